@@ -1,0 +1,291 @@
+#include "data/local/executor.h"
+
+#include <QStringList>
+
+#include <sqlite3.h>
+
+namespace vx::db {
+
+namespace {
+
+SqlValue columnValue(sqlite3_stmt* stmt, int i) {
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER: return qint64(sqlite3_column_int64(stmt, i));
+    case SQLITE_FLOAT: return sqlite3_column_double(stmt, i);
+    case SQLITE_NULL: return SqlValue{};
+    default: {
+        auto text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, i));
+        int bytes = sqlite3_column_bytes16(stmt, i);
+        return QString::fromUtf16(text, bytes / 2);
+    }
+    }
+}
+
+QString quoted(const char* name) { return QStringLiteral("\"") + QString::fromUtf8(name) + QStringLiteral("\""); }
+
+}  // namespace
+
+Executor::Executor(sqlite3* handle) : handle_(handle) {}
+
+Executor::~Executor() {
+    for (auto& [key, entry] : cache_) sqlite3_finalize(entry.first);
+}
+
+void Executor::fail(const QString& sql) const {
+    throw SqliteException(sqlite3_extended_errcode(handle_), QString::fromUtf8(sqlite3_errmsg(handle_)), sql);
+}
+
+sqlite3_stmt* Executor::prepareCached(const std::string& key, const QString& sql) {
+    if (auto it = cache_.find(key); it != cache_.end()) return it->second.first;
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(handle_, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        fail(sql);
+    }
+    cache_.emplace(key, std::make_pair(stmt, sql));
+    return stmt;
+}
+
+sqlite3_stmt* Executor::prepareCached(const QString& sql) { return prepareCached(sql.toStdString(), sql); }
+
+static void bindOne(sqlite3_stmt* stmt, int index, const SqlValue& v, int& rc) {
+    if (auto i = std::get_if<qint64>(&v)) rc = sqlite3_bind_int64(stmt, index, *i);
+    else if (auto d = std::get_if<double>(&v)) rc = sqlite3_bind_double(stmt, index, *d);
+    else if (auto s = std::get_if<QString>(&v))
+        rc = sqlite3_bind_text16(stmt, index, s->utf16(), int(s->size() * 2), SQLITE_TRANSIENT);
+    else rc = sqlite3_bind_null(stmt, index);
+}
+
+void Executor::bindAll(sqlite3_stmt* stmt, const std::vector<SqlValue>& args, const QString& sql) {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    int index = 1;
+    for (const auto& v : args) {
+        int rc = SQLITE_OK;
+        bindOne(stmt, index++, v, rc);
+        if (rc != SQLITE_OK) fail(sql);
+    }
+}
+
+void Executor::bindValues(sqlite3_stmt* stmt, const ColumnValues& values, const QString& sql) {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    int index = 1;
+    for (const auto& [name, v] : values) {
+        int rc = SQLITE_OK;
+        bindOne(stmt, index++, v, rc);
+        if (rc != SQLITE_OK) fail(sql);
+    }
+}
+
+qint64 Executor::stepToEnd(sqlite3_stmt* stmt, const QString& sql) {
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        // Keep SQLite's message before the reset clears it.
+        SqliteException error(sqlite3_extended_errcode(handle_), QString::fromUtf8(sqlite3_errmsg(handle_)), sql);
+        sqlite3_reset(stmt);
+        throw error;
+    }
+    sqlite3_reset(stmt);
+    return sqlite3_changes64(handle_);
+}
+
+qint64 Executor::execute(const QString& sql, const std::vector<SqlValue>& args) {
+    sqlite3_stmt* stmt = prepareCached(sql);
+    bindAll(stmt, args, sql);
+    return stepToEnd(stmt, sql);
+}
+
+std::vector<ResultRow> Executor::query(const QString& sql, const std::vector<SqlValue>& args) {
+    sqlite3_stmt* stmt = prepareCached(sql);
+    bindAll(stmt, args, sql);
+    const int n = sqlite3_column_count(stmt);
+    auto names = std::make_shared<ResultRow::Names>();
+    for (int i = 0; i < n; ++i) {
+        auto name = static_cast<const char16_t*>(sqlite3_column_name16(stmt, i));
+        names->insert(QString::fromUtf16(name), i);
+    }
+    std::shared_ptr<const ResultRow::Names> shared = names;
+    std::vector<ResultRow> rows;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        std::vector<SqlValue> values;
+        values.reserve(size_t(n));
+        for (int i = 0; i < n; ++i) values.push_back(columnValue(stmt, i));
+        rows.emplace_back(shared, std::move(values));
+    }
+    if (rc != SQLITE_DONE) {
+        SqliteException error(sqlite3_extended_errcode(handle_), QString::fromUtf8(sqlite3_errmsg(handle_)), sql);
+        sqlite3_reset(stmt);
+        throw error;
+    }
+    sqlite3_reset(stmt);
+    return rows;
+}
+
+qint64 Executor::lastInsertRowId() const { return sqlite3_last_insert_rowid(handle_); }
+
+int Executor::userVersion() {
+    auto rows = query(QStringLiteral("PRAGMA user_version;"));
+    return rows.empty() ? 0 : int(readInteger(rows.front().at(0)));
+}
+
+void Executor::setUserVersion(int version) {
+    // A pragma takes no bound parameters; the version is a number of ours.
+    execute(QStringLiteral("PRAGMA user_version = %1;").arg(version));
+}
+
+void Executor::markWritten(const QString& table) { written_.insert(table); }
+
+QSet<QString> Executor::takeWrittenTables() { return std::exchange(written_, {}); }
+
+// --- Transactions ------------------------------------------------------------
+
+void Executor::begin() {
+    if (depth_ == 0) {
+        writtenBefore_ = written_;
+        execute(QStringLiteral("BEGIN IMMEDIATE;"));
+    } else {
+        execute(QStringLiteral("SAVEPOINT s%1;").arg(depth_));
+    }
+    ++depth_;
+}
+
+void Executor::commit() {
+    --depth_;
+    if (depth_ == 0) {
+        try {
+            execute(QStringLiteral("COMMIT;"));
+        } catch (...) {
+            ++depth_;
+            throw;  // the caller's rollback follows
+        }
+    } else {
+        execute(QStringLiteral("RELEASE SAVEPOINT s%1;").arg(depth_));
+    }
+}
+
+void Executor::rollback() {
+    --depth_;
+    if (depth_ == 0) {
+        if (!sqlite3_get_autocommit(handle_)) {
+            sqlite3_exec(handle_, "ROLLBACK;", nullptr, nullptr, nullptr);
+        }
+        // Nothing written in the transaction happened.
+        written_ = writtenBefore_;
+    } else {
+        const QByteArray name = QStringLiteral("s%1").arg(depth_).toUtf8();
+        sqlite3_exec(handle_, ("ROLLBACK TO SAVEPOINT " + name + "; RELEASE SAVEPOINT " + name + ";").constData(),
+                     nullptr, nullptr, nullptr);
+    }
+}
+
+// --- Table operations ----------------------------------------------------------
+
+QString Executor::fromClause(const TableInfo& table) {
+    QString sql = QStringLiteral("\"") + table.actualTableName() + QStringLiteral("\"");
+    if (table.aliasedName() != table.actualTableName()) {
+        sql += QStringLiteral(" AS \"") + table.aliasedName() + QStringLiteral("\"");
+    }
+    return sql;
+}
+
+QString Executor::selectSql(const TableInfo& table, const Query& q, const QString& what) {
+    QString sql = QStringLiteral("SELECT ") + what + QStringLiteral(" FROM ") + fromClause(table);
+    if (q.where && !q.where->empty()) sql += QStringLiteral(" WHERE ") + q.where->sql();
+    if (!q.orderBy.empty()) {
+        QStringList terms;
+        for (const auto& t : q.orderBy) terms << t.sql;
+        sql += QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
+    }
+    if (q.limit) sql += QStringLiteral(" LIMIT ? OFFSET ?");
+    sql += QStringLiteral(";");
+    return sql;
+}
+
+std::vector<SqlValue> Executor::queryArgs(const Query& q) {
+    std::vector<SqlValue> args;
+    if (q.where) args = q.where->args();
+    if (q.limit) {
+        args.emplace_back(*q.limit);
+        args.emplace_back(q.offset);
+    }
+    return args;
+}
+
+qint64 Executor::writeInsert(const TableInfo& table, const ColumnValues& values, bool upsert) {
+    // One prepared statement per table, mode and set of present columns.
+    std::string key = upsert ? "U:" : "I:";
+    key += table.aliasedName().toStdString();
+    for (const auto& [name, v] : values) {
+        key += ',';
+        key += name;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    QString sql;
+    if (auto it = cache_.find(key); it != cache_.end()) {
+        stmt = it->second.first;
+        sql = it->second.second;
+    } else {
+        sql = QStringLiteral("INSERT INTO \"") + table.actualTableName() + QStringLiteral("\" ");
+        if (values.empty()) {
+            sql += QStringLiteral("DEFAULT VALUES");
+        } else {
+            QStringList names, marks, sets;
+            for (const auto& [name, v] : values) {
+                names << quoted(name);
+                marks << QStringLiteral("?");
+                sets << quoted(name) + QStringLiteral(" = \"excluded\".") + quoted(name);
+            }
+            sql += QStringLiteral("(") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                   marks.join(QStringLiteral(", ")) + QStringLiteral(")");
+            if (upsert) {
+                sql += QStringLiteral(" ON CONFLICT(\"id\") DO UPDATE SET ") + sets.join(QStringLiteral(", "));
+            }
+        }
+        sql += QStringLiteral(";");
+        stmt = prepareCached(key, sql);
+    }
+    bindValues(stmt, values, sql);
+    stepToEnd(stmt, sql);
+    markWritten(table.actualTableName());
+    return lastInsertRowId();
+}
+
+qint64 Executor::writeUpdate(const TableInfo& table, const Expr* where, const ColumnValues& values) {
+    if (values.empty()) return 0;
+    QStringList sets;
+    std::vector<SqlValue> args;
+    args.reserve(values.size());
+    for (const auto& [name, v] : values) {
+        sets << quoted(name) + QStringLiteral(" = ?");
+        args.push_back(v);
+    }
+    QString sql = QStringLiteral("UPDATE ") + fromClause(table) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "));
+    if (where && !where->empty()) {
+        sql += QStringLiteral(" WHERE ") + where->sql();
+        args.insert(args.end(), where->args().begin(), where->args().end());
+    }
+    sql += QStringLiteral(";");
+    const qint64 changed = execute(sql, args);
+    if (changed > 0) markWritten(table.actualTableName());
+    return changed;
+}
+
+qint64 Executor::writeDelete(const TableInfo& table, const Expr* where) {
+    QString sql = QStringLiteral("DELETE FROM ") + fromClause(table);
+    std::vector<SqlValue> args;
+    if (where && !where->empty()) {
+        sql += QStringLiteral(" WHERE ") + where->sql();
+        args = where->args();
+    }
+    sql += QStringLiteral(";");
+    const qint64 deleted = execute(sql, args);
+    if (deleted > 0) markWritten(table.actualTableName());
+    return deleted;
+}
+
+}  // namespace vx::db

@@ -1,0 +1,186 @@
+#pragma once
+
+#include "data/local/table.h"
+
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace vx::db {
+
+// The statements of one SQLite connection. It lives on the database worker
+// thread: everything here runs there, inside a job that the worker was given
+// (see DatabaseConnection). Every value is bound as a parameter; SQL text is
+// built only from table and column names.
+class Executor {
+public:
+    explicit Executor(sqlite3* handle);
+    ~Executor();
+
+    Executor(const Executor&) = delete;
+    Executor& operator=(const Executor&) = delete;
+
+    sqlite3* handle() const { return handle_; }
+
+    // --- Plain SQL -----------------------------------------------------------
+
+    // Runs one statement and gives the number of rows it changed.
+    qint64 execute(const QString& sql, const std::vector<SqlValue>& args = {});
+    // Runs a query and gives its rows.
+    std::vector<ResultRow> query(const QString& sql, const std::vector<SqlValue>& args = {});
+    qint64 lastInsertRowId() const;
+    // SQLite's user_version of the file.
+    int userVersion();
+    void setUserVersion(int version);
+
+    // Records that a statement wrote to a table, for the reactive queries.
+    void markWritten(const QString& table);
+    // The tables written since the last call; the set is emptied.
+    QSet<QString> takeWrittenTables();
+
+    // --- Transactions --------------------------------------------------------
+
+    // Runs the body in a transaction (a savepoint when one is already open):
+    // commits when it returns, rolls back and passes the failure on when it throws.
+    template <class F>
+    auto transaction(F&& body) -> std::invoke_result_t<F&> {
+        begin();
+        try {
+            if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+                body();
+                commit();
+            } else {
+                auto result = body();
+                commit();
+                return result;
+            }
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+    bool inTransaction() const { return depth_ > 0; }
+
+    // --- Table operations ----------------------------------------------------
+
+    template <class T>
+    std::vector<typename T::Row> select(const T& table, const Query& q = {}) {
+        auto rows = query(selectSql(table, q, QStringLiteral("*")), queryArgs(q));
+        std::vector<typename T::Row> out;
+        out.reserve(rows.size());
+        for (const auto& r : rows) out.push_back(table.map(r));
+        return out;
+    }
+
+    // Exactly one row; no row or several rows is a failure.
+    template <class T>
+    typename T::Row getSingle(const T& table, const Query& q = {}) {
+        auto rows = select(table, q);
+        if (rows.size() != 1) throw StateError(QStringLiteral("Expected exactly one result, but found %1").arg(rows.size()));
+        return std::move(rows.front());
+    }
+
+    // One row or none; several rows is a failure.
+    template <class T>
+    std::optional<typename T::Row> getSingleOrNull(const T& table, const Query& q = {}) {
+        auto rows = select(table, q);
+        if (rows.size() > 1) throw StateError(QStringLiteral("Expected at most one result, but found %1").arg(rows.size()));
+        if (rows.empty()) return std::nullopt;
+        return std::move(rows.front());
+    }
+
+    template <class T>
+    qint64 count(const T& table, const std::optional<Expr>& where = std::nullopt) {
+        Query q;
+        q.where = where;
+        auto rows = query(selectSql(table, q, QStringLiteral("COUNT(*)")), queryArgs(q));
+        return readInteger(rows.front().at(0));
+    }
+
+    // Inserts one row from the companion's present values; gives its row id.
+    template <class T>
+    qint64 insert(const T& table, const typename T::Companion& companion) {
+        const ColumnValues values = companion.toColumns();
+        checkOrThrow(table, companion, values, true);
+        return writeInsert(table, values, false);
+    }
+
+    // Inserts the row, or updates the present columns of the row with the same id.
+    template <class T>
+    qint64 insertOnConflictUpdate(const T& table, const typename T::Companion& companion) {
+        const ColumnValues values = companion.toColumns();
+        checkOrThrow(table, companion, values, true);
+        return writeInsert(table, values, true);
+    }
+
+    // Sets the present columns on the rows matching the condition; gives the
+    // number of rows changed. A companion without present values writes nothing.
+    template <class T>
+    qint64 update(const T& table, const Expr& where, const typename T::Companion& companion) {
+        const ColumnValues values = companion.toColumns();
+        checkOrThrow(table, companion, values, false);
+        return writeUpdate(table, &where, values);
+    }
+
+    // The same on every row of the table.
+    template <class T>
+    qint64 updateAllRows(const T& table, const typename T::Companion& companion) {
+        const ColumnValues values = companion.toColumns();
+        checkOrThrow(table, companion, values, false);
+        return writeUpdate(table, nullptr, values);
+    }
+
+    template <class T>
+    qint64 deleteWhere(const T& table, const Expr& where) {
+        return writeDelete(table, &where);
+    }
+
+    template <class T>
+    qint64 deleteAllRows(const T& table) {
+        return writeDelete(table, nullptr);
+    }
+
+private:
+    template <class T>
+    void checkOrThrow(const T& table, const typename T::Companion& companion, const ColumnValues& values,
+                      bool isInserting) {
+        auto failures = checkIntegrity(table.columns(), values, isInserting);
+        if (!failures.empty()) throwIntegrityFailures(companion.text(), failures);
+    }
+
+    static QString fromClause(const TableInfo& table);
+    static QString selectSql(const TableInfo& table, const Query& q, const QString& what);
+    static std::vector<SqlValue> queryArgs(const Query& q);
+
+    qint64 writeInsert(const TableInfo& table, const ColumnValues& values, bool upsert);
+    qint64 writeUpdate(const TableInfo& table, const Expr* where, const ColumnValues& values);
+    qint64 writeDelete(const TableInfo& table, const Expr* where);
+
+    sqlite3_stmt* prepareCached(const std::string& key, const QString& sql);
+    sqlite3_stmt* prepareCached(const QString& sql);
+    void bindAll(sqlite3_stmt* stmt, const std::vector<SqlValue>& args, const QString& sql);
+    void bindValues(sqlite3_stmt* stmt, const ColumnValues& values, const QString& sql);
+    qint64 stepToEnd(sqlite3_stmt* stmt, const QString& sql);
+    [[noreturn]] void fail(const QString& sql) const;
+
+    void begin();
+    void commit();
+    void rollback();
+
+    sqlite3* handle_;
+    std::unordered_map<std::string, std::pair<sqlite3_stmt*, QString>> cache_;
+    QSet<QString> written_;
+    QSet<QString> writtenBefore_;
+    int depth_ = 0;
+};
+
+}  // namespace vx::db

@@ -1,0 +1,106 @@
+#include "data/local/migrations.h"
+
+#include "data/local/tables/schema_tables.h"
+
+#include <vector>
+
+namespace vx::db {
+
+namespace {
+
+bool isDuplicateColumn(const SqliteException& e) {
+    return e.message().contains(QStringLiteral("duplicate column name"), Qt::CaseInsensitive);
+}
+
+// Runs a guarded action. A column that a table created earlier in the same
+// upgrade already has is expected and passed over; any other failure ends the
+// upgrade, so that nothing is stamped and the next start tries again.
+void tryAdd(Executor& ex, const UpgradeAction& action) {
+    try {
+        ex.execute(action.sql());
+    } catch (const SqliteException& e) {
+        if (!isDuplicateColumn(e)) throw;
+    }
+}
+
+}  // namespace
+
+std::vector<UpgradeStep> upgradeSteps(const SchemaTables& t) {
+    auto create = [](const TableInfo& table) { return UpgradeAction{&table, nullptr, true}; };
+    auto createUnguarded = [](const TableInfo& table) { return UpgradeAction{&table, nullptr, false}; };
+    auto add = [](const TableInfo& table, const char* column) { return UpgradeAction{&table, column, true}; };
+
+    // The order is that of the releases that brought them, not of the numbers.
+    return {
+        {2, {createUnguarded(t.supplierInvoices()), createUnguarded(t.supplierInvoiceItems())}},
+        {3, {createUnguarded(t.quotations()), createUnguarded(t.quotationItems())}},
+        {4, {createUnguarded(t.deposits())}},
+        {5,
+         {add(t.orders(), "user_id"), add(t.orders(), "discount"), add(t.orders(), "tax"), add(t.orders(), "notes"),
+          add(t.orders(), "is_return")}},
+        {7, {add(t.transactions(), "balance")}},
+        {8, {add(t.transactions(), "user_id")}},
+        {9, {add(t.users(), "department"), add(t.users(), "department_role")}},
+        {10, {create(t.departments())}},
+        {11,
+         {create(t.financePaymentRequisitions()), create(t.financeAccountsPayable()), create(t.financePettyCash()),
+          create(t.financeAccountsReceivable()), create(t.financeCashManagement()), create(t.financeFixedAssets()),
+          create(t.financeBudgetsForecasts()), create(t.financeGeneralLedger()), create(t.financeTaxManagement()),
+          create(t.financeFinancialReporting()), create(t.financeComplianceAudit())}},
+        {12, {add(t.supplierInvoiceItems(), "expiry_date")}},
+        {19, {create(t.manufacturingComponents()), create(t.manufacturingOrders())}},
+        {20,
+         {add(t.manufacturingOrders(), "duration_minutes"), add(t.manufacturingOrders(), "next_activity"),
+          add(t.manufacturingOrders(), "source"), add(t.manufacturingOrders(), "component_status")}},
+        {21, {add(t.manufacturingOrders(), "duration_value"), add(t.manufacturingOrders(), "duration_unit")}},
+        {22, {add(t.manufacturingOrders(), "assigned_user_id"), add(t.manufacturingOrders(), "stock_applied")}},
+        {23, {create(t.manufacturingRecords()), create(t.manufacturingSettings())}},
+        {24, {create(t.businessRoles())}},
+        {25,
+         {add(t.products(), "item_purpose"), add(t.products(), "is_sellable"),
+          add(t.manufacturingOrders(), "scrap_target_type"), add(t.manufacturingOrders(), "source_order_id"),
+          add(t.manufacturingOrders(), "lot_record_id")}},
+        {26,
+         {add(t.manufacturingOrders(), "source_location"), add(t.manufacturingOrders(), "destination_location"),
+          create(t.manufacturingOrderComponents()), create(t.manufacturingStockMoves())}},
+        {27, {add(t.manufacturingOrders(), "is_priority")}},
+        {13, {create(t.permissionGrants())}},
+        {14, {add(t.invoices(), "branch_id"), add(t.invoices(), "user_id"), add(t.invoices(), "payment_method")}},
+        {15, {add(t.customers(), "branch_id"), add(t.customers(), "address"), add(t.customers(), "credit_limit")}},
+        {16,
+         {add(t.orderItems(), "expiry_date"), add(t.orderItems(), "batch_number"), add(t.invoiceItems(), "expiry_date"),
+          add(t.invoiceItems(), "batch_number"), add(t.supplierInvoiceItems(), "batch_number")}},
+        {17, {create(t.productStockDays())}},
+        {18, {add(t.orders(), "stock_reserved")}},
+    };
+}
+
+void createSchema(Executor& ex, const SchemaTables& tables) {
+    for (const TableInfo* table : tables.allSchemaEntities()) ex.execute(table->createTableSql());
+}
+
+void upgradeSchema(Executor& ex, const SchemaTables& tables, int from) {
+    for (const UpgradeStep& step : upgradeSteps(tables)) {
+        if (from >= step.version) continue;
+        for (const UpgradeAction& action : step.actions) {
+            if (action.guarded) {
+                tryAdd(ex, action);
+            } else {
+                ex.execute(action.sql());
+            }
+        }
+    }
+}
+
+void openSchema(Executor& ex, const SchemaTables& tables) {
+    const int stored = ex.userVersion();
+    if (stored == kSchemaVersion) return;
+    if (stored == 0) {
+        createSchema(ex, tables);
+    } else {
+        upgradeSchema(ex, tables, stored);
+    }
+    ex.setUserVersion(kSchemaVersion);
+}
+
+}  // namespace vx::db

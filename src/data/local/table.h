@@ -1,0 +1,226 @@
+#pragma once
+
+#include "data/local/errors.h"
+#include "data/local/sql_value.h"
+#include "data/local/value.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace vx::db {
+
+enum class ColumnKind { Text, Integer, Real, Boolean, DateTime };
+
+// The SQL type of a column kind.
+const char* sqlTypeOf(ColumnKind kind);
+
+// The SQL default of a date-time column declared with "now".
+inline constexpr const char* kCurrentTimestampDefault =
+    "(CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER))";
+
+// The static description of one column, as its table declares it.
+struct ColumnInfo {
+    const char* sqlName;
+    const char* fieldName;
+    ColumnKind kind;
+    bool nullable;
+    const char* defaultSql;  // the SQL text of the default, or nullptr
+    const char* constraint;  // e.g. CHECK ("is_active" IN (0, 1)), or nullptr
+    bool autoIncrement;
+
+    // NOT NULL, no default and not auto-increment: an insert must give it.
+    bool required() const { return !nullable && !defaultSql && !autoIncrement; }
+
+    // The column definition as it stands in CREATE TABLE and ALTER TABLE.
+    QString definitionSql() const;
+};
+
+// --- Expressions -----------------------------------------------------------
+
+// A piece of SQL with its bound values. The SQL text is built only from
+// identifiers and fixed operators; every value travels as a bound parameter.
+class Expr {
+public:
+    Expr() = default;
+    Expr(QString sql, std::vector<SqlValue> args = {}) : sql_(std::move(sql)), args_(std::move(args)) {}
+
+    const QString& sql() const { return sql_; }
+    const std::vector<SqlValue>& args() const { return args_; }
+    bool empty() const { return sql_.isEmpty(); }
+
+    friend Expr operator&&(const Expr& a, const Expr& b) { return combine(a, QStringLiteral(" AND "), b); }
+    friend Expr operator||(const Expr& a, const Expr& b) { return combine(a, QStringLiteral(" OR "), b); }
+    friend Expr operator!(const Expr& a) { return Expr(QStringLiteral("NOT (") + a.sql_ + QStringLiteral(")"), a.args_); }
+
+private:
+    static Expr combine(const Expr& a, const QString& op, const Expr& b);
+
+    QString sql_;
+    std::vector<SqlValue> args_;
+};
+
+struct OrderingTerm {
+    QString sql;
+};
+
+// A column of a table object: builds conditions and orderings. T is the
+// program value type of the column's kind (QString, qint64, double, bool, QDateTime).
+template <class T>
+class Column {
+public:
+    Column(const ColumnInfo* info, QString tableAlias) : info_(info), tableAlias_(std::move(tableAlias)) {}
+
+    const ColumnInfo& info() const { return *info_; }
+    const char* name() const { return info_->sqlName; }
+
+    // "alias"."column"
+    QString qualifiedSql() const {
+        return QStringLiteral("\"") + tableAlias_ + QStringLiteral("\".\"") + QString::fromUtf8(info_->sqlName) +
+               QStringLiteral("\"");
+    }
+
+    Expr equals(const T& v) const { return binary(QStringLiteral(" = ?"), v); }
+    Expr notEquals(const T& v) const { return binary(QStringLiteral(" != ?"), v); }
+    Expr isBiggerOrEqualValue(const T& v) const { return binary(QStringLiteral(" >= ?"), v); }
+    Expr isSmallerOrEqualValue(const T& v) const { return binary(QStringLiteral(" <= ?"), v); }
+    Expr isSmallerThanValue(const T& v) const { return binary(QStringLiteral(" < ?"), v); }
+    Expr isBiggerThanValue(const T& v) const { return binary(QStringLiteral(" > ?"), v); }
+    Expr like(const QString& pattern) const
+        requires std::same_as<T, QString>
+    {
+        return Expr(qualifiedSql() + QStringLiteral(" LIKE ?"), {SqlValue(pattern)});
+    }
+    Expr isNull() const { return Expr(qualifiedSql() + QStringLiteral(" IS NULL")); }
+    Expr isNotNull() const { return Expr(qualifiedSql() + QStringLiteral(" IS NOT NULL")); }
+    Expr isIn(const std::vector<T>& values) const {
+        if (values.empty()) return Expr(QStringLiteral("0"));  // nothing is in the empty list
+        QStringList marks;
+        std::vector<SqlValue> args;
+        for (const auto& v : values) {
+            marks << QStringLiteral("?");
+            args.push_back(toSql(v));
+        }
+        return Expr(qualifiedSql() + QStringLiteral(" IN (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")"),
+                    std::move(args));
+    }
+
+    OrderingTerm asc() const { return {qualifiedSql() + QStringLiteral(" ASC")}; }
+    OrderingTerm desc() const { return {qualifiedSql() + QStringLiteral(" DESC")}; }
+
+private:
+    Expr binary(const QString& op, const T& v) const { return Expr(qualifiedSql() + op, {toSql(v)}); }
+
+    const ColumnInfo* info_;
+    QString tableAlias_;
+};
+
+// What a select reads: a condition, an ordering, an optional limit.
+struct Query {
+    std::optional<Expr> where;
+    std::vector<OrderingTerm> orderBy;
+    std::optional<qint64> limit;
+    qint64 offset = 0;
+};
+
+// --- Companion values --------------------------------------------------------
+
+// The present values of a companion, in column order, keyed by SQL column name.
+using ColumnValues = std::vector<std::pair<const char*, SqlValue>>;
+
+template <class T>
+void addIfPresent(ColumnValues& out, const char* column, const Value<T>& value) {
+    if (value.present()) out.emplace_back(column, toSql(value.value()));
+}
+
+// --- Result rows -----------------------------------------------------------
+
+// One row of a result: values looked up by (optionally prefixed) column name.
+class ResultRow {
+public:
+    using Names = QHash<QString, int>;
+
+    ResultRow(std::shared_ptr<const Names> names, std::vector<SqlValue> values)
+        : names_(std::move(names)), values_(std::move(values)) {}
+
+    bool has(const QString& name) const { return names_->contains(name); }
+    // The value under the name; a missing name is a failure of the read.
+    const SqlValue& at(const QString& name) const;
+    const SqlValue& at(int index) const { return values_.at(size_t(index)); }
+    size_t size() const { return values_.size(); }
+
+private:
+    std::shared_ptr<const Names> names_;
+    std::vector<SqlValue> values_;
+};
+
+// Reads one column of a result row under prefix + name, by the column's kind.
+template <class T>
+T readColumn(const ResultRow& row, const QString& prefix, const char* column) {
+    const SqlValue& v = row.at(prefix + QString::fromUtf8(column));
+    if (isNull(v)) {
+        throw FormatError(QStringLiteral("Null value read for the non-nullable column ") + prefix +
+                          QString::fromUtf8(column));
+    }
+    return readValue<T>(v);
+}
+
+template <class T>
+std::optional<T> readNullableColumn(const ResultRow& row, const QString& prefix, const char* column) {
+    const SqlValue& v = row.at(prefix + QString::fromUtf8(column));
+    if (isNull(v)) return std::nullopt;
+    return readValue<T>(v);
+}
+
+// --- Integrity check ---------------------------------------------------------
+
+struct IntegrityFailure {
+    QString field;
+    QString reason;
+};
+using IntegrityFailures = std::vector<IntegrityFailure>;
+
+// Checks the present values against the columns: a NULL for a NOT NULL column
+// is refused; on insert, a required column that is absent is refused.
+IntegrityFailures checkIntegrity(std::span<const ColumnInfo> columns, const ColumnValues& values, bool isInserting);
+
+// Throws the invalid-data error for the failures, naming the companion by its text form.
+[[noreturn]] void throwIntegrityFailures(const QString& companionText, const IntegrityFailures& failures);
+
+// --- Table objects -----------------------------------------------------------
+
+// What every generated table class has in common.
+class TableInfo {
+public:
+    TableInfo(const char* sqlName, QString alias) : sqlName_(sqlName), alias_(std::move(alias)) {}
+    virtual ~TableInfo() = default;
+
+    QString actualTableName() const { return QString::fromUtf8(sqlName_); }
+    QString aliasedName() const { return alias_.isEmpty() ? actualTableName() : alias_; }
+
+    virtual std::span<const ColumnInfo> columns() const = 0;
+
+    // CREATE TABLE IF NOT EXISTS with every column of the current declaration.
+    QString createTableSql() const;
+    // ALTER TABLE ... ADD COLUMN with the named column's current definition.
+    QString addColumnSql(const char* sqlName) const;
+    const ColumnInfo& columnInfo(const char* sqlName) const;
+
+    bool operator==(const TableInfo& other) const {
+        return typeid(*this) == typeid(other) && aliasedName() == other.aliasedName();
+    }
+
+protected:
+    const char* sqlName_;
+    QString alias_;
+};
+
+size_t qHash(const TableInfo& table, size_t seed = 0);
+
+}  // namespace vx::db

@@ -1,0 +1,20 @@
+#include "data/local/app_database.h"
+#include "presentation/main_window.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vorlitrex"));
+
+    // The file is opened, and its schema brought to date, at the first query:
+    // the window shows without waiting for it.
+    auto database = std::make_shared<vx::db::AppDatabase>(vx::db::DatabaseConnection::deferred());
+
+    vx::ProviderContainer container;
+    container.overrideWith(vx::db::dbProvider, database);
+
+    vx::MainWindow window(container);
+    window.show();
+    return app.exec();
+}
