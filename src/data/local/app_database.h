@@ -93,8 +93,13 @@ private:
 // an accessor (from SchemaTables); statements run on the connection's worker
 // and are awaited as tasks:
 //
-//     auto users = co_await db.select(db.users(), {.where = db.users().businessId().equals(id)});
-//     co_await db.transaction([&db, row](Executor& tx) { tx.insert(db.users(), row); ... });
+//     const Query q{.where = db.users().businessId().equals(id)};
+//     auto users = co_await db.select(db.users(), q);
+//     co_await db.transaction([users = db.users(), row](Executor& tx) { tx.insert(users, row); ... });
+//
+// Jobs run on the worker thread: capture by value. Inside a coroutine, name a
+// Query before the co_await instead of passing a braced list in it: GCC 12
+// destroys such a temporary twice.
 //
 // After a job that wrote to tables has finished (a transaction: after its commit),
 // tablesChanged() is emitted once with those tables, and the watched queries
@@ -125,8 +130,8 @@ public:
 
     // Several writes sent to the worker together, committed as one.
     template <class F>
-    auto batch(F job) -> QCoro::Task<void> {
-        co_await transaction([job = std::move(job)](Executor& ex) mutable { job(ex); });
+    QCoro::Task<void> batch(F job) {
+        return transaction(std::function<void(Executor&)>([job = std::move(job)](Executor& ex) mutable { job(ex); }));
     }
 
     // --- One statement each ----------------------------------------------------

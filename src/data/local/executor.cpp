@@ -37,6 +37,11 @@ void Executor::fail(const QString& sql) const {
 
 sqlite3_stmt* Executor::prepareCached(const std::string& key, const QString& sql) {
     if (auto it = cache_.find(key); it != cache_.end()) return it->second.first;
+    if (cache_.size() >= kMaxCachedStatements) {
+        // Statements whose text varies (lists of values) must not pile up.
+        for (auto& [k, entry] : cache_) sqlite3_finalize(entry.first);
+        cache_.clear();
+    }
     sqlite3_stmt* stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_prepare_v2(handle_, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK) {
@@ -138,9 +143,22 @@ void Executor::setUserVersion(int version) {
     execute(QStringLiteral("PRAGMA user_version = %1;").arg(version));
 }
 
-void Executor::markWritten(const QString& table) { written_.insert(table); }
+void Executor::markWritten(const QString& table) {
+    written_.insert(table);
+    lastWritten_ = nullptr;
+}
 
-QSet<QString> Executor::takeWrittenTables() { return std::exchange(written_, {}); }
+void Executor::markWritten(const TableInfo& table) {
+    // Runs of writes to one table are common (a download, a batch): skip the set.
+    if (lastWritten_ == table.sqlName()) return;
+    written_.insert(table.actualTableName());
+    lastWritten_ = table.sqlName();
+}
+
+QSet<QString> Executor::takeWrittenTables() {
+    lastWritten_ = nullptr;
+    return std::exchange(written_, {});
+}
 
 // --- Transactions ------------------------------------------------------------
 
@@ -176,6 +194,7 @@ void Executor::rollback() {
         }
         // Nothing written in the transaction happened.
         written_ = writtenBefore_;
+        lastWritten_ = nullptr;
     } else {
         const QByteArray name = QStringLiteral("s%1").arg(depth_).toUtf8();
         sqlite3_exec(handle_, ("ROLLBACK TO SAVEPOINT " + name + "; RELEASE SAVEPOINT " + name + ";").constData(),
@@ -218,8 +237,10 @@ std::vector<SqlValue> Executor::queryArgs(const Query& q) {
 
 qint64 Executor::writeInsert(const TableInfo& table, const ColumnValues& values, bool upsert) {
     // One prepared statement per table, mode and set of present columns.
-    std::string key = upsert ? "U:" : "I:";
-    key += table.aliasedName().toStdString();
+    std::string key;
+    key.reserve(128);
+    key += upsert ? "U:" : "I:";
+    key += table.sqlName();
     for (const auto& [name, v] : values) {
         key += ',';
         key += name;
@@ -251,7 +272,7 @@ qint64 Executor::writeInsert(const TableInfo& table, const ColumnValues& values,
     }
     bindValues(stmt, values, sql);
     stepToEnd(stmt, sql);
-    markWritten(table.actualTableName());
+    markWritten(table);
     return lastInsertRowId();
 }
 
@@ -271,7 +292,7 @@ qint64 Executor::writeUpdate(const TableInfo& table, const Expr* where, const Co
     }
     sql += QStringLiteral(";");
     const qint64 changed = execute(sql, args);
-    if (changed > 0) markWritten(table.actualTableName());
+    if (changed > 0) markWritten(table);
     return changed;
 }
 
@@ -284,7 +305,7 @@ qint64 Executor::writeDelete(const TableInfo& table, const Expr* where) {
     }
     sql += QStringLiteral(";");
     const qint64 deleted = execute(sql, args);
-    if (deleted > 0) markWritten(table.actualTableName());
+    if (deleted > 0) markWritten(table);
     return deleted;
 }
 

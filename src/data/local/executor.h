@@ -44,6 +44,7 @@ public:
 
     // Records that a statement wrote to a table, for the reactive queries.
     void markWritten(const QString& table);
+    void markWritten(const TableInfo& table);
     // The tables written since the last call; the set is emptied.
     QSet<QString> takeWrittenTables();
 
@@ -154,7 +155,7 @@ private:
     void checkOrThrow(const T& table, const typename T::Companion& companion, const ColumnValues& values,
                       bool isInserting) {
         auto failures = checkIntegrity(table.columns(), values, isInserting);
-        if (!failures.empty()) throwIntegrityFailures(companion.text(), failures);
+        if (!failures.empty()) throwIntegrityFailures(companion.toString(), failures);
     }
 
     static QString fromClause(const TableInfo& table);
@@ -176,10 +177,13 @@ private:
     void commit();
     void rollback();
 
+    static constexpr size_t kMaxCachedStatements = 256;
+
     sqlite3* handle_;
     std::unordered_map<std::string, std::pair<sqlite3_stmt*, QString>> cache_;
     QSet<QString> written_;
     QSet<QString> writtenBefore_;
+    const char* lastWritten_ = nullptr;
     int depth_ = 0;
 };
 

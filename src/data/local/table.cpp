@@ -42,11 +42,14 @@ const SqlValue& ResultRow::at(const QString& name) const {
 
 IntegrityFailures checkIntegrity(std::span<const ColumnInfo> columns, const ColumnValues& values, bool isInserting) {
     IntegrityFailures failures;
+    // The values come in column order: walk both lists together.
+    size_t next = 0;
     for (const ColumnInfo& column : columns) {
         const SqlValue* given = nullptr;
-        for (const auto& [name, value] : values) {
-            if (qstrcmp(name, column.sqlName) == 0) {
-                given = &value;
+        for (size_t i = next; i < values.size(); ++i) {
+            if (qstrcmp(values[i].first, column.sqlName) == 0) {
+                given = &values[i].second;
+                next = i + 1;
                 break;
             }
         }

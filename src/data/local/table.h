@@ -186,7 +186,7 @@ struct IntegrityFailure {
 };
 using IntegrityFailures = std::vector<IntegrityFailure>;
 
-// Checks the present values against the columns: a NULL for a NOT NULL column
+// Checks the present values (in column order) against the columns: a NULL for a NOT NULL column
 // is refused; on insert, a required column that is absent is refused.
 IntegrityFailures checkIntegrity(std::span<const ColumnInfo> columns, const ColumnValues& values, bool isInserting);
 
@@ -205,6 +205,9 @@ public:
     QString aliasedName() const { return alias_.isEmpty() ? actualTableName() : alias_; }
 
     virtual std::span<const ColumnInfo> columns() const = 0;
+
+    // The SQL name as the declaration holds it.
+    const char* sqlName() const { return sqlName_; }
 
     // CREATE TABLE IF NOT EXISTS with every column of the current declaration.
     QString createTableSql() const;

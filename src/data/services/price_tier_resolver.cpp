@@ -6,6 +6,8 @@ namespace vx {
 
 namespace {
 
+// A select's condition and ordering. (Assigned field by field: GCC 12 warns
+// about the fields a designated initialiser leaves out.)
 db::Query where(db::Expr condition, std::vector<db::OrderingTerm> orderBy = {}) {
     db::Query q;
     q.where = std::move(condition);
@@ -70,9 +72,12 @@ QCoro::Task<ResolvedPrice> resolveIn(db::AppDatabase* db, std::optional<QString>
     const db::PriceTiersTable tiers = db->priceTiers();
     const db::ProductsTable products = db->products();
 
-    const auto candidates = co_await db->run([tiers, products, businessId, productId](db::Executor& ex) {
+    // A named job, not a lambda temporary inside the co_await: GCC 12 destroys
+    // the captures of such a temporary twice.
+    auto readCandidates = [tiers, products, businessId, productId](db::Executor& ex) {
         return candidateTiers(ex, tiers, products, businessId, productId);
-    });
+    };
+    const auto candidates = co_await db->run(std::move(readCandidates));
 
     // The selling branch's own tiers win over the tiers for all branches,
     // whatever their quantities.

@@ -1,0 +1,175 @@
+// Transactions and reactive queries of the database engine.
+#include "test_support.h"
+
+namespace vx::db {
+namespace {
+
+using test::runTask;
+using test::waitUntil;
+
+class EngineTest : public test::DatabaseTest {
+protected:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        open();
+    }
+    static UsersCompanion user(const QString& id) {
+        return UsersCompanion::insert(id, "b1", "User " + id, id + "@shop.test", "h");
+    }
+};
+
+TEST_F(EngineTest, TransactionCommitsAllOrNothingAndPassesTheFailureOn) {
+    const auto users = db->users();
+    runTask(db->transaction([users](Executor& ex) {
+        ex.insert(users, user("u1"));
+        ex.insert(users, user("u2"));
+    }));
+    EXPECT_EQ(runTask(db->count(users)), 2);
+
+    try {
+        runTask(db->transaction([users](Executor& ex) {
+            ex.insert(users, user("u3"));
+            throw Exception(QStringLiteral("Out of stock"));
+        }));
+        FAIL() << "expected the transaction to fail";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Out of stock"));
+    }
+    // A constraint failure in the middle rolls back what came before it.
+    EXPECT_THROW(runTask(db->transaction([users](Executor& ex) {
+                     ex.insert(users, user("u4"));
+                     ex.insert(users, user("u1"));
+                 })),
+                 SqliteException);
+    EXPECT_EQ(runTask(db->count(users)), 2);
+}
+
+TEST_F(EngineTest, StatementsIssuedDuringATransactionWaitForIt) {
+    const auto users = db->users();
+    // Both are issued before either is awaited; the count runs after the commit.
+    auto write = db->transaction([users](Executor& ex) {
+        for (int i = 0; i < 50; ++i) ex.insert(users, user(QStringLiteral("u%1").arg(i)));
+    });
+    auto count = db->count(users);
+    runTask(std::move(write));
+    EXPECT_EQ(runTask(std::move(count)), 50);
+}
+
+TEST_F(EngineTest, NestedTransactionRollsBackOnlyItsOwnPart) {
+    const auto users = db->users();
+    runTask(db->transaction([users](Executor& ex) {
+        ex.insert(users, user("u1"));
+        try {
+            ex.transaction([&] {
+                ex.insert(users, user("u2"));
+                throw Exception(QStringLiteral("inner"));
+            });
+        } catch (const Exception&) {
+        }
+    }));
+    auto rows = runTask(db->select(users));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].id, QStringLiteral("u1"));
+}
+
+TEST_F(EngineTest, WatchedQueryDeliversAtOnceAndAfterEachCommittedWrite) {
+    const auto users = db->users();
+    std::vector<size_t> deliveries;
+    auto watch = db->watchRows(users, {}, [&](std::vector<User> rows) { deliveries.push_back(rows.size()); });
+    ASSERT_TRUE(waitUntil([&] { return deliveries.size() == 1; }));
+    EXPECT_EQ(deliveries.back(), 0u);
+
+    runTask(db->insert(users, user("u1")));
+    ASSERT_TRUE(waitUntil([&] { return deliveries.size() == 2; }));
+    EXPECT_EQ(deliveries.back(), 1u);
+
+    // Several writes to the table in one transaction: one delivery, after the commit.
+    runTask(db->transaction([users](Executor& ex) {
+        ex.insert(users, user("u2"));
+        ex.update(users, users.id().equals("u1"), UsersCompanion{.name = "Renamed"});
+        ex.insert(users, user("u3"));
+    }));
+    ASSERT_TRUE(waitUntil([&] { return deliveries.size() == 3; }));
+    EXPECT_EQ(deliveries.back(), 3u);
+
+    // A rolled-back transaction and a write to another table announce nothing here.
+    EXPECT_ANY_THROW(runTask(db->transaction([users](Executor& ex) {
+        ex.insert(users, user("u4"));
+        throw Exception(QStringLiteral("no"));
+    })));
+    runTask(db->insert(db->businesses(), BusinessesCompanion::insert("b1", "Shop")));
+    test::processEvents(20);
+    EXPECT_EQ(deliveries.size(), 3u);
+
+    // A stopped watch delivers no more.
+    watch.reset();
+    runTask(db->insert(users, user("u5")));
+    test::processEvents(20);
+    EXPECT_EQ(deliveries.size(), 3u);
+}
+
+TEST_F(EngineTest, TablesChangedIsAnnouncedOncePerJobAfterTheCommit) {
+    std::vector<QSet<QString>> announced;
+    QObject::connect(db.get(), &AppDatabase::tablesChanged, [&](const QSet<QString>& t) { announced.push_back(t); });
+    const auto users = db->users();
+    const auto queue = db->syncQueue();
+    runTask(db->transaction([users, queue](Executor& ex) {
+        ex.insert(users, user("u1"));
+        ex.insert(users, user("u2"));
+        ex.insert(queue, SyncQueueCompanion::insert("b1", "u1", "users", "create", "{}"));
+    }));
+    ASSERT_EQ(announced.size(), 1u);
+    EXPECT_EQ(announced[0], (QSet<QString>{QStringLiteral("users"), QStringLiteral("sync_queue")}));
+    // Nothing changed, nothing announced.
+    runTask(db->update(users, users.id().equals("nobody"), UsersCompanion{.name = "X"}));
+    EXPECT_EQ(announced.size(), 1u);
+}
+
+TEST_F(EngineTest, WatchOfOneRowOrNone) {
+    const auto users = db->users();
+    std::vector<std::optional<User>> seen;
+    auto watch = db->watchSingleOrNull(users, {.where = users.id().equals("u1")},
+                                       [&](std::optional<User> row) { seen.push_back(std::move(row)); });
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
+    EXPECT_FALSE(seen[0].has_value());
+    runTask(db->insert(users, user("u1")));
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
+    ASSERT_TRUE(seen[1].has_value());
+    EXPECT_EQ(seen[1]->email, QStringLiteral("u1@shop.test"));
+}
+
+TEST_F(EngineTest, ConditionsBindEveryValue) {
+    const auto users = db->users();
+    runTask(db->transaction([users](Executor& ex) {
+        ex.insert(users, user("u1"));
+        ex.insert(users, user("o'hara"));
+        ex.insert(users, UsersCompanion::insert("u3", "b2", "Zed", "zed@shop.test", "h", {.branchId = QStringLiteral("br1")}));
+    }));
+    struct Case {
+        const char* name;
+        Expr where;
+        QStringList ids;
+    };
+    const Case cases[] = {
+        {"quote in a value", users.id().equals("o'hara"), {"o'hara"}},
+        {"injection attempt stays a value", users.id().equals("x' OR '1'='1"), {}},
+        {"in a list", users.id().isIn({"u1", "u3", "nope"}), {"u1", "u3"}},
+        {"in the empty list", users.id().isIn({}), {}},
+        {"is null", users.branchId().isNull(), {"o'hara", "u1"}},
+        {"not", !users.branchId().isNull(), {"u3"}},
+        {"and/or", (users.businessId().equals("b1") && users.id().notEquals("u1")) || users.name().like("Z%"),
+         {"o'hara", "u3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto rows = runTask(db->select(users, {.where = c.where, .orderBy = {users.id().asc()}}));
+        QStringList ids;
+        for (const auto& r : rows) ids << r.id;
+        EXPECT_EQ(ids, c.ids);
+    }
+    EXPECT_EQ(runTask(db->select(users, {.orderBy = {users.id().desc()}, .limit = 1})).front().id, QStringLiteral("u3"));
+    EXPECT_EQ(runTask(db->deleteAllRows(users)), 3);
+}
+
+}  // namespace
+}  // namespace vx::db

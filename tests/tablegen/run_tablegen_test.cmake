@@ -1,0 +1,46 @@
+# Runs tablegen over the test schema and compares every output with the
+# expected files; then checks that each bad declaration stops it with a message.
+file(REMOVE_RECURSE ${WORK})
+file(GLOB decls ${SOURCE}/golden/*.table)
+execute_process(COMMAND ${TABLEGEN} ${WORK}/out ${SOURCE}/golden/schema.list ${decls}
+                RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "tablegen failed on the test schema: ${err}")
+endif()
+file(GLOB expected RELATIVE ${SOURCE}/golden/expected ${SOURCE}/golden/expected/*)
+file(GLOB produced RELATIVE ${WORK}/out ${WORK}/out/*)
+list(SORT expected)
+list(SORT produced)
+if(NOT expected STREQUAL produced)
+  message(FATAL_ERROR "tablegen wrote [${produced}], expected [${expected}]")
+endif()
+foreach(f ${expected})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/out/${f} ${SOURCE}/golden/expected/${f}
+                  RESULT_VARIABLE differs)
+  if(differs)
+    message(FATAL_ERROR "${f} differs from the expected output (diff ${WORK}/out/${f} ${SOURCE}/golden/expected/${f})")
+  endif()
+endforeach()
+
+# name | message the build must show
+set(cases
+  "unknown_kind|unknown column kind 'money'"
+  "bad_default|default '0' does not suit the column's kind"
+  "no_key|the first column must be the key 'id'"
+  "reserved|field name 'delete' is reserved")
+foreach(case ${cases})
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 name)
+  list(GET parts 1 expected_message)
+  file(WRITE ${WORK}/${name}.list "${name}\n")
+  execute_process(COMMAND ${TABLEGEN} ${WORK}/bad ${WORK}/${name}.list ${SOURCE}/bad/${name}.table
+                  RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(rc EQUAL 0)
+    message(FATAL_ERROR "tablegen accepted the bad declaration ${name}.table")
+  endif()
+  string(FIND "${err}" "${expected_message}" at)
+  string(FIND "${err}" "${name}.table:" where)
+  if(at EQUAL -1 OR where EQUAL -1)
+    message(FATAL_ERROR "${name}.table: expected a message naming the file and saying \"${expected_message}\", got: ${err}")
+  endif()
+endforeach()
