@@ -1,0 +1,3 @@
+#include "core/providers/value_notifier.h"
+
+// The meta-object code of ValueNotifierBase is generated for this file.

@@ -1,0 +1,104 @@
+#include "core/services/secure_store.h"
+
+#include <QCoroSignal>
+#include <QSettings>
+#include <QStringList>
+
+#include <qt6keychain/keychain.h>
+
+#include <chrono>
+
+namespace vx {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A keychain that does not answer (no service on the bus) must not hang the caller.
+constexpr auto kKeychainTimeout = 5s;
+
+const QString kIndexKey = QStringLiteral("keychain/keys");
+
+void remember(const QString& key) {
+    QSettings settings;
+    QStringList keys = settings.value(kIndexKey).toStringList();
+    if (!keys.contains(key)) {
+        keys << key;
+        settings.setValue(kIndexKey, keys);
+    }
+}
+
+void forget(const QString& key) {
+    QSettings settings;
+    QStringList keys = settings.value(kIndexKey).toStringList();
+    if (keys.removeAll(key) > 0) settings.setValue(kIndexKey, keys);
+}
+
+template <class Job>
+QCoro::Task<bool> runJob(Job* job) {
+    job->setAutoDelete(false);
+    job->start();
+    auto finished = co_await qCoro(job, &QKeychain::Job::finished, kKeychainTimeout);
+    const bool ok = finished.has_value() && job->error() == QKeychain::NoError;
+    job->deleteLater();
+    co_return ok;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QString>> KeychainStore::read(QString key) {
+    auto* job = new QKeychain::ReadPasswordJob(QString::fromLatin1(kService));
+    job->setKey(key);
+    const bool ok = co_await runJob(job);
+    if (!ok) co_return std::nullopt;
+    co_return job->textData();
+}
+
+QCoro::Task<bool> KeychainStore::write(QString key, QString value) {
+    auto* job = new QKeychain::WritePasswordJob(QString::fromLatin1(kService));
+    job->setKey(key);
+    job->setTextData(value);
+    const bool ok = co_await runJob(job);
+    if (ok) remember(key);
+    co_return ok;
+}
+
+QCoro::Task<void> KeychainStore::remove(QString key) {
+    auto* job = new QKeychain::DeletePasswordJob(QString::fromLatin1(kService));
+    job->setKey(key);
+    co_await runJob(job);
+    forget(key);
+}
+
+QCoro::Task<void> KeychainStore::removeAll() {
+    QStringList keys = QSettings().value(kIndexKey).toStringList();
+    for (const char* fixed : {"vx_session", "vx_access", "vx_refresh"}) {
+        if (!keys.contains(QLatin1String(fixed))) keys << QString::fromLatin1(fixed);
+    }
+    for (const QString& key : keys) co_await remove(key);
+    QSettings().remove(kIndexKey);
+}
+
+QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key) {
+    auto it = entries.find(key);
+    if (it == entries.end()) co_return std::nullopt;
+    co_return it->second;
+}
+
+QCoro::Task<bool> MemorySecureStore::write(QString key, QString value) {
+    if (!available) co_return false;
+    entries[key] = value;
+    co_return true;
+}
+
+QCoro::Task<void> MemorySecureStore::remove(QString key) {
+    entries.erase(key);
+    co_return;
+}
+
+QCoro::Task<void> MemorySecureStore::removeAll() {
+    entries.clear();
+    co_return;
+}
+
+}  // namespace vx
