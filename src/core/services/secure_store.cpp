@@ -50,8 +50,9 @@ QCoro::Task<std::optional<QString>> KeychainStore::read(QString key) {
     auto* job = new QKeychain::ReadPasswordJob(QString::fromLatin1(kService));
     job->setKey(key);
     const bool ok = co_await runJob(job);
-    if (!ok) co_return std::nullopt;
-    co_return job->textData();
+    std::optional<QString> value;
+    if (ok) value = job->textData();
+    co_return value;
 }
 
 QCoro::Task<bool> KeychainStore::write(QString key, QString value) {
@@ -82,7 +83,9 @@ QCoro::Task<void> KeychainStore::removeAll() {
 QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key) {
     auto it = entries.find(key);
     if (it == entries.end()) co_return std::nullopt;
-    co_return it->second;
+    // A copy first: GCC 12 moves from the operand of co_return, even from a member.
+    std::optional<QString> value = it->second;
+    co_return value;
 }
 
 QCoro::Task<bool> MemorySecureStore::write(QString key, QString value) {
