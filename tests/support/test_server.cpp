@@ -61,6 +61,12 @@ std::optional<TestServer::Fault> TestServer::takeFault(const QString& path) {
 }
 
 bool TestServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+    const auto started = std::chrono::steady_clock::now();
+    struct Timer {
+        std::chrono::steady_clock::time_point start;
+        std::chrono::nanoseconds& total;
+        ~Timer() { total += std::chrono::steady_clock::now() - start; }
+    } timer{started, handlingTime};
     Recorded r;
     r.method = request.method() == QHttpServerRequest::Method::Get ? QStringLiteral("GET") : QStringLiteral("POST");
     r.path = request.url().path();
@@ -134,16 +140,17 @@ TestServer::Answer TestServer::login(const json& body) {
 
 TestServer::Answer TestServer::registerBusiness(const json& body) {
     if (!body.is_object() || !body.contains("offline_id")) return {422, message("Invalid registration")};
+    auto field = [&body](const char* key) { return q(body.value(key, json(nullptr))); };
     Account a;
-    a.userId = q(body["offline_id"]);  // the device's ids are kept
-    a.businessId = q(body["business_id"]);
-    a.branchId = q(body["branch_id"]);
-    a.name = q(body["name"]);
-    a.email = q(body["email"]);
-    a.password = q(body["password"]);
-    a.businessName = q(body["business_name"]);
-    a.currency = q(body["currency"]);
-    a.language = q(body["language"]);
+    a.userId = field("offline_id");  // the device's ids are kept
+    a.businessId = field("business_id");
+    a.branchId = field("branch_id");
+    a.name = field("name");
+    a.email = field("email");
+    a.password = field("password");
+    a.businessName = field("business_name");
+    a.currency = field("currency");
+    a.language = field("language");
     for (const auto& existing : accounts_)
         if (existing.email == a.email) return {409, message("Email already registered")};
     accounts_.push_back(a);

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <deque>
 #include <map>
 #include <optional>
@@ -75,6 +76,8 @@ public:
     // --- Faults and records -------------------------------------------------------
     void addFault(Fault fault) { faults_.push_back(std::move(fault)); }
     const std::vector<Recorded>& requests() const { return requests_; }
+    // Time spent answering requests, to take the server's share out of a measurement.
+    std::chrono::nanoseconds handlingTime{0};
     std::vector<Recorded> requestsTo(const QString& path) const;
     void clearRequests() { requests_.clear(); }
 

@@ -80,6 +80,10 @@ QCoro::Task<void> KeychainStore::removeAll() {
     QSettings().remove(kIndexKey);
 }
 
+bool KeychainStore::mayHold(const QString& key) const {
+    return QSettings().value(kIndexKey).toStringList().contains(key);
+}
+
 QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key) {
     auto it = entries.find(key);
     if (it == entries.end()) co_return std::nullopt;

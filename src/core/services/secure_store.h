@@ -21,6 +21,9 @@ public:
     virtual QCoro::Task<void> remove(QString key) = 0;
     // Deletes every entry of the application.
     virtual QCoro::Task<void> removeAll() = 0;
+    // False when the store surely holds nothing under the key; a cheap check
+    // that spares a keychain round trip.
+    virtual bool mayHold(const QString& key) const = 0;
 };
 
 // The system keychain through QtKeychain, under the service "Vorlitrex".
@@ -34,6 +37,7 @@ public:
     QCoro::Task<bool> write(QString key, QString value) override;
     QCoro::Task<void> remove(QString key) override;
     QCoro::Task<void> removeAll() override;
+    bool mayHold(const QString& key) const override;
 };
 
 // A store in memory, for tests and for a machine whose keychain is switched off.
@@ -47,6 +51,7 @@ public:
     QCoro::Task<bool> write(QString key, QString value) override;
     QCoro::Task<void> remove(QString key) override;
     QCoro::Task<void> removeAll() override;
+    bool mayHold(const QString& key) const override { return entries.count(key) != 0; }
 };
 
 }  // namespace vx

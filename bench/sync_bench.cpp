@@ -1,0 +1,206 @@
+// The synchronisation's own cost.
+//
+// Download: one answer of 50,000 rows (products, orders, order items) read,
+// converted and written in one transaction, against the database layer's own
+// upsert of the same rows through the companions in the same run.
+//
+// Upload: 10,000 queued rows sent to the loopback server in chunks of 100; the
+// server's share of the time is taken out, leaving the client's cost per row.
+#include "data/services/sync_download.h"
+#include "data/services/sync_notifier.h"
+
+#include "test_server.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+namespace {
+
+using namespace vx;
+using json = nlohmann::ordered_json;
+
+constexpr int kProducts = 10'000, kOrders = 20'000, kItems = 20'000;
+
+std::string answerText() {
+    json products = json::array(), orders = json::array(), items = json::array();
+    for (int i = 0; i < kProducts; ++i)
+        products.push_back({{"id", "p" + std::to_string(i)}, {"business_id", "b1"}, {"name", "Product " + std::to_string(i)},
+                            {"sku", "SKU" + std::to_string(i)}, {"base_price", 100.5 + i}, {"cost_price", 60.0},
+                            {"quantity", i % 300}, {"is_deleted", false}, {"updated_at", "2026-01-02T10:00:00.000Z"}});
+    for (int i = 0; i < kOrders; ++i)
+        orders.push_back({{"id", "o" + std::to_string(i)}, {"business_id", "b1"}, {"order_number", "POS-" + std::to_string(i)},
+                          {"status", "completed"}, {"payment_status", "paid"}, {"discount", 0}, {"tax", 0.0},
+                          {"created_at", "2026-01-02T10:00:00.000Z"}, {"updated_at", "2026-01-02T10:00:00.000Z"}});
+    for (int i = 0; i < kItems; ++i)
+        items.push_back({{"id", "i" + std::to_string(i)}, {"order_id", "o" + std::to_string(i)},
+                         {"product_id", "p" + std::to_string(i % kProducts)}, {"product_name", "Product"},
+                         {"quantity", 2}, {"unit_price", 100.5}, {"cost_price", 60.0}});
+    json answer = {{"data", {{"tables", {{"products", products}, {"orders", orders}, {"order_items", items}}}}}};
+    return answer.dump();
+}
+
+const std::string& answer() {
+    static const std::string text = answerText();
+    return text;
+}
+
+struct ScratchFile {
+    QTemporaryDir dir;
+    sqlite3* handle = nullptr;
+    std::unique_ptr<db::Executor> ex;
+    db::SchemaTables tables;
+    ScratchFile() {
+        sqlite3_open((dir.path() + QStringLiteral("/bench.sqlite")).toUtf8().constData(), &handle);
+        ex = std::make_unique<db::Executor>(handle);
+        db::openSchema(*ex, tables);
+    }
+    ~ScratchFile() {
+        ex.reset();
+        sqlite3_close(handle);
+    }
+};
+
+void BM_DownloadAnswer(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        ScratchFile file;
+        state.ResumeTiming();
+        const DownloadContent content = parseDownloadAnswer(json::parse(answer()));
+        file.ex->transaction([&] { applyDownload(*file.ex, file.tables, content.tables, content.activeUserIds, "b1"); });
+    }
+    state.SetItemsProcessed(state.iterations() * (kProducts + kOrders + kItems));
+}
+BENCHMARK(BM_DownloadAnswer)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The share of the JSON reading alone.
+void BM_ParseAnswerOnly(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(json::parse(answer()));
+    state.SetItemsProcessed(state.iterations() * (kProducts + kOrders + kItems));
+}
+BENCHMARK(BM_ParseAnswerOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same rows as the download writes them (every column its mappings
+// write), through the companions, with no JSON and no conversions.
+void BM_RawUpsertOfTheSameRows(benchmark::State& state) {
+    const QDateTime updated = QDateTime::fromString(QStringLiteral("2026-01-02T10:00:00.000Z"), Qt::ISODateWithMs);
+    const std::optional<QString> none;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ScratchFile file;
+        state.ResumeTiming();
+        const auto& t = file.tables;
+        file.ex->transaction([&] {
+            for (int i = 0; i < kProducts; ++i) {
+                const QString n = QString::number(i);
+                file.ex->insertOnConflictUpdate(
+                    t.products(),
+                    db::ProductsCompanion{.id = "p" + n, .businessId = "b1", .branchId = none, .categoryId = none,
+                                          .supplierId = none, .name = "Product " + n, .description = none,
+                                          .sku = std::optional<QString>("SKU" + n), .barcode = none,
+                                          .itemPurpose = "resale", .isSellable = true, .basePrice = 100.5 + i,
+                                          .costPrice = 60.0, .quantity = qint64(i % 300), .minStock = qint64(0),
+                                          .isDeleted = false, .isSynced = true, .updatedAt = updated});
+            }
+            for (int i = 0; i < kOrders; ++i) {
+                const QString n = QString::number(i);
+                file.ex->insertOnConflictUpdate(
+                    t.orders(), db::OrdersCompanion{.id = "o" + n, .businessId = "b1", .branchId = none,
+                                                    .orderNumber = "POS-" + n, .customerId = none, .userId = none,
+                                                    .status = "completed", .paymentMethod = none,
+                                                    .paymentStatus = "paid", .discount = 0.0, .tax = 0.0,
+                                                    .notes = none, .isReturn = false, .stockReserved = false,
+                                                    .isDeleted = false, .isSynced = true, .createdAt = updated,
+                                                    .updatedAt = updated});
+            }
+            for (int i = 0; i < kItems; ++i) {
+                const QString n = QString::number(i);
+                file.ex->insertOnConflictUpdate(
+                    t.orderItems(), db::OrderItemsCompanion{.id = "i" + n, .orderId = "o" + n,
+                                                            .productId = "p" + QString::number(i % kProducts),
+                                                            .productName = "Product", .quantity = qint64(2),
+                                                            .unitPrice = 100.5, .costPrice = 60.0,
+                                                            .priceTierId = none, .priceTierName = none,
+                                                            .expiryDate = none, .batchNumber = none});
+            }
+        });
+    }
+    state.SetItemsProcessed(state.iterations() * (kProducts + kOrders + kItems));
+}
+BENCHMARK(BM_RawUpsertOfTheSameRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+template <class T>
+T await(QCoro::Task<T> task) {
+    std::optional<T> out;
+    bool finished = false;
+    [](QCoro::Task<T> t, std::optional<T>& o, bool& f) -> QCoro::Task<void> {
+        o.emplace(co_await std::move(t));
+        f = true;
+    }(std::move(task), out, finished);
+    while (!finished) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    return std::move(*out);
+}
+
+void awaitVoid(QCoro::Task<void> task) {
+    bool finished = false;
+    [](QCoro::Task<void> t, bool& f) -> QCoro::Task<void> {
+        co_await std::move(t);
+        f = true;
+    }(std::move(task), finished);
+    while (!finished) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+}
+
+void BM_UploadTenThousandRows(benchmark::State& state) {
+    constexpr int kRows = 10'000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        qputenv("HOME", dir.path().toUtf8());
+        test::TestServer server;
+        db::AppDatabase database(db::DatabaseConnection::forFile(dir.path() + QStringLiteral("/up.sqlite")));
+        MemorySecureStore keychain;
+        ApiClient api(keychain, server.baseUrl());
+        Connectivity connectivity;
+        connectivity.setOnline(true);
+        SessionNotifier session(keychain);
+        awaitVoid(session.save(AppSession{.userId = "u1", .businessId = "b1", .name = "A", .email = "a@b"}));
+        auto tokens = server.issueTokens();
+        awaitVoid(api.saveTokens(tokens.first, tokens.second));
+        SyncNotifier engine(database, api, connectivity, session, keychain);
+        const db::SchemaTables& tables = database;
+        awaitVoid(database.transaction([&tables](db::Executor& ex) {
+            for (int i = 0; i < kRows; ++i) {
+                const QString id = QStringLiteral("r%1").arg(i);
+                SyncNotifier::queueIn(ex, tables, QStringLiteral("create"), QStringLiteral("b1"),
+                                      json{{"id", id.toStdString()}, {"business_id", "b1"}, {"name", "Row"}, {"price", 12.5}},
+                                      id, QStringLiteral("products"), QStringLiteral("u1"));
+            }
+        }));
+        server.handlingTime = {};
+        const auto started = std::chrono::steady_clock::now();
+        state.ResumeTiming();
+        awaitVoid(engine.sync());
+        state.PauseTiming();
+        const auto total = std::chrono::steady_clock::now() - started;
+        state.counters["client_us_per_row"] =
+            double(std::chrono::duration_cast<std::chrono::microseconds>(total - server.handlingTime).count()) / kRows;
+        state.counters["server_ms"] =
+            double(std::chrono::duration_cast<std::chrono::milliseconds>(server.handlingTime).count());
+        if (engine.state().status != SyncStatus::done) state.SkipWithError("the run did not end done");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_UploadTenThousandRows)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

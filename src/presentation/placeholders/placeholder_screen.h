@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+namespace vx {
+
+// A page that stands in for a screen not built yet: it shows its title, the
+// area of the application it belongs to, its routes and the arguments it was
+// built with. An empty title is made from the class name ("OrderDetailScreen"
+// gives "Order Detail").
+class PlaceholderScreen : public QWidget {
+    Q_OBJECT
+public:
+    PlaceholderScreen(QString title, QString area, QString screenName, QString routes, QStringList details = {},
+                      QWidget* parent = nullptr);
+
+    static QString titleFromClassName(const QString& screenName);
+
+    const QString& title() const { return title_; }
+    const QString& area() const { return area_; }
+    const QString& screenName() const { return screenName_; }
+    // The shown argument lines, such as "orderId: 42".
+    const QStringList& details() const { return details_; }
+
+private:
+    QString title_;
+    QString area_;
+    QString screenName_;
+    QStringList details_;
+};
+
+// The page for a location that no route matches.
+class PageNotFoundScreen : public PlaceholderScreen {
+    Q_OBJECT
+public:
+    explicit PageNotFoundScreen(QString location, QWidget* parent = nullptr);
+
+    const QString& location() const { return location_; }
+
+private:
+    QString location_;
+};
+
+}  // namespace vx
