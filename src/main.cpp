@@ -1,11 +1,12 @@
 #include "data/local/app_database.h"
-#include "presentation/main_window.h"
+#include "presentation/app/vorlitrex_app.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vorlitrex"));
+    QApplication::setOrganizationName(QStringLiteral("Vorlitrex"));
 
     // The file is opened, and its schema brought to date, at the first query:
     // the window shows without waiting for it.
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
     vx::ProviderContainer container;
     container.overrideWith(vx::db::dbProvider, database);
 
-    vx::MainWindow window(container);
-    window.show();
+    vx::VorlitrexApp root(container);
+    root.show();
     return app.exec();
 }

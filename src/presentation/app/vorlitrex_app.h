@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <map>
+
+class QStackedWidget;
+
+namespace vx {
+
+class ProviderContainer;
+class ScreenFactory;
+
+// The application's one window: it shows the router's current page, built
+// by the screen factory, and keeps the long-lived services running from
+// start-up (the automatic synchronisation, the binding of the permission
+// pages to the synchronisation engine).
+class VorlitrexApp : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit VorlitrexApp(ProviderContainer& container, QWidget* parent = nullptr);
+    ~VorlitrexApp() override;
+
+    // The widget of the current page.
+    QWidget* currentPage() const;
+
+private:
+    void showPages();
+    void scheduleSplashExit();
+
+    ProviderContainer& container_;
+    std::unique_ptr<ScreenFactory> factory_;
+    QStackedWidget* stack_ = nullptr;
+    std::map<QString, QPointer<QWidget>> pages_;  // by location, for the pages still on the stack
+};
+
+// Binds the permission pages' synchronisation to the engine of the container.
+// Call before anything reads the permission providers.
+void bindPermissionPagesToSync(ProviderContainer& container);
+
+}  // namespace vx
