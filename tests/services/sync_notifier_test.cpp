@@ -295,3 +295,21 @@ TEST_F(SyncTest, FullSyncReplacesTheBusinessDataOnlyOnceTheDownloadArrived) {
 
 }  // namespace
 }  // namespace vx
+
+namespace vx {
+namespace {
+
+TEST_F(SyncTest, ComingBackOnlineStartsOneRun) {
+    signIn();
+    connectivity.setOnline(false);
+    AutoSync autoSync(connectivity, *engine);
+    connectivity.setOnline(false);  // no change: nothing
+    connectivity.setOnline(true);
+    ASSERT_TRUE(test::waitUntil([&] { return engine->state().status == SyncStatus::done; }));
+    connectivity.setOnline(true);  // still online: nothing more
+    test::processEvents(20);
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/api/sync/download")).size(), 1u);
+}
+
+}  // namespace
+}  // namespace vx

@@ -489,6 +489,8 @@ const Provider<SyncNotifier> syncProvider{"syncProvider", [](ProviderContainer& 
                                                   c.read(isOnlineProvider), c.read(sessionNotifierProvider),
                                                   c.read(secureStoreProvider));
                                               engine->publishPending();
+                                              // A password left in an unsent payload by an earlier run moves to the keychain.
+                                              engine->protectQueuedPasswords();
                                               return engine;
                                           }};
 
