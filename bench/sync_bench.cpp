@@ -76,6 +76,19 @@ void BM_DownloadAnswer(benchmark::State& state) {
 }
 BENCHMARK(BM_DownloadAnswer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The conversions and writes alone, the answer read beforehand.
+void BM_ApplyParsedAnswer(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        ScratchFile file;
+        const DownloadContent content = parseDownloadAnswer(json::parse(answer()));
+        state.ResumeTiming();
+        file.ex->transaction([&] { applyDownload(*file.ex, file.tables, content.tables, content.activeUserIds, "b1"); });
+    }
+    state.SetItemsProcessed(state.iterations() * (kProducts + kOrders + kItems));
+}
+BENCHMARK(BM_ApplyParsedAnswer)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The share of the JSON reading alone.
 void BM_ParseAnswerOnly(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(json::parse(answer()));

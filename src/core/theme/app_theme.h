@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+#include <QString>
+
+class QApplication;
+
+namespace vx {
+
+// The application's visual themes as read-only values. The standard
+// controls take their look from the palette and the one style sheet built
+// here; pages that paint colours of their own read them from the theme, too.
+struct AppTheme {
+    bool dark = false;
+
+    QColor primary, onPrimary;
+    QColor secondary, onSecondary;
+    QColor error, onError;
+    QColor surface, onSurface;
+    QColor background, onBackground;
+    QColor pageBackground;
+
+    QColor titleBarBackground, titleBarForeground;
+    QColor cardBackground, cardBorder;
+    QColor inputFill, inputBorder, inputFocusBorder, inputLabel, inputHint;
+    QColor filledButtonBackground, filledButtonText;
+    QColor outlinedButtonBorder, outlinedButtonText;
+    QColor textButtonText;
+    QColor chipBackground, chipBorder, chipText;
+    QColor tabSelected, tabUnselected, tabDivider;
+    QColor divider;
+    QColor listIcon, listText;
+    QColor titleText, mutedText, bodyText;
+    QColor menuBackground, menuText;
+    QColor dialogBackground, dialogTitle, dialogContent;
+    QColor messageBackground, messageText;
+
+    // Colours that carry a meaning: the transient messages (red for refusals
+    // and errors, green for success, orange for warnings) and the states of
+    // the synchronisation indicator.
+    QColor messageError, messageSuccess, messageWarning;
+    QColor statusBlue, statusGreen, statusOrange, statusGrey;
+
+    // Sizes in logical pixels.
+    static constexpr int kCardRadius = 14;
+    static constexpr int kControlRadius = 10;  // input fields, buttons, message bars
+    static constexpr int kChipRadius = 6;
+    static constexpr int kSheetRadius = 24;
+    static constexpr int kTitleTextPx = 18;
+    static constexpr int kChipTextPx = 12;
+
+    static const AppTheme& light();
+    static const AppTheme& darkTheme();
+
+    QPalette palette() const;
+    // The one application style sheet of the standard controls.
+    QString styleSheet() const;
+};
+
+// A colour as style-sheet text: "#rrggbb", or "rgba(r, g, b, a)" when translucent.
+QString cssColor(const QColor& color);
+
+// Puts the light theme on the application: the Fusion style, the palette and
+// the style sheet. The light theme is used whatever the operating system's
+// appearance.
+void applyAppTheme(QApplication& app);
+
+}  // namespace vx
