@@ -1,3 +1,4 @@
+#include "core/theme/app_theme.h"
 #include "data/local/app_database.h"
 #include "presentation/app/vorlitrex_app.h"
 
@@ -7,6 +8,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vorlitrex"));
     QApplication::setOrganizationName(QStringLiteral("Vorlitrex"));
+    vx::applyAppTheme(app);
 
     // The file is opened, and its schema brought to date, at the first query:
     // the window shows without waiting for it.

@@ -18,8 +18,12 @@ namespace {
 TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
     ProviderContainer container;
     const ScreenFactory factory(container);
+    // The entry pages are real screens over a full container; their own tests cover them.
+    const QSet<QString> realScreens{QStringLiteral("SplashScreen"), QStringLiteral("LoginScreen"),
+                                    QStringLiteral("RegisterScreen")};
     for (const RouteDef& route : appRoutes()) {
         SCOPED_TRACE(route.pattern);
+        if (realScreens.contains(QString::fromLatin1(route.screen))) continue;
         QString path = QString::fromLatin1(route.pattern);
         path.replace(QRegularExpression(QStringLiteral(":[A-Za-z]+")), QStringLiteral("x1"));
         std::unique_ptr<QWidget> screen(factory.buildScreen(matchLocation(path)));
@@ -90,7 +94,6 @@ TEST_F(ScreenFactoryPageTest, GuardedPagesComeInTheirGate) {
     };
     const Case cases[] = {
         {"/settings", "", false},
-        {"/login", "", false},
         {"/pos", "sales.create", false},
         {"/permissions", "admin.permissions", true},
     };

@@ -4,6 +4,7 @@
 #include "core/network/api_client.h"
 #include "core/network/connectivity.h"
 #include "core/router/app_router.h"
+#include "core/widgets/network_image.h"
 #include "core/providers/session_provider.h"
 
 #include "test_server.h"
@@ -25,6 +26,7 @@ protected:
         container.overrideWith(secureStoreProvider, std::shared_ptr<SecureStore>(keychain));
         container.overrideWith(apiClientProvider, std::make_shared<ApiClient>(*keychain, server.baseUrl()));
         container.overrideWith(isOnlineProvider, std::make_shared<Connectivity>());  // offline
+        container.overrideWith(productLogoUrlProvider, std::make_shared<QUrl>());    // no logo download
     }
     void TearDown() override {
         app.reset();

@@ -6,7 +6,6 @@
 #include "presentation/router/screen_factory.h"
 
 #include <QStackedWidget>
-#include <QTimer>
 
 #include <set>
 
@@ -45,10 +44,7 @@ VorlitrexApp::VorlitrexApp(ProviderContainer& container, QWidget* parent)
 
     AppRouter& router = container_.read(appRouterProvider);
     connect(&router, &AppRouter::pagesChanged, this, &VorlitrexApp::showPages);
-    connect(&container_.read(sessionNotifierProvider), &SessionNotifier::changed, this,
-            &VorlitrexApp::scheduleSplashExit);
     showPages();
-    scheduleSplashExit();
 }
 
 VorlitrexApp::~VorlitrexApp() = default;
@@ -75,18 +71,6 @@ void VorlitrexApp::showPages() {
         stack_->addWidget(page);
     }
     stack_->setCurrentWidget(page);
-}
-
-void VorlitrexApp::scheduleSplashExit() {
-    // Signed out on the splash page: on to the sign-in page after two seconds.
-    SessionNotifier& session = container_.read(sessionNotifierProvider);
-    if (session.isLoading() || session.session()) return;
-    QTimer::singleShot(2000, this, [this] {
-        AppRouter& router = container_.read(appRouterProvider);
-        SessionNotifier& s = container_.read(sessionNotifierProvider);
-        if (router.current().path == QLatin1String("/splash") && !s.isLoading() && !s.session())
-            router.go(QStringLiteral("/login"));
-    });
 }
 
 }  // namespace vx

@@ -27,7 +27,6 @@ public:
 
 private:
     void showPages();
-    void scheduleSplashExit();
 
     ProviderContainer& container_;
     std::unique_ptr<ScreenFactory> factory_;

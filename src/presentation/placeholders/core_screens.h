@@ -4,26 +4,7 @@
 
 namespace vx {
 
-// Stand-ins for the entry pages, the main menu and the guided tour until
-// their screens exist.
-
-class SplashScreen : public PlaceholderScreen {
-    Q_OBJECT
-public:
-    explicit SplashScreen(QWidget* parent = nullptr);
-};
-
-class LoginScreen : public PlaceholderScreen {
-    Q_OBJECT
-public:
-    explicit LoginScreen(QWidget* parent = nullptr);
-};
-
-class RegisterScreen : public PlaceholderScreen {
-    Q_OBJECT
-public:
-    explicit RegisterScreen(QWidget* parent = nullptr);
-};
+// Stand-ins for the main menu and the guided tour until their screens exist.
 
 class DashboardMenuScreen : public PlaceholderScreen {
     Q_OBJECT

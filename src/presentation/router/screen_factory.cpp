@@ -1,12 +1,21 @@
 #include "presentation/router/screen_factory.h"
 
+#include "presentation/auth/login_screen.h"
+#include "presentation/auth/register_screen.h"
 #include "presentation/permissions/permission_gate.h"
 #include "presentation/placeholders/core_screens.h"
 #include "presentation/placeholders/feature_screens.h"
+#include "presentation/splash/splash_screen.h"
 
 namespace vx {
 
 namespace {
+
+// A screen that reads its providers from the container.
+template <class Screen>
+ScreenFactory::Builder withContainer() {
+    return [](ProviderContainer& c, const RouteMatch&) -> QWidget* { return new Screen(c); };
+}
 
 template <class Screen>
 ScreenFactory::Builder plain() {
@@ -33,9 +42,9 @@ ScreenFactory::Builder withOptionalArgument(const char* name) {
 
 const QHash<QString, ScreenFactory::Builder>& ScreenFactory::builders() {
     static const QHash<QString, Builder> table = {
-        {QStringLiteral("SplashScreen"), plain<SplashScreen>()},
-        {QStringLiteral("LoginScreen"), plain<LoginScreen>()},
-        {QStringLiteral("RegisterScreen"), plain<RegisterScreen>()},
+        {QStringLiteral("SplashScreen"), withContainer<splash::SplashScreen>()},
+        {QStringLiteral("LoginScreen"), withContainer<auth::LoginScreen>()},
+        {QStringLiteral("RegisterScreen"), withContainer<auth::RegisterScreen>()},
         {QStringLiteral("DashboardMenuScreen"), plain<DashboardMenuScreen>()},
         {QStringLiteral("TourGuideScreen"), plain<TourGuideScreen>()},
 

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
+#include <QTimer>
+#include <QToolButton>
+#include <QWidget>
+
+#include <exception>
+#include <optional>
+
+namespace vx::auth {
+
+// Small widgets and helpers shared by the sign-in and the registration pages.
+
+// A message of a page: red for a failure, orange for a warning.
+struct ScreenMessage {
+    enum class Kind { Error, Warning };
+    Kind kind = Kind::Error;
+    QString text;
+};
+
+// The text a page shows for a failure: the message, with its first
+// "Exception: " removed.
+QString shownErrorText(const std::exception_ptr& error);
+
+// Drawn icons, so the pages need no image files.
+QIcon calculatorIcon(const QColor& color, int size = 48);
+QIcon eyeIcon(bool struckThrough, const QColor& color, int size = 20);
+QIcon noNetworkIcon(const QColor& color, int size = 20);
+QIcon growthIcon(const QColor& color, int size = 24);
+QIcon factoryIcon(const QColor& color, int size = 24);
+
+// The message area of a page: hidden without a message, red or orange with one.
+class MessageArea : public QLabel {
+    Q_OBJECT
+public:
+    explicit MessageArea(QWidget* parent = nullptr);
+    void showMessage(const std::optional<ScreenMessage>& message);
+};
+
+// A button whose text gives way to a turning progress circle while it is busy.
+class BusyButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit BusyButton(const QString& text, QWidget* parent = nullptr);
+    void setBusy(bool busy);
+    bool isBusy() const { return busy_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString text_;
+    bool busy_ = false;
+    int angle_ = 0;
+    QTimer timer_;
+};
+
+// The show/hide button at the end of a password field.
+class PasswordToggle : public QToolButton {
+    Q_OBJECT
+public:
+    explicit PasswordToggle(QWidget* parent = nullptr);
+    // Hidden text shows the struck-through eye and offers to show the password.
+    void setPasswordHidden(bool hidden);
+};
+
+// The orange notice of a page while the device is offline.
+class OfflineNotice : public QWidget {
+    Q_OBJECT
+public:
+    explicit OfflineNotice(const QString& text, QWidget* parent = nullptr);
+    QString text() const { return label_->text(); }
+
+private:
+    QLabel* label_;
+};
+
+// The small red line under a field that holds the field's validation message.
+QLabel* makeFieldError(QWidget* parent);
+void showFieldError(QLabel* label, const std::optional<QString>& message);
+
+}  // namespace vx::auth

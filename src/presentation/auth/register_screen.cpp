@@ -1,0 +1,453 @@
+#include "presentation/auth/register_screen.h"
+
+#include "core/network/api_client.h"
+#include "core/network/connectivity.h"
+#include "core/providers/session_provider.h"
+#include "core/router/app_router.h"
+#include "data/local/app_database.h"
+
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+
+namespace vx::auth {
+
+namespace {
+
+std::optional<QString> trimmedOrNone(const QString& text) {
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+}
+
+// Two fields side by side when the row is wider than 450, else one above the other.
+class PairRow : public QWidget {
+public:
+    PairRow(QWidget* first, QWidget* second, QWidget* parent) : QWidget(parent) {
+        layout_ = new QBoxLayout(QBoxLayout::TopToBottom, this);
+        layout_->setContentsMargins(0, 0, 0, 0);
+        layout_->setSpacing(12);
+        layout_->addWidget(first, 1);
+        layout_->addWidget(second, 1);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        layout_->setDirection(event->size().width() > 450 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    }
+
+private:
+    QBoxLayout* layout_;
+};
+
+// A small icon in a rounded translucent square above a short caption.
+QWidget* featureChip(const QString& text, const QIcon& icon, QWidget* parent) {
+    auto* chip = new QWidget(parent);
+    auto* layout = new QVBoxLayout(chip);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* square = new QLabel(chip);
+    square->setFixedSize(56, 56);
+    square->setAlignment(Qt::AlignCenter);
+    square->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.18); border-radius: 12px;"));
+    square->setPixmap(icon.pixmap(28, 28));
+    auto* caption = new QLabel(text, chip);
+    caption->setStyleSheet(QStringLiteral("color: white;"));
+    layout->addWidget(square, 0, Qt::AlignHCenter);
+    layout->addWidget(caption, 0, Qt::AlignHCenter);
+    return chip;
+}
+
+QIcon briefcaseIcon(const QColor& color, int size) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal u = size / 24.0;
+    p.setPen(QPen(color, 2 * u));
+    p.drawRoundedRect(QRectF(3 * u, 7 * u, 18 * u, 13 * u), 2 * u, 2 * u);
+    p.drawRoundedRect(QRectF(9 * u, 3 * u, 6 * u, 4 * u), 1 * u, 1 * u);
+    p.drawLine(QPointF(3 * u, 13 * u), QPointF(21 * u, 13 * u));
+    return QIcon(pixmap);
+}
+
+// A caption above its field, with the field's message below it.
+QWidget* captioned(const QString& caption, QWidget* field, QLabel* error, QWidget* parent, QWidget* extra = nullptr) {
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto* label = new QLabel(caption, box);
+    label->setStyleSheet(QStringLiteral("color: #5c6784; font-size: 12px; font-weight: 600;"));
+    label->setBuddy(field);
+    field->setAccessibleName(caption);
+    layout->addWidget(label);
+    if (extra) {
+        auto* row = new QHBoxLayout();
+        row->addWidget(field, 1);
+        row->addWidget(extra);
+        layout->addLayout(row);
+    } else {
+        layout->addWidget(field);
+    }
+    if (error) layout->addWidget(error);
+    return box;
+}
+
+QLineEdit* textField(const QString& objectName, const QString& hint, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(objectName);
+    field->setPlaceholderText(hint);
+    return field;
+}
+
+}  // namespace
+
+RegisterController::RegisterController(ProviderContainer& container) : container_(container) {}
+
+const QStringList& RegisterController::businessTypes() {
+    static const QStringList types = {
+        QStringLiteral("Manufacturing and Production"), QStringLiteral("Wholesale Distribution"),
+        QStringLiteral("Retail"),                       QStringLiteral("Supermarket / Grocery"),
+        QStringLiteral("Restaurant / Food Service"),    QStringLiteral("Pharmacy / Healthcare"),
+        QStringLiteral("Agriculture / Farming"),        QStringLiteral("Construction / Hardware"),
+        QStringLiteral("Services / Consulting"),        QStringLiteral("Other"),
+    };
+    return types;
+}
+
+const std::vector<NamedCode>& RegisterController::currencies() {
+    static const std::vector<NamedCode> list = {
+        {QStringLiteral("UGX"), QStringLiteral("Ugandan Shilling")},
+        {QStringLiteral("USD"), QStringLiteral("US Dollar")},
+        {QStringLiteral("KES"), QStringLiteral("Kenyan Shilling")},
+        {QStringLiteral("TZS"), QStringLiteral("Tanzanian Shilling")},
+        {QStringLiteral("RWF"), QStringLiteral("Rwandan Franc")},
+        {QStringLiteral("EUR"), QStringLiteral("Euro")},
+        {QStringLiteral("GBP"), QStringLiteral("British Pound")},
+        {QStringLiteral("ZAR"), QStringLiteral("South African Rand")},
+        {QStringLiteral("NGN"), QStringLiteral("Nigerian Naira")},
+        {QStringLiteral("GHS"), QStringLiteral("Ghanaian Cedi")},
+    };
+    return list;
+}
+
+const std::vector<NamedCode>& RegisterController::languages() {
+    static const std::vector<NamedCode> list = {
+        {QStringLiteral("en"), QStringLiteral("English")},   {QStringLiteral("sw"), QStringLiteral("Swahili")},
+        {QStringLiteral("fr"), QStringLiteral("French")},    {QStringLiteral("ar"), QStringLiteral("Arabic")},
+        {QStringLiteral("pt"), QStringLiteral("Portuguese")},
+    };
+    return list;
+}
+
+RegisterFieldErrors RegisterController::validate(const RegisterForm& form) {
+    RegisterFieldErrors errors;
+    if (form.name.trimmed().isEmpty()) errors.name = tr("Required");
+    if (!form.email.contains(QLatin1Char('@'))) errors.email = tr("Enter a valid email");
+    if (form.password.size() < 6) errors.password = tr("Min 6 chars");
+    if (form.confirmPassword != form.password) errors.confirmPassword = tr("Passwords do not match");
+    if (!form.businessType) errors.businessType = tr("Select a business type");
+    if (form.businessName.trimmed().isEmpty()) errors.businessName = tr("Required");
+    return errors;
+}
+
+Registration RegisterController::toRegistration(const RegisterForm& form) {
+    Registration r;
+    r.name = form.name.trimmed();
+    r.email = form.email.trimmed();
+    r.password = form.password;
+    r.businessName = form.businessName.trimmed();
+    r.currency = form.currency;
+    r.language = form.language;
+    r.manufacturingEnabled = form.manufacturingEnabled;
+    r.businessType = form.businessType;
+    r.phone = trimmedOrNone(form.phone);
+    r.address = trimmedOrNone(form.address);
+    return r;
+}
+
+QCoro::Task<void> RegisterController::submit(RegisterForm form) {
+    if (busy_) co_return;
+    fieldErrors_ = validate(form);
+    if (!fieldErrors_.ok()) {
+        emit changed();
+        co_return;
+    }
+    const std::shared_ptr<RegisterController> self = shared_from_this();
+    ProviderContainer& container = container_;
+    message_.reset();
+    busy_ = true;
+    emit changed();
+
+    std::exception_ptr failure;
+    try {
+        AuthService auth(container.read(db::dbProvider));
+        Registration registration = toRegistration(form);
+        AppSession session = co_await auth.registerOffline(std::move(registration));
+        SessionNotifier& notifier = container.read(sessionNotifierProvider);
+        co_await notifier.save(std::move(session));
+    } catch (const std::exception&) {
+        failure = std::current_exception();
+    }
+    if (failure) message_ = ScreenMessage{ScreenMessage::Kind::Error, shownErrorText(failure)};
+    busy_ = false;
+    emit changed();
+}
+
+// ---------------------------------------------------------------------------
+
+RegisterScreen::RegisterScreen(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), container_(container), controller_(std::make_shared<RegisterController>(container)) {
+    setObjectName(QStringLiteral("RegisterScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral(
+        "#RegisterScreen { background: #f4f6fb; }"
+        "QLineEdit, QComboBox { padding: 7px; border: 1px solid #cfd6e4; border-radius: 6px; background: white; }"
+        "#createButton { background: #1e5bd8; color: white; border-radius: 6px; font-weight: bold; }"
+        "#createButton:disabled { background: #8aa6e6; }"
+        "#signInLink { border: none; color: #1e5bd8; }"
+        "#sidePanel { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #1e5bd8, stop:1 #123a8f); }"
+        "#manufacturingCard { background: white; border: 1px solid #dde3ef; border-radius: 8px; }"));
+
+    auto* top = new QVBoxLayout(this);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
+    // The top bar, without a title.
+    auto* bar = new QWidget(this);
+    bar->setFixedHeight(40);
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(QStringLiteral("background: white; border-bottom: 1px solid #dde3ef;"));
+    top->addWidget(bar);
+
+    auto* columns = new QHBoxLayout();
+    columns->setSpacing(0);
+    top->addLayout(columns, 1);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    columns->addWidget(scroll, 3);
+
+    auto* content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("registerContent"));
+    content->setStyleSheet(QStringLiteral("#registerContent { background: #f4f6fb; }"));
+    scroll->setWidget(content);
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(20, 20, 20, 20);
+
+    header_ = new QWidget(content);
+    auto* headerLayout = new QVBoxLayout(header_);
+    auto* icon = new QLabel(header_);
+    icon->setPixmap(calculatorIcon(QColor(0x1e, 0x5b, 0xd8), 56).pixmap(56, 56));
+    auto* title = new QLabel(QStringLiteral("Vorlitrex"), header_);
+    title->setObjectName(QStringLiteral("title"));
+    title->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: bold; color: #14213d;"));
+    auto* subtitle = new QLabel(tr("Business Registration"), header_);
+    subtitle->setStyleSheet(QStringLiteral("color: #5c6784;"));
+    headerLayout->addWidget(icon, 0, Qt::AlignHCenter);
+    headerLayout->addWidget(title, 0, Qt::AlignHCenter);
+    headerLayout->addWidget(subtitle, 0, Qt::AlignHCenter);
+    contentLayout->addWidget(header_);
+
+    formBox_ = new QWidget(content);
+    formBox_->setMaximumWidth(500);
+    auto* centred = new QHBoxLayout();
+    centred->addStretch(1);
+    centred->addWidget(formBox_, 100);
+    centred->addStretch(1);
+    contentLayout->addLayout(centred);
+    contentLayout->addStretch(1);
+    auto* form = new QVBoxLayout(formBox_);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setSpacing(12);
+
+    const QString host = container_.read(apiClientProvider).baseUrl().host();
+    offlineNotice_ = new OfflineNotice(tr("Offline — account saved locally and synced to ") +
+                                           (host.isEmpty() ? tr("the server") : host) + tr(" when you connect."),
+                                       formBox_);
+    form->addWidget(offlineNotice_);
+
+    name_ = textField(QStringLiteral("name"), tr("Enter your full name"), formBox_);
+    nameError_ = makeFieldError(formBox_);
+    form->addWidget(captioned(tr("Full Name"), name_, nameError_, formBox_));
+
+    email_ = textField(QStringLiteral("email"), tr("Enter your email address"), formBox_);
+    email_->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    emailError_ = makeFieldError(formBox_);
+    form->addWidget(captioned(tr("Email Address"), email_, emailError_, formBox_));
+
+    auto passwordField = [this](QLineEdit*& field, const QString& name, const QString& caption, const QString& hint,
+                                QLabel*& error) {
+        field = textField(name, hint, formBox_);
+        field->setEchoMode(QLineEdit::Password);
+        auto* toggle = new PasswordToggle(formBox_);
+        connect(toggle, &QToolButton::clicked, this, [field, toggle] {
+            const bool hidden = field->echoMode() != QLineEdit::Password;
+            field->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
+            toggle->setPasswordHidden(hidden);
+        });
+        error = makeFieldError(formBox_);
+        return captioned(caption, field, error, formBox_, toggle);
+    };
+    QWidget* password = passwordField(password_, QStringLiteral("password"), tr("Password"), tr("Create a password"),
+                                      passwordError_);
+    QWidget* confirm = passwordField(confirm_, QStringLiteral("confirmPassword"), tr("Confirm Password"),
+                                     tr("Confirm your password"), confirmError_);
+    form->addWidget(new PairRow(password, confirm, formBox_));
+
+    phone_ = textField(QStringLiteral("phone"), tr("Enter phone number"), formBox_);
+    phone_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    businessType_ = new QComboBox(formBox_);
+    businessType_->setObjectName(QStringLiteral("businessType"));
+    businessType_->setPlaceholderText(tr("Select business type"));
+    businessType_->addItems(RegisterController::businessTypes());
+    businessType_->setCurrentIndex(-1);
+    businessTypeError_ = makeFieldError(formBox_);
+    form->addWidget(new PairRow(captioned(tr("Phone Number"), phone_, nullptr, formBox_),
+                                captioned(tr("Business Type"), businessType_, businessTypeError_, formBox_), formBox_));
+
+    businessName_ = textField(QStringLiteral("businessName"), tr("Enter your business name"), formBox_);
+    businessNameError_ = makeFieldError(formBox_);
+    form->addWidget(captioned(tr("Business Name"), businessName_, businessNameError_, formBox_));
+
+    address_ = textField(QStringLiteral("address"), tr("Enter business address"), formBox_);
+    form->addWidget(captioned(tr("Business Address"), address_, nullptr, formBox_));
+
+    currency_ = new QComboBox(formBox_);
+    currency_->setObjectName(QStringLiteral("currency"));
+    for (const auto& c : RegisterController::currencies()) currency_->addItem(c.code + QStringLiteral(" - ") + c.name, c.code);
+    language_ = new QComboBox(formBox_);
+    language_->setObjectName(QStringLiteral("language"));
+    for (const auto& l : RegisterController::languages()) language_->addItem(l.name, l.code);
+    form->addWidget(new PairRow(captioned(tr("Currency"), currency_, nullptr, formBox_),
+                                captioned(tr("Language"), language_, nullptr, formBox_), formBox_));
+
+    auto* card = new QWidget(formBox_);
+    card->setObjectName(QStringLiteral("manufacturingCard"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    auto* cardLayout = new QHBoxLayout(card);
+    auto* cardIcon = new QLabel(card);
+    cardIcon->setPixmap(factoryIcon(QColor(0x1e, 0x5b, 0xd8), 28).pixmap(28, 28));
+    auto* cardText = new QVBoxLayout();
+    auto* cardTitle = new QLabel(tr("Manufacturing Module"), card);
+    cardTitle->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    auto* cardLine = new QLabel(tr("Enable advanced manufacturing features for production businesses"), card);
+    cardLine->setWordWrap(true);
+    cardLine->setStyleSheet(QStringLiteral("color: #5c6784; font-size: 12px;"));
+    cardText->addWidget(cardTitle);
+    cardText->addWidget(cardLine);
+    manufacturing_ = new QCheckBox(card);
+    manufacturing_->setObjectName(QStringLiteral("manufacturing"));
+    manufacturing_->setAccessibleName(tr("Manufacturing Module"));
+    cardTitle->setBuddy(manufacturing_);
+    cardLayout->addWidget(cardIcon);
+    cardLayout->addLayout(cardText, 1);
+    cardLayout->addWidget(manufacturing_);
+    form->addWidget(card);
+
+    messageArea_ = new MessageArea(formBox_);
+    form->addWidget(messageArea_);
+
+    createButton_ = new BusyButton(tr("Create Account"), formBox_);
+    createButton_->setObjectName(QStringLiteral("createButton"));
+    form->addWidget(createButton_);
+    auto* signIn = new QPushButton(tr("Already have an account? Sign in"), formBox_);
+    signIn->setObjectName(QStringLiteral("signInLink"));
+    signIn->setFlat(true);
+    signIn->setCursor(Qt::PointingHandCursor);
+    signIn->setAccessibleName(signIn->text());
+    form->addWidget(signIn, 0, Qt::AlignHCenter);
+
+    sidePanel_ = new QWidget(this);
+    sidePanel_->setObjectName(QStringLiteral("sidePanel"));
+    sidePanel_->setAttribute(Qt::WA_StyledBackground);
+    auto* panel = new QVBoxLayout(sidePanel_);
+    panel->setContentsMargins(32, 32, 32, 32);
+    panel->addStretch(1);
+    auto* briefcase = new QLabel(sidePanel_);
+    briefcase->setPixmap(briefcaseIcon(Qt::white, 64).pixmap(64, 64));
+    panel->addWidget(briefcase, 0, Qt::AlignHCenter);
+    auto* journey = new QLabel(tr("Start Your Business Journey"), sidePanel_);
+    journey->setStyleSheet(QStringLiteral("color: white; font-size: 22px; font-weight: bold;"));
+    journey->setWordWrap(true);
+    journey->setAlignment(Qt::AlignCenter);
+    panel->addWidget(journey);
+    auto* join = new QLabel(tr("Join thousands of businesses managing their operations with Vorlitrex."), sidePanel_);
+    join->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.85);"));
+    join->setWordWrap(true);
+    join->setAlignment(Qt::AlignCenter);
+    panel->addWidget(join);
+    panel->addSpacing(24);
+    auto* chips = new QHBoxLayout();
+    chips->addWidget(featureChip(tr("Inventory"), calculatorIcon(Qt::white, 28), sidePanel_));
+    chips->addWidget(featureChip(tr("Sales"), briefcaseIcon(Qt::white, 28), sidePanel_));
+    chips->addWidget(featureChip(tr("Growth"), growthIcon(Qt::white, 28), sidePanel_));
+    panel->addLayout(chips);
+    panel->addStretch(1);
+    columns->addWidget(sidePanel_, 2);
+
+    connect(createButton_, &QPushButton::clicked, this, &RegisterScreen::submit);
+    connect(signIn, &QPushButton::clicked, this,
+            [&container] { container.read(appRouterProvider).go(QStringLiteral("/login")); });
+    connect(controller_.get(), &RegisterController::changed, this, &RegisterScreen::render);
+    connect(&container_.read(isOnlineProvider), &Connectivity::onlineChanged, this, &RegisterScreen::showConnectivity);
+
+    showConnectivity();
+    applyWidth(width());
+    render();
+}
+
+RegisterForm RegisterScreen::form() const {
+    RegisterForm f;
+    f.name = name_->text();
+    f.email = email_->text();
+    f.password = password_->text();
+    f.confirmPassword = confirm_->text();
+    f.phone = phone_->text();
+    if (businessType_->currentIndex() >= 0) f.businessType = businessType_->currentText();
+    f.businessName = businessName_->text();
+    f.address = address_->text();
+    // An empty choice leaves the current code.
+    if (const QString code = currency_->currentData().toString(); !code.isEmpty()) f.currency = code;
+    if (const QString code = language_->currentData().toString(); !code.isEmpty()) f.language = code;
+    f.manufacturingEnabled = manufacturing_->isChecked();
+    return f;
+}
+
+void RegisterScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    applyWidth(event->size().width());
+}
+
+void RegisterScreen::applyWidth(int width) {
+    wide_ = width >= kWideLayoutMin;
+    sidePanel_->setVisible(wide_);
+    header_->setVisible(!wide_);
+}
+
+void RegisterScreen::showConnectivity() {
+    offlineNotice_->setVisible(!container_.read(isOnlineProvider).isOnline());
+}
+
+void RegisterScreen::render() {
+    const RegisterFieldErrors& errors = controller_->fieldErrors();
+    showFieldError(nameError_, errors.name);
+    showFieldError(emailError_, errors.email);
+    showFieldError(passwordError_, errors.password);
+    showFieldError(confirmError_, errors.confirmPassword);
+    showFieldError(businessTypeError_, errors.businessType);
+    showFieldError(businessNameError_, errors.businessName);
+    messageArea_->showMessage(controller_->message());
+    createButton_->setBusy(controller_->busy());
+}
+
+void RegisterScreen::submit() {
+    if (controller_->busy()) return;
+    controller_->submit(form());
+}
+
+}  // namespace vx::auth
