@@ -299,6 +299,16 @@ TEST_F(SyncTest, FullSyncReplacesTheBusinessDataOnlyOnceTheDownloadArrived) {
 namespace vx {
 namespace {
 
+TEST_F(SyncTest, ARunWithoutSessionDownloadsNothingAndSetsNoTime) {
+    auto [access, refresh] = server.issueTokens();
+    runTask(api.saveTokens(access, refresh));
+    queueRows(1);
+    runTask(engine->sync());
+    EXPECT_EQ(engine->state().status, SyncStatus::done);
+    EXPECT_FALSE(engine->state().lastSync.has_value());
+    EXPECT_TRUE(server.requests().empty());
+}
+
 TEST_F(SyncTest, ComingBackOnlineStartsOneRun) {
     signIn();
     connectivity.setOnline(false);

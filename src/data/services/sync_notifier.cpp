@@ -259,8 +259,8 @@ QCoro::Task<void> SyncNotifier::run(bool full) {
             setState(state_.copyWith(downloading));
             // The next download starts from the moment this one asked.
             const QDateTime asked = QDateTime::currentDateTime();
-            co_await download(full);
-            downloadedSince = asked;
+            const bool downloaded = co_await download(full);
+            if (downloaded) downloadedSince = asked;
         }
     } catch (...) {
         failure = std::current_exception();
@@ -441,9 +441,9 @@ QCoro::Task<void> SyncNotifier::recordOutcomes(
 
 // --- Download ----------------------------------------------------------------------------
 
-QCoro::Task<void> SyncNotifier::download(bool full) {
+QCoro::Task<bool> SyncNotifier::download(bool full) {
     const auto session = currentSession();
-    if (!session) co_return;
+    if (!session) co_return false;
     std::map<QString, QString> query;
     if (state_.lastSync) {
         query[QStringLiteral("since")] =
@@ -479,6 +479,7 @@ QCoro::Task<void> SyncNotifier::download(bool full) {
         throw Exception(QStringLiteral("Sync error in table [") + result.outcome.failedTables.front() +
                         QStringLiteral("]: ") + result.outcome.messages.front());
     }
+    co_return true;
 }
 
 // --- Providers -----------------------------------------------------------------------------

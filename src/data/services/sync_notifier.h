@@ -89,7 +89,8 @@ private:
     QCoro::Task<void> run(bool full);
     QCoro::Task<void> upload();
     QCoro::Task<void> uploadRegistration(db::SyncQueueData row);
-    QCoro::Task<void> download(bool full);
+    // False when there was nothing to download for (no session).
+    QCoro::Task<bool> download(bool full);
     QCoro::Task<void> markSent(db::SyncQueueData row);
     QCoro::Task<void> recordFailure(db::SyncQueueData row, std::optional<QString> error);
     QCoro::Task<void> recordOutcomes(
