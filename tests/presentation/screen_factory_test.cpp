@@ -20,7 +20,7 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
     const ScreenFactory factory(container);
     // The entry pages are real screens over a full container; their own tests cover them.
     const QSet<QString> realScreens{QStringLiteral("SplashScreen"), QStringLiteral("LoginScreen"),
-                                    QStringLiteral("RegisterScreen")};
+                                    QStringLiteral("RegisterScreen"), QStringLiteral("DashboardMenuScreen")};
     for (const RouteDef& route : appRoutes()) {
         SCOPED_TRACE(route.pattern);
         if (realScreens.contains(QString::fromLatin1(route.screen))) continue;

@@ -4,9 +4,11 @@
 #include "data/services/permissions.h"
 #include "data/services/sync_notifier.h"
 #include "presentation/router/screen_factory.h"
+#include "presentation/shell/app_shell.h"
 
 #include <QStackedWidget>
 
+#include <algorithm>
 #include <set>
 
 namespace vx {
@@ -49,7 +51,13 @@ VorlitrexApp::VorlitrexApp(ProviderContainer& container, QWidget* parent)
 
 VorlitrexApp::~VorlitrexApp() = default;
 
-QWidget* VorlitrexApp::currentPage() const { return stack_->currentWidget(); }
+AppShell* VorlitrexApp::shell() const { return shell_.data(); }
+
+QWidget* VorlitrexApp::currentPage() const {
+    QWidget* top = stack_->currentWidget();
+    if (shell_ && top == shell_) return shell_->content()->currentWidget();
+    return top;
+}
 
 void VorlitrexApp::showPages() {
     const AppRouter& router = container_.read(appRouterProvider);
@@ -64,8 +72,25 @@ void VorlitrexApp::showPages() {
             ++it;
         }
     }
+    // One shell frames all the shell pages; it goes when the last of them has gone.
+    const bool anyShellPage = std::any_of(router.pages().begin(), router.pages().end(),
+                                          [](const RouteMatch& m) { return m.inShell(); });
+    if (!anyShellPage && shell_) {
+        shell_->deleteLater();
+        shell_ = nullptr;
+    }
     const RouteMatch& current = router.current();
     QPointer<QWidget>& page = pages_[current.location];
+    if (current.inShell()) {
+        if (!shell_) {
+            shell_ = new AppShell(container_, stack_);
+            stack_->addWidget(shell_);
+        }
+        if (!page) page = factory_->buildPage(current, shell_->content());
+        shell_->showContent(page);
+        stack_->setCurrentWidget(shell_);
+        return;
+    }
     if (!page) {
         page = factory_->buildPage(current, stack_);
         stack_->addWidget(page);

@@ -9,6 +9,7 @@ class QStackedWidget;
 
 namespace vx {
 
+class AppShell;
 class ProviderContainer;
 class ScreenFactory;
 
@@ -22,8 +23,10 @@ public:
     explicit VorlitrexApp(ProviderContainer& container, QWidget* parent = nullptr);
     ~VorlitrexApp() override;
 
-    // The widget of the current page.
+    // The widget of the current page (inside the shell for a shell page).
     QWidget* currentPage() const;
+    // The frame around the shell pages; none while no shell page is on the stack.
+    AppShell* shell() const;
 
 private:
     void showPages();
@@ -31,6 +34,7 @@ private:
     ProviderContainer& container_;
     std::unique_ptr<ScreenFactory> factory_;
     QStackedWidget* stack_ = nullptr;
+    QPointer<AppShell> shell_;
     std::map<QString, QPointer<QWidget>> pages_;  // by location, for the pages still on the stack
 };
 

@@ -2,10 +2,6 @@
 
 namespace vx {
 
-DashboardMenuScreen::DashboardMenuScreen(QWidget* parent)
-    : PlaceholderScreen(QStringLiteral("Main menu"), QStringLiteral("Dashboard"), QStringLiteral("DashboardMenuScreen"),
-                        QStringLiteral("/dashboard"), {}, parent) {}
-
 TourGuideScreen::TourGuideScreen(QWidget* parent)
     : PlaceholderScreen(QStringLiteral("Guided tour"), QStringLiteral("Dashboard"), QStringLiteral("TourGuideScreen"),
                         QStringLiteral("/tour-guide"), {}, parent) {}

@@ -4,13 +4,7 @@
 
 namespace vx {
 
-// Stand-ins for the main menu and the guided tour until their screens exist.
-
-class DashboardMenuScreen : public PlaceholderScreen {
-    Q_OBJECT
-public:
-    explicit DashboardMenuScreen(QWidget* parent = nullptr);
-};
+// Stand-in for the guided tour until its screen exists.
 
 class TourGuideScreen : public PlaceholderScreen {
     Q_OBJECT

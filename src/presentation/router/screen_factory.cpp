@@ -1,6 +1,7 @@
 #include "presentation/router/screen_factory.h"
 
 #include "presentation/auth/login_screen.h"
+#include "presentation/dashboard/main_menu.h"
 #include "presentation/auth/register_screen.h"
 #include "presentation/permissions/permission_gate.h"
 #include "presentation/placeholders/core_screens.h"
@@ -45,7 +46,7 @@ const QHash<QString, ScreenFactory::Builder>& ScreenFactory::builders() {
         {QStringLiteral("SplashScreen"), withContainer<splash::SplashScreen>()},
         {QStringLiteral("LoginScreen"), withContainer<auth::LoginScreen>()},
         {QStringLiteral("RegisterScreen"), withContainer<auth::RegisterScreen>()},
-        {QStringLiteral("DashboardMenuScreen"), plain<DashboardMenuScreen>()},
+        {QStringLiteral("DashboardMenuScreen"), withContainer<DashboardMenuScreen>()},
         {QStringLiteral("TourGuideScreen"), plain<TourGuideScreen>()},
 
         {QStringLiteral("DashboardScreen"), plain<DashboardScreen>()},
