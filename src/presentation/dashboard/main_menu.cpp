@@ -406,7 +406,12 @@ void DashboardMenuScreen::rebuild() {
     const int w = windowWidth();
     narrow_ = shell::isNarrowWidth(w);
     columns_ = narrow_ ? 2 : menu::desktopColumns(w);
-    if (body_) body_->deleteLater();
+    if (body_) {
+        // Out of the layout and out of sight at once; deleted when the event loop gets to it.
+        root_->removeWidget(body_);
+        body_->hide();
+        body_->deleteLater();
+    }
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
