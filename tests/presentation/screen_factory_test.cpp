@@ -20,7 +20,8 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
     const ScreenFactory factory(container);
     // The entry pages are real screens over a full container; their own tests cover them.
     const QSet<QString> realScreens{QStringLiteral("SplashScreen"), QStringLiteral("LoginScreen"),
-                                    QStringLiteral("RegisterScreen"), QStringLiteral("DashboardMenuScreen")};
+                                    QStringLiteral("RegisterScreen"), QStringLiteral("DashboardMenuScreen"),
+                                    QStringLiteral("TourGuideScreen")};
     for (const RouteDef& route : appRoutes()) {
         SCOPED_TRACE(route.pattern);
         if (realScreens.contains(QString::fromLatin1(route.screen))) continue;

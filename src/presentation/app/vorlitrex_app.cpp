@@ -1,6 +1,9 @@
 #include "presentation/app/vorlitrex_app.h"
 
+#include "presentation/app/startup_sync.h"
+
 #include "core/router/app_router.h"
+#include "l10n/localisation.h"
 #include "data/services/permissions.h"
 #include "data/services/sync_notifier.h"
 #include "presentation/router/screen_factory.h"
@@ -41,8 +44,11 @@ VorlitrexApp::VorlitrexApp(ProviderContainer& container, QWidget* parent)
     stack_ = new QStackedWidget(this);
     setCentralWidget(stack_);
 
+    bindCurrencyToSession(container_);  // before any page formats money
+    l10n::followSessionLanguage(container_, this);
     bindPermissionPagesToSync(container_);
     container_.read(autoSyncProvider);  // lives from start-up on
+    container_.read(startupSyncProvider).start();
 
     AppRouter& router = container_.read(appRouterProvider);
     connect(&router, &AppRouter::pagesChanged, this, &VorlitrexApp::showPages);

@@ -47,7 +47,7 @@ const QHash<QString, ScreenFactory::Builder>& ScreenFactory::builders() {
         {QStringLiteral("LoginScreen"), withContainer<auth::LoginScreen>()},
         {QStringLiteral("RegisterScreen"), withContainer<auth::RegisterScreen>()},
         {QStringLiteral("DashboardMenuScreen"), withContainer<DashboardMenuScreen>()},
-        {QStringLiteral("TourGuideScreen"), plain<TourGuideScreen>()},
+        {QStringLiteral("TourGuideScreen"), withContainer<TourGuideScreen>()},
 
         {QStringLiteral("DashboardScreen"), plain<DashboardScreen>()},
         {QStringLiteral("PosScreen"), plain<PosScreen>()},
