@@ -10,6 +10,7 @@
 #include "data/services/sync_notifier.h"
 
 #include "test_server.h"
+#include "app_test.h"
 #include "test_support.h"
 
 #include <QLineEdit>
@@ -22,28 +23,13 @@ using test::runTask;
 using test::waitUntil;
 using json = nlohmann::ordered_json;
 
-class AddCustomerTest : public test::DatabaseTest {
+class AddCustomerTest : public test::AppContainerTest {
 protected:
     void SetUp() override {
-        DatabaseTest::SetUp();
-        open();
-        auto keychain = std::make_shared<MemorySecureStore>();
-        auto api = std::make_shared<ApiClient>(*keychain, server.baseUrl());
-        auto online = std::make_shared<Connectivity>();
-        online->setOnline(true);
-        container.overrideWith(db::dbProvider, db);
-        container.overrideWith(secureStoreProvider, std::shared_ptr<SecureStore>(keychain));
-        container.overrideWith(apiClientProvider, api);
-        container.overrideWith(isOnlineProvider, online);
-        const auto [access, refresh] = server.issueTokens();
-        runTask(api->saveTokens(access, refresh));
-        SessionNotifier& notifier = container.read(sessionNotifierProvider);
-        ASSERT_TRUE(waitUntil([&] { return !notifier.isLoading(); }));
-    }
-    void TearDown() override {
-        SyncNotifier& engine = container.read(syncProvider);
-        waitUntil([&] { return !engine.isBusy(); });
-        DatabaseTest::TearDown();
+        AppContainerTest::SetUp();
+        connectivity->setOnline(true);
+        storeTokens();
+        waitForSessionLoaded();
     }
 
     void signIn() {
@@ -52,9 +38,6 @@ protected:
     }
     std::vector<db::Customer> customers() { return runTask(db->select(db->customers())); }
     std::vector<db::SyncQueueData> queueRows() { return runTask(db->select(db->syncQueue())); }
-
-    test::TestServer server;
-    ProviderContainer container;
 };
 
 std::vector<std::string> keysOf(const json& object) {

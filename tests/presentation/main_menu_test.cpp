@@ -11,6 +11,7 @@
 #include "presentation/shell/app_shell.h"
 
 #include "test_server.h"
+#include "app_test.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -127,22 +128,15 @@ TEST(AppMenuGrid, RowsWhenNarrowAndATapPassesThePath) {
     }
 }
 
-class MainMenuTest : public test::DatabaseTest {
+class MainMenuTest : public test::AppContainerTest {
 protected:
     void SetUp() override {
-        DatabaseTest::SetUp();
-        open();
-        auto keychain = std::make_shared<MemorySecureStore>();
-        container.overrideWith(db::dbProvider, db);
-        container.overrideWith(secureStoreProvider, std::shared_ptr<SecureStore>(keychain));
-        container.overrideWith(apiClientProvider, std::make_shared<ApiClient>(*keychain, server.baseUrl()));
-        container.overrideWith(isOnlineProvider, std::make_shared<Connectivity>());
-        container.overrideWith(productLogoUrlProvider, std::make_shared<QUrl>());
+        AppContainerTest::SetUp();
         applyAppTheme(*qApp);
     }
     void TearDown() override {
         app.reset();
-        DatabaseTest::TearDown();
+        AppContainerTest::TearDown();
     }
     AppRouter& router() { return container.read(appRouterProvider); }
 
@@ -169,8 +163,6 @@ protected:
         if (!dir.isEmpty()) app->grab().save(dir + QStringLiteral("/%1.png").arg(QString::fromLatin1(name)));
     }
 
-    test::TestServer server;
-    ProviderContainer container;
     std::unique_ptr<VorlitrexApp> app;
 };
 

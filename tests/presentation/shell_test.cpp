@@ -13,6 +13,7 @@
 #include "presentation/shell/shell_paths.h"
 
 #include "test_server.h"
+#include "app_test.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -78,22 +79,11 @@ TEST(ShellPaths, InitialsOfBusinessNames) {
     }
 }
 
-class ShellTest : public test::DatabaseTest {
+class ShellTest : public test::AppContainerTest {
 protected:
-    void SetUp() override {
-        DatabaseTest::SetUp();
-        open();
-        auto keychain = std::make_shared<MemorySecureStore>();
-        container.overrideWith(db::dbProvider, db);
-        container.overrideWith(secureStoreProvider, std::shared_ptr<SecureStore>(keychain));
-        container.overrideWith(apiClientProvider, std::make_shared<ApiClient>(*keychain, server.baseUrl()));
-        connectivity = std::make_shared<Connectivity>();  // offline
-        container.overrideWith(isOnlineProvider, connectivity);
-        container.overrideWith(productLogoUrlProvider, std::make_shared<QUrl>());
-    }
     void TearDown() override {
         app.reset();
-        DatabaseTest::TearDown();
+        AppContainerTest::TearDown();
     }
 
     void signIn(AppSession session) {
@@ -116,9 +106,6 @@ protected:
         if (!dir.isEmpty()) app->grab().save(dir + QStringLiteral("/%1.png").arg(QString::fromLatin1(name)));
     }
 
-    test::TestServer server;
-    ProviderContainer container;
-    std::shared_ptr<Connectivity> connectivity;
     std::unique_ptr<VorlitrexApp> app;
 };
 

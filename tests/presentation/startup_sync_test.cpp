@@ -10,6 +10,7 @@
 #include "data/services/sync_notifier.h"
 
 #include "test_server.h"
+#include "app_test.h"
 #include "test_support.h"
 
 
@@ -21,32 +22,13 @@ using test::waitUntil;
 
 constexpr int kShortDelayMs = 150;
 
-class StartupSyncTest : public test::DatabaseTest {
+class StartupSyncTest : public test::AppContainerTest {
 protected:
     void SetUp() override {
-        DatabaseTest::SetUp();
-        open();
-        auto keychain = std::make_shared<MemorySecureStore>();
-        auto api = std::make_shared<ApiClient>(*keychain, server.baseUrl());
-        auto online = std::make_shared<Connectivity>();
-        online->setOnline(true);
-        container.overrideWith(db::dbProvider, db);
-        container.overrideWith(secureStoreProvider, std::shared_ptr<SecureStore>(keychain));
-        container.overrideWith(apiClientProvider, api);
-        container.overrideWith(isOnlineProvider, online);
-        const auto [access, refresh] = server.issueTokens();
-        runTask(api->saveTokens(access, refresh));
-        // The stored session (none) has finished loading.
-        SessionNotifier& notifier = container.read(sessionNotifierProvider);
-        ASSERT_TRUE(waitUntil([&] { return !notifier.isLoading(); }));
-    }
-    void TearDown() override {
-        // No run may outlive the engine.
-        if (container.exists(syncProvider)) {
-            SyncNotifier& engine = container.read(syncProvider);
-            waitUntil([&] { return !engine.isBusy(); });
-        }
-        DatabaseTest::TearDown();
+        AppContainerTest::SetUp();
+        connectivity->setOnline(true);
+        storeTokens();
+        waitForSessionLoaded();
     }
 
     StartupSync& startedWithShortDelay() {
@@ -63,9 +45,6 @@ protected:
     }
     // Processes events long after every scheduled synchronisation was due.
     static void settle() { test::waitUntil([] { return false; }, std::chrono::milliseconds(kShortDelayMs * 4)); }
-
-    test::TestServer server;
-    ProviderContainer container;
 };
 
 AppSession sessionOf(const QString& userName, const QString& businessName) {

@@ -8,6 +8,7 @@
 #include "core/providers/session_provider.h"
 
 #include "test_server.h"
+#include "app_test.h"
 #include "test_support.h"
 
 namespace vx {
@@ -16,26 +17,14 @@ namespace {
 using test::runTask;
 using test::waitUntil;
 
-class VorlitrexAppTest : public test::DatabaseTest {
+class VorlitrexAppTest : public test::AppContainerTest {
 protected:
-    void SetUp() override {
-        DatabaseTest::SetUp();
-        open();
-        auto keychain = std::make_shared<MemorySecureStore>();
-        container.overrideWith(db::dbProvider, db);
-        container.overrideWith(secureStoreProvider, std::shared_ptr<SecureStore>(keychain));
-        container.overrideWith(apiClientProvider, std::make_shared<ApiClient>(*keychain, server.baseUrl()));
-        container.overrideWith(isOnlineProvider, std::make_shared<Connectivity>());  // offline
-        container.overrideWith(productLogoUrlProvider, std::make_shared<QUrl>());    // no logo download
-    }
     void TearDown() override {
         app.reset();
-        DatabaseTest::TearDown();
+        AppContainerTest::TearDown();
     }
     QString location() { return container.read(appRouterProvider).location(); }
 
-    test::TestServer server;
-    ProviderContainer container;
     std::unique_ptr<VorlitrexApp> app;
 };
 
