@@ -214,14 +214,15 @@ TEST_F(SyncButtonTest, FollowsTheEngineAndTheConnection) {
 TEST_F(SyncButtonTest, ASuccessfulTapReportsInGreenAndShowsTheCheckMarkForTwoSeconds) {
     signIn();
     queueRows(1);
+    // The clock starts when the message is shown, not when a busy test loop notices it.
+    QElapsedTimer clock;
+    QObject::connect(MessageBar::of(window.get()), &MessageBar::messageShown, [&clock] { clock.start(); });
     button->click();
     ASSERT_TRUE(waitUntil([&] { return button->look().glyph == SyncGlyph::progress; }));
     EXPECT_FALSE(button->isEnabled());
     EXPECT_EQ(button->toolTip(), QStringLiteral("Syncing\u2026"));
 
     ASSERT_TRUE(waitUntil([&] { return bar() && bar()->isShowingMessage(); }));
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_EQ(bar()->kind(), MessageKind::success);
     EXPECT_EQ(bar()->text(), QStringLiteral("Synced successfully"));
     EXPECT_EQ(bar()->durationMs(), 2000);
