@@ -2,6 +2,9 @@
 // flag, navigation to each step's page, and the guide page's cards.
 #include "presentation/tour/tour_controller.h"
 #include "presentation/tour/tour_guide_screen.h"
+#include "presentation/tour/tour_overlay.h"
+
+#include "l10n/localisation.h"
 
 #include "core/providers/session_provider.h"
 #include "core/router/app_router.h"
@@ -9,7 +12,11 @@
 #include "test_support.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace vx {
 namespace {
@@ -200,6 +207,125 @@ TEST_F(TourTest, GuidePageUsesTwoColumnsFrom720Pixels) {
             EXPECT_LE(card->mapTo(&screen, QPoint(card->width(), 0)).x(), width);
         }
         if (!out.isEmpty()) screen.grab().save(QDir(out).filePath(QStringLiteral("tour_guide_%1.png").arg(width)));
+    }
+}
+
+// The card over a stand-in shell: a page filling it, the layer on top.
+class TourOverlayTest : public TourTest {
+protected:
+    void SetUp() override {
+        TourTest::SetUp();
+        shell.resize(900, 700);
+        page = new QPushButton(QStringLiteral("Page"), &shell);
+        page->setGeometry(shell.rect());
+        overlay = new AppTourOverlay(container, &shell);
+        shell.show();
+        test::processEvents();
+    }
+    void TearDown() override { localisation.apply(QStringLiteral("en")); }
+
+    bool cardShown() const { return overlay->isVisible(); }
+    void press(QAbstractButton* button) {
+        button->click();
+        test::processEvents();
+    }
+
+    QWidget shell;
+    QPushButton* page = nullptr;
+    AppTourOverlay* overlay = nullptr;
+    l10n::Localisation localisation;
+};
+
+TEST_F(TourOverlayTest, TheFirstTourOfEachBusinessStartsByItselfAndCoversTheShell) {
+    EXPECT_FALSE(cardShown()) << "nothing without a session";
+
+    signIn(kEmployee);
+    test::processEvents();
+    ASSERT_TRUE(cardShown());
+    EXPECT_EQ(router().current().path, QStringLiteral("/dashboard"));
+    EXPECT_EQ(overlay->titleLabel()->text(), QStringLiteral("Welcome to Vorlitrex"));
+    EXPECT_EQ(overlay->progressLabel()->text(), QStringLiteral("1 of 9"));
+    EXPECT_EQ(overlay->actionButton()->text(), QStringLiteral("Start tour"));
+    EXPECT_EQ(overlay->skipButton()->text(), QStringLiteral("Skip"));
+    EXPECT_EQ(overlay->closeButton()->toolTip(), QStringLiteral("Skip tour"));
+
+    // The dimmed layer covers the whole shell: the page below cannot be reached.
+    EXPECT_EQ(overlay->geometry(), shell.rect());
+    EXPECT_EQ(shell.childAt(20, 20), overlay);
+    // The card sits at the bottom, centred, at most 520 wide; narrower windows keep a margin.
+    QRect card = overlay->card()->geometry();
+    EXPECT_EQ(card.width(), AppTourOverlay::kMaxCardWidth);
+    EXPECT_EQ(card.left(), shell.width() - 1 - card.right()) << "centred";
+    EXPECT_EQ(card.bottom() + 1, shell.height() - AppTourOverlay::kMargin);
+    shell.resize(400, 700);
+    test::processEvents();
+    card = overlay->card()->geometry();
+    EXPECT_EQ(card.width(), 400 - 2 * AppTourOverlay::kMargin);
+    EXPECT_EQ(card.bottom() + 1, 700 - AppTourOverlay::kMargin);
+
+    // Walked to its end: the ninth step finishes, the flag is set and the card goes.
+    for (int step = 2; step <= 9; ++step) press(overlay->actionButton());
+    EXPECT_EQ(overlay->titleLabel()->text(), QStringLiteral("8. Check Dashboard"));
+    EXPECT_EQ(router().current().path, QStringLiteral("/dashboard/stats"));
+    EXPECT_EQ(overlay->actionButton()->text(), QStringLiteral("Finish"));
+    press(overlay->actionButton());
+    EXPECT_FALSE(cardShown());
+    EXPECT_TRUE(tour().isCompleted(QStringLiteral("b1")));
+
+    // Another business gets its own first tour; the close button skips it.
+    AppSession other = kMainAdmin;
+    other.businessId = QStringLiteral("b2");
+    signIn(other);
+    test::processEvents();
+    ASSERT_TRUE(cardShown());
+    EXPECT_EQ(overlay->progressLabel()->text(), QStringLiteral("1 of 13"));
+    press(overlay->closeButton());
+    EXPECT_FALSE(cardShown());
+    EXPECT_TRUE(tour().isCompleted(QStringLiteral("b2")));
+
+    // Back to the first business: it has taken its tour.
+    signIn(kEmployee);
+    test::processEvents();
+    EXPECT_FALSE(cardShown());
+    // Signed out the card goes even while a guide runs.
+    tour().start(AppTourGuide::Stock);
+    ASSERT_TRUE(cardShown());
+    session->set(std::nullopt);
+    test::processEvents();
+    EXPECT_FALSE(cardShown());
+}
+
+TEST_F(TourOverlayTest, AChosenGuideRestartsTheCardAndArabicShowsTranslated) {
+    signIn(kMainAdmin);
+    test::processEvents();
+    press(overlay->actionButton());
+    ASSERT_EQ(overlay->progressLabel()->text(), QStringLiteral("2 of 13"));
+
+    tour().start(AppTourGuide::Stock);
+    test::processEvents();
+    EXPECT_EQ(overlay->titleLabel()->text(), QStringLiteral("Open Inventory"));
+    EXPECT_EQ(overlay->progressLabel()->text(), QStringLiteral("1 of 4"));
+    EXPECT_EQ(router().current().path, QStringLiteral("/products"));
+
+    tour().start(AppTourGuide::Full);
+    localisation.apply(QStringLiteral("ar"));
+    test::processEvents();
+    EXPECT_EQ(overlay->titleLabel()->text(), QString::fromUtf8("مرحبا بك في Vorlitrex"));
+    EXPECT_EQ(overlay->actionButton()->text(), QString::fromUtf8("ابدأ الجولة"));
+    EXPECT_EQ(overlay->skipButton()->text(), QString::fromUtf8("تخطي"));
+    EXPECT_EQ(overlay->closeButton()->toolTip(), QStringLiteral("Skip tour"));
+    EXPECT_EQ(overlay->layoutDirection(), Qt::RightToLeft);
+
+    // Escape skips; skipping the full guide sets the flag again.
+    QTest::keyClick(overlay->actionButton(), Qt::Key_Escape);
+    test::processEvents();
+    EXPECT_FALSE(cardShown());
+    EXPECT_TRUE(tour().isCompleted(QStringLiteral("b1")));
+    const QString out = qEnvironmentVariable("VX_RENDER_DIR");
+    if (!out.isEmpty()) {
+        tour().start(AppTourGuide::Sales);
+        test::processEvents();
+        shell.grab().save(QDir(out).filePath(QStringLiteral("tour_card_ar.png")));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/providers/session_provider.h"
 #include "core/widgets/network_image.h"
 #include "data/services/sync_notifier.h"
+#include "presentation/tour/tour_controller.h"
 
 namespace vx::test {
 
@@ -12,11 +13,19 @@ void AppContainerTest::SetUp() {
     keychain = std::make_shared<MemorySecureStore>();
     api = std::make_shared<ApiClient>(*keychain, server.baseUrl());
     connectivity = std::make_shared<Connectivity>();
-    container.overrideWith(db::dbProvider, db);
-    container.overrideWith(secureStoreProvider, std::shared_ptr<SecureStore>(keychain));
-    container.overrideWith(apiClientProvider, api);
-    container.overrideWith(isOnlineProvider, connectivity);
-    container.overrideWith(productLogoUrlProvider, std::make_shared<QUrl>());
+    tour = wire(container);
+}
+
+std::shared_ptr<tour::TourController> AppContainerTest::wire(ProviderContainer& target) {
+    target.overrideWith(db::dbProvider, db);
+    target.overrideWith(secureStoreProvider, std::shared_ptr<SecureStore>(keychain));
+    target.overrideWith(apiClientProvider, api);
+    target.overrideWith(isOnlineProvider, connectivity);
+    target.overrideWith(productLogoUrlProvider, std::make_shared<QUrl>());
+    auto guide = std::make_shared<tour::TourController>(target, tempPath() + QStringLiteral("/preferences.ini"));
+    guide->setAutoStartEnabled(false);
+    target.overrideWith(tour::tourControllerProvider, guide);
+    return guide;
 }
 
 void AppContainerTest::TearDown() {

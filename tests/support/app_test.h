@@ -2,7 +2,8 @@
 
 // A provider container for the whole application over a test's own database:
 // an in-memory keychain, the REST client on the loopback server, a
-// connectivity the test sets (offline until told) and no logo download.
+// connectivity the test sets (offline until told), no logo download and a
+// guided tour that waits to be asked.
 
 #include "core/network/api_client.h"
 #include "core/network/connectivity.h"
@@ -13,6 +14,10 @@
 #include "test_support.h"
 
 #include <memory>
+
+namespace vx::tour {
+class TourController;
+}
 
 namespace vx::test {
 
@@ -26,12 +31,19 @@ protected:
     void storeTokens();
     // Waits until the stored session (none) has been read.
     void waitForSessionLoaded();
+    // Gives another container the same database, keychain, server,
+    // connectivity and preferences, as a second start of the application
+    // would find them; returns its tour.
+    std::shared_ptr<tour::TourController> wire(ProviderContainer& target);
 
     TestServer server;
     ProviderContainer container;
     std::shared_ptr<MemorySecureStore> keychain;
     std::shared_ptr<ApiClient> api;
     std::shared_ptr<Connectivity> connectivity;
+    // Preferences in the test's own folder; the first-time tour does not
+    // start by itself unless a test turns it on.
+    std::shared_ptr<tour::TourController> tour;
 };
 
 }  // namespace vx::test

@@ -3,6 +3,7 @@
 #include "presentation/app/startup_sync.h"
 
 #include "core/router/app_router.h"
+#include "core/services/update_notifier.h"
 #include "l10n/localisation.h"
 #include "data/services/permissions.h"
 #include "data/services/sync_notifier.h"
@@ -49,6 +50,7 @@ VorlitrexApp::VorlitrexApp(ProviderContainer& container, QWidget* parent)
     bindPermissionPagesToSync(container_);
     container_.read(autoSyncProvider);  // lives from start-up on
     container_.read(startupSyncProvider).start();
+    container_.read(updateCheckProvider).start();
 
     AppRouter& router = container_.read(appRouterProvider);
     connect(&router, &AppRouter::pagesChanged, this, &VorlitrexApp::showPages);

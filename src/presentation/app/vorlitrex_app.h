@@ -16,8 +16,8 @@ class ScreenFactory;
 // The application's one window: it shows the router's current page, built
 // by the screen factory, and keeps the long-lived services running from
 // start-up (the automatic synchronisation, the synchronisation after each
-// session change, the formatter's currency following the session, the
-// binding of the permission pages to the synchronisation engine).
+// session change, the update check, the formatter's currency following the
+// session, the binding of the permission pages to the synchronisation engine).
 class VorlitrexApp : public QMainWindow {
     Q_OBJECT
 public:

@@ -5,8 +5,10 @@
 #include "core/router/app_router.h"
 #include "core/utils/business_name.h"
 #include "data/services/sync_notifier.h"
+#include "presentation/app/update_dialog.h"
 #include "presentation/shell/shell_paths.h"
 #include "presentation/shell/sync_button.h"
+#include "presentation/tour/tour_overlay.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -137,6 +139,10 @@ AppShell::AppShell(ProviderContainer& container, QWidget* parent) : QWidget(pare
     column->addWidget(header_);
     column->addWidget(content_, 1);
     column->addWidget(bottomNav_);
+
+    // Over the header and the pages: the update offer, then the tour on top.
+    new UpdateDialog(container, this);
+    tourOverlay_ = new AppTourOverlay(container, this);
 
     connect(&state_, &ShellState::changed, this, &AppShell::refresh);
     refresh();

@@ -16,6 +16,7 @@ class QToolButton;
 namespace vx {
 
 class AppRouter;
+class AppTourOverlay;
 class SyncIconButton;
 
 // What the shell shows for the router's current shell page: the area title,
@@ -76,6 +77,7 @@ public:
     QLabel* businessNameLabel() const { return name_; }
     QLabel* sceneTitleLabel() const { return title_; }
     QLabel* initialsLabel() const { return initials_; }
+    AppTourOverlay* tourOverlay() const { return tourOverlay_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -95,6 +97,7 @@ private:
     QStackedWidget* content_ = nullptr;
     QWidget* bottomNav_ = nullptr;
     QList<QToolButton*> destinations_;
+    AppTourOverlay* tourOverlay_ = nullptr;
 };
 
 }  // namespace vx

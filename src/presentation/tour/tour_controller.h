@@ -38,6 +38,11 @@ public:
     // Starts the full guide when the session's business has not finished or
     // skipped it; otherwise stays idle. Nothing without a session.
     void startIfNotCompleted();
+
+    // Whether the shell starts the full guide by itself for a business that
+    // has not taken it. On by default; tests of other screens turn it off.
+    bool autoStartEnabled() const { return autoStart_; }
+    void setAutoStartEnabled(bool enabled) { autoStart_ = enabled; }
     // Starts a guide at its first step; the full guide clears the flag first.
     // Restarts when another guide is running. Nothing without a session.
     void start(AppTourGuide guide);
@@ -72,6 +77,7 @@ private:
 
     ProviderContainer& container_;
     std::unique_ptr<QSettings> settings_;
+    bool autoStart_ = true;
     bool active_ = false;
     int stepIndex_ = 0;
     AppTourGuide guide_ = AppTourGuide::Full;
