@@ -1,0 +1,55 @@
+#pragma once
+
+// The application's own line icons, drawn with QPainter on a 24-unit grid
+// and scaled to any size: outline style, round caps and joins, a stroke of
+// two units, in one colour that the caller gives. No image files.
+
+#include <QColor>
+#include <QIcon>
+#include <QPainter>
+#include <QRectF>
+#include <QStringView>
+
+#include <optional>
+
+namespace vx {
+
+enum class AppIcon {
+    Dashboard,       // four rounded tiles
+    RobotArm,        // an industrial arm on its base, with a gripper
+    InventoryBox,    // a box with its lid
+    Money,           // a banknote with its medallion
+    Office,          // an office building with windows
+    ShieldPerson,    // a shield with a person on it
+    Till,            // a point-of-sale till
+    Bank,            // a bank building: pediment, columns, steps
+    BarChart,
+    MoneyOff,        // the banknote, struck through
+    Compass,
+    Logout,          // an arrow leaving a door
+    People,          // two persons
+    Home,            // a house
+    Receipt,         // a long receipt with a torn bottom edge
+    Settings,        // a gear
+    Route,           // two points joined by a winding road
+    ClipboardCheck,  // a clipboard with a tick
+    GroupAdd,        // two persons and a plus
+    Play,            // a play triangle in a circle
+    Bell,
+    ArrowBack,
+    ArrowForward,
+    Close,           // a cross
+};
+
+// Draws the icon centred in the box, as large as the box's shorter side,
+// keeping its square shape. The painter's state is left as it was.
+void paintAppIcon(QPainter& painter, AppIcon icon, const QRectF& box, const QColor& color);
+
+// The icon as a QIcon of size × size, with pixmaps for device pixel ratios 1 and 2.
+QIcon appIcon(AppIcon icon, const QColor& color, int size = 24);
+
+// The icon that a data table names, e.g. "inventory" or "money_off"; a hyphen
+// may stand for the underscore ("money-off"). None for a name it does not know.
+std::optional<AppIcon> appIconByName(QStringView name);
+
+}  // namespace vx
