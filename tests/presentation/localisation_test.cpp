@@ -120,10 +120,10 @@ TEST_F(LocalisationTest, TheApplicationFollowsTheSessionLanguage) {
     EXPECT_EQ(screen.layoutDirection(), Qt::RightToLeft);
     EXPECT_EQ(screen.accessibleName(), QString::fromUtf8("دليل الاستخدام"));
     EXPECT_EQ(screen.cards().front()->accessibleName(), QString::fromUtf8("الجولة الكاملة"));
-    if (const QString out = qEnvironmentVariable("VX_RENDER_DIR"); !out.isEmpty()) {
+    {
         screen.resize(400, 800);
         test::processEvents();
-        screen.grab().save(out + QStringLiteral("/tour_guide_ar_400.png"));
+        test::saveScreenshot(screen, QStringLiteral("tour_guide_ar_400"));
     }
 
     session->set(AppSession{.userId = "u", .businessId = "b", .role = "admin", .language = "de"});

@@ -429,8 +429,7 @@ TEST_F(LoginTest, ARunFinishesAfterItsPageHasClosed) {
 }
 
 TEST_F(LoginTest, RendersAtPhoneAndDesktopWidths) {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
+    test::AppThemeScope theme;  // the pictures show the page as the application does
     for (const QSize size : {QSize(400, 800), QSize(1200, 800)}) {
         LoginScreen screen(container);
         screen.resize(size);
@@ -443,8 +442,7 @@ TEST_F(LoginTest, RendersAtPhoneAndDesktopWidths) {
         } else {
             EXPECT_GT(card->width(), size.width() - 60);
         }
-        const QString file = folder + QStringLiteral("/login_%1x%2.png").arg(size.width()).arg(size.height());
-        EXPECT_TRUE(screen.grab().save(file));
+        EXPECT_TRUE(test::saveScreenshot(screen, QStringLiteral("login_%1x%2").arg(size.width()).arg(size.height())));
     }
 }
 

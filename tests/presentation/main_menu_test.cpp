@@ -5,7 +5,6 @@
 #include "core/network/connectivity.h"
 #include "core/providers/session_provider.h"
 #include "core/router/app_router.h"
-#include "core/theme/app_theme.h"
 #include "core/widgets/network_image.h"
 #include "presentation/app/vorlitrex_app.h"
 #include "presentation/shell/app_shell.h"
@@ -130,10 +129,6 @@ TEST(AppMenuGrid, RowsWhenNarrowAndATapPassesThePath) {
 
 class MainMenuTest : public test::AppContainerTest {
 protected:
-    void SetUp() override {
-        AppContainerTest::SetUp();
-        applyAppTheme(*qApp);
-    }
     void TearDown() override {
         app.reset();
         AppContainerTest::TearDown();
@@ -158,11 +153,9 @@ protected:
             if (c->accessibleName() == label) return c;
         return nullptr;
     }
-    void saveShot(const char* name) {
-        const QString dir = qEnvironmentVariable("VX_SHOT_DIR");
-        if (!dir.isEmpty()) app->grab().save(dir + QStringLiteral("/%1.png").arg(QString::fromLatin1(name)));
-    }
+    void saveShot(const char* name) { test::saveScreenshot(*app, QString::fromLatin1(name)); }
 
+    test::AppThemeScope theme;
     std::unique_ptr<VorlitrexApp> app;
 };
 

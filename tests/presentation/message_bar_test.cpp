@@ -6,25 +6,20 @@
 
 #include "test_support.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QVBoxLayout>
 
 namespace vx {
 namespace {
 
+using test::colorsNear;
+
 class MessageBarTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        oldPalette_ = QApplication::palette();
-        oldStyleSheet_ = qApp->styleSheet();
-        oldStyle_ = qApp->style()->name();
-        applyAppTheme(*qApp);
         window.resize(640, 420);
         auto* layout = new QVBoxLayout(&window);
         auto* label = new QLabel(QStringLiteral("Customer name"));
@@ -35,24 +30,10 @@ protected:
         layout->addStretch();
         window.show();
     }
-    void TearDown() override {
-        qApp->setStyleSheet(oldStyleSheet_);
-        if (QStyle* style = QStyleFactory::create(oldStyle_)) qApp->setStyle(style);
-        QApplication::setPalette(oldPalette_);
-    }
 
-    static bool near(QColor a, QColor b, int tolerance = 8) {
-        return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-               std::abs(a.blue() - b.blue()) <= tolerance;
-    }
-
+    test::AppThemeScope theme;  // before the window, so that it outlives it
     QWidget window;
     QLineEdit* field = nullptr;
-
-private:
-    QPalette oldPalette_;
-    QString oldStyleSheet_;
-    QString oldStyle_;
 };
 
 TEST_F(MessageBarTest, EachKindShowsInItsColour) {
@@ -70,7 +51,7 @@ TEST_F(MessageBarTest, EachKindShowsInItsColour) {
         EXPECT_EQ(bar->property("kind").toString(), toString(c.kind));
         const QImage image = bar->grab().toImage();
         const QColor sample = image.pixelColor(6, image.height() / 2);
-        EXPECT_TRUE(near(sample, c.background)) << sample.name().toStdString();
+        EXPECT_TRUE(colorsNear(sample, c.background)) << sample.name().toStdString();
     }
 }
 
@@ -145,13 +126,12 @@ TEST_F(MessageBarTest, RendersOverTheWindow) {
     showFailure(field, QStringLiteral("Failed to save: "),
                 std::make_exception_ptr(Exception(QStringLiteral("Name is required"))));
     const QImage image = window.grab().toImage();
-    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/message_bar.png");
-    ASSERT_TRUE(image.save(path));
+    ASSERT_TRUE(test::saveScreenshot(image, QStringLiteral("message_bar")));
     // The bar's red shows near the bottom; the page's background above it.
     MessageBar* bar = MessageBar::find(&window);
     const QPoint inBar = bar->geometry().topLeft() + QPoint(6, bar->height() / 2);
-    EXPECT_TRUE(near(image.pixelColor(inBar), AppTheme::light().messageError));
-    EXPECT_TRUE(near(image.pixelColor(inBar.x(), bar->geometry().top() - 10), AppTheme::light().pageBackground));
+    EXPECT_TRUE(colorsNear(image.pixelColor(inBar), AppTheme::light().messageError));
+    EXPECT_TRUE(colorsNear(image.pixelColor(inBar.x(), bar->geometry().top() - 10), AppTheme::light().pageBackground));
 }
 
 }  // namespace

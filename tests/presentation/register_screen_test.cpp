@@ -237,8 +237,7 @@ TEST_F(RegisterTest, ThePageRegistersWhatIsFilledIn) {
 }
 
 TEST_F(RegisterTest, OneColumnUpTo800WideTwoColumnsBeyondAndRendered) {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
+    test::AppThemeScope theme;  // the pictures show the page as the application does
     struct Case {
         QSize size;
         bool wide;
@@ -262,9 +261,8 @@ TEST_F(RegisterTest, OneColumnUpTo800WideTwoColumnsBeyondAndRendered) {
         EXPECT_EQ(screen.findChild<QWidget*>(QStringLiteral("sidePanel"))->isVisible(), c.wide);
         EXPECT_TRUE(screen.findChild<OfflineNotice*>()->isVisible());  // offline
         if (c.saved) {
-            const QString file =
-                folder + QStringLiteral("/register_%1x%2.png").arg(c.size.width()).arg(c.size.height());
-            EXPECT_TRUE(screen.grab().save(file));
+            EXPECT_TRUE(test::saveScreenshot(
+                screen, QStringLiteral("register_%1x%2").arg(c.size.width()).arg(c.size.height())));
         }
     }
 }

@@ -100,11 +100,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return app->shell() && router().location() == location; }));
         test::processEvents();
     }
-    // Pictures for a look by eye, when VX_SHOT_DIR names a folder.
-    void saveShot(const char* name) {
-        const QString dir = qEnvironmentVariable("VX_SHOT_DIR");
-        if (!dir.isEmpty()) app->grab().save(dir + QStringLiteral("/%1.png").arg(QString::fromLatin1(name)));
-    }
+    void saveShot(const char* name) { test::saveScreenshot(*app, QString::fromLatin1(name)); }
 
     std::unique_ptr<VorlitrexApp> app;
 };

@@ -145,18 +145,24 @@ TEST_F(SplashTest, TheLogoFromTheWebAddressFillsTheCard) {
     const QImage page = splash->grab().toImage();
     const QPoint centre = splash->logo()->mapTo(splash.get(), splash->logo()->rect().center());
     EXPECT_EQ(page.pixelColor(centre), QColor(Qt::red));
-    ASSERT_TRUE(page.save(QCoreApplication::applicationDirPath() + QStringLiteral("/splash_with_logo.png")));
+    ASSERT_TRUE(test::saveScreenshot(page, QStringLiteral("splash_with_logo")));
 }
 
 TEST_F(SplashTest, RendersTheBrandPage) {
+    test::AppThemeScope themed;  // as the application shows it
     start(QUrl(QStringLiteral("http://127.0.0.1:1/logo.png")));
     ASSERT_TRUE(waitUntil([&] { return splash->entranceFinished(); }, std::chrono::seconds(3)));
     const QImage page = splash->grab().toImage();
-    ASSERT_TRUE(page.save(QCoreApplication::applicationDirPath() + QStringLiteral("/splash.png")));
+    ASSERT_TRUE(test::saveScreenshot(page, QStringLiteral("splash")));
     // The diagonal gradient: indigo at the top left, violet at the bottom right.
     const AppTheme& theme = AppTheme::light();
     EXPECT_EQ(page.pixelColor(0, 0).rgb(), theme.primary.rgb());
     EXPECT_LT(std::abs(page.pixelColor(page.width() - 1, page.height() - 1).red() - theme.secondary.red()), 6);
+    // The texts on it are white, the subtitle a little fainter.
+    for (const auto& [label, colour] : {std::pair{splash->titleLabel(), theme.onGradientText},
+                                        std::pair{splash->subtitleLabel(), theme.onGradientMutedText}}) {
+        EXPECT_EQ(label->palette().color(label->foregroundRole()).rgba(), colour.rgba()) << label->text().toStdString();
+    }
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ TEST(SyncGlyphs, EachGlyphIsDrawnInItsTone) {
         EXPECT_GT(inTone, 12);
         QPainter(&strip).drawImage(48 * index++, 0, cell);
     }
-    ASSERT_TRUE(strip.scaled(strip.size() * 4).save(QCoreApplication::applicationDirPath() + QStringLiteral("/sync_glyphs.png")));
+    ASSERT_TRUE(test::saveScreenshot(strip.scaled(strip.size() * 4), QStringLiteral("sync_glyphs")));
 }
 
 // A window holding one sync button over a real engine.

@@ -4,41 +4,28 @@
 #include "test_support.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QTabWidget>
-#include <QComboBox>
-#include <QLabel>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace vx {
 namespace {
 
-// Puts the theme on the application for one test and takes it off again.
+using test::colorsNear;
+
+// The theme on the application for one test, taken off again after it.
 class ThemeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        oldPalette_ = QApplication::palette();
-        oldStyleSheet_ = qApp->styleSheet();
-        oldStyle_ = qApp->style()->name();
-    }
-    void TearDown() override {
-        qApp->setStyleSheet(oldStyleSheet_);
-        if (QStyle* style = QStyleFactory::create(oldStyle_)) qApp->setStyle(style);
-        QApplication::setPalette(oldPalette_);
-    }
-
-    static bool near(QColor a, QColor b, int tolerance = 8) {
-        return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-               std::abs(a.blue() - b.blue()) <= tolerance;
-    }
+    // The colour a widget's text is drawn in.
+    static QColor textColour(const QWidget* widget) { return widget->palette().color(widget->foregroundRole()); }
 
 private:
-    QPalette oldPalette_;
-    QString oldStyleSheet_;
-    QString oldStyle_;
+    test::AppThemeScope theme_;
 };
 
 QtMessageHandler previousHandler = nullptr;
@@ -99,14 +86,13 @@ TEST_F(ThemeTest, ADarkSystemAppearanceStillGetsTheLightTheme) {
     const QImage image = page.grab().toImage();
 
     const AppTheme& light = AppTheme::light();
-    EXPECT_TRUE(near(image.pixelColor(5, 100), light.pageBackground)) << image.pixelColor(5, 100).name().toStdString();
-    EXPECT_TRUE(near(image.pixelColor(100, 38), light.inputFill)) << image.pixelColor(100, 38).name().toStdString();
+    EXPECT_TRUE(colorsNear(image.pixelColor(5, 100), light.pageBackground)) << image.pixelColor(5, 100).name().toStdString();
+    EXPECT_TRUE(colorsNear(image.pixelColor(100, 38), light.inputFill)) << image.pixelColor(100, 38).name().toStdString();
     EXPECT_EQ(page.palette().color(QPalette::WindowText), light.bodyText);
     EXPECT_FALSE(light.dark);
 }
 
 TEST_F(ThemeTest, OnlyTheFocusedFieldHasThePrimaryOutline) {
-    applyAppTheme(*qApp);
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     auto* focused = new QLineEdit;
@@ -134,13 +120,12 @@ TEST_F(ThemeTest, OnlyTheFocusedFieldHasThePrimaryOutline) {
         const QImage image = c.field->grab().toImage();
         const int y = image.height() / 2;
         for (int x = 0; x < c.width; ++x)
-            EXPECT_TRUE(near(image.pixelColor(x, y), c.outline)) << x << " " << image.pixelColor(x, y).name().toStdString();
-        EXPECT_TRUE(near(image.pixelColor(c.width + 2, y), light.inputFill));
+            EXPECT_TRUE(colorsNear(image.pixelColor(x, y), c.outline)) << x << " " << image.pixelColor(x, y).name().toStdString();
+        EXPECT_TRUE(colorsNear(image.pixelColor(c.width + 2, y), light.inputFill));
     }
 }
 
 TEST_F(ThemeTest, ButtonVariantsFollowTheTheme) {
-    applyAppTheme(*qApp);
     const AppTheme& light = AppTheme::light();
     struct Case {
         const char* variant;
@@ -158,8 +143,101 @@ TEST_F(ThemeTest, ButtonVariantsFollowTheTheme) {
         window.resize(140, 60);
         window.show();
         const QImage image = window.grab().toImage();
-        EXPECT_TRUE(near(image.pixelColor(10, 30), c.edge)) << image.pixelColor(10, 30).name().toStdString();
-        EXPECT_TRUE(near(image.pixelColor(14, 30), c.fill)) << image.pixelColor(14, 30).name().toStdString();
+        EXPECT_TRUE(colorsNear(image.pixelColor(10, 30), c.edge)) << image.pixelColor(10, 30).name().toStdString();
+        EXPECT_TRUE(colorsNear(image.pixelColor(14, 30), c.fill)) << image.pixelColor(14, 30).name().toStdString();
+    }
+}
+
+TEST_F(ThemeTest, GradientBandsRunBetweenTheirThemeColours) {
+    const AppTheme& light = AppTheme::light();
+    struct Case {
+        const char* role;
+        QColor start;  // top left
+        QColor end;    // bottom right
+    };
+    for (const Case& c : {Case{"headerGradient", light.headerGradientStart, light.headerGradientEnd},
+                          Case{"navGradient", light.headerGradientStart, light.headerGradientEnd},
+                          Case{"authPanel", light.authAccent, light.authAccentDeep}}) {
+        SCOPED_TRACE(c.role);
+        QWidget band;
+        band.setProperty("vxRole", c.role);
+        band.setAttribute(Qt::WA_StyledBackground);
+        band.resize(300, 80);
+        band.show();
+        const QImage image = band.grab().toImage();
+        const QColor first = image.pixelColor(0, 0), last = image.pixelColor(299, 79);
+        EXPECT_TRUE(colorsNear(first, c.start)) << first.name().toStdString();
+        EXPECT_TRUE(colorsNear(last, c.end)) << last.name().toStdString();
+    }
+}
+
+TEST_F(ThemeTest, TextTakesTheColourOfTheBandItIsOn) {
+    const AppTheme& light = AppTheme::light();
+    struct Case {
+        const char* band;
+        const char* textStyle;
+        QColor text;
+    };
+    const Case cases[] = {
+        {"headerGradient", "", light.onGradientText},
+        {"headerGradient", "muted", light.onGradientMutedText},
+        {"authPanel", "titleLarge", light.onGradientText},  // white, not the title colour of a light page
+        {"onGradient", "muted", light.onGradientMutedText},
+        {"page", "muted", light.mutedText},                 // the same text style off a band
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.band) + " " + c.textStyle);
+        QWidget band;
+        band.setProperty("vxRole", c.band);
+        auto* label = new QLabel(QStringLiteral("Acme"), &band);
+        label->setProperty("textStyle", c.textStyle);
+        band.show();
+        const QColor shown = textColour(label);
+        EXPECT_EQ(shown.rgba(), c.text.rgba()) << shown.name(QColor::HexArgb).toStdString();
+    }
+}
+
+TEST_F(ThemeTest, TheNavigationBarMarksItsCheckedDestination) {
+    const AppTheme& light = AppTheme::light();
+    QWidget bar;
+    bar.setProperty("vxRole", "navGradient");
+    bar.setAttribute(Qt::WA_StyledBackground);
+    auto* row = new QHBoxLayout(&bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* checked = new QToolButton;
+    auto* unchecked = new QToolButton;
+    for (QToolButton* b : {checked, unchecked}) {
+        b->setCheckable(true);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        row->addWidget(b);
+    }
+    checked->setChecked(true);
+    bar.resize(200, 62);
+    bar.show();
+
+    EXPECT_EQ(textColour(unchecked).rgba(), light.navUnselectedText.rgba());
+    // The checked one is lit from within its margin; the other shows the bare band there.
+    for (QToolButton* b : {checked, unchecked}) {
+        const QImage image = b->grab().toImage();
+        const int x = image.width() / 2;
+        const int lift = image.pixelColor(x, image.height() / 2).lightness() - image.pixelColor(x, 1).lightness();
+        if (b == checked) {
+            EXPECT_GT(lift, 10);
+        } else {
+            EXPECT_LT(std::abs(lift), 4);
+        }
+    }
+}
+
+TEST_F(ThemeTest, AChangedStylePropertyShowsAtOnce) {
+    const AppTheme& light = AppTheme::light();
+    QLabel label(QStringLiteral("Permissions synced"));
+    label.show();
+    for (const auto& [style, colour] : {std::pair{"success", light.successText}, std::pair{"error", light.errorText},
+                                        std::pair{"success", light.successText}}) {
+        SCOPED_TRACE(style);
+        setStyleProperty(&label, "textStyle", QString::fromLatin1(style));
+        EXPECT_EQ(textColour(&label).rgba(), colour.rgba());
     }
 }
 

@@ -192,7 +192,6 @@ TEST_F(TourTest, GuidePageListsTheGuidesOfTheUserAndStartsTheChosenOne) {
 TEST_F(TourTest, GuidePageUsesTwoColumnsFrom720Pixels) {
     signIn(kMainAdmin);
     TourGuideScreen screen(container);
-    const QString out = qEnvironmentVariable("VX_RENDER_DIR");
     for (const auto& [width, columns] : {std::pair{400, 1}, std::pair{719, 1}, std::pair{720, 2}, std::pair{1200, 2}}) {
         SCOPED_TRACE(width);
         screen.resize(width, 800);
@@ -206,7 +205,7 @@ TEST_F(TourTest, GuidePageUsesTwoColumnsFrom720Pixels) {
             EXPECT_GT(card->width(), 0);
             EXPECT_LE(card->mapTo(&screen, QPoint(card->width(), 0)).x(), width);
         }
-        if (!out.isEmpty()) screen.grab().save(QDir(out).filePath(QStringLiteral("tour_guide_%1.png").arg(width)));
+        test::saveScreenshot(screen, QStringLiteral("tour_guide_%1").arg(width));
     }
 }
 
@@ -321,12 +320,9 @@ TEST_F(TourOverlayTest, AChosenGuideRestartsTheCardAndArabicShowsTranslated) {
     test::processEvents();
     EXPECT_FALSE(cardShown());
     EXPECT_TRUE(tour().isCompleted(QStringLiteral("b1")));
-    const QString out = qEnvironmentVariable("VX_RENDER_DIR");
-    if (!out.isEmpty()) {
-        tour().start(AppTourGuide::Sales);
-        test::processEvents();
-        shell.grab().save(QDir(out).filePath(QStringLiteral("tour_card_ar.png")));
-    }
+    tour().start(AppTourGuide::Sales);
+    test::processEvents();
+    test::saveScreenshot(shell, QStringLiteral("tour_card_ar"));
 }
 
 }  // namespace

@@ -83,10 +83,7 @@ protected:
     bool at(const char* path) {
         return waitUntil([&] { return location() == QLatin1String(path) && app->currentPage(); });
     }
-    void shot(const char* name) {
-        const QString out = qEnvironmentVariable("VX_RENDER_DIR");
-        if (!out.isEmpty()) app->grab().save(QDir(out).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
-    }
+    void shot(const char* name) { test::saveScreenshot(*app, QString::fromLatin1(name)); }
 
     std::unique_ptr<VorlitrexApp> app;
 };
@@ -116,6 +113,7 @@ TEST_F(FirstRunTest, RegisterOfflineTakeTheTourOpenEveryEntryThenSignInOfflineAn
     ASSERT_TRUE(waitUntil([&] { return overlay->isVisible(); }));
     // The owner works at the main branch, so the tour leaves out the team pages.
     EXPECT_EQ(overlay->progressLabel()->text(), QStringLiteral("1 of 9"));
+    test::processEvents();
     shot("first_run_tour");
     QStringList visited;
     for (int step = 0; step < 13 && overlay->isVisible(); ++step) {

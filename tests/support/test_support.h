@@ -1,15 +1,21 @@
 #pragma once
 
 // Shared pieces of the tests: a fresh documents directory per test, running a
-// task to its end with a time limit, and a database on a file of the test's own.
+// task to its end with a time limit, a database on a file of the test's own,
+// and the application's theme for the length of a test.
 
 #include "data/local/app_database.h"
 
+#include <QColor>
 #include <QCoroTask>
 #include <QEventLoop>
+#include <QPalette>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
+
+class QImage;
+class QWidget;
 
 #include <gtest/gtest.h>
 
@@ -63,6 +69,30 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 
 // Processes the events that are due now, a few rounds.
 void processEvents(int rounds = 5);
+
+// Puts the application's theme (the style, the palette and the style sheet)
+// on the application while it lives, and gives back the previous ones after.
+class AppThemeScope {
+public:
+    AppThemeScope();
+    ~AppThemeScope();
+    AppThemeScope(const AppThemeScope&) = delete;
+    AppThemeScope& operator=(const AppThemeScope&) = delete;
+
+private:
+    QPalette palette_;
+    QString styleSheet_;
+    QString style_;
+};
+
+// Pictures of screens for a look by eye: saved as <name>.png in $VX_SHOT_DIR,
+// else in "screenshots" beside the test program. True when written.
+QString screenshotFolder();
+bool saveScreenshot(const QImage& image, const QString& name);
+bool saveScreenshot(QWidget& widget, const QString& name);
+
+// Whether two colours agree in red, green and blue within the tolerance.
+bool colorsNear(const QColor& a, const QColor& b, int tolerance = 8);
 
 // Gives each test a fresh, empty documents directory (HOME points into a
 // temporary folder), removed afterwards.

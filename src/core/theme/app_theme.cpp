@@ -1,7 +1,9 @@
 #include "core/theme/app_theme.h"
 
 #include <QApplication>
+#include <QStyle>
 #include <QStyleFactory>
+#include <QWidget>
 
 namespace vx {
 
@@ -65,6 +67,43 @@ AppTheme makeLight() {
     t.statusGreen = argb(0xFF4CAF50);
     t.statusOrange = argb(0xFFFF9800);
     t.statusGrey = argb(0xFF9E9E9E);
+    t.successText = argb(0xFF15803D);
+    t.errorText = argb(0xFFB91C1C);
+
+    t.headerGradientStart = argb(0xFF4F46E5);
+    t.tourAccent = argb(0xFF4F46E5);
+    t.brandBadgeBackground = argb(0xFFEEF2FF);
+    t.brandBadgeBorder = argb(0xFFC7D2FE);
+    t.brandBadgeText = argb(0xFF4F46E5);
+    t.headerGradientEnd = argb(0xFF7C3AED);
+    t.onGradientText = Qt::white;
+    t.onGradientMutedText = argb(0xCCFFFFFF);
+    t.glassFill = argb(0x2EFFFFFF);
+    t.avatarBackground = Qt::white;
+    t.avatarText = argb(0xFF4F46E5);
+    t.navUnselectedText = argb(0x99FFFFFF);
+    t.navIndicator = argb(0x26FFFFFF);
+
+    t.logoCardBackground = Qt::white;
+    t.logoCardShadow = argb(0x06000000);
+
+    t.authPageBackground = argb(0xFFF4F6FB);
+    t.authCardBackground = Qt::white;
+    t.authAccent = argb(0xFF1E5BD8);
+    t.authAccentDisabled = argb(0xFF8AA6E6);
+    t.authAccentDeep = argb(0xFF123A8F);
+    t.authOnAccent = Qt::white;
+    t.authTitle = argb(0xFF14213D);
+    t.authMuted = argb(0xFF5C6784);
+    t.authFieldBackground = Qt::white;
+    t.authFieldBorder = argb(0xFFCFD6E4);
+    t.authDivider = argb(0xFFDDE3EF);
+    t.authIcon = argb(0xFF757575);
+    t.authError = argb(0xFFC62828);
+    t.authWarning = argb(0xFFEF6C00);
+    t.offlineBackground = argb(0xFFFFF3E0);
+    t.offlineBorder = argb(0xFFFFB74D);
+    t.offlineText = argb(0xFFE65100);
     return t;
 }
 
@@ -105,7 +144,8 @@ AppTheme makeDark() {
     t.titleText = Qt::white;
     t.mutedText = argb(0xCCFFFFFF);
     t.bodyText = Qt::white;
-    // Menus and dialogs stay white with dark text in both themes.
+    // Menus and dialogs stay white with dark text in both themes, and so do
+    // the gradient bands and the sign-in pages, which bring their own backgrounds.
     return t;
 }
 
@@ -164,6 +204,10 @@ QString AppTheme::styleSheet() const {
 [vxRole="titleBar"] QLabel, [vxRole="titleBar"] QToolButton { color: @titleBarFg; }
 QLabel[vxRole="title"] { color: @titleBarFg; font-size: @titlePx; font-weight: bold; }
 
+/* Pages: the page background behind cards and sheets */
+[vxRole="page"] { background: @pageBg; }
+[vxRole="titleBar"] QPushButton[vxRole="titleBack"] { background: transparent; color: @titleBarFg; font-size: 20px; border: none; padding: 4px 10px; }
+
 /* Cards */
 [vxRole="card"] { background: @cardBg; border: 1px solid @cardBorder; border-radius: @cardRadius; }
 
@@ -186,6 +230,10 @@ QPushButton {
 }
 QPushButton:disabled { background: @divider; color: @hint; }
 QPushButton[variant="outlined"] { background: transparent; color: @outlinedText; border: 1px solid @outlinedBorder; }
+QPushButton[variant="tourAction"] { background: @tourAccent; }
+QLabel[vxRole="brandBadge"] {
+    background: @badgeBg; border: 1px solid @badgeBorder; border-radius: 8px; color: @badgeText; font-weight: 800;
+}
 QPushButton[variant="text"], QPushButton:flat { background: transparent; color: @textButton; border: none; }
 QPushButton[variant="outlined"]:disabled, QPushButton[variant="text"]:disabled { color: @hint; }
 QToolButton { background: transparent; border: none; border-radius: @controlRadius; padding: 4px; }
@@ -213,6 +261,62 @@ QLabel[textStyle="titleMedium"] { color: @titleText; font-weight: 600; font-size
 QLabel[textStyle="titleSmall"] { color: @muted; font-size: 14px; }
 QLabel[textStyle="bodySmall"] { color: @muted; font-size: 12px; }
 QLabel[textStyle="body"] { color: @bodyText; }
+QLabel[textStyle="heading"] { color: @titleText; font-weight: bold; font-size: 20px; }
+QLabel[textStyle="cardTitle"] { color: @titleText; font-weight: bold; font-size: 15px; }
+QLabel[textStyle="cardText"] { color: @muted; font-size: 13px; }
+QLabel[textStyle="muted"] { color: @muted; }
+QLabel[textStyle="success"] { color: @successText; }
+QLabel[textStyle="error"] { color: @errorText; }
+
+/* Bands in a gradient, white text on them and translucent tiles: the main
+   menu's header, the narrow navigation bar, the splash page's content and the
+   registration page's side panel */
+[vxRole="headerGradient"] { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 @gradientStart, stop:1 @gradientEnd); }
+[vxRole="navGradient"] { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 @gradientStart, stop:1 @gradientEnd); }
+[vxRole="authPanel"] { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 @authAccent, stop:1 @authAccentDeep); }
+[vxRole="headerGradient"] QLabel, [vxRole="authPanel"] QLabel, [vxRole="onGradient"] QLabel { color: @onGradient; }
+[vxRole="headerGradient"] QLabel[textStyle="muted"], [vxRole="authPanel"] QLabel[textStyle="muted"],
+[vxRole="onGradient"] QLabel[textStyle="muted"] { color: @onGradientMuted; }
+[vxRole="glassTile"] { background: @glass; border-radius: @tileRadius; }
+QPushButton[vxRole="avatar"] {
+    background: @avatarBg; color: @avatarText; border: none; border-radius: @avatarRadius; padding: 0; font-weight: bold;
+}
+[vxRole="navGradient"] QToolButton {
+    background: transparent; color: @navUnselected; font-size: 10px; font-weight: 500; margin: 6px 4px;
+    border-radius: @controlRadius;
+}
+[vxRole="navGradient"] QToolButton:hover { background: transparent; color: @onGradient; }
+[vxRole="navGradient"] QToolButton:checked { background: @navIndicator; color: @onGradient; }
+QPushButton[vxRole="backPill"] {
+    background: @primary; color: @onPrimary; border: none; border-radius: 14px; padding: 6px 14px;
+    font-size: 12px; font-weight: 600;
+}
+
+/* The sign-in and registration pages: their own blue scheme */
+[vxRole="authPage"] { background: @authPageBg; }
+[vxRole="authPage"] QScrollArea { background: transparent; }
+[vxRole="authPage"] QLineEdit, [vxRole="authPage"] QComboBox {
+    background: @authFieldBg; border: 1px solid @authFieldBorder; border-radius: @authRadius; padding: 7px;
+}
+[vxRole="authCard"] { background: @authCardBg; border-radius: @authCardRadius; }
+[vxRole="authCard"] QLineEdit { background: @inputFill; padding: 8px; }
+[vxRole="authPage"] QLineEdit:focus, [vxRole="authPage"] QComboBox:focus { border: 2px solid @authAccent; padding: 6px; }
+[vxRole="authCard"] QLineEdit:focus { padding: 7px; }
+QPushButton[vxRole="authButton"] { background: @authAccent; color: @authOnAccent; border-radius: @authRadius; }
+QPushButton[vxRole="authButton"]:disabled { background: @authAccentDisabled; color: @authOnAccent; }
+QPushButton[vxRole="authLink"] { background: transparent; color: @authAccent; border: none; }
+QLabel[vxRole="authBadge"] { background: @authAccent; border-radius: 40px; }
+QLabel[vxRole="authTitle"] { color: @authTitle; font-size: 28px; font-weight: bold; }
+QLabel[vxRole="authMuted"] { color: @authMuted; }
+QLabel[vxRole="authCaption"] { color: @authMuted; font-size: 12px; font-weight: 600; }
+QLabel[vxRole="authNote"] { color: @authMuted; font-size: 12px; }
+[vxRole="authTopBar"] { background: @authCardBg; border-bottom: 1px solid @authDivider; }
+[vxRole="authOption"] { background: @authCardBg; border: 1px solid @authDivider; border-radius: 8px; }
+QLabel[vxRole="authMessage"] { color: @authOnAccent; background: @authError; border-radius: @authRadius; padding: 10px; }
+QLabel[vxRole="authMessage"][kind="warning"] { background: @authWarning; }
+QLabel[vxRole="fieldError"] { color: @authError; font-size: 11px; }
+[vxRole="offlineNotice"] { background: @offlineBg; border: 1px solid @offlineBorder; border-radius: @authRadius; }
+[vxRole="offlineNotice"] QLabel { color: @offlineText; }
 
 /* Menus and dialogs */
 QMenu { background: @menuBg; color: @menuText; border: 1px solid @divider; border-radius: 6px; padding: 4px; }
@@ -279,6 +383,42 @@ vx--MessageBar QLabel { color: @messageText; background: transparent; }
         {"@messageError", cssColor(messageError)},
         {"@messageSuccess", cssColor(messageSuccess)},
         {"@messageWarning", cssColor(messageWarning)},
+        {"@pageBg", cssColor(pageBackground)},
+        {"@successText", cssColor(successText)},
+        {"@errorText", cssColor(errorText)},
+        {"@gradientStart", cssColor(headerGradientStart)},
+        {"@tourAccent", cssColor(tourAccent)},
+        {"@badgeBg", cssColor(brandBadgeBackground)},
+        {"@badgeBorder", cssColor(brandBadgeBorder)},
+        {"@badgeText", cssColor(brandBadgeText)},
+        {"@gradientEnd", cssColor(headerGradientEnd)},
+        {"@onGradient", cssColor(onGradientText)},
+        {"@onGradientMuted", cssColor(onGradientMutedText)},
+        {"@glass", cssColor(glassFill)},
+        {"@tileRadius", QStringLiteral("%1px").arg(kTileRadius)},
+        {"@avatarBg", cssColor(avatarBackground)},
+        {"@avatarText", cssColor(avatarText)},
+        {"@avatarRadius", QStringLiteral("%1px").arg(kAvatarSide / 2)},
+        {"@navUnselected", cssColor(navUnselectedText)},
+        {"@navIndicator", cssColor(navIndicator)},
+        {"@authPageBg", cssColor(authPageBackground)},
+        {"@authCardBg", cssColor(authCardBackground)},
+        {"@authCardRadius", QStringLiteral("%1px").arg(kAuthCardRadius)},
+        {"@authRadius", QStringLiteral("%1px").arg(kAuthRadius)},
+        {"@authAccent", cssColor(authAccent)},
+        {"@authAccentDisabled", cssColor(authAccentDisabled)},
+        {"@authAccentDeep", cssColor(authAccentDeep)},
+        {"@authOnAccent", cssColor(authOnAccent)},
+        {"@authTitle", cssColor(authTitle)},
+        {"@authMuted", cssColor(authMuted)},
+        {"@authFieldBg", cssColor(authFieldBackground)},
+        {"@authFieldBorder", cssColor(authFieldBorder)},
+        {"@authDivider", cssColor(authDivider)},
+        {"@authError", cssColor(authError)},
+        {"@authWarning", cssColor(authWarning)},
+        {"@offlineBg", cssColor(offlineBackground)},
+        {"@offlineBorder", cssColor(offlineBorder)},
+        {"@offlineText", cssColor(offlineText)},
     };
     // Longer names first, so that no name replaces the start of a longer one.
     std::vector<std::pair<QString, QString>> ordered;
@@ -287,6 +427,14 @@ vx--MessageBar QLabel { color: @messageText; background: transparent; }
               [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
     for (const auto& [name, value] : ordered) css.replace(name, value);
     return css;
+}
+
+void setStyleProperty(QWidget* widget, const char* name, const QVariant& value) {
+    if (widget->property(name) == value) return;
+    widget->setProperty(name, value);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
 }
 
 void applyAppTheme(QApplication& app) {

@@ -1,5 +1,6 @@
 #include "presentation/auth/auth_widgets.h"
 
+#include "core/theme/app_theme.h"
 #include "core/utils/exceptions.h"
 
 #include <QHBoxLayout>
@@ -108,6 +109,7 @@ QIcon noNetworkIcon(const QColor& color, int size) {
 MessageArea::MessageArea(QWidget* parent) : QLabel(parent) {
     setWordWrap(true);
     setObjectName(QStringLiteral("messageArea"));
+    setProperty("vxRole", "authMessage");
     setAccessibleName(tr("Message"));
     QLabel::hide();
 }
@@ -119,8 +121,7 @@ void MessageArea::showMessage(const std::optional<ScreenMessage>& message) {
         return;
     }
     const bool error = message->kind == ScreenMessage::Kind::Error;
-    setStyleSheet(QStringLiteral("QLabel { color: white; background: %1; border-radius: 6px; padding: 10px; }")
-                      .arg(error ? QStringLiteral("#c62828") : QStringLiteral("#ef6c00")));
+    setStyleProperty(this, "kind", error ? QStringLiteral("error") : QStringLiteral("warning"));
     setText(message->text);
     QLabel::show();
 }
@@ -164,7 +165,7 @@ PasswordToggle::PasswordToggle(QWidget* parent) : QToolButton(parent) {
 }
 
 void PasswordToggle::setPasswordHidden(bool hidden) {
-    setIcon(eyeIcon(hidden, QColor(0x75, 0x75, 0x75)));
+    setIcon(eyeIcon(hidden, AppTheme::light().authIcon));
     const QString name = hidden ? tr("Show password") : tr("Hide password");
     setAccessibleName(name);
     setToolTip(name);
@@ -172,13 +173,12 @@ void PasswordToggle::setPasswordHidden(bool hidden) {
 
 OfflineNotice::OfflineNotice(const QString& text, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("offlineNotice"));
+    setProperty("vxRole", "offlineNotice");
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#offlineNotice { background: #fff3e0; border: 1px solid #ffb74d; border-radius: 6px; }"
-                                 "QLabel { color: #e65100; }"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 8, 10, 8);
     auto* icon = new QLabel(this);
-    icon->setPixmap(noNetworkIcon(QColor(0xe6, 0x51, 0x00)).pixmap(20, 20));
+    icon->setPixmap(noNetworkIcon(AppTheme::light().offlineText).pixmap(20, 20));
     label_ = new QLabel(text, this);
     label_->setWordWrap(true);
     layout->addWidget(icon, 0, Qt::AlignTop);
@@ -187,7 +187,7 @@ OfflineNotice::OfflineNotice(const QString& text, QWidget* parent) : QWidget(par
 
 QLabel* makeFieldError(QWidget* parent) {
     auto* label = new QLabel(parent);
-    label->setStyleSheet(QStringLiteral("QLabel { color: #c62828; font-size: 11px; }"));
+    label->setProperty("vxRole", "fieldError");
     label->hide();
     return label;
 }

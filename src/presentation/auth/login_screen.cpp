@@ -4,6 +4,7 @@
 #include "core/network/connectivity.h"
 #include "core/providers/session_provider.h"
 #include "core/router/app_router.h"
+#include "core/theme/app_theme.h"
 #include "data/local/app_database.h"
 #include "data/services/auth_service.h"
 #include "data/services/sync_notifier.h"
@@ -293,19 +294,13 @@ LoginScreen::LoginScreen(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), container_(container), controller_(std::make_shared<LoginController>(container)) {
     setObjectName(QStringLiteral("LoginScreen"));
     controller_->setScreenShown(true);
-    setStyleSheet(QStringLiteral("#LoginScreen { background: #f4f6fb; }"
-                                 "#loginCard { background: white; border-radius: 12px; }"
-                                 "QLineEdit { padding: 8px; border: 1px solid #cfd6e4; border-radius: 6px; }"
-                                 "#loginButton { background: #1e5bd8; color: white; border-radius: 6px; font-weight: bold; }"
-                                 "#loginButton:disabled { background: #8aa6e6; }"
-                                 "#registerLink { border: none; color: #1e5bd8; font-weight: bold; }"));
+    setProperty("vxRole", "authPage");
     setAttribute(Qt::WA_StyledBackground);
 
     auto* outer = new QVBoxLayout(this);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, #loginContent { background: transparent; }"));
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
 
@@ -319,20 +314,21 @@ LoginScreen::LoginScreen(ProviderContainer& container, QWidget* parent)
     auto* badge = new QLabel(content);
     badge->setFixedSize(80, 80);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(QStringLiteral("background: #1e5bd8; border-radius: 40px;"));
-    badge->setPixmap(calculatorIcon(Qt::white, 44).pixmap(44, 44));
+    badge->setProperty("vxRole", "authBadge");
+    badge->setPixmap(calculatorIcon(AppTheme::light().authOnAccent, 44).pixmap(44, 44));
     column->addWidget(badge, 0, Qt::AlignHCenter);
 
     auto* title = new QLabel(QStringLiteral("Vorlitrex"), content);
-    title->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: bold; color: #14213d;"));
+    title->setProperty("vxRole", "authTitle");
     column->addWidget(title, 0, Qt::AlignHCenter);
     subtitle_ = new QLabel(content);
-    subtitle_->setStyleSheet(QStringLiteral("color: #5c6784;"));
+    subtitle_->setProperty("vxRole", "authMuted");
     column->addWidget(subtitle_, 0, Qt::AlignHCenter);
     column->addSpacing(16);
 
     card_ = new QWidget(content);
     card_->setObjectName(QStringLiteral("loginCard"));
+    card_->setProperty("vxRole", "authCard");
     card_->setAttribute(Qt::WA_StyledBackground);
     column->addWidget(card_, 0, Qt::AlignHCenter);
     auto* form = new QVBoxLayout(card_);
@@ -340,10 +336,10 @@ LoginScreen::LoginScreen(ProviderContainer& container, QWidget* parent)
     form->setSpacing(8);
 
     auto* heading = new QLabel(tr("Let's go!"), card_);
-    heading->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold;"));
+    heading->setProperty("textStyle", "titleLarge");
     form->addWidget(heading);
     auto* line = new QLabel(tr("Sign in to continue"), card_);
-    line->setStyleSheet(QStringLiteral("color: #5c6784;"));
+    line->setProperty("vxRole", "authMuted");
     form->addWidget(line);
 
     offlineNotice_ = new OfflineNotice(tr("No internet — signing in from local data"), card_);
@@ -376,6 +372,7 @@ LoginScreen::LoginScreen(ProviderContainer& container, QWidget* parent)
 
     loginButton_ = new BusyButton(tr("LOG IN"), card_);
     loginButton_->setObjectName(QStringLiteral("loginButton"));
+    loginButton_->setProperty("vxRole", "authButton");
     loginButton_->setDefault(true);
     form->addSpacing(8);
     form->addWidget(loginButton_);
@@ -384,6 +381,7 @@ LoginScreen::LoginScreen(ProviderContainer& container, QWidget* parent)
     auto* noAccount = new QLabel(tr("Don't have an account? "), card_);
     auto* registerLink = new QPushButton(tr("Create an account"), card_);
     registerLink->setObjectName(QStringLiteral("registerLink"));
+    registerLink->setProperty("vxRole", "authLink");
     registerLink->setFlat(true);
     registerLink->setCursor(Qt::PointingHandCursor);
     registerLink->setAccessibleName(tr("Create an account"));

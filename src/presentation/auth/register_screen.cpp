@@ -4,6 +4,7 @@
 #include "core/network/connectivity.h"
 #include "core/providers/session_provider.h"
 #include "core/router/app_router.h"
+#include "core/theme/app_theme.h"
 #include "data/local/app_database.h"
 
 #include <QBoxLayout>
@@ -51,10 +52,9 @@ QWidget* featureChip(const QString& text, const QIcon& icon, QWidget* parent) {
     auto* square = new QLabel(chip);
     square->setFixedSize(56, 56);
     square->setAlignment(Qt::AlignCenter);
-    square->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.18); border-radius: 12px;"));
+    square->setProperty("vxRole", "glassTile");
     square->setPixmap(icon.pixmap(28, 28));
     auto* caption = new QLabel(text, chip);
-    caption->setStyleSheet(QStringLiteral("color: white;"));
     layout->addWidget(square, 0, Qt::AlignHCenter);
     layout->addWidget(caption, 0, Qt::AlignHCenter);
     return chip;
@@ -80,7 +80,7 @@ QWidget* captioned(const QString& caption, QWidget* field, QLabel* error, QWidge
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     auto* label = new QLabel(caption, box);
-    label->setStyleSheet(QStringLiteral("color: #5c6784; font-size: 12px; font-weight: 600;"));
+    label->setProperty("vxRole", "authCaption");
     label->setBuddy(field);
     field->setAccessibleName(caption);
     layout->addWidget(label);
@@ -201,16 +201,10 @@ QCoro::Task<void> RegisterController::submit(RegisterForm form) {
 
 RegisterScreen::RegisterScreen(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), container_(container), controller_(std::make_shared<RegisterController>(container)) {
+    const AppTheme& theme = AppTheme::light();
     setObjectName(QStringLiteral("RegisterScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral(
-        "#RegisterScreen { background: #f4f6fb; }"
-        "QLineEdit, QComboBox { padding: 7px; border: 1px solid #cfd6e4; border-radius: 6px; background: white; }"
-        "#createButton { background: #1e5bd8; color: white; border-radius: 6px; font-weight: bold; }"
-        "#createButton:disabled { background: #8aa6e6; }"
-        "#signInLink { border: none; color: #1e5bd8; }"
-        "#sidePanel { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #1e5bd8, stop:1 #123a8f); }"
-        "#manufacturingCard { background: white; border: 1px solid #dde3ef; border-radius: 8px; }"));
+    setProperty("vxRole", "authPage");
 
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(0, 0, 0, 0);
@@ -219,7 +213,7 @@ RegisterScreen::RegisterScreen(ProviderContainer& container, QWidget* parent)
     auto* bar = new QWidget(this);
     bar->setFixedHeight(40);
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("background: white; border-bottom: 1px solid #dde3ef;"));
+    bar->setProperty("vxRole", "authTopBar");
     top->addWidget(bar);
 
     auto* columns = new QHBoxLayout();
@@ -229,12 +223,11 @@ RegisterScreen::RegisterScreen(ProviderContainer& container, QWidget* parent)
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     columns->addWidget(scroll, 3);
 
     auto* content = new QWidget(scroll);
     content->setObjectName(QStringLiteral("registerContent"));
-    content->setStyleSheet(QStringLiteral("#registerContent { background: #f4f6fb; }"));
+    content->setProperty("vxRole", "authPage");
     scroll->setWidget(content);
     auto* contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(20, 20, 20, 20);
@@ -242,12 +235,12 @@ RegisterScreen::RegisterScreen(ProviderContainer& container, QWidget* parent)
     header_ = new QWidget(content);
     auto* headerLayout = new QVBoxLayout(header_);
     auto* icon = new QLabel(header_);
-    icon->setPixmap(calculatorIcon(QColor(0x1e, 0x5b, 0xd8), 56).pixmap(56, 56));
+    icon->setPixmap(calculatorIcon(theme.authAccent, 56).pixmap(56, 56));
     auto* title = new QLabel(QStringLiteral("Vorlitrex"), header_);
     title->setObjectName(QStringLiteral("title"));
-    title->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: bold; color: #14213d;"));
+    title->setProperty("vxRole", "authTitle");
     auto* subtitle = new QLabel(tr("Business Registration"), header_);
-    subtitle->setStyleSheet(QStringLiteral("color: #5c6784;"));
+    subtitle->setProperty("vxRole", "authMuted");
     headerLayout->addWidget(icon, 0, Qt::AlignHCenter);
     headerLayout->addWidget(title, 0, Qt::AlignHCenter);
     headerLayout->addWidget(subtitle, 0, Qt::AlignHCenter);
@@ -328,16 +321,19 @@ RegisterScreen::RegisterScreen(ProviderContainer& container, QWidget* parent)
 
     auto* card = new QWidget(formBox_);
     card->setObjectName(QStringLiteral("manufacturingCard"));
+    card->setProperty("vxRole", "authOption");
     card->setAttribute(Qt::WA_StyledBackground);
     auto* cardLayout = new QHBoxLayout(card);
     auto* cardIcon = new QLabel(card);
-    cardIcon->setPixmap(factoryIcon(QColor(0x1e, 0x5b, 0xd8), 28).pixmap(28, 28));
+    cardIcon->setPixmap(factoryIcon(theme.authAccent, 28).pixmap(28, 28));
     auto* cardText = new QVBoxLayout();
     auto* cardTitle = new QLabel(tr("Manufacturing Module"), card);
-    cardTitle->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    QFont bold = cardTitle->font();
+    bold.setBold(true);
+    cardTitle->setFont(bold);
     auto* cardLine = new QLabel(tr("Enable advanced manufacturing features for production businesses"), card);
     cardLine->setWordWrap(true);
-    cardLine->setStyleSheet(QStringLiteral("color: #5c6784; font-size: 12px;"));
+    cardLine->setProperty("vxRole", "authNote");
     cardText->addWidget(cardTitle);
     cardText->addWidget(cardLine);
     manufacturing_ = new QCheckBox(card);
@@ -354,9 +350,11 @@ RegisterScreen::RegisterScreen(ProviderContainer& container, QWidget* parent)
 
     createButton_ = new BusyButton(tr("Create Account"), formBox_);
     createButton_->setObjectName(QStringLiteral("createButton"));
+    createButton_->setProperty("vxRole", "authButton");
     form->addWidget(createButton_);
     auto* signIn = new QPushButton(tr("Already have an account? Sign in"), formBox_);
     signIn->setObjectName(QStringLiteral("signInLink"));
+    signIn->setProperty("vxRole", "authLink");
     signIn->setFlat(true);
     signIn->setCursor(Qt::PointingHandCursor);
     signIn->setAccessibleName(signIn->text());
@@ -364,28 +362,29 @@ RegisterScreen::RegisterScreen(ProviderContainer& container, QWidget* parent)
 
     sidePanel_ = new QWidget(this);
     sidePanel_->setObjectName(QStringLiteral("sidePanel"));
+    sidePanel_->setProperty("vxRole", "authPanel");
     sidePanel_->setAttribute(Qt::WA_StyledBackground);
     auto* panel = new QVBoxLayout(sidePanel_);
     panel->setContentsMargins(32, 32, 32, 32);
     panel->addStretch(1);
     auto* briefcase = new QLabel(sidePanel_);
-    briefcase->setPixmap(briefcaseIcon(Qt::white, 64).pixmap(64, 64));
+    briefcase->setPixmap(briefcaseIcon(theme.onGradientText, 64).pixmap(64, 64));
     panel->addWidget(briefcase, 0, Qt::AlignHCenter);
     auto* journey = new QLabel(tr("Start Your Business Journey"), sidePanel_);
-    journey->setStyleSheet(QStringLiteral("color: white; font-size: 22px; font-weight: bold;"));
+    journey->setProperty("textStyle", "titleLarge");
     journey->setWordWrap(true);
     journey->setAlignment(Qt::AlignCenter);
     panel->addWidget(journey);
     auto* join = new QLabel(tr("Join thousands of businesses managing their operations with Vorlitrex."), sidePanel_);
-    join->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.85);"));
+    join->setProperty("textStyle", "muted");
     join->setWordWrap(true);
     join->setAlignment(Qt::AlignCenter);
     panel->addWidget(join);
     panel->addSpacing(24);
     auto* chips = new QHBoxLayout();
-    chips->addWidget(featureChip(tr("Inventory"), calculatorIcon(Qt::white, 28), sidePanel_));
-    chips->addWidget(featureChip(tr("Sales"), briefcaseIcon(Qt::white, 28), sidePanel_));
-    chips->addWidget(featureChip(tr("Growth"), growthIcon(Qt::white, 28), sidePanel_));
+    chips->addWidget(featureChip(tr("Inventory"), calculatorIcon(theme.onGradientText, 28), sidePanel_));
+    chips->addWidget(featureChip(tr("Sales"), briefcaseIcon(theme.onGradientText, 28), sidePanel_));
+    chips->addWidget(featureChip(tr("Growth"), growthIcon(theme.onGradientText, 28), sidePanel_));
     panel->addLayout(chips);
     panel->addStretch(1);
     columns->addWidget(sidePanel_, 2);

@@ -4,7 +4,9 @@
 #include "core/router/app_router.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/business_name.h"
+#include "core/widgets/app_icons.h"
 #include "core/widgets/network_image.h"
+#include "core/widgets/tinted_icon.h"
 #include "data/local/app_database.h"
 #include "presentation/shell/shell_paths.h"
 
@@ -190,34 +192,11 @@ void MainMenuState::open(const QString& path) { container_.read(appRouterProvide
 
 namespace {
 
-// The entry's tinted square with the first letter of its label in the accent colour.
-class IconBox : public QWidget {
-public:
-    IconBox(const MenuEntry& entry, int size, QWidget* parent) : QWidget(parent), entry_(entry) {
-        setFixedSize(size, size);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor tint = entry_.color;
-        tint.setAlphaF(0.14);
-        p.setPen(Qt::NoPen);
-        p.setBrush(tint);
-        p.drawRoundedRect(rect(), 10, 10);
-        QFont f = font();
-        f.setBold(true);
-        f.setPixelSize(height() / 2);
-        p.setFont(f);
-        p.setPen(entry_.color);
-        p.drawText(rect(), Qt::AlignCenter, entry_.label.left(1));
-    }
-
-private:
-    MenuEntry entry_;
-};
+// The entry's icon on a square tinted with its colour.
+QWidget* iconBox(const MenuEntry& entry, int size, QWidget* parent) {
+    const AppIcon icon = appIconByName(entry.icon).value_or(AppIcon::Dashboard);
+    return new TintedIcon(icon, entry.color, size, size * 11 / 20, true, parent);
+}
 
 QLabel* passiveLabel(const QString& text, const char* textStyle, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -240,14 +219,14 @@ AppMenuCard::AppMenuCard(const MenuEntry& entry, bool compact, std::function<voi
 
     auto* title = passiveLabel(entry.label, "titleMedium", this);
     auto* sub = passiveLabel(entry.sub, "bodySmall", this);
-    auto* arrow = passiveLabel(QStringLiteral("\u2192"), "titleSmall", this);
+    auto* arrow = new TintedIcon(AppIcon::ArrowForward, AppTheme::light().mutedText, 20, 18, false, this);
     if (compact) {
         title->setWordWrap(true);
         sub->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(12, 10, 12, 10);
         row->setSpacing(12);
-        row->addWidget(new IconBox(entry, 40, this));
+        row->addWidget(iconBox(entry, 40, this));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(title);
@@ -261,7 +240,7 @@ AppMenuCard::AppMenuCard(const MenuEntry& entry, bool compact, std::function<voi
         column->setContentsMargins(16, 14, 16, 14);
         column->setSpacing(4);
         auto* top = new QHBoxLayout;
-        top->addWidget(new IconBox(entry, 44, this));
+        top->addWidget(iconBox(entry, 44, this));
         top->addStretch(1);
         top->addWidget(arrow, 0, Qt::AlignTop);
         column->addLayout(top);
@@ -345,8 +324,9 @@ void DashboardMenuScreen::resizeEvent(QResizeEvent* event) {
 }
 
 QWidget* DashboardMenuScreen::buildHeader(bool narrow) {
+    // A band in the theme's diagonal gradient, white text on it.
     auto* header = new QWidget;
-    header->setProperty("vxRole", "titleBar");
+    header->setProperty("vxRole", "headerGradient");
     header->setAttribute(Qt::WA_StyledBackground);
     auto* column = new QVBoxLayout(header);
     column->setContentsMargins(20, 16, 20, 20);
@@ -354,13 +334,18 @@ QWidget* DashboardMenuScreen::buildHeader(bool narrow) {
 
     auto* top = new QHBoxLayout;
     top->setSpacing(10);
-    const QColor logoInk = AppTheme::light().titleBarForeground;
+    auto* logoBox = new QWidget(header);
+    logoBox->setProperty("vxRole", "glassTile");
+    logoBox->setFixedSize(44, 44);
+    auto* logoLayout = new QVBoxLayout(logoBox);
+    logoLayout->setContentsMargins(6, 6, 6, 6);
+    const QColor logoInk = AppTheme::light().onGradientText;
     auto* logo = new NetworkImage(state_.container().read(productLogoUrlProvider),
                                   [logoInk](QPainter& p, const QRectF& box) { paintCalculatorIcon(p, box, logoInk); },
-                                  header);
-    logo->setFixedSize(36, 36);
+                                  logoBox);
     logo->setAccessibleName(QStringLiteral("Logo"));
-    top->addWidget(logo);
+    logoLayout->addWidget(logo);
+    top->addWidget(logoBox);
 
     auto* names = new QVBoxLayout;
     names->setSpacing(0);
@@ -372,18 +357,19 @@ QWidget* DashboardMenuScreen::buildHeader(bool narrow) {
     if (!narrow) {
         auto* email = new QLabel(state_.email(), header);
         email->setObjectName(QStringLiteral("email"));
+        email->setProperty("textStyle", "muted");
         names->addWidget(email);
     }
     top->addLayout(names, 1);
     if (narrow) {
         auto* bell = new QLabel(header);
-        bell->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(22, 22));
+        bell->setPixmap(appIcon(AppIcon::Bell, AppTheme::light().onGradientText, 22).pixmap(22, 22));
         bell->setAccessibleName(QStringLiteral("Notifications"));
         top->addWidget(bell);
     }
     auto* avatar = new QPushButton(state_.avatarLetter(), header);
-    avatar->setProperty("variant", "outlined");
-    avatar->setFixedSize(40, 40);
+    avatar->setProperty("vxRole", "avatar");
+    avatar->setFixedSize(AppTheme::kAvatarSide, AppTheme::kAvatarSide);
     avatar->setAccessibleName(QStringLiteral("Open settings"));
     avatar->setCursor(Qt::PointingHandCursor);
     connect(avatar, &QPushButton::clicked, &state_, [state = &state_] { state->open(QStringLiteral("/settings")); });
@@ -393,6 +379,7 @@ QWidget* DashboardMenuScreen::buildHeader(bool narrow) {
 
     auto* greeting = new QLabel(state_.greeting(), header);
     greeting->setObjectName(QStringLiteral("greeting"));
+    greeting->setProperty("textStyle", "muted");
     auto* headline = new QLabel(state_.headline(narrow), header);
     headline->setProperty("vxRole", "title");
     headline->setObjectName(QStringLiteral("headline"));
@@ -416,8 +403,10 @@ void DashboardMenuScreen::rebuild() {
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the tiles follow the width
     scroll->setAccessibleName(QStringLiteral("Menu"));
     auto* page = new QWidget;
+    page->setProperty("vxRole", "page");
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -1,5 +1,7 @@
 #include "presentation/permissions/permission_gate.h"
 
+#include "core/theme/app_theme.h"
+
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
@@ -125,7 +127,7 @@ NoPermissionView::NoPermissionView(ProviderContainer& container, QString message
     hint->setObjectName(QStringLiteral("noPermissionHint"));
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
-    hint->setStyleSheet(QStringLiteral("color: #6b7280;"));
+    hint->setProperty("textStyle", "muted");
     cardLayout->addWidget(hint);
 
     button_ = new QPushButton(card);
@@ -218,7 +220,7 @@ QCoro::Task<void> NoPermissionView::manualSync() {
         ok = true;
     }
     feedback_->setText(text);
-    feedback_->setStyleSheet(ok ? QStringLiteral("color: #15803d;") : QStringLiteral("color: #b91c1c;"));
+    setStyleProperty(feedback_, "textStyle", ok ? QStringLiteral("success") : QStringLiteral("error"));
     feedback_->setAccessibleName(text);
     feedback_->show();
 }

@@ -47,7 +47,7 @@ PlaceholderScreen::PlaceholderScreen(QString title, QString area, QString screen
     if (!routes.isEmpty()) {
         auto* route = new QLabel(routes, this);
         route->setObjectName(QStringLiteral("placeholderRoute"));
-        route->setStyleSheet(QStringLiteral("color: #6b7280;"));
+        route->setProperty("textStyle", "muted");
         layout->addWidget(route);
     }
     for (const QString& line : details_) {
@@ -57,7 +57,7 @@ PlaceholderScreen::PlaceholderScreen(QString title, QString area, QString screen
     }
 
     auto* note = new QLabel(tr("This page is not available yet."), this);
-    note->setStyleSheet(QStringLiteral("color: #6b7280;"));
+    note->setProperty("textStyle", "muted");
     layout->addWidget(note);
     layout->addStretch(1);
 }

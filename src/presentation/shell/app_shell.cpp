@@ -4,6 +4,7 @@
 #include "core/providers/session_provider.h"
 #include "core/router/app_router.h"
 #include "core/utils/business_name.h"
+#include "core/widgets/app_icons.h"
 #include "data/services/sync_notifier.h"
 #include "presentation/app/update_dialog.h"
 #include "presentation/shell/shell_paths.h"
@@ -13,6 +14,7 @@
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStackedWidget>
@@ -67,6 +69,29 @@ void ShellState::onOnlineChanged(bool previous, bool current) {
 
 // --- Widget ------------------------------------------------------------------------
 
+namespace {
+
+// White when selected, half-transparent white otherwise.
+QIcon destinationIcon(AppIcon icon) {
+    QIcon both;
+    QColor dimmed(Qt::white);
+    dimmed.setAlphaF(0.5);
+    for (const auto& [colour, state] : {std::pair{QColor(Qt::white), QIcon::On}, std::pair{dimmed, QIcon::Off}}) {
+        for (const int ratio : {1, 2}) {
+            QPixmap pixmap(24 * ratio, 24 * ratio);
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            paintAppIcon(painter, icon, QRectF(pixmap.rect()), colour);
+            painter.end();
+            pixmap.setDevicePixelRatio(ratio);
+            both.addPixmap(pixmap, QIcon::Normal, state);
+        }
+    }
+    return both;
+}
+
+}  // namespace
+
 AppShell::AppShell(ProviderContainer& container, QWidget* parent) : QWidget(parent), state_(container) {
     setAccessibleName(QStringLiteral("Application shell"));
 
@@ -81,14 +106,16 @@ AppShell::AppShell(ProviderContainer& container, QWidget* parent) : QWidget(pare
     auto* backRow = new QHBoxLayout(backBox_);
     backRow->setContentsMargins(0, 0, 12, 0);
     back_ = new QPushButton(backBox_);
-    back_->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    back_->setProperty("vxRole", "backPill");
+    back_->setIcon(appIcon(AppIcon::ArrowBack, Qt::white, 16));
+    back_->setIconSize(QSize(16, 16));
     back_->setCursor(Qt::PointingHandCursor);
     connect(back_, &QPushButton::clicked, &state_, &ShellState::goBack);
     backRow->addWidget(back_);
     headerRow->addWidget(backBox_);
 
     initials_ = new QLabel(header_);
-    initials_->setProperty("vxRole", "chip");
+    initials_->setProperty("vxRole", "brandBadge");
     initials_->setAlignment(Qt::AlignCenter);
     headerRow->addWidget(initials_);
     headerRow->addSpacing(10);
@@ -110,7 +137,7 @@ AppShell::AppShell(ProviderContainer& container, QWidget* parent) : QWidget(pare
     content_ = new QStackedWidget(this);
 
     bottomNav_ = new QWidget(this);
-    bottomNav_->setProperty("vxRole", "titleBar");
+    bottomNav_->setProperty("vxRole", "navGradient");
     bottomNav_->setAttribute(Qt::WA_StyledBackground);
     bottomNav_->setFixedHeight(62);
     bottomNav_->setAccessibleName(QStringLiteral("Main navigation"));
@@ -126,6 +153,9 @@ AppShell::AppShell(ProviderContainer& container, QWidget* parent) : QWidget(pare
         button->setAccessibleName(label);
         button->setCheckable(true);
         button->setAutoRaise(true);
+        button->setIcon(destinationIcon(shell::kMobileDestinations[i].icon));
+        button->setIconSize(QSize(24, 24));
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         group->addButton(button, int(i));
         navRow->addWidget(button);

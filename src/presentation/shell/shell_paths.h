@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/app_icons.h"
+
 #include <QString>
 
 #include <array>
@@ -14,14 +16,15 @@ inline bool isNarrowWidth(int width) { return width < kNarrowBelowPx; }
 struct MobileDestination {
     const char* label;
     const char* path;
+    AppIcon icon;
 };
 
 inline constexpr std::array<MobileDestination, 5> kMobileDestinations{{
-    {"Home", "/dashboard"},
-    {"POS", "/pos"},
-    {"Sales", "/financials"},
-    {"Reports", "/analytics"},
-    {"Settings", "/settings"},
+    {"Home", "/dashboard", AppIcon::Home},
+    {"POS", "/pos", AppIcon::Till},
+    {"Sales", "/financials", AppIcon::Receipt},
+    {"Reports", "/analytics", AppIcon::BarChart},
+    {"Settings", "/settings", AppIcon::Settings},
 }};
 
 // The area title shown under the business name ("Sales" for /invoices/7).

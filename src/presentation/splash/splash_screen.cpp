@@ -95,13 +95,14 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        const AppTheme& theme = AppTheme::light();
         const QRectF card(kShadow, kShadow, SplashScreen::kCardSide, SplashScreen::kCardSide);
         p.setPen(Qt::NoPen);
         for (int i = kShadow; i > 0; i -= 2) {
-            p.setBrush(QColor(0, 0, 0, 6));
+            p.setBrush(theme.logoCardShadow);
             p.drawRoundedRect(card.adjusted(-i, -i + 4, i, i + 4), 24 + i, 24 + i);
         }
-        p.setBrush(Qt::white);
+        p.setBrush(theme.logoCardBackground);
         p.drawRoundedRect(card, 24, 24);
     }
 };
@@ -116,10 +117,9 @@ SplashScreen::SplashScreen(ProviderContainer& container, QWidget* parent)
     setAccessibleDescription(QStringLiteral("Business Management, Simplified"));
     const AppTheme& theme = AppTheme::light();
 
+    // White text on the gradient, from the style sheet.
     auto* content = new QWidget(this);
-    QPalette onGradient = content->palette();
-    onGradient.setColor(QPalette::WindowText, Qt::white);
-    content->setPalette(onGradient);
+    content->setProperty("vxRole", "onGradient");
 
     const QColor logoColor = theme.primary;
     logo_ = new NetworkImage(container_.read(productLogoUrlProvider),
@@ -139,11 +139,9 @@ SplashScreen::SplashScreen(ProviderContainer& container, QWidget* parent)
     subtitleFont.setPixelSize(16);
     subtitle_->setFont(subtitleFont);
     subtitle_->setAlignment(Qt::AlignCenter);
-    QPalette faint = subtitle_->palette();
-    faint.setColor(QPalette::WindowText, QColor(255, 255, 255, 204));
-    subtitle_->setPalette(faint);
+    subtitle_->setProperty("textStyle", "muted");
 
-    auto* ring = new ProgressRing(Qt::white, 28, 2.5, content);
+    auto* ring = new ProgressRing(theme.onGradientText, 28, 2.5, content);
 
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(24, 24, 24, 24);

@@ -3,6 +3,8 @@
 #include "core/providers/session_provider.h"
 #include "core/router/app_router.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/app_icons.h"
+#include "core/widgets/tinted_icon.h"
 #include "l10n/localisation.h"
 #include "presentation/tour/tour_controller.h"
 
@@ -11,6 +13,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -25,20 +28,6 @@ constexpr int kMaxBodyWidth = 980;
 constexpr int kCardSpacing = 14;
 constexpr int kBodyMargin = 16;
 
-// A glyph for each of the guides' icons that the default fonts draw.
-QString glyphFor(const char* icon) {
-    const QString name = QString::fromLatin1(icon);
-    if (name == QLatin1String("route")) return QStringLiteral("\u279C");
-    if (name == QLatin1String("inventory")) return QStringLiteral("\u25A6");
-    if (name == QLatin1String("till")) return QStringLiteral("\u25A4");
-    if (name == QLatin1String("clipboard")) return QStringLiteral("\u2714");
-    if (name == QLatin1String("money-off")) return QStringLiteral("\u00A4");
-    if (name == QLatin1String("bar-chart")) return QStringLiteral("\u2587");
-    if (name == QLatin1String("admin")) return QStringLiteral("\u2691");
-    if (name == QLatin1String("group-add")) return QStringLiteral("\u271A");
-    return QStringLiteral("\u2022");
-}
-
 QLabel* passThroughLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -52,48 +41,33 @@ int guideColumnsForWidth(int width) { return width >= 720 ? 2 : 1; }
 double guideCardAspect(int columns) { return columns >= 2 ? 3.1 : 3.0; }
 
 GuideCard::GuideCard(const AppTourGuideInfo& info, QWidget* parent) : QPushButton(parent), info_(info) {
-    const AppTheme& theme = AppTheme::light();
     setObjectName(QStringLiteral("tourGuideCard"));
+    setProperty("vxRole", "card");
+    setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setStyleSheet(QStringLiteral("QPushButton#tourGuideCard { background: %1; border: 1px solid %2; border-radius: %3px; "
-                                 "text-align: left; }"
-                                 "QPushButton#tourGuideCard:hover, QPushButton#tourGuideCard:focus { border: 1px solid %4; }")
-                      .arg(cssColor(theme.cardBackground), cssColor(theme.cardBorder))
-                      .arg(AppTheme::kCardRadius)
-                      .arg(cssColor(info.color)));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(14);
 
-    auto* icon = passThroughLabel(this);
-    icon->setText(glyphFor(info.icon));
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setFixedSize(48, 48);
-    QColor tint = info.color;
-    tint.setAlpha(30);
-    icon->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 12px; font-size: 22px;")
-                            .arg(cssColor(tint), cssColor(info.color)));
-    row->addWidget(icon, 0, Qt::AlignVCenter);
+    const AppIcon glyph = appIconByName(QString::fromLatin1(info.icon)).value_or(AppIcon::Compass);
+    row->addWidget(new TintedIcon(glyph, info.color, 48, 26, true, this), 0, Qt::AlignVCenter);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     title_ = passThroughLabel(this);
-    title_->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: 15px; background: transparent;")
-                              .arg(cssColor(theme.titleText)));
+    title_->setProperty("textStyle", "cardTitle");
     description_ = passThroughLabel(this);
     description_->setWordWrap(true);
-    description_->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 13px; background: transparent;").arg(cssColor(theme.mutedText)));
+    description_->setProperty("textStyle", "cardText");
     texts->addStretch();
     texts->addWidget(title_);
     texts->addWidget(description_);
     texts->addStretch();
     row->addLayout(texts, 1);
 
-    play_ = passThroughLabel(this);
-    play_->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; background: transparent;").arg(cssColor(info.color)));
+    play_ = new TintedIcon(AppIcon::Play, info.color, 24, 22, false, this);
     row->addWidget(play_, 0, Qt::AlignVCenter);
 
     retranslate();
@@ -108,20 +82,30 @@ void GuideCard::retranslate() {
     const QString description = descriptionText();
     title_->setText(title);
     description_->setText(description);
-    play_->setText(layoutDirection() == Qt::RightToLeft ? QStringLiteral("\u25C0") : QStringLiteral("\u25B6"));
     setAccessibleName(title);
     setAccessibleDescription(description);
     setToolTip(description);
+}
+
+void GuideCard::paintEvent(QPaintEvent* event) {
+    QPushButton::paintEvent(event);
+    if (!underMouse() && !hasFocus()) return;
+    // Over the theme's border, in the guide's own colour.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(info_.color, 1));
+    p.setBrush(Qt::NoBrush);
+    const qreal r = AppTheme::kCardRadius - 0.5;
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
 }
 
 }  // namespace tour
 
 TourGuideScreen::TourGuideScreen(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), container_(container) {
-    const AppTheme& theme = AppTheme::light();
     setObjectName(QStringLiteral("tourGuideScreen"));
+    setProperty("vxRole", "page");
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#tourGuideScreen { background: %1; }").arg(cssColor(theme.pageBackground)));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -129,16 +113,15 @@ TourGuideScreen::TourGuideScreen(ProviderContainer& container, QWidget* parent)
 
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("tourGuideTitleBar"));
+    bar->setProperty("vxRole", "titleBar");
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("QWidget#tourGuideTitleBar { background: %1; }").arg(cssColor(theme.titleBarBackground)));
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(8, 8, 16, 8);
     back_ = new QPushButton(bar);
     back_->setFlat(true);
     back_->setAccessibleName(QStringLiteral("Back"));
     back_->setToolTip(QStringLiteral("Back"));
-    back_->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: 20px; border: none; padding: 4px 10px; }")
-                             .arg(cssColor(theme.titleBarForeground)));
+    back_->setProperty("vxRole", "titleBack");
     connect(back_, &QPushButton::clicked, this, [this] {
         AppRouter& router = container_.read(appRouterProvider);
         if (router.canPop()) {
@@ -148,9 +131,7 @@ TourGuideScreen::TourGuideScreen(ProviderContainer& container, QWidget* parent)
         }
     });
     title_ = new QLabel(bar);
-    title_->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: bold;")
-                              .arg(cssColor(theme.titleBarForeground))
-                              .arg(AppTheme::kTitleTextPx));
+    title_->setProperty("vxRole", "title");
     barRow->addWidget(back_);
     barRow->addWidget(title_, 1);
     outer->addWidget(bar);
@@ -162,7 +143,7 @@ TourGuideScreen::TourGuideScreen(ProviderContainer& container, QWidget* parent)
     scroll->setAccessibleName(QStringLiteral("Guides"));
     auto* canvas = new QWidget;
     canvas->setObjectName(QStringLiteral("tourGuideCanvas"));
-    canvas->setStyleSheet(QStringLiteral("QWidget#tourGuideCanvas { background: %1; }").arg(cssColor(theme.pageBackground)));
+    canvas->setProperty("vxRole", "page");
     auto* centre = new QHBoxLayout(canvas);
     centre->setContentsMargins(tour::kBodyMargin, tour::kBodyMargin, tour::kBodyMargin, tour::kBodyMargin);
     body_ = new QWidget(canvas);
@@ -175,10 +156,10 @@ TourGuideScreen::TourGuideScreen(ProviderContainer& container, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     heading_ = new QLabel(body_);
-    heading_->setStyleSheet(QStringLiteral("color: %1; font-size: 20px; font-weight: bold;").arg(cssColor(theme.titleText)));
+    heading_->setProperty("textStyle", "heading");
     heading_->setWordWrap(true);
     hint_ = new QLabel(body_);
-    hint_->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(cssColor(theme.mutedText)));
+    hint_->setProperty("textStyle", "titleSmall");
     hint_->setWordWrap(true);
     column->addWidget(heading_);
     column->addWidget(hint_);

@@ -3,6 +3,7 @@
 #include "core/providers/provider_container.h"
 #include "presentation/tour/tour_steps.h"
 
+#include <QColor>
 #include <QPushButton>
 #include <QWidget>
 
@@ -15,8 +16,10 @@ namespace vx {
 
 namespace tour {
 
-// One guide of the guide page: its glyph in a tinted box, the translated
-// title and description, and a play mark. Clicking starts the guide.
+// One guide of the guide page: its icon in a tinted box, the translated
+// title and description, and a play mark. Clicking starts the guide. The
+// card's look comes from the theme; the accent, the guide's own colour, also
+// outlines the card while it is hovered or has the focus.
 class GuideCard : public QPushButton {
     Q_OBJECT
 public:
@@ -27,11 +30,14 @@ public:
     QString descriptionText() const;
     void retranslate();
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     AppTourGuideInfo info_;
     QLabel* title_;
     QLabel* description_;
-    QLabel* play_;
+    QWidget* play_;
 };
 
 // Grid columns of the guide page for its width: 2 from 720 logical pixels, else 1.

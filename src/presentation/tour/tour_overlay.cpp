@@ -1,6 +1,8 @@
 #include "presentation/tour/tour_overlay.h"
 
 #include "core/providers/session_provider.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_icons.h"
 #include "l10n/localisation.h"
 #include "presentation/tour/tour_controller.h"
 
@@ -44,17 +46,19 @@ AppTourOverlay::AppTourOverlay(ProviderContainer& container, QWidget* parent)
 
     auto* top = new QHBoxLayout;
     top->setSpacing(10);
-    icon_ = new QLabel(QStringLiteral("\u2609"), card_);
+    icon_ = new QLabel(card_);
     icon_->setObjectName(QStringLiteral("tourIcon"));
     icon_->setFixedSize(32, 32);
     icon_->setAlignment(Qt::AlignCenter);
+    icon_->setPixmap(appIcon(AppIcon::Compass, AppTheme::light().tourAccent, 26).pixmap(26, 26));
     top->addWidget(icon_);
     title_ = new QLabel(card_);
     title_->setProperty("textStyle", "titleMedium");
     title_->setWordWrap(true);
     top->addWidget(title_, 1);
     close_ = new QToolButton(card_);
-    close_->setText(QStringLiteral("\u2715"));
+    close_->setIcon(appIcon(AppIcon::Close, AppTheme::light().mutedText, 18));
+    close_->setIconSize(QSize(18, 18));
     close_->setToolTip(QStringLiteral("Skip tour"));
     close_->setAccessibleName(QStringLiteral("Skip tour"));
     close_->setCursor(Qt::PointingHandCursor);

@@ -38,7 +38,7 @@ std::vector<TourStep> activeSteps(AppTourGuide guide, bool mainAdministrator);
 // One card of the guide page.
 struct AppTourGuideInfo {
     AppTourGuide guide;
-    const char* icon;  // a standard icon's name, drawn as a glyph
+    const char* icon;  // the name of one of the application's drawn icons
     QColor color;
     const char* titleText;
     const char* descriptionText;
