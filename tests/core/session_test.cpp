@@ -123,7 +123,9 @@ TEST_F(SessionStorageTest, ReadingFallsBackAndDamageGivesNoSession) {
         if (c.file) writeFile(*c.file);
         if (c.keychainEntry) keychain.entries[QStringLiteral("vx_session")] = *c.keychainEntry;
         EXPECT_EQ(load().has_value(), c.signedIn);
-        if (c.file) EXPECT_TRUE(QFile::exists(filePath()));  // left alone until the next save
+        if (c.file) {
+            EXPECT_TRUE(QFile::exists(filePath()));  // left alone until the next save
+        }
     }
 }
 

@@ -168,8 +168,12 @@ TEST_P(LoginOutcomeTest, SignsInOrShowsWhy) {
         EXPECT_EQ(request.body["email"], "Ann@Acme.test");
         EXPECT_EQ(request.body["password"], c.typedPassword);
     }
-    if (c.signedIn && c.tokensStored) EXPECT_EQ(session()->businessName, QStringLiteral("Acme Traders"));
-    if (!c.signedIn && c.localPassword) EXPECT_FALSE(localUser(QString::fromLatin1(kEmail))->lastLoginAt.has_value());
+    if (c.signedIn && c.tokensStored) {
+        EXPECT_EQ(session()->businessName, QStringLiteral("Acme Traders"));
+    }
+    if (!c.signedIn && c.localPassword) {
+        EXPECT_FALSE(localUser(QString::fromLatin1(kEmail))->lastLoginAt.has_value());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoginOutcomeTest, ::testing::ValuesIn(kOutcomeCases),
@@ -280,7 +284,9 @@ TEST_F(LoginTest, BusinessNamesThatSayNothingAreNotKept) {
         const db::Query q{.where = db->businesses().id().equals(a.businessId)};
         const auto business = runTask(db->getSingleOrNull(db->businesses(), q));
         EXPECT_EQ(business.has_value(), c.kept);
-        if (business) EXPECT_EQ(business->name, QStringLiteral("Acme Traders"));
+        if (business) {
+            EXPECT_EQ(business->name, QStringLiteral("Acme Traders"));
+        }
     }
 }
 

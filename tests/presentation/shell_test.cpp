@@ -7,6 +7,7 @@
 #include "core/providers/session_provider.h"
 #include "core/router/app_router.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/network_image.h"
 #include "data/services/sync_notifier.h"
 #include "presentation/app/vorlitrex_app.h"
@@ -112,7 +113,7 @@ TEST_F(ShellTest, WideHeaderBacksOutOfAPushedPageThenToTheParent) {
     EXPECT_FALSE(shell->isNarrow());
     EXPECT_FALSE(shell->showsBackControl());  // none on the menu itself
     EXPECT_TRUE(shell->bottomNavigation()->isHidden());
-    EXPECT_EQ(shell->businessNameLabel()->text(), QStringLiteral("Acme"));
+    EXPECT_EQ(shell->businessNameLabel()->fullText(), QStringLiteral("Acme"));
     EXPECT_EQ(shell->initialsLabel()->text(), QStringLiteral("AC"));
     saveShot("shell_wide_dashboard");
 
@@ -121,7 +122,7 @@ TEST_F(ShellTest, WideHeaderBacksOutOfAPushedPageThenToTheParent) {
     EXPECT_TRUE(shell->showsBackControl());
     EXPECT_EQ(shell->backButton()->text(), QStringLiteral("Orders"));
     EXPECT_FALSE(shell->backButton()->accessibleName().isEmpty());
-    EXPECT_EQ(shell->sceneTitleLabel()->text(), QStringLiteral("Dashboard"));
+    EXPECT_EQ(shell->sceneTitleLabel()->fullText(), QStringLiteral("Dashboard"));
     saveShot("shell_wide_order");
 
     shell->backButton()->click();  // pops
@@ -151,8 +152,19 @@ TEST_F(ShellTest, NarrowWindowNavigatesThroughTheBottomBar) {
     EXPECT_EQ(router().location(), QStringLiteral("/pos"));
     EXPECT_EQ(router().pages().size(), 1u);  // replaced, not pushed
     EXPECT_TRUE(shell->destinationButton(1)->isChecked());
-    EXPECT_EQ(shell->sceneTitleLabel()->text(), QStringLiteral("POS"));
+    EXPECT_EQ(shell->sceneTitleLabel()->fullText(), QStringLiteral("POS"));
     EXPECT_FALSE(shell->showsBackControl());
+
+    // A name too long for the header ends in an ellipsis; the whole name stays its tooltip.
+    const QString longName = QStringLiteral("Kampala Central Wholesale and Retail Hardware Traders Limited");
+    signIn(AppSession{.userId = "u1", .businessId = "b1", .name = "Ann Lee", .businessName = longName,
+                      .email = "ann@acme.test", .role = "admin"});
+    ASSERT_TRUE(waitUntil([&] { return shell->businessNameLabel()->fullText() == longName; }));
+    test::processEvents();
+    const QString shown = shell->businessNameLabel()->text();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(longName.startsWith(shown.chopped(1)));
+    EXPECT_EQ(shell->businessNameLabel()->toolTip(), longName);
 }
 
 TEST_F(ShellTest, ThresholdIsSixHundredPixels) {

@@ -4,6 +4,7 @@
 #include "core/network/api_client.h"
 #include "core/network/connectivity.h"
 #include "core/router/app_router.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/network_image.h"
 #include "core/providers/session_provider.h"
 #include "core/services/update_notifier.h"
@@ -106,7 +107,7 @@ TEST_F(FirstRunTest, RegisterOfflineTakeTheTourOpenEveryEntryThenSignInOfflineAn
     field<QPushButton>("createButton")->click();
     ASSERT_TRUE(at("/dashboard"));
     ASSERT_NE(app->shell(), nullptr);
-    EXPECT_EQ(app->shell()->businessNameLabel()->text(), QStringLiteral("Acme Traders"));
+    EXPECT_EQ(app->shell()->businessNameLabel()->fullText(), QStringLiteral("Acme Traders"));
 
     // The first tour starts by itself over the shell and walks its pages.
     AppTourOverlay* overlay = app->shell()->tourOverlay();

@@ -5,6 +5,7 @@
 #include "core/router/app_router.h"
 #include "core/utils/business_name.h"
 #include "core/widgets/app_icons.h"
+#include "core/widgets/elided_label.h"
 #include "data/services/sync_notifier.h"
 #include "presentation/app/update_dialog.h"
 #include "presentation/shell/shell_paths.h"
@@ -122,11 +123,10 @@ AppShell::AppShell(ProviderContainer& container, QWidget* parent) : QWidget(pare
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    name_ = new QLabel(header_);
+    name_ = new ElidedLabel(header_);
     name_->setProperty("textStyle", "titleMedium");
-    title_ = new QLabel(header_);
+    title_ = new ElidedLabel(header_);
     title_->setProperty("textStyle", "bodySmall");
-    for (QLabel* l : {name_, title_}) l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(name_);
     texts->addWidget(title_);
     headerRow->addLayout(texts, 1);
@@ -198,9 +198,8 @@ void AppShell::resizeEvent(QResizeEvent* event) {
 void AppShell::refresh() {
     narrow_ = shell::isNarrowWidth(width());
     const QString name = state_.businessName();
-    name_->setText(name);
-    name_->setToolTip(name);
-    title_->setText(state_.sceneTitle());
+    name_->setFullText(name);
+    title_->setFullText(state_.sceneTitle());
     initials_->setText(state_.businessInitials());
     const int badge = narrow_ ? 32 : 36;
     initials_->setFixedSize(badge, badge);

@@ -17,6 +17,7 @@ namespace vx {
 
 class AppRouter;
 class AppTourOverlay;
+class ElidedLabel;
 class SyncIconButton;
 
 // What the shell shows for the router's current shell page: the area title,
@@ -74,8 +75,8 @@ public:
     bool showsBackControl() const;
     QWidget* bottomNavigation() const { return bottomNav_; }
     QToolButton* destinationButton(int index) const;
-    QLabel* businessNameLabel() const { return name_; }
-    QLabel* sceneTitleLabel() const { return title_; }
+    ElidedLabel* businessNameLabel() const { return name_; }
+    ElidedLabel* sceneTitleLabel() const { return title_; }
     QLabel* initialsLabel() const { return initials_; }
     AppTourOverlay* tourOverlay() const { return tourOverlay_; }
 
@@ -91,8 +92,8 @@ private:
     QWidget* backBox_ = nullptr;
     QPushButton* back_ = nullptr;
     QLabel* initials_ = nullptr;
-    QLabel* name_ = nullptr;
-    QLabel* title_ = nullptr;
+    ElidedLabel* name_ = nullptr;
+    ElidedLabel* title_ = nullptr;
     SyncIconButton* sync_ = nullptr;
     QStackedWidget* content_ = nullptr;
     QWidget* bottomNav_ = nullptr;
