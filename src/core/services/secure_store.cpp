@@ -34,14 +34,23 @@ void forget(const QString& key) {
     if (keys.removeAll(key) > 0) settings.setValue(kIndexKey, keys);
 }
 
+// Runs the job, waiting at most the time-out for it. A job that times out is
+// not deleted until it has finished, however late: a keychain that shows a
+// prompt (a new or locked keyring) answers only when the person does, and
+// the service then calls back into the job, which must still exist.
 template <class Job>
 QCoro::Task<bool> runJob(Job* job) {
     job->setAutoDelete(false);
     job->start();
+    // The awaiter resumes through a queued call on the job, so the job must
+    // live until then: a finished job is deleted here, not as it finishes.
     auto finished = co_await qCoro(job, &QKeychain::Job::finished, kKeychainTimeout);
-    const bool ok = finished.has_value() && job->error() == QKeychain::NoError;
+    if (!finished.has_value()) {
+        QObject::connect(job, &QKeychain::Job::finished, job, &QObject::deleteLater);
+        co_return false;
+    }
     job->deleteLater();
-    co_return ok;
+    co_return job->error() == QKeychain::NoError;
 }
 
 }  // namespace
@@ -51,7 +60,7 @@ QCoro::Task<std::optional<QString>> KeychainStore::read(QString key) {
     job->setKey(key);
     const bool ok = co_await runJob(job);
     std::optional<QString> value;
-    if (ok) value = job->textData();
+    if (ok) value = job->textData();  // deleted later, not yet
     co_return value;
 }
 
