@@ -68,16 +68,20 @@ QCoro::Task<bool> KeychainStore::write(QString key, QString value) {
     auto* job = new QKeychain::WritePasswordJob(QString::fromLatin1(kService));
     job->setKey(key);
     job->setTextData(value);
+    // Remembered first: a write that outlives the wait may still land later,
+    // and removeAll() must find it then.
+    remember(key);
     const bool ok = co_await runJob(job);
-    if (ok) remember(key);
     co_return ok;
 }
 
 QCoro::Task<void> KeychainStore::remove(QString key) {
     auto* job = new QKeychain::DeletePasswordJob(QString::fromLatin1(kService));
     job->setKey(key);
-    co_await runJob(job);
-    forget(key);
+    // Kept in the index when the keychain did not answer in time: the entry
+    // may still be there, and a later removeAll() tries again.
+    const bool ok = co_await runJob(job);
+    if (ok) forget(key);
 }
 
 QCoro::Task<void> KeychainStore::removeAll() {
@@ -85,8 +89,8 @@ QCoro::Task<void> KeychainStore::removeAll() {
     for (const char* fixed : {"vx_session", "vx_access", "vx_refresh"}) {
         if (!keys.contains(QLatin1String(fixed))) keys << QString::fromLatin1(fixed);
     }
+    // Each removal that the keychain confirms leaves the index; the others stay for another try.
     for (const QString& key : keys) co_await remove(key);
-    QSettings().remove(kIndexKey);
 }
 
 bool KeychainStore::mayHold(const QString& key) const {
