@@ -52,8 +52,9 @@ until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedes
         org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'; do
     tries=$((tries + 1))
     if [ "$tries" -ge 100 ] || ! kill -0 "$daemon" 2>/dev/null; then
+        # A machine that cannot run the daemon skips the tests (ctest's skip code).
         echo "with_keyring.sh: the keyring daemon did not start" >&2
-        exit 1
+        exit 77
     fi
     sleep 0.1
 done
