@@ -18,6 +18,7 @@
 #include "app_test.h"
 #include "test_support.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -85,6 +86,18 @@ protected:
         return waitUntil([&] { return location() == QLatin1String(path) && app->currentPage(); });
     }
     void shot(const char* name) { test::saveScreenshot(*app, QString::fromLatin1(name)); }
+    // Every visible control a person can use has a name a screen reader can say.
+    void expectNamedControls(const char* where) {
+        SCOPED_TRACE(where);
+        for (QWidget* w : app->findChildren<QWidget*>()) {
+            if (!w->isVisible()) continue;
+            auto* button = qobject_cast<QAbstractButton*>(w);
+            const bool input = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w);
+            if (!button && !input) continue;
+            const bool named = !w->accessibleName().isEmpty() || (button && !button->text().isEmpty());
+            EXPECT_TRUE(named) << w->metaObject()->className() << " " << w->objectName().toStdString();
+        }
+    }
 
     std::unique_ptr<VorlitrexApp> app;
 };
@@ -96,8 +109,10 @@ TEST_F(FirstRunTest, RegisterOfflineTakeTheTourOpenEveryEntryThenSignInOfflineAn
     ASSERT_TRUE(at("/login"));
 
     // Register a business with the device offline.
+    expectNamedControls("sign-in page");
     field<QPushButton>("registerLink")->click();
     ASSERT_TRUE(at("/register"));
+    expectNamedControls("registration page");
     field<QLineEdit>("name")->setText(QStringLiteral("Ann Okello"));
     field<QLineEdit>("email")->setText(QStringLiteral("ann@acme.test"));
     field<QLineEdit>("password")->setText(QStringLiteral("secret-1"));
@@ -116,6 +131,7 @@ TEST_F(FirstRunTest, RegisterOfflineTakeTheTourOpenEveryEntryThenSignInOfflineAn
     EXPECT_EQ(overlay->progressLabel()->text(), QStringLiteral("1 of 9"));
     test::processEvents();
     shot("first_run_tour");
+    expectNamedControls("tour card over the menu");
     QStringList visited;
     for (int step = 0; step < 13 && overlay->isVisible(); ++step) {
         visited << container.read(appRouterProvider).current().path;
@@ -134,6 +150,15 @@ TEST_F(FirstRunTest, RegisterOfflineTakeTheTourOpenEveryEntryThenSignInOfflineAn
     auto* menu = qobject_cast<DashboardMenuScreen*>(app->currentPage());
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(waitUntil([&] { return menu->cards().size() == 12; }));
+    expectNamedControls("main menu");
+    app->resize(420, 800);
+    test::processEvents();
+    expectNamedControls("narrow shell");
+    app->resize(1200, 800);
+    test::processEvents();
+    menu = qobject_cast<DashboardMenuScreen*>(app->currentPage());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return menu->cards().size() == 12; }));
     QStringList labels;
     for (AppMenuCard* card : menu->cards()) labels << card->accessibleName();
     for (const QString& label : labels) {
@@ -148,6 +173,7 @@ TEST_F(FirstRunTest, RegisterOfflineTakeTheTourOpenEveryEntryThenSignInOfflineAn
         ASSERT_TRUE(waitUntil([&] { return location() != QLatin1String("/dashboard"); }));
         ASSERT_NE(app->currentPage(), nullptr);
         EXPECT_TRUE(app->currentPage()->isVisible());
+        if (label == QLatin1String("Tour Guide")) expectNamedControls("guide page");
         EXPECT_EQ(app->currentPage()->parentWidget()->parentWidget(), app->shell());
         ASSERT_TRUE(app->shell()->backButton()->isVisible());
         app->shell()->backButton()->click();
