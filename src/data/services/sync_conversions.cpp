@@ -67,7 +67,7 @@ QDateTime timeOfNumber(const json& v) {
 // The time a value names, or none (invalid) when it names none.
 QDateTime givenTimeOf(const json& v) {
     if (v.is_number()) return timeOfNumber(v);
-    if (v.is_string()) return parseIsoDateTime(QString::fromStdString(v.get<std::string>()));
+    if (v.is_string()) return parseIsoDateTime(std::string_view(v.get_ref<const std::string&>()));
     return {};
 }
 
@@ -133,33 +133,85 @@ std::optional<double> parseDecimalNumber(const QString& text) {
     return d;
 }
 
-QDateTime parseIsoDateTime(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^(\\d{4})-(\\d{2})-(\\d{2})"                        // date
-        "(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d+))?)?"  // time, seconds, fraction
-        "(?: ?(?:([zZ])|([+-])(\\d{2})(?::?(\\d{2}))?))?)?$"));  // zone
-    const auto m = pattern.match(text);
-    if (!m.hasMatch()) return {};
+namespace {
 
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+int unit(QChar c) { return c.unicode(); }
+int unit(char c) { return static_cast<unsigned char>(c); }
+
+// Reads "yyyy-MM-dd", then optionally "T" or a blank and "HH:mm", optional
+// ":ss", an optional fraction after "." or ",", and an optional zone ("Z",
+// "+03", "+0300", "+03:00"), which may follow a blank. Written out by hand:
+// a download reads one or two of these per row.
+template <class Text>
+QDateTime parseIso(const Text& s) {
+    const qsizetype n = qsizetype(s.size());
+    qsizetype i = 0;
+    auto digit = [&](qsizetype at) { return at < n && unit(s[at]) >= '0' && unit(s[at]) <= '9'; };
+    auto number = [&](qsizetype count, int& out) {
+        out = 0;
+        for (qsizetype k = 0; k < count; ++k) {
+            if (!digit(i)) return false;
+            out = out * 10 + (unit(s[i]) - '0');
+            ++i;
+        }
+        return true;
+    };
+    auto take = [&](char c) {
+        if (i < n && unit(s[i]) == c) {
+            ++i;
+            return true;
+        }
+        return false;
+    };
+
+    int year = 0, month = 0, day = 0;
+    if (!number(4, year) || !take('-') || !number(2, month) || !take('-') || !number(2, day)) return {};
+    const QDate date(year, month, day);
     if (!date.isValid()) return {};
-    QTime time(0, 0);
-    if (m.hasCaptured(4)) {
-        int ms = 0;
-        if (m.hasCaptured(7)) ms = m.captured(7).left(3).leftJustified(3, u'0').toInt();
-        time = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.hasCaptured(6) ? m.captured(6).toInt() : 0, ms);
-        if (!time.isValid()) return {};
+    if (i == n) return QDateTime(date, QTime(0, 0), Qt::LocalTime);
+
+    if (!take('T') && !take(' ')) return {};
+    int hour = 0, minute = 0, second = 0, ms = 0;
+    if (!number(2, hour) || !take(':') || !number(2, minute)) return {};
+    if (take(':')) {
+        if (!number(2, second)) return {};
+        if (take('.') || take(',')) {
+            if (!digit(i)) return {};
+            int kept = 0;
+            for (; digit(i); ++i) {
+                if (kept < 3) {
+                    ms = ms * 10 + (unit(s[i]) - '0');
+                    ++kept;
+                }
+            }
+            for (; kept < 3; ++kept) ms *= 10;
+        }
     }
-    if (m.hasCaptured(8)) return QDateTime(date, time, Qt::UTC);
-    if (m.hasCaptured(9)) {
-        const int hours = m.captured(10).toInt();
-        const int minutes = m.hasCaptured(11) ? m.captured(11).toInt() : 0;
-        if (minutes > 59) return {};
-        const int offset = (hours * 3600 + minutes * 60) * (m.captured(9) == u'-' ? -1 : 1);
-        return QDateTime(date, time, Qt::UTC).addSecs(-offset);
+    const QTime time(hour, minute, second, ms);
+    if (!time.isValid()) return {};
+    if (i == n) return QDateTime(date, time, Qt::LocalTime);
+
+    take(' ');
+    if (take('Z') || take('z')) return i == n ? QDateTime(date, time, Qt::UTC) : QDateTime();
+    int sign = 0;
+    if (take('+')) sign = 1;
+    else if (take('-')) sign = -1;
+    else return {};
+    int hours = 0, minutes = 0;
+    if (!number(2, hours)) return {};
+    if (i < n) {
+        take(':');
+        if (!number(2, minutes) || i != n) return {};
     }
-    return QDateTime(date, time, Qt::LocalTime);
+    if (minutes > 59) return {};
+    return QDateTime(date, time, Qt::UTC).addSecs(-sign * (hours * 3600 + minutes * 60));
 }
+
+}  // namespace
+
+QDateTime parseIsoDateTime(const QString& text) { return parseIso(QStringView(text)); }
+
+QDateTime parseIsoDateTime(std::string_view text) { return parseIso(text); }
 
 // --- Values of a row -----------------------------------------------------------
 

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <string_view>
 
 namespace vx {
 
@@ -78,6 +79,7 @@ std::optional<QDateTime> asGivenTime(const nlohmann::ordered_json& row, const ch
 
 // The parts of the conversions that take a single value rather than a row's key.
 QDateTime parseIsoDateTime(const QString& text);  // invalid when the text is no date
+QDateTime parseIsoDateTime(std::string_view text);
 std::optional<qint64> parseWholeNumber(const QString& text);
 std::optional<double> parseDecimalNumber(const QString& text);
 
