@@ -1,13 +1,14 @@
 // The drawn icons: each draws, in its colour, inside the square it is given;
 // the names of the menu's and the tour guide's tables find their icons. The
-// table test also leaves a contact sheet of every icon, app_icons.png, in the
-// working directory, for looking at them.
+// table test also leaves a contact sheet of every icon, app_icons.png, with
+// the other screenshots, for looking at them.
 #include "core/widgets/app_icons.h"
 
 #include "presentation/dashboard/main_menu.h"
 #include "presentation/tour/tour_steps.h"
 
-#include <QDir>
+#include "test_support.h"
+
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -47,6 +48,13 @@ constexpr IconCase kIcons[] = {
     {AppIcon::GroupAdd, "group_add"},
     {AppIcon::Play, "play"},
     {AppIcon::Bell, "bell"},
+    {AppIcon::Calculator, "calculator"},
+    {AppIcon::Eye, "eye"},
+    {AppIcon::EyeOff, "eye_off"},
+    {AppIcon::NoNetwork, "no_network"},
+    {AppIcon::Growth, "growth"},
+    {AppIcon::Factory, "factory"},
+    {AppIcon::Briefcase, "briefcase"},
     {AppIcon::ArrowBack, "arrow_back"},
     {AppIcon::ArrowForward, "arrow_forward"},
     {AppIcon::Close, "close"},
@@ -131,8 +139,7 @@ TEST(AppIconTest, EachIconDrawsInsideItsSquare) {
         for (std::size_t j = i + 1; j < drawn.size(); ++j)
             EXPECT_NE(drawn[i], drawn[j]) << kIcons[i].name << " and " << kIcons[j].name;
     }
-    const QString path = QDir::current().filePath(QStringLiteral("app_icons.png"));
-    EXPECT_TRUE(contactSheet().save(path)) << path.toStdString();
+    EXPECT_TRUE(test::saveScreenshot(contactSheet(), QStringLiteral("app_icons")));
 }
 
 // Every icon's own name, the names the tour guide's table writes differently,

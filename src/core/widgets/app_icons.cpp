@@ -393,6 +393,88 @@ void drawBell(QPainter& p) {
     p.drawPath(clapper);
 }
 
+// Solid shapes take the pen's colour as their fill.
+void fillWithPenColor(QPainter& p) {
+    p.setBrush(p.pen().color());
+    p.setPen(Qt::NoPen);
+}
+
+void drawCalculator(QPainter& p) {
+    p.save();
+    fillWithPenColor(p);
+    const qreal w = kGrid * 0.62, h = kGrid * 0.8;
+    const QRectF body((kGrid - w) / 2, (kGrid - h) / 2, w, h);
+    QPainterPath outline;
+    outline.addRoundedRect(body, kGrid * 0.08, kGrid * 0.08);
+    // The display and the keys are cut out, so the icon reads on any background.
+    const qreal pad = w * 0.14;
+    const QRectF display(body.left() + pad, body.top() + pad, w - 2 * pad, h * 0.2);
+    QPainterPath holes;
+    holes.addRoundedRect(display, kGrid * 0.02, kGrid * 0.02);
+    const int cols = 3, rows = 4;
+    const qreal gap = w * 0.07;
+    const qreal keysTop = display.bottom() + gap * 1.5;
+    const qreal keyW = (display.width() - gap * (cols - 1)) / cols;
+    const qreal keyH = (body.bottom() - pad - keysTop - gap * (rows - 1)) / rows;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            holes.addRoundedRect(QRectF(display.left() + c * (keyW + gap), keysTop + r * (keyH + gap), keyW, keyH),
+                                 kGrid * 0.015, kGrid * 0.015);
+    p.drawPath(outline.subtracted(holes));
+    p.restore();
+}
+
+// One filled shape, so that the stroke crossing the pupil is painted once.
+void drawEye(QPainter& p, bool struckThrough) {
+    QPainterPathStroker stroker;
+    stroker.setWidth(kStroke);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    QPainterPath lines;
+    lines.moveTo(2, 12);
+    lines.quadTo(12, 2, 22, 12);
+    lines.quadTo(12, 22, 2, 12);
+    if (struckThrough) {
+        lines.moveTo(4, 20);
+        lines.lineTo(20, 4);
+    }
+    QPainterPath pupil;
+    pupil.addEllipse(around(QPointF(12, 12), 3));
+    p.save();
+    fillWithPenColor(p);
+    p.drawPath(stroker.createStroke(lines).united(pupil));
+    p.restore();
+}
+
+void drawNoNetwork(QPainter& p) {
+    p.drawArc(QRectF(2, 6, 20, 20), 45 * 16, 90 * 16);
+    p.drawArc(QRectF(6, 10, 12, 12), 45 * 16, 90 * 16);
+    dot(p, QPointF(12, 18));
+    p.drawLine(QPointF(3, 3), QPointF(21, 21));
+}
+
+void drawGrowth(QPainter& p) {
+    const QPointF line[] = {{3, 18}, {9, 12}, {13, 15}, {21, 6}};
+    p.drawPolyline(line, 4);
+    p.drawLine(QPointF(21, 6), QPointF(16, 6));
+    p.drawLine(QPointF(21, 6), QPointF(21, 11));
+}
+
+void drawFactory(QPainter& p) {
+    p.save();
+    fillWithPenColor(p);
+    const QPointF outline[] = {{2, 21}, {2, 10}, {8, 14}, {8, 10}, {14, 14}, {14, 4}, {18, 4}, {18, 21}};
+    p.drawPolygon(outline, 8);
+    p.drawRect(QRectF(18, 12, 4, 9));
+    p.restore();
+}
+
+void drawBriefcase(QPainter& p) {
+    p.drawRoundedRect(QRectF(3, 7, 18, 13), 2, 2);
+    p.drawRoundedRect(QRectF(9, 3, 6, 4), 1, 1);
+    p.drawLine(QPointF(3, 13), QPointF(21, 13));
+}
+
 void drawArrow(QPainter& p, bool forward) {
     QPainterPath arrow;
     arrow.moveTo(4, 12);
@@ -432,6 +514,13 @@ void draw(QPainter& p, AppIcon icon) {
     case AppIcon::GroupAdd: return drawGroupAdd(p);
     case AppIcon::Play: return drawPlay(p);
     case AppIcon::Bell: return drawBell(p);
+    case AppIcon::Calculator: return drawCalculator(p);
+    case AppIcon::Eye: return drawEye(p, false);
+    case AppIcon::EyeOff: return drawEye(p, true);
+    case AppIcon::NoNetwork: return drawNoNetwork(p);
+    case AppIcon::Growth: return drawGrowth(p);
+    case AppIcon::Factory: return drawFactory(p);
+    case AppIcon::Briefcase: return drawBriefcase(p);
     case AppIcon::ArrowBack: return drawArrow(p, false);
     case AppIcon::ArrowForward: return drawArrow(p, true);
     case AppIcon::Close: return drawClose(p);
@@ -465,6 +554,13 @@ constexpr std::array kNames{
     NamedIcon{u"group_add", AppIcon::GroupAdd},
     NamedIcon{u"play", AppIcon::Play},
     NamedIcon{u"bell", AppIcon::Bell},
+    NamedIcon{u"calculator", AppIcon::Calculator},
+    NamedIcon{u"eye", AppIcon::Eye},
+    NamedIcon{u"eye_off", AppIcon::EyeOff},
+    NamedIcon{u"no_network", AppIcon::NoNetwork},
+    NamedIcon{u"growth", AppIcon::Growth},
+    NamedIcon{u"factory", AppIcon::Factory},
+    NamedIcon{u"briefcase", AppIcon::Briefcase},
     NamedIcon{u"arrow_back", AppIcon::ArrowBack},
     NamedIcon{u"arrow_forward", AppIcon::ArrowForward},
     NamedIcon{u"close", AppIcon::Close},
@@ -489,9 +585,9 @@ void paintAppIcon(QPainter& painter, AppIcon icon, const QRectF& box, const QCol
     painter.restore();
 }
 
-QIcon appIcon(AppIcon icon, const QColor& color, int size) {
-    QIcon result;
-    if (size <= 0) return result;
+namespace {
+
+void addPixmaps(QIcon& result, AppIcon icon, const QColor& color, int size, QIcon::State state) {
     for (const qreal ratio : {1.0, 2.0}) {
         const int pixels = qRound(size * ratio);
         QPixmap pixmap(pixels, pixels);
@@ -501,8 +597,23 @@ QIcon appIcon(AppIcon icon, const QColor& color, int size) {
             paintAppIcon(painter, icon, QRectF(0, 0, pixels, pixels), color);
         }
         pixmap.setDevicePixelRatio(ratio);
-        result.addPixmap(pixmap);
+        result.addPixmap(pixmap, QIcon::Normal, state);
     }
+}
+
+}  // namespace
+
+QIcon appIcon(AppIcon icon, const QColor& color, int size) {
+    QIcon result;
+    if (size > 0) addPixmaps(result, icon, color, size, QIcon::Off);
+    return result;
+}
+
+QIcon appIcon(AppIcon icon, const QColor& checkedColor, const QColor& uncheckedColor, int size) {
+    QIcon result;
+    if (size <= 0) return result;
+    addPixmaps(result, icon, checkedColor, size, QIcon::On);
+    addPixmaps(result, icon, uncheckedColor, size, QIcon::Off);
     return result;
 }
 

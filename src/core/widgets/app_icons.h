@@ -36,6 +36,13 @@ enum class AppIcon {
     GroupAdd,        // two persons and a plus
     Play,            // a play triangle in a circle
     Bell,
+    Calculator,      // solid, its display and keys cut out: the product's stand-in logo
+    Eye,
+    EyeOff,          // the eye, struck through
+    NoNetwork,       // signal arcs, struck through
+    Growth,          // a rising line with an arrow head
+    Factory,         // solid: saw-tooth roofs and a chimney
+    Briefcase,
     ArrowBack,
     ArrowForward,
     Close,           // a cross
@@ -47,6 +54,8 @@ void paintAppIcon(QPainter& painter, AppIcon icon, const QRectF& box, const QCol
 
 // The icon as a QIcon of size × size, with pixmaps for device pixel ratios 1 and 2.
 QIcon appIcon(AppIcon icon, const QColor& color, int size = 24);
+// For checkable buttons: one colour when checked, another when not.
+QIcon appIcon(AppIcon icon, const QColor& checkedColor, const QColor& uncheckedColor, int size);
 
 // The icon that a data table names, e.g. "inventory" or "money_off"; a hyphen
 // may stand for the underscore ("money-off"). None for a name it does not know.

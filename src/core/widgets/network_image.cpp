@@ -3,7 +3,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace vx {
 
@@ -73,33 +72,5 @@ const Provider<QUrl> productLogoUrlProvider{"productLogoUrlProvider", [](Provide
                                                 return std::make_shared<QUrl>(
                                                     QStringLiteral("https://vorlitrex.com/logo.png"));
                                             }};
-
-void paintCalculatorIcon(QPainter& p, const QRectF& box, const QColor& color) {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal side = std::min(box.width(), box.height());
-    const qreal w = side * 0.62, h = side * 0.8;
-    const QRectF body(box.center().x() - w / 2, box.center().y() - h / 2, w, h);
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
-    QPainterPath outline;
-    outline.addRoundedRect(body, side * 0.08, side * 0.08);
-    // The display and the keys are cut out of the body.
-    const qreal pad = w * 0.14;
-    const QRectF display(body.left() + pad, body.top() + pad, w - 2 * pad, h * 0.2);
-    QPainterPath holes;
-    holes.addRoundedRect(display, side * 0.02, side * 0.02);
-    const int cols = 3, rows = 4;
-    const qreal gap = w * 0.07;
-    const qreal keysTop = display.bottom() + gap * 1.5;
-    const qreal keyW = (display.width() - gap * (cols - 1)) / cols;
-    const qreal keyH = (body.bottom() - pad - keysTop - gap * (rows - 1)) / rows;
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c)
-            holes.addRoundedRect(QRectF(display.left() + c * (keyW + gap), keysTop + r * (keyH + gap), keyW, keyH),
-                                 side * 0.015, side * 0.015);
-    p.drawPath(outline.subtracted(holes));
-    p.restore();
-}
 
 }  // namespace vx

@@ -55,7 +55,5 @@ private:
 // (an empty value switches the download off), else the product's own address.
 extern const Provider<QUrl> productLogoUrlProvider;
 
-// The locally drawn stand-in for the product logo: a calculator.
-void paintCalculatorIcon(QPainter& painter, const QRectF& box, const QColor& color);
 
 }  // namespace vx

@@ -26,13 +26,6 @@ struct ScreenMessage {
 // "Exception: " removed.
 QString shownErrorText(const std::exception_ptr& error);
 
-// Drawn icons, so the pages need no image files.
-QIcon calculatorIcon(const QColor& color, int size = 48);
-QIcon eyeIcon(bool struckThrough, const QColor& color, int size = 20);
-QIcon noNetworkIcon(const QColor& color, int size = 20);
-QIcon growthIcon(const QColor& color, int size = 24);
-QIcon factoryIcon(const QColor& color, int size = 24);
-
 // The message area of a page: hidden without a message, red or orange with one.
 class MessageArea : public QLabel {
     Q_OBJECT

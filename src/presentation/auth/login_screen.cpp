@@ -5,6 +5,7 @@
 #include "core/providers/session_provider.h"
 #include "core/router/app_router.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/app_icons.h"
 #include "data/local/app_database.h"
 #include "data/services/auth_service.h"
 #include "data/services/sync_notifier.h"
@@ -315,7 +316,7 @@ LoginScreen::LoginScreen(ProviderContainer& container, QWidget* parent)
     badge->setFixedSize(80, 80);
     badge->setAlignment(Qt::AlignCenter);
     badge->setProperty("vxRole", "authBadge");
-    badge->setPixmap(calculatorIcon(AppTheme::light().authOnAccent, 44).pixmap(44, 44));
+    badge->setPixmap(appIcon(AppIcon::Calculator, AppTheme::light().authOnAccent, 44).pixmap(44, 44));
     column->addWidget(badge, 0, Qt::AlignHCenter);
 
     auto* title = new QLabel(QStringLiteral("Vorlitrex"), content);

@@ -5,6 +5,7 @@
 #include "core/providers/session_provider.h"
 #include "core/router/app_router.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/app_icons.h"
 #include "data/local/app_database.h"
 
 #include <QBoxLayout>
@@ -58,19 +59,6 @@ QWidget* featureChip(const QString& text, const QIcon& icon, QWidget* parent) {
     layout->addWidget(square, 0, Qt::AlignHCenter);
     layout->addWidget(caption, 0, Qt::AlignHCenter);
     return chip;
-}
-
-QIcon briefcaseIcon(const QColor& color, int size) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal u = size / 24.0;
-    p.setPen(QPen(color, 2 * u));
-    p.drawRoundedRect(QRectF(3 * u, 7 * u, 18 * u, 13 * u), 2 * u, 2 * u);
-    p.drawRoundedRect(QRectF(9 * u, 3 * u, 6 * u, 4 * u), 1 * u, 1 * u);
-    p.drawLine(QPointF(3 * u, 13 * u), QPointF(21 * u, 13 * u));
-    return QIcon(pixmap);
 }
 
 // A caption above its field, with the field's message below it.
@@ -235,7 +223,7 @@ RegisterScreen::RegisterScreen(ProviderContainer& container, QWidget* parent)
     header_ = new QWidget(content);
     auto* headerLayout = new QVBoxLayout(header_);
     auto* icon = new QLabel(header_);
-    icon->setPixmap(calculatorIcon(theme.authAccent, 56).pixmap(56, 56));
+    icon->setPixmap(appIcon(AppIcon::Calculator, theme.authAccent, 56).pixmap(56, 56));
     auto* title = new QLabel(QStringLiteral("Vorlitrex"), header_);
     title->setObjectName(QStringLiteral("title"));
     title->setProperty("vxRole", "authTitle");
@@ -325,7 +313,7 @@ RegisterScreen::RegisterScreen(ProviderContainer& container, QWidget* parent)
     card->setAttribute(Qt::WA_StyledBackground);
     auto* cardLayout = new QHBoxLayout(card);
     auto* cardIcon = new QLabel(card);
-    cardIcon->setPixmap(factoryIcon(theme.authAccent, 28).pixmap(28, 28));
+    cardIcon->setPixmap(appIcon(AppIcon::Factory, theme.authAccent, 28).pixmap(28, 28));
     auto* cardText = new QVBoxLayout();
     auto* cardTitle = new QLabel(tr("Manufacturing Module"), card);
     QFont bold = cardTitle->font();
@@ -368,7 +356,7 @@ RegisterScreen::RegisterScreen(ProviderContainer& container, QWidget* parent)
     panel->setContentsMargins(32, 32, 32, 32);
     panel->addStretch(1);
     auto* briefcase = new QLabel(sidePanel_);
-    briefcase->setPixmap(briefcaseIcon(theme.onGradientText, 64).pixmap(64, 64));
+    briefcase->setPixmap(appIcon(AppIcon::Briefcase, theme.onGradientText, 64).pixmap(64, 64));
     panel->addWidget(briefcase, 0, Qt::AlignHCenter);
     auto* journey = new QLabel(tr("Start Your Business Journey"), sidePanel_);
     journey->setProperty("textStyle", "titleLarge");
@@ -382,9 +370,9 @@ RegisterScreen::RegisterScreen(ProviderContainer& container, QWidget* parent)
     panel->addWidget(join);
     panel->addSpacing(24);
     auto* chips = new QHBoxLayout();
-    chips->addWidget(featureChip(tr("Inventory"), calculatorIcon(theme.onGradientText, 28), sidePanel_));
-    chips->addWidget(featureChip(tr("Sales"), briefcaseIcon(theme.onGradientText, 28), sidePanel_));
-    chips->addWidget(featureChip(tr("Growth"), growthIcon(theme.onGradientText, 28), sidePanel_));
+    chips->addWidget(featureChip(tr("Inventory"), appIcon(AppIcon::Calculator, theme.onGradientText, 28), sidePanel_));
+    chips->addWidget(featureChip(tr("Sales"), appIcon(AppIcon::Briefcase, theme.onGradientText, 28), sidePanel_));
+    chips->addWidget(featureChip(tr("Growth"), appIcon(AppIcon::Growth, theme.onGradientText, 28), sidePanel_));
     panel->addLayout(chips);
     panel->addStretch(1);
     columns->addWidget(sidePanel_, 2);

@@ -341,7 +341,7 @@ QWidget* DashboardMenuScreen::buildHeader(bool narrow) {
     logoLayout->setContentsMargins(6, 6, 6, 6);
     const QColor logoInk = AppTheme::light().onGradientText;
     auto* logo = new NetworkImage(state_.container().read(productLogoUrlProvider),
-                                  [logoInk](QPainter& p, const QRectF& box) { paintCalculatorIcon(p, box, logoInk); },
+                                  [logoInk](QPainter& p, const QRectF& box) { paintAppIcon(p, AppIcon::Calculator, box, logoInk); },
                                   logoBox);
     logo->setAccessibleName(QStringLiteral("Logo"));
     logoLayout->addWidget(logo);

@@ -15,7 +15,6 @@
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStackedWidget>
@@ -70,28 +69,6 @@ void ShellState::onOnlineChanged(bool previous, bool current) {
 
 // --- Widget ------------------------------------------------------------------------
 
-namespace {
-
-// White when selected, half-transparent white otherwise.
-QIcon destinationIcon(AppIcon icon) {
-    QIcon both;
-    QColor dimmed(Qt::white);
-    dimmed.setAlphaF(0.5);
-    for (const auto& [colour, state] : {std::pair{QColor(Qt::white), QIcon::On}, std::pair{dimmed, QIcon::Off}}) {
-        for (const int ratio : {1, 2}) {
-            QPixmap pixmap(24 * ratio, 24 * ratio);
-            pixmap.fill(Qt::transparent);
-            QPainter painter(&pixmap);
-            paintAppIcon(painter, icon, QRectF(pixmap.rect()), colour);
-            painter.end();
-            pixmap.setDevicePixelRatio(ratio);
-            both.addPixmap(pixmap, QIcon::Normal, state);
-        }
-    }
-    return both;
-}
-
-}  // namespace
 
 AppShell::AppShell(ProviderContainer& container, QWidget* parent) : QWidget(parent), state_(container) {
     setAccessibleName(QStringLiteral("Application shell"));
@@ -153,7 +130,8 @@ AppShell::AppShell(ProviderContainer& container, QWidget* parent) : QWidget(pare
         button->setAccessibleName(label);
         button->setCheckable(true);
         button->setAutoRaise(true);
-        button->setIcon(destinationIcon(shell::kMobileDestinations[i].icon));
+        // White when selected, half-transparent white otherwise.
+        button->setIcon(appIcon(shell::kMobileDestinations[i].icon, Qt::white, QColor(255, 255, 255, 128), 24));
         button->setIconSize(QSize(24, 24));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

@@ -3,6 +3,7 @@
 #include "core/providers/session_provider.h"
 #include "core/router/app_router.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/app_icons.h"
 #include "core/widgets/network_image.h"
 
 #include <QLabel>
@@ -123,7 +124,7 @@ SplashScreen::SplashScreen(ProviderContainer& container, QWidget* parent)
 
     const QColor logoColor = theme.primary;
     logo_ = new NetworkImage(container_.read(productLogoUrlProvider),
-                             [logoColor](QPainter& p, const QRectF& box) { paintCalculatorIcon(p, box, logoColor); });
+                             [logoColor](QPainter& p, const QRectF& box) { paintAppIcon(p, AppIcon::Calculator, box, logoColor); });
     logo_->setAccessibleName(QStringLiteral("Vorlitrex logo"));
     auto* card = new LogoCard(logo_, content);
 
