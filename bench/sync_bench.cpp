@@ -6,8 +6,8 @@
 //
 // Upload: 10,000 queued rows sent to the loopback server in chunks of 100; the
 // server's share of the time is taken out, leaving the client's cost per row.
-#include "data/services/sync_download.h"
-#include "data/services/sync_notifier.h"
+#include "services/sync/sync_download.h"
+#include "services/sync/sync_notifier.h"
 
 #include "test_server.h"
 

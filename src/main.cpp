@@ -1,6 +1,6 @@
-#include "core/theme/app_theme.h"
+#include "presentation/kit/theme/app_theme.h"
 #include "data/local/app_database.h"
-#include "presentation/app/vorlitrex_app.h"
+#include "presentation/kit/app/vorlitrex_app.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "core/services/printer_settings.h"
+#include "core/platform/printer_settings.h"
 
 #include <QFile>
 #include <QSettings>

@@ -1,7 +1,7 @@
 // The ways callers write database calls inside their own coroutines. GCC 12
 // destroys some temporaries of a co_await expression twice; these are the
 // forms the code base uses, each checked under AddressSanitizer.
-#include "test_support.h"
+#include "database_test.h"
 
 namespace vx::db {
 namespace {

@@ -1,5 +1,5 @@
 // Transactions and reactive queries of the database engine.
-#include "test_support.h"
+#include "database_test.h"
 
 namespace vx::db {
 namespace {

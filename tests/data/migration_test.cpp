@@ -1,6 +1,6 @@
 // Files of older schema versions, built from the upgrade steps themselves, are
 // brought to version 27 with every current column, and keep their rows.
-#include "test_support.h"
+#include "database_test.h"
 
 #include <QFile>
 

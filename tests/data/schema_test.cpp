@@ -1,5 +1,5 @@
 // A new file, the exact SQL of the schema, and the versions stamped on opening.
-#include "test_support.h"
+#include "database_test.h"
 
 #include <QFile>
 #include <QStandardPaths>

@@ -1,7 +1,7 @@
 // The generated table, row and companion classes over a real file: the
 // integrity check, defaults, conversions, insert-or-update, mapping, text
 // forms, JSON, equality and hash.
-#include "test_support.h"
+#include "database_test.h"
 
 namespace vx::db {
 namespace {

@@ -3,7 +3,7 @@
 #include "core/providers/app_session.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/value_notifier.h"
-#include "core/services/secure_store.h"
+#include "core/platform/secure_store.h"
 
 #include <QCoroTask>
 #include <QObject>

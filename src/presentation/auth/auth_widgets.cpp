@@ -1,8 +1,8 @@
 #include "presentation/auth/auth_widgets.h"
 
-#include "core/theme/app_theme.h"
+#include "presentation/kit/theme/app_theme.h"
 #include "core/utils/exceptions.h"
-#include "core/widgets/app_icons.h"
+#include "presentation/kit/widgets/app_icons.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

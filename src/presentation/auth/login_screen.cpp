@@ -1,14 +1,14 @@
 #include "presentation/auth/login_screen.h"
 
-#include "core/network/api_client.h"
-#include "core/network/connectivity.h"
+#include "services/sync/api_client.h"
+#include "services/sync/connectivity.h"
 #include "core/providers/session_provider.h"
 #include "core/router/app_router.h"
-#include "core/theme/app_theme.h"
-#include "core/widgets/app_icons.h"
+#include "presentation/kit/theme/app_theme.h"
+#include "presentation/kit/widgets/app_icons.h"
 #include "data/local/app_database.h"
-#include "data/services/auth_service.h"
-#include "data/services/sync_notifier.h"
+#include "services/auth/auth_service.h"
+#include "services/sync/sync_notifier.h"
 
 #include <QDateTime>
 #include <QDebug>

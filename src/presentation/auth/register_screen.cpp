@@ -1,11 +1,11 @@
 #include "presentation/auth/register_screen.h"
 
-#include "core/network/api_client.h"
-#include "core/network/connectivity.h"
+#include "services/sync/api_client.h"
+#include "services/sync/connectivity.h"
 #include "core/providers/session_provider.h"
 #include "core/router/app_router.h"
-#include "core/theme/app_theme.h"
-#include "core/widgets/app_icons.h"
+#include "presentation/kit/theme/app_theme.h"
+#include "presentation/kit/widgets/app_icons.h"
 #include "data/local/app_database.h"
 
 #include <QBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
-#include "data/services/auth_service.h"
+#include "services/auth/auth_service.h"
 #include "presentation/auth/auth_widgets.h"
 
 #include <QCheckBox>

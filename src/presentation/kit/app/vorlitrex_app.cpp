@@ -1,0 +1,109 @@
+#include "presentation/kit/app/vorlitrex_app.h"
+
+#include "services/sync/startup_sync.h"
+
+#include "core/router/app_router.h"
+#include "core/platform/update_notifier.h"
+#include "presentation/kit/l10n/localisation.h"
+#include "services/auth/permissions.h"
+#include "services/sync/sync_notifier.h"
+#include "presentation/kit/router/screen_factory.h"
+#include "presentation/kit/shell/app_shell.h"
+
+#include <QStackedWidget>
+
+#include <algorithm>
+#include <set>
+
+namespace vx {
+
+void bindPermissionPagesToSync(ProviderContainer& container) {
+    container.overrideWith(permissionSyncRunnerProvider,
+                           std::make_shared<SyncRunner>([&container]() -> QCoro::Task<void> {
+                               return container.read(syncProvider).sync();
+                           }));
+    auto snapshot = std::make_shared<ValueNotifier<SyncSnapshot>>();
+    container.overrideWith(permissionSyncStatusProvider, snapshot);
+    // Follow the engine once it exists; it is made on the first read.
+    SyncNotifier& engine = container.read(syncProvider);
+    auto follow = [snapshot = snapshot.get(), &engine] {
+        const SyncState& s = engine.state();
+        snapshot->set(SyncSnapshot{.running = engine.isBusy(),
+                                   .lastSyncedAt = s.lastSync,
+                                   .failed = s.status == SyncStatus::error,
+                                   .error = s.error});
+    };
+    QObject::connect(&engine, &SyncNotifier::changed, snapshot.get(), follow);
+    follow();
+}
+
+VorlitrexApp::VorlitrexApp(ProviderContainer& container, QWidget* parent)
+    : QMainWindow(parent), container_(container), factory_(std::make_unique<ScreenFactory>(container)) {
+    setWindowTitle(QStringLiteral("Vorlitrex"));
+    resize(1200, 800);
+    setMinimumSize(360, 560);
+    stack_ = new QStackedWidget(this);
+    setCentralWidget(stack_);
+
+    bindCurrencyToSession(container_);  // before any page formats money
+    l10n::followSessionLanguage(container_, this);
+    bindPermissionPagesToSync(container_);
+    container_.read(autoSyncProvider);  // lives from start-up on
+    container_.read(startupSyncProvider).start();
+    container_.read(updateCheckProvider).start();
+
+    AppRouter& router = container_.read(appRouterProvider);
+    connect(&router, &AppRouter::pagesChanged, this, &VorlitrexApp::showPages);
+    showPages();
+}
+
+VorlitrexApp::~VorlitrexApp() = default;
+
+AppShell* VorlitrexApp::shell() const { return shell_.data(); }
+
+QWidget* VorlitrexApp::currentPage() const {
+    QWidget* top = stack_->currentWidget();
+    if (shell_ && top == shell_) return shell_->content()->currentWidget();
+    return top;
+}
+
+void VorlitrexApp::showPages() {
+    const AppRouter& router = container_.read(appRouterProvider);
+    std::set<QString> onStack;
+    for (const RouteMatch& page : router.pages()) onStack.insert(page.location);
+    // Pages that left the stack are dropped; the others keep their state.
+    for (auto it = pages_.begin(); it != pages_.end();) {
+        if (!onStack.count(it->first)) {
+            if (it->second) it->second->deleteLater();
+            it = pages_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // One shell frames all the shell pages; it goes when the last of them has gone.
+    const bool anyShellPage = std::any_of(router.pages().begin(), router.pages().end(),
+                                          [](const RouteMatch& m) { return m.inShell(); });
+    if (!anyShellPage && shell_) {
+        shell_->deleteLater();
+        shell_ = nullptr;
+    }
+    const RouteMatch& current = router.current();
+    QPointer<QWidget>& page = pages_[current.location];
+    if (current.inShell()) {
+        if (!shell_) {
+            shell_ = new AppShell(container_, stack_);
+            stack_->addWidget(shell_);
+        }
+        if (!page) page = factory_->buildPage(current, shell_->content());
+        shell_->showContent(page);
+        stack_->setCurrentWidget(shell_);
+        return;
+    }
+    if (!page) {
+        page = factory_->buildPage(current, stack_);
+        stack_->addWidget(page);
+    }
+    stack_->setCurrentWidget(page);
+}
+
+}  // namespace vx

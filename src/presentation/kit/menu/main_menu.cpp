@@ -1,0 +1,448 @@
+#include "presentation/kit/menu/main_menu.h"
+
+#include "core/providers/session_provider.h"
+#include "core/router/app_router.h"
+#include "presentation/kit/theme/app_theme.h"
+#include "core/utils/business_name.h"
+#include "presentation/kit/widgets/app_icons.h"
+#include "presentation/kit/widgets/network_image.h"
+#include "presentation/kit/widgets/tinted_icon.h"
+#include "data/local/app_database.h"
+#include "presentation/kit/shell/shell_paths.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vx {
+
+namespace menu {
+
+namespace {
+
+MenuEntry entry(QRgb color, const char* icon, const char* label, const char* path, const char* sub) {
+    return MenuEntry{QColor::fromRgba(color), QString::fromLatin1(icon), QString::fromUtf8(label),
+                     QString::fromLatin1(path), QString::fromUtf8(sub)};
+}
+
+}  // namespace
+
+const std::vector<MenuEntry>& mainBranchEntries() {
+    static const std::vector<MenuEntry> entries{
+        entry(0xFF6366F1, "dashboard", "Dashboard", "/dashboard/stats", "Stats & analytics"),
+        entry(0xFFA855F7, "robot_arm", "Manufacturing", "/manufacturing", "Raw materials"),
+        entry(0xFF14B8A6, "inventory", "Inventory", "/products", "Products & stock"),
+        entry(0xFF22C55E, "money", "Prices", "/prices", "Price lists & tiers"),
+        entry(0xFFEC4899, "office", "Business Management", "/branches", "Branches, users & departments"),
+        entry(0xFF8B5CF6, "shield_person", "User Permissions", "/permissions", "Access by user or department"),
+        entry(0xFF3B82F6, "till", "Sales", "/financials", "POS & invoices"),
+        entry(0xFF8B5CF6, "bank", "Finance", "/finance", "Payables, ledgers & cash"),
+        entry(0xFFF97316, "bar_chart", "Reports", "/analytics", "Sales & expenses"),
+        entry(0xFFEF4444, "money_off", "Expenses", "/expenses", "Track expenses"),
+        entry(0xFF0EA5E9, "compass", "Tour Guide", "/tour-guide", "Learn workflows"),
+        entry(0xFFEF4444, "logout", "Logout", "/settings", "Sign out"),
+    };
+    return entries;
+}
+
+const std::vector<MenuEntry>& branchEntries() {
+    static const std::vector<MenuEntry> entries = [] {
+        const auto& all = mainBranchEntries();
+        auto byPath = [&all](const char* path) {
+            for (const MenuEntry& e : all)
+                if (e.path == QLatin1String(path)) return e;
+            return MenuEntry{};
+        };
+        return std::vector<MenuEntry>{
+            byPath("/products"),
+            byPath("/financials"),
+            byPath("/analytics"),
+            byPath("/expenses"),
+            entry(0xFF8B5CF6, "people", "Customers", "/customers", "Manage customers"),
+            byPath("/tour-guide"),
+            byPath("/settings"),
+        };
+    }();
+    return entries;
+}
+
+bool isBranchUser(const std::optional<AppSession>& session) {
+    return session && !session->isAdmin() && session->branchId.has_value();
+}
+
+bool canSeeMenuItem(const std::optional<AppSession>& session, const PermissionKeys& keys, bool canManagePermissions,
+                    const QString& path) {
+    using namespace permission_keys;
+    static const QHash<QString, const char*> guards{
+        {QStringLiteral("/dashboard/stats"), kReportsView}, {QStringLiteral("/manufacturing"), kProductsCreate},
+        {QStringLiteral("/products"), kProductsView},       {QStringLiteral("/prices"), kProductsPrices},
+        {QStringLiteral("/branches"), kAdminBranches},      {QStringLiteral("/financials"), kSalesView},
+        {QStringLiteral("/finance"), kFinanceView},         {QStringLiteral("/analytics"), kReportsView},
+        {QStringLiteral("/expenses"), kFinanceView},        {QStringLiteral("/suppliers"), kProductsView},
+        {QStringLiteral("/customers"), kSalesView},
+    };
+    if (path == QLatin1String("/permissions")) return canManagePermissions;
+    const auto it = guards.find(path);
+    if (it == guards.end()) return true;
+    return sessionCan(session, keys, QString::fromLatin1(*it));
+}
+
+std::vector<MenuEntry> visibleEntries(const std::optional<AppSession>& session, const PermissionKeys& keys,
+                                      bool canManagePermissions) {
+    std::vector<MenuEntry> shown;
+    for (const MenuEntry& e : isBranchUser(session) ? branchEntries() : mainBranchEntries())
+        if (canSeeMenuItem(session, keys, canManagePermissions, e.path)) shown.push_back(e);
+    return shown;
+}
+
+int desktopColumns(int windowWidth) { return windowWidth > 1350 ? 4 : windowWidth > 900 ? 3 : 2; }
+
+int hubGridColumns(int windowWidth) {
+    if (windowWidth < 600) return 0;
+    if (windowWidth < 650) return 1;
+    if (windowWidth < 1050) return 2;
+    return 4;
+}
+
+}  // namespace menu
+
+// --- State -------------------------------------------------------------------------
+
+MainMenuState::MainMenuState(ProviderContainer& container, QObject* parent)
+    : QObject(parent), container_(container), name_(container) {
+    connect(&container_.read(sessionProvider), &ValueNotifierBase::changed, this, &MainMenuState::changed);
+    connect(&container_.read(currentPermissionKeysProvider), &PermissionKeysNotifier::changed, this,
+            &MainMenuState::changed);
+    connect(&container_.read(currentUserCanManagePermissionsProvider), &PermissionManagementNotifier::changed, this,
+            &MainMenuState::changed);
+    connect(&name_, &BusinessNameFollower::changed, this, &MainMenuState::changed);
+}
+
+std::optional<AppSession> MainMenuState::session() const { return container_.read(sessionProvider).value(); }
+
+std::vector<MenuEntry> MainMenuState::entries() const {
+    const PermissionKeys keys =
+        container_.read(currentPermissionKeysProvider).state().valueOrNull().value_or(PermissionKeys{});
+    const bool canManage = container_.read(currentUserCanManagePermissionsProvider).state().valueOrNull().value_or(false);
+    return menu::visibleEntries(session(), keys, canManage);
+}
+
+QString MainMenuState::businessName() const {
+    if (name_.value()) return *name_.value();
+    return usableSessionBusinessName(session()).value_or(kFallbackBusinessName);
+}
+
+QString MainMenuState::email() const {
+    const auto s = session();
+    return s ? s->email : QString();
+}
+
+QString MainMenuState::avatarLetter() const {
+    const auto s = session();
+    if (!s || s->name.isEmpty()) return QStringLiteral("U");
+    return s->name.left(1).toUpper();
+}
+
+QString MainMenuState::greeting() const {
+    const auto s = session();
+    const QString who = s ? s->name.section(QLatin1Char(' '), 0, 0) : QStringLiteral("there");
+    return QStringLiteral("Hello, ") + who + QString::fromUtf8(" \xF0\x9F\x91\x8B");
+}
+
+QString MainMenuState::headline(bool narrow) const {
+    if (branchName_) return *branchName_;
+    return narrow ? QStringLiteral("What would you like to do?") : QStringLiteral("What would you like to do today?");
+}
+
+void MainMenuState::loadBranchName() {
+    if (branchRequested_) return;
+    branchRequested_ = true;
+    readBranchName(container_, QPointer<MainMenuState>(this));
+}
+
+QCoro::Task<void> MainMenuState::readBranchName(ProviderContainer& container, QPointer<MainMenuState> state) {
+    const std::optional<AppSession> session = container.read(sessionProvider).value();
+    if (!session || !session->branchId) co_return;
+    db::AppDatabase& database = container.read(db::dbProvider);
+    const auto branches = database.branches();
+    db::Query q;
+    q.where = branches.id().equals(*session->branchId);
+    std::optional<db::Branche> row;
+    try {
+        row = co_await database.getSingleOrNull(branches, q);
+    } catch (...) {
+        co_return;  // the default headline stays
+    }
+    if (!state || !row) co_return;
+    state->branchName_ = row->name;
+    emit state->changed();
+}
+
+void MainMenuState::open(const QString& path) { container_.read(appRouterProvider).go(path); }
+
+// --- Card --------------------------------------------------------------------------
+
+namespace {
+
+// The entry's icon on a square tinted with its colour.
+QWidget* iconBox(const MenuEntry& entry, int size, QWidget* parent) {
+    const AppIcon icon = appIconByName(entry.icon).value_or(AppIcon::Dashboard);
+    return new TintedIcon(icon, entry.color, size, size * 11 / 20, true, parent);
+}
+
+QLabel* passiveLabel(const QString& text, const char* textStyle, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setProperty("textStyle", textStyle);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+}  // namespace
+
+AppMenuCard::AppMenuCard(const MenuEntry& entry, bool compact, std::function<void()> onTap, QWidget* parent)
+    : QAbstractButton(parent), entry_(entry), compact_(compact) {
+    setProperty("vxRole", "card");
+    setAttribute(Qt::WA_StyledBackground);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(entry.label);
+    setAccessibleDescription(entry.sub);
+    setToolTip(entry.sub);
+    connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] { onTap(); });
+
+    auto* title = passiveLabel(entry.label, "titleMedium", this);
+    auto* sub = passiveLabel(entry.sub, "bodySmall", this);
+    auto* arrow = new TintedIcon(AppIcon::ArrowForward, AppTheme::light().mutedText, 20, 18, false, this);
+    if (compact) {
+        title->setWordWrap(true);
+        sub->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 10, 12, 10);
+        row->setSpacing(12);
+        row->addWidget(iconBox(entry, 40, this));
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(title);
+        texts->addWidget(sub);
+        row->addLayout(texts, 1);
+        row->addWidget(arrow);
+    } else {
+        title->setWordWrap(true);
+        sub->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(16, 14, 16, 14);
+        column->setSpacing(4);
+        auto* top = new QHBoxLayout;
+        top->addWidget(iconBox(entry, 44, this));
+        top->addStretch(1);
+        top->addWidget(arrow, 0, Qt::AlignTop);
+        column->addLayout(top);
+        column->addStretch(1);
+        column->addWidget(title);
+        column->addWidget(sub);
+    }
+}
+
+void AppMenuCard::paintEvent(QPaintEvent*) {
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter p(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &p, this);
+}
+
+// --- Hub grid ----------------------------------------------------------------------
+
+AppMenuGrid::AppMenuGrid(std::vector<MenuEntry> items, std::function<void(const QString&)> onTap, QWidget* parent)
+    : QWidget(parent), items_(std::move(items)), onTap_(std::move(onTap)) {
+    grid_ = new QGridLayout(this);
+    grid_->setContentsMargins(0, 0, 0, 0);
+    relayout();
+}
+
+QList<AppMenuCard*> AppMenuGrid::cards() const { return findChildren<AppMenuCard*>(); }
+
+void AppMenuGrid::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void AppMenuGrid::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    relayout();
+}
+
+void AppMenuGrid::relayout() {
+    const int columns = menu::hubGridColumns(window()->width());
+    if (columns == columns_) return;
+    columns_ = columns;
+    qDeleteAll(cards());
+    const bool rows = columns == 0;
+    grid_->setSpacing(rows ? 10 : 14);
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const MenuEntry& item = items_[i];
+        auto* card = new AppMenuCard(item, rows, [onTap = onTap_, path = item.path] { onTap(path); }, this);
+        if (!rows) card->setFixedHeight(180);
+        const int n = rows ? 1 : columns;
+        grid_->addWidget(card, int(i) / n, int(i) % n);
+    }
+}
+
+// --- Main menu ---------------------------------------------------------------------
+
+DashboardMenuScreen::DashboardMenuScreen(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), state_(container) {
+    setAccessibleName(QStringLiteral("Main menu"));
+    root_ = new QVBoxLayout(this);
+    root_->setContentsMargins(0, 0, 0, 0);
+    connect(&state_, &MainMenuState::changed, this, &DashboardMenuScreen::rebuild);
+    rebuild();
+}
+
+QList<AppMenuCard*> DashboardMenuScreen::cards() const {
+    return body_ ? body_->findChildren<AppMenuCard*>() : QList<AppMenuCard*>{};
+}
+
+int DashboardMenuScreen::windowWidth() const { return window()->width(); }
+
+void DashboardMenuScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    rebuild();
+    QTimer::singleShot(0, &state_, &MainMenuState::loadBranchName);  // after the first frame
+}
+
+void DashboardMenuScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int w = windowWidth();
+    if (shell::isNarrowWidth(w) != narrow_ || (!narrow_ && menu::desktopColumns(w) != columns_)) rebuild();
+}
+
+QWidget* DashboardMenuScreen::buildHeader(bool narrow) {
+    // A band in the theme's diagonal gradient, white text on it.
+    auto* header = new QWidget;
+    header->setProperty("vxRole", "headerGradient");
+    header->setAttribute(Qt::WA_StyledBackground);
+    auto* column = new QVBoxLayout(header);
+    column->setContentsMargins(20, 16, 20, 20);
+    column->setSpacing(6);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(10);
+    auto* logoBox = new QWidget(header);
+    logoBox->setProperty("vxRole", "glassTile");
+    logoBox->setFixedSize(44, 44);
+    auto* logoLayout = new QVBoxLayout(logoBox);
+    logoLayout->setContentsMargins(6, 6, 6, 6);
+    const QColor logoInk = AppTheme::light().onGradientText;
+    auto* logo = new NetworkImage(state_.container().read(productLogoUrlProvider),
+                                  [logoInk](QPainter& p, const QRectF& box) { paintAppIcon(p, AppIcon::Calculator, box, logoInk); },
+                                  logoBox);
+    logo->setAccessibleName(QStringLiteral("Logo"));
+    logoLayout->addWidget(logo);
+    top->addWidget(logoBox);
+
+    auto* names = new QVBoxLayout;
+    names->setSpacing(0);
+    auto* business = new QLabel(state_.businessName(), header);
+    business->setProperty("vxRole", "title");
+    business->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    business->setObjectName(QStringLiteral("businessName"));
+    names->addWidget(business);
+    if (!narrow) {
+        auto* email = new QLabel(state_.email(), header);
+        email->setObjectName(QStringLiteral("email"));
+        email->setProperty("textStyle", "muted");
+        names->addWidget(email);
+    }
+    top->addLayout(names, 1);
+    if (narrow) {
+        auto* bell = new QLabel(header);
+        bell->setPixmap(appIcon(AppIcon::Bell, AppTheme::light().onGradientText, 22).pixmap(22, 22));
+        bell->setAccessibleName(QStringLiteral("Notifications"));
+        top->addWidget(bell);
+    }
+    auto* avatar = new QPushButton(state_.avatarLetter(), header);
+    avatar->setProperty("vxRole", "avatar");
+    avatar->setFixedSize(AppTheme::kAvatarSide, AppTheme::kAvatarSide);
+    avatar->setAccessibleName(QStringLiteral("Open settings"));
+    avatar->setCursor(Qt::PointingHandCursor);
+    connect(avatar, &QPushButton::clicked, &state_, [state = &state_] { state->open(QStringLiteral("/settings")); });
+    top->addWidget(avatar);
+    column->addLayout(top);
+    column->addSpacing(8);
+
+    auto* greeting = new QLabel(state_.greeting(), header);
+    greeting->setObjectName(QStringLiteral("greeting"));
+    greeting->setProperty("textStyle", "muted");
+    auto* headline = new QLabel(state_.headline(narrow), header);
+    headline->setProperty("vxRole", "title");
+    headline->setObjectName(QStringLiteral("headline"));
+    headline->setWordWrap(true);
+    column->addWidget(greeting);
+    column->addWidget(headline);
+    return header;
+}
+
+void DashboardMenuScreen::rebuild() {
+    const int w = windowWidth();
+    narrow_ = shell::isNarrowWidth(w);
+    columns_ = narrow_ ? 2 : menu::desktopColumns(w);
+    if (body_) {
+        // Out of the layout and out of sight at once; deleted when the event loop gets to it.
+        root_->removeWidget(body_);
+        body_->hide();
+        body_->deleteLater();
+    }
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the tiles follow the width
+    scroll->setAccessibleName(QStringLiteral("Menu"));
+    auto* page = new QWidget;
+    page->setProperty("vxRole", "page");
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildHeader(narrow_));
+
+    auto* panel = new QWidget(page);
+    panel->setProperty("vxRole", narrow_ ? "bottomSheet" : "");
+    panel->setAttribute(Qt::WA_StyledBackground);
+    auto* panelColumn = new QVBoxLayout(panel);
+    panelColumn->setContentsMargins(narrow_ ? 14 : 24, 16, narrow_ ? 14 : 24, 16);
+    if (narrow_) {
+        auto* caption = new QLabel(QStringLiteral("MENU"), panel);
+        caption->setProperty("textStyle", "bodySmall");
+        panelColumn->addWidget(caption);
+    }
+    auto* grid = new QGridLayout;
+    const int gap = narrow_ ? 10 : 16;
+    grid->setSpacing(gap);
+    const std::vector<MenuEntry> entries = state_.entries();
+    // Tile heights follow the width-to-height ratios of the two layouts.
+    const int available = w - (narrow_ ? 28 : 48) - gap * (columns_ - 1);
+    const double ratio = narrow_ ? 1.35 : 1.75;
+    const int tileHeight = std::max(narrow_ ? 110 : 120, int(available / columns_ / ratio));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        auto* card = new AppMenuCard(
+            entries[i], false, [state = &state_, path = entries[i].path] { state->open(path); }, panel);
+        card->setFixedHeight(tileHeight);
+        grid->addWidget(card, int(i) / columns_, int(i) % columns_);
+    }
+    panelColumn->addLayout(grid);
+    panelColumn->addStretch(1);
+    column->addWidget(panel, 1);
+    scroll->setWidget(page);
+
+    body_ = scroll;
+    root_->addWidget(scroll);
+}
+
+}  // namespace vx

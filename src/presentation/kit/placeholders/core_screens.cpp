@@ -1,0 +1,1 @@
+#include "presentation/kit/placeholders/core_screens.h"

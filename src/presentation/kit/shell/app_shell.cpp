@@ -1,0 +1,194 @@
+#include "presentation/kit/shell/app_shell.h"
+
+#include "services/sync/connectivity.h"
+#include "core/providers/session_provider.h"
+#include "core/router/app_router.h"
+#include "core/utils/business_name.h"
+#include "presentation/kit/widgets/app_icons.h"
+#include "presentation/kit/widgets/elided_label.h"
+#include "services/sync/sync_notifier.h"
+#include "presentation/kit/app/update_dialog.h"
+#include "presentation/kit/shell/shell_paths.h"
+#include "presentation/sync/sync_button.h"
+#include "presentation/kit/tour/tour_overlay.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vx {
+
+// --- State -------------------------------------------------------------------------
+
+ShellState::ShellState(ProviderContainer& container, QObject* parent)
+    : QObject(parent), container_(container), router_(container.read(appRouterProvider)), name_(container) {
+    connect(&router_, &AppRouter::pagesChanged, this, &ShellState::changed);
+    connect(&container_.read(sessionProvider), &ValueNotifierBase::changed, this, &ShellState::changed);
+    connect(&name_, &BusinessNameFollower::changed, this, &ShellState::changed);
+    connect(&container_.read(isOnlineProvider), &Connectivity::onlineChanged, this, &ShellState::onOnlineChanged);
+}
+
+QString ShellState::path() const { return router_.current().path; }
+QString ShellState::sceneTitle() const { return shell::sceneTitle(path()); }
+QString ShellState::backLabel() const { return shell::backLabel(path()); }
+QString ShellState::parentRoute() const { return shell::parentRoute(path()); }
+int ShellState::mobileIndex() const { return shell::mobileIndex(path()); }
+bool ShellState::showsBack() const { return path() != QLatin1String("/dashboard"); }
+
+QString ShellState::businessName() const {
+    QString name = name_.value().value_or(
+        usableSessionBusinessName(container_.read(sessionProvider).value()).value_or(QString()));
+    return name.isEmpty() ? kFallbackBusinessName : name;
+}
+
+QString ShellState::businessInitials() const { return shell::businessInitials(businessName()); }
+
+void ShellState::goBack() {
+    if (router_.canPop()) {
+        router_.pop();
+    } else {
+        router_.go(parentRoute());
+    }
+}
+
+void ShellState::selectDestination(int index) {
+    if (index < 0 || index >= int(shell::kMobileDestinations.size())) return;
+    router_.go(QString::fromLatin1(shell::kMobileDestinations[std::size_t(index)].path));
+}
+
+void ShellState::onOnlineChanged(bool previous, bool current) {
+    // Not awaited: the engine runs it on its own and ignores overlapping calls.
+    if (!previous && current) container_.read(syncProvider).sync();
+}
+
+// --- Widget ------------------------------------------------------------------------
+
+
+AppShell::AppShell(ProviderContainer& container, QWidget* parent) : QWidget(parent), state_(container) {
+    setAccessibleName(QStringLiteral("Application shell"));
+
+    header_ = new QWidget(this);
+    header_->setProperty("vxRole", "card");
+    header_->setAttribute(Qt::WA_StyledBackground);
+    auto* headerRow = new QHBoxLayout(header_);
+    headerRow->setContentsMargins(16, 10, 16, 10);
+    headerRow->setSpacing(0);
+
+    backBox_ = new QWidget(header_);
+    auto* backRow = new QHBoxLayout(backBox_);
+    backRow->setContentsMargins(0, 0, 12, 0);
+    back_ = new QPushButton(backBox_);
+    back_->setProperty("vxRole", "backPill");
+    back_->setIcon(appIcon(AppIcon::ArrowBack, Qt::white, 16));
+    back_->setIconSize(QSize(16, 16));
+    back_->setCursor(Qt::PointingHandCursor);
+    connect(back_, &QPushButton::clicked, &state_, &ShellState::goBack);
+    backRow->addWidget(back_);
+    headerRow->addWidget(backBox_);
+
+    initials_ = new QLabel(header_);
+    initials_->setProperty("vxRole", "brandBadge");
+    initials_->setAlignment(Qt::AlignCenter);
+    headerRow->addWidget(initials_);
+    headerRow->addSpacing(10);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    name_ = new ElidedLabel(header_);
+    name_->setProperty("textStyle", "titleMedium");
+    title_ = new ElidedLabel(header_);
+    title_->setProperty("textStyle", "bodySmall");
+    texts->addWidget(name_);
+    texts->addWidget(title_);
+    headerRow->addLayout(texts, 1);
+
+    sync_ = new SyncIconButton(container, header_);
+    headerRow->addWidget(sync_);
+
+    content_ = new QStackedWidget(this);
+
+    bottomNav_ = new QWidget(this);
+    bottomNav_->setProperty("vxRole", "navGradient");
+    bottomNav_->setAttribute(Qt::WA_StyledBackground);
+    bottomNav_->setFixedHeight(62);
+    bottomNav_->setAccessibleName(QStringLiteral("Main navigation"));
+    auto* navRow = new QHBoxLayout(bottomNav_);
+    navRow->setContentsMargins(0, 0, 0, 0);
+    navRow->setSpacing(0);
+    auto* group = new QButtonGroup(this);
+    group->setExclusive(true);
+    for (std::size_t i = 0; i < shell::kMobileDestinations.size(); ++i) {
+        auto* button = new QToolButton(bottomNav_);
+        const QString label = QString::fromLatin1(shell::kMobileDestinations[i].label);
+        button->setText(label);
+        button->setAccessibleName(label);
+        button->setCheckable(true);
+        button->setAutoRaise(true);
+        // White when selected, half-transparent white otherwise.
+        button->setIcon(appIcon(shell::kMobileDestinations[i].icon, Qt::white, QColor(255, 255, 255, 128), 24));
+        button->setIconSize(QSize(24, 24));
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        group->addButton(button, int(i));
+        navRow->addWidget(button);
+        destinations_.append(button);
+    }
+    connect(group, &QButtonGroup::idClicked, &state_, &ShellState::selectDestination);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(header_);
+    column->addWidget(content_, 1);
+    column->addWidget(bottomNav_);
+
+    // Over the header and the pages: the update offer, then the tour on top.
+    new UpdateDialog(container, this);
+    tourOverlay_ = new AppTourOverlay(container, this);
+
+    connect(&state_, &ShellState::changed, this, &AppShell::refresh);
+    refresh();
+}
+
+QToolButton* AppShell::destinationButton(int index) const {
+    return index >= 0 && index < destinations_.size() ? destinations_.at(index) : nullptr;
+}
+
+bool AppShell::showsBackControl() const { return !backBox_->isHidden(); }
+
+void AppShell::showContent(QWidget* page) {
+    if (content_->indexOf(page) < 0) content_->addWidget(page);
+    content_->setCurrentWidget(page);
+    refresh();
+}
+
+void AppShell::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (shell::isNarrowWidth(width()) != narrow_) refresh();
+}
+
+void AppShell::refresh() {
+    narrow_ = shell::isNarrowWidth(width());
+    const QString name = state_.businessName();
+    name_->setFullText(name);
+    title_->setFullText(state_.sceneTitle());
+    initials_->setText(state_.businessInitials());
+    const int badge = narrow_ ? 32 : 36;
+    initials_->setFixedSize(badge, badge);
+
+    const QString backText = state_.backLabel();
+    back_->setText(backText);
+    back_->setAccessibleName(QStringLiteral("Back to %1").arg(backText));
+    backBox_->setVisible(!narrow_ && state_.showsBack());
+
+    bottomNav_->setVisible(narrow_);
+    if (QToolButton* selected = destinationButton(state_.mobileIndex())) selected->setChecked(true);
+}
+
+}  // namespace vx

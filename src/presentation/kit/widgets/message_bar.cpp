@@ -1,0 +1,115 @@
+#include "presentation/kit/widgets/message_bar.h"
+
+#include "core/utils/exceptions.h"
+
+#include <QAccessible>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStyle>
+
+namespace vx {
+
+QString toString(MessageKind kind) {
+    switch (kind) {
+    case MessageKind::error: return QStringLiteral("error");
+    case MessageKind::success: return QStringLiteral("success");
+    case MessageKind::warning: return QStringLiteral("warning");
+    case MessageKind::info: return QStringLiteral("info");
+    }
+    return QStringLiteral("info");
+}
+
+MessageBar::MessageBar(QWidget* window) : QFrame(window) {
+    setObjectName(QStringLiteral("messageBar"));
+    setAttribute(Qt::WA_StyledBackground);
+    setAccessibleName(QStringLiteral("Message"));
+    label_ = new QLabel(this);
+    label_->setWordWrap(true);
+    label_->setTextFormat(Qt::PlainText);
+    label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->addWidget(label_);
+
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, &MessageBar::dismiss);
+    if (window) window->installEventFilter(this);
+    hide();
+}
+
+MessageBar* MessageBar::find(QWidget* anyWidget) {
+    if (!anyWidget) return nullptr;
+    return anyWidget->window()->findChild<MessageBar*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+MessageBar* MessageBar::of(QWidget* anyWidget) {
+    if (!anyWidget) return nullptr;
+    if (MessageBar* bar = find(anyWidget)) return bar;
+    return new MessageBar(anyWidget->window());
+}
+
+QString MessageBar::text() const { return showing_ ? label_->text() : QString(); }
+
+void MessageBar::showMessage(MessageKind kind, const QString& text, int durationMs) {
+    kind_ = kind;
+    durationMs_ = durationMs;
+    showing_ = true;
+    label_->setText(text);
+    setAccessibleDescription(text);
+    // The style sheet colours the bar by its kind; a new kind needs a new polish.
+    style()->unpolish(this);
+    style()->polish(this);
+    place();
+    show();
+    raise();
+    timer_.start(durationMs);
+    QAccessibleEvent announce(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&announce);
+    emit messageShown(kind, text);
+}
+
+void MessageBar::dismiss() {
+    timer_.stop();
+    if (!showing_) return;
+    showing_ = false;
+    hide();
+    emit dismissed();
+}
+
+bool MessageBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::ChildAdded)) {
+        if (event->type() == QEvent::ChildAdded && showing_) raise();
+        if (event->type() == QEvent::Resize) place();
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void MessageBar::place() {
+    QWidget* window = parentWidget();
+    if (!window) return;
+    const int width = std::min(kMaxWidth, std::max(0, window->width() - 2 * kMargin));
+    const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
+    setGeometry((window->width() - width) / 2, window->height() - kMargin - height, width, height);
+}
+
+void showMessage(QWidget* anyWidget, MessageKind kind, const QString& text, int durationMs) {
+    if (MessageBar* bar = MessageBar::of(anyWidget)) bar->showMessage(kind, text, durationMs);
+}
+
+QString failureText(const std::exception_ptr& error) {
+    if (!error) return QStringLiteral("Unknown error");
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        return e.displayText();
+    } catch (...) {
+        return messageOf(error);
+    }
+}
+
+void showFailure(QWidget* anyWidget, const QString& prefix, const std::exception_ptr& error, int durationMs) {
+    showMessage(anyWidget, MessageKind::error, prefix + failureText(error), durationMs);
+}
+
+}  // namespace vx

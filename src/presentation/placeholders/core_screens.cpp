@@ -1,1 +1,0 @@
-#include "presentation/placeholders/core_screens.h"

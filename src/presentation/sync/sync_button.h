@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/providers/provider_container.h"
+#include "presentation/kit/widgets/message_bar.h"
+#include "services/sync/sync_notifier.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+
+namespace vx {
+
+// The glyphs of the synchronisation indicator.
+enum class SyncGlyph {
+    progress,      // a turning progress ring
+    syncedCheck,   // a check mark in a circle
+    syncProblem,   // the sync arrows with an exclamation mark
+    sync,          // the sync arrows
+    offline,       // a crossed-out cloud
+};
+
+// The colours of the indicator; the theme gives their values.
+enum class SyncTone { blue, green, orange, grey };
+
+// How the sync button looks and whether it may be tapped, from the engine's
+// state, the online flag and whether a tap has just succeeded.
+struct SyncButtonLook {
+    SyncGlyph glyph;
+    SyncTone tone;
+    QString toolTip;
+    bool enabled;
+
+    static SyncButtonLook of(const SyncState& state, bool online, bool justSynced);
+};
+
+// What a finished full resynchronisation reports in the message bar.
+struct SyncTapOutcome {
+    MessageKind kind;
+    QString text;
+    int durationMs;
+    bool succeeded;
+
+    static SyncTapOutcome of(const SyncState& state);
+};
+
+QColor colorOf(SyncTone tone);
+
+// The small icon button that shows the synchronisation engine's state and
+// runs a full resynchronisation on a tap, reporting the outcome in the
+// window's message bar.
+class SyncIconButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit SyncIconButton(ProviderContainer& container, QWidget* parent = nullptr);
+
+    // How long the check mark stays after a successful tap has finished.
+    int justSyncedHoldMs = 2000;
+
+    const SyncButtonLook& look() const { return look_; }
+    bool justSynced() const { return justSynced_; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+    void onTapped();
+    static QCoro::Task<void> runFullSync(ProviderContainer& container, QPointer<SyncIconButton> button);
+
+    ProviderContainer& container_;
+    SyncNotifier& engine_;
+    Connectivity& connectivity_;
+    SyncButtonLook look_;
+    bool justSynced_ = false;
+    QTimer spin_;
+    int spinAngle_ = 0;
+};
+
+// Paints one glyph of the indicator into `box`.
+void paintSyncGlyph(QPainter& painter, const QRectF& box, SyncGlyph glyph, const QColor& color, int spinAngle = 0);
+
+}  // namespace vx

@@ -1,0 +1,198 @@
+#include "services/sync/api_client.h"
+
+#include "core/providers/session_provider.h"
+
+#include <QCoroNetworkReply>
+#include <QHostAddress>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrlQuery>
+
+#ifndef VX_DEFAULT_API_URL
+#define VX_DEFAULT_API_URL "https://api.vorlitrex.com"
+#endif
+
+namespace vx {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+json decode(const QByteArray& bytes) {
+    if (bytes.trimmed().isEmpty()) return nullptr;
+    return json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false, false);
+}
+
+bool isLoopback(const QString& host) {
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+    QHostAddress address;
+    return address.setAddress(host) && address.isLoopback();
+}
+
+}  // namespace
+
+ApiClient::ApiClient(SecureStore& keychain, QUrl baseUrl) : keychain_(keychain), baseUrl_(std::move(baseUrl)) {
+    network_.setTransferTimeout(kConnectTimeoutMs);
+}
+
+QUrl ApiClient::configuredBaseUrl() {
+    const QByteArray fromEnvironment = qgetenv("VORLITREX_API_URL");
+    return QUrl(fromEnvironment.isEmpty() ? QStringLiteral(VX_DEFAULT_API_URL) : QString::fromUtf8(fromEnvironment));
+}
+
+std::optional<QString> ApiClient::baseUrlProblem(const QUrl& url) {
+    if (!url.isValid() || url.host().isEmpty()) {
+        return QStringLiteral("The server address \"%1\" is not a valid address").arg(url.toString());
+    }
+    if (url.scheme() == QLatin1String("https")) return std::nullopt;
+    if (url.scheme() == QLatin1String("http") && isLoopback(url.host())) return std::nullopt;
+    return QStringLiteral("The server address \"%1\" must start with https://").arg(url.toString());
+}
+
+QUrl ApiClient::urlFor(const QString& path, const std::map<QString, QString>& query) const {
+    QUrl url = baseUrl_;
+    QString base = url.path();
+    if (base.endsWith(u'/')) base.chop(1);
+    url.setPath(base + path);
+    if (!query.empty()) {
+        QUrlQuery q;
+        for (const auto& [key, value] : query) q.addQueryItem(key, QString::fromUtf8(QUrl::toPercentEncoding(value)));
+        url.setQuery(q);
+    }
+    return url;
+}
+
+QCoro::Task<ApiResponse> ApiClient::get(QString path, std::map<QString, QString> query) {
+    // Named, not a braced temporary inside the co_await: GCC 12 destroys those twice.
+    Request request{"GET", urlFor(path, query), {}};
+    co_return co_await send(std::move(request));
+}
+
+QCoro::Task<ApiResponse> ApiClient::post(QString path, json body) {
+    Request request{"POST", urlFor(path, {}), QByteArray::fromStdString(body.dump())};
+    co_return co_await send(std::move(request));
+}
+
+QCoro::Task<ApiResponse> ApiClient::send(Request request) {
+    if (auto problem = baseUrlProblem(baseUrl_)) throw ApiError(0, nullptr, *problem);
+    const std::optional<QString> token = co_await getAccessToken();
+    Outcome first = co_await sendOnce(request, Kind::Normal, token);
+    // Plain statements around every co_await and co_return: GCC 12 mishandles
+    // temporaries and throwing expressions inside them.
+    if (first.status != 401 || first.ok()) {
+        ApiResponse response = first.take();
+        co_return response;
+    }
+
+    // Refused with 401: get a new access token and send once more.
+    Outcome refreshed = co_await refreshAccessToken();
+    if (!refreshed.ok()) {
+        const bool noRefreshToken = refreshed.status == 0 && !refreshed.error;
+        ApiResponse never = noRefreshToken ? first.take() : refreshed.take();
+        co_return never;
+    }
+    const std::optional<QString> fresh = QString::fromStdString(refreshed.response.body.get<std::string>());
+    Outcome second = co_await sendOnce(request, Kind::Normal, fresh);
+    ApiResponse response = second.take();
+    co_return response;
+}
+
+// Gives the new access token as the response body (a JSON text), or the
+// failure to pass on. Without a stored refresh token it gives neither.
+QCoro::Task<ApiClient::Outcome> ApiClient::refreshAccessToken() {
+    const std::optional<QString> refresh = co_await getRefreshToken();
+    if (!refresh) {
+        Outcome none;
+        co_return none;
+    }
+    Request request{"POST", urlFor(QStringLiteral("/api/auth/refresh"), {}),
+                    QByteArray::fromStdString(json{{"refresh_token", refresh->toStdString()}}.dump())};
+    const std::optional<QString> noBearer;
+    Outcome answer = co_await sendOnce(request, Kind::Refresh, noBearer);
+    if (!answer.ok() && answer.status != 401 && answer.status != 403) {
+        // No connection or a server error: pass it on, keep the tokens for the next try.
+        co_return answer;
+    }
+    std::optional<QString> access;
+    if (answer.ok() && answer.response.body.is_object()) {
+        auto data = answer.response.body.find("data");
+        if (data != answer.response.body.end() && data->is_object()) {
+            auto token = data->find("access_token");
+            if (token != data->end() && token->is_string()) access = QString::fromStdString(token->get<std::string>());
+        }
+    }
+    if (!access) {
+        // The refresh itself was refused: the tokens are of no more use.
+        co_await clearTokens();
+        Outcome refused;
+        refused.status = 401;
+        refused.error = std::make_exception_ptr(ApiError(401, nullptr, QStringLiteral("The server answered 401 (Unauthorized)")));
+        co_return refused;
+    }
+    co_await saveTokens(*access, *refresh);
+    Outcome ok;
+    ok.status = 200;
+    ok.response.status = 200;
+    ok.response.body = access->toStdString();
+    co_return ok;
+}
+
+QCoro::Task<ApiClient::Outcome> ApiClient::sendOnce(const Request& request, Kind kind, std::optional<QString> bearer) {
+    QNetworkRequest req(request.url);
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    req.setTransferTimeout(kConnectTimeoutMs);
+    if (kind == Kind::Refresh) {
+        req.setRawHeader("Authorization", "");
+    } else if (bearer) {
+        req.setRawHeader("Authorization", "Bearer " + bearer->toUtf8());
+    }
+    QNetworkReply* reply = request.method == "GET" ? network_.get(req) : network_.post(req, request.body);
+    co_await qCoro(reply).waitForFinished();
+    reply->deleteLater();
+
+    Outcome out;
+    out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray bytes = reply->readAll();
+    if (out.status == 0) {
+        out.error = std::make_exception_ptr(
+            ApiError(0, nullptr, QStringLiteral("No answer from the server: %1").arg(reply->errorString())));
+        co_return out;
+    }
+    json body = decode(bytes);
+    if (out.status < 200 || out.status > 299) {
+        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        out.error = std::make_exception_ptr(ApiError(
+            out.status, std::move(body),
+            QStringLiteral("The server answered %1%2")
+                .arg(out.status)
+                .arg(reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QStringLiteral(")"))));
+        co_return out;
+    }
+    out.response = ApiResponse{out.status, std::move(body)};
+    co_return out;
+}
+
+QCoro::Task<void> ApiClient::saveTokens(QString access, QString refresh) {
+    co_await keychain_.write(QString::fromLatin1(kAccessKey), access);
+    co_await keychain_.write(QString::fromLatin1(kRefreshKey), refresh);
+}
+
+QCoro::Task<std::optional<QString>> ApiClient::getAccessToken() {
+    co_return co_await keychain_.read(QString::fromLatin1(kAccessKey));
+}
+
+QCoro::Task<std::optional<QString>> ApiClient::getRefreshToken() {
+    co_return co_await keychain_.read(QString::fromLatin1(kRefreshKey));
+}
+
+QCoro::Task<void> ApiClient::clearTokens() {
+    co_await keychain_.remove(QString::fromLatin1(kAccessKey));
+    co_await keychain_.remove(QString::fromLatin1(kRefreshKey));
+}
+
+const Provider<ApiClient> apiClientProvider{"apiClientProvider", [](ProviderContainer& c) {
+                                                return std::make_shared<ApiClient>(c.read(secureStoreProvider),
+                                                                                   ApiClient::configuredBaseUrl());
+                                            }};
+
+}  // namespace vx

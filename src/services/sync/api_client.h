@@ -1,0 +1,106 @@
+#pragma once
+
+#include "core/providers/provider_container.h"
+#include "core/platform/secure_store.h"
+#include "core/utils/exceptions.h"
+
+#include <QCoroTask>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <optional>
+
+namespace vx {
+
+// One answer of the REST server: its status and its decoded body (null when
+// the body was empty or not JSON).
+struct ApiResponse {
+    int status = 0;
+    nlohmann::ordered_json body;
+};
+
+// A request that failed: no answer (status 0: no connection, a time-out), or
+// an answer outside 200..299. The text names the status code of an answer.
+class ApiError : public Exception {
+public:
+    ApiError(int status, nlohmann::ordered_json body, const QString& message)
+        : Exception(message), status_(status), body_(std::move(body)) {}
+
+    // 0 when the server gave no answer.
+    int status() const noexcept { return status_; }
+    const nlohmann::ordered_json& body() const noexcept { return body_; }
+    bool hasAnswer() const noexcept { return status_ != 0; }
+
+private:
+    int status_;
+    nlohmann::ordered_json body_;
+};
+
+// The client of the business's REST server. It sends JSON, puts the stored
+// access token on every request as a bearer token, and after a 401 answer
+// gets a new access token with the refresh token and sends the request once
+// more. The tokens live in the keychain only and are never logged.
+class ApiClient : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kAccessKey = "vx_access";
+    static constexpr const char* kRefreshKey = "vx_refresh";
+    static constexpr int kConnectTimeoutMs = 30'000;
+
+    ApiClient(SecureStore& keychain, QUrl baseUrl);
+
+    // The server's address: VORLITREX_API_URL when set, else the build's default.
+    static QUrl configuredBaseUrl();
+    // Why the address cannot be used, or none. Only https, and plain http for
+    // loopback addresses, are accepted.
+    static std::optional<QString> baseUrlProblem(const QUrl& url);
+
+    const QUrl& baseUrl() const { return baseUrl_; }
+
+    QCoro::Task<ApiResponse> get(QString path, std::map<QString, QString> query = {});
+    QCoro::Task<ApiResponse> post(QString path, nlohmann::ordered_json body);
+
+    QCoro::Task<void> saveTokens(QString access, QString refresh);
+    QCoro::Task<std::optional<QString>> getAccessToken();
+    QCoro::Task<std::optional<QString>> getRefreshToken();
+    QCoro::Task<void> clearTokens();
+
+private:
+    enum class Kind { Normal, Refresh };
+    struct Request {
+        QByteArray method;
+        QUrl url;
+        QByteArray body;
+    };
+
+    // The result of one sending, kept as a value: failures are thrown only
+    // once the client has decided what to pass on.
+    struct Outcome {
+        int status = 0;
+        ApiResponse response;
+        std::exception_ptr error;
+
+        bool ok() const { return !error && status >= 200 && status <= 299; }
+        ApiResponse take() {
+            if (error) std::rethrow_exception(error);
+            return std::move(response);
+        }
+    };
+
+    QCoro::Task<ApiResponse> send(Request request);
+    QCoro::Task<Outcome> sendOnce(const Request& request, Kind kind, std::optional<QString> bearer);
+    QCoro::Task<Outcome> refreshAccessToken();
+    QUrl urlFor(const QString& path, const std::map<QString, QString>& query) const;
+
+    SecureStore& keychain_;
+    QUrl baseUrl_;
+    QNetworkAccessManager network_;
+};
+
+extern const Provider<ApiClient> apiClientProvider;
+
+}  // namespace vx

@@ -1,0 +1,73 @@
+#include "services/sync/startup_sync.h"
+
+#include "core/providers/session_provider.h"
+#include "core/utils/business_name.h"
+#include "core/utils/exceptions.h"
+#include "core/utils/formatters.h"
+#include "data/local/app_database.h"
+#include "services/sync/sync_notifier.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QTimer>
+
+namespace vx {
+
+StartupSync::StartupSync(ProviderContainer& container) : container_(container) {}
+
+void StartupSync::start() {
+    if (started_) return;
+    started_ = true;
+    auto& session = container_.read(sessionProvider);
+    connect(&session, &ValueNotifierBase::changed, this, &StartupSync::onSessionChanged);
+    onSessionChanged();
+}
+
+bool StartupSync::hasUsableBusinessName(const QString& businessName, const QString& userName) {
+    const QString trimmed = businessName.trimmed();
+    return !trimmed.isEmpty() && trimmed != userName.trimmed() && isUsableBusinessName(trimmed);
+}
+
+void StartupSync::onSessionChanged() {
+    const std::optional<AppSession> session = container_.read(sessionProvider).value();
+    if (!session) return;
+    if (!hasUsableBusinessName(session->businessName, session->name)) {
+        // Runs as soon as this change has been handled, well before the timer below.
+        ProviderContainer* container = &container_;
+        QTimer::singleShot(0, this, [container, repaired = *session] { repairBusinessName(*container, repaired); });
+    }
+    QTimer::singleShot(delayMs, this, [this] {
+        container_.read(syncProvider).sync();
+        emit syncStarted();
+    });
+}
+
+QCoro::Task<void> StartupSync::repairBusinessName(ProviderContainer& container, AppSession session) {
+    try {
+        db::AppDatabase& database = container.read(db::dbProvider);
+        const auto businesses = database.businesses();
+        db::Query byId{.where = businesses.id().equals(session.businessId)};
+        const std::optional<db::BusinessesData> row = co_await database.getSingleOrNull(businesses, byId);
+        const QString name = row ? row->name.trimmed() : QString();
+        if (!hasUsableBusinessName(name, session.name)) co_return;
+        AppSession repaired = session;
+        repaired.businessName = name;
+        repaired.language = row->language;
+        co_await container.read(sessionNotifierProvider).save(repaired);
+    } catch (...) {
+        qDebug().noquote() << "Could not repair the business name:" << messageOf(std::current_exception());
+    }
+}
+
+const Provider<StartupSync> startupSyncProvider{
+    "startupSyncProvider", [](ProviderContainer& c) { return std::make_shared<StartupSync>(c); }};
+
+void bindCurrencyToSession(ProviderContainer& container) {
+    auto& session = container.read(sessionProvider);
+    auto& currency = container.read(appCurrencyProvider);
+    auto apply = [&session, &currency] { currency.set(AppCurrency::forSession(session.value())); };
+    QObject::connect(&session, &ValueNotifierBase::changed, &currency, apply);
+    apply();
+}
+
+}  // namespace vx

@@ -1,0 +1,272 @@
+// Registration of a new business on the device, and the page that collects it.
+#include "presentation/auth/register_screen.h"
+
+#include "services/sync/api_client.h"
+#include "services/sync/connectivity.h"
+#include "core/providers/session_provider.h"
+#include "core/router/app_router.h"
+
+#include "test_server.h"
+#include "database_test.h"
+#include "widget_support.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPushButton>
+
+#include <nlohmann/json.hpp>
+
+namespace vx::auth {
+namespace {
+
+using test::runTask;
+using test::waitUntil;
+
+RegisterForm validForm() {
+    RegisterForm f;
+    f.name = QStringLiteral("  Ann Okello ");
+    f.email = QStringLiteral(" Ann@Acme.test ");
+    f.password = QStringLiteral("secret-1 ");
+    f.confirmPassword = QStringLiteral("secret-1 ");
+    f.businessType = QStringLiteral("Retail");
+    f.businessName = QStringLiteral(" Acme Traders ");
+    return f;
+}
+
+TEST(RegisterValidation, NamesEachFieldThatIsWrong) {
+    struct Case {
+        const char* name;
+        std::function<void(RegisterForm&)> change;
+        std::function<std::optional<QString>(const RegisterFieldErrors&)> field;
+        std::optional<QString> message;
+    };
+    using E = RegisterFieldErrors;
+    const Case cases[] = {
+        {"a full form passes", [](RegisterForm&) {}, [](const E& e) { return e.name; }, std::nullopt},
+        {"name of blanks", [](RegisterForm& f) { f.name = QStringLiteral("   "); }, [](const E& e) { return e.name; },
+         QStringLiteral("Required")},
+        {"address without @", [](RegisterForm& f) { f.email = QStringLiteral("ann.acme"); },
+         [](const E& e) { return e.email; }, QStringLiteral("Enter a valid email")},
+        {"five-character password", [](RegisterForm& f) { f.password = f.confirmPassword = QStringLiteral("12345"); },
+         [](const E& e) { return e.password; }, QStringLiteral("Min 6 chars")},
+        {"confirmation differing in case", [](RegisterForm& f) { f.confirmPassword = QStringLiteral("SECRET-1 "); },
+         [](const E& e) { return e.confirmPassword; }, QStringLiteral("Passwords do not match")},
+        {"confirmation without the trailing blank", [](RegisterForm& f) { f.confirmPassword = QStringLiteral("secret-1"); },
+         [](const E& e) { return e.confirmPassword; }, QStringLiteral("Passwords do not match")},
+        {"no business type", [](RegisterForm& f) { f.businessType.reset(); },
+         [](const E& e) { return e.businessType; }, QStringLiteral("Select a business type")},
+        {"business name of blanks", [](RegisterForm& f) { f.businessName = QStringLiteral(" "); },
+         [](const E& e) { return e.businessName; }, QStringLiteral("Required")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegisterForm form = validForm();
+        c.change(form);
+        const RegisterFieldErrors errors = RegisterController::validate(form);
+        EXPECT_EQ(c.field(errors), c.message);
+        EXPECT_EQ(errors.ok(), !c.message.has_value());
+    }
+}
+
+class RegisterTest : public test::DatabaseTest {
+protected:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        open();
+        keychain = std::make_shared<MemorySecureStore>();
+        connectivity = std::make_shared<Connectivity>();
+        container.overrideWith(db::dbProvider, db);
+        container.overrideWith(secureStoreProvider, std::shared_ptr<SecureStore>(keychain));
+        container.overrideWith(apiClientProvider, std::make_shared<ApiClient>(*keychain, server.baseUrl()));
+        container.overrideWith(isOnlineProvider, connectivity);
+        controller = std::make_shared<RegisterController>(container);
+    }
+
+    std::optional<AppSession> session() { return container.read(sessionNotifierProvider).session(); }
+    QString location() { return container.read(appRouterProvider).location(); }
+    std::vector<db::SyncQueueData> queueRows() { return runTask(db->select(db->syncQueue())); }
+
+    test::TestServer server;
+    std::shared_ptr<MemorySecureStore> keychain;
+    std::shared_ptr<Connectivity> connectivity;
+    ProviderContainer container;
+    std::shared_ptr<RegisterController> controller;
+};
+
+TEST_F(RegisterTest, RegistersTheBusinessSignsInAndLandsOnTheDashboard) {
+    container.read(appRouterProvider).go(QStringLiteral("/register"));
+    for (const bool online : {false, true}) {
+        SCOPED_TRACE(online ? "online" : "offline");
+        runTask(container.read(sessionNotifierProvider).clear());
+        container.read(appRouterProvider).go(QStringLiteral("/register"));
+        ASSERT_EQ(location(), QStringLiteral("/register"));
+        connectivity->setOnline(online);
+        RegisterForm form = validForm();
+        form.email = online ? QStringLiteral("on@acme.test") : QStringLiteral(" Ann@Acme.test ");
+
+        runTask(controller->submit(form));
+
+        ASSERT_TRUE(session().has_value());
+        EXPECT_FALSE(controller->message().has_value());
+        EXPECT_EQ(session()->role, QStringLiteral("admin"));
+        EXPECT_EQ(session()->name, QStringLiteral("Ann Okello"));
+        EXPECT_EQ(session()->businessName, QStringLiteral("Acme Traders"));
+        // The default choices.
+        EXPECT_EQ(session()->currency, QStringLiteral("UGX"));
+        EXPECT_EQ(session()->language, QStringLiteral("en"));
+        EXPECT_TRUE(waitUntil([&] { return location() == QLatin1String("/dashboard"); }));
+        // Stored on the device first, online or not; the queue row tells the server later.
+        const db::Query q{.where = db->syncQueue().businessId().equals(session()->businessId)};
+        const auto rows = runTask(db->select(db->syncQueue(), q));
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].actionType, QStringLiteral("register"));
+        EXPECT_TRUE(server.requestsTo(QStringLiteral("/api/auth/register")).empty());
+    }
+}
+
+TEST_F(RegisterTest, OptionalTextsOfBlanksAreStoredAsNothing) {
+    struct Case {
+        const char* name;
+        const char* phone;
+        const char* address;
+        std::optional<QString> storedPhone;
+        std::optional<QString> storedAddress;
+    };
+    const Case cases[] = {
+        {"empty", "", "", std::nullopt, std::nullopt},
+        {"blanks", "   ", " ", std::nullopt, std::nullopt},
+        {"given, trimmed", " +256 700 ", " Plot 4, Kampala ", QStringLiteral("+256 700"), QStringLiteral("Plot 4, Kampala")},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegisterForm form = validForm();
+        form.email = QStringLiteral("owner%1@acme.test").arg(++n);
+        form.phone = QString::fromUtf8(c.phone);
+        form.address = QString::fromUtf8(c.address);
+        form.currency = QStringLiteral("KES");
+        form.manufacturingEnabled = true;
+        runTask(controller->submit(form));
+        ASSERT_TRUE(session().has_value());
+        const db::Query q{.where = db->businesses().id().equals(session()->businessId)};
+        const auto business = runTask(db->getSingle(db->businesses(), q));
+        EXPECT_EQ(business.phone, c.storedPhone);
+        EXPECT_EQ(business.address, c.storedAddress);
+        EXPECT_EQ(business.currency, QStringLiteral("KES"));
+        const db::Query byBusiness{.where = db->syncQueue().businessId().equals(session()->businessId)};
+        const auto row = runTask(db->getSingle(db->syncQueue(), byBusiness));
+        const auto payload = nlohmann::ordered_json::parse(row.payload.toStdString());
+        EXPECT_EQ(payload["phone"].is_null(), !c.storedPhone.has_value());
+        EXPECT_EQ(payload["business_type"], "Retail");
+        EXPECT_EQ(payload["manufacturing_enabled"], true);
+        EXPECT_EQ(payload["password"], "secret-1 ");
+    }
+}
+
+TEST_F(RegisterTest, FailuresShowAndWriteNothing) {
+    runTask(controller->submit(validForm()));
+    ASSERT_TRUE(session().has_value());
+    runTask(container.read(sessionNotifierProvider).clear());
+    const auto before = queueRows().size();
+
+    struct Case {
+        const char* name;
+        RegisterForm form;
+        const char* message;      // "" when only field messages show
+    };
+    RegisterForm noType = validForm();
+    noType.email = QStringLiteral("new@acme.test");
+    noType.businessType.reset();
+    RegisterForm sameEmail = validForm();
+    sameEmail.email = QStringLiteral("ANN@acme.test  ");
+    const Case cases[] = {
+        {"no business type", noType, ""},
+        {"an address already registered, in other letters", sameEmail, "Email already registered"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runTask(controller->submit(c.form));
+        EXPECT_FALSE(session().has_value());
+        EXPECT_EQ(controller->message() ? controller->message()->text : QString(), QString::fromUtf8(c.message));
+        EXPECT_EQ(queueRows().size(), before);
+        EXPECT_FALSE(controller->busy());
+    }
+    EXPECT_EQ(controller->fieldErrors().businessType, std::nullopt);  // the last run's form had one
+}
+
+TEST_F(RegisterTest, ThePageRegistersWhatIsFilledIn) {
+    container.read(appRouterProvider).go(QStringLiteral("/register"));
+    RegisterScreen screen(container);
+    screen.resize(1200, 800);
+    screen.show();
+    test::processEvents();
+
+    auto edit = [&](const char* name) { return screen.findChild<QLineEdit*>(QString::fromLatin1(name)); };
+    auto* button = screen.findChild<QPushButton*>(QStringLiteral("createButton"));
+    auto* type = screen.findChild<QComboBox*>(QStringLiteral("businessType"));
+    auto* currency = screen.findChild<QComboBox*>(QStringLiteral("currency"));
+    auto* language = screen.findChild<QComboBox*>(QStringLiteral("language"));
+    ASSERT_TRUE(button && type && currency && language);
+    EXPECT_EQ(type->currentIndex(), -1);
+    EXPECT_EQ(currency->currentText(), QStringLiteral("UGX - Ugandan Shilling"));
+    EXPECT_EQ(language->currentText(), QStringLiteral("English"));
+    for (QWidget* w : screen.findChildren<QWidget*>()) {
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w)) {
+            EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+        }
+    }
+
+    // Without a business type the field says so and nothing is written.
+    edit("name")->setText(QStringLiteral("Ann Okello"));
+    edit("email")->setText(QStringLiteral("ann@acme.test"));
+    edit("password")->setText(QStringLiteral("secret-1"));
+    edit("confirmPassword")->setText(QStringLiteral("secret-1"));
+    edit("businessName")->setText(QStringLiteral("Acme Traders"));
+    button->click();
+    ASSERT_TRUE(waitUntil([&] { return button->isEnabled(); }));
+    EXPECT_EQ(screen.controller().fieldErrors().businessType, QStringLiteral("Select a business type"));
+    EXPECT_FALSE(session().has_value());
+
+    type->setCurrentText(QStringLiteral("Pharmacy / Healthcare"));
+    currency->setCurrentIndex(currency->findData(QStringLiteral("GHS")));
+    language->setCurrentIndex(language->findData(QStringLiteral("fr")));
+    button->click();
+    ASSERT_TRUE(waitUntil([&] { return session().has_value(); }));
+    EXPECT_EQ(session()->currency, QStringLiteral("GHS"));
+    EXPECT_EQ(session()->language, QStringLiteral("fr"));
+    EXPECT_TRUE(waitUntil([&] { return location() == QLatin1String("/dashboard"); }));
+}
+
+TEST_F(RegisterTest, OneColumnUpTo800WideTwoColumnsBeyondAndRendered) {
+    test::AppThemeScope theme;  // the pictures show the page as the application does
+    struct Case {
+        QSize size;
+        bool wide;
+        bool saved;
+    };
+    const Case cases[] = {
+        {QSize(400, 800), false, true},
+        {QSize(800, 800), false, false},
+        {QSize(801, 800), true, false},
+        {QSize(1200, 800), true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size.width());
+        RegisterScreen screen(container);
+        screen.resize(c.size);
+        screen.show();
+        test::processEvents();
+        EXPECT_EQ(screen.isWideLayout(), c.wide);
+        auto* title = screen.findChild<QLabel*>(QStringLiteral("title"));
+        EXPECT_EQ(title->isVisible(), !c.wide);
+        EXPECT_EQ(screen.findChild<QWidget*>(QStringLiteral("sidePanel"))->isVisible(), c.wide);
+        EXPECT_TRUE(screen.findChild<OfflineNotice*>()->isVisible());  // offline
+        if (c.saved) {
+            EXPECT_TRUE(test::saveScreenshot(
+                screen, QStringLiteral("register_%1x%2").arg(c.size.width()).arg(c.size.height())));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vx::auth

@@ -1,0 +1,218 @@
+// The main menu: which tiles a user gets, its layouts, and a tile opening its page.
+#include "presentation/kit/menu/main_menu.h"
+
+#include "services/sync/api_client.h"
+#include "services/sync/connectivity.h"
+#include "core/providers/session_provider.h"
+#include "core/router/app_router.h"
+#include "presentation/kit/widgets/network_image.h"
+#include "presentation/kit/app/vorlitrex_app.h"
+#include "presentation/kit/shell/app_shell.h"
+
+#include "test_server.h"
+#include "app_test.h"
+#include "test_support.h"
+#include "widget_support.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace vx {
+namespace {
+
+using test::runTask;
+using test::waitUntil;
+
+QStringList labelsOf(const std::vector<MenuEntry>& entries) {
+    QStringList labels;
+    for (const MenuEntry& e : entries) labels << e.label;
+    return labels;
+}
+
+struct EntriesCase {
+    const char* name;
+    std::optional<AppSession> session;
+    PermissionKeys keys;
+    bool canManagePermissions;
+    QStringList labels;
+};
+
+TEST(MainMenuEntries, FollowRoleBranchAndKeys) {
+    const AppSession admin{.userId = "u", .businessId = "b", .branchId = QStringLiteral("br"), .role = "admin"};
+    const AppSession branchEmployee{.userId = "u", .businessId = "b", .branchId = QStringLiteral("br"), .role = "employee"};
+    const AppSession mainEmployee{.userId = "u", .businessId = "b", .role = "employee"};
+    const QStringList all{"Dashboard", "Manufacturing", "Inventory", "Prices", "Business Management",
+                          "User Permissions", "Sales", "Finance", "Reports", "Expenses", "Tour Guide", "Logout"};
+    QStringList allButPermissions = all;
+    allButPermissions.removeAll(QStringLiteral("User Permissions"));
+    const EntriesCase cases[] = {
+        {"signed out: only the unguarded tiles", std::nullopt, {}, false, {"Tour Guide", "Logout"}},
+        {"admin who may manage permissions", admin, {}, true, all},
+        {"admin on a branch that is not the main one", admin, {}, false, allButPermissions},
+        {"branch user without keys", branchEmployee, {}, false, {"Tour Guide", "Logout"}},
+        {"branch user with sales and products",
+         branchEmployee,
+         {"sales.view", "products.view"},
+         false,
+         {"Inventory", "Sales", "Customers", "Tour Guide", "Logout"}},
+        {"branch user with finance and reports",
+         branchEmployee,
+         {"finance.view", "reports.view"},
+         false,
+         {"Reports", "Expenses", "Tour Guide", "Logout"}},
+        {"main-branch employee: management needs admin.branches",
+         mainEmployee,
+         {"admin.users", "admin.departments", "reports.view"},
+         false,
+         {"Dashboard", "Reports", "Tour Guide", "Logout"}},
+        {"main-branch employee with admin.branches and products.create",
+         mainEmployee,
+         {"admin.branches", "products.create", "products.prices"},
+         true,
+         {"Manufacturing", "Prices", "Business Management", "User Permissions", "Tour Guide", "Logout"}},
+    };
+    for (const EntriesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(labelsOf(menu::visibleEntries(c.session, c.keys, c.canManagePermissions)), c.labels);
+    }
+}
+
+TEST(MainMenuEntries, TheBranchListReusesTheMainTilesAndAddsCustomers) {
+    const auto& branch = menu::branchEntries();
+    ASSERT_EQ(branch.size(), 7u);
+    EXPECT_EQ(branch[4].path, QStringLiteral("/customers"));
+    EXPECT_EQ(branch[4].color, QColor::fromRgba(0xFF8B5CF6));
+    EXPECT_EQ(branch[6].label, QStringLiteral("Logout"));
+    EXPECT_EQ(branch[6].path, QStringLiteral("/settings"));  // the tile opens settings; it does not sign out
+}
+
+TEST(MainMenuLayout, ColumnsByWindowWidth) {
+    const std::tuple<int, int, int> cases[] = {
+        // width, main menu columns (wide), hub grid columns (0: rows)
+        {599, 2, 0}, {600, 2, 1}, {649, 2, 1}, {650, 2, 2}, {900, 2, 2},
+        {901, 3, 2}, {1049, 3, 2}, {1050, 3, 4}, {1350, 3, 4}, {1351, 4, 4},
+    };
+    for (const auto& [width, desktop, hub] : cases) {
+        SCOPED_TRACE(width);
+        EXPECT_EQ(menu::desktopColumns(width), desktop);
+        EXPECT_EQ(menu::hubGridColumns(width), hub);
+    }
+}
+
+TEST(AppMenuGrid, RowsWhenNarrowAndATapPassesThePath) {
+    QWidget window;
+    window.resize(400, 600);
+    QString opened;
+    auto* grid = new AppMenuGrid(menu::branchEntries(), [&](const QString& path) { opened = path; }, &window);
+    (new QVBoxLayout(&window))->addWidget(grid);
+    window.show();
+    test::processEvents();
+    EXPECT_EQ(grid->columns(), 0);
+    ASSERT_EQ(grid->cards().size(), 7);
+    for (AppMenuCard* card : grid->cards()) EXPECT_TRUE(card->isCompact());
+    AppMenuCard* sales = nullptr;
+    for (AppMenuCard* c : grid->cards())
+        if (c->accessibleName() == QLatin1String("Sales")) sales = c;
+    ASSERT_NE(sales, nullptr);
+    sales->click();
+    EXPECT_EQ(opened, QStringLiteral("/financials"));
+
+    window.resize(1100, 600);
+    ASSERT_TRUE(waitUntil([&] { return grid->columns() == 4; }));
+    for (AppMenuCard* card : grid->cards()) {
+        EXPECT_FALSE(card->isCompact());
+        EXPECT_FALSE(card->accessibleName().isEmpty());
+    }
+}
+
+class MainMenuTest : public test::AppContainerTest {
+protected:
+    void TearDown() override {
+        app.reset();
+        AppContainerTest::TearDown();
+    }
+    AppRouter& router() { return container.read(appRouterProvider); }
+
+    DashboardMenuScreen* showMenu(int width, AppSession session) {
+        app = std::make_unique<VorlitrexApp>(container);
+        app->resize(width, 800);
+        app->show();
+        runTask(container.read(sessionNotifierProvider).save(std::move(session)));
+        router().go(QStringLiteral("/dashboard"));
+        DashboardMenuScreen* menu = nullptr;
+        waitUntil([&] { return (menu = qobject_cast<DashboardMenuScreen*>(app->currentPage())) != nullptr; });
+        return menu;
+    }
+    QLabel* label(DashboardMenuScreen* menu, const char* name) {
+        return menu->findChild<QLabel*>(QString::fromLatin1(name));
+    }
+    AppMenuCard* card(DashboardMenuScreen* menu, const QString& label) {
+        for (AppMenuCard* c : menu->cards())
+            if (c->accessibleName() == label) return c;
+        return nullptr;
+    }
+    void saveShot(const char* name) { test::saveScreenshot(*app, QString::fromLatin1(name)); }
+
+    test::AppThemeScope theme;
+    std::unique_ptr<VorlitrexApp> app;
+};
+
+TEST_F(MainMenuTest, WideMenuGreetsTheAdminAndATileOpensItsPage) {
+    DashboardMenuScreen* menu = showMenu(
+        1200, AppSession{.userId = "u1", .businessId = "b1", .name = "Ann Lee", .businessName = "Acme",
+                         .email = "ann@acme.test", .role = "admin"});
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return menu->cards().size() == 12; }));
+    EXPECT_FALSE(menu->isNarrow());
+    EXPECT_EQ(menu->columns(), 3);
+    EXPECT_EQ(label(menu, "greeting")->text(), QString::fromUtf8("Hello, Ann \xF0\x9F\x91\x8B"));
+    EXPECT_EQ(label(menu, "headline")->text(), QStringLiteral("What would you like to do today?"));
+    EXPECT_EQ(label(menu, "email")->text(), QStringLiteral("ann@acme.test"));
+    EXPECT_EQ(label(menu, "businessName")->text(), QStringLiteral("Acme"));
+    test::processEvents();
+    saveShot("menu_wide_admin");
+
+    AppMenuCard* inventory = card(menu, QStringLiteral("Inventory"));
+    ASSERT_NE(inventory, nullptr);
+    inventory->click();
+    EXPECT_EQ(router().location(), QStringLiteral("/products"));
+    EXPECT_EQ(router().pages().size(), 1u);  // the location is replaced
+
+    router().push(QStringLiteral("/dashboard"));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<DashboardMenuScreen*>(app->currentPage()) != nullptr; }));
+    auto* again = qobject_cast<DashboardMenuScreen*>(app->currentPage());
+    auto* avatar = again->findChild<QPushButton*>();
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_EQ(avatar->accessibleName(), QStringLiteral("Open settings"));
+    avatar->click();
+    EXPECT_EQ(router().location(), QStringLiteral("/settings"));
+}
+
+TEST_F(MainMenuTest, NarrowMenuOfABranchUserShowsTheBranchName) {
+    const auto branches = db->branches();
+    runTask(db->insert(branches, db::BranchesCompanion{.id = QStringLiteral("br1"), .businessId = QStringLiteral("b1"),
+                                                        .name = QStringLiteral("Kampala Road")}));
+    DashboardMenuScreen* menu =
+        showMenu(400, AppSession{.userId = "u2", .businessId = "b1", .branchId = QStringLiteral("br1"), .name = "bob",
+                                 .businessName = "Company", .role = "employee"});
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return label(menu, "headline")->text() == QLatin1String("Kampala Road"); }));
+    EXPECT_TRUE(menu->isNarrow());
+    EXPECT_EQ(label(menu, "email"), nullptr);  // the narrow header has no e-mail
+    EXPECT_EQ(label(menu, "greeting")->text(), QString::fromUtf8("Hello, bob \xF0\x9F\x91\x8B"));
+    // Neither the session's name nor a business row is usable: the followed
+    // name is empty, and an empty followed name shows as such.
+    EXPECT_EQ(label(menu, "businessName")->text(), QString());
+    QStringList shown;
+    for (AppMenuCard* c : menu->cards()) shown << c->accessibleName();
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{"Logout", "Tour Guide"}));  // no keys granted
+    test::processEvents();
+    saveShot("menu_narrow_branch");
+}
+
+}  // namespace
+}  // namespace vx

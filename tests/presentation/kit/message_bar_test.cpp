@@ -1,0 +1,139 @@
+// The transient message bar in real windows, rendered offscreen.
+#include "presentation/kit/widgets/message_bar.h"
+
+#include "presentation/kit/theme/app_theme.h"
+#include "core/utils/exceptions.h"
+
+#include "test_support.h"
+#include "widget_support.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace vx {
+namespace {
+
+using test::colorsNear;
+
+class MessageBarTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.resize(640, 420);
+        auto* layout = new QVBoxLayout(&window);
+        auto* label = new QLabel(QStringLiteral("Customer name"));
+        field = new QLineEdit;
+        label->setBuddy(field);
+        layout->addWidget(label);
+        layout->addWidget(field);
+        layout->addStretch();
+        window.show();
+    }
+
+    test::AppThemeScope theme;  // before the window, so that it outlives it
+    QWidget window;
+    QLineEdit* field = nullptr;
+};
+
+TEST_F(MessageBarTest, EachKindShowsInItsColour) {
+    const AppTheme& theme = AppTheme::light();
+    struct Case {
+        MessageKind kind;
+        QColor background;
+    };
+    for (const Case& c : {Case{MessageKind::error, theme.messageError}, Case{MessageKind::success, theme.messageSuccess},
+                          Case{MessageKind::warning, theme.messageWarning}, Case{MessageKind::info, theme.messageBackground}}) {
+        SCOPED_TRACE(toString(c.kind).toStdString());
+        showMessage(field, c.kind, QStringLiteral("Saved"));
+        MessageBar* bar = MessageBar::find(&window);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->property("kind").toString(), toString(c.kind));
+        const QImage image = bar->grab().toImage();
+        const QColor sample = image.pixelColor(6, image.height() / 2);
+        EXPECT_TRUE(colorsNear(sample, c.background)) << sample.name().toStdString();
+    }
+}
+
+TEST_F(MessageBarTest, FloatsOverTheBottomOfTheWindowAndFollowsItsSize) {
+    showMessage(field, MessageKind::info, QStringLiteral("Copied to clipboard"));
+    MessageBar* bar = MessageBar::find(field);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(MessageBar::of(field), bar);  // one bar per window
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->text(), QStringLiteral("Copied to clipboard"));
+
+    auto checkPlacement = [&] {
+        const QRect g = bar->geometry();
+        EXPECT_EQ(g.bottom() + 1, window.height() - MessageBar::kMargin);
+        EXPECT_EQ(g.left() + g.right() + 1, window.width());  // centred
+        EXPECT_LE(g.width(), MessageBar::kMaxWidth);
+    };
+    checkPlacement();
+    window.resize(420, 300);
+    test::processEvents();
+    checkPlacement();
+    EXPECT_EQ(bar->width(), 420 - 2 * MessageBar::kMargin);
+
+    QWidget other;
+    other.show();
+    EXPECT_NE(MessageBar::of(&other), bar);
+    showMessage(nullptr, MessageKind::info, QStringLiteral("nowhere"));  // no window: nothing happens
+}
+
+TEST_F(MessageBarTest, AMessageHidesAfterItsTimeAndANewOneReplacesIt) {
+    MessageBar* bar = MessageBar::of(&window);
+    QElapsedTimer clock;
+    clock.start();
+    bar->showMessage(MessageKind::warning, QStringLiteral("Nothing to export"), 300);
+    ASSERT_TRUE(test::waitUntil([&] { return clock.elapsed() >= 150; }));
+    bar->showMessage(MessageKind::success, QStringLiteral("Exported"), 400);
+    ASSERT_TRUE(test::waitUntil([&] { return clock.elapsed() >= 400; }));
+    // The first message's time has passed; the second, started later, still runs.
+    EXPECT_TRUE(bar->isShowingMessage());
+    EXPECT_EQ(bar->text(), QStringLiteral("Exported"));
+    EXPECT_EQ(bar->kind(), MessageKind::success);
+    ASSERT_TRUE(test::waitUntil([&] { return !bar->isShowingMessage(); }, std::chrono::seconds(2)));
+    EXPECT_GE(clock.elapsed(), 500);  // well after the first message's 300 ms
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(bar->text().isEmpty());
+}
+
+TEST_F(MessageBarTest, FailuresShowTheirMessageBehindThePrefix) {
+    struct Case {
+        const char* name;
+        std::exception_ptr error;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"raised by the system", std::make_exception_ptr(Exception(QStringLiteral("Server unreachable"))),
+         QStringLiteral("Sync failed: Exception: Server unreachable")},
+        {"standard", std::make_exception_ptr(std::runtime_error("disk full")), QStringLiteral("Sync failed: disk full")},
+        {"without a message", std::make_exception_ptr(42), QStringLiteral("Sync failed: Unknown error")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        showFailure(field, QStringLiteral("Sync failed: "), c.error, 8000);
+        MessageBar* bar = MessageBar::find(&window);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->text(), c.shown);
+        EXPECT_EQ(bar->kind(), MessageKind::error);
+        EXPECT_EQ(bar->durationMs(), 8000);
+    }
+}
+
+TEST_F(MessageBarTest, RendersOverTheWindow) {
+    showFailure(field, QStringLiteral("Failed to save: "),
+                std::make_exception_ptr(Exception(QStringLiteral("Name is required"))));
+    const QImage image = window.grab().toImage();
+    ASSERT_TRUE(test::saveScreenshot(image, QStringLiteral("message_bar")));
+    // The bar's red shows near the bottom; the page's background above it.
+    MessageBar* bar = MessageBar::find(&window);
+    const QPoint inBar = bar->geometry().topLeft() + QPoint(6, bar->height() / 2);
+    EXPECT_TRUE(colorsNear(image.pixelColor(inBar), AppTheme::light().messageError));
+    EXPECT_TRUE(colorsNear(image.pixelColor(inBar.x(), bar->geometry().top() - 10), AppTheme::light().pageBackground));
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,235 @@
+// The root window over the real router and the real session holder.
+#include "presentation/kit/app/vorlitrex_app.h"
+
+#include "services/sync/api_client.h"
+#include "services/sync/connectivity.h"
+#include "core/router/app_router.h"
+#include "presentation/kit/widgets/elided_label.h"
+#include "presentation/kit/widgets/network_image.h"
+#include "core/providers/session_provider.h"
+#include "core/platform/update_notifier.h"
+#include "presentation/kit/theme/app_theme.h"
+#include "presentation/kit/menu/main_menu.h"
+#include "presentation/kit/shell/app_shell.h"
+#include "presentation/kit/tour/tour_controller.h"
+#include "presentation/kit/tour/tour_overlay.h"
+
+#include "test_server.h"
+#include "app_test.h"
+#include "test_support.h"
+#include "widget_support.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace vx {
+namespace {
+
+using test::runTask;
+using test::waitUntil;
+
+class VorlitrexAppTest : public test::AppContainerTest {
+protected:
+    void TearDown() override {
+        app.reset();
+        AppContainerTest::TearDown();
+    }
+    QString location() { return container.read(appRouterProvider).location(); }
+
+    std::unique_ptr<VorlitrexApp> app;
+};
+
+TEST_F(VorlitrexAppTest, SignedOutStartGoesFromTheSplashToTheSignInPage) {
+    app = std::make_unique<VorlitrexApp>(container);
+    app->show();
+    EXPECT_EQ(location(), QStringLiteral("/splash"));
+    ASSERT_TRUE(waitUntil([&] { return location() == QLatin1String("/login"); }, std::chrono::seconds(6)));
+    ASSERT_NE(app->currentPage(), nullptr);
+}
+
+TEST_F(VorlitrexAppTest, ASavedSessionLandsOnTheDashboardAndSignOutReturnsToSignIn) {
+    app = std::make_unique<VorlitrexApp>(container);
+    SessionNotifier& session = container.read(sessionNotifierProvider);
+    runTask(session.save(AppSession{.userId = "u1", .businessId = "b1", .name = "Ann", .email = "a@b", .role = "admin"}));
+    ASSERT_TRUE(waitUntil([&] { return location() == QLatin1String("/dashboard"); }));
+    container.read(appRouterProvider).push(QStringLiteral("/settings"));
+    EXPECT_EQ(location(), QStringLiteral("/settings"));
+    runTask(session.clear());
+    ASSERT_TRUE(waitUntil([&] { return location() == QLatin1String("/login"); }));
+}
+
+// A new user's first day, through the widgets as a person would use them:
+// register a business offline, take the tour, open every menu entry, sign
+// out, sign in again offline, close the application and start it again.
+class FirstRunTest : public test::AppContainerTest {
+protected:
+    void SetUp() override {
+        AppContainerTest::SetUp();
+        applyAppTheme(*qApp);
+        tour->setAutoStartEnabled(true);
+    }
+    void TearDown() override {
+        app.reset();
+        qApp->setStyleSheet(QString());
+        AppContainerTest::TearDown();
+    }
+    QString location() { return container.read(appRouterProvider).location(); }
+    template <class T>
+    T* field(const char* name) {
+        return app->currentPage() ? app->currentPage()->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    }
+    bool at(const char* path) {
+        return waitUntil([&] { return location() == QLatin1String(path) && app->currentPage(); });
+    }
+    void shot(const char* name) { test::saveScreenshot(*app, QString::fromLatin1(name)); }
+    // Every visible control a person can use has a name a screen reader can say.
+    void expectNamedControls(const char* where) {
+        SCOPED_TRACE(where);
+        for (QWidget* w : app->findChildren<QWidget*>()) {
+            if (!w->isVisible()) continue;
+            auto* button = qobject_cast<QAbstractButton*>(w);
+            const bool input = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w);
+            if (!button && !input) continue;
+            const bool named = !w->accessibleName().isEmpty() || (button && !button->text().isEmpty());
+            EXPECT_TRUE(named) << w->metaObject()->className() << " " << w->objectName().toStdString();
+        }
+    }
+
+    std::unique_ptr<VorlitrexApp> app;
+};
+
+TEST_F(FirstRunTest, RegisterOfflineTakeTheTourOpenEveryEntryThenSignInOfflineAndRestart) {
+    app = std::make_unique<VorlitrexApp>(container);
+    app->resize(1200, 800);
+    app->show();
+    ASSERT_TRUE(at("/login"));
+
+    // Register a business with the device offline.
+    expectNamedControls("sign-in page");
+    field<QPushButton>("registerLink")->click();
+    ASSERT_TRUE(at("/register"));
+    expectNamedControls("registration page");
+    field<QLineEdit>("name")->setText(QStringLiteral("Ann Okello"));
+    field<QLineEdit>("email")->setText(QStringLiteral("ann@acme.test"));
+    field<QLineEdit>("password")->setText(QStringLiteral("secret-1"));
+    field<QLineEdit>("confirmPassword")->setText(QStringLiteral("secret-1"));
+    field<QComboBox>("businessType")->setCurrentText(QStringLiteral("Retail"));
+    field<QLineEdit>("businessName")->setText(QStringLiteral("Acme Traders"));
+    field<QPushButton>("createButton")->click();
+    ASSERT_TRUE(at("/dashboard"));
+    ASSERT_NE(app->shell(), nullptr);
+    EXPECT_EQ(app->shell()->businessNameLabel()->fullText(), QStringLiteral("Acme Traders"));
+
+    // The first tour starts by itself over the shell and walks its pages.
+    AppTourOverlay* overlay = app->shell()->tourOverlay();
+    ASSERT_TRUE(waitUntil([&] { return overlay->isVisible(); }));
+    // The owner works at the main branch, so the tour leaves out the team pages.
+    EXPECT_EQ(overlay->progressLabel()->text(), QStringLiteral("1 of 9"));
+    test::processEvents();
+    shot("first_run_tour");
+    expectNamedControls("tour card over the menu");
+    QStringList visited;
+    for (int step = 0; step < 13 && overlay->isVisible(); ++step) {
+        visited << container.read(appRouterProvider).current().path;
+        ASSERT_TRUE(waitUntil([&] { return app->currentPage() != nullptr; }));
+        EXPECT_TRUE(app->currentPage()->isVisible()) << visited.last().toStdString();
+        overlay->actionButton()->click();
+        test::processEvents();
+    }
+    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_EQ(visited.size(), 9);
+    EXPECT_EQ(visited.last(), QStringLiteral("/dashboard/stats"));
+
+    // Every entry of the menu opens its page inside the shell, and the back control returns.
+    container.read(appRouterProvider).go(QStringLiteral("/dashboard"));
+    ASSERT_TRUE(at("/dashboard"));
+    auto* menu = qobject_cast<DashboardMenuScreen*>(app->currentPage());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return menu->cards().size() == 12; }));
+    expectNamedControls("main menu");
+    app->resize(420, 800);
+    test::processEvents();
+    expectNamedControls("narrow shell");
+    app->resize(1200, 800);
+    test::processEvents();
+    menu = qobject_cast<DashboardMenuScreen*>(app->currentPage());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return menu->cards().size() == 12; }));
+    QStringList labels;
+    for (AppMenuCard* card : menu->cards()) labels << card->accessibleName();
+    for (const QString& label : labels) {
+        SCOPED_TRACE(label.toStdString());
+        menu = qobject_cast<DashboardMenuScreen*>(app->currentPage());
+        ASSERT_NE(menu, nullptr);
+        AppMenuCard* card = nullptr;
+        for (AppMenuCard* c : menu->cards())
+            if (c->accessibleName() == label) card = c;
+        ASSERT_NE(card, nullptr);
+        card->click();
+        ASSERT_TRUE(waitUntil([&] { return location() != QLatin1String("/dashboard"); }));
+        ASSERT_NE(app->currentPage(), nullptr);
+        EXPECT_TRUE(app->currentPage()->isVisible());
+        if (label == QLatin1String("Tour Guide")) expectNamedControls("guide page");
+        EXPECT_EQ(app->currentPage()->parentWidget()->parentWidget(), app->shell());
+        ASSERT_TRUE(app->shell()->backButton()->isVisible());
+        app->shell()->backButton()->click();
+        ASSERT_TRUE(at("/dashboard"));
+    }
+
+    // Signed out, the same account signs in again without a connection.
+    runTask(container.read(sessionNotifierProvider).clear());
+    ASSERT_TRUE(at("/login"));
+    field<QLineEdit>("email")->setText(QStringLiteral("Ann@Acme.test"));
+    field<QLineEdit>("password")->setText(QStringLiteral("secret-1"));
+    field<QPushButton>("loginButton")->click();
+    ASSERT_TRUE(at("/dashboard"));
+    ASSERT_TRUE(container.read(sessionProvider).value().has_value());
+    EXPECT_EQ(container.read(sessionProvider).value()->businessName, QStringLiteral("Acme Traders"));
+    test::processEvents();
+    EXPECT_FALSE(app->shell()->tourOverlay()->isVisible()) << "the business has taken its tour";
+
+    // Closed and started again: still signed in, on the dashboard.
+    app.reset();
+    ProviderContainer second;
+    wire(second)->setAutoStartEnabled(true);
+    app = std::make_unique<VorlitrexApp>(second);
+    app->resize(1200, 800);
+    app->show();
+    ASSERT_TRUE(waitUntil([&] { return second.read(appRouterProvider).location() == QLatin1String("/dashboard"); }));
+    ASSERT_TRUE(second.read(sessionProvider).value().has_value());
+    EXPECT_EQ(second.read(sessionProvider).value()->email, QStringLiteral("ann@acme.test"));
+    test::processEvents();
+    EXPECT_FALSE(app->shell()->tourOverlay()->isVisible());
+    shot("first_run_restarted");
+    app.reset();
+}
+
+TEST_F(VorlitrexAppTest, TheUpdateCheckRunsOnceAfterStartAndShowsNothing) {
+    container.read(updateCheckProvider).delayMs = 50;
+    app = std::make_unique<VorlitrexApp>(container);
+    app->show();
+    int checks = 0;
+    QObject::connect(&container.read(updateCheckProvider), &UpdateCheck::checked, [&checks] { ++checks; });
+    EXPECT_FALSE(container.exists(updateProvider)) << "made when the check runs";
+    ASSERT_TRUE(waitUntil([&] { return checks == 1; }));
+    EXPECT_EQ(container.read(updateProvider).state(), UpdateState{});
+    EXPECT_EQ(toString(container.read(updateProvider).state().status), QStringLiteral("UpdateStatus.idle"));
+
+    runTask(container.read(sessionNotifierProvider)
+                .save(AppSession{.userId = "u1", .businessId = "b1", .name = "Ann", .email = "a@b", .role = "admin"}));
+    ASSERT_TRUE(waitUntil([&] { return app->shell() != nullptr; }));
+    auto* dialog = app->shell()->findChild<QWidget*>(QStringLiteral("updateDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->size().isEmpty()) << "never covers the shell";
+    container.read(updateCheckProvider).start();  // a second call schedules nothing
+    test::processEvents();
+    EXPECT_EQ(checks, 1);
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,266 @@
+// The sync button: its look for each engine state, and taps against the real
+// engine talking to the loopback server.
+#include "presentation/sync/sync_button.h"
+
+#include "services/sync/api_client.h"
+#include "services/sync/connectivity.h"
+#include "core/providers/session_provider.h"
+#include "presentation/kit/widgets/message_bar.h"
+
+#include "test_server.h"
+#include "database_test.h"
+#include "widget_support.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QHBoxLayout>
+
+namespace vx {
+namespace {
+
+using json = nlohmann::ordered_json;
+using test::runTask;
+using test::waitUntil;
+
+SyncState stateWith(SyncStatus status, qint64 pending = 0, std::optional<QString> error = std::nullopt) {
+    SyncState s;
+    s.status = status;
+    s.pending = pending;
+    s.error = std::move(error);
+    return s;
+}
+
+TEST(SyncButtonLook, FirstMatchingRowDecidesIconTooltipAndWhetherItTaps) {
+    const QString pending3 = QStringLiteral("3 pending \u2014 tap to sync");
+    struct Case {
+        const char* name;
+        SyncState state;
+        bool online;
+        bool justSynced;
+        SyncGlyph glyph;
+        SyncTone tone;
+        QString toolTip;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"offline with three pending", stateWith(SyncStatus::idle, 3), false, false, SyncGlyph::offline,
+         SyncTone::grey, pending3, false},
+        {"online with nothing pending", stateWith(SyncStatus::idle), true, false, SyncGlyph::sync, SyncTone::blue,
+         QStringLiteral("Tap to sync"), true},
+        {"one pending", stateWith(SyncStatus::done, 1), true, false, SyncGlyph::sync, SyncTone::blue,
+         QStringLiteral("1 pending \u2014 tap to sync"), true},
+        {"uploading", stateWith(SyncStatus::uploading, 3), true, false, SyncGlyph::progress, SyncTone::blue,
+         QStringLiteral("Syncing\u2026"), false},
+        {"downloading after a success", stateWith(SyncStatus::downloading), true, true, SyncGlyph::progress,
+         SyncTone::blue, QStringLiteral("Syncing\u2026"), false},
+        {"just synced", stateWith(SyncStatus::done), true, true, SyncGlyph::syncedCheck, SyncTone::green,
+         QStringLiteral("Tap to sync"), true},
+        {"just synced but not done", stateWith(SyncStatus::idle), true, true, SyncGlyph::sync, SyncTone::blue,
+         QStringLiteral("Tap to sync"), true},
+        {"failed", stateWith(SyncStatus::error, 2, QStringLiteral("boom")), true, false, SyncGlyph::syncProblem,
+         SyncTone::orange, QStringLiteral("Sync failed \u2014 tap to retry"), true},
+        {"failed while offline", stateWith(SyncStatus::error, 0, QStringLiteral("No internet connection")), false,
+         false, SyncGlyph::syncProblem, SyncTone::orange, QStringLiteral("Sync failed \u2014 tap to retry"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SyncButtonLook look = SyncButtonLook::of(c.state, c.online, c.justSynced);
+        EXPECT_EQ(look.glyph, c.glyph);
+        EXPECT_EQ(look.tone, c.tone);
+        EXPECT_EQ(look.toolTip, c.toolTip);
+        EXPECT_EQ(look.enabled, c.enabled);
+    }
+}
+
+TEST(SyncTapOutcome, ErrorsAreRedForEightSecondsAndSuccessGreenForTwo) {
+    struct Case {
+        const char* name;
+        SyncState state;
+        MessageKind kind;
+        QString text;
+        int durationMs;
+    };
+    const Case cases[] = {
+        {"error with text", stateWith(SyncStatus::error, 0, QStringLiteral("Exception: Server down")),
+         MessageKind::error, QStringLiteral("Sync failed: Exception: Server down"), 8000},
+        {"error without text", stateWith(SyncStatus::error), MessageKind::error,
+         QStringLiteral("Sync failed: Unknown error"), 8000},
+        {"done", stateWith(SyncStatus::done), MessageKind::success, QStringLiteral("Synced successfully"), 2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SyncTapOutcome outcome = SyncTapOutcome::of(c.state);
+        EXPECT_EQ(outcome.kind, c.kind);
+        EXPECT_EQ(outcome.text, c.text);
+        EXPECT_EQ(outcome.durationMs, c.durationMs);
+    }
+}
+
+TEST(SyncGlyphs, EachGlyphIsDrawnInItsTone) {
+    struct Case {
+        const char* name;
+        SyncGlyph glyph;
+        SyncTone tone;
+    };
+    const Case cases[] = {{"progress", SyncGlyph::progress, SyncTone::blue},
+                          {"synced", SyncGlyph::syncedCheck, SyncTone::green},
+                          {"problem", SyncGlyph::syncProblem, SyncTone::orange},
+                          {"sync", SyncGlyph::sync, SyncTone::blue},
+                          {"offline", SyncGlyph::offline, SyncTone::grey}};
+    QImage strip(48 * 5, 48, QImage::Format_ARGB32);
+    strip.fill(Qt::white);
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage cell(48, 48, QImage::Format_ARGB32);
+        cell.fill(Qt::white);
+        {
+            QPainter p(&cell);
+            p.setRenderHint(QPainter::Antialiasing);
+            paintSyncGlyph(p, QRectF(12, 12, 24, 24), c.glyph, colorOf(c.tone), 90);
+        }
+        int inTone = 0;
+        const QColor tone = colorOf(c.tone);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 48; ++x)
+                if (cell.pixelColor(x, y).rgb() == tone.rgb()) ++inTone;
+        EXPECT_GT(inTone, 12);
+        QPainter(&strip).drawImage(48 * index++, 0, cell);
+    }
+    ASSERT_TRUE(test::saveScreenshot(strip.scaled(strip.size() * 4), QStringLiteral("sync_glyphs")));
+}
+
+// A window holding one sync button over a real engine.
+class SyncButtonTest : public test::DatabaseTest {
+protected:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        open();
+        keychain = std::make_shared<MemorySecureStore>();
+        api = std::make_shared<ApiClient>(*keychain, server.baseUrl());
+        connectivity = std::make_shared<Connectivity>();
+        connectivity->setOnline(true);
+        session = std::make_shared<SessionNotifier>(*keychain);
+        engine = std::make_shared<SyncNotifier>(*db, *api, *connectivity, *session, *keychain);
+        engine->offlineRecheckMs = 50;
+        container = std::make_unique<ProviderContainer>();
+        container->overrideWith(syncProvider, engine);
+        container->overrideWith(isOnlineProvider, connectivity);
+
+        window = std::make_unique<QWidget>();
+        window->resize(480, 320);
+        auto* layout = new QHBoxLayout(window.get());
+        button = new SyncIconButton(*container);
+        layout->addWidget(button, 0, Qt::AlignTop | Qt::AlignRight);
+        window->show();
+    }
+    void TearDown() override {
+        window.reset();
+        container.reset();
+        engine.reset();
+        DatabaseTest::TearDown();
+    }
+
+    void signIn() {
+        AppSession s{.userId = "u1", .businessId = "b1", .name = "Ann", .businessName = "Shop",
+                     .email = "ann@shop.test", .role = "admin", .currency = "UGX", .language = "en"};
+        runTask(session->save(s));
+        auto [access, refresh] = server.issueTokens();
+        runTask(api->saveTokens(access, refresh));
+    }
+    void queueRows(int n) {
+        const db::SchemaTables& tables = *db;
+        runTask(db->transaction([&tables, n](db::Executor& ex) {
+            for (int i = 0; i < n; ++i) {
+                const QString id = QStringLiteral("p%1").arg(i);
+                json payload = {{"id", id.toStdString()}, {"business_id", "b1"}};
+                SyncNotifier::queueIn(ex, tables, QStringLiteral("create"), QStringLiteral("b1"), payload, id,
+                                      QStringLiteral("products"), QStringLiteral("u1"));
+            }
+        }));
+        runTask(engine->publishPending());
+    }
+    MessageBar* bar() { return MessageBar::find(window.get()); }
+
+    test::TestServer server;
+    std::shared_ptr<MemorySecureStore> keychain;
+    std::shared_ptr<ApiClient> api;
+    std::shared_ptr<Connectivity> connectivity;
+    std::shared_ptr<SessionNotifier> session;
+    std::shared_ptr<SyncNotifier> engine;
+    std::unique_ptr<ProviderContainer> container;
+    std::unique_ptr<QWidget> window;
+    SyncIconButton* button = nullptr;
+};
+
+TEST_F(SyncButtonTest, FollowsTheEngineAndTheConnection) {
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("Sync"));
+    connectivity->setOnline(false);
+    queueRows(3);
+    EXPECT_EQ(button->look().glyph, SyncGlyph::offline);
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->toolTip(), QStringLiteral("3 pending \u2014 tap to sync"));
+
+    button->click();  // disabled: nothing runs
+    test::processEvents();
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(bar(), nullptr);
+
+    connectivity->setOnline(true);
+    EXPECT_EQ(button->look().glyph, SyncGlyph::sync);
+    EXPECT_TRUE(button->isEnabled());
+}
+
+TEST_F(SyncButtonTest, ASuccessfulTapReportsInGreenAndShowsTheCheckMarkForTwoSeconds) {
+    signIn();
+    queueRows(1);
+    // The clock starts when the message is shown, not when a busy test loop notices it.
+    QElapsedTimer clock;
+    QObject::connect(MessageBar::of(window.get()), &MessageBar::messageShown, [&clock] { clock.start(); });
+    button->click();
+    ASSERT_TRUE(waitUntil([&] { return button->look().glyph == SyncGlyph::progress; }));
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Syncing\u2026"));
+
+    ASSERT_TRUE(waitUntil([&] { return bar() && bar()->isShowingMessage(); }));
+    EXPECT_EQ(bar()->kind(), MessageKind::success);
+    EXPECT_EQ(bar()->text(), QStringLiteral("Synced successfully"));
+    EXPECT_EQ(bar()->durationMs(), 2000);
+    EXPECT_EQ(button->look().glyph, SyncGlyph::syncedCheck);
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/api/sync/download")).size(), 1u);
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/api/sync/download"))[0].query.count(QStringLiteral("since")), 0u);
+
+    ASSERT_TRUE(waitUntil([&] { return button->look().glyph == SyncGlyph::sync; }, std::chrono::seconds(4)));
+    EXPECT_GE(clock.elapsed(), 1800);
+    EXPECT_FALSE(button->justSynced());
+}
+
+TEST_F(SyncButtonTest, AFailedTapReportsTheEngineErrorInRedForEightSeconds) {
+    signIn();
+    server.addFault({.path = QStringLiteral("/api/sync/download"), .status = 500});
+    button->click();
+    ASSERT_TRUE(waitUntil([&] { return bar() && bar()->isShowingMessage(); }));
+    ASSERT_TRUE(engine->state().error.has_value());
+    EXPECT_EQ(bar()->kind(), MessageKind::error);
+    EXPECT_EQ(bar()->text(), QStringLiteral("Sync failed: ") + *engine->state().error);
+    EXPECT_EQ(bar()->durationMs(), 8000);
+    EXPECT_EQ(button->look().glyph, SyncGlyph::syncProblem);
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Sync failed \u2014 tap to retry"));
+    EXPECT_TRUE(button->isEnabled());
+}
+
+TEST_F(SyncButtonTest, AButtonRemovedDuringTheRunShowsNoMessage) {
+    signIn();
+    server.addFault({.path = QStringLiteral("/api/sync/download"), .delayMs = 300});
+    button->click();
+    ASSERT_TRUE(waitUntil([&] { return engine->isBusy(); }));
+    delete button;
+    button = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return engine->state().status == SyncStatus::done; }));
+    test::processEvents();
+    EXPECT_EQ(bar(), nullptr);
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,169 @@
+// Offline sign-in and offline registration against a real database file.
+#include "services/auth/auth_service.h"
+
+#include "database_test.h"
+
+#include <QCryptographicHash>
+
+namespace vx {
+namespace {
+
+using test::runTask;
+using json = nlohmann::ordered_json;
+
+Registration sample(const QString& email = QStringLiteral("  Owner@Shop.Test ")) {
+    Registration r;
+    r.name = QStringLiteral(" Ann Owner ");
+    r.email = email;
+    r.password = QStringLiteral("secret pass ");
+    r.businessName = QStringLiteral(" Ann's Duka ");
+    r.currency = QStringLiteral("UGX");
+    r.language = QStringLiteral("en");
+    return r;
+}
+
+class AuthServiceTest : public test::DatabaseTest {
+protected:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        open();
+    }
+    QString failureOf(QCoro::Task<AppSession> task) {
+        try {
+            runTask(std::move(task));
+        } catch (const Exception& e) {
+            return e.message();
+        }
+        return {};
+    }
+};
+
+TEST(PasswordHash, NewHashesAreSaltedAndVerify) {
+    const QString a = hashPassword(QStringLiteral("pw"));
+    const QString b = hashPassword(QStringLiteral("pw"));
+    EXPECT_TRUE(a.startsWith(QStringLiteral("$argon2id$")));
+    EXPECT_NE(a, b);  // a salt of its own each time
+    EXPECT_TRUE(verifyPassword(QStringLiteral("pw"), a));
+    EXPECT_FALSE(verifyPassword(QStringLiteral("pw "), a));
+    EXPECT_FALSE(verifyPassword(QStringLiteral("pw"), QStringLiteral("garbage")));
+}
+
+TEST(PasswordHash, EarlierFormStillVerifies) {
+    const QString legacy = QString::fromLatin1(
+        QCryptographicHash::hash(QByteArray("zq_grain_k7pw"), QCryptographicHash::Sha256).toHex());
+    EXPECT_TRUE(isLegacyPasswordHash(legacy));
+    EXPECT_TRUE(verifyPassword(QStringLiteral("pw"), legacy));
+    EXPECT_FALSE(verifyPassword(QStringLiteral("Pw"), legacy));
+}
+
+TEST_F(AuthServiceTest, RegistrationWritesFourRowsInOneGo) {
+    Registration r = sample();
+    AuthService auth(*db);
+    const AppSession session = runTask(auth.registerOffline(r));
+
+    EXPECT_EQ(session.email, QStringLiteral("owner@shop.test"));
+    EXPECT_EQ(session.name, QStringLiteral("Ann Owner"));
+    EXPECT_EQ(session.businessName, QStringLiteral("Ann's Duka"));
+    EXPECT_EQ(session.role, QStringLiteral("admin"));
+
+    const auto business = runTask(db->getSingle(db->businesses()));
+    EXPECT_EQ(business.id, session.businessId);
+    EXPECT_EQ(business.email, QStringLiteral("owner@shop.test"));
+    EXPECT_FALSE(business.phone.has_value());
+    EXPECT_FALSE(business.address.has_value());
+    const auto branch = runTask(db->getSingle(db->branches()));
+    EXPECT_EQ(branch.name, QStringLiteral("Main Branch"));
+    EXPECT_TRUE(branch.isMain);
+    EXPECT_EQ(std::optional<QString>(branch.id), session.branchId);
+    const auto user = runTask(db->getSingle(db->users()));
+    EXPECT_EQ(user.role, QStringLiteral("admin"));
+    EXPECT_TRUE(verifyPassword(QStringLiteral("secret pass "), user.passwordHash));
+    EXPECT_FALSE(user.phone.has_value());
+    EXPECT_EQ(business.createdAt, user.createdAt);
+
+    const auto queued = runTask(db->getSingle(db->syncQueue()));
+    EXPECT_EQ(queued.actionType, QStringLiteral("register"));
+    EXPECT_EQ(queued.tableRef, QStringLiteral("registrations"));
+    EXPECT_EQ(queued.recordId, std::optional<QString>(user.id));
+    EXPECT_EQ(queued.createdAt, user.createdAt);
+    const json payload = json::parse(queued.payload.toStdString());
+    std::vector<std::string> keys;
+    for (auto it = payload.begin(); it != payload.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"offline_id", "business_id", "branch_id", "name", "email", "password",
+                                              "business_name", "currency", "language", "business_type", "phone",
+                                              "address", "manufacturing_enabled", "registered_at"}));
+    EXPECT_EQ(payload["password"], "secret pass ");
+    EXPECT_TRUE(payload["business_type"].is_null());
+    EXPECT_EQ(payload["manufacturing_enabled"], false);
+    EXPECT_EQ(payload["offline_id"], user.id.toStdString());
+    EXPECT_TRUE(QDateTime::fromString(QString::fromStdString(payload["registered_at"]), Qt::ISODateWithMs).isValid());
+}
+
+TEST_F(AuthServiceTest, DuplicateAddressWritesNothing) {
+    AuthService auth(*db);
+    runTask(auth.registerOffline(sample()));
+    EXPECT_EQ(failureOf(auth.registerOffline(sample(QStringLiteral("OWNER@shop.test")))),
+              QStringLiteral("Email already registered"));
+    EXPECT_EQ(runTask(db->count(db->businesses())), 1);
+    EXPECT_EQ(runTask(db->count(db->syncQueue())), 1);
+}
+
+TEST_F(AuthServiceTest, FailedRegistrationTransactionLeavesNoRow) {
+    // The last of the four inserts fails: the three before it are undone.
+    runTask(db->run([](db::Executor& ex) { ex.execute(QStringLiteral("DROP TABLE sync_queue")); }));
+    AuthService auth(*db);
+    EXPECT_THROW(runTask(auth.registerOffline(sample())), db::SqliteException);
+    EXPECT_EQ(runTask(db->count(db->businesses())), 0);
+    EXPECT_EQ(runTask(db->count(db->branches())), 0);
+    EXPECT_EQ(runTask(db->count(db->users())), 0);
+}
+
+TEST_F(AuthServiceTest, OfflineSignIn) {
+    AuthService auth(*db);
+    const AppSession registered = runTask(auth.registerOffline(sample()));
+
+    struct Case {
+        const char* name;
+        QString email, password, failure;
+    };
+    const Case cases[] = {
+        {"unknown address", "nobody@shop.test", "secret pass ", "No account found for this email"},
+        {"wrong password", "owner@shop.test", "secret pass", "Incorrect password"},
+        {"address typed loosely", "  OWNER@shop.TEST ", "secret pass ", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = runTask(db->getSingle(db->users())).lastLoginAt;
+        EXPECT_EQ(failureOf(auth.loginOffline(c.email, c.password)), c.failure);
+        const auto after = runTask(db->getSingle(db->users())).lastLoginAt;
+        EXPECT_EQ(after.has_value(), c.failure.isEmpty() || before.has_value());
+    }
+    const AppSession session = runTask(auth.loginOffline(QStringLiteral("owner@shop.test"), QStringLiteral("secret pass ")));
+    EXPECT_EQ(session.userId, registered.userId);
+    EXPECT_EQ(session.businessName, QStringLiteral("Ann's Duka"));
+    EXPECT_EQ(session.currency, QStringLiteral("UGX"));
+
+    // A deactivated user cannot sign in, even with the right password.
+    runTask(db->update(db->users(), db->users().id().equals(registered.userId), db::UsersCompanion{.isActive = false}));
+    EXPECT_EQ(failureOf(auth.loginOffline(QStringLiteral("owner@shop.test"), QStringLiteral("secret pass "))),
+              QStringLiteral("No account found for this email"));
+}
+
+TEST_F(AuthServiceTest, SignInWithoutBusinessRowAndWithAnEarlierHash) {
+    const QString legacy = QString::fromLatin1(
+        QCryptographicHash::hash(QByteArray("zq_grain_k7pw"), QCryptographicHash::Sha256).toHex());
+    // Stored with capitals, as an earlier version could have.
+    runTask(db->insert(db->users(), db::UsersCompanion::insert("u1", "b-missing", "Old", "Old@Shop.test", legacy)));
+    AuthService auth(*db);
+    const AppSession session = runTask(auth.loginOffline(QStringLiteral("old@shop.test"), QStringLiteral("pw")));
+    EXPECT_EQ(session.businessName, QString());
+    EXPECT_EQ(session.currency, QStringLiteral("USD"));
+    EXPECT_EQ(session.language, QStringLiteral("en"));
+    // The password is stored again in the new form, and still signs in.
+    const auto user = runTask(db->getSingle(db->users()));
+    EXPECT_TRUE(user.passwordHash.startsWith(QStringLiteral("$argon2id$")));
+    EXPECT_NO_THROW(runTask(auth.loginOffline(QStringLiteral("old@shop.test"), QStringLiteral("pw"))));
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,632 @@
+// Writing downloaded answers into a real database file: the answer's shape,
+// the per-table mappings, the failures that stop one table only, and the
+// removal of users.
+#include "services/sync/sync_download.h"
+
+#include "database_test.h"
+
+#include <QDateTime>
+
+namespace vx {
+namespace {
+
+using json = nlohmann::ordered_json;
+using test::runTask;
+
+json parse(const char* text) { return json::parse(text); }
+
+// Collects the warnings written while it lives.
+class WarningLog {
+public:
+    WarningLog() {
+        lines().clear();
+        previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
+            if (type == QtWarningMsg) lines() << msg;
+        });
+    }
+    ~WarningLog() { qInstallMessageHandler(previous_); }
+    static QStringList& lines() {
+        static QStringList l;
+        return l;
+    }
+
+private:
+    QtMessageHandler previous_;
+};
+
+class SyncDownloadTest : public test::DatabaseTest {
+protected:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        open();
+    }
+
+    // Writes the tables object in one transaction, as the engine does.
+    DownloadOutcome download(const json& tablesObject, const QSet<QString>& activeUserIds = {},
+                             const QString& businessId = QStringLiteral("b1")) {
+        const db::SchemaTables* tables = db.get();
+        return runTask(db->transaction([tables, tablesObject, activeUserIds, businessId](db::Executor& ex) {
+            return applyDownload(ex, *tables, tablesObject, activeUserIds, businessId);
+        }));
+    }
+    DownloadOutcome download(const char* tablesObject) { return download(parse(tablesObject)); }
+
+    // The first column of the first row, in the text form of stored values
+    // ("null", "1", "0.0", "abc").
+    QString value(const QString& sql) {
+        return runTask(db->run([sql](db::Executor& ex) {
+            const auto rows = ex.query(sql);
+            return rows.empty() ? QStringLiteral("<no row>") : db::sqlValueText(rows.front().at(0));
+        }));
+    }
+    void exec(const QString& sql) {
+        runTask(db->run([sql](db::Executor& ex) { ex.execute(sql); }));
+    }
+};
+
+// --- The answer ---------------------------------------------------------------------
+
+TEST(SyncDownloadAnswer, ContentTablesAndActiveUsers) {
+    const QString invalidResponse =
+        QStringLiteral("The sync server returned an invalid response. Check the API configuration.");
+    const QString invalidData = QStringLiteral("The sync response does not contain a valid data object.");
+    struct Case {
+        const char* name;
+        const char* answer;
+        QString error;  // empty: no failure; "*": a failure of another message
+        const char* tables;
+        QSet<QString> ids;
+    };
+    const Case cases[] = {
+        {"array answer", R"([1, 2])", invalidResponse, nullptr, {}},
+        {"text answer", R"("ok")", invalidResponse, nullptr, {}},
+        {"number as data", R"({"data": 5})", invalidData, nullptr, {}},
+        {"array as data", R"({"data": []})", invalidData, nullptr, {}},
+        {"content inside data", R"({"data": {"tables": {"users": []}, "active_user_ids": ["u1"]}})", {},
+         R"({"users": []})", {QStringLiteral("u1")}},
+        {"content at the top", R"({"tables": {"users": []}, "active_user_ids": ["u1"]})", {}, R"({"users": []})",
+         {QStringLiteral("u1")}},
+        {"null data is the answer itself", R"({"data": null, "tables": {"users": []}})", {}, R"({"users": []})", {}},
+        {"content without tables is the tables", R"({"data": {"users": [], "active_user_ids": null}})", {},
+         R"({"users": [], "active_user_ids": null})", {}},
+        {"null tables is the content", R"({"tables": null, "users": []})", {}, R"({"tables": null, "users": []})",
+         {}},
+        {"ids in their text form", R"({"tables": {}, "active_user_ids": [7, "u2"]})", {}, R"({})",
+         {QStringLiteral("7"), QStringLiteral("u2")}},
+        {"tables not an object", R"({"tables": []})", QStringLiteral("*"), nullptr, {}},
+        {"active users not an array", R"({"tables": {}, "active_user_ids": "u1"})", QStringLiteral("*"), nullptr,
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.error.isEmpty()) {
+            const DownloadContent content = parseDownloadAnswer(parse(c.answer));
+            EXPECT_EQ(content.tables, parse(c.tables));
+            EXPECT_EQ(content.activeUserIds, c.ids);
+            continue;
+        }
+        try {
+            parseDownloadAnswer(parse(c.answer));
+            ADD_FAILURE() << "no failure";
+        } catch (const SyncAnswerError& e) {
+            if (c.error != QStringLiteral("*")) {
+                EXPECT_EQ(e.message(), c.error);
+            }
+            EXPECT_FALSE(e.message().isEmpty());
+        }
+    }
+}
+
+// --- Whole answers --------------------------------------------------------------------
+
+TEST_F(SyncDownloadTest, RealisticAnswerIsWrittenInOneGo) {
+    const DownloadContent content = parseDownloadAnswer(parse(R"({"data": {
+        "tables": {
+            "businesses": [{"id": "b1", "name": "Duka Ltd", "currency": "KES", "language": "sw",
+                            "updated_at": "2024-05-01T07:30:12Z"}],
+            "branches": [{"id": "br1", "business_id": "b1", "name": "Main", "is_main": true}],
+            "users": [{"id": "u1", "business_id": "b1", "branch_id": "br1", "name": "Ann",
+                       "email": "ann@duka.test", "role": "admin"}],
+            "categories": [{"id": "cat1", "business_id": "b1", "name": "Drinks"}],
+            "products": [{"id": "p1", "business_id": "b1", "category_id": "cat1", "name": "Soda",
+                          "base_price": "1500", "quantity": "24", "is_sellable": 1}],
+            "price_tiers": [{"id": "t1", "business_id": "b1", "product_id": "p1", "name": "Crate",
+                             "min_qty": 12, "price": 1300}],
+            "customers": [{"id": "c1", "business_id": "b1", "name": "Bob", "credit_limit": 50000.0}],
+            "orders": [{"id": "o1", "business_id": "b1", "order_number": "ORD-1", "customer_id": "c1",
+                        "created_at": "2024-05-01T08:00:00Z"}],
+            "order_items": [{"id": "oi1", "order_id": "o1", "product_id": "p1", "product_name": "Soda",
+                             "quantity": 2, "unit_price": 1500}],
+            "manufacturing_orders": [{"id": "m1", "business_id": "b1", "reference": "MO-1", "product_id": "p1"}],
+            "finance_petty_cash": [{"id": "f1", "business_id": "b1", "primary_name": "Float", "amount": "20000",
+                                    "record_date": "2024-05-01"}],
+            "departments": [{"id": "d1", "business_id": "b1", "name": "Not downloaded"}],
+            "sync_queue": [{"id": 1}]
+        },
+        "active_user_ids": ["u1"]
+    }})"));
+
+    QList<QSet<QString>> announced;
+    QObject::connect(db.get(), &db::AppDatabase::tablesChanged,
+                     [&](const QSet<QString>& tables) { announced << tables; });
+    const DownloadOutcome outcome = download(content.tables, content.activeUserIds);
+
+    EXPECT_TRUE(outcome.ok()) << outcome.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(outcome.businessesWritten);
+    // One commit: the screens hear of all the tables at once.
+    ASSERT_EQ(announced.size(), 1);
+    for (const char* table : {"businesses", "branches", "users", "categories", "products", "price_tiers", "customers",
+                              "orders", "order_items", "manufacturing_orders", "finance_petty_cash"}) {
+        SCOPED_TRACE(table);
+        EXPECT_TRUE(announced.front().contains(QString::fromUtf8(table)));
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromUtf8(table))), QStringLiteral("1"));
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM departments")), QStringLiteral("0"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM sync_queue")), QStringLiteral("0"));
+    EXPECT_EQ(value(QStringLiteral("SELECT currency || '|' || language FROM businesses")), QStringLiteral("KES|sw"));
+    EXPECT_EQ(value(QStringLiteral("SELECT base_price || '|' || quantity FROM products")), QStringLiteral("1500.0|24"));
+    EXPECT_EQ(value(QStringLiteral("SELECT created_at FROM orders")),
+              QString::number(QDateTime::fromString(QStringLiteral("2024-05-01T08:00:00Z"), Qt::ISODate).toSecsSinceEpoch()));
+}
+
+// --- Columns that the download leaves to the device -----------------------------------
+
+TEST_F(SyncDownloadTest, UpdateKeepsTheColumnsTheMappingLeavesOut) {
+    struct Case {
+        const char* name;
+        const char* local;  // the local row before the download
+        const char* key;
+        const char* row;
+        const char* read;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"product image and shelf",
+         "INSERT INTO products (id, business_id, name, image, shelf_location, created_at) "
+         "VALUES ('p', 'b1', 'Old', 'img.png', 'A3', 1000)",
+         "products",
+         R"({"id": "p", "name": "New", "image": "srv.png", "shelf_location": "Z9", "created_at": 5})",
+         "SELECT name || '|' || image || '|' || shelf_location || '|' || created_at FROM products",
+         "New|img.png|A3|1000"},
+        {"order item discount",
+         "INSERT INTO order_items (id, order_id, product_id, product_name, discount) "
+         "VALUES ('i', 'o', 'p', 'Soda', 250.0)",
+         "order_items", R"({"id": "i", "product_name": "Cola", "discount": 0})",
+         "SELECT product_name || '|' || discount FROM order_items", "Cola|250.0"},
+        {"supplier synced flag",
+         "INSERT INTO suppliers (id, business_id, name, is_synced) VALUES ('s', 'b1', 'Old', 0)", "suppliers",
+         R"({"id": "s", "name": "New", "is_synced": true})", "SELECT name || '|' || is_synced FROM suppliers",
+         "New|0"},
+        {"business active flag and creation time",
+         "INSERT INTO businesses (id, name, is_active, created_at) VALUES ('b', 'Old', 0, 1000)", "businesses",
+         R"({"id": "b", "name": "New", "is_active": true, "created_at": "2024-01-01T00:00:00Z"})",
+         "SELECT name || '|' || is_active || '|' || created_at FROM businesses", "New|0|1000"},
+        {"user hash, last sign-in and creation time",
+         "INSERT INTO users (id, business_id, name, email, password_hash, last_login_at, created_at) "
+         "VALUES ('u', 'b1', 'Old', 'u@x.test', 'local-hash', 2000, 1000)",
+         "users",
+         R"({"id": "u", "name": "New", "email": "u@x.test", "password_hash": "server-hash",
+             "last_login_at": "2024-01-01T00:00:00Z", "created_at": "2024-01-01T00:00:00Z"})",
+         "SELECT name || '|' || password_hash || '|' || last_login_at || '|' || created_at FROM users",
+         "New|local-hash|2000|1000"},
+        {"transaction creation time",
+         "INSERT INTO transactions (id, business_id, transaction_number, type, transaction_date, created_at) "
+         "VALUES ('t', 'b1', 'T-1', 'sale', '2024-01-01', 1000)",
+         "transactions", R"({"id": "t", "type": "refund", "created_at": "2024-01-01T00:00:00Z"})",
+         "SELECT type || '|' || created_at FROM transactions", "refund|1000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QString::fromUtf8(c.local));
+        json tables = json::object();
+        tables[c.key] = json::array({parse(c.row)});
+        EXPECT_TRUE(download(tables).ok());
+        EXPECT_EQ(value(QString::fromUtf8(c.read)), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST_F(SyncDownloadTest, InsertGivesDefaultsToTheColumnsTheMappingLeavesOut) {
+    struct Case {
+        const char* name;
+        const char* key;
+        const char* row;
+        const char* read;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"product image and shelf", "products", R"({"id": "p", "image": "srv.png", "shelf_location": "Z9"})",
+         "SELECT quote(image) || '|' || quote(shelf_location) FROM products", "NULL|NULL"},
+        {"order item discount", "order_items", R"({"id": "i", "discount": 99})", "SELECT discount FROM order_items",
+         "0.0"},
+        {"supplier synced flag", "suppliers", R"({"id": "s", "is_synced": true})", "SELECT is_synced FROM suppliers",
+         "0"},
+        {"business active flag", "businesses", R"({"id": "b", "is_active": false})",
+         "SELECT is_active FROM businesses", "1"},
+        {"user hash and last sign-in", "users",
+         R"({"id": "u", "email": "u@x.test", "password_hash": "server-hash", "last_login_at": 5000})",
+         "SELECT quote(password_hash) || '|' || quote(last_login_at) FROM users", "''|NULL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        json tables = json::object();
+        tables[c.key] = json::array({parse(c.row)});
+        EXPECT_TRUE(download(tables).ok());
+        EXPECT_EQ(value(QString::fromUtf8(c.read)), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST_F(SyncDownloadTest, CreationTimeIsKeptWhenTheServerNamesNone) {
+    const qint64 old = 1000000000;  // 2001-09-09T01:46:40Z
+    const qint64 later = 1577836800;  // 2020-01-01T00:00:00Z
+    for (const char* key : {"permission_grants", "business_roles", "orders", "invoices", "manufacturing_components",
+                            "manufacturing_orders", "manufacturing_order_components", "manufacturing_records",
+                            "finance_petty_cash"}) {
+        SCOPED_TRACE(key);
+        const QString table = QString::fromUtf8(key);
+        const QString createdOf = QStringLiteral("SELECT created_at FROM %1 WHERE id = '%2'").arg(table);
+        const auto write = [&](json row) {
+            json tables = json::object();
+            tables[key] = json::array({std::move(row)});
+            ASSERT_TRUE(download(tables).ok());
+        };
+
+        write({{"id", "r"}, {"created_at", "2001-09-09T01:46:40Z"}});
+        EXPECT_EQ(value(createdOf.arg(QStringLiteral("r"))), QString::number(old));
+        write({{"id", "r"}});
+        EXPECT_EQ(value(createdOf.arg(QStringLiteral("r"))), QString::number(old)) << "missing";
+        write({{"id", "r"}, {"created_at", nullptr}});
+        EXPECT_EQ(value(createdOf.arg(QStringLiteral("r"))), QString::number(old)) << "null";
+        write({{"id", "r"}, {"created_at", "not a time"}});
+        EXPECT_EQ(value(createdOf.arg(QStringLiteral("r"))), QString::number(old)) << "unreadable";
+        write({{"id", "r"}, {"created_at", later * 1000}});
+        EXPECT_EQ(value(createdOf.arg(QStringLiteral("r"))), QString::number(later)) << "given";
+
+        const qint64 before = QDateTime::currentSecsSinceEpoch();
+        write({{"id", "n"}});
+        const qint64 created = value(createdOf.arg(QStringLiteral("n"))).toLongLong();
+        EXPECT_GE(created, before) << "a new row takes the time of its insert";
+        EXPECT_LE(created, QDateTime::currentSecsSinceEpoch());
+    }
+}
+
+// --- Values every downloaded row gets -------------------------------------------------
+
+TEST_F(SyncDownloadTest, DownloadedRowsAreMarkedSynced) {
+    const std::pair<const char*, const char*> keys[] = {
+        {"permission_grants", "permission_grants"}, {"products", "products"},
+        {"price_tiers", "price_tiers"},             {"customers", "customers"},
+        {"orders", "orders"},                       {"invoices", "invoices"},
+        {"transactions", "transactions"},           {"quotations", "quotations"},
+        {"deposits", "deposits"},                   {"business_expenses", "expenses"},
+        {"supplier_invoices", "supplier_invoices"}, {"finance_general_ledger", "finance_general_ledger"},
+    };
+    json tables = json::object();
+    for (const auto& [key, table] : keys) tables[key] = parse(R"([{"id": "x", "is_synced": false}])");
+    ASSERT_TRUE(download(tables).ok());
+    for (const auto& [key, table] : keys) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(value(QStringLiteral("SELECT is_synced FROM %1").arg(QString::fromUtf8(table))), QStringLiteral("1"));
+    }
+}
+
+TEST_F(SyncDownloadTest, QuantitiesOfItemsNeverBecomeZeroButStockDoes) {
+    struct Sent {
+        const char* json;  // nullptr: the key is missing
+        qint64 asQuantity;
+        qint64 asStock;
+    };
+    const Sent values[] = {
+        {"0", 1, 0},       {R"("0")", 1, 0}, {nullptr, 1, 0}, {R"("abc")", 1, 0},
+        {R"("2.5")", 1, 0}, {R"("3")", 3, 3}, {"2.9", 2, 2},   {"-2", -2, -2},
+    };
+    struct Target {
+        const char* key;
+        const char* column;
+        bool isStock;
+    };
+    const Target targets[] = {
+        {"order_items", "quantity", false},    {"invoice_items", "quantity", false},
+        {"quotation_items", "quantity", false}, {"supplier_invoice_items", "quantity", false},
+        {"price_tiers", "min_qty", false},      {"products", "quantity", true},
+    };
+    json tables = json::object();
+    for (const auto& t : targets) {
+        json rows = json::array();
+        for (size_t i = 0; i < std::size(values); ++i) {
+            json row = {{"id", "q" + std::to_string(i)}};
+            if (values[i].json) row[t.column] = parse(values[i].json);
+            rows.push_back(row);
+        }
+        tables[t.key] = rows;
+    }
+    ASSERT_TRUE(download(tables).ok());
+    for (const auto& t : targets) {
+        for (size_t i = 0; i < std::size(values); ++i) {
+            SCOPED_TRACE(std::string(t.key) + " " + (values[i].json ? values[i].json : "missing"));
+            const qint64 expected = t.isStock ? values[i].asStock : values[i].asQuantity;
+            EXPECT_EQ(value(QStringLiteral("SELECT %1 FROM %2 WHERE id = 'q%3'")
+                                .arg(QString::fromUtf8(t.column), QString::fromUtf8(t.key))
+                                .arg(i)),
+                      QString::number(expected));
+        }
+    }
+}
+
+TEST_F(SyncDownloadTest, MissingAndEmptyValuesOfTheMappings) {
+    struct Case {
+        const char* name;
+        const char* key;
+        const char* row;
+        const char* read;  // from the key's table
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"business currency and language", "businesses", R"({"id": "d", "currency": ""})",
+         "currency || '|' || language", "UGX|en"},
+        {"business currency kept", "businesses", R"({"id": "d", "currency": "KES", "language": "sw"})",
+         "currency || '|' || language", "KES|sw"},
+        {"branch flags missing", "branches", R"({"id": "d"})", "is_main || '|' || is_active", "0|1"},
+        {"branch inactive as text no", "branches", R"({"id": "d", "is_active": "no"})", "is_active", "0"},
+        {"grant allowed when missing", "permission_grants", R"({"id": "d"})", "is_allowed", "1"},
+        {"user role missing", "users", R"({"id": "d"})", "role", "employee"},
+        {"user role empty", "users", R"({"id": "d", "role": ""})", "quote(role)", "''"},
+        {"product purpose missing", "products", R"({"id": "d"})", "item_purpose || '|' || is_sellable",
+         "resale|1"},
+        {"product purpose empty, not sellable as text", "products",
+         R"({"id": "d", "item_purpose": "", "is_sellable": "false"})", "quote(item_purpose) || '|' || is_sellable",
+         "''|0"},
+        {"tier without upper bound", "price_tiers", R"({"id": "d"})", "quote(max_qty)", "NULL"},
+        {"tier upper bound empty text", "price_tiers", R"({"id": "d", "max_qty": ""})", "quote(max_qty)", "0"},
+        {"order statuses", "orders", R"({"id": "d"})", "status || '|' || payment_status", "pending|unpaid"},
+        {"order status empty", "orders", R"({"id": "d", "status": ""})", "quote(status)", "''"},
+        {"supplier invoice status", "supplier_invoices", R"({"id": "d"})", "status", "unpaid"},
+        {"expense without type", "expenses", R"({"id": "d", "amount": "12.5"})",
+         "quote(expense_type_id) || '|' || amount", "''|12.5"},
+        {"customer money as text", "customers", R"({"id": "d", "credit_limit": "500", "balance": "lots"})",
+         "credit_limit || '|' || balance", "500.0|0.0"},
+        {"business date stored as sent", "deposits", R"({"id": "d", "deposit_date": "01/05/2024"})",
+         "deposit_date", "01/05/2024"},
+        {"component quantity, not the column's 1.0", "manufacturing_components", R"({"id": "d"})",
+         "quantity || '|' || unit", "0.0|Pieces"},
+        {"manufacturing order missing values", "manufacturing_orders", R"({"id": "d", "duration_value": 3})",
+         "quantity || '|' || status || '|' || duration_minutes || '|' || quote(completed_at)", "0.0|draft|0|NULL"},
+        {"duration minutes cut", "manufacturing_orders", R"({"id": "d", "duration_minutes": 90.7})",
+         "duration_minutes", "90"},
+        {"duration minutes as decimal text", "manufacturing_orders", R"({"id": "d", "duration_minutes": "1.5"})",
+         "duration_minutes", "0"},
+        {"unit empty text", "manufacturing_records", R"({"id": "d", "unit": ""})", "quote(unit) || '|' || status",
+         "''|draft"},
+        {"order component", "manufacturing_order_components", R"({"id": "d", "bom_component_id": ""})",
+         "quote(bom_component_id) || '|' || status || '|' || quote(approved_at)", "NULL|requested|NULL"},
+        {"order component bom as number", "manufacturing_order_components", R"({"id": "d", "bom_component_id": 42})",
+         "bom_component_id", "42"},
+        {"stock move", "manufacturing_stock_moves", R"({"id": "d"})", "status", "done"},
+        {"register", "finance_tax_management", R"({"id": "d"})", "status || '|' || quote(record_date)", "Draft|''"},
+        {"row without id", "categories", R"({"name": "Anonymous"})", "quote(id) || '|' || name", "''|Anonymous"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString table = QString::fromUtf8(c.key);
+        exec(QStringLiteral("DELETE FROM %1").arg(table));
+        json tables = json::object();
+        tables[c.key] = json::array({parse(c.row)});
+        ASSERT_TRUE(download(tables).ok());
+        EXPECT_EQ(value(QStringLiteral("SELECT %1 FROM %2").arg(QString::fromUtf8(c.read), table)),
+                  QString::fromUtf8(c.expected));
+    }
+}
+
+TEST_F(SyncDownloadTest, InvoiceKeepsLocalBranchUserAndPaymentMethodUnlessTheServerSendsOne) {
+    struct Case {
+        const char* name;
+        bool localExists;
+        const char* row;
+        const char* expected;  // branch|user|payment method
+    };
+    const Case cases[] = {
+        {"missing keeps local", true, R"({"id": "inv"})", "'br1'|'u1'|'cash'"},
+        {"null and empty keep local", true,
+         R"({"id": "inv", "branch_id": null, "user_id": "", "payment_method": ""})", "'br1'|'u1'|'cash'"},
+        {"values replace local", true,
+         R"({"id": "inv", "branch_id": "br2", "user_id": "u2", "payment_method": "card"})", "'br2'|'u2'|'card'"},
+        {"new invoice without them", false, R"({"id": "inv", "branch_id": ""})", "NULL|NULL|NULL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM invoices"));
+        if (c.localExists) {
+            ASSERT_TRUE(download(R"({"invoices": [{"id": "inv", "branch_id": "br1", "user_id": "u1",
+                                                    "payment_method": "cash"}]})")
+                            .ok());
+        }
+        json tables = {{"invoices", json::array({parse(c.row)})}};
+        ASSERT_TRUE(download(tables).ok());
+        EXPECT_EQ(value(QStringLiteral(
+                      "SELECT quote(branch_id) || '|' || quote(user_id) || '|' || quote(payment_method) FROM invoices")),
+                  QString::fromUtf8(c.expected));
+    }
+
+    // The same invoice twice in one answer: the second takes the first one's branch.
+    exec(QStringLiteral("DELETE FROM invoices"));
+    ASSERT_TRUE(download(R"({"invoices": [{"id": "twice", "branch_id": "brA"}, {"id": "twice", "status": "paid"}]})")
+                    .ok());
+    EXPECT_EQ(value(QStringLiteral("SELECT branch_id || '|' || status FROM invoices")), QStringLiteral("brA|paid"));
+}
+
+TEST_F(SyncDownloadTest, FinanceRegistersShareOneMappingAndStayApart) {
+    const char* keys[] = {"finance_payment_requisitions", "finance_accounts_payable",    "finance_petty_cash",
+                          "finance_accounts_receivable",  "finance_cash_management",     "finance_fixed_assets",
+                          "finance_budgets_forecasts",    "finance_general_ledger",      "finance_tax_management",
+                          "finance_financial_reporting",  "finance_compliance_audit"};
+    json tables = json::object();
+    for (const char* key : keys) {
+        json row = parse(R"({"business_id": "b1", "branch_id": "", "department": "", "primary_name": "Rent",
+                              "secondary_ref": "", "description": "", "amount": "1200.50", "status": "Approved",
+                              "record_date": "2024-05-01", "is_deleted": true, "is_synced": false})");
+        row["id"] = key;
+        tables[key] = json::array({row});
+    }
+    ASSERT_TRUE(download(tables).ok());
+    for (const char* key : keys) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(value(QStringLiteral("SELECT group_concat(id) || '|' || business_id || '|' || quote(branch_id) || "
+                                       "'|' || quote(department) || '|' || primary_name || '|' || "
+                                       "quote(secondary_ref) || '|' || quote(description) || '|' || amount || '|' || "
+                                       "status || '|' || record_date || '|' || is_deleted || '|' || is_synced FROM %1")
+                            .arg(QString::fromUtf8(key))),
+                  QString::fromUtf8(key) + QStringLiteral("|b1|NULL|NULL|Rent|NULL|NULL|1200.5|Approved|2024-05-01|1|1"));
+    }
+}
+
+// --- Expenses under two keys -----------------------------------------------------------
+
+TEST_F(SyncDownloadTest, ExpensesFromBothKeysLandInOneTableTheLaterKeyWinning) {
+    const DownloadOutcome outcome = download(R"({
+        "expenses": [{"id": "e1", "amount": 11, "description": "under expenses"}, {"id": "e3", "amount": 30}],
+        "business_expenses": [{"id": "e1", "amount": 10, "description": "under business_expenses"},
+                              {"id": "e2", "amount": 20}]
+    })");
+    EXPECT_TRUE(outcome.ok());
+    EXPECT_EQ(value(QStringLiteral("SELECT group_concat(id || '=' || amount, ' ') FROM (SELECT * FROM expenses ORDER BY id)")),
+              QStringLiteral("e1=11.0 e2=20.0 e3=30.0"));
+    EXPECT_EQ(value(QStringLiteral("SELECT description FROM expenses WHERE id = 'e1'")), QStringLiteral("under expenses"));
+
+    exec(QStringLiteral("DELETE FROM expenses"));
+    const DownloadOutcome oneFails =
+        download(R"({"business_expenses": {"id": "e1"}, "expenses": [{"id": "e4", "amount": 40}]})");
+    EXPECT_EQ(oneFails.failedTables, QStringList{QStringLiteral("business_expenses")});
+    EXPECT_EQ(value(QStringLiteral("SELECT group_concat(id) FROM expenses")), QStringLiteral("e4"));
+}
+
+// --- Failures ---------------------------------------------------------------------------
+
+TEST_F(SyncDownloadTest, TableOfTheWrongShapeFailsAloneAndIsReported) {
+    WarningLog log;
+    const DownloadOutcome outcome = download(R"({
+        "categories": {"id": "cat"},
+        "products": [{"id": "p1"}],
+        "customers": [{"id": "c1"}, "c2", {"id": "c3"}],
+        "orders": [{"id": "o1"}, {"id": "o2", "updated_at": 9000000000000000}, {"id": "o3"}],
+        "deposits": [{"id": "d1"}]
+    })");
+
+    EXPECT_EQ(outcome.failedTables, (QStringList{QStringLiteral("categories"), QStringLiteral("customers"),
+                                                 QStringLiteral("orders")}));
+    ASSERT_EQ(outcome.messages.size(), 3);
+    EXPECT_TRUE(outcome.messages[2].contains(QStringLiteral("9000000000000000"))) << outcome.messages[2].toStdString();
+    EXPECT_FALSE(outcome.businessesWritten);
+    ASSERT_EQ(WarningLog::lines().size(), 3);
+    EXPECT_EQ(WarningLog::lines()[0], QStringLiteral("Sync error in table [categories]: ") + outcome.messages[0]);
+
+    // The rows before each failure stay and commit with the tables that succeeded.
+    const auto ids = [&](const char* table) {
+        return value(QStringLiteral("SELECT ifnull(group_concat(id), '') FROM (SELECT id FROM %1 ORDER BY id)")
+                         .arg(QString::fromUtf8(table)));
+    };
+    EXPECT_EQ(ids("categories"), QString());
+    EXPECT_EQ(ids("products"), QStringLiteral("p1"));
+    EXPECT_EQ(ids("customers"), QStringLiteral("c1"));
+    EXPECT_EQ(ids("orders"), QStringLiteral("o1"));
+    EXPECT_EQ(ids("deposits"), QStringLiteral("d1"));
+}
+
+// --- Users ------------------------------------------------------------------------------
+
+TEST_F(SyncDownloadTest, RemovalOfUsersIsLimitedToTheBusiness) {
+    struct Case {
+        const char* name;
+        const char* answer;
+        const char* remaining;
+    };
+    const Case cases[] = {
+        {"unlisted users of the business go", R"({"tables": {}, "active_user_ids": ["u1"]})", "u1,x1"},
+        {"a number keeps the user of that id", R"({"tables": {}, "active_user_ids": [7]})", "7,x1"},
+        {"an empty list deletes nobody", R"({"tables": {}, "active_user_ids": []})", "7,u1,u2,x1"},
+        {"no list deletes nobody", R"({"tables": {}})", "7,u1,u2,x1"},
+        {"users downloaded in the same answer count", R"({"tables": {"users": [{"id": "u3", "business_id": "b1",
+            "email": "u3@x.test"}]}, "active_user_ids": ["u3"]})", "u3,x1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM users"));
+        exec(QStringLiteral("INSERT INTO users (id, business_id, name, email, password_hash) VALUES "
+                            "('u1', 'b1', 'Ann', 'u1@x.test', 'h'), ('u2', 'b1', 'Bob', 'u2@x.test', 'h'), "
+                            "('7', 'b1', 'Seven', '7@x.test', 'h'), ('x1', 'b2', 'Other', 'x1@x.test', 'h')"));
+        const DownloadContent content = parseDownloadAnswer(parse(c.answer));
+        EXPECT_TRUE(download(content.tables, content.activeUserIds, QStringLiteral("b1")).ok());
+        EXPECT_EQ(value(QStringLiteral("SELECT group_concat(id) FROM (SELECT id FROM users ORDER BY id)")),
+                  QString::fromUtf8(c.remaining));
+    }
+}
+
+TEST_F(SyncDownloadTest, UsersKeepLocalHashesAndTakeOverAnEmailAddress) {
+    exec(QStringLiteral("INSERT INTO users (id, business_id, name, email, password_hash) VALUES "
+                        "('old', 'b1', 'Ann', 'ann@duka.test', 'hash-old'), "
+                        "('bob', 'b1', 'Bob', 'bob@duka.test', 'hash-bob'), "
+                        "('carl', 'b1', 'Carl', 'Carl@Duka.test', 'hash-carl')"));
+    const DownloadOutcome outcome = download(R"({"users": [
+        {"id": "new", "business_id": "b1", "name": "Ann", "email": "ann@duka.test", "password_hash": "s1"},
+        {"id": "bob", "business_id": "b1", "name": "Bob B", "email": "bob@duka.test", "password_hash": "s2"},
+        {"id": "carl2", "business_id": "b1", "name": "Carl", "email": "carl@duka.test"}
+    ]})");
+
+    EXPECT_TRUE(outcome.ok()) << outcome.messages.join(u'\n').toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT group_concat(row, ' ') FROM (SELECT id || ':' || password_hash AS row "
+                                   "FROM users ORDER BY id)")),
+              QStringLiteral("bob:hash-bob carl:hash-carl carl2: new:"));
+    EXPECT_EQ(value(QStringLiteral("SELECT name FROM users WHERE id = 'bob'")), QStringLiteral("Bob B"));
+}
+
+// --- Businesses and the session ---------------------------------------------------------
+
+TEST_F(SyncDownloadTest, SessionTakesTheNameAndLanguageOfARenamedBusiness) {
+    const DownloadOutcome outcome =
+        download(R"({"businesses": [{"id": "b1", "name": "Shop Ltd", "currency": "KES", "language": "fr"}]})");
+    ASSERT_TRUE(outcome.businessesWritten);
+
+    AppSession session;
+    session.userId = QStringLiteral("u1");
+    session.businessId = QStringLiteral("b1");
+    session.businessName = QStringLiteral("Shop");
+    session.currency = QStringLiteral("USD");
+    session.language = QStringLiteral("en");
+    const auto repairedFor = [&](const AppSession& s) {
+        const db::SchemaTables* tables = db.get();
+        return runTask(db->run([tables, s](db::Executor& ex) { return sessionAfterBusinessDownload(ex, *tables, s); }));
+    };
+
+    const auto renamed = repairedFor(session);
+    ASSERT_TRUE(renamed.has_value());
+    EXPECT_EQ(renamed->businessName, QStringLiteral("Shop Ltd"));
+    EXPECT_EQ(renamed->language, QStringLiteral("fr"));
+    EXPECT_EQ(renamed->currency, QStringLiteral("USD"));
+    EXPECT_EQ(renamed->userId, QStringLiteral("u1"));
+
+    AppSession sameName = session;
+    sameName.businessName = QStringLiteral("Shop Ltd");
+    EXPECT_FALSE(repairedFor(sameName).has_value()) << "a differing language alone changes nothing";
+    AppSession otherBusiness = session;
+    otherBusiness.businessId = QStringLiteral("b9");
+    EXPECT_FALSE(repairedFor(otherBusiness).has_value());
+}
+
+TEST_F(SyncDownloadTest, BusinessesCountAsWrittenOnlyWhenTheirListWasWrittenWhole) {
+    struct Case {
+        const char* name;
+        const char* tables;
+        bool written;
+    };
+    const Case cases[] = {
+        {"empty list", R"({"businesses": []})", true},
+        {"missing", R"({"branches": []})", false},
+        {"null", R"({"businesses": null})", false},
+        {"wrong shape", R"({"businesses": {"id": "b1"}})", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(download(c.tables).businessesWritten, c.written);
+    }
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,325 @@
+// The synchronisation engine against the loopback server: the queue, the
+// upload in chunks, the registration, the download and the full resync.
+#include "services/sync/sync_notifier.h"
+
+#include "test_server.h"
+#include "database_test.h"
+
+namespace vx {
+namespace {
+
+using json = nlohmann::ordered_json;
+using test::runTask;
+using test::TestServer;
+
+class SyncTest : public test::DatabaseTest {
+protected:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        open();
+        connectivity.setOnline(true);
+        engine = std::make_unique<SyncNotifier>(*db, api, connectivity, session, keychain);
+        engine->offlineRecheckMs = 50;
+    }
+    void TearDown() override {
+        engine.reset();
+        DatabaseTest::TearDown();
+    }
+
+    AppSession signIn(const QString& businessId = QStringLiteral("b1")) {
+        AppSession s{.userId = "u1", .businessId = businessId, .branchId = std::nullopt, .name = "Ann",
+                     .businessName = "Shop", .email = "ann@shop.test", .role = "admin", .currency = "UGX",
+                     .language = "en"};
+        runTask(session.save(s));
+        auto [access, refresh] = server.issueTokens();
+        runTask(api.saveTokens(access, refresh));
+        return s;
+    }
+    void queueRows(int n, const QString& businessId = QStringLiteral("b1")) {
+        const db::SchemaTables& tables = *db;
+        runTask(db->transaction([&tables, n, businessId](db::Executor& ex) {
+            for (int i = 0; i < n; ++i) {
+                const QString id = QStringLiteral("p%1").arg(i, 3, 10, QChar(u'0'));
+                json payload = {{"id", id.toStdString()}, {"business_id", businessId.toStdString()}};
+                SyncNotifier::queueIn(ex, tables, QStringLiteral("create"), businessId, payload, id,
+                                      QStringLiteral("products"), QStringLiteral("u1"));
+            }
+        }));
+    }
+    std::vector<db::SyncQueueData> queueRowsStored() {
+        db::Query q{.orderBy = {db->syncQueue().id().asc()}};
+        return runTask(db->select(db->syncQueue(), q));
+    }
+
+    TestServer server;
+    MemorySecureStore keychain;
+    ApiClient api{keychain, server.baseUrl()};
+    Connectivity connectivity;
+    SessionNotifier session{keychain};
+    std::unique_ptr<SyncNotifier> engine;
+};
+
+TEST_F(SyncTest, StateChangesClearTheErrorUnlessTheyNameOne) {
+    SyncState s;
+    s = s.copyWith({.status = SyncStatus::error, .error = QStringLiteral("boom")});
+    EXPECT_EQ(s.error, QStringLiteral("boom"));
+    s = s.copyWith({.pending = 3});
+    EXPECT_EQ(s.status, SyncStatus::error);
+    EXPECT_FALSE(s.error.has_value());
+    s = s.copyWith({.lastSync = QDateTime::currentDateTime()});
+    EXPECT_TRUE(s.lastSync.has_value());
+    s = s.copyWith({.clearLastSync = true});
+    EXPECT_FALSE(s.lastSync.has_value());
+    EXPECT_EQ(toString(SyncStatus::downloading), QStringLiteral("SyncStatus.downloading"));
+}
+
+TEST_F(SyncTest, OfflineRunsEndInErrorAndTouchNothing) {
+    signIn();
+    queueRows(2);
+    connectivity.setOnline(false);
+    runTask(engine->sync());
+    EXPECT_EQ(engine->state().status, SyncStatus::error);
+    EXPECT_EQ(engine->state().error, QStringLiteral("No internet connection"));
+    EXPECT_TRUE(server.requests().empty());
+
+    // Back online before the second reading: the run goes ahead.
+    auto task = engine->sync();
+    connectivity.setOnline(true);
+    runTask(std::move(task));
+    EXPECT_EQ(engine->state().status, SyncStatus::done);
+}
+
+TEST_F(SyncTest, TwoCallsAtOnceMakeOneRun) {
+    signIn();
+    queueRows(1);
+    server.addFault({.path = "/api/sync/upload", .delayMs = 100});
+    auto first = engine->sync();
+    auto second = engine->sync();
+    runTask(std::move(second));
+    EXPECT_EQ(engine->state().status, SyncStatus::uploading);
+    runTask(std::move(first));
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/api/sync/upload")).size(), 1u);
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/api/sync/download")).size(), 1u);
+}
+
+TEST_F(SyncTest, UploadSendsChunksOfAHundredInQueueOrder) {
+    signIn();
+    queueRows(250);
+    runTask(engine->sync());
+    const auto uploads = server.requestsTo(QStringLiteral("/api/sync/upload"));
+    ASSERT_EQ(uploads.size(), 3u);
+    EXPECT_EQ(uploads[0].body["changes"].size(), 100u);
+    EXPECT_EQ(uploads[1].body["changes"].size(), 100u);
+    EXPECT_EQ(uploads[2].body["changes"].size(), 50u);
+    EXPECT_EQ(uploads[0].body["changes"][0]["payload"]["id"], "p000");
+    EXPECT_EQ(uploads[2].body["changes"][49]["payload"]["id"], "p249");
+    const json& change = uploads[0].body["changes"][0];
+    std::vector<std::string> keys;
+    for (auto it = change.begin(); it != change.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"table_name", "action_type", "payload"}));
+    for (const auto& row : queueRowsStored()) EXPECT_TRUE(row.synced);
+    EXPECT_EQ(engine->state().status, SyncStatus::done);
+    EXPECT_EQ(engine->state().pending, 0);
+    EXPECT_TRUE(engine->state().lastSync.has_value());
+}
+
+TEST_F(SyncTest, RejectedRowsCountAFailureAndStayPending) {
+    signIn();
+    queueRows(3);
+    server.rejectIds[QStringLiteral("p001")] = "Duplicate SKU";
+    server.rejectIds[QStringLiteral("p002")] = nullptr;  // no "error" key
+    runTask(engine->sync());
+    const auto rows = queueRowsStored();
+    EXPECT_TRUE(rows[0].synced);
+    EXPECT_FALSE(rows[1].synced);
+    EXPECT_EQ(rows[1].retryCount, 1);
+    EXPECT_EQ(rows[1].errorMsg, QStringLiteral("Duplicate SKU"));
+    EXPECT_EQ(rows[2].retryCount, 1);
+    EXPECT_FALSE(rows[2].errorMsg.has_value());
+    // The run ends done, and the count tells the truth.
+    EXPECT_EQ(engine->state().status, SyncStatus::done);
+    EXPECT_EQ(engine->state().pending, 2);
+}
+
+TEST_F(SyncTest, AFailedChunkStopsTheUploadAndTheRun) {
+    signIn();
+    queueRows(250);
+    // Two uploads go through, the third meets a server error.
+    server.addFault({.path = "/api/sync/upload", .delayMs = 1, .times = 2});
+    server.addFault({.path = "/api/sync/upload", .status = 500});
+    runTask(engine->sync());
+    const auto rows = queueRowsStored();
+    EXPECT_TRUE(rows[199].synced);
+    EXPECT_FALSE(rows[200].synced);
+    EXPECT_EQ(rows[200].retryCount, 0);
+    EXPECT_EQ(engine->state().status, SyncStatus::error);
+    EXPECT_TRUE(engine->state().error->contains(QStringLiteral("500")));
+    EXPECT_FALSE(engine->state().lastSync.has_value());
+}
+
+TEST_F(SyncTest, WithoutTokensA401EndsTheSession) {
+    runTask(session.save(AppSession{.userId = "u1", .businessId = "b1", .name = "A", .email = "a@b"}));
+    queueRows(1);
+    runTask(engine->sync());
+    EXPECT_EQ(engine->state().status, SyncStatus::error);
+    EXPECT_EQ(engine->state().error, QStringLiteral("Session expired. Please sign out and sign back in to sync."));
+    EXPECT_FALSE(server.requestsTo(QStringLiteral("/api/sync/upload"))[0].authorization.has_value());
+}
+
+TEST_F(SyncTest, OnlyTheSignedInBusinessIsUploaded) {
+    signIn(QStringLiteral("b1"));
+    queueRows(2, QStringLiteral("b1"));
+    queueRows(3, QStringLiteral("other"));
+    runTask(engine->sync());
+    const auto uploads = server.requestsTo(QStringLiteral("/api/sync/upload"));
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].body["changes"].size(), 2u);
+    int unsentOfOther = 0;
+    for (const auto& row : queueRowsStored())
+        if (row.businessId == QLatin1String("other") && !row.synced) ++unsentOfOther;
+    EXPECT_EQ(unsentOfOther, 3);
+}
+
+TEST_F(SyncTest, RegistrationIsSentFirstAndBringsTheTokens) {
+    // As the registration screen leaves it: a session, a register row, no tokens.
+    const AppSession s{.userId = "u-offline", .businessId = "b1", .branchId = QStringLiteral("br1"), .name = "Ann",
+                       .businessName = "Shop", .email = "ann@shop.test", .role = "admin"};
+    runTask(session.save(s));
+    json registration = {{"offline_id", "u-offline"}, {"business_id", "b1"}, {"branch_id", "br1"},
+                         {"name", "Ann"}, {"email", "ann@shop.test"}, {"password", "pw 1"},
+                         {"business_name", "Shop"}, {"currency", "KES"}, {"language", "en"}};
+    runTask(db->insert(db->syncQueue(),
+                       db::SyncQueueCompanion::insert("b1", "u-offline", "registrations", "register",
+                                                      QString::fromStdString(registration.dump()),
+                                                      {.recordId = QStringLiteral("u-offline")})));
+    queueRows(2);
+    runTask(engine->sync());
+
+    ASSERT_EQ(server.requestsTo(QStringLiteral("/api/auth/register")).size(), 1u);
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/api/auth/register"))[0].body["password"], "pw 1");
+    EXPECT_TRUE(runTask(api.getAccessToken()).has_value());
+    EXPECT_EQ(session.session()->currency, QStringLiteral("KES"));
+    EXPECT_EQ(session.session()->name, QStringLiteral("Ann"));
+    const auto uploads = server.requestsTo(QStringLiteral("/api/sync/upload"));
+    ASSERT_FALSE(uploads.empty());
+    EXPECT_TRUE(uploads[0].authorization.has_value());
+    EXPECT_EQ(engine->state().status, SyncStatus::done);
+    // The password left the database file and does not linger in the keychain.
+    const auto rows = queueRowsStored();
+    EXPECT_TRUE(rows[0].synced);
+    EXPECT_FALSE(json::parse(rows[0].payload.toStdString()).contains("password"));
+    for (const auto& [key, value] : keychain.entries) EXPECT_FALSE(key.startsWith(QStringLiteral("vx_pw_")));
+}
+
+TEST_F(SyncTest, AFailedRegistrationKeepsThePasswordOutOfTheFile) {
+    runTask(session.save(AppSession{.userId = "u1", .businessId = "b1", .name = "A", .email = "a@b"}));
+    json registration = {{"offline_id", "u1"}, {"business_id", "b1"}, {"password", "secret"}};
+    runTask(db->insert(db->syncQueue(), db::SyncQueueCompanion::insert("b1", "u1", "registrations", "register",
+                                                                       QString::fromStdString(registration.dump()),
+                                                                       {.recordId = QStringLiteral("u1")})));
+    server.addFault({.path = "/api/auth/register", .status = 503});
+    runTask(engine->sync());
+    const auto row = queueRowsStored().front();
+    EXPECT_FALSE(row.synced);
+    EXPECT_EQ(row.retryCount, 1);
+    EXPECT_FALSE(json::parse(row.payload.toStdString()).contains("password"));
+    EXPECT_EQ(keychain.entries.at(QStringLiteral("vx_pw_%1").arg(row.id)), QStringLiteral("secret"));
+
+    // The next run sends it with the password merged back.
+    runTask(engine->sync());
+    const auto sent = server.requestsTo(QStringLiteral("/api/auth/register"));
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].body["password"], "secret");
+    EXPECT_TRUE(queueRowsStored().front().synced);
+}
+
+TEST_F(SyncTest, TheLastSyncTimeBelongsToOneUserAndBusiness) {
+    signIn();
+    runTask(engine->sync());
+    ASSERT_TRUE(engine->state().lastSync.has_value());
+    runTask(engine->sync());
+    const auto downloads = server.requestsTo(QStringLiteral("/api/sync/download"));
+    ASSERT_EQ(downloads.size(), 2u);
+    EXPECT_FALSE(downloads[0].query.count(QStringLiteral("since")));
+    EXPECT_TRUE(downloads[1].query.at(QStringLiteral("since")).endsWith(u'Z'));
+
+    runTask(session.save(AppSession{.userId = "u2", .businessId = "b2", .name = "B", .email = "b@b"}));
+    EXPECT_FALSE(engine->state().lastSync.has_value());
+}
+
+TEST_F(SyncTest, DownloadWritesRowsAndAFailingTableEndsTheRunInError) {
+    signIn();
+    server.tables[QStringLiteral("categories")] = {json{{"id", "c1"}, {"business_id", "b1"}, {"name", "Drinks"}}};
+    server.tables[QStringLiteral("customers")] = {json("not an object")};
+    runTask(engine->sync());
+    EXPECT_EQ(runTask(db->count(db->categories())), 1);
+    EXPECT_EQ(engine->state().status, SyncStatus::error);
+    EXPECT_TRUE(engine->state().error->contains(QStringLiteral("[customers]"))) << engine->state().error->toStdString();
+    EXPECT_FALSE(engine->state().lastSync.has_value());
+}
+
+TEST_F(SyncTest, FullSyncReplacesTheBusinessDataOnlyOnceTheDownloadArrived) {
+    signIn();
+    runTask(db->transaction([t = static_cast<const db::SchemaTables*>(db.get())](db::Executor& ex) {
+        ex.insert(t->orders(), db::OrdersCompanion::insert("o-local", "b1", "POS-1"));
+        ex.insert(t->orderItems(), db::OrderItemsCompanion{.id = "i1", .orderId = "o-local", .productId = "p", .productName = "X"});
+        ex.insert(t->orders(), db::OrdersCompanion::insert("o-other", "other", "POS-2"));
+        ex.insert(t->orderItems(), db::OrderItemsCompanion{.id = "i2", .orderId = "o-other", .productId = "p", .productName = "Y"});
+        ex.insert(t->permissionGrants(), db::PermissionGrantsCompanion::insert("g1", "b1", "user", "u1", "sales.view"));
+    }));
+
+    // A failed download leaves everything in place.
+    server.addFault({.path = "/api/sync/download", .status = 503});
+    runTask(engine->fullSync());
+    EXPECT_EQ(engine->state().status, SyncStatus::error);
+    EXPECT_EQ(runTask(db->count(db->orders())), 2);
+    EXPECT_EQ(runTask(db->count(db->orderItems())), 2);
+
+    server.tables[QStringLiteral("orders")] = {json{{"id", "o-server"}, {"business_id", "b1"}, {"order_number", "POS-9"}}};
+    runTask(engine->fullSync());
+    EXPECT_EQ(engine->state().status, SyncStatus::done) << engine->state().error.value_or("").toStdString();
+    auto orders = runTask(db->select(db->orders(), db::Query{.orderBy = {db->orders().id().asc()}}));
+    ASSERT_EQ(orders.size(), 2u);
+    EXPECT_EQ(orders[0].id, QStringLiteral("o-other"));
+    EXPECT_EQ(orders[1].id, QStringLiteral("o-server"));
+    auto items = runTask(db->select(db->orderItems()));
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].id, QStringLiteral("i2"));
+    // The unsent grant stays and was queued again under its own id.
+    EXPECT_EQ(runTask(db->count(db->permissionGrants())), 1);
+    bool grantQueued = false;
+    for (const auto& row : queueRowsStored())
+        if (row.tableRef == QLatin1String("permission_grants") && row.recordId == QStringLiteral("g1")) grantQueued = true;
+    EXPECT_TRUE(grantQueued);
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+TEST_F(SyncTest, ARunWithoutSessionDownloadsNothingAndSetsNoTime) {
+    auto [access, refresh] = server.issueTokens();
+    runTask(api.saveTokens(access, refresh));
+    queueRows(1);
+    runTask(engine->sync());
+    EXPECT_EQ(engine->state().status, SyncStatus::done);
+    EXPECT_FALSE(engine->state().lastSync.has_value());
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(SyncTest, ComingBackOnlineStartsOneRun) {
+    signIn();
+    connectivity.setOnline(false);
+    AutoSync autoSync(connectivity, *engine);
+    connectivity.setOnline(false);  // no change: nothing
+    connectivity.setOnline(true);
+    ASSERT_TRUE(test::waitUntil([&] { return engine->state().status == SyncStatus::done; }));
+    connectivity.setOnline(true);  // still online: nothing more
+    test::processEvents(20);
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/api/sync/download")).size(), 1u);
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,70 @@
+#include "test_support.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+
+namespace vx::test {
+
+namespace detail {
+
+QCoro::Task<void> captureVoid(QCoro::Task<void> task, std::shared_ptr<std::exception_ptr> error,
+                              std::shared_ptr<bool> finished) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    *finished = true;
+}
+
+void spin(const std::shared_ptr<bool>& finished, std::chrono::milliseconds limit) {
+    QDeadlineTimer deadline(limit);
+    while (!*finished) {
+        if (deadline.hasExpired()) throw TaskTimedOut();
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+}
+
+}  // namespace detail
+
+void runTask(QCoro::Task<void> task, std::chrono::milliseconds limit) {
+    auto error = std::make_shared<std::exception_ptr>();
+    auto finished = std::make_shared<bool>(false);
+    detail::captureVoid(std::move(task), error, finished);
+    detail::spin(finished, limit);
+    if (*error) std::rethrow_exception(*error);
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    QDeadlineTimer deadline(limit);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+void processEvents(int rounds) {
+    for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void TempDocumentsTest::SetUp() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(dir_->isValid());
+    oldHome_ = qgetenv("HOME");
+    oldConfig_ = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", dir_->path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (dir_->path() + QStringLiteral("/.config")).toUtf8());
+}
+
+void TempDocumentsTest::TearDown() {
+    qputenv("HOME", oldHome_);
+    if (oldConfig_.isNull()) qunsetenv("XDG_CONFIG_HOME");
+    else qputenv("XDG_CONFIG_HOME", oldConfig_);
+    dir_.reset();
+}
+
+QString TempDocumentsTest::documentsPath() const { return dir_->path() + QStringLiteral("/Documents"); }
+
+}  // namespace vx::test

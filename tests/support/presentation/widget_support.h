@@ -1,0 +1,39 @@
+#pragma once
+
+// Shared pieces of the screen tests: the application's theme for the length
+// of a test, pictures of screens, colour comparisons.
+
+#include <QColor>
+#include <QPalette>
+#include <QString>
+
+class QImage;
+class QWidget;
+
+namespace vx::test {
+
+// Puts the application's theme (the style, the palette and the style sheet)
+// on the application while it lives, and gives back the previous ones after.
+class AppThemeScope {
+public:
+    AppThemeScope();
+    ~AppThemeScope();
+    AppThemeScope(const AppThemeScope&) = delete;
+    AppThemeScope& operator=(const AppThemeScope&) = delete;
+
+private:
+    QPalette palette_;
+    QString styleSheet_;
+    QString style_;
+};
+
+// Pictures of screens for a look by eye: saved as <name>.png in $VX_SHOT_DIR,
+// else in "screenshots" beside the test program. True when written.
+QString screenshotFolder();
+bool saveScreenshot(const QImage& image, const QString& name);
+bool saveScreenshot(QWidget& widget, const QString& name);
+
+// Whether two colours agree in red, green and blue within the tolerance.
+bool colorsNear(const QColor& a, const QColor& b, int tolerance = 8);
+
+}  // namespace vx::test
