@@ -183,13 +183,16 @@ void BM_UploadTenThousandRows(benchmark::State& state) {
         auto tokens = server.issueTokens();
         awaitVoid(api.saveTokens(tokens.first, tokens.second));
         SyncNotifier engine(database, api, connectivity, session, keychain);
-        const db::SchemaTables& tables = database;
-        awaitVoid(database.transaction([&tables](db::Executor& ex) {
+        const auto products = database.products();
+        awaitVoid(database.transaction([products](db::Executor& ex) {
+            const SyncContext context{QStringLiteral("b1"), QStringLiteral("u1")};
             for (int i = 0; i < kRows; ++i) {
                 const QString id = QStringLiteral("r%1").arg(i);
-                SyncNotifier::queueIn(ex, tables, QStringLiteral("create"), QStringLiteral("b1"),
-                                      json{{"id", id.toStdString()}, {"business_id", "b1"}, {"name", "Row"}, {"price", 12.5}},
-                                      id, QStringLiteral("products"), QStringLiteral("u1"));
+                const db::ProductsCompanion row{
+                    .id = id, .businessId = QStringLiteral("b1"), .name = QStringLiteral("Row"), .basePrice = 12.5};
+                const auto payload =
+                    products.payloadOf(row, {products.id(), products.businessId(), products.name(), products.basePrice()});
+                SyncNotifier::queueIn(ex, context, products, SyncAction::Create, payload, id);
             }
         }));
         server.handlingTime = {};

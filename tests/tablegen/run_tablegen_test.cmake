@@ -1,8 +1,9 @@
 # Runs tablegen over the test schema and compares every output with the
-# expected files; then checks that each bad declaration stops it with a message.
+# expected files; then checks that each bad declaration stops it with a message
+# that names the file.
 file(REMOVE_RECURSE ${WORK})
 file(GLOB decls ${SOURCE}/golden/*.table)
-execute_process(COMMAND ${TABLEGEN} ${WORK}/out ${SOURCE}/golden/schema.list ${decls}
+execute_process(COMMAND ${TABLEGEN} ${WORK}/out ${SOURCE}/golden/schema.list ${SOURCE}/golden/download.list ${decls}
                 RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "tablegen failed on the test schema: ${err}")
@@ -22,18 +23,32 @@ foreach(f ${expected})
   endif()
 endforeach()
 
-# name | message the build must show
+# name | message the build must show. Each bad table is the whole schema and
+# its own download list, unless bad/<name>.download.list gives another.
 set(cases
   "unknown_kind|unknown column kind 'money'"
   "bad_default|default '0' does not suit the column's kind"
   "no_key|the first column must be the key 'id'"
-  "reserved|field name 'delete' is reserved")
+  "reserved|field name 'delete' is reserved"
+  "no_download|no 'download' statement"
+  "unstated_conversion|column 'price' states no download conversion"
+  "unsuited_conversion|download conversion 'number' does not suit a text column"
+  "nullable_conversion|download conversion 'text' never gives NULL: the column is nullable"
+  "not_written_required|the column cannot be 'not_written'"
+  "hook_without_hook|a column is written by the download hook, but the table names none"
+  "never_with_conversion|column 'name' states a download conversion, but the table is never downloaded"
+  "bad_scope|the document table 'nowhere' must be declared with 'scope business'"
+  "unlisted|table 'unlisted' is downloaded but missing from")
 foreach(case ${cases})
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 name)
   list(GET parts 1 expected_message)
   file(WRITE ${WORK}/${name}.list "${name}\n")
-  execute_process(COMMAND ${TABLEGEN} ${WORK}/bad ${WORK}/${name}.list ${SOURCE}/bad/${name}.table
+  set(download_list ${SOURCE}/bad/${name}.download.list)
+  if(NOT EXISTS ${download_list})
+    set(download_list ${WORK}/${name}.list)
+  endif()
+  execute_process(COMMAND ${TABLEGEN} ${WORK}/bad ${WORK}/${name}.list ${download_list} ${SOURCE}/bad/${name}.table
                   RESULT_VARIABLE rc ERROR_VARIABLE err)
   if(rc EQUAL 0)
     message(FATAL_ERROR "tablegen accepted the bad declaration ${name}.table")

@@ -1,13 +1,15 @@
 // tablegen: turns the table declarations (*.table) into the table, row and
 // companion classes of the local database.
 //
-// Usage: tablegen <output-dir> <schema.list> <file.table>...
+// Usage: tablegen <output-dir> <schema.list> <download.list> <file.table>...
 //
 // For every table it writes <sql_name>_table.h and <sql_name>_table.cpp, and
-// for the whole schema schema_tables.h and schema_tables.cpp: the accessors of
-// every table and the list of tables in creation order. A file is rewritten
-// only when its text changes, so that the build recompiles only what changed.
-// A bad declaration stops the build with "file:line: message".
+// for the whole schema schema_tables.h and schema_tables.cpp (the accessors of
+// every table and the list of tables in creation order) and sync_tables.h and
+// sync_tables.cpp (the download's writer of every downloaded table, in the
+// order of download.list, and the tables whose rows belong to one business).
+// A file is rewritten only when its text changes, so that the build recompiles
+// only what changed. A bad declaration stops the build with "file:line: message".
 
 #include <algorithm>
 #include <cctype>
@@ -31,6 +33,33 @@ struct DeclError : std::runtime_error {
 
 enum class Kind { Text, Integer, Real, Boolean, DateTime };
 
+// How the download turns a server value into a column's value; the names are
+// those of the declarations.
+enum class Conversion {
+    Unstated,
+    Text,            // text
+    TextOr,          // text_or '<fallback>'
+    OptionalText,    // optional_text
+    OptionalTextOr,  // optional_text_or '<fallback>'
+    Number,          // number
+    Integer,         // integer
+    OptionalInteger, // optional_integer
+    Quantity,        // quantity
+    Flag,            // flag, flag_or true|false
+    AlwaysTrue,      // always_true
+    Time,            // time
+    OptionalTime,    // optional_time
+    TimeIfGiven,     // time_if_given
+    NotWritten,      // not_written
+    Hook,            // hook
+};
+
+struct Download {
+    Conversion conversion = Conversion::Unstated;
+    std::string fallback;       // TextOr, OptionalTextOr: the text, quotes removed
+    bool flagFallback = false;  // Flag
+};
+
 struct Column {
     std::string sqlName;
     std::string field;
@@ -40,6 +69,7 @@ struct Column {
     std::string defaultSql;  // the SQL text of the default
     bool unique = false;
     bool autoIncrement = false;
+    Download download;
     int line = 0;
 
     bool required() const { return !nullable && !hasDefault && !autoIncrement; }
@@ -49,9 +79,27 @@ struct Table {
     std::string sqlName;
     std::string rowClass;
     std::vector<Column> columns;
-    std::string file;
+    std::string file;  // the file name
+    std::string path;  // as given, for messages
+
+    // The download: the answer keys that feed the table, in the order written
+    // (none for a table that stays on the device), and the hand-written step
+    // run on every downloaded row.
+    bool downloadStated = false;
+    std::vector<std::string> answerKeys;
+    std::string downloadHook;
+    int downloadLine = 0;
+
+    // The rows belong to one business: by their own business_id, or (item
+    // tables) by the document that scopeColumn names in scopeDocument.
+    bool businessScoped = false;
+    std::string scopeDocument;
+    std::string scopeColumn;
+    int scopeLine = 0;
 
     bool textKey() const { return !columns.empty() && !columns.front().autoIncrement; }
+    bool downloaded() const { return !answerKeys.empty(); }
+    std::string where(int line) const { return path + ":" + std::to_string(line); }
 };
 
 // --- Names -------------------------------------------------------------------
@@ -112,6 +160,7 @@ const std::set<std::string>& reservedNames() {
         // members of the generated classes
         "columns", "map", "validateIntegrity", "createAlias", "primaryKey", "aliasedName", "actualTableName",
         "createTableSql", "addColumnSql", "columnInfo", "toJson", "toString", "toColumns", "insert", "rowid",
+        "payloadOf",
     };
     return names;
 }
@@ -119,12 +168,13 @@ const std::set<std::string>& reservedNames() {
 // --- Parsing -------------------------------------------------------------------
 
 std::vector<std::string> words(const std::string& line) {
-    // Splits on blanks, keeping a single-quoted literal (with doubled quotes) as one word.
+    // Splits on blanks, keeping a single-quoted literal (with doubled quotes) as
+    // one word; a word that starts with '#' starts a comment up to the line's end.
     std::vector<std::string> out;
     size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
-        if (i >= line.size()) break;
+        if (i >= line.size() || line[i] == '#') break;
         std::string w;
         if (line[i] == '\'') {
             w += line[i++];
@@ -156,6 +206,96 @@ Kind parseKind(const std::string& w, const std::string& where) {
     if (w == "boolean") return Kind::Boolean;
     if (w == "datetime") return Kind::DateTime;
     throw DeclError(where, "unknown column kind '" + w + "' (expected text, integer, real, boolean or datetime)");
+}
+
+const char* kindName(Kind k) {
+    switch (k) {
+    case Kind::Text: return "text";
+    case Kind::Integer: return "integer";
+    case Kind::Real: return "real";
+    case Kind::Boolean: return "boolean";
+    case Kind::DateTime: return "datetime";
+    }
+    return "text";
+}
+
+// What each download conversion takes: the kind of column it fills, whether
+// that column is nullable, and the value that follows its name.
+struct ConversionRule {
+    const char* name;
+    Conversion conversion;
+    bool anyKind;
+    Kind kind;
+    enum Nulls { NotNull, Nullable, Either } nulls;
+    enum Argument { NoArgument, TextArgument, FlagArgument } argument;
+};
+
+constexpr ConversionRule kConversions[] = {
+    {"text", Conversion::Text, false, Kind::Text, ConversionRule::NotNull, ConversionRule::NoArgument},
+    {"text_or", Conversion::TextOr, false, Kind::Text, ConversionRule::NotNull, ConversionRule::TextArgument},
+    {"optional_text", Conversion::OptionalText, false, Kind::Text, ConversionRule::Nullable, ConversionRule::NoArgument},
+    {"optional_text_or", Conversion::OptionalTextOr, false, Kind::Text, ConversionRule::NotNull,
+     ConversionRule::TextArgument},
+    {"number", Conversion::Number, false, Kind::Real, ConversionRule::NotNull, ConversionRule::NoArgument},
+    {"integer", Conversion::Integer, false, Kind::Integer, ConversionRule::NotNull, ConversionRule::NoArgument},
+    {"optional_integer", Conversion::OptionalInteger, false, Kind::Integer, ConversionRule::Nullable,
+     ConversionRule::NoArgument},
+    {"quantity", Conversion::Quantity, false, Kind::Integer, ConversionRule::NotNull, ConversionRule::NoArgument},
+    {"flag", Conversion::Flag, false, Kind::Boolean, ConversionRule::NotNull, ConversionRule::NoArgument},
+    {"flag_or", Conversion::Flag, false, Kind::Boolean, ConversionRule::NotNull, ConversionRule::FlagArgument},
+    {"always_true", Conversion::AlwaysTrue, false, Kind::Boolean, ConversionRule::NotNull, ConversionRule::NoArgument},
+    {"time", Conversion::Time, false, Kind::DateTime, ConversionRule::NotNull, ConversionRule::NoArgument},
+    {"optional_time", Conversion::OptionalTime, false, Kind::DateTime, ConversionRule::Nullable,
+     ConversionRule::NoArgument},
+    {"time_if_given", Conversion::TimeIfGiven, false, Kind::DateTime, ConversionRule::NotNull,
+     ConversionRule::NoArgument},
+    {"not_written", Conversion::NotWritten, true, Kind::Text, ConversionRule::Either, ConversionRule::NoArgument},
+    {"hook", Conversion::Hook, true, Kind::Text, ConversionRule::Either, ConversionRule::NoArgument},
+};
+
+// Reads "download <conversion> [argument]" from w[i] on (w[i] is the word
+// after "download"); leaves i on the last word read.
+Download parseDownload(const std::vector<std::string>& w, size_t& i, const Column& c, const std::string& where) {
+    if (i >= w.size()) throw DeclError(where, "'download' needs a conversion");
+    const std::string& name = w[i];
+    const ConversionRule* rule = nullptr;
+    for (const auto& r : kConversions)
+        if (name == r.name) rule = &r;
+    if (!rule) {
+        std::string known;
+        for (const auto& r : kConversions) known += std::string(known.empty() ? "" : ", ") + r.name;
+        throw DeclError(where, "unknown download conversion '" + name + "' (expected " + known + ")");
+    }
+    if (!rule->anyKind && rule->kind != c.kind) {
+        throw DeclError(where, "download conversion '" + name + "' does not suit a " + kindName(c.kind) +
+                                   " column: it fills " + kindName(rule->kind) + " columns");
+    }
+    if (rule->nulls == ConversionRule::Nullable && !c.nullable)
+        throw DeclError(where, "download conversion '" + name + "' gives NULL, but the column is not nullable");
+    if (rule->nulls == ConversionRule::NotNull && c.nullable)
+        throw DeclError(where, "download conversion '" + name + "' never gives NULL: the column is nullable");
+    if (rule->conversion == Conversion::TimeIfGiven && !c.hasDefault)
+        throw DeclError(where, "'time_if_given' needs a column with a default, which a new row without a time takes");
+    if (rule->conversion == Conversion::NotWritten && c.required())
+        throw DeclError(where, "the column cannot be 'not_written': it has neither a default nor NULL for a new row");
+
+    Download d;
+    d.conversion = rule->conversion;
+    if (rule->argument == ConversionRule::TextArgument) {
+        if (++i >= w.size()) throw DeclError(where, "'" + name + "' needs a text in single quotes");
+        const std::string& lit = w[i];
+        if (lit.size() < 2 || lit.front() != '\'' || lit.back() != '\'')
+            throw DeclError(where, "'" + name + "' needs a text in single quotes, not " + lit);
+        for (size_t k = 1; k + 1 < lit.size(); ++k) {
+            d.fallback += lit[k];
+            if (lit[k] == '\'') ++k;  // a doubled quote stands for one
+        }
+    } else if (rule->argument == ConversionRule::FlagArgument) {
+        if (++i >= w.size() || (w[i] != "true" && w[i] != "false"))
+            throw DeclError(where, "'" + name + "' needs true or false");
+        d.flagFallback = w[i] == "true";
+    }
+    return d;
 }
 
 std::string defaultSqlOf(Kind kind, const std::string& lit, const std::string& where) {
@@ -194,27 +334,81 @@ std::string defaultSqlOf(Kind kind, const std::string& lit, const std::string& w
     return lit;
 }
 
+const Column* findColumn(const Table& t, const std::string& sqlName) {
+    for (const auto& c : t.columns)
+        if (c.sqlName == sqlName) return &c;
+    return nullptr;
+}
+
+// Every column of a downloaded table says how the download writes it, so that
+// a column added to a declaration cannot be left out of the download unnoticed.
+void checkDownload(const Table& t) {
+    if (!t.downloadStated) {
+        throw DeclError(t.path, "no 'download' statement: name the answer keys that feed the table "
+                                "(download <answer_key>...), or say 'download never'");
+    }
+    const bool hasHookColumn = std::any_of(t.columns.begin(), t.columns.end(), [](const Column& c) {
+        return c.download.conversion == Conversion::Hook;
+    });
+    if (!t.downloaded()) {
+        if (!t.downloadHook.empty()) throw DeclError(t.where(t.downloadLine), "a table never downloaded takes no hook");
+        for (const auto& c : t.columns) {
+            if (c.download.conversion != Conversion::Unstated) {
+                throw DeclError(t.where(c.line),
+                                "column '" + c.sqlName + "' states a download conversion, but the table is never downloaded");
+            }
+        }
+        return;
+    }
+    if (!t.textKey()) throw DeclError(t.where(t.downloadLine), "a table with an autoincrement key cannot be downloaded");
+    for (const auto& c : t.columns) {
+        if (c.download.conversion == Conversion::Unstated) {
+            throw DeclError(t.where(c.line), "column '" + c.sqlName +
+                                                 "' states no download conversion: add 'download <conversion>', "
+                                                 "or 'download not_written' for a column the download leaves alone");
+        }
+    }
+    if (t.columns.front().download.conversion != Conversion::Text)
+        throw DeclError(t.where(t.columns.front().line), "the key 'id' must be downloaded as 'text'");
+    if (hasHookColumn && t.downloadHook.empty()) {
+        throw DeclError(t.where(t.downloadLine), "a column is written by the download hook, but the table names none "
+                                                 "(download hook <functionName>)");
+    }
+}
+
+void checkScope(const Table& t) {
+    if (!t.businessScoped) return;
+    if (t.scopeDocument.empty()) {
+        const Column* businessId = findColumn(t, "business_id");
+        if (!businessId || businessId->kind != Kind::Text)
+            throw DeclError(t.where(t.scopeLine), "'scope business' needs a text column 'business_id'");
+    } else {
+        const Column* key = findColumn(t, t.scopeColumn);
+        if (!key || key->kind != Kind::Text)
+            throw DeclError(t.where(t.scopeLine), "the table has no text column '" + t.scopeColumn + "'");
+        if (t.scopeDocument == t.sqlName) throw DeclError(t.where(t.scopeLine), "a table is not its own document");
+    }
+}
+
 Table parseTable(const fs::path& path) {
     std::ifstream in(path);
     if (!in) throw DeclError(path.string(), "cannot be read");
     Table t;
     t.file = path.filename().string();
+    t.path = path.string();
     std::string line;
     int lineNo = 0;
     std::set<std::string> sqlNames, fields;
     while (std::getline(in, line)) {
         ++lineNo;
         const std::string where = path.string() + ":" + std::to_string(lineNo);
-        if (auto hash = line.find('#'); hash != std::string::npos && line.find('\'') == std::string::npos) {
-            line.erase(hash);
-        }
         std::vector<std::string> w;
         try {
             w = words(line);
         } catch (const std::invalid_argument& e) {
             throw DeclError(where, e.what());
         }
-        if (w.empty() || w[0].rfind("#", 0) == 0) continue;
+        if (w.empty()) continue;
         const std::string& stmt = w[0];
         if (stmt == "table") {
             if (!t.sqlName.empty()) throw DeclError(where, "a file declares one table only");
@@ -236,6 +430,7 @@ Table parseTable(const fs::path& path) {
             if (!isSnakeIdentifier(c.sqlName)) throw DeclError(where, "column name '" + c.sqlName + "' is not snake case");
             c.kind = parseKind(w[2], where);
             c.field = lowerCamel(c.sqlName);
+            size_t downloadAt = 0;  // the word after "download"; read once every other option is known
             for (size_t i = 3; i < w.size(); ++i) {
                 const std::string& opt = w[i];
                 if (opt == "null") {
@@ -251,10 +446,16 @@ Table parseTable(const fs::path& path) {
                 } else if (opt == "field") {
                     if (++i >= w.size() || !isIdentifier(w[i])) throw DeclError(where, "'field' needs a name");
                     c.field = w[i];
+                } else if (opt == "download") {
+                    if (downloadAt) throw DeclError(where, "'download' given twice");
+                    downloadAt = ++i;
+                    // Skips the conversion's own value, if it takes one.
+                    if (i < w.size() && (w[i] == "text_or" || w[i] == "optional_text_or" || w[i] == "flag_or")) ++i;
                 } else {
                     throw DeclError(where, "unknown column option '" + opt + "'");
                 }
             }
+            if (downloadAt) c.download = parseDownload(w, downloadAt, c, where);
             if (c.autoIncrement && (c.kind != Kind::Integer || c.sqlName != "id"))
                 throw DeclError(where, "only an integer column 'id' can be autoincrement");
             if (c.autoIncrement && (c.nullable || c.hasDefault))
@@ -264,8 +465,44 @@ Table parseTable(const fs::path& path) {
             if (reservedNames().count(c.field))
                 throw DeclError(where, "field name '" + c.field + "' is reserved; give another with 'field <name>'");
             t.columns.push_back(c);
+        } else if (stmt == "download") {
+            if (t.sqlName.empty()) throw DeclError(where, "'download' before 'table'");
+            if (w.size() == 3 && w[1] == "hook") {
+                if (!t.downloadHook.empty()) throw DeclError(where, "the download hook is named twice");
+                if (!isIdentifier(w[2])) throw DeclError(where, "expected: download hook <functionName>");
+                t.downloadHook = w[2];
+                continue;
+            }
+            if (t.downloadStated) throw DeclError(where, "the download is stated twice");
+            if (w.size() < 2) throw DeclError(where, "expected: download <answer_key>... or download never");
+            t.downloadStated = true;
+            t.downloadLine = lineNo;
+            if (w.size() == 2 && w[1] == "never") continue;
+            for (size_t i = 1; i < w.size(); ++i) {
+                if (!isSnakeIdentifier(w[i]) || w[i] == "never" || w[i] == "hook")
+                    throw DeclError(where, "answer key '" + w[i] + "' is not a snake-case name");
+                if (std::find(t.answerKeys.begin(), t.answerKeys.end(), w[i]) != t.answerKeys.end())
+                    throw DeclError(where, "answer key '" + w[i] + "' given twice");
+                t.answerKeys.push_back(w[i]);
+            }
+        } else if (stmt == "scope") {
+            if (t.sqlName.empty()) throw DeclError(where, "'scope' before 'table'");
+            if (t.businessScoped) throw DeclError(where, "the scope is stated twice");
+            t.scopeLine = lineNo;
+            if (w.size() == 2 && w[1] == "business") {
+                t.businessScoped = true;
+            } else if (w.size() == 4 && w[1] == "business" && w[2] == "through") {
+                const auto dot = w[3].find('.');
+                t.scopeDocument = dot == std::string::npos ? std::string() : w[3].substr(0, dot);
+                t.scopeColumn = dot == std::string::npos ? std::string() : w[3].substr(dot + 1);
+                if (!isSnakeIdentifier(t.scopeDocument) || !isSnakeIdentifier(t.scopeColumn))
+                    throw DeclError(where, "expected: scope business through <document_table>.<column>");
+                t.businessScoped = true;
+            } else {
+                throw DeclError(where, "expected: scope business, or scope business through <document_table>.<column>");
+            }
         } else {
-            throw DeclError(where, "unknown statement '" + stmt + "' (expected table, row or column)");
+            throw DeclError(where, "unknown statement '" + stmt + "' (expected table, row, column, download or scope)");
         }
     }
     const std::string where = path.string();
@@ -275,6 +512,8 @@ Table parseTable(const fs::path& path) {
         throw DeclError(where, "the first column must be the key 'id'");
     if (t.columns.front().nullable || t.columns.front().hasDefault)
         throw DeclError(where, "the key 'id' takes neither null nor a default");
+    checkDownload(t);
+    checkScope(t);
     return t;
 }
 
@@ -350,7 +589,9 @@ std::string header(const Table& t) {
     std::ostringstream o;
     o << banner(t) << "#pragma once\n\n"
       << "#include \"data/local/row_support.h\"\n"
-      << "#include \"data/local/table.h\"\n\n"
+      << "#include \"data/local/table.h\"\n";
+    if (t.downloaded()) o << "#include \"data/sync/sync_payload.h\"\n";
+    o << "\n"
       << "#include <QDateTime>\n#include <QSet>\n#include <QString>\n\n"
       << "#include <nlohmann/json.hpp>\n\n#include <optional>\n#include <span>\n\n"
       << "namespace vx::db {\n\n";
@@ -410,9 +651,47 @@ std::string header(const Table& t) {
       << "    }\n\n"
       << "    // The row read from a result row, each column under \"prefix.column\" when a prefix is given.\n"
       << "    " << n.row << " map(const ResultRow& row, const QString& tablePrefix = {}) const;\n\n"
-      << "    " << n.table << " createAlias(const QString& alias) const { return " << n.table << "(alias); }\n"
-      << "};\n\n"
+      << "    " << n.table << " createAlias(const QString& alias) const { return " << n.table << "(alias); }\n";
+    if (t.downloaded()) {
+        o << "\n    // The payload of a queued change: the named columns under their SQL names,\n"
+          << "    // in the order given; of a row every one (NULL as null), of a companion\n"
+          << "    // its present values only.\n"
+          << "    SyncPayload<" << n.table << "> payloadOf(const " << n.row << "& row, PayloadColumns keys) const;\n"
+          << "    SyncPayload<" << n.table << "> payloadOf(const " << n.companion
+          << "& values, PayloadColumns keys) const;\n";
+    }
+    o << "};\n\n"
       << "}  // namespace vx::db\n";
+    return o.str();
+}
+
+// The payload building of a downloaded table: one switch from a column's
+// position to its field, shared by rows and companions.
+std::string payloadSource(const Table& t) {
+    const Names n = namesOf(t);
+    const std::string add = "add" + n.base + "PayloadValue";
+    std::ostringstream o;
+    o << "namespace {\n\n"
+      << "// Adds the value of the column at `index` of a row or a companion to the payload.\n"
+      << "template <class Values>\n"
+      << "void " << add << "(nlohmann::ordered_json& payload, size_t index, const Values& values) {\n"
+      << "    const char* key = k" << n.base << "Columns[index].sqlName;\n"
+      << "    switch (index) {\n";
+    for (size_t i = 0; i < t.columns.size(); ++i) {
+        o << "    case " << i << ": addPayloadValue(payload, key, values." << t.columns[i].field << "); break;\n";
+    }
+    o << "    }\n}\n\n}  // namespace\n\n";
+    for (const std::string& source : {n.row + "& row", n.companion + "& values"}) {
+        const std::string arg = source.substr(source.rfind(' ') + 1);
+        o << "SyncPayload<" << n.table << "> " << n.table << "::payloadOf(const " << source
+          << ", PayloadColumns keys) const {\n"
+          << "    nlohmann::ordered_json payload = nlohmann::ordered_json::object();\n"
+          << "    for (const PayloadColumn& key : keys) " << add << "(payload, payloadColumnIndex(*this, key), " << arg
+          << ");\n"
+          << "    return SyncPayload<" << n.table << ">(std::move(payload));\n"
+          << "}\n";
+        if (source.find("values") == std::string::npos) o << "\n";
+    }
     return o.str();
 }
 
@@ -490,9 +769,11 @@ std::string source(const Table& t) {
         o << "\n           + QStringLiteral(\"" << (i ? ", " : "") << c.field << ": \") + " << c.field << ".text()";
     }
     if (t.textKey()) o << "\n           + QStringLiteral(\", rowid: \") + rowid.text()";
-    o << "\n           + QStringLiteral(\")\");\n}\n\n";
+    o << "\n           + QStringLiteral(\")\");\n}\n";
 
-    o << "}  // namespace vx::db\n";
+    if (t.downloaded()) o << "\n" << payloadSource(t);
+
+    o << "\n}  // namespace vx::db\n";
     return o.str();
 }
 
@@ -533,6 +814,187 @@ std::string schemaSource(const std::vector<Table>& tables) {
     return o.str();
 }
 
+// --- What the synchronisation knows of the tables ------------------------------------------
+
+const char* kSyncBanner =
+    "// Generated by tablegen from the table declarations and download.list. Do not edit:\n"
+    "// change the declarations and rebuild.\n";
+
+// The statement that fills one value of the companion `c` from the server row
+// `row`, or a comment for a column that the download leaves alone.
+std::string conversionStatement(const Column& c, const std::string& hook) {
+    const std::string key = cString(c.sqlName);
+    const std::string target = "c." + c.field + " = ";
+    switch (c.download.conversion) {
+    case Conversion::Text: return target + "asText(row, " + key + ");";
+    case Conversion::TextOr:
+        return target + "asTextOr(row, " + key + ", QStringLiteral(" + cString(c.download.fallback) + "));";
+    case Conversion::OptionalText: return target + "asOptionalText(row, " + key + ");";
+    case Conversion::OptionalTextOr:
+        return target + "asOptionalText(row, " + key + ").value_or(QStringLiteral(" + cString(c.download.fallback) +
+               "));";
+    case Conversion::Number: return target + "asNumber(row, " + key + ");";
+    case Conversion::Integer: return target + "asInteger(row, " + key + ");";
+    case Conversion::OptionalInteger: return target + "asOptionalInteger(row, " + key + ");";
+    case Conversion::Quantity: return target + "asQuantity(row, " + key + ");";
+    case Conversion::Flag:
+        return target + "asFlag(row, " + key + (c.download.flagFallback ? ", true" : "") + ");";
+    case Conversion::AlwaysTrue: return target + "true;";
+    case Conversion::Time: return target + "asTime(row, " + key + ");";
+    case Conversion::OptionalTime: return target + "asOptionalTime(row, " + key + ");";
+    case Conversion::TimeIfGiven: return "if (auto time = asGivenTime(row, " + key + ")) c." + c.field + " = *time;";
+    case Conversion::NotWritten: return "// " + c.sqlName + ": not written";
+    case Conversion::Hook: return "// " + c.sqlName + ": written by " + hook;
+    case Conversion::Unstated: break;
+    }
+    return {};
+}
+
+std::string writerName(const Table& t) { return "write" + upperCamel(t.sqlName); }
+
+std::string joinQuoted(const std::vector<std::string>& words) {
+    std::string out;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i) out += i + 1 == words.size() ? " and " : ", ";
+        out += "\"" + words[i] + "\"";
+    }
+    return out;
+}
+
+std::string syncHeader() {
+    std::ostringstream o;
+    o << kSyncBanner << "#pragma once\n\n"
+      << "#include \"data/sync/table_sync.h\"\n\n"
+      << "#include <span>\n\n"
+      << "namespace vx::db {\n\n"
+      << "// The answer keys of the download in the order in which they are written\n"
+      << "// (download.list), each with the writer of its table. Keys outside this\n"
+      << "// list are not downloaded.\n"
+      << "std::span<const DownloadTable> downloadTables();\n\n"
+      << "// The tables whose rows belong to one business: the item tables, which\n"
+      << "// belong to it through their documents, first, then the others; each group\n"
+      << "// in creation order.\n"
+      << "std::span<const BusinessScopedTable> businessScopedTables();\n\n"
+      << "}  // namespace vx::db\n";
+    return o.str();
+}
+
+// `ordered`: every table in creation order; `downloadOrder`: the downloaded
+// ones in the order of download.list.
+std::string syncSource(const std::vector<Table>& ordered, const std::vector<const Table*>& downloadOrder) {
+    std::ostringstream o;
+    o << kSyncBanner << "//\n"
+      << "// One writer per downloaded table: each converts every server row into the\n"
+      << "// table's companion, column by column as the declaration says, and writes it\n"
+      << "// with one insert-or-update on the id. A column that is not written keeps its\n"
+      << "// local value in an existing row and takes its default in a new one.\n"
+      << "#include \"data/local/tables/sync_tables.h\"\n\n"
+      << "#include \"data/local/executor.h\"\n"
+      << "#include \"data/local/tables/schema_tables.h\"\n";
+    const bool hooks = std::any_of(ordered.begin(), ordered.end(), [](const Table& t) { return !t.downloadHook.empty(); });
+    if (hooks) o << "#include \"data/sync/download_hooks.h\"\n";
+    o << "#include \"data/sync/sync_conversions.h\"\n\n"
+      << "namespace vx::db {\n\n"
+      << "namespace {\n\n"
+      << "using json = nlohmann::ordered_json;\n";
+
+    for (const Table* t : downloadOrder) {
+        const Names n = namesOf(*t);
+        o << "\n// \"" << t->sqlName << "\", from the answer key" << (t->answerKeys.size() > 1 ? "s " : " ")
+          << joinQuoted(t->answerKeys) << ".\n"
+          << "void " << writerName(*t) << "(Executor& ex, const SchemaTables& tables, const json& rows) {\n"
+          << "    const " << n.table << "& table = tables." << n.accessor << "();\n"
+          << "    forEachServerRow(rows, [&](const json& row) {\n"
+          << "        " << n.companion << " c;\n";
+        for (const auto& c : t->columns) o << "        " << conversionStatement(c, t->downloadHook) << "\n";
+        if (!t->downloadHook.empty()) o << "        " << t->downloadHook << "(ex, table, row, c);\n";
+        o << "        ex.insertOnConflictUpdate(table, c);\n"
+          << "    });\n"
+          << "}\n";
+    }
+    o << "\n}  // namespace\n\n";
+
+    o << "std::span<const DownloadTable> downloadTables() {\n";
+    size_t keys = 0;
+    for (const Table* t : downloadOrder) keys += t->answerKeys.size();
+    if (keys == 0) {
+        o << "    return {};\n";
+    } else {
+        o << "    static constexpr DownloadTable kTables[] = {\n";
+        for (const Table* t : downloadOrder) {
+            for (const auto& key : t->answerKeys) {
+                o << "        {" << cString(key) << ", " << cString(t->sqlName) << ", &" << writerName(*t) << "},\n";
+            }
+        }
+        o << "    };\n    return kTables;\n";
+    }
+    o << "}\n\n";
+
+    std::vector<const Table*> scoped;
+    for (bool items : {true, false}) {
+        for (const auto& t : ordered)
+            if (t.businessScoped && items == !t.scopeDocument.empty()) scoped.push_back(&t);
+    }
+    o << "std::span<const BusinessScopedTable> businessScopedTables() {\n";
+    if (scoped.empty()) {
+        o << "    return {};\n";
+    } else {
+        o << "    // Each table; an item table also names its document table and its own column naming the document.\n"
+          << "    static constexpr BusinessScopedTable kTables[] = {\n";
+        for (const Table* t : scoped) {
+            o << "        {" << cString(t->sqlName);
+            if (!t->scopeDocument.empty()) o << ", " << cString(t->scopeDocument) << ", " << cString(t->scopeColumn);
+            o << "},\n";
+        }
+        o << "    };\n    return kTables;\n";
+    }
+    o << "}\n\n}  // namespace vx::db\n";
+    return o.str();
+}
+
+// Checks what concerns several tables: the download order, the answer keys and
+// the documents of the item tables.
+std::vector<const Table*> checkSync(const std::vector<Table>& ordered,
+                                    const std::vector<std::pair<std::string, int>>& downloadList,
+                                    const fs::path& listPath) {
+    std::map<std::string, const Table*> byName;
+    for (const auto& t : ordered) byName[t.sqlName] = &t;
+
+    std::vector<const Table*> downloadOrder;
+    for (const auto& [name, line] : downloadList) {
+        const std::string where = listPath.string() + ":" + std::to_string(line);
+        auto it = byName.find(name);
+        if (it == byName.end()) throw DeclError(where, "table '" + name + "' has no declaration");
+        if (!it->second->downloaded())
+            throw DeclError(where, "table '" + name + "' is listed, but its declaration says 'download never'");
+        downloadOrder.push_back(it->second);
+    }
+    std::map<std::string, const Table*> keyOwners;
+    for (const auto& t : ordered) {
+        if (!t.downloaded()) continue;
+        if (std::find(downloadOrder.begin(), downloadOrder.end(), &t) == downloadOrder.end()) {
+            throw DeclError(t.where(t.downloadLine), "table '" + t.sqlName + "' is downloaded but missing from " +
+                                                         listPath.filename().string());
+        }
+        for (const auto& key : t.answerKeys) {
+            auto [owner, fresh] = keyOwners.emplace(key, &t);
+            if (!fresh) {
+                throw DeclError(t.where(t.downloadLine),
+                                "answer key '" + key + "' already feeds '" + owner->second->sqlName + "'");
+            }
+        }
+    }
+    for (const auto& t : ordered) {
+        if (t.scopeDocument.empty()) continue;
+        auto it = byName.find(t.scopeDocument);
+        if (it == byName.end() || !it->second->businessScoped || !it->second->scopeDocument.empty()) {
+            throw DeclError(t.where(t.scopeLine), "the document table '" + t.scopeDocument +
+                                                      "' must be declared with 'scope business'");
+        }
+    }
+    return downloadOrder;
+}
+
 void writeIfChanged(const fs::path& path, const std::string& text) {
     std::ifstream in(path, std::ios::binary);
     if (in) {
@@ -545,10 +1007,11 @@ void writeIfChanged(const fs::path& path, const std::string& text) {
     if (!out) throw std::runtime_error(path.string() + ": cannot be written");
 }
 
-std::vector<std::string> readSchemaList(const fs::path& path) {
+// The table names of a list file, one a line, each with its line number.
+std::vector<std::pair<std::string, int>> readNameList(const fs::path& path) {
     std::ifstream in(path);
     if (!in) throw DeclError(path.string(), "cannot be read");
-    std::vector<std::string> names;
+    std::vector<std::pair<std::string, int>> names;
     std::string line;
     int lineNo = 0;
     std::set<std::string> seen;
@@ -560,7 +1023,7 @@ std::vector<std::string> readSchemaList(const fs::path& path) {
         const std::string where = path.string() + ":" + std::to_string(lineNo);
         if (w.size() != 1 || !isSnakeIdentifier(w[0])) throw DeclError(where, "expected one table name a line");
         if (!seen.insert(w[0]).second) throw DeclError(where, "table '" + w[0] + "' listed twice");
-        names.push_back(w[0]);
+        names.emplace_back(w[0], lineNo);
     }
     return names;
 }
@@ -568,24 +1031,28 @@ std::vector<std::string> readSchemaList(const fs::path& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::cerr << "usage: tablegen <output-dir> <schema.list> <file.table>...\n";
+    if (argc < 5) {
+        std::cerr << "usage: tablegen <output-dir> <schema.list> <download.list> <file.table>...\n";
         return 2;
     }
     try {
         const fs::path outDir = argv[1];
         const fs::path listPath = argv[2];
+        const fs::path downloadListPath = argv[3];
         std::map<std::string, Table> byName;
-        for (int i = 3; i < argc; ++i) {
+        for (int i = 4; i < argc; ++i) {
             Table t = parseTable(argv[i]);
             if (byName.count(t.sqlName)) throw DeclError(argv[i], "table '" + t.sqlName + "' declared twice");
             byName.emplace(t.sqlName, std::move(t));
         }
         std::vector<Table> ordered;
         std::set<std::string> rowClasses;
-        for (const auto& name : readSchemaList(listPath)) {
+        for (const auto& [name, line] : readNameList(listPath)) {
             auto it = byName.find(name);
-            if (it == byName.end()) throw DeclError(listPath.string(), "table '" + name + "' has no declaration");
+            if (it == byName.end()) {
+                throw DeclError(listPath.string() + ":" + std::to_string(line),
+                                "table '" + name + "' has no declaration");
+            }
             if (!rowClasses.insert(it->second.rowClass).second)
                 throw DeclError(it->second.file, "row class '" + it->second.rowClass + "' used by two tables");
             ordered.push_back(it->second);
@@ -594,6 +1061,7 @@ int main(int argc, char** argv) {
         if (!byName.empty())
             throw DeclError(byName.begin()->second.file, "table '" + byName.begin()->first + "' is missing from " +
                                                              listPath.filename().string());
+        const std::vector<const Table*> downloadOrder = checkSync(ordered, readNameList(downloadListPath), downloadListPath);
         fs::create_directories(outDir);
         for (const auto& t : ordered) {
             writeIfChanged(outDir / (t.sqlName + "_table.h"), header(t));
@@ -601,6 +1069,8 @@ int main(int argc, char** argv) {
         }
         writeIfChanged(outDir / "schema_tables.h", schemaHeader(ordered));
         writeIfChanged(outDir / "schema_tables.cpp", schemaSource(ordered));
+        writeIfChanged(outDir / "sync_tables.h", syncHeader());
+        writeIfChanged(outDir / "sync_tables.cpp", syncSource(ordered, downloadOrder));
     } catch (const std::exception& e) {
         std::cerr << "tablegen: error: " << e.what() << "\n";
         return 1;

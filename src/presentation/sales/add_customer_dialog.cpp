@@ -37,20 +37,6 @@ std::optional<QString> AddCustomerController::optionalText(const QString& text) 
     return trimmed;
 }
 
-nlohmann::ordered_json AddCustomerController::payloadFor(const QString& id, const QString& businessId,
-                                                         const QString& name, const std::optional<QString>& phone,
-                                                         const std::optional<QString>& email,
-                                                         const std::optional<QString>& address) {
-    nlohmann::ordered_json payload = nlohmann::ordered_json::object();
-    payload["id"] = id.toStdString();
-    payload["business_id"] = businessId.toStdString();
-    payload["name"] = name.toStdString();
-    if (phone) payload["phone"] = phone->toStdString();
-    if (email) payload["email"] = email->toStdString();
-    if (address) payload["address"] = address->toStdString();
-    return payload;
-}
-
 QCoro::Task<db::Customer> AddCustomerController::create(ProviderContainer& container, NewCustomerInput input) {
     if (auto problem = validate(input)) throw Exception(*problem);
     const std::optional<AppSession> session = container.read(sessionProvider).value();
@@ -58,25 +44,21 @@ QCoro::Task<db::Customer> AddCustomerController::create(ProviderContainer& conta
 
     const QDateTime now = QDateTime::currentDateTime();
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const QString businessId = session->businessId;
-    const QString userId = session->userId;
-    const QString name = input.name.trimmed();
-    const std::optional<QString> phone = optionalText(input.phone);
-    const std::optional<QString> email = optionalText(input.email);
-    const std::optional<QString> address = optionalText(input.address);
-    const nlohmann::ordered_json payload = payloadFor(id, businessId, name, phone, email, address);
-
-    db::CustomersCompanion optional{.email = email, .phone = phone, .address = address, .createdAt = now,
-                                    .updatedAt = now};
-    const db::CustomersCompanion row = db::CustomersCompanion::insert(id, businessId, name, optional);
+    const SyncContext context = SyncContext::of(*session);
+    db::CustomersCompanion row = db::CustomersCompanion::insert(id, session->businessId, input.name.trimmed(),
+                                                                {.createdAt = now, .updatedAt = now});
+    // Given only when typed: the row leaves them NULL, the payload leaves them out.
+    if (auto phone = optionalText(input.phone)) row.phone = *phone;
+    if (auto email = optionalText(input.email)) row.email = *email;
+    if (auto address = optionalText(input.address)) row.address = *address;
 
     db::AppDatabase& database = container.read(db::dbProvider);
-    const db::SchemaTables& tables = database;
     const auto customers = database.customers();
-    auto write = [&tables, customers, row, payload, id, businessId, userId](db::Executor& ex) {
+    const auto payload = customers.payloadOf(row, {customers.id(), customers.businessId(), customers.name(),
+                                                   customers.phone(), customers.email(), customers.address()});
+    auto write = [customers, row, payload, id, context](db::Executor& ex) {
         ex.insert(customers, row);
-        SyncNotifier::queueIn(ex, tables, QStringLiteral("create"), businessId, payload, id,
-                              QStringLiteral("customers"), userId);
+        SyncNotifier::queueIn(ex, context, customers, SyncAction::Create, payload, id);
     };
     co_await database.transaction(std::move(write));
 

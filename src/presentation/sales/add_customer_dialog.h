@@ -7,8 +7,6 @@
 #include <QDialog>
 #include <QString>
 
-#include <nlohmann/json.hpp>
-
 #include <functional>
 #include <optional>
 
@@ -40,16 +38,11 @@ public:
     // The trimmed text, or none (NULL) when that is empty.
     static std::optional<QString> optionalText(const QString& text);
 
-    // The queued payload: "id", "business_id", "name", then "phone", "email"
-    // and "address" only when present; all values are texts.
-    static nlohmann::ordered_json payloadFor(const QString& id, const QString& businessId, const QString& name,
-                                             const std::optional<QString>& phone, const std::optional<QString>& email,
-                                             const std::optional<QString>& address);
-
     // Stores a new customer of the session's business and its queue row in
     // one transaction, publishes the pending count, starts a synchronisation
     // without waiting for it and gives back the stored row (defaults filled
-    // in). Throws when the input is invalid, without a session ("Not logged
+    // in). The queued payload holds "id", "business_id", "name", then "phone",
+    // "email" and "address" only when present; all values are texts. Throws when the input is invalid, without a session ("Not logged
     // in. Please log in again.") and when the database fails.
     static QCoro::Task<db::Customer> create(ProviderContainer& container, NewCustomerInput input);
 };

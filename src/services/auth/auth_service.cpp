@@ -1,5 +1,7 @@
 #include "services/auth/auth_service.h"
 
+#include "services/sync/sync_notifier.h"
+
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QDateTime>
@@ -141,11 +143,9 @@ QCoro::Task<AppSession> AuthService::registerOffline(Registration r) {
     payload["address"] = textOrNull(r.address);
     payload["manufacturing_enabled"] = r.manufacturingEnabled;
     payload["registered_at"] = utf8(registeredAt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
-    const QString payloadText = QString::fromStdString(payload.dump());
 
-    auto write = [businesses = tables.businesses(), branches = tables.branches(), users, queue = tables.syncQueue(),
-                  r, email, name, businessName, registeredAt, businessId, branchId, userId,
-                  payloadText](db::Executor& ex) {
+    auto write = [businesses = tables.businesses(), branches = tables.branches(), users, r, email, name, businessName,
+                  registeredAt, businessId, branchId, userId, payload](db::Executor& ex) {
         // Hashed here, on the worker: Argon2id takes a noticeable moment.
         const QString passwordHash = hashPassword(r.password);
         ex.insert(businesses, db::BusinessesCompanion::insert(businessId, businessName,
@@ -163,10 +163,7 @@ QCoro::Task<AppSession> AuthService::registerOffline(Registration r) {
                                                      .role = QStringLiteral("admin"),
                                                      .createdAt = registeredAt,
                                                      .updatedAt = registeredAt}));
-        ex.insert(queue, db::SyncQueueCompanion::insert(businessId, userId, QStringLiteral("registrations"),
-                                                        QStringLiteral("register"), payloadText,
-                                                        {.recordId = std::optional<QString>(userId),
-                                                         .createdAt = registeredAt}));
+        SyncNotifier::queueRegistrationIn(ex, SyncContext{businessId, userId}, payload, registeredAt);
     };
     co_await db_->transaction(std::move(write));
 

@@ -1,12 +1,11 @@
 #include "services/sync/sync_download.h"
 
-#include "services/sync/sync_conversions.h"
+#include "data/local/tables/sync_tables.h"
+#include "data/sync/sync_conversions.h"
 
 #include <sqlite3.h>
 
 #include <QDebug>
-
-#include <array>
 
 namespace vx {
 
@@ -60,52 +59,6 @@ DownloadContent parseDownloadAnswer(json answer) {
 
 // --- Writing it --------------------------------------------------------------------
 
-std::span<const DownloadTable> downloadTables() {
-    static constexpr std::array<DownloadTable, 40> kTables{{
-        {"businesses", &download::upsertBusinesses},
-        {"branches", &download::upsertBranches},
-        {"permission_grants", &download::upsertPermissionGrants},
-        {"business_roles", &download::upsertBusinessRoles},
-        {"categories", &download::upsertCategories},
-        {"suppliers", &download::upsertSuppliers},
-        {"users", &download::upsertUsers},
-        {"products", &download::upsertProducts},
-        {"manufacturing_components", &download::upsertManufacturingComponents},
-        {"manufacturing_orders", &download::upsertManufacturingOrders},
-        {"manufacturing_order_components", &download::upsertManufacturingOrderComponents},
-        {"manufacturing_stock_moves", &download::upsertManufacturingStockMoves},
-        {"manufacturing_records", &download::upsertManufacturingRecords},
-        {"manufacturing_settings", &download::upsertManufacturingSettings},
-        {"price_tiers", &download::upsertPriceTiers},
-        {"customers", &download::upsertCustomers},
-        {"orders", &download::upsertOrders},
-        {"order_items", &download::upsertOrderItems},
-        {"invoices", &download::upsertInvoices},
-        {"invoice_items", &download::upsertInvoiceItems},
-        {"expense_types", &download::upsertExpenseTypes},
-        {"business_expenses", &download::upsertExpenses},
-        {"expenses", &download::upsertExpenses},
-        {"transactions", &download::upsertTransactions},
-        {"quotations", &download::upsertQuotations},
-        {"quotation_items", &download::upsertQuotationItems},
-        {"supplier_invoices", &download::upsertSupplierInvoices},
-        {"supplier_invoice_items", &download::upsertSupplierInvoiceItems},
-        {"deposits", &download::upsertDeposits},
-        {"finance_payment_requisitions", &download::upsertFinancePaymentRequisitions},
-        {"finance_accounts_payable", &download::upsertFinanceAccountsPayable},
-        {"finance_petty_cash", &download::upsertFinancePettyCash},
-        {"finance_accounts_receivable", &download::upsertFinanceAccountsReceivable},
-        {"finance_cash_management", &download::upsertFinanceCashManagement},
-        {"finance_fixed_assets", &download::upsertFinanceFixedAssets},
-        {"finance_budgets_forecasts", &download::upsertFinanceBudgetsForecasts},
-        {"finance_general_ledger", &download::upsertFinanceGeneralLedger},
-        {"finance_tax_management", &download::upsertFinanceTaxManagement},
-        {"finance_financial_reporting", &download::upsertFinanceFinancialReporting},
-        {"finance_compliance_audit", &download::upsertFinanceComplianceAudit},
-    }};
-    return kTables;
-}
-
 DownloadOutcome applyDownload(db::Executor& ex, const db::SchemaTables& tables, const json& tablesObject,
                               const QSet<QString>& activeUserIds, const QString& businessId) {
     if (!ex.inTransaction()) {
@@ -113,7 +66,7 @@ DownloadOutcome applyDownload(db::Executor& ex, const db::SchemaTables& tables, 
     }
 
     DownloadOutcome outcome;
-    for (const DownloadTable& table : downloadTables()) {
+    for (const db::DownloadTable& table : db::downloadTables()) {
         const json& rows = valueUnder(tablesObject, table.key);
         if (rows.is_null()) continue;
         try {
@@ -159,126 +112,5 @@ std::optional<AppSession> sessionAfterBusinessDownload(db::Executor& ex, const d
     repaired.language = business->language;
     return repaired;
 }
-
-// --- The writers -----------------------------------------------------------------------
-
-namespace download {
-
-void forEachRow(const json& rows, const std::function<void(const json& row)>& write) {
-    if (rows.is_null()) return;
-    if (!rows.is_array()) {
-        throw Exception(QStringLiteral("Expected an array of rows, but found %1").arg(kindOf(rows)));
-    }
-    qsizetype index = 0;
-    for (const auto& row : rows) {
-        if (!row.is_object()) {
-            throw Exception(QStringLiteral("Expected row %1 to be an object, but found %2").arg(index).arg(kindOf(row)));
-        }
-        write(row);
-        ++index;
-    }
-}
-
-void setCreatedAtIfGiven(db::Value<QDateTime>& createdAt, const json& row) {
-    if (auto t = asGivenTime(row, "created_at")) createdAt = *t;
-}
-
-// --- Organisation ----------------------------------------------------------------------
-
-void upsertBusinesses(db::Executor& ex, const db::SchemaTables& tables, const json& rows) {
-    forEachRow(rows, [&](const json& row) {
-        db::BusinessesCompanion c;
-        c.id = asText(row, "id");
-        c.name = asText(row, "name");
-        c.email = asOptionalText(row, "email");
-        c.phone = asOptionalText(row, "phone");
-        c.address = asOptionalText(row, "address");
-        // A missing or empty currency or language gives "UGX" and "en", not the
-        // columns' own defaults.
-        c.currency = asOptionalText(row, "currency").value_or(QStringLiteral("UGX"));
-        c.language = asOptionalText(row, "language").value_or(QStringLiteral("en"));
-        c.updatedAt = asTime(row, "updated_at");
-        ex.insertOnConflictUpdate(tables.businesses(), c);
-    });
-}
-
-void upsertBranches(db::Executor& ex, const db::SchemaTables& tables, const json& rows) {
-    forEachRow(rows, [&](const json& row) {
-        db::BranchesCompanion c;
-        c.id = asText(row, "id");
-        c.businessId = asText(row, "business_id");
-        c.name = asText(row, "name");
-        c.address = asOptionalText(row, "address");
-        c.phone = asOptionalText(row, "phone");
-        c.managerId = asOptionalText(row, "manager_id");
-        c.isMain = asFlag(row, "is_main");
-        c.isActive = asFlag(row, "is_active", true);
-        c.updatedAt = asTime(row, "updated_at");
-        ex.insertOnConflictUpdate(tables.branches(), c);
-    });
-}
-
-void upsertPermissionGrants(db::Executor& ex, const db::SchemaTables& tables, const json& rows) {
-    forEachRow(rows, [&](const json& row) {
-        db::PermissionGrantsCompanion c;
-        c.id = asText(row, "id");
-        c.businessId = asText(row, "business_id");
-        c.targetType = asText(row, "target_type");
-        c.targetId = asText(row, "target_id");
-        c.actionKey = asText(row, "action_key");
-        c.isAllowed = asFlag(row, "is_allowed", true);
-        c.isSynced = true;
-        setCreatedAtIfGiven(c.createdAt, row);
-        c.updatedAt = asTime(row, "updated_at");
-        ex.insertOnConflictUpdate(tables.permissionGrants(), c);
-    });
-}
-
-void upsertBusinessRoles(db::Executor& ex, const db::SchemaTables& tables, const json& rows) {
-    forEachRow(rows, [&](const json& row) {
-        db::BusinessRolesCompanion c;
-        c.id = asText(row, "id");
-        c.businessId = asText(row, "business_id");
-        c.name = asText(row, "name");
-        c.description = asOptionalText(row, "description");
-        c.isActive = asFlag(row, "is_active", true);
-        setCreatedAtIfGiven(c.createdAt, row);
-        c.updatedAt = asTime(row, "updated_at");
-        ex.insertOnConflictUpdate(tables.businessRoles(), c);
-    });
-}
-
-void upsertUsers(db::Executor& ex, const db::SchemaTables& tables, const json& rows) {
-    const auto& users = tables.users();
-    forEachRow(rows, [&](const json& row) {
-        const QString id = asText(row, "id");
-        const QString email = asText(row, "email");
-
-        const db::Query byId{.where = users.id().equals(id)};
-        const auto local = ex.getSingleOrNull(users, byId);
-        // The e-mail address is unique on the device: a local user of another
-        // id holding it would refuse the write, so the server's user replaces it.
-        ex.deleteWhere(users, users.email().equals(email) && users.id().notEquals(id));
-
-        db::UsersCompanion c;
-        c.id = id;
-        c.businessId = asText(row, "business_id");
-        c.branchId = asOptionalText(row, "branch_id");
-        c.name = asText(row, "name");
-        c.email = email;
-        // Password hashes never come from the server; one is stored on the
-        // device by an online sign-in there.
-        c.passwordHash = local ? local->passwordHash : QString();
-        c.role = asTextOr(row, "role", QStringLiteral("employee"));
-        c.phone = asOptionalText(row, "phone");
-        c.department = asOptionalText(row, "department");
-        c.departmentRole = asOptionalText(row, "department_role");
-        c.isActive = asFlag(row, "is_active", true);
-        c.updatedAt = asTime(row, "updated_at");
-        ex.insertOnConflictUpdate(users, c);
-    });
-}
-
-}  // namespace download
 
 }  // namespace vx

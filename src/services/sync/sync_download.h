@@ -6,8 +6,9 @@
 // same `id` in every column that its table's mapping writes, through one
 // insert-or-update per row. A column that a mapping leaves out takes its
 // default in a new row and keeps its local value in an existing one. The
-// mappings read the server row only through the conversions of
-// sync_conversions.h.
+// mappings are generated from the table declarations, where every column names
+// its conversion (data/sync/sync_conversions.h); the writers and their order
+// are db::downloadTables() of the generated sync_tables.h.
 //
 // Everything here runs on the database worker, inside the caller's
 // transaction; nothing talks to the network.
@@ -23,9 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <functional>
 #include <optional>
-#include <span>
 
 namespace vx {
 
@@ -75,8 +74,11 @@ struct DownloadOutcome {
 };
 
 // Writes every table of the tables object in the fixed order of
-// downloadTables(), then, when activeUserIds is not empty, deletes the users of
-// `businessId` that it does not list (deleteRemovedUsers).
+// db::downloadTables(), then, when activeUserIds is not empty, deletes the
+// users of `businessId` that it does not list (deleteRemovedUsers).
+// "business_expenses" and "expenses" both feed `expenses`, in that order, so
+// that a row under both ends with the values under "expenses"; keys outside
+// the list are ignored.
 //
 // A table that fails (its value or a row of the wrong shape, a value that fails
 // its conversion, a refused write) stops at that row: the rows written before
@@ -103,96 +105,5 @@ qint64 deleteRemovedUsers(db::Executor& ex, const db::SchemaTables& tables, cons
 // the same name (a differing language alone changes nothing).
 std::optional<AppSession> sessionAfterBusinessDownload(db::Executor& ex, const db::SchemaTables& tables,
                                                        const AppSession& session);
-
-// --- The tables ----------------------------------------------------------------------
-
-// Writes the rows found under one answer key. A null value writes nothing; a
-// value that is not an array, or an element that is not an object (when it is
-// reached), throws.
-using DownloadWriter = void (*)(db::Executor& ex, const db::SchemaTables& tables, const nlohmann::ordered_json& rows);
-
-struct DownloadTable {
-    const char* key;  // the answer key
-    DownloadWriter write;
-};
-
-// The answer keys in the order in which they are written. "business_expenses"
-// and "expenses" both feed `expenses`, in that order, so that a row under both
-// ends with the values under "expenses". Keys outside this list are ignored.
-std::span<const DownloadTable> downloadTables();
-
-// The writer of each answer key, one per local table.
-namespace download {
-
-// Organisation
-void upsertBusinesses(db::Executor& ex, const db::SchemaTables& tables, const nlohmann::ordered_json& rows);
-void upsertBranches(db::Executor& ex, const db::SchemaTables& tables, const nlohmann::ordered_json& rows);
-void upsertPermissionGrants(db::Executor& ex, const db::SchemaTables& tables, const nlohmann::ordered_json& rows);
-void upsertBusinessRoles(db::Executor& ex, const db::SchemaTables& tables, const nlohmann::ordered_json& rows);
-// Keeps the local password hash of a known user (the empty text for a new
-// one: the server never sends one) and first deletes a local user of another
-// id that holds the same e-mail address (compared exactly).
-void upsertUsers(db::Executor& ex, const db::SchemaTables& tables, const nlohmann::ordered_json& rows);
-
-// Catalogue and customers
-void upsertCategories(db::Executor& ex, const db::SchemaTables& tables, const nlohmann::ordered_json& rows);
-void upsertProducts(db::Executor& ex, const db::SchemaTables& tables, const nlohmann::ordered_json& rows);
-void upsertPriceTiers(db::Executor& ex, const db::SchemaTables& tables, const nlohmann::ordered_json& rows);
-void upsertCustomers(db::Executor& ex, const db::SchemaTables& tables, const nlohmann::ordered_json& rows);
-
-// Sales documents
-void upsertOrders(db::Executor& ex, const db::SchemaTables& tables, const nlohmann::ordered_json& rows);
-void upsertOrderItems(db::Executor& ex, const db::SchemaTables& tables, const nlohmann::ordered_json& rows);
-// A branch, user or payment method that the server sends empty or not at all
-// keeps the local invoice's value.
-void upsertInvoices(db::Executor& ex, const db::SchemaTables& tables, const nlohmann::ordered_json& rows);
-void upsertInvoiceItems(db::Executor& ex, const db::SchemaTables& tables, const nlohmann::ordered_json& rows);
-void upsertTransactions(db::Executor& ex, const db::SchemaTables& tables, const nlohmann::ordered_json& rows);
-void upsertQuotations(db::Executor& ex, const db::SchemaTables& tables, const nlohmann::ordered_json& rows);
-void upsertQuotationItems(db::Executor& ex, const db::SchemaTables& tables, const nlohmann::ordered_json& rows);
-void upsertDeposits(db::Executor& ex, const db::SchemaTables& tables, const nlohmann::ordered_json& rows);
-
-// Purchasing and expenses
-void upsertSuppliers(db::Executor& ex, const db::SchemaTables& tables, const nlohmann::ordered_json& rows);
-void upsertExpenseTypes(db::Executor& ex, const db::SchemaTables& tables, const nlohmann::ordered_json& rows);
-void upsertExpenses(db::Executor& ex, const db::SchemaTables& tables, const nlohmann::ordered_json& rows);
-void upsertSupplierInvoices(db::Executor& ex, const db::SchemaTables& tables, const nlohmann::ordered_json& rows);
-void upsertSupplierInvoiceItems(db::Executor& ex, const db::SchemaTables& tables, const nlohmann::ordered_json& rows);
-
-// Manufacturing
-void upsertManufacturingComponents(db::Executor& ex, const db::SchemaTables& tables, const nlohmann::ordered_json& rows);
-void upsertManufacturingOrders(db::Executor& ex, const db::SchemaTables& tables, const nlohmann::ordered_json& rows);
-void upsertManufacturingOrderComponents(db::Executor& ex, const db::SchemaTables& tables,
-                                        const nlohmann::ordered_json& rows);
-void upsertManufacturingStockMoves(db::Executor& ex, const db::SchemaTables& tables, const nlohmann::ordered_json& rows);
-void upsertManufacturingRecords(db::Executor& ex, const db::SchemaTables& tables, const nlohmann::ordered_json& rows);
-void upsertManufacturingSettings(db::Executor& ex, const db::SchemaTables& tables, const nlohmann::ordered_json& rows);
-
-// Finance registers: the eleven share one mapping.
-void upsertFinancePaymentRequisitions(db::Executor& ex, const db::SchemaTables& tables,
-                                      const nlohmann::ordered_json& rows);
-void upsertFinanceAccountsPayable(db::Executor& ex, const db::SchemaTables& tables, const nlohmann::ordered_json& rows);
-void upsertFinancePettyCash(db::Executor& ex, const db::SchemaTables& tables, const nlohmann::ordered_json& rows);
-void upsertFinanceAccountsReceivable(db::Executor& ex, const db::SchemaTables& tables,
-                                     const nlohmann::ordered_json& rows);
-void upsertFinanceCashManagement(db::Executor& ex, const db::SchemaTables& tables, const nlohmann::ordered_json& rows);
-void upsertFinanceFixedAssets(db::Executor& ex, const db::SchemaTables& tables, const nlohmann::ordered_json& rows);
-void upsertFinanceBudgetsForecasts(db::Executor& ex, const db::SchemaTables& tables, const nlohmann::ordered_json& rows);
-void upsertFinanceGeneralLedger(db::Executor& ex, const db::SchemaTables& tables, const nlohmann::ordered_json& rows);
-void upsertFinanceTaxManagement(db::Executor& ex, const db::SchemaTables& tables, const nlohmann::ordered_json& rows);
-void upsertFinanceFinancialReporting(db::Executor& ex, const db::SchemaTables& tables,
-                                     const nlohmann::ordered_json& rows);
-void upsertFinanceComplianceAudit(db::Executor& ex, const db::SchemaTables& tables, const nlohmann::ordered_json& rows);
-
-// The loop every writer shares: nothing for null; otherwise each element, in
-// order, handed to `write` once checked to be an object. Throws for a value
-// that is not an array and for the first element that is not an object.
-void forEachRow(const nlohmann::ordered_json& rows, const std::function<void(const nlohmann::ordered_json& row)>& write);
-
-// Sets a creation time only when the row names one (asGivenTime): a row
-// without one keeps the local creation time, and a new row takes the default.
-void setCreatedAtIfGiven(db::Value<QDateTime>& createdAt, const nlohmann::ordered_json& row);
-
-}  // namespace download
 
 }  // namespace vx

@@ -1,5 +1,6 @@
 #include "services/sync/sync_notifier.h"
 
+#include "data/local/tables/sync_tables.h"
 #include "services/sync/sync_download.h"
 
 #include <QCoroTimer>
@@ -40,8 +41,6 @@ int statusOf(const std::exception_ptr& error) {
     }
 }
 
-QString isoLocal(const QDateTime& t) { return t.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")); }
-
 // The value of "data" when the answer has it, else the answer itself.
 const json& contentOf(const json& answer) {
     if (answer.is_object()) {
@@ -51,37 +50,18 @@ const json& contentOf(const json& answer) {
     return answer;
 }
 
-// Tables whose rows of the business a full download replaces, in order. The
-// item tables are emptied for the documents of the business only.
-struct Replaced {
-    const char* table;
-    const char* parent = nullptr;     // item tables: the document table
-    const char* parentKey = nullptr;  // and the item's column naming the document
-};
-constexpr Replaced kReplacedTables[] = {
-    {"order_items", "orders", "order_id"},
-    {"invoice_items", "invoices", "invoice_id"},
-    {"supplier_invoice_items", "supplier_invoices", "supplier_invoice_id"},
-    {"quotation_items", "quotations", "quotation_id"},
-    {"orders"}, {"invoices"}, {"supplier_invoices"}, {"quotations"}, {"transactions"}, {"deposits"},
-    {"finance_payment_requisitions"}, {"finance_accounts_payable"}, {"finance_petty_cash"},
-    {"finance_accounts_receivable"}, {"finance_cash_management"}, {"finance_fixed_assets"},
-    {"finance_budgets_forecasts"}, {"finance_general_ledger"}, {"finance_tax_management"},
-    {"finance_financial_reporting"}, {"finance_compliance_audit"}, {"expenses"}, {"manufacturing_components"},
-    {"manufacturing_orders"}, {"manufacturing_records"}, {"manufacturing_settings"}, {"business_roles"},
-    {"products"}, {"price_tiers"}, {"customers"}, {"suppliers"}, {"branches"},
-    {"permission_grants"},  // the synchronised grants only
-    {"expense_types"},
-};
-
+// Empties the rows of the business that a full download replaces: those of
+// every table whose rows belong to one business (the declarations' 'scope
+// business'). The item tables come first, emptied for the documents of the
+// business, while those still exist.
 void deleteBusinessData(db::Executor& ex, const QString& businessId) {
-    for (const Replaced& r : kReplacedTables) {
-        const QString table = QString::fromLatin1(r.table);
+    for (const db::BusinessScopedTable& scoped : db::businessScopedTables()) {
+        const QString table = QString::fromUtf8(scoped.table);
         QString sql;
-        if (r.parent) {
+        if (scoped.document) {
             sql = QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\" IN (SELECT \"id\" FROM \"%3\" WHERE \"business_id\" = ?);")
-                      .arg(table, QString::fromLatin1(r.parentKey), QString::fromLatin1(r.parent));
-        } else if (table == QLatin1String("permission_grants")) {
+                      .arg(table, QString::fromUtf8(scoped.documentColumn), QString::fromUtf8(scoped.document));
+        } else if (table == QLatin1String("permission_grants")) {  // the synchronised grants only
             sql = QStringLiteral("DELETE FROM \"permission_grants\" WHERE \"business_id\" = ? AND \"is_synced\" = 1;");
         } else {
             sql = QStringLiteral("DELETE FROM \"%1\" WHERE \"business_id\" = ?;").arg(table);
@@ -142,19 +122,34 @@ QString SyncNotifier::keychainKeyFor(qint64 queueRowId) { return QStringLiteral(
 
 // --- The queue ----------------------------------------------------------------------
 
-void SyncNotifier::queueIn(db::Executor& ex, const db::SchemaTables& tables, const QString& action,
-                           const QString& businessId, const json& payload, const std::optional<QString>& recordId,
-                           const QString& tableName, const QString& userId) {
-    ex.insert(tables.syncQueue(),
-              db::SyncQueueCompanion::insert(businessId, userId, tableName, action, QString::fromStdString(payload.dump()),
-                                             {.recordId = recordId}));
+QString actionName(SyncAction action) {
+    switch (action) {
+    case SyncAction::Create: return QStringLiteral("create");
+    case SyncAction::Update: return QStringLiteral("update");
+    case SyncAction::Delete: return QStringLiteral("delete");
+    }
+    return {};
 }
 
-QCoro::Task<void> SyncNotifier::queue(QString action, QString businessId, json payload, std::optional<QString> recordId,
-                                      QString tableName, QString userId) {
-    const db::SchemaTables& tables = db_;
-    auto write = [&tables, action, businessId, payload, recordId, tableName, userId](db::Executor& ex) {
-        queueIn(ex, tables, action, businessId, payload, recordId, tableName, userId);
+void SyncNotifier::writeQueueRow(db::Executor& ex, const SyncContext& context, const QString& tableName,
+                                 const QString& action, const json& payload, const std::optional<QString>& recordId,
+                                 const std::optional<QDateTime>& queuedAt) {
+    db::SyncQueueCompanion optional{.recordId = recordId};
+    if (queuedAt) optional.createdAt = *queuedAt;
+    ex.insert(db::SyncQueueTable(), db::SyncQueueCompanion::insert(context.businessId, context.userId, tableName, action,
+                                                                   QString::fromStdString(payload.dump()), optional));
+}
+
+void SyncNotifier::queueRegistrationIn(db::Executor& ex, const SyncContext& context, const json& registration,
+                                       const QDateTime& registeredAt) {
+    writeQueueRow(ex, context, QStringLiteral("registrations"), QStringLiteral("register"), registration,
+                  context.userId, registeredAt);
+}
+
+QCoro::Task<void> SyncNotifier::queueRow(SyncContext context, QString tableName, SyncAction action, json payload,
+                                         std::optional<QString> recordId) {
+    auto write = [context, tableName, action, payload, recordId](db::Executor& ex) {
+        writeQueueRow(ex, context, tableName, actionName(action), payload, recordId);
     };
     co_await db_.run(std::move(write));
     co_await publishPending();
@@ -195,25 +190,17 @@ QCoro::Task<void> SyncNotifier::fullSync() {
     const auto session = currentSession();
     const QString userId = session ? session->userId : QString();
     const std::optional<QString> businessId = session ? std::optional<QString>(session->businessId) : std::nullopt;
-    const db::SchemaTables& tables = db_;
     // Every unsent change gets a fresh retry count; the unsent grants are queued
     // again, each under its own id so that a rejection is recorded.
-    auto prepare = [&tables, queue, grants, userId, businessId](db::Executor& ex) {
+    auto prepare = [queue, grants, userId, businessId](db::Executor& ex) {
         ex.update(queue, queue.synced().equals(false), db::SyncQueueCompanion{.retryCount = qint64(0)});
         if (!businessId) return;
         db::Query unsent{.where = grants.businessId().equals(*businessId) && grants.isSynced().equals(false)};
         for (const auto& g : ex.select(grants, unsent)) {
-            json payload = json::object();
-            payload["id"] = g.id.toStdString();
-            payload["business_id"] = g.businessId.toStdString();
-            payload["target_type"] = g.targetType.toStdString();
-            payload["target_id"] = g.targetId.toStdString();
-            payload["action_key"] = g.actionKey.toStdString();
-            payload["is_allowed"] = g.isAllowed;
-            payload["created_at"] = isoLocal(g.createdAt).toStdString();
-            payload["updated_at"] = isoLocal(g.updatedAt).toStdString();
-            queueIn(ex, tables, QStringLiteral("create"), g.businessId, payload, g.id,
-                    QStringLiteral("permission_grants"), userId);
+            const auto payload = grants.payloadOf(g, {grants.id(), grants.businessId(), grants.targetType(),
+                                                      grants.targetId(), grants.actionKey(), grants.isAllowed(),
+                                                      grants.createdAt(), grants.updatedAt()});
+            queueIn(ex, SyncContext{g.businessId, userId}, grants, SyncAction::Create, payload, g.id);
         }
     };
     co_await db_.transaction(std::move(prepare));

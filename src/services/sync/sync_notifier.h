@@ -4,6 +4,7 @@
 #include "services/sync/connectivity.h"
 #include "core/providers/session_provider.h"
 #include "data/local/app_database.h"
+#include "data/sync/sync_payload.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -37,6 +38,20 @@ struct SyncState {
     SyncState copyWith(const Change& change) const;
 };
 
+// What a queued change does to its record.
+enum class SyncAction { Create, Update, Delete };
+
+// The action as the queue row and the server name it: "create", "update" or "delete".
+QString actionName(SyncAction action);
+
+// Whose change a queue row carries: the signed-in business and user.
+struct SyncContext {
+    QString businessId;
+    QString userId;
+
+    static SyncContext of(const AppSession& session) { return {session.businessId, session.userId}; }
+};
+
 // Keeps the local database and the business's REST server in step: records
 // each local change in the queue, uploads the queue, downloads the business's
 // data, and publishes its progress.
@@ -54,15 +69,34 @@ public:
         return state_.status == SyncStatus::uploading || state_.status == SyncStatus::downloading;
     }
 
-    // Appends one change to the queue in its own write, then publishes the pending count.
-    QCoro::Task<void> queue(QString action, QString businessId, nlohmann::ordered_json payload,
-                            std::optional<QString> recordId, QString tableName, QString userId);
+    // Appends one change of a table to the queue inside the caller's
+    // transaction, so that the change and the queue row announcing it commit
+    // together; call publishPending() after the commit. The table builds the
+    // payload (payloadOf); the record id is the id of the changed row.
+    //
+    //     SyncNotifier::queueIn(ex, SyncContext::of(session), tables.customers(), SyncAction::Create,
+    //                           customers.payloadOf(row, {customers.id(), customers.name()}), row.id);
+    template <class Table>
+    static void queueIn(db::Executor& ex, const SyncContext& context, const Table& table, SyncAction action,
+                        const db::SyncPayload<Table>& payload, const std::optional<QString>& recordId) {
+        writeQueueRow(ex, context, QString::fromUtf8(table.sqlName()), actionName(action), payload.json(), recordId);
+    }
 
-    // The same inside the caller's transaction, so that a change and the queue
-    // row announcing it commit together. Call publishPending() after the commit.
-    static void queueIn(db::Executor& ex, const db::SchemaTables& tables, const QString& action,
-                        const QString& businessId, const nlohmann::ordered_json& payload,
-                        const std::optional<QString>& recordId, const QString& tableName, const QString& userId);
+    // The same in its own write, then publishes the pending count.
+    template <class Table>
+    QCoro::Task<void> queue(SyncContext context, const Table& table, SyncAction action, db::SyncPayload<Table> payload,
+                            std::optional<QString> recordId) {
+        return queueRow(std::move(context), QString::fromUtf8(table.sqlName()), action, payload.json(),
+                        std::move(recordId));
+    }
+
+    // The offline registration of a business, inside the caller's transaction:
+    // the queue row "registrations" / "register", which has no local table. The
+    // upload sends it on its own, before any other change, to the registration
+    // path. Its record id is the registering user's id; it is queued at
+    // `registeredAt`.
+    static void queueRegistrationIn(db::Executor& ex, const SyncContext& context,
+                                    const nlohmann::ordered_json& registration, const QDateTime& registeredAt);
 
     // Recounts the unsent rows and publishes the count.
     QCoro::Task<void> publishPending();
@@ -85,6 +119,12 @@ signals:
     void changed();
 
 private:
+    static void writeQueueRow(db::Executor& ex, const SyncContext& context, const QString& tableName,
+                              const QString& action, const nlohmann::ordered_json& payload,
+                              const std::optional<QString>& recordId,
+                              const std::optional<QDateTime>& queuedAt = std::nullopt);
+    QCoro::Task<void> queueRow(SyncContext context, QString tableName, SyncAction action,
+                               nlohmann::ordered_json payload, std::optional<QString> recordId);
     void setState(SyncState state);
     QCoro::Task<void> run(bool full);
     QCoro::Task<void> upload();

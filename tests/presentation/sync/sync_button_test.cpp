@@ -170,13 +170,14 @@ protected:
         runTask(api->saveTokens(access, refresh));
     }
     void queueRows(int n) {
-        const db::SchemaTables& tables = *db;
-        runTask(db->transaction([&tables, n](db::Executor& ex) {
+        const auto products = db->products();
+        runTask(db->transaction([products, n](db::Executor& ex) {
             for (int i = 0; i < n; ++i) {
                 const QString id = QStringLiteral("p%1").arg(i);
-                json payload = {{"id", id.toStdString()}, {"business_id", "b1"}};
-                SyncNotifier::queueIn(ex, tables, QStringLiteral("create"), QStringLiteral("b1"), payload, id,
-                                      QStringLiteral("products"), QStringLiteral("u1"));
+                const db::ProductsCompanion row{.id = id, .businessId = QStringLiteral("b1")};
+                SyncNotifier::queueIn(ex, SyncContext{QStringLiteral("b1"), QStringLiteral("u1")}, products,
+                                      SyncAction::Create, products.payloadOf(row, {products.id(), products.businessId()}),
+                                      id);
             }
         }));
         runTask(engine->publishPending());

@@ -3,6 +3,7 @@
 // removal of users.
 #include "services/sync/sync_download.h"
 
+#include "data/local/tables/sync_tables.h"
 #include "database_test.h"
 
 #include <QDateTime>
@@ -167,6 +168,84 @@ TEST_F(SyncDownloadTest, RealisticAnswerIsWrittenInOneGo) {
     EXPECT_EQ(value(QStringLiteral("SELECT base_price || '|' || quantity FROM products")), QStringLiteral("1500.0|24"));
     EXPECT_EQ(value(QStringLiteral("SELECT created_at FROM orders")),
               QString::number(QDateTime::fromString(QStringLiteral("2024-05-01T08:00:00Z"), Qt::ISODate).toSecsSinceEpoch()));
+}
+
+// --- Every mapping -----------------------------------------------------------------------
+
+TEST_F(SyncDownloadTest, EveryColumnReadsTheServerKeyOfItsOwnName) {
+    // The columns that take no value from the server row: left to the device,
+    // or filled by a hook from the local row.
+    const QHash<QString, QSet<QString>> notFromTheRow = {
+        {"businesses", {"is_active", "created_at"}},
+        {"branches", {"created_at"}},
+        {"users", {"password_hash", "last_login_at", "created_at"}},
+        {"categories", {"created_at"}},
+        {"suppliers", {"is_synced", "created_at"}},
+        {"products", {"image", "shelf_location", "created_at"}},
+        {"price_tiers", {"created_at"}},
+        {"customers", {"created_at"}},
+        {"order_items", {"discount"}},
+        {"supplier_invoices", {"created_at"}},
+        {"expense_types", {"created_at"}},
+        {"expenses", {"created_at"}},
+        {"transactions", {"created_at"}},
+        {"quotations", {"created_at"}},
+        {"deposits", {"created_at"}},
+    };
+    const QDateTime sentTime = QDateTime::fromString(QStringLiteral("2024-05-01T07:30:12Z"), Qt::ISODate);
+    const db::SchemaTables& tables = *db;
+    for (const db::DownloadTable& entry : db::downloadTables()) {
+        SCOPED_TRACE(entry.key);
+        const QString table = QString::fromUtf8(entry.table);
+        const db::TableInfo* info = nullptr;
+        for (const db::TableInfo* t : tables.allSchemaEntities())
+            if (t->actualTableName() == table) info = t;
+        ASSERT_NE(info, nullptr);
+
+        // Every column gets a value of its kind that no default or fallback gives.
+        json row = json::object();
+        QHash<QString, QString> stored;  // column -> the stored value's text
+        for (const db::ColumnInfo& column : info->columns()) {
+            const QString name = QString::fromUtf8(column.sqlName);
+            switch (column.kind) {
+            case db::ColumnKind::Text:
+                row[column.sqlName] = "v-" + std::string(column.sqlName);
+                stored[name] = QStringLiteral("v-") + name;
+                break;
+            case db::ColumnKind::Integer:
+                row[column.sqlName] = 7;
+                stored[name] = QStringLiteral("7");
+                break;
+            case db::ColumnKind::Real:
+                row[column.sqlName] = 2.5;
+                stored[name] = QStringLiteral("2.5");
+                break;
+            case db::ColumnKind::Boolean:
+                row[column.sqlName] = true;
+                stored[name] = QStringLiteral("1");
+                break;
+            case db::ColumnKind::DateTime:
+                row[column.sqlName] = "2024-05-01T07:30:12Z";
+                stored[name] = QString::number(sentTime.toSecsSinceEpoch());
+                break;
+            }
+        }
+        json answer = json::object();
+        answer[entry.key] = json::array({row});
+        const DownloadOutcome outcome = download(answer);
+        ASSERT_TRUE(outcome.ok()) << outcome.messages.join(u'\n').toStdString();
+
+        const auto rows = runTask(db->run([table](db::Executor& ex) {
+            return ex.query(QStringLiteral("SELECT * FROM \"%1\" WHERE id = 'v-id'").arg(table));
+        }));
+        ASSERT_EQ(rows.size(), 1u);
+        const QSet<QString> skipped = notFromTheRow.value(table);
+        for (const db::ColumnInfo& column : info->columns()) {
+            const QString name = QString::fromUtf8(column.sqlName);
+            if (skipped.contains(name)) continue;
+            EXPECT_EQ(db::sqlValueText(rows.front().at(name)), stored[name]) << column.sqlName;
+        }
+    }
 }
 
 // --- Columns that the download leaves to the device -----------------------------------

@@ -36,13 +36,13 @@ protected:
         return s;
     }
     void queueRows(int n, const QString& businessId = QStringLiteral("b1")) {
-        const db::SchemaTables& tables = *db;
-        runTask(db->transaction([&tables, n, businessId](db::Executor& ex) {
+        const auto products = db->products();
+        runTask(db->transaction([products, n, businessId](db::Executor& ex) {
             for (int i = 0; i < n; ++i) {
                 const QString id = QStringLiteral("p%1").arg(i, 3, 10, QChar(u'0'));
-                json payload = {{"id", id.toStdString()}, {"business_id", businessId.toStdString()}};
-                SyncNotifier::queueIn(ex, tables, QStringLiteral("create"), businessId, payload, id,
-                                      QStringLiteral("products"), QStringLiteral("u1"));
+                const db::ProductsCompanion row{.id = id, .businessId = businessId};
+                SyncNotifier::queueIn(ex, SyncContext{businessId, QStringLiteral("u1")}, products, SyncAction::Create,
+                                      products.payloadOf(row, {products.id(), products.businessId()}), id);
             }
         }));
     }

@@ -8,6 +8,7 @@ namespace {
 // name, field, kind, nullable, default, constraint, auto-increment
 constexpr ColumnInfo kGadgetsColumns[] = {
     {"id", "id", ColumnKind::Text, false, nullptr, nullptr, false},
+    {"business_id", "businessId", ColumnKind::Text, false, nullptr, nullptr, false},
     {"label", "label", ColumnKind::Text, false, nullptr, nullptr, false},
     {"note", "note", ColumnKind::Text, true, nullptr, nullptr, false},
     {"colour", "colour", ColumnKind::Text, false, "'it''s red'", nullptr, false},
@@ -28,6 +29,7 @@ Gadget GadgetsTable::map(const ResultRow& row, const QString& tablePrefix) const
     const QString p = tablePrefix.isEmpty() ? QString() : tablePrefix + u'.';
     return Gadget{
         .id = readColumn<QString>(row, p, "id"),
+        .businessId = readColumn<QString>(row, p, "business_id"),
         .label = readColumn<QString>(row, p, "label"),
         .note = readNullableColumn<QString>(row, p, "note"),
         .colour = readColumn<QString>(row, p, "colour"),
@@ -44,6 +46,7 @@ Gadget GadgetsTable::map(const ResultRow& row, const QString& tablePrefix) const
 nlohmann::ordered_json Gadget::toJson() const {
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
     json["id"] = jsonOf(id);
+    json["businessId"] = jsonOf(businessId);
     json["label"] = jsonOf(label);
     json["note"] = jsonOf(note);
     json["colour"] = jsonOf(colour);
@@ -60,6 +63,7 @@ nlohmann::ordered_json Gadget::toJson() const {
 QString Gadget::toString() const {
     return QStringLiteral("Gadget(")
            + QStringLiteral("id: ") + textOf(id)
+           + QStringLiteral(", businessId: ") + textOf(businessId)
            + QStringLiteral(", label: ") + textOf(label)
            + QStringLiteral(", note: ") + textOf(note)
            + QStringLiteral(", colour: ") + textOf(colour)
@@ -74,11 +78,12 @@ QString Gadget::toString() const {
 }
 
 size_t qHash(const Gadget& row, size_t seed) {
-    return hashAll(seed, row.id, row.label, row.note, row.colour, row.stock, row.weight, row.isOn, row.madeAt, row.soldAt, row.code, row.kindName);
+    return hashAll(seed, row.id, row.businessId, row.label, row.note, row.colour, row.stock, row.weight, row.isOn, row.madeAt, row.soldAt, row.code, row.kindName);
 }
 
-GadgetsCompanion GadgetsCompanion::insert(QString id, QString label, QString code, QString kindName, GadgetsCompanion optional) {
+GadgetsCompanion GadgetsCompanion::insert(QString id, QString businessId, QString label, QString code, QString kindName, GadgetsCompanion optional) {
     optional.id = std::move(id);
+    optional.businessId = std::move(businessId);
     optional.label = std::move(label);
     optional.code = std::move(code);
     optional.kindName = std::move(kindName);
@@ -87,8 +92,9 @@ GadgetsCompanion GadgetsCompanion::insert(QString id, QString label, QString cod
 
 ColumnValues GadgetsCompanion::toColumns() const {
     ColumnValues values;
-    values.reserve(12);
+    values.reserve(13);
     addIfPresent(values, "id", id);
+    addIfPresent(values, "business_id", businessId);
     addIfPresent(values, "label", label);
     addIfPresent(values, "note", note);
     addIfPresent(values, "colour", colour);
@@ -106,6 +112,7 @@ ColumnValues GadgetsCompanion::toColumns() const {
 QString GadgetsCompanion::toString() const {
     return QStringLiteral("GadgetsCompanion(")
            + QStringLiteral("id: ") + id.text()
+           + QStringLiteral(", businessId: ") + businessId.text()
            + QStringLiteral(", label: ") + label.text()
            + QStringLiteral(", note: ") + note.text()
            + QStringLiteral(", colour: ") + colour.text()
@@ -118,6 +125,42 @@ QString GadgetsCompanion::toString() const {
            + QStringLiteral(", kindName: ") + kindName.text()
            + QStringLiteral(", rowid: ") + rowid.text()
            + QStringLiteral(")");
+}
+
+namespace {
+
+// Adds the value of the column at `index` of a row or a companion to the payload.
+template <class Values>
+void addGadgetsPayloadValue(nlohmann::ordered_json& payload, size_t index, const Values& values) {
+    const char* key = kGadgetsColumns[index].sqlName;
+    switch (index) {
+    case 0: addPayloadValue(payload, key, values.id); break;
+    case 1: addPayloadValue(payload, key, values.businessId); break;
+    case 2: addPayloadValue(payload, key, values.label); break;
+    case 3: addPayloadValue(payload, key, values.note); break;
+    case 4: addPayloadValue(payload, key, values.colour); break;
+    case 5: addPayloadValue(payload, key, values.stock); break;
+    case 6: addPayloadValue(payload, key, values.weight); break;
+    case 7: addPayloadValue(payload, key, values.isOn); break;
+    case 8: addPayloadValue(payload, key, values.madeAt); break;
+    case 9: addPayloadValue(payload, key, values.soldAt); break;
+    case 10: addPayloadValue(payload, key, values.code); break;
+    case 11: addPayloadValue(payload, key, values.kindName); break;
+    }
+}
+
+}  // namespace
+
+SyncPayload<GadgetsTable> GadgetsTable::payloadOf(const Gadget& row, PayloadColumns keys) const {
+    nlohmann::ordered_json payload = nlohmann::ordered_json::object();
+    for (const PayloadColumn& key : keys) addGadgetsPayloadValue(payload, payloadColumnIndex(*this, key), row);
+    return SyncPayload<GadgetsTable>(std::move(payload));
+}
+
+SyncPayload<GadgetsTable> GadgetsTable::payloadOf(const GadgetsCompanion& values, PayloadColumns keys) const {
+    nlohmann::ordered_json payload = nlohmann::ordered_json::object();
+    for (const PayloadColumn& key : keys) addGadgetsPayloadValue(payload, payloadColumnIndex(*this, key), values);
+    return SyncPayload<GadgetsTable>(std::move(payload));
 }
 
 }  // namespace vx::db

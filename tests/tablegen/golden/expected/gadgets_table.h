@@ -3,6 +3,7 @@
 
 #include "data/local/row_support.h"
 #include "data/local/table.h"
+#include "data/sync/sync_payload.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -18,6 +19,7 @@ namespace vx::db {
 // One stored row of "gadgets".
 struct Gadget {
     QString id;
+    QString businessId;
     QString label;
     std::optional<QString> note;
     QString colour;
@@ -41,6 +43,7 @@ size_t qHash(const Gadget& row, size_t seed = 0);
 // The values of an insert or an update of "gadgets": an absent value leaves its column alone.
 struct GadgetsCompanion {
     Value<QString> id;
+    Value<QString> businessId;
     Value<QString> label;
     Value<std::optional<QString>> note;
     Value<QString> colour;
@@ -55,7 +58,7 @@ struct GadgetsCompanion {
 
     // A new row: the columns without a default are required; every other
     // value is taken from `optional` (absent unless given).
-    static GadgetsCompanion insert(QString id, QString label, QString code, QString kindName, GadgetsCompanion optional = {});
+    static GadgetsCompanion insert(QString id, QString businessId, QString label, QString code, QString kindName, GadgetsCompanion optional = {});
 
     // SQL column names to bound values, present values only, in column order.
     ColumnValues toColumns() const;
@@ -74,16 +77,17 @@ public:
     explicit GadgetsTable(QString alias = {}) : TableInfo(kSqlName, std::move(alias)) {}
 
     Column<QString> id() const { return {&columns()[0], aliasedName()}; }
-    Column<QString> label() const { return {&columns()[1], aliasedName()}; }
-    Column<QString> note() const { return {&columns()[2], aliasedName()}; }
-    Column<QString> colour() const { return {&columns()[3], aliasedName()}; }
-    Column<qint64> stock() const { return {&columns()[4], aliasedName()}; }
-    Column<double> weight() const { return {&columns()[5], aliasedName()}; }
-    Column<bool> isOn() const { return {&columns()[6], aliasedName()}; }
-    Column<QDateTime> madeAt() const { return {&columns()[7], aliasedName()}; }
-    Column<QDateTime> soldAt() const { return {&columns()[8], aliasedName()}; }
-    Column<QString> code() const { return {&columns()[9], aliasedName()}; }
-    Column<QString> kindName() const { return {&columns()[10], aliasedName()}; }
+    Column<QString> businessId() const { return {&columns()[1], aliasedName()}; }
+    Column<QString> label() const { return {&columns()[2], aliasedName()}; }
+    Column<QString> note() const { return {&columns()[3], aliasedName()}; }
+    Column<QString> colour() const { return {&columns()[4], aliasedName()}; }
+    Column<qint64> stock() const { return {&columns()[5], aliasedName()}; }
+    Column<double> weight() const { return {&columns()[6], aliasedName()}; }
+    Column<bool> isOn() const { return {&columns()[7], aliasedName()}; }
+    Column<QDateTime> madeAt() const { return {&columns()[8], aliasedName()}; }
+    Column<QDateTime> soldAt() const { return {&columns()[9], aliasedName()}; }
+    Column<QString> code() const { return {&columns()[10], aliasedName()}; }
+    Column<QString> kindName() const { return {&columns()[11], aliasedName()}; }
 
     std::span<const ColumnInfo> columns() const override;
     QSet<QString> primaryKey() const { return {QStringLiteral("id")}; }
@@ -96,6 +100,12 @@ public:
     Gadget map(const ResultRow& row, const QString& tablePrefix = {}) const;
 
     GadgetsTable createAlias(const QString& alias) const { return GadgetsTable(alias); }
+
+    // The payload of a queued change: the named columns under their SQL names,
+    // in the order given; of a row every one (NULL as null), of a companion
+    // its present values only.
+    SyncPayload<GadgetsTable> payloadOf(const Gadget& row, PayloadColumns keys) const;
+    SyncPayload<GadgetsTable> payloadOf(const GadgetsCompanion& values, PayloadColumns keys) const;
 };
 
 }  // namespace vx::db

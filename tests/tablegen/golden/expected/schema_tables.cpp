@@ -6,6 +6,7 @@ namespace vx::db {
 std::vector<const TableInfo*> SchemaTables::allSchemaEntities() const {
     return {
         &gadgets_,
+        &gadgetParts_,
         &tickets_,
     };
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "data/local/tables/gadgets_table.h"
+#include "data/local/tables/gadget_parts_table.h"
 #include "data/local/tables/tickets_table.h"
 
 #include <vector>
@@ -11,9 +12,10 @@ namespace vx::db {
 // Every table of the local database, one accessor each.
 class SchemaTables {
 public:
-    static constexpr int kTableCount = 2;
+    static constexpr int kTableCount = 3;
 
     const GadgetsTable& gadgets() const { return gadgets_; }
+    const GadgetPartsTable& gadgetParts() const { return gadgetParts_; }
     const TicketsTable& tickets() const { return tickets_; }
 
     // The tables in creation order.
@@ -21,6 +23,7 @@ public:
 
 private:
     GadgetsTable gadgets_;
+    GadgetPartsTable gadgetParts_;
     TicketsTable tickets_;
 };
 

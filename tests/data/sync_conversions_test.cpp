@@ -1,7 +1,7 @@
 // The conversions of downloaded server values, one table of cases per conversion.
 // Each case is the JSON text of the value (parsed, so 5.0 stays a decimal
 // number), or no text at all for a row without the key.
-#include "services/sync/sync_conversions.h"
+#include "data/sync/sync_conversions.h"
 
 #include "core/utils/exceptions.h"
 

@@ -1,8 +1,10 @@
 #pragma once
 
-// The conversions of downloaded server values into local column values. Every
-// per-table download mapping reads a server row only through these, so that
-// one server value always becomes the same local value whatever the table.
+// The conversions of downloaded server values into local column values. The
+// download's writers, generated from the table declarations (each column names
+// its conversion there), and its hand-written hooks read a server row only
+// through these, so that one server value always becomes the same local value
+// whatever the table.
 //
 // A value is missing when the row has no such key or holds null there; both
 // give the same result. A JSON number written without fraction and exponent

@@ -1,4 +1,4 @@
-#include "services/sync/sync_conversions.h"
+#include "data/sync/sync_conversions.h"
 
 #include "core/utils/exceptions.h"
 #include "data/local/sql_value.h"

@@ -1,0 +1,23 @@
+#include "data/sync/table_sync.h"
+
+#include "core/utils/exceptions.h"
+
+namespace vx::db {
+
+namespace {
+
+QString kindOf(const nlohmann::ordered_json& value) { return QString::fromUtf8(value.type_name()); }
+
+}  // namespace
+
+void checkServerRows(const nlohmann::ordered_json& rows) {
+    if (!rows.is_array()) throw Exception(QStringLiteral("Expected an array of rows, but found %1").arg(kindOf(rows)));
+}
+
+void checkServerRow(const nlohmann::ordered_json& row, qsizetype index) {
+    if (!row.is_object()) {
+        throw Exception(QStringLiteral("Expected row %1 to be an object, but found %2").arg(index).arg(kindOf(row)));
+    }
+}
+
+}  // namespace vx::db

@@ -1,0 +1,54 @@
+#pragma once
+
+// What the synchronisation knows of a table, in the form in which the
+// generated sync_tables.h lists it: the download's writer of each answer key,
+// and the tables whose rows belong to one business.
+
+#include <QtGlobal>
+
+#include <nlohmann/json.hpp>
+
+namespace vx::db {
+
+class Executor;
+class SchemaTables;
+
+// Writes the rows found under one answer key of the download. A null value
+// writes nothing; a value that is not an array, or an element that is not an
+// object (when it is reached), throws.
+using DownloadWriter = void (*)(Executor& ex, const SchemaTables& tables, const nlohmann::ordered_json& rows);
+
+struct DownloadTable {
+    const char* key;    // the answer key
+    const char* table;  // the SQL name of the table it feeds
+    DownloadWriter write;
+};
+
+// A table whose rows belong to one business: by their own "business_id", or,
+// for an item table, by the document that its column `documentColumn` names in
+// `document`.
+struct BusinessScopedTable {
+    const char* table;
+    const char* document = nullptr;
+    const char* documentColumn = nullptr;
+};
+
+// The checks of the loop that every writer shares.
+void checkServerRows(const nlohmann::ordered_json& rows);
+void checkServerRow(const nlohmann::ordered_json& row, qsizetype index);
+
+// Nothing for null; otherwise each element, in order, handed to `write` once
+// checked to be an object. Throws for a value that is not an array and for the
+// first element that is not an object.
+template <class Write>
+void forEachServerRow(const nlohmann::ordered_json& rows, Write&& write) {
+    if (rows.is_null()) return;
+    checkServerRows(rows);
+    qsizetype index = 0;
+    for (const auto& row : rows) {
+        checkServerRow(row, index++);
+        write(row);
+    }
+}
+
+}  // namespace vx::db

@@ -1,0 +1,132 @@
+// The queue writer: the typed form of a change (a table, an action and the
+// payload that the table builds), the registration row, and the payloads of
+// the grants that the full resynchronisation queues again.
+#include "services/sync/sync_notifier.h"
+
+#include "database_test.h"
+
+#include <QUrl>
+
+namespace vx {
+namespace {
+
+using json = nlohmann::ordered_json;
+using test::runTask;
+
+class SyncQueueTest : public test::DatabaseTest {
+protected:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        open();
+        // No server: nothing here reaches the network.
+        connectivity.setOnline(false);
+        engine = std::make_unique<SyncNotifier>(*db, api, connectivity, session, keychain);
+        engine->offlineRecheckMs = 0;
+    }
+    void TearDown() override {
+        engine.reset();
+        DatabaseTest::TearDown();
+    }
+
+    std::vector<db::SyncQueueData> queued() {
+        db::Query q{.orderBy = {db->syncQueue().id().asc()}};
+        return runTask(db->select(db->syncQueue(), q));
+    }
+
+    const SyncContext context{QStringLiteral("b1"), QStringLiteral("u1")};
+    MemorySecureStore keychain;
+    ApiClient api{keychain, QUrl(QStringLiteral("https://127.0.0.1:1"))};
+    Connectivity connectivity;
+    SessionNotifier session{keychain};
+    std::unique_ptr<SyncNotifier> engine;
+};
+
+TEST_F(SyncQueueTest, AChangeIsQueuedUnderItsTableActionAndContext) {
+    struct Case {
+        SyncAction action;
+        const char* name;
+    };
+    const Case cases[] = {{SyncAction::Create, "create"}, {SyncAction::Update, "update"}, {SyncAction::Delete, "delete"}};
+    const auto customers = db->customers();
+    for (const auto& c : cases) {
+        const db::CustomersCompanion change{.id = "c1", .businessId = "b1", .name = "Ann"};
+        const auto payload = customers.payloadOf(change, {customers.id(), customers.businessId(), customers.name()});
+        runTask(db->transaction([this, customers, payload, action = c.action](db::Executor& ex) {
+            SyncNotifier::queueIn(ex, context, customers, action, payload, QStringLiteral("c1"));
+        }));
+    }
+    const auto rows = queued();
+    ASSERT_EQ(rows.size(), std::size(cases));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(rows[i].actionType, QString::fromUtf8(cases[i].name));
+        EXPECT_EQ(rows[i].tableRef, QStringLiteral("customers"));
+        EXPECT_EQ(rows[i].businessId, QStringLiteral("b1"));
+        EXPECT_EQ(rows[i].userId, QStringLiteral("u1"));
+        EXPECT_EQ(rows[i].recordId, QStringLiteral("c1"));
+        EXPECT_EQ(rows[i].payload, QStringLiteral(R"({"id":"c1","business_id":"b1","name":"Ann"})"));
+        EXPECT_FALSE(rows[i].synced);
+        EXPECT_EQ(rows[i].retryCount, 0);
+    }
+}
+
+TEST_F(SyncQueueTest, QueueingInItsOwnWritePublishesThePendingCount) {
+    const auto products = db->products();
+    const db::ProductsCompanion change{.id = "p1", .businessId = "b1", .quantity = qint64(4)};
+    runTask(engine->queue(context, products, SyncAction::Update,
+                          products.payloadOf(change, {products.id(), products.businessId(), products.quantity()}),
+                          std::nullopt));
+    EXPECT_EQ(engine->state().pending, 1);
+    const auto rows = queued();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].tableRef, QStringLiteral("products"));
+    EXPECT_EQ(rows[0].actionType, QStringLiteral("update"));
+    EXPECT_FALSE(rows[0].recordId.has_value());
+    EXPECT_EQ(rows[0].payload, QStringLiteral(R"({"id":"p1","business_id":"b1","quantity":4})"));
+}
+
+TEST_F(SyncQueueTest, TheRegistrationHasARowOfItsOwn) {
+    const QDateTime registeredAt(QDate(2024, 5, 1), QTime(10, 30, 12), Qt::LocalTime);
+    const json registration = {{"offline_id", "u1"}, {"business_id", "b1"}, {"business_name", "Shop"}};
+    runTask(db->transaction([this, registration, registeredAt](db::Executor& ex) {
+        SyncNotifier::queueRegistrationIn(ex, context, registration, registeredAt);
+    }));
+    const auto rows = queued();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].tableRef, QStringLiteral("registrations"));
+    EXPECT_EQ(rows[0].actionType, QStringLiteral("register"));
+    EXPECT_EQ(rows[0].businessId, QStringLiteral("b1"));
+    EXPECT_EQ(rows[0].userId, QStringLiteral("u1"));
+    EXPECT_EQ(rows[0].recordId, QStringLiteral("u1"));
+    EXPECT_EQ(rows[0].createdAt, registeredAt);
+    EXPECT_EQ(json::parse(rows[0].payload.toStdString()), registration);
+}
+
+TEST_F(SyncQueueTest, FullResyncQueuesEachUnsentGrantWithItsColumns) {
+    runTask(session.save(AppSession{.userId = "u1", .businessId = "b1", .name = "Ann", .email = "ann@shop.test"}));
+    const QDateTime created(QDate(2024, 5, 1), QTime(10, 30, 12), Qt::LocalTime);
+    const QDateTime updated(QDate(2024, 5, 2), QTime(8, 0, 0), Qt::LocalTime);
+    runTask(db->insert(db->permissionGrants(),
+                       db::PermissionGrantsCompanion::insert(
+                           "g1", "b1", "user", "u2", "sales.view",
+                           {.isAllowed = false, .isSynced = false, .createdAt = created, .updatedAt = updated})));
+    runTask(db->insert(db->permissionGrants(),
+                       db::PermissionGrantsCompanion::insert("g2", "b1", "role", "r1", "sales.view", {.isSynced = true})));
+
+    runTask(engine->fullSync());  // offline: the run itself ends at once
+
+    const auto rows = queued();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].tableRef, QStringLiteral("permission_grants"));
+    EXPECT_EQ(rows[0].actionType, QStringLiteral("create"));
+    EXPECT_EQ(rows[0].businessId, QStringLiteral("b1"));
+    EXPECT_EQ(rows[0].userId, QStringLiteral("u1"));
+    EXPECT_EQ(rows[0].recordId, QStringLiteral("g1"));
+    EXPECT_EQ(rows[0].payload, QStringLiteral(R"({"id":"g1","business_id":"b1","target_type":"user","target_id":"u2",)"
+                                              R"("action_key":"sales.view","is_allowed":false,)"
+                                              R"("created_at":"2024-05-01T10:30:12.000",)"
+                                              R"("updated_at":"2024-05-02T08:00:00.000"})"));
+}
+
+}  // namespace
+}  // namespace vx
