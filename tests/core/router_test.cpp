@@ -4,7 +4,6 @@
 #include "core/providers/session_provider.h"
 #include "test_support.h"
 
-#include <QRegularExpression>
 
 namespace vx {
 namespace {
@@ -18,123 +17,65 @@ SessionState signedOutState() { return SessionState::data(std::nullopt); }
 SessionState signedInState() { return SessionState::data(signedInUser()); }
 SessionState errorState() { return SessionState::error(std::make_exception_ptr(std::runtime_error("damaged"))); }
 
-// --- Route table ------------------------------------------------------------------
+// A few routes of the application's kind: entry pages outside the shell,
+// shell pages with and without arguments.
+std::shared_ptr<const RouteTable> testRoutes() {
+    using enum RouteArgSource;
+    static const auto table = std::make_shared<const RouteTable>(std::vector<RouteDef>{
+        {"/splash", "SplashScreen", {}, nullptr, false, false},
+        {"/login", "LoginScreen", {}, nullptr, false, false},
+        {"/register", "RegisterScreen", {}, nullptr, false, false},
+        {"/dashboard", "DashboardMenuScreen"},
+        {"/pos", "PosScreen", {}, "sales.create"},
+        {"/orders", "OrdersScreen", {}, "sales.view"},
+        {"/orders/new", "NewOrderScreen", {}, "sales.create"},
+        {"/orders/:id", "OrderDetailScreen", {{"orderId", PathParameter, "id"}}, "sales.view"},
+        {"/receipts", "PaymentReceiptScreen", {{"invoiceId", QueryParameter, "invoiceId"}}, "sales.create"},
+        {"/analytics/cash", "LedgerReportScreen", {{"kind", Fixed, "cash"}}, "reports.ledger"},
+        {"/permissions", "PermissionsScreen", {}, "admin.permissions", true},
+        {"/settings", "SettingsScreen"},
+    });
+    return table;
+}
 
-TEST(RouteTable, LocationsResolveToTheirScreenArgumentsAndKey) {
+// --- Matching -------------------------------------------------------------------
+
+TEST(RouteTable, LocationsResolveToTheirRowAndArguments) {
     struct Case {
         const char* location;
-        const char* screen;
+        const char* screen;  // "" when nothing matches
         QMap<QString, QString> arguments;
-        const char* key;  // "" when the page has no gate
-        bool inShell = true;
-        bool mainBranchOnly = false;
     };
     const Case cases[] = {
-        {"/splash", "SplashScreen", {}, "", false},
-        {"/register", "RegisterScreen", {}, "", false},
-        {"/dashboard", "DashboardMenuScreen", {}, ""},
-        {"/dashboard/stats", "DashboardScreen", {}, "reports.view"},
-        // The fixed paths win over the ":id" patterns after them.
-        {"/invoices/list", "InvoicesScreen", {}, "sales.view"},
-        {"/invoices/new", "CreateInvoiceScreen", {}, "sales.create"},
-        {"/invoices/INV-7", "InvoiceDetailScreen", {{"invoiceId", "INV-7"}}, "sales.view"},
-        {"/quotations/list", "QuotationsScreen", {}, "sales.view"},
-        {"/quotations/new", "CreateQuotationScreen", {}, "sales.create"},
-        {"/quotations/q9", "QuotationDetailScreen", {{"quotationId", "q9"}}, "sales.view"},
-        {"/products/new", "ProductFormScreen", {}, "products.create"},
-        {"/products/p1/edit", "ProductFormScreen", {{"productId", "p1"}}, "products.edit"},
-        {"/products/p1/tiers", "PriceTiersScreen", {{"productId", "p1"}}, "products.prices"},
-        {"/products/new-inventory/a1", "NewInventoryAreaScreen", {{"areaId", "a1"}}, "products.stock"},
-        {"/orders/abc", "OrderDetailScreen", {{"orderId", "abc"}}, "sales.view"},
-        {"/orders/", "OrdersScreen", {}, "sales.view"},
-        {"/orders/a%20b", "OrderDetailScreen", {{"orderId", "a b"}}, "sales.view"},
-        // The receipt takes its invoice from the query, and only from there.
-        {"/receipts", "PaymentReceiptScreen", {}, "sales.create"},
-        {"/receipts?invoiceId=X", "PaymentReceiptScreen", {{"invoiceId", "X"}}, "sales.create"},
-        {"/receipts?from=menu&invoiceId=I%201", "PaymentReceiptScreen", {{"invoiceId", "I 1"}}, "sales.create"},
-        {"/receipts?id=X", "PaymentReceiptScreen", {}, "sales.create"},
-        {"/finance/petty-cash", "FinanceComponentScreen", {{"componentId", "petty-cash"}}, "finance.view"},
-        {"/analytics/balance", "FinancialStatementScreen", {{"kind", "balance"}}, "reports.pnl"},
-        {"/analytics/cashflow", "FinancialStatementScreen", {{"kind", "cashflow"}}, "reports.pnl"},
-        {"/analytics/mobile", "LedgerReportScreen", {{"kind", "mobile"}}, "reports.ledger"},
-        {"/branches/orders", "BranchOrdersScreen", {}, "sales.view"},
-        {"/branches/b7/stats", "BranchStatsScreen", {{"branchId", "b7"}}, "reports.view"},
-        {"/permissions", "PermissionsScreen", {}, "admin.permissions", true, true},
-        {"/tour-guide", "TourGuideScreen", {}, ""},
-        {"/settings", "SettingsScreen", {}, ""},
+        {"/orders/new", "NewOrderScreen", {}},  // a fixed path before the ":id" pattern wins
+        {"/orders/o-7", "OrderDetailScreen", {{"orderId", "o-7"}}},
+        {"/orders/a%20b", "OrderDetailScreen", {{"orderId", "a b"}}},
+        {"/orders/", "OrdersScreen", {}},
+        {"/receipts", "PaymentReceiptScreen", {}},
+        {"/receipts?from=menu&invoiceId=I%201", "PaymentReceiptScreen", {{"invoiceId", "I 1"}}},
+        {"/receipts?id=X", "PaymentReceiptScreen", {}},
+        {"/analytics/cash", "LedgerReportScreen", {{"kind", "cash"}}},
+        {"/", "", {}},
+        {"", "", {}},
+        {"/Orders", "", {}},
+        {"/orders/a/b", "", {}},
+        {"/splash/x", "", {}},
     };
+    const RouteTable& routes = *testRoutes();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.location);
-        const RouteMatch m = matchLocation(QString::fromLatin1(c.location));
-        ASSERT_TRUE(m.found());
+        const RouteMatch m = routes.match(QString::fromLatin1(c.location));
         EXPECT_EQ(m.screen(), QString::fromLatin1(c.screen));
+        EXPECT_EQ(m.found(), *c.screen != '\0');
         EXPECT_EQ(m.arguments, c.arguments);
-        EXPECT_EQ(m.permissionKey(), QString::fromLatin1(c.key));
-        EXPECT_EQ(m.guarded(), *c.key != '\0');
-        EXPECT_EQ(m.inShell(), c.inShell);
-        EXPECT_EQ(m.mainBranchOnly(), c.mainBranchOnly);
+        EXPECT_EQ(routes.indexOf(m.route).has_value(), m.found());
     }
-}
-
-TEST(RouteTable, UnknownPathsMatchNothing) {
-    const char* cases[] = {"/", "", "/nowhere", "/Dashboard", "/orders/a/b", "/products//edit", "/analytics/other",
-                           "/splash/x", "/branches/b7"};
-    for (const char* location : cases) {
-        SCOPED_TRACE(location);
-        const RouteMatch m = matchLocation(QString::fromLatin1(location));
-        EXPECT_FALSE(m.found());
-        EXPECT_TRUE(m.screen().isEmpty());
-        EXPECT_FALSE(m.guarded());
-    }
-}
-
-// No row hides a later one: every pattern, filled in, reaches its own row.
-TEST(RouteTable, EveryRouteIsReachable) {
-    const auto routes = appRoutes();
-    EXPECT_EQ(routes.size(), 58u);
-    EXPECT_EQ(std::count_if(routes.begin(), routes.end(), [](const RouteDef& r) { return r.inShell; }), 55);
-    for (const RouteDef& route : routes) {
-        SCOPED_TRACE(route.pattern);
-        QString path = QString::fromLatin1(route.pattern);
-        path.replace(QRegularExpression(QStringLiteral(":[A-Za-z]+")), QStringLiteral("some-id"));
-        EXPECT_EQ(matchLocation(path).route, &route);
-    }
-}
-
-// The keys of the gates, read from the other side: each key with its pages.
-TEST(RouteTable, GateKeysCoverTheirPages) {
-    const std::pair<const char*, std::vector<const char*>> keys[] = {
-        {"sales.view",
-         {"/orders", "/orders/x", "/invoices", "/invoices/list", "/invoices/x", "/transactions", "/financials",
-          "/quotations", "/quotations/list", "/quotations/x", "/debtors", "/customers", "/branches/orders"}},
-        {"sales.create", {"/pos", "/invoices/new", "/receipts", "/quotations/new"}},
-        {"products.view", {"/products", "/products/list", "/products/sold", "/suppliers"}},
-        {"products.stock", {"/products/stock", "/products/scrap", "/products/new-inventory", "/products/new-inventory/x"}},
-        {"products.create", {"/products/new", "/manufacturing"}},
-        {"products.edit", {"/products/x/edit"}},
-        {"products.prices", {"/products/x/tiers", "/prices", "/prices/list", "/prices/tiers"}},
-        {"finance.view", {"/expenses", "/finance", "/finance/x"}},
-        {"reports.view", {"/dashboard/stats", "/reports", "/analytics", "/branches/x/stats"}},
-        {"reports.sales", {"/analytics/sales"}},
-        {"reports.expenses", {"/analytics/expenses"}},
-        {"reports.pnl", {"/analytics/pnl", "/analytics/balance", "/analytics/cashflow"}},
-        {"reports.ledger", {"/analytics/bank", "/analytics/cash", "/analytics/mobile"}},
-        {"admin.branches", {"/branches", "/branches/list"}},
-        {"admin.users", {"/users"}},
-        {"admin.departments", {"/departments"}},
-        {"admin.permissions", {"/permissions"}},
-    };
-    size_t guardedPages = 0;
-    for (const auto& [key, pages] : keys) {
-        for (const char* page : pages) {
-            SCOPED_TRACE(page);
-            EXPECT_EQ(matchLocation(QString::fromLatin1(page)).permissionKey(), QString::fromLatin1(key));
-            ++guardedPages;
-        }
-    }
-    const auto routes = appRoutes();
-    EXPECT_EQ(size_t(std::count_if(routes.begin(), routes.end(), [](const RouteDef& r) { return r.permissionKey; })),
-              guardedPages);
+    EXPECT_EQ(routes.match("/permissions").permissionKey(), "admin.permissions");
+    EXPECT_TRUE(routes.match("/permissions").mainBranchOnly());
+    EXPECT_FALSE(routes.match("/settings").guarded());
+    EXPECT_FALSE(routes.match("/login").inShell());
+    const RouteDef elsewhere{"/pos", "PosScreen"};
+    EXPECT_FALSE(routes.indexOf(&elsewhere).has_value());
 }
 
 // --- Redirect ---------------------------------------------------------------------
@@ -176,7 +117,7 @@ TEST(Redirect, FollowsTheSignInState) {
 class RouterTest : public ::testing::Test {
 protected:
     SessionState state = SessionState::loading();
-    AppRouter router{[this] { return state; }};
+    AppRouter router{testRoutes(), [this] { return state; }};
 
     void setState(SessionState next) {
         state = std::move(next);
@@ -283,29 +224,28 @@ TEST(RouterStart, OnlyARealPlatformLocationReplacesTheSplash) {
     EXPECT_EQ(AppRouter::initialLocationFor(""), "/splash");
     EXPECT_EQ(AppRouter::initialLocationFor("/"), "/splash");
     EXPECT_EQ(AppRouter::initialLocationFor("/orders/o1"), "/orders/o1");
-    AppRouter router([] { return signedOutState(); }, "/orders/o1");
+    AppRouter router(testRoutes(), [] { return signedOutState(); }, "/orders/o1");
     EXPECT_EQ(router.location(), "/login");
 }
 
-// The provider's router follows the real session holder.
-class AppRouterProviderTest : public test::TempDocumentsTest {};
+// A router made over the real session holder follows sign-in and sign-out.
+class SessionRouterTest : public test::TempDocumentsTest {};
 
-TEST_F(AppRouterProviderTest, FollowsSignInAndSignOut) {
+TEST_F(SessionRouterTest, FollowsSignInAndSignOut) {
     ProviderContainer container;
     container.overrideWith(secureStoreProvider, std::shared_ptr<SecureStore>(std::make_shared<MemorySecureStore>()));
-    AppRouter& router = container.read(appRouterProvider);
-    EXPECT_EQ(&router, &container.read(appRouterProvider));
+    const std::shared_ptr<AppRouter> router = AppRouter::followingSession(container, testRoutes());
     SessionNotifier& session = container.read(sessionNotifierProvider);
     ASSERT_TRUE(test::waitUntil([&] { return !session.isLoading(); }));
-    EXPECT_EQ(router.location(), "/splash");
+    EXPECT_EQ(router->location(), "/splash");
 
     test::runTask(session.save(signedInUser()));
-    EXPECT_EQ(router.location(), "/dashboard");
-    router.push("/orders/o1");
+    EXPECT_EQ(router->location(), "/dashboard");
+    router->push("/orders/o1");
 
     test::runTask(session.clear());
-    EXPECT_EQ(router.pages().size(), 1u);
-    EXPECT_EQ(router.location(), "/login");
+    EXPECT_EQ(router->pages().size(), 1u);
+    EXPECT_EQ(router->location(), "/login");
 }
 
 }  // namespace

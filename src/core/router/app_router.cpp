@@ -11,96 +11,12 @@ namespace {
 
 using enum RouteArgSource;
 
-RouteDef entry(const char* pattern, const char* screen) { return RouteDef{pattern, screen, {}, nullptr, false, false}; }
-
-RouteDef page(const char* pattern, const char* screen, const char* key, std::vector<RouteArg> args = {}) {
-    return RouteDef{pattern, screen, std::move(args), key, false, true};
-}
-
-const std::vector<RouteDef>& routeTable() {
-    static const std::vector<RouteDef> routes = [] {
-        std::vector<RouteDef> r{
-            // Before sign-in, outside the shell.
-            entry("/splash", "SplashScreen"),
-            entry("/login", "LoginScreen"),
-            entry("/register", "RegisterScreen"),
-
-            // The shell. The fixed paths come before the ":id" patterns that
-            // would otherwise take them for an id.
-            page("/dashboard", "DashboardMenuScreen", nullptr),
-            page("/dashboard/stats", "DashboardScreen", "reports.view"),
-            page("/pos", "PosScreen", "sales.create"),
-            page("/products", "InventoryScreen", "products.view"),
-            page("/products/list", "ProductListScreen", "products.view"),
-            page("/products/stock", "ProductStockScreen", "products.stock"),
-            page("/products/sold", "SoldProductsScreen", "products.view"),
-            page("/products/scrap", "ScrappedInventoryScreen", "products.stock"),
-            page("/products/new-inventory", "NewInventoryScreen", "products.stock"),
-            page("/products/new-inventory/:areaId", "NewInventoryAreaScreen", "products.stock",
-                 {{"areaId", PathParameter, "areaId"}}),
-            page("/products/new", "ProductFormScreen", "products.create"),
-            page("/products/:id/edit", "ProductFormScreen", "products.edit", {{"productId", PathParameter, "id"}}),
-            page("/products/:id/tiers", "PriceTiersScreen", "products.prices", {{"productId", PathParameter, "id"}}),
-            page("/prices", "PricesScreen", "products.prices"),
-            page("/prices/list", "PriceListScreen", "products.prices"),
-            page("/prices/tiers", "PriceTiersManagementScreen", "products.prices"),
-            page("/orders", "OrdersScreen", "sales.view"),
-            page("/orders/:id", "OrderDetailScreen", "sales.view", {{"orderId", PathParameter, "id"}}),
-            page("/invoices", "InvoicesScreen", "sales.view"),
-            page("/invoices/list", "InvoicesScreen", "sales.view"),
-            page("/invoices/new", "CreateInvoiceScreen", "sales.create"),
-            page("/invoices/:id", "InvoiceDetailScreen", "sales.view", {{"invoiceId", PathParameter, "id"}}),
-            page("/transactions", "TransactionsScreen", "sales.view"),
-            page("/financials", "FinancialsScreen", "sales.view"),
-            page("/receipts", "PaymentReceiptScreen", "sales.create", {{"invoiceId", QueryParameter, "invoiceId"}}),
-            page("/quotations", "QuotationsScreen", "sales.view"),
-            page("/quotations/list", "QuotationsScreen", "sales.view"),
-            page("/quotations/new", "CreateQuotationScreen", "sales.create"),
-            page("/quotations/:id", "QuotationDetailScreen", "sales.view", {{"quotationId", PathParameter, "id"}}),
-            page("/debtors", "DebtorsScreen", "sales.view"),
-            page("/customers", "CustomersScreen", "sales.view"),
-            page("/suppliers", "SuppliersScreen", "products.view"),
-            page("/expenses", "ExpensesScreen", "finance.view"),
-            page("/finance", "FinanceScreen", "finance.view"),
-            page("/finance/:componentId", "FinanceComponentScreen", "finance.view",
-                 {{"componentId", PathParameter, "componentId"}}),
-            page("/reports", "ReportsScreen", "reports.view"),
-            page("/analytics", "AnalyticsScreen", "reports.view"),
-            page("/analytics/sales", "SalesReportScreen", "reports.sales"),
-            page("/analytics/expenses", "ExpenseReportScreen", "reports.expenses"),
-            page("/analytics/pnl", "PnlReportScreen", "reports.pnl"),
-            page("/analytics/balance", "FinancialStatementScreen", "reports.pnl", {{"kind", Fixed, "balance"}}),
-            page("/analytics/cashflow", "FinancialStatementScreen", "reports.pnl", {{"kind", Fixed, "cashflow"}}),
-            page("/analytics/bank", "LedgerReportScreen", "reports.ledger", {{"kind", Fixed, "bank"}}),
-            page("/analytics/cash", "LedgerReportScreen", "reports.ledger", {{"kind", Fixed, "cash"}}),
-            page("/analytics/mobile", "LedgerReportScreen", "reports.ledger", {{"kind", Fixed, "mobile"}}),
-            page("/branches", "BranchesScreen", "admin.branches"),
-            page("/branches/list", "BranchListScreen", "admin.branches"),
-            page("/branches/orders", "BranchOrdersScreen", "sales.view"),
-            page("/branches/:id/stats", "BranchStatsScreen", "reports.view", {{"branchId", PathParameter, "id"}}),
-            page("/users", "UsersScreen", "admin.users"),
-            page("/departments", "DepartmentsScreen", "admin.departments"),
-            page("/permissions", "PermissionsScreen", "admin.permissions"),
-            page("/manufacturing", "ManufacturingScreen", "products.create"),
-            page("/tour-guide", "TourGuideScreen", nullptr),
-            page("/settings", "SettingsScreen", nullptr),
-        };
-        for (auto& route : r) {
-            if (QLatin1String(route.pattern) == QLatin1String("/permissions")) route.mainBranchOnly = true;
-        }
-        return r;
-    }();
-    return routes;
-}
-
 bool isEntryPage(const QString& path) {
     return path.startsWith(QLatin1String("/login")) || path.startsWith(QLatin1String("/register")) ||
            path == QLatin1String("/splash");
 }
 
 }  // namespace
-
-std::span<const RouteDef> appRoutes() { return routeTable(); }
 
 bool matchPattern(const QString& pattern, const QString& path, QMap<QString, QString>* parameters) {
     const QStringList want = pattern.split(QLatin1Char('/'));
@@ -122,7 +38,14 @@ bool matchPattern(const QString& pattern, const QString& path, QMap<QString, QSt
     return true;
 }
 
-RouteMatch matchLocation(const QString& location) {
+std::optional<std::size_t> RouteTable::indexOf(const RouteDef* route) const {
+    for (std::size_t i = 0; i < routes_.size(); ++i) {
+        if (&routes_[i] == route) return i;
+    }
+    return std::nullopt;
+}
+
+RouteMatch RouteTable::match(const QString& location) const {
     RouteMatch m;
     m.location = location;
     const qsizetype q = location.indexOf(QLatin1Char('?'));
@@ -135,7 +58,7 @@ RouteMatch matchLocation(const QString& location) {
             if (!m.queryParameters.contains(key)) m.queryParameters.insert(key, value);
         }
     }
-    for (const RouteDef& route : routeTable()) {
+    for (const RouteDef& route : routes_) {
         QMap<QString, QString> params;
         if (!matchPattern(QString::fromLatin1(route.pattern), m.path, &params)) continue;
         m.route = &route;
@@ -174,9 +97,18 @@ std::optional<QString> redirectFor(const SessionState& state, const QString& loc
     return std::nullopt;
 }
 
-AppRouter::AppRouter(std::function<SessionState()> readSession, const QString& platformLocation, QObject* parent)
-    : QObject(parent), readSession_(std::move(readSession)) {
-    pages_.push_back(matchLocation(resolve(initialLocationFor(platformLocation))));
+AppRouter::AppRouter(std::shared_ptr<const RouteTable> routes, std::function<SessionState()> readSession,
+                     const QString& platformLocation, QObject* parent)
+    : QObject(parent), routes_(std::move(routes)), readSession_(std::move(readSession)) {
+    pages_.push_back(routes_->match(resolve(initialLocationFor(platformLocation))));
+}
+
+std::shared_ptr<AppRouter> AppRouter::followingSession(ProviderContainer& container,
+                                                       std::shared_ptr<const RouteTable> routes) {
+    SessionNotifier& notifier = container.read(sessionNotifierProvider);
+    auto router = std::make_shared<AppRouter>(std::move(routes), [&notifier] { return notifier.state(); });
+    QObject::connect(&notifier, &SessionNotifier::changed, router.get(), &AppRouter::refresh);
+    return router;
 }
 
 QString AppRouter::initialLocationFor(const QString& platformLocation) {
@@ -202,12 +134,12 @@ std::vector<RouteMatch> AppRouter::shellPages() const {
 }
 
 void AppRouter::go(const QString& location) {
-    pages_.assign(1, matchLocation(resolve(location)));
+    pages_.assign(1, routes_->match(resolve(location)));
     emit pagesChanged();
 }
 
 void AppRouter::push(const QString& location) {
-    pages_.push_back(matchLocation(resolve(location)));
+    pages_.push_back(routes_->match(resolve(location)));
     emit pagesChanged();
 }
 
@@ -223,13 +155,5 @@ void AppRouter::refresh() {
     const QString target = resolve(at);
     if (target != at) go(target);
 }
-
-const Provider<AppRouter> appRouterProvider{
-    "appRouterProvider", [](ProviderContainer& c) {
-        SessionNotifier& notifier = c.read(sessionNotifierProvider);
-        auto router = std::make_shared<AppRouter>([&notifier] { return notifier.state(); });
-        QObject::connect(&notifier, &SessionNotifier::changed, router.get(), &AppRouter::refresh);
-        return router;
-    }};
 
 }  // namespace vx

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -40,9 +41,26 @@ struct RouteDef {
     bool inShell = true;
 };
 
-// The application's routes, in matching order: the three entry pages, then
-// the pages of the shell.
-std::span<const RouteDef> appRoutes();
+struct RouteMatch;
+
+// The routes of an application, in matching order. The router reads it; the
+// presentation builds it from its page definitions.
+class RouteTable {
+public:
+    explicit RouteTable(std::vector<RouteDef> routes) : routes_(std::move(routes)) {}
+
+    std::span<const RouteDef> routes() const { return routes_; }
+    std::size_t size() const { return routes_.size(); }
+    // The row's position in the table; none for a row of another table.
+    std::optional<std::size_t> indexOf(const RouteDef* route) const;
+
+    // Resolves a location ("/receipts?invoiceId=7"); the first route in table
+    // order whose pattern matches the whole path wins.
+    RouteMatch match(const QString& location) const;
+
+private:
+    std::vector<RouteDef> routes_;
+};
 
 // A location resolved against the route table.
 struct RouteMatch {
@@ -69,10 +87,6 @@ struct RouteMatch {
     }
 };
 
-// Resolves a location ("/receipts?invoiceId=7") against the table; the first
-// route in table order whose pattern matches the whole path wins.
-RouteMatch matchLocation(const QString& location);
-
 // Whether the path matches the pattern; fills the ":name" segments.
 bool matchPattern(const QString& pattern, const QString& path, QMap<QString, QString>* parameters = nullptr);
 
@@ -95,13 +109,21 @@ class AppRouter : public QObject {
 public:
     static constexpr int kRedirectLimit = 5;
 
-    // `readSession` gives the session holder's current state at each
-    // redirect. `platformLocation` is what the platform asks to open; "/"
-    // and an empty text start at "/splash".
-    explicit AppRouter(std::function<SessionState()> readSession, const QString& platformLocation = {},
-                       QObject* parent = nullptr);
+    // `routes` is the table the locations resolve against. `readSession`
+    // gives the session holder's current state at each redirect.
+    // `platformLocation` is what the platform asks to open; "/" and an empty
+    // text start at "/splash".
+    AppRouter(std::shared_ptr<const RouteTable> routes, std::function<SessionState()> readSession,
+              const QString& platformLocation = {}, QObject* parent = nullptr);
+
+    // A router over the session holder of the container, which refreshes at
+    // every change of the holder's state.
+    static std::shared_ptr<AppRouter> followingSession(ProviderContainer& container,
+                                                       std::shared_ptr<const RouteTable> routes);
 
     static QString initialLocationFor(const QString& platformLocation);
+
+    const RouteTable& routes() const { return *routes_; }
 
     // The whole stack, bottom first; never empty.
     const std::vector<RouteMatch>& pages() const { return pages_; }
@@ -132,13 +154,10 @@ private:
     // The location after following the redirects.
     QString resolve(const QString& location) const;
 
+    std::shared_ptr<const RouteTable> routes_;
     std::function<SessionState()> readSession_;
     std::vector<RouteMatch> pages_;
     int refreshCount_ = 0;
 };
-
-// The router of the application; it refreshes at every change of the
-// session holder's state. Created once and never rebuilt.
-extern const Provider<AppRouter> appRouterProvider;
 
 }  // namespace vx

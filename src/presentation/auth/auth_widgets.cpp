@@ -1,40 +1,12 @@
 #include "presentation/auth/auth_widgets.h"
 
 #include "presentation/kit/theme/app_theme.h"
-#include "core/utils/exceptions.h"
 #include "presentation/kit/widgets/app_icons.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 
 namespace vx::auth {
-
-QString shownErrorText(const std::exception_ptr& error) {
-    QString text = messageOf(error);
-    const QString prefix = QStringLiteral("Exception: ");
-    if (const qsizetype at = text.indexOf(prefix); at >= 0) text.remove(at, prefix.size());
-    return text;
-}
-
-MessageArea::MessageArea(QWidget* parent) : QLabel(parent) {
-    setWordWrap(true);
-    setObjectName(QStringLiteral("messageArea"));
-    setProperty("vxRole", "authMessage");
-    setAccessibleName(tr("Message"));
-    QLabel::hide();
-}
-
-void MessageArea::showMessage(const std::optional<ScreenMessage>& message) {
-    if (!message) {
-        clear();
-        QLabel::hide();
-        return;
-    }
-    const bool error = message->kind == ScreenMessage::Kind::Error;
-    setStyleProperty(this, "kind", error ? QStringLiteral("error") : QStringLiteral("warning"));
-    setText(message->text);
-    QLabel::show();
-}
 
 BusyButton::BusyButton(const QString& text, QWidget* parent) : QPushButton(text, parent), text_(text) {
     setAccessibleName(text);

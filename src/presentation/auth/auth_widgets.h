@@ -8,31 +8,11 @@
 #include <QToolButton>
 #include <QWidget>
 
-#include <exception>
 #include <optional>
 
 namespace vx::auth {
 
 // Small widgets and helpers shared by the sign-in and the registration pages.
-
-// A message of a page: red for a failure, orange for a warning.
-struct ScreenMessage {
-    enum class Kind { Error, Warning };
-    Kind kind = Kind::Error;
-    QString text;
-};
-
-// The text a page shows for a failure: the message, with its first
-// "Exception: " removed.
-QString shownErrorText(const std::exception_ptr& error);
-
-// The message area of a page: hidden without a message, red or orange with one.
-class MessageArea : public QLabel {
-    Q_OBJECT
-public:
-    explicit MessageArea(QWidget* parent = nullptr);
-    void showMessage(const std::optional<ScreenMessage>& message);
-};
 
 // A button whose text gives way to a turning progress circle while it is busy.
 class BusyButton : public QPushButton {

@@ -1,5 +1,6 @@
 #include "presentation/auth/permission_gate.h"
 
+#include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/theme/app_theme.h"
 
 #include <QFrame>
@@ -184,23 +185,25 @@ void NoPermissionView::showStatus() {
 
 QCoro::Task<void> NoPermissionView::autoSync() {
     if (!canAutoSync_) co_return;
-    QPointer<NoPermissionView> self(this);
-    ProviderContainer& container = container_;
-    const bool ran = co_await container.read(permissionSyncThrottleProvider).autoSync();
-    // A page already replaced (the grant arrived, or the user left) does nothing more.
-    if (!ran || !self) co_return;
-    invalidatePermissions(container);
+    ScreenRun run = [container = &container_](ScreenScope& scope) -> QCoro::Task<void> {
+        const bool ran = co_await scope.step(container->read(permissionSyncThrottleProvider).autoSync());
+        // A page already replaced (the grant arrived, or the user left) does nothing more.
+        if (ran) invalidatePermissions(*container);
+    };
+    co_await runScreenTask(this, std::move(run));
 }
 
 QCoro::Task<void> NoPermissionView::manualSync() {
-    QPointer<NoPermissionView> self(this);
-    ProviderContainer& container = container_;
-    const std::exception_ptr failure = (co_await container.read(permissionSyncThrottleProvider).manualSync()).failure;
-    if (!self) co_return;
-    invalidatePermissions(container);
-    if (!self) co_return;
+    return runScreenTask(this, [this, container = &container_](ScreenScope& scope) -> QCoro::Task<void> {
+        const SyncRunResult result = co_await scope.step(container->read(permissionSyncThrottleProvider).manualSync());
+        invalidatePermissions(*container);
+        scope.ensureShown();
+        showOutcome(result.failure);
+    });
+}
 
-    const SyncSnapshot& status = container.read(permissionSyncStatusProvider).value();
+void NoPermissionView::showOutcome(const std::exception_ptr& failure) {
+    const SyncSnapshot& status = container_.read(permissionSyncStatusProvider).value();
     QString text;
     bool ok = false;
     if (failure) {

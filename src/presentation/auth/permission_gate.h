@@ -79,6 +79,7 @@ private:
     QCoro::Task<void> autoSync();
     QCoro::Task<void> manualSync();
     void showStatus();
+    void showOutcome(const std::exception_ptr& failure);
 
     ProviderContainer& container_;
     bool canAutoSync_;

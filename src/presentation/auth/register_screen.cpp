@@ -1,12 +1,11 @@
 #include "presentation/auth/register_screen.h"
 
-#include "services/sync/api_client.h"
-#include "services/sync/connectivity.h"
-#include "core/providers/session_provider.h"
-#include "core/router/app_router.h"
+#include "presentation/kit/app/screen_task.h"
+#include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
-#include "data/local/app_database.h"
+#include "services/sync/api_client.h"
+#include "services/sync/connectivity.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -18,11 +17,6 @@
 namespace vx::auth {
 
 namespace {
-
-std::optional<QString> trimmedOrNone(const QString& text) {
-    const QString trimmed = text.trimmed();
-    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
-}
 
 // Two fields side by side when the row is wider than 450, else one above the other.
 class PairRow : public QWidget {
@@ -92,100 +86,6 @@ QLineEdit* textField(const QString& objectName, const QString& hint, QWidget* pa
 }
 
 }  // namespace
-
-RegisterController::RegisterController(ProviderContainer& container) : container_(container) {}
-
-const QStringList& RegisterController::businessTypes() {
-    static const QStringList types = {
-        QStringLiteral("Manufacturing and Production"), QStringLiteral("Wholesale Distribution"),
-        QStringLiteral("Retail"),                       QStringLiteral("Supermarket / Grocery"),
-        QStringLiteral("Restaurant / Food Service"),    QStringLiteral("Pharmacy / Healthcare"),
-        QStringLiteral("Agriculture / Farming"),        QStringLiteral("Construction / Hardware"),
-        QStringLiteral("Services / Consulting"),        QStringLiteral("Other"),
-    };
-    return types;
-}
-
-const std::vector<NamedCode>& RegisterController::currencies() {
-    static const std::vector<NamedCode> list = {
-        {QStringLiteral("UGX"), QStringLiteral("Ugandan Shilling")},
-        {QStringLiteral("USD"), QStringLiteral("US Dollar")},
-        {QStringLiteral("KES"), QStringLiteral("Kenyan Shilling")},
-        {QStringLiteral("TZS"), QStringLiteral("Tanzanian Shilling")},
-        {QStringLiteral("RWF"), QStringLiteral("Rwandan Franc")},
-        {QStringLiteral("EUR"), QStringLiteral("Euro")},
-        {QStringLiteral("GBP"), QStringLiteral("British Pound")},
-        {QStringLiteral("ZAR"), QStringLiteral("South African Rand")},
-        {QStringLiteral("NGN"), QStringLiteral("Nigerian Naira")},
-        {QStringLiteral("GHS"), QStringLiteral("Ghanaian Cedi")},
-    };
-    return list;
-}
-
-const std::vector<NamedCode>& RegisterController::languages() {
-    static const std::vector<NamedCode> list = {
-        {QStringLiteral("en"), QStringLiteral("English")},   {QStringLiteral("sw"), QStringLiteral("Swahili")},
-        {QStringLiteral("fr"), QStringLiteral("French")},    {QStringLiteral("ar"), QStringLiteral("Arabic")},
-        {QStringLiteral("pt"), QStringLiteral("Portuguese")},
-    };
-    return list;
-}
-
-RegisterFieldErrors RegisterController::validate(const RegisterForm& form) {
-    RegisterFieldErrors errors;
-    if (form.name.trimmed().isEmpty()) errors.name = tr("Required");
-    if (!form.email.contains(QLatin1Char('@'))) errors.email = tr("Enter a valid email");
-    if (form.password.size() < 6) errors.password = tr("Min 6 chars");
-    if (form.confirmPassword != form.password) errors.confirmPassword = tr("Passwords do not match");
-    if (!form.businessType) errors.businessType = tr("Select a business type");
-    if (form.businessName.trimmed().isEmpty()) errors.businessName = tr("Required");
-    return errors;
-}
-
-Registration RegisterController::toRegistration(const RegisterForm& form) {
-    Registration r;
-    r.name = form.name.trimmed();
-    r.email = form.email.trimmed();
-    r.password = form.password;
-    r.businessName = form.businessName.trimmed();
-    r.currency = form.currency;
-    r.language = form.language;
-    r.manufacturingEnabled = form.manufacturingEnabled;
-    r.businessType = form.businessType;
-    r.phone = trimmedOrNone(form.phone);
-    r.address = trimmedOrNone(form.address);
-    return r;
-}
-
-QCoro::Task<void> RegisterController::submit(RegisterForm form) {
-    if (busy_) co_return;
-    fieldErrors_ = validate(form);
-    if (!fieldErrors_.ok()) {
-        emit changed();
-        co_return;
-    }
-    const std::shared_ptr<RegisterController> self = shared_from_this();
-    ProviderContainer& container = container_;
-    message_.reset();
-    busy_ = true;
-    emit changed();
-
-    std::exception_ptr failure;
-    try {
-        AuthService auth(container.read(db::dbProvider));
-        Registration registration = toRegistration(form);
-        AppSession session = co_await auth.registerOffline(std::move(registration));
-        SessionNotifier& notifier = container.read(sessionNotifierProvider);
-        co_await notifier.save(std::move(session));
-    } catch (const std::exception&) {
-        failure = std::current_exception();
-    }
-    if (failure) message_ = ScreenMessage{ScreenMessage::Kind::Error, shownErrorText(failure)};
-    busy_ = false;
-    emit changed();
-}
-
-// ---------------------------------------------------------------------------
 
 RegisterScreen::RegisterScreen(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), container_(container), controller_(std::make_shared<RegisterController>(container)) {
@@ -333,9 +233,6 @@ RegisterScreen::RegisterScreen(ProviderContainer& container, QWidget* parent)
     cardLayout->addWidget(manufacturing_);
     form->addWidget(card);
 
-    messageArea_ = new MessageArea(formBox_);
-    form->addWidget(messageArea_);
-
     createButton_ = new BusyButton(tr("Create Account"), formBox_);
     createButton_->setObjectName(QStringLiteral("createButton"));
     createButton_->setProperty("vxRole", "authButton");
@@ -377,7 +274,7 @@ RegisterScreen::RegisterScreen(ProviderContainer& container, QWidget* parent)
     panel->addStretch(1);
     columns->addWidget(sidePanel_, 2);
 
-    connect(createButton_, &QPushButton::clicked, this, &RegisterScreen::submit);
+    connect(createButton_, &QPushButton::clicked, this, [this] { submit(); });
     connect(signIn, &QPushButton::clicked, this,
             [&container] { container.read(appRouterProvider).go(QStringLiteral("/login")); });
     connect(controller_.get(), &RegisterController::changed, this, &RegisterScreen::render);
@@ -428,13 +325,15 @@ void RegisterScreen::render() {
     showFieldError(confirmError_, errors.confirmPassword);
     showFieldError(businessTypeError_, errors.businessType);
     showFieldError(businessNameError_, errors.businessName);
-    messageArea_->showMessage(controller_->message());
     createButton_->setBusy(controller_->busy());
 }
 
-void RegisterScreen::submit() {
-    if (controller_->busy()) return;
-    controller_->submit(form());
+QCoro::Task<void> RegisterScreen::submit() {
+    // A run while another goes on ends at once. The run keeps the controller.
+    return runScreenTask(
+        this,
+        [controller = controller_, form = form()](ScreenScope&) { return controller->submit(form); },
+        ScreenTaskOptions{.withoutExceptionPrefix = true});
 }
 
 }  // namespace vx::auth

@@ -1,77 +1,16 @@
 #include "presentation/sales/add_customer_dialog.h"
 
-#include "core/providers/session_provider.h"
-#include "core/utils/exceptions.h"
-#include "presentation/kit/widgets/message_bar.h"
-#include "services/sync/sync_notifier.h"
 #include "presentation/auth/auth_widgets.h"
+#include "presentation/kit/app/screen_task.h"
+#include "presentation/kit/widgets/message_bar.h"
 
-#include <QCoreApplication>
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
-#include <QUuid>
 #include <QVBoxLayout>
 
 namespace vx {
-
-namespace {
-
-QString tr(const char* text) { return QCoreApplication::translate("AddCustomerDialog", text); }
-
-}  // namespace
-
-// --- The rules and the write ----------------------------------------------------------
-
-std::optional<QString> AddCustomerController::validate(const NewCustomerInput& input) {
-    if (input.name.trimmed().isEmpty()) return tr("Name is required");
-    return std::nullopt;
-}
-
-std::optional<QString> AddCustomerController::optionalText(const QString& text) {
-    QString trimmed = text.trimmed();
-    if (trimmed.isEmpty()) return std::nullopt;
-    return trimmed;
-}
-
-QCoro::Task<db::Customer> AddCustomerController::create(ProviderContainer& container, NewCustomerInput input) {
-    if (auto problem = validate(input)) throw Exception(*problem);
-    const std::optional<AppSession> session = container.read(sessionProvider).value();
-    if (!session) throw Exception(tr("Not logged in. Please log in again."));
-
-    const QDateTime now = QDateTime::currentDateTime();
-    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const SyncContext context = SyncContext::of(*session);
-    db::CustomersCompanion row = db::CustomersCompanion::insert(id, session->businessId, input.name.trimmed(),
-                                                                {.createdAt = now, .updatedAt = now});
-    // Given only when typed: the row leaves them NULL, the payload leaves them out.
-    if (auto phone = optionalText(input.phone)) row.phone = *phone;
-    if (auto email = optionalText(input.email)) row.email = *email;
-    if (auto address = optionalText(input.address)) row.address = *address;
-
-    db::AppDatabase& database = container.read(db::dbProvider);
-    const auto customers = database.customers();
-    const auto payload = customers.payloadOf(row, {customers.id(), customers.businessId(), customers.name(),
-                                                   customers.phone(), customers.email(), customers.address()});
-    auto write = [customers, row, payload, id, context](db::Executor& ex) {
-        ex.insert(customers, row);
-        SyncNotifier::queueIn(ex, context, customers, SyncAction::Create, payload, id);
-    };
-    co_await database.transaction(std::move(write));
-
-    SyncNotifier& sync = container.read(syncProvider);
-    co_await sync.publishPending();
-    sync.sync();  // reports through the synchronisation state
-
-    db::Query byId{.where = customers.id().equals(id)};
-    db::Customer stored = co_await database.getSingle(customers, byId);
-    co_return stored;
-}
-
-// --- The dialog ---------------------------------------------------------------------------
 
 AddCustomerDialog::AddCustomerDialog(ProviderContainer& container, std::function<void(const db::Customer&)> onCreated,
                                      QWidget* parent)
@@ -140,32 +79,35 @@ void AddCustomerDialog::setSaving(bool saving) {
 QCoro::Task<void> AddCustomerDialog::save() {
     if (saving_) co_return;
     const NewCustomerInput input{name_->text(), phone_->text(), email_->text(), address_->text()};
-    if (auto problem = AddCustomerController::validate(input)) {
+    if (auto problem = CustomerService::validate(input)) {
         showMessage(this, MessageKind::warning, *problem, kMessageMs);
         co_return;
     }
     setSaving(true);
-
-    // The write goes on through the container even if the dialog goes away meanwhile.
-    QPointer<AddCustomerDialog> self(this);
-    ProviderContainer& container = container_;
-    std::optional<db::Customer> created;
-    std::exception_ptr failure;
-    try {
-        db::Customer stored = co_await AddCustomerController::create(container, input);
-        created = std::move(stored);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !self->isVisible()) co_return;
-    if (failure) {
-        setSaving(false);
-        showFailure(this, tr("Failed to save: "), failure, kMessageMs);
-        co_return;
-    }
-    const std::function<void(const db::Customer&)> onCreated = onCreated_;
-    accept();
-    if (onCreated) onCreated(*created);
+    ProviderContainer* container = &container_;
+    // The write goes on through the container even if the dialog is closed
+    // meanwhile; `this` is touched only while the dialog is still shown.
+    ScreenRun run = [this, container, input](ScreenScope& scope) -> QCoro::Task<void> {
+        std::optional<db::Customer> created;
+        std::exception_ptr failure;
+        try {
+            CustomerService customers(*container);
+            db::Customer stored = co_await customers.create(input);
+            created = std::move(stored);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            if (scope.shown()) setSaving(false);
+            std::rethrow_exception(failure);
+        }
+        scope.ensureShown();
+        const std::function<void(const db::Customer&)> onCreated = onCreated_;
+        accept();
+        if (onCreated) onCreated(*created);
+    };
+    const ScreenTaskOptions options{.failurePrefix = tr("Failed to save: "), .messageMs = kMessageMs};
+    co_await runScreenTask(this, std::move(run), options);
 }
 
 }  // namespace vx

@@ -2,13 +2,13 @@
 
 #include "core/providers/provider_container.h"
 #include "data/local/app_database.h"
+#include "services/sales/customer_service.h"
 
 #include <QCoroTask>
 #include <QDialog>
 #include <QString>
 
 #include <functional>
-#include <optional>
 
 class QLineEdit;
 class QPushButton;
@@ -18,34 +18,6 @@ namespace vx {
 namespace auth {
 class BusyButton;
 }
-
-// What the person typed into the add-customer form, untrimmed.
-struct NewCustomerInput {
-    QString name;
-    QString phone;
-    QString email;
-    QString address;
-};
-
-// The rules and the write behind the add-customer form; independent of the
-// dialog, so that a save runs to its end even when the dialog has closed.
-class AddCustomerController {
-public:
-    // "Name is required" when the trimmed name is empty; none otherwise.
-    // Phone and e-mail take any text.
-    static std::optional<QString> validate(const NewCustomerInput& input);
-
-    // The trimmed text, or none (NULL) when that is empty.
-    static std::optional<QString> optionalText(const QString& text);
-
-    // Stores a new customer of the session's business and its queue row in
-    // one transaction, publishes the pending count, starts a synchronisation
-    // without waiting for it and gives back the stored row (defaults filled
-    // in). The queued payload holds "id", "business_id", "name", then "phone",
-    // "email" and "address" only when present; all values are texts. Throws when the input is invalid, without a session ("Not logged
-    // in. Please log in again.") and when the database fails.
-    static QCoro::Task<db::Customer> create(ProviderContainer& container, NewCustomerInput input);
-};
 
 // The modal "Add Customer" dialog: name (required), phone, e-mail and
 // address. A successful save closes the dialog and hands the stored row to
@@ -61,9 +33,11 @@ public:
 
     bool saving() const { return saving_; }
 
-    // The save button's action: validates, stores, queues, synchronises,
-    // closes and reports. Failures show in red; the dialog then stays open
-    // with the inputs as typed.
+    // The save button's action: validates, then stores, queues and
+    // synchronises through the customer service, closes and reports. The
+    // write runs to its end even when the dialog is closed meanwhile; only
+    // closing and reporting need it still open. Failures show in red; the
+    // dialog then stays open with the inputs as typed. The task never fails.
     QCoro::Task<void> save();
 
     QLineEdit* nameInput() const { return name_; }

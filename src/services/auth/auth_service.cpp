@@ -1,8 +1,11 @@
 #include "services/auth/auth_service.h"
 
+#include "core/providers/session_provider.h"
+#include "services/sync/api_client.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCryptographicHash>
+#include <QDebug>
 #include <QRegularExpression>
 #include <QDateTime>
 #include <QUuid>
@@ -48,7 +51,123 @@ std::optional<db::User> findUser(db::Executor& ex, const db::UsersTable& users, 
     return std::nullopt;
 }
 
+// --- The online sign-in ----------------------------------------------------------
+
+using json = nlohmann::ordered_json;
+
+// The text of a refusal: the server's own message when it sent one.
+QString refusalText(const ApiError& error) {
+    const json& body = error.body();
+    if (body.is_object()) {
+        auto it = body.find("message");
+        if (it != body.end() && it->is_string() && !it->get<std::string>().empty()) {
+            return QString::fromStdString(it->get<std::string>());
+        }
+    }
+    return error.message();
+}
+
+bool isPresent(const json& object, const char* key) {
+    auto it = object.find(key);
+    return it != object.end() && !it->is_null();
+}
+
+struct OnlineAnswer {
+    QString accessToken;
+    QString refreshToken;
+    AppSession session;
+};
+
+// Reads the sign-in answer; throws when it lacks a key or has a value of another type.
+OnlineAnswer readOnlineAnswer(const json& body) {
+    const json& data = body.at("data");
+    if (!data.is_object()) throw SessionFormatError("the answer has no data object");
+    OnlineAnswer answer;
+    answer.accessToken = QString::fromStdString(data.at("access_token").get<std::string>());
+    answer.refreshToken = QString::fromStdString(data.at("refresh_token").get<std::string>());
+    json user = data.at("user");
+    if (!user.is_object()) throw SessionFormatError("the answer's user is not an object");
+    if (!isPresent(user, "business") && isPresent(data, "business")) user["business"] = data["business"];
+    if (!isPresent(user, "business_name")) {
+        if (isPresent(data, "business_name")) {
+            user["business_name"] = data["business_name"];
+        } else if (isPresent(data, "businessName")) {
+            user["business_name"] = data["businessName"];
+        }
+    }
+    answer.session = AppSession::fromJson(user);
+    return answer;
+}
+
+// A business name worth keeping: not empty, and not the application's own name.
+bool isCacheableBusinessName(const QString& name) {
+    QString normal = name.trimmed().toLower();
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    normal.remove(spaces);
+    return !normal.isEmpty() && normal != QLatin1String("vorlitrex");
+}
+
+std::optional<db::User> userByEmail(db::Executor& ex, const db::UsersTable& users, const QString& email) {
+    const QString wanted = normalizeEmail(email);
+    for (auto& user : ex.select(users, db::Query{})) {
+        if (normalizeEmail(user.email) == wanted) return std::move(user);
+    }
+    return std::nullopt;
+}
+
+// Keeps the business and the password hash on the device so that a later
+// sign-in works offline. Gives whether the user's row was there already.
+QCoro::Task<bool> cacheSignIn(db::AppDatabase& database, AppSession session, QString password) {
+    const auto businesses = database.businesses();
+    const auto users = database.users();
+    auto job = [businesses, users, session, password](db::Executor& ex) {
+        const QDateTime now = QDateTime::currentDateTime();
+        if (isCacheableBusinessName(session.businessName)) {
+            db::BusinessesCompanion business{.id = session.businessId,
+                                             .name = session.businessName.trimmed(),
+                                             .currency = session.currency,
+                                             .language = session.language,
+                                             .createdAt = now,
+                                             .updatedAt = now};
+            ex.insertOnConflictUpdate(businesses, business);
+        }
+        const auto user = userByEmail(ex, users, session.email);
+        if (!user) return false;
+        db::UsersCompanion change{.branchId = session.branchId,
+                                  .passwordHash = hashPassword(password),
+                                  .updatedAt = now};
+        ex.update(users, users.id().equals(user->id), change);
+        return true;
+    };
+    const bool existed = co_await database.transaction(std::move(job));
+    co_return existed;
+}
+
+// The first download creates the user's row without a password hash; the
+// typed password goes into it so that the next sign-in works offline too.
+QCoro::Task<void> completePasswordHash(db::AppDatabase& database, QString email, QString password, bool rowExisted) {
+    const auto users = database.users();
+    auto job = [users, email, password, rowExisted](db::Executor& ex) {
+        const auto user = userByEmail(ex, users, email);
+        if (!user || (rowExisted && !user->passwordHash.isEmpty())) return;
+        db::UsersCompanion change{.passwordHash = hashPassword(password), .updatedAt = QDateTime::currentDateTime()};
+        ex.update(users, users.id().equals(user->id), change);
+    };
+    co_await database.run(std::move(job));
+}
+
+void logCachingFailure(const std::exception_ptr& error) {
+    qDebug().noquote() << "Could not cache the online login locally: " + messageOf(error);
+}
+
 }  // namespace
+
+bool isServerRefusal(int status) {
+    // No answer, a time-out, a throttled request or a server fault: the
+    // server could not decide, so the device's own check may.
+    if (status == 0 || status == 408 || status == 429) return false;
+    return status >= 400 && status <= 499;
+}
 
 QString hashPassword(const QString& password) {
     ensureSodium();
@@ -81,6 +200,14 @@ bool verifyPassword(const QString& password, const QString& storedHash) {
 }
 
 QString normalizeEmail(const QString& email) { return email.toLower().trimmed(); }
+
+AuthService::AuthService(ProviderContainer& container)
+    : db_(&container.read(db::dbProvider)), container_(&container) {}
+
+ProviderContainer& AuthService::container() const {
+    if (!container_) throw UnimplementedError(QStringLiteral("The sign-in needs the provider container"));
+    return *container_;
+}
 
 QCoro::Task<AppSession> AuthService::loginOffline(QString email, QString password) {
     const QString normalized = normalizeEmail(email);
@@ -178,6 +305,96 @@ QCoro::Task<AppSession> AuthService::registerOffline(Registration r) {
     session.currency = r.currency;
     session.language = r.language;
     co_return session;
+}
+
+QCoro::Task<std::optional<AppSession>> AuthService::loginOnline(QString email, QString password) {
+    ApiClient& api = container().read(apiClientProvider);
+    json body = json::object();
+    body["email"] = email.toStdString();
+    body["password"] = password.toStdString();
+    const QString path = QStringLiteral("/api/auth/login");
+
+    std::optional<ApiResponse> response;
+    std::optional<LoginRefused> refusal;
+    try {
+        ApiResponse answer = co_await api.post(path, std::move(body));
+        response = std::move(answer);
+    } catch (const ApiError& e) {
+        if (isServerRefusal(e.status())) refusal.emplace(e.status(), refusalText(e));
+    } catch (const std::exception&) {
+    }
+    if (refusal) throw *refusal;
+    std::optional<AppSession> none;
+    if (!response) co_return none;
+
+    std::optional<OnlineAnswer> answer;
+    try {
+        answer = readOnlineAnswer(response->body);
+    } catch (const std::exception&) {
+    }
+    if (!answer) co_return none;
+
+    bool stored = false;
+    try {
+        co_await api.saveTokens(answer->accessToken, answer->refreshToken);
+        stored = true;
+    } catch (const std::exception&) {
+    }
+    if (!stored) co_return none;
+    std::optional<AppSession> session = answer->session;
+    co_return session;
+}
+
+QCoro::Task<AppSession> AuthService::signIn(QString email, QString password, bool online) {
+    ProviderContainer& c = container();
+    db::AppDatabase& database = *db_;
+    std::optional<AppSession> session;
+    bool signedInOnline = false;
+    if (online) {
+        std::optional<AppSession> fromServer = co_await loginOnline(email, password);
+        signedInOnline = fromServer.has_value();
+        session = std::move(fromServer);
+    }
+    if (!session) {
+        AppSession local = co_await loginOffline(email, password);
+        session = std::move(local);
+    }
+
+    bool rowExisted = true;
+    if (online) {
+        try {
+            const bool existed = co_await cacheSignIn(database, *session, password);
+            rowExisted = existed;
+        } catch (const std::exception&) {
+            logCachingFailure(std::current_exception());
+        }
+    }
+
+    // From here on the user is signed in: the router leaves the sign-in page.
+    co_await c.read(sessionNotifierProvider).save(*session);
+
+    if (online) {
+        co_await c.read(syncProvider).sync();
+        // The synchronisation may have saved a newer session.
+        if (auto current = c.read(sessionProvider).value()) session = std::move(current);
+        if (signedInOnline) {
+            try {
+                co_await completePasswordHash(database, session->email, password, rowExisted);
+            } catch (const std::exception&) {
+                logCachingFailure(std::current_exception());
+            }
+        }
+    }
+    AppSession result = *session;
+    co_return result;
+}
+
+QCoro::Task<void> AuthService::forgetOtherBusinesses(QString businessId) {
+    const auto queue = db_->syncQueue();
+    auto cleanUp = [queue, businessId](db::Executor& ex) {
+        ex.deleteWhere(queue, queue.businessId().notEquals(businessId) && queue.synced().equals(true));
+    };
+    co_await db_->run(std::move(cleanUp));
 }
 
 }  // namespace vx

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/providers/app_session.h"
+#include "core/providers/provider_container.h"
+#include "core/utils/exceptions.h"
 #include "data/local/app_database.h"
 
 #include <QCoroTask>
@@ -39,11 +41,33 @@ struct Registration {
     std::optional<QString> address;  // trimmed, none when empty
 };
 
-// The device side of authentication: the offline sign-in against the local
-// users table, and the offline registration of a new business.
+// Thrown when the server answered the sign-in with a refusal (a wrong
+// password, an unknown or blocked account, a malformed request). Such an
+// answer is final: the device's own check is not tried.
+class LoginRefused : public Exception {
+public:
+    LoginRefused(int status, const QString& message) : Exception(message), status_(status) {}
+    int status() const noexcept { return status_; }
+
+private:
+    int status_;
+};
+
+// Whether the server refused (true) or could not give an answer (false) for
+// an HTTP status of a failed request; 0 means no answer at all.
+bool isServerRefusal(int status);
+
+// Authentication: the offline sign-in against the local users table, the
+// offline registration of a new business, and the whole sign-in of the
+// sign-in page (online against the server when the device is online, with
+// the device's own check as the fallback).
 class AuthService {
 public:
+    // The device-side operations only.
     explicit AuthService(db::AppDatabase& db) : db_(&db) {}
+    // Everything, the sign-in included: it reaches the REST client, the
+    // session holder and the synchronisation engine through the container.
+    explicit AuthService(ProviderContainer& container);
 
     // The session of the active user with this address and password. Fails with
     // "No account found for this email" or "Incorrect password".
@@ -54,8 +78,32 @@ public:
     // session (not saved). Fails with "Email already registered".
     QCoro::Task<AppSession> registerOffline(Registration registration);
 
+    // The session the server gives for the address (trimmed, not lower-cased)
+    // and password, with its tokens stored; none when the server could not
+    // answer (no connection, a time-out, a server fault, an answer of another
+    // shape) or the tokens could not be stored. Throws LoginRefused when the
+    // server refused.
+    QCoro::Task<std::optional<AppSession>> loginOnline(QString email, QString password);
+
+    // One sign-in, `online` as the device's connectivity decided it when the
+    // sign-in began. Online, the server's session (the device's check when
+    // the server cannot answer), kept on the device for a later offline
+    // sign-in; offline, the device's check. The session is saved; after an
+    // online sign-in the first synchronisation runs and is waited for, and
+    // the session it may have saved is the one given. Failures of the
+    // device's check and of the save are thrown; failures of the caching go
+    // to the debug output only. Needs the container.
+    QCoro::Task<AppSession> signIn(QString email, QString password, bool online);
+
+    // Removes the sent queue rows of every business but this one; their
+    // unsent changes stay until they are sent.
+    QCoro::Task<void> forgetOtherBusinesses(QString businessId);
+
 private:
+    ProviderContainer& container() const;
+
     db::AppDatabase* db_;
+    ProviderContainer* container_ = nullptr;
 };
 
 }  // namespace vx

@@ -4,6 +4,7 @@
 #include "core/providers/provider_container.h"
 #include "core/providers/value_notifier.h"
 #include "data/local/app_database.h"
+#include "services/auth/permission_keys.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -21,27 +22,6 @@ namespace vx {
 
 // A set of permission keys such as "sales.view" or "admin.users".
 using PermissionKeys = QSet<QString>;
-
-// The keys that guard the application's pages.
-namespace permission_keys {
-inline constexpr const char* kSalesView = "sales.view";
-inline constexpr const char* kSalesCreate = "sales.create";
-inline constexpr const char* kProductsView = "products.view";
-inline constexpr const char* kProductsStock = "products.stock";
-inline constexpr const char* kProductsCreate = "products.create";
-inline constexpr const char* kProductsEdit = "products.edit";
-inline constexpr const char* kProductsPrices = "products.prices";
-inline constexpr const char* kFinanceView = "finance.view";
-inline constexpr const char* kReportsView = "reports.view";
-inline constexpr const char* kReportsSales = "reports.sales";
-inline constexpr const char* kReportsExpenses = "reports.expenses";
-inline constexpr const char* kReportsPnl = "reports.pnl";
-inline constexpr const char* kReportsLedger = "reports.ledger";
-inline constexpr const char* kAdminBranches = "admin.branches";
-inline constexpr const char* kAdminUsers = "admin.users";
-inline constexpr const char* kAdminDepartments = "admin.departments";
-inline constexpr const char* kAdminPermissions = "admin.permissions";
-}  // namespace permission_keys
 
 // May the session do what the key names? Signed out: no. The role "admin"
 // (exactly, case-sensitive): yes. Anyone else: when the key set holds the key.

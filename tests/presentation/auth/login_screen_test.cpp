@@ -1,20 +1,23 @@
-// Sign-in: the online way against the loopback server, the device's own check
-// as the fallback when the server cannot answer, and the page over both.
+// The sign-in page over the sign-in of the authentication service: its run
+// (the way to the dashboard, the branch warning, the clean-up), the page's
+// fields and button, and its failures in the message bar.
 #include "presentation/auth/login_screen.h"
 
+#include "core/providers/session_provider.h"
+#include "presentation/kit/app/vorlitrex_app.h"
+#include "presentation/kit/app/window_messages.h"
+#include "presentation/kit/router/app_pages.h"
+#include "presentation/kit/widgets/message_bar.h"
+#include "services/auth/auth_service.h"
 #include "services/sync/api_client.h"
 #include "services/sync/connectivity.h"
-#include "core/providers/session_provider.h"
-#include "core/router/app_router.h"
-#include "services/auth/auth_service.h"
 #include "services/sync/sync_notifier.h"
 
-#include "test_server.h"
+#include "app_test.h"
 #include "database_test.h"
+#include "test_server.h"
 #include "widget_support.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QPushButton>
 
 namespace vx::auth {
@@ -41,6 +44,7 @@ protected:
         container.overrideWith(isOnlineProvider, connectivity);
         container.read(syncProvider).offlineRecheckMs = 0;
         controller = std::make_shared<LoginController>(container);
+        followWindowMessages();
     }
 
     virtual QUrl apiUrl() const { return server.baseUrl(); }
@@ -73,14 +77,28 @@ protected:
         return a;
     }
 
-    void login(const QString& email, const QString& password) { runTask(controller->login(email, password)); }
-    std::optional<AppSession> session() { return container.read(sessionNotifierProvider).session(); }
-    QString shownMessage() const { return controller->message() ? controller->message()->text : QString(); }
-    std::optional<QString> accessToken() { return runTask(keychain->read(QString::fromLatin1(ApiClient::kAccessKey))); }
-    std::optional<db::User> localUser(const QString& email) {
-        const db::Query q{.where = db->users().email().equals(email)};
-        return runTask(db->getSingleOrNull(db->users(), q));
+    // One run of the controller for a page that `page` stands for; gives the
+    // failure as the page would show it, empty when the run succeeded.
+    QString login(const QString& email, const QString& password) {
+        ScreenScope scope(page.get());
+        try {
+            runTask(controller->login(scope, email, password));
+        } catch (...) {
+            return screenFailureText(std::current_exception(), ScreenTaskOptions{.withoutExceptionPrefix = true});
+        }
+        return {};
     }
+    std::optional<AppSession> session() { return container.read(sessionNotifierProvider).session(); }
+    // The messages sent to the window's bar since the test began.
+    std::vector<std::pair<MessageKind, QString>> windowMessages;
+    void followWindowMessages() {
+        QObject::connect(&container.read(windowMessagesProvider), &WindowMessages::messageShown,
+                         [this](MessageKind kind, const QString& text, int durationMs) {
+                             windowMessages.emplace_back(kind, text);
+                             lastMessageMs = durationMs;
+                         });
+    }
+    int lastMessageMs = 0;
     void addQueueRow(const QString& businessId, bool synced, const QString& marker) {
         runTask(db->insert(db->syncQueue(),
                            db::SyncQueueCompanion::insert(businessId, QStringLiteral("u-x"), QStringLiteral("products"),
@@ -99,101 +117,9 @@ protected:
     std::shared_ptr<Connectivity> connectivity;
     ProviderContainer container;
     std::shared_ptr<LoginController> controller;
+    // What the run's scope follows: the page, shown while it exists.
+    std::unique_ptr<QObject> page = std::make_unique<QObject>();
 };
-
-// --- What the server's answer leads to ------------------------------------------
-
-struct OutcomeCase {
-    const char* name;
-    bool online;
-    std::optional<TestServer::Fault> fault;
-    bool serverKnowsUser;          // the server has the account, with kPassword
-    const char* localPassword;     // the device's user has this password; nullptr: no local user
-    const char* typedPassword;
-    bool signedIn;
-    const char* message;           // "" when no message shows
-    bool tokensStored;
-};
-
-void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
-
-const TestServer::Fault kLoginFault500{.path = "/api/auth/login", .status = 500};
-const TestServer::Fault kLoginFault503{.path = "/api/auth/login", .status = 503};
-// The network layer sends a POST again once after a dropped connection.
-const TestServer::Fault kLoginDropped{.path = "/api/auth/login", .drop = true, .times = 2};
-const TestServer::Fault kLoginWrongShape{.path = "/api/auth/login", .status = 200};  // {"message": ...}, no "data"
-const TestServer::Fault kLoginRefused422{.path = "/api/auth/login", .status = 422};
-const TestServer::Fault kLoginRefused403{.path = "/api/auth/login", .status = 403};
-
-const OutcomeCase kOutcomeCases[] = {
-    {"ServerAccepts", true, std::nullopt, true, nullptr, kPassword, true, "", true},
-    {"ServerRefusesWrongPasswordDespiteLocalMatch", true, std::nullopt, true, "typed-pw", "typed-pw", false,
-     "Invalid credentials", false},
-    {"ServerDoesNotKnowTheAccount", true, std::nullopt, false, kPassword, kPassword, false, "No account for this email",
-     false},
-    {"ServerRefuses422", true, kLoginRefused422, true, kPassword, kPassword, false, "Injected failure", false},
-    {"ServerRefuses403", true, kLoginRefused403, true, kPassword, kPassword, false, "Injected failure", false},
-    {"ServerFaultFallsBackToDevice", true, kLoginFault500, true, kPassword, kPassword, true, "", false},
-    {"UnavailableServerAndWrongLocalPassword", true, kLoginFault503, true, kPassword, "other-pw", false,
-     "Incorrect password", false},
-    {"DroppedConnectionFallsBackToDevice", true, kLoginDropped, true, kPassword, kPassword, true, "", false},
-    {"AnswerOfAnotherShapeFallsBackToDevice", true, kLoginWrongShape, true, kPassword, kPassword, true, "", false},
-    {"FallbackWithoutLocalUser", true, kLoginFault500, true, nullptr, kPassword, false,
-     "No account found for this email", false},
-    {"OfflineWithLocalUser", false, std::nullopt, true, kPassword, kPassword, true, "", false},
-    {"OfflineNeverRegisteredHere", false, std::nullopt, true, nullptr, kPassword, false,
-     "No account found for this email", false},
-    {"OfflineWrongPassword", false, std::nullopt, true, kPassword, "wrong-pw", false, "Incorrect password", false},
-};
-
-class LoginOutcomeTest : public LoginTestBase, public ::testing::WithParamInterface<OutcomeCase> {};
-
-TEST_P(LoginOutcomeTest, SignsInOrShowsWhy) {
-    const OutcomeCase& c = GetParam();
-    connectivity->setOnline(c.online);
-    if (c.fault) server.addFault(*c.fault);
-    if (c.serverKnowsUser) server.addAccount(serverAccount());
-    if (c.localPassword) addLocalUser(QString::fromLatin1(kEmail), QString::fromLatin1(c.localPassword));
-
-    // Typed with blanks and capitals: both sides compare the normalised address.
-    login(QStringLiteral("  Ann@Acme.test "), QString::fromLatin1(c.typedPassword));
-
-    EXPECT_EQ(session().has_value(), c.signedIn);
-    EXPECT_EQ(shownMessage(), QString::fromUtf8(c.message));
-    EXPECT_EQ(accessToken().has_value(), c.tokensStored);
-    EXPECT_FALSE(controller->busy());
-    // The server sees the address trimmed but not lower-cased, and the password as typed.
-    const auto requests = server.requestsTo(QStringLiteral("/api/auth/login"));
-    ASSERT_EQ(requests.empty(), !c.online);
-    for (const auto& request : requests) {
-        EXPECT_EQ(request.body["email"], "Ann@Acme.test");
-        EXPECT_EQ(request.body["password"], c.typedPassword);
-    }
-    if (c.signedIn && c.tokensStored) {
-        EXPECT_EQ(session()->businessName, QStringLiteral("Acme Traders"));
-    }
-    if (!c.signedIn && c.localPassword) {
-        EXPECT_FALSE(localUser(QString::fromLatin1(kEmail))->lastLoginAt.has_value());
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, LoginOutcomeTest, ::testing::ValuesIn(kOutcomeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// A server that nothing answers at: the device's check runs, silently.
-class UnreachableServerTest : public LoginTestBase {
-protected:
-    QUrl apiUrl() const override { return QUrl(QStringLiteral("http://127.0.0.1:1")); }
-};
-
-TEST_F(UnreachableServerTest, SignsInFromTheDevice) {
-    connectivity->setOnline(true);
-    addLocalUser(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
-    login(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
-    ASSERT_TRUE(session().has_value());
-    EXPECT_EQ(session()->userId, QStringLiteral("u-") + kEmail);
-    EXPECT_EQ(shownMessage(), QString());
-}
 
 // --- Validation -------------------------------------------------------------------
 
@@ -225,97 +151,51 @@ class LoginTest : public LoginTestBase {};
 TEST_F(LoginTest, AnInvalidFormSendsNothing) {
     connectivity->setOnline(true);
     server.addAccount(serverAccount());
-    login(QString::fromLatin1(kEmail), QStringLiteral("12345"));
+    EXPECT_EQ(login(QString::fromLatin1(kEmail), QStringLiteral("12345")), QString());
     EXPECT_EQ(controller->fieldErrors().password, QStringLiteral("Too short"));
     EXPECT_TRUE(server.requestsTo(QStringLiteral("/api/auth/login")).empty());
     EXPECT_FALSE(session().has_value());
+    EXPECT_FALSE(controller->busy());
 }
 
-// --- What an online sign-in keeps on the device ------------------------------------
+// --- The run around the sign-in ----------------------------------------------------
 
-TEST_F(LoginTest, OnlineSignInCachesTheBusinessAndThePasswordAndLandsOnTheDashboard) {
+TEST_F(LoginTest, AnOnlineSignInLandsOnTheDashboardAfterTheFirstSynchronisation) {
     connectivity->setOnline(true);
     server.addAccount(serverAccount());
-    addLocalUser(QString::fromLatin1(kEmail), QStringLiteral("old-password"));
     container.read(appRouterProvider).go(QStringLiteral("/login"));
-    controller->setScreenShown(true);
+    std::vector<bool> busySeen;
+    QObject::connect(controller.get(), &LoginController::changed, [&] { busySeen.push_back(controller->busy()); });
 
-    login(QStringLiteral("ANN@acme.test"), QString::fromLatin1(kPassword));
+    EXPECT_EQ(login(QStringLiteral("ANN@acme.test"), QString::fromLatin1(kPassword)), QString());
 
     ASSERT_TRUE(session().has_value());
+    EXPECT_EQ(session()->businessName, QStringLiteral("Acme Traders"));
     EXPECT_EQ(container.read(appRouterProvider).location(), QStringLiteral("/dashboard"));
-    const auto business = runTask(db->getSingleOrNull(db->businesses(), db::Query{.where = db->businesses().id().equals("biz-1")}));
-    ASSERT_TRUE(business.has_value());
-    EXPECT_EQ(business->name, QStringLiteral("Acme Traders"));
-    EXPECT_EQ(business->currency, QStringLiteral("KES"));
-    EXPECT_EQ(business->language, QStringLiteral("sw"));
-    const auto user = localUser(QString::fromLatin1(kEmail));
-    ASSERT_TRUE(user.has_value());
-    EXPECT_TRUE(verifyPassword(QString::fromLatin1(kPassword), user->passwordHash));
-    EXPECT_FALSE(verifyPassword(QStringLiteral("old-password"), user->passwordHash));
-    EXPECT_EQ(user->branchId, QStringLiteral("br-server"));
-    // The one synchronisation the sign-in waited for has run.
     EXPECT_EQ(server.requestsTo(QStringLiteral("/api/sync/download")).size(), 1u);
+    ASSERT_FALSE(busySeen.empty());
+    EXPECT_TRUE(std::find(busySeen.begin(), busySeen.end(), true) != busySeen.end());
+    EXPECT_FALSE(controller->busy());
+    EXPECT_TRUE(windowMessages.empty());  // a manager with a branch is not warned
 }
 
-TEST_F(LoginTest, BusinessNamesThatSayNothingAreNotKept) {
-    connectivity->setOnline(true);
+TEST_F(LoginTest, AFailedSignInEndsIdleWithTheMessageWithoutItsPrefix) {
+    addLocalUser(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
     struct Case {
-        const char* name;
-        const char* businessName;
-        bool kept;
+        const char* email;
+        const char* password;
+        const char* failure;
     };
     const Case cases[] = {
-        {"empty", "", false},
-        {"blanks only", "   ", false},
-        {"the application's name", "Vorlitrex", false},
-        {"the application's name spaced and in capitals", " VOR litrex ", false},
-        {"a real name, trimmed", "  Acme Traders ", true},
+        {"nobody@acme.test", kPassword, "No account found for this email"},
+        {kEmail, "wrong-pw", "Incorrect password"},
     };
-    int n = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TestServer::Account a = serverAccount();
-        a.email = QStringLiteral("user%1@acme.test").arg(++n);
-        a.businessId = QStringLiteral("biz-case-%1").arg(n);
-        a.businessName = QString::fromUtf8(c.businessName);
-        server.addAccount(a);
-        login(a.email, QString::fromLatin1(kPassword));
-        ASSERT_TRUE(session().has_value());
-        const db::Query q{.where = db->businesses().id().equals(a.businessId)};
-        const auto business = runTask(db->getSingleOrNull(db->businesses(), q));
-        EXPECT_EQ(business.has_value(), c.kept);
-        if (business) {
-            EXPECT_EQ(business->name, QStringLiteral("Acme Traders"));
-        }
+        SCOPED_TRACE(c.failure);
+        EXPECT_EQ(login(QString::fromLatin1(c.email), QString::fromLatin1(c.password)), QString::fromLatin1(c.failure));
+        EXPECT_FALSE(controller->busy());
+        EXPECT_FALSE(session().has_value());
     }
-}
-
-TEST_F(LoginTest, FirstOnlineSignInEnablesALaterOfflineOne) {
-    connectivity->setOnline(true);
-    server.addAccount(serverAccount());
-    // The download brings the user's row, without a password hash.
-    server.tables["users"] = {TestServer::json{{"id", "u-server"},
-                                               {"business_id", "biz-1"},
-                                               {"branch_id", "br-server"},
-                                               {"name", "Ann"},
-                                               {"email", kEmail},
-                                               {"role", "manager"},
-                                               {"is_active", true},
-                                               {"updated_at", "2026-01-01T10:00:00"}}};
-    ASSERT_FALSE(localUser(QString::fromLatin1(kEmail)).has_value());
-
-    login(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
-    ASSERT_TRUE(session().has_value());
-    const auto user = localUser(QString::fromLatin1(kEmail));
-    ASSERT_TRUE(user.has_value());
-    EXPECT_TRUE(verifyPassword(QString::fromLatin1(kPassword), user->passwordHash));
-
-    runTask(container.read(sessionNotifierProvider).clear());
-    connectivity->setOnline(false);
-    login(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
-    ASSERT_TRUE(session().has_value());
-    EXPECT_EQ(session()->userId, QStringLiteral("u-server"));
 }
 
 TEST_F(LoginTest, SignInRemovesOnlyTheSentQueueRowsOfOtherBusinesses) {
@@ -328,13 +208,13 @@ TEST_F(LoginTest, SignInRemovesOnlyTheSentQueueRowsOfOtherBusinesses) {
         addQueueRow(QStringLiteral("biz-other"), false, QStringLiteral("other-unsent"));
         addQueueRow(QStringLiteral("biz-1"), true, QStringLiteral("own-sent"));
         connectivity->setOnline(online);
-        login(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
+        EXPECT_EQ(login(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword)), QString());
         ASSERT_TRUE(session().has_value());
         EXPECT_EQ(queueMarkers(), (QStringList{QStringLiteral("other-unsent"), QStringLiteral("own-sent")}));
     }
 }
 
-TEST_F(LoginTest, UsersWithoutABranchAreWarnedUnlessTheyAreAdministrators) {
+TEST_F(LoginTest, UsersWithoutABranchAreWarnedInTheWindowsBarUnlessTheyAreAdministrators) {
     struct Case {
         const char* email;
         const char* role;
@@ -347,34 +227,39 @@ TEST_F(LoginTest, UsersWithoutABranchAreWarnedUnlessTheyAreAdministrators) {
         {"admin@acme.test", "admin", std::nullopt, false},
         {"placed@acme.test", "manager", QStringLiteral("br-1"), false},
     };
-    controller->setScreenShown(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.email);
         addLocalUser(QString::fromLatin1(c.email), QString::fromLatin1(kPassword), QString::fromLatin1(c.role), c.branch);
-        controller->clearMessage();
-        login(QString::fromLatin1(c.email), QString::fromLatin1(kPassword));
+        windowMessages.clear();
+        EXPECT_EQ(login(QString::fromLatin1(c.email), QString::fromLatin1(kPassword)), QString());
         ASSERT_TRUE(session().has_value());
-        const bool warned = controller->message() && controller->message()->kind == ScreenMessage::Kind::Warning;
-        EXPECT_EQ(warned, c.warned);
-        if (warned) {
-            EXPECT_EQ(shownMessage(), QStringLiteral("⚠️ You have not been assigned to a branch. Please ask your "
-                                                     "administrator to assign you."));
+        ASSERT_EQ(windowMessages.size(), c.warned ? 1u : 0u);
+        if (c.warned) {
+            EXPECT_EQ(windowMessages.front().first, MessageKind::warning);
+            EXPECT_EQ(windowMessages.front().second,
+                      QStringLiteral("⚠️ You have not been assigned to a branch. Please ask your "
+                                     "administrator to assign you."));
+            EXPECT_EQ(lastMessageMs, 6000);
         }
     }
 }
 
-TEST_F(LoginTest, ARunWhosePageClosedNeitherNavigatesNorWarns) {
+TEST_F(LoginTest, ARunWhosePageClosedNeitherNavigatesNorWarnsButStillCleansUp) {
     addLocalUser(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), QStringLiteral("manager"), std::nullopt);
-    container.read(appRouterProvider).go(QStringLiteral("/login"));
-    controller->setScreenShown(false);
-    login(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
+    addQueueRow(QStringLiteral("biz-other"), true, QStringLiteral("other-sent"));
+    container.read(appRouterProvider).go(QStringLiteral("/register"));
+    page.reset();
+    EXPECT_EQ(login(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword)), QString());
     ASSERT_TRUE(session().has_value());
-    EXPECT_FALSE(controller->message().has_value());
+    // The router moved the signed-in user on by itself; the run did not navigate.
+    EXPECT_EQ(container.read(appRouterProvider).location(), QStringLiteral("/dashboard"));
+    EXPECT_TRUE(windowMessages.empty());
+    EXPECT_TRUE(queueMarkers().isEmpty());
 }
 
 // --- The page ------------------------------------------------------------------------
 
-TEST_F(LoginTest, ThePageSignsInWithWhatIsTypedAndShowsFailures) {
+TEST_F(LoginTest, ThePageSignsInWithWhatIsTypedAndShowsFailuresInTheMessageBar) {
     addLocalUser(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
     container.read(appRouterProvider).go(QStringLiteral("/login"));
     LoginScreen screen(container);
@@ -384,8 +269,7 @@ TEST_F(LoginTest, ThePageSignsInWithWhatIsTypedAndShowsFailures) {
     auto* email = screen.findChild<QLineEdit*>(QStringLiteral("email"));
     auto* password = screen.findChild<QLineEdit*>(QStringLiteral("password"));
     auto* button = screen.findChild<QPushButton*>(QStringLiteral("loginButton"));
-    auto* message = screen.findChild<QLabel*>(QStringLiteral("messageArea"));
-    ASSERT_TRUE(email && password && button && message);
+    ASSERT_TRUE(email && password && button);
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
     // Offline: the notice shows.
     auto* notice = screen.findChild<OfflineNotice*>();
@@ -407,14 +291,40 @@ TEST_F(LoginTest, ThePageSignsInWithWhatIsTypedAndShowsFailures) {
     button->click();
     EXPECT_FALSE(button->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return button->isEnabled(); }));
-    EXPECT_TRUE(message->isVisible());
-    EXPECT_EQ(message->text(), QStringLiteral("Incorrect password"));
+    MessageBar* bar = MessageBar::find(&screen);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isShowingMessage());
+    EXPECT_EQ(bar->kind(), MessageKind::error);
+    EXPECT_EQ(bar->text(), QStringLiteral("Incorrect password"));
 
     password->setText(QString::fromLatin1(kPassword));
     button->click();
     ASSERT_TRUE(waitUntil([&] { return session().has_value() && button->isEnabled(); }));
     EXPECT_EQ(container.read(appRouterProvider).location(), QStringLiteral("/dashboard"));
-    EXPECT_FALSE(message->isVisible());
+}
+
+// A run that fails where nothing expected it (here: a device without its
+// database) used to leave the page busy for good and say nothing.
+TEST_F(LoginTest, AnUnexpectedFailureOfTheRunReachesTheMessageBarAndTheDebugOutput) {
+    ProviderContainer bare;  // no database
+    bare.overrideWith(secureStoreProvider, std::shared_ptr<SecureStore>(keychain));
+    bare.overrideWith(apiClientProvider, std::make_shared<ApiClient>(*keychain, apiUrl()));
+    bare.overrideWith(isOnlineProvider, connectivity);
+    LoginScreen screen(bare);
+    screen.show();
+    screen.findChild<QLineEdit*>(QStringLiteral("email"))->setText(QString::fromLatin1(kEmail));
+    screen.findChild<QLineEdit*>(QStringLiteral("password"))->setText(QString::fromLatin1(kPassword));
+    auto* button = screen.findChild<QPushButton*>(QStringLiteral("loginButton"));
+
+    test::DebugOutput output;
+    button->click();
+    ASSERT_TRUE(waitUntil([&] { return button->isEnabled(); }));
+    MessageBar* bar = MessageBar::find(&screen);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->kind(), MessageKind::error);
+    EXPECT_EQ(bar->text(), QStringLiteral("Override in main()"));
+    EXPECT_TRUE(output.contains(QStringLiteral("LoginScreen's task failed: Override in main()")))
+        << output.lines().join('\n').toStdString();
 }
 
 TEST_F(LoginTest, ARunFinishesAfterItsPageHasClosed) {
@@ -451,6 +361,50 @@ TEST_F(LoginTest, RendersAtPhoneAndDesktopWidths) {
         }
         EXPECT_TRUE(test::saveScreenshot(screen, QStringLiteral("login_%1x%2").arg(size.width()).arg(size.height())));
     }
+}
+
+// The sign-in page inside the application's window: the router replaces the
+// page as soon as the session is saved, and the branch warning that comes
+// after must still be seen.
+class LoginWindowTest : public test::AppContainerTest {
+protected:
+    void TearDown() override {
+        app.reset();
+        AppContainerTest::TearDown();
+    }
+    std::unique_ptr<VorlitrexApp> app;
+};
+
+TEST_F(LoginWindowTest, TheBranchWarningShowsInTheWindowsMessageBarOnceThePageHasBeenReplaced) {
+    runTask(db->insert(db->businesses(), db::BusinessesCompanion::insert(QStringLiteral("biz-1"), QStringLiteral("Acme"))));
+    runTask(db->insert(db->users(), db::UsersCompanion::insert(QStringLiteral("u-1"), QStringLiteral("biz-1"),
+                                                               QStringLiteral("Ann"), QString::fromLatin1(kEmail),
+                                                               hashPassword(QString::fromLatin1(kPassword)),
+                                                               {.role = QStringLiteral("manager")})));
+    waitForSessionLoaded();
+    app = std::make_unique<VorlitrexApp>(container);
+    app->resize(1000, 800);
+    app->show();
+    AppRouter& router = container.read(appRouterProvider);
+    router.go(QStringLiteral("/login"));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<LoginScreen*>(app->currentPage()) != nullptr; }));
+    QWidget* page = app->currentPage();
+    page->findChild<QLineEdit*>(QStringLiteral("email"))->setText(QString::fromLatin1(kEmail));
+    page->findChild<QLineEdit*>(QStringLiteral("password"))->setText(QString::fromLatin1(kPassword));
+    page->findChild<QPushButton*>(QStringLiteral("loginButton"))->click();
+
+    ASSERT_TRUE(waitUntil([&] {
+        MessageBar* bar = MessageBar::find(app.get());
+        return router.location() == QLatin1String("/dashboard") && bar && bar->isShowingMessage();
+    }));
+    test::processEvents();
+    EXPECT_EQ(qobject_cast<LoginScreen*>(app->currentPage()), nullptr) << "the sign-in page has gone";
+    MessageBar* bar = MessageBar::find(app.get());
+    EXPECT_EQ(bar->kind(), MessageKind::warning);
+    EXPECT_EQ(bar->durationMs(), 6000);
+    EXPECT_EQ(bar->text(), QStringLiteral("⚠️ You have not been assigned to a branch. Please ask your "
+                                          "administrator to assign you."));
+    EXPECT_TRUE(bar->isVisible());
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include "services/sync/api_client.h"
 #include "services/sync/connectivity.h"
 #include "core/providers/session_provider.h"
-#include "core/router/app_router.h"
+#include "presentation/kit/app/screen_task.h"
+#include "presentation/kit/router/app_pages.h"
+#include "presentation/kit/widgets/message_bar.h"
 
 #include "test_server.h"
 #include "database_test.h"
@@ -82,6 +84,15 @@ protected:
         controller = std::make_shared<RegisterController>(container);
     }
 
+    // One run of the controller; gives the failure as the page shows it, empty when it succeeded.
+    QString submit(const RegisterForm& form) {
+        try {
+            runTask(controller->submit(form));
+        } catch (...) {
+            return screenFailureText(std::current_exception(), ScreenTaskOptions{.withoutExceptionPrefix = true});
+        }
+        return {};
+    }
     std::optional<AppSession> session() { return container.read(sessionNotifierProvider).session(); }
     QString location() { return container.read(appRouterProvider).location(); }
     std::vector<db::SyncQueueData> queueRows() { return runTask(db->select(db->syncQueue())); }
@@ -104,10 +115,9 @@ TEST_F(RegisterTest, RegistersTheBusinessSignsInAndLandsOnTheDashboard) {
         RegisterForm form = validForm();
         form.email = online ? QStringLiteral("on@acme.test") : QStringLiteral(" Ann@Acme.test ");
 
-        runTask(controller->submit(form));
+        EXPECT_EQ(submit(form), QString());
 
         ASSERT_TRUE(session().has_value());
-        EXPECT_FALSE(controller->message().has_value());
         EXPECT_EQ(session()->role, QStringLiteral("admin"));
         EXPECT_EQ(session()->name, QStringLiteral("Ann Okello"));
         EXPECT_EQ(session()->businessName, QStringLiteral("Acme Traders"));
@@ -146,7 +156,7 @@ TEST_F(RegisterTest, OptionalTextsOfBlanksAreStoredAsNothing) {
         form.address = QString::fromUtf8(c.address);
         form.currency = QStringLiteral("KES");
         form.manufacturingEnabled = true;
-        runTask(controller->submit(form));
+        EXPECT_EQ(submit(form), QString());
         ASSERT_TRUE(session().has_value());
         const db::Query q{.where = db->businesses().id().equals(session()->businessId)};
         const auto business = runTask(db->getSingle(db->businesses(), q));
@@ -164,7 +174,7 @@ TEST_F(RegisterTest, OptionalTextsOfBlanksAreStoredAsNothing) {
 }
 
 TEST_F(RegisterTest, FailuresShowAndWriteNothing) {
-    runTask(controller->submit(validForm()));
+    EXPECT_EQ(submit(validForm()), QString());
     ASSERT_TRUE(session().has_value());
     runTask(container.read(sessionNotifierProvider).clear());
     const auto before = queueRows().size();
@@ -185,9 +195,8 @@ TEST_F(RegisterTest, FailuresShowAndWriteNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        runTask(controller->submit(c.form));
+        EXPECT_EQ(submit(c.form), QString::fromUtf8(c.message));
         EXPECT_FALSE(session().has_value());
-        EXPECT_EQ(controller->message() ? controller->message()->text : QString(), QString::fromUtf8(c.message));
         EXPECT_EQ(queueRows().size(), before);
         EXPECT_FALSE(controller->busy());
     }
@@ -227,7 +236,25 @@ TEST_F(RegisterTest, ThePageRegistersWhatIsFilledIn) {
     EXPECT_EQ(screen.controller().fieldErrors().businessType, QStringLiteral("Select a business type"));
     EXPECT_FALSE(session().has_value());
 
+    // An address already registered: the message bar says so, without the "Exception: " prefix.
     type->setCurrentText(QStringLiteral("Pharmacy / Healthcare"));
+    EXPECT_EQ(submit([] {
+                  RegisterForm taken = validForm();
+                  taken.email = QStringLiteral("taken@acme.test");
+                  return taken;
+              }()),
+              QString());
+    runTask(container.read(sessionNotifierProvider).clear());
+    container.read(appRouterProvider).go(QStringLiteral("/register"));
+    edit("email")->setText(QStringLiteral("Taken@Acme.test"));
+    button->click();
+    ASSERT_TRUE(waitUntil([&] { return MessageBar::find(&screen) && MessageBar::find(&screen)->isShowingMessage(); }));
+    EXPECT_EQ(MessageBar::find(&screen)->text(), QStringLiteral("Email already registered"));
+    EXPECT_EQ(MessageBar::find(&screen)->kind(), MessageKind::error);
+    ASSERT_TRUE(waitUntil([&] { return button->isEnabled(); }));
+    EXPECT_FALSE(session().has_value());
+
+    edit("email")->setText(QStringLiteral("ann@acme.test"));
     currency->setCurrentIndex(currency->findData(QStringLiteral("GHS")));
     language->setCurrentIndex(language->findData(QStringLiteral("fr")));
     button->click();

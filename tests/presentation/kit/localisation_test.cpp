@@ -3,7 +3,7 @@
 #include "presentation/kit/l10n/localisation.h"
 
 #include "core/providers/session_provider.h"
-#include "core/router/app_router.h"
+#include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/tour/tour_controller.h"
 #include "presentation/kit/tour/tour_guide_screen.h"
 #include "presentation/kit/tour/tour_steps.h"
@@ -103,8 +103,10 @@ TEST_F(LocalisationTest, TheApplicationFollowsTheSessionLanguage) {
     ProviderContainer container;
     auto session = std::make_shared<ValueNotifier<std::optional<AppSession>>>();
     container.overrideWith(sessionProvider, session);
-    container.overrideWith(appRouterProvider, std::make_shared<AppRouter>(
-                                                  [] { return SessionState::data(std::nullopt); }, QStringLiteral("/login")));
+    container.overrideWith(appRouterProvider,
+                           std::make_shared<AppRouter>(
+                               appPages().routes(), [] { return SessionState::data(std::nullopt); },
+                               QStringLiteral("/login")));
     container.overrideWith(tour::tourControllerProvider,
                            std::make_shared<tour::TourController>(container, dir.filePath(QStringLiteral("p.ini"))));
     QObject owner;

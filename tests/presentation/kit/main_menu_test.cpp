@@ -4,7 +4,7 @@
 #include "services/sync/api_client.h"
 #include "services/sync/connectivity.h"
 #include "core/providers/session_provider.h"
-#include "core/router/app_router.h"
+#include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/widgets/network_image.h"
 #include "presentation/kit/app/vorlitrex_app.h"
 #include "presentation/kit/shell/app_shell.h"

@@ -2,8 +2,7 @@
 #include "presentation/kit/router/screen_factory.h"
 
 #include "presentation/auth/permission_gate.h"
-#include "presentation/kit/placeholders/core_screens.h"
-#include "presentation/kit/placeholders/feature_screens.h"
+#include "presentation/kit/placeholders/placeholder_screen.h"
 
 #include "core/providers/session_provider.h"
 #include "database_test.h"
@@ -22,16 +21,18 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
     const QSet<QString> realScreens{QStringLiteral("SplashScreen"), QStringLiteral("LoginScreen"),
                                     QStringLiteral("RegisterScreen"), QStringLiteral("DashboardMenuScreen"),
                                     QStringLiteral("TourGuideScreen")};
-    for (const RouteDef& route : appRoutes()) {
+    for (const RouteDef& route : appPages().routes()->routes()) {
         SCOPED_TRACE(route.pattern);
         if (realScreens.contains(QString::fromLatin1(route.screen))) continue;
         QString path = QString::fromLatin1(route.pattern);
         path.replace(QRegularExpression(QStringLiteral(":[A-Za-z]+")), QStringLiteral("x1"));
-        std::unique_ptr<QWidget> screen(factory.buildScreen(matchLocation(path)));
+        std::unique_ptr<QWidget> screen(factory.buildScreen(appPages().match(path)));
         auto* placeholder = qobject_cast<PlaceholderScreen*>(screen.get());
         ASSERT_NE(placeholder, nullptr);
         EXPECT_EQ(placeholder->screenName(), QString::fromLatin1(route.screen));
         EXPECT_FALSE(placeholder->accessibleName().isEmpty());
+        // The area is the shell's title for the page.
+        EXPECT_EQ(placeholder->area(), QString::fromUtf8(appPages().find(path)->title));
     }
 }
 
@@ -39,37 +40,33 @@ TEST(ScreenFactory, ScreensReceiveTheArgumentsOfTheLocation) {
     ProviderContainer container;
     const ScreenFactory factory(container);
     auto build = [&](const char* location) {
-        return std::unique_ptr<QWidget>(factory.buildScreen(matchLocation(QString::fromLatin1(location))));
+        return std::unique_ptr<QWidget>(factory.buildScreen(appPages().match(QString::fromLatin1(location))));
     };
 
-    auto order = build("/orders/o-17");
-    ASSERT_TRUE(qobject_cast<OrderDetailScreen*>(order.get()));
-    EXPECT_EQ(qobject_cast<OrderDetailScreen*>(order.get())->orderId(), "o-17");
-
-    struct OptionalCase {
+    struct Case {
         const char* location;
-        std::optional<QString> expected;
+        const char* screen;
+        const char* title;
+        QStringList details;  // one line per argument of the route
     };
-    for (const auto& c : {OptionalCase{"/receipts", std::nullopt}, OptionalCase{"/receipts?invoiceId=X", "X"}}) {
+    const Case cases[] = {
+        {"/orders/o-17", "OrderDetailScreen", "Order Detail", {"orderId: o-17"}},
+        {"/receipts", "PaymentReceiptScreen", "Payment Receipt", {"invoiceId: none"}},
+        {"/receipts?invoiceId=X", "PaymentReceiptScreen", "Payment Receipt", {"invoiceId: X"}},
+        {"/products/new", "ProductFormScreen", "Product Form", {}},
+        {"/products/p1/edit", "ProductFormScreen", "Product Form", {"productId: p1"}},
+        {"/analytics/balance", "FinancialStatementScreen", "Balance Sheet", {"kind: balance"}},
+        {"/analytics/cashflow", "FinancialStatementScreen", "Cash Flow", {"kind: cashflow"}},
+        {"/finance/petty-cash", "FinanceComponentScreen", "Finance Component", {"componentId: petty-cash"}},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.location);
-        auto receipt = build(c.location);
-        ASSERT_TRUE(qobject_cast<PaymentReceiptScreen*>(receipt.get()));
-        EXPECT_EQ(qobject_cast<PaymentReceiptScreen*>(receipt.get())->invoiceId(), c.expected);
-    }
-    for (const auto& c : {OptionalCase{"/products/new", std::nullopt}, OptionalCase{"/products/p1/edit", "p1"}}) {
-        SCOPED_TRACE(c.location);
-        auto form = build(c.location);
-        ASSERT_TRUE(qobject_cast<ProductFormScreen*>(form.get()));
-        EXPECT_EQ(qobject_cast<ProductFormScreen*>(form.get())->productId(), c.expected);
-    }
-
-    const std::pair<const char*, const char*> statements[] = {{"/analytics/balance", "Balance Sheet"},
-                                                              {"/analytics/cashflow", "Cash Flow"}};
-    for (const auto& [location, title] : statements) {
-        SCOPED_TRACE(location);
-        auto statement = build(location);
-        ASSERT_TRUE(qobject_cast<FinancialStatementScreen*>(statement.get()));
-        EXPECT_EQ(qobject_cast<FinancialStatementScreen*>(statement.get())->title(), QString::fromLatin1(title));
+        auto screen = build(c.location);
+        auto* placeholder = qobject_cast<PlaceholderScreen*>(screen.get());
+        ASSERT_NE(placeholder, nullptr);
+        EXPECT_EQ(placeholder->screenName(), QString::fromLatin1(c.screen));
+        EXPECT_EQ(placeholder->title(), QString::fromLatin1(c.title));
+        EXPECT_EQ(placeholder->details(), c.details);
     }
 
     auto missing = build("/nowhere?x=1");
@@ -100,7 +97,7 @@ TEST_F(ScreenFactoryPageTest, GuardedPagesComeInTheirGate) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.location);
-        const RouteMatch match = matchLocation(QString::fromLatin1(c.location));
+        const RouteMatch match = appPages().match(QString::fromLatin1(c.location));
         std::unique_ptr<QWidget> page(factory.buildPage(match));
         auto* gate = qobject_cast<PermissionGate*>(page.get());
         if (!*c.key) {

@@ -7,7 +7,7 @@
 #include "presentation/kit/l10n/localisation.h"
 
 #include "core/providers/session_provider.h"
-#include "core/router/app_router.h"
+#include "presentation/kit/router/app_pages.h"
 
 #include "test_support.h"
 #include "widget_support.h"
@@ -39,6 +39,7 @@ protected:
         auto* sessionHolder = session.get();
         container.overrideWith(appRouterProvider,
                                std::make_shared<AppRouter>(
+                                   appPages().routes(),
                                    [sessionHolder] { return SessionState::data(sessionHolder->value()); },
                                    QStringLiteral("/dashboard")));
         container.overrideWith(tour::tourControllerProvider,

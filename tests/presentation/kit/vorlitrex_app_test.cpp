@@ -3,7 +3,7 @@
 
 #include "services/sync/api_client.h"
 #include "services/sync/connectivity.h"
-#include "core/router/app_router.h"
+#include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/widgets/elided_label.h"
 #include "presentation/kit/widgets/network_image.h"
 #include "core/providers/session_provider.h"

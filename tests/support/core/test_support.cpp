@@ -4,6 +4,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 
+#include <algorithm>
+
 namespace vx::test {
 
 namespace detail {
@@ -47,6 +49,31 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 
 void processEvents(int rounds) {
     for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+namespace {
+DebugOutput* currentOutput = nullptr;
+}  // namespace
+
+DebugOutput::DebugOutput() : outer_(currentOutput) {
+    currentOutput = this;
+    previous_ = qInstallMessageHandler(&DebugOutput::handle);
+}
+
+DebugOutput::~DebugOutput() {
+    qInstallMessageHandler(previous_);
+    currentOutput = outer_;
+}
+
+bool DebugOutput::contains(const QString& text) const {
+    return std::any_of(lines_.begin(), lines_.end(), [&](const QString& line) { return line.contains(text); });
+}
+
+void DebugOutput::handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    DebugOutput* output = currentOutput;
+    if (!output) return;
+    output->lines_ << message;
+    if (output->previous_) output->previous_(type, context, message);
 }
 
 void TempDocumentsTest::SetUp() {

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QEventLoop>
 #include <QString>
+#include <QStringList>
+#include <QtGlobal>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -62,6 +64,27 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 
 // Processes the events that are due now, a few rounds.
 void processEvents(int rounds = 5);
+
+// Collects what the code under test writes to the debug output (qDebug,
+// qWarning and the like) while it lives; the lines still reach the console.
+class DebugOutput {
+public:
+    DebugOutput();
+    ~DebugOutput();
+    DebugOutput(const DebugOutput&) = delete;
+    DebugOutput& operator=(const DebugOutput&) = delete;
+
+    const QStringList& lines() const { return lines_; }
+    // Whether a line contains the text.
+    bool contains(const QString& text) const;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message);
+
+    QStringList lines_;
+    QtMessageHandler previous_ = nullptr;
+    DebugOutput* outer_ = nullptr;
+};
 
 // Gives each test a fresh, empty documents directory (HOME points into a
 // temporary folder), removed afterwards.

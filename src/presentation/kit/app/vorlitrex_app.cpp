@@ -2,11 +2,12 @@
 
 #include "services/sync/startup_sync.h"
 
-#include "core/router/app_router.h"
+#include "presentation/kit/router/app_pages.h"
 #include "core/platform/update_notifier.h"
 #include "presentation/kit/l10n/localisation.h"
 #include "services/auth/permissions.h"
 #include "services/sync/sync_notifier.h"
+#include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/router/screen_factory.h"
 #include "presentation/kit/shell/app_shell.h"
 
@@ -44,6 +45,8 @@ VorlitrexApp::VorlitrexApp(ProviderContainer& container, QWidget* parent)
     setMinimumSize(360, 560);
     stack_ = new QStackedWidget(this);
     setCentralWidget(stack_);
+    // Messages that outlive the page that showed them go to this window's bar.
+    container_.read(windowMessagesProvider).attach(this);
 
     bindCurrencyToSession(container_);  // before any page formats money
     l10n::followSessionLanguage(container_, this);

@@ -1,89 +1,20 @@
 #pragma once
 
-#include "core/providers/app_session.h"
 #include "core/providers/provider_container.h"
-#include "services/auth/permissions.h"
-#include "presentation/kit/shell/business_name_follower.h"
+#include "presentation/kit/menu/menu_state.h"
 
 #include <QAbstractButton>
-#include <QColor>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 #include <vector>
 
 class QGridLayout;
 class QVBoxLayout;
 
 namespace vx {
-
-// One tile of the main menu or of a hub page.
-struct MenuEntry {
-    QColor color;  // the accent of the icon box
-    QString icon;  // the icon's name, e.g. "inventory"
-    QString label;
-    QString path;
-    QString sub;
-};
-
-namespace menu {
-
-// The twelve entries of a main-branch user, in menu order.
-const std::vector<MenuEntry>& mainBranchEntries();
-// The seven entries of a branch user, in menu order.
-const std::vector<MenuEntry>& branchEntries();
-// A branch user: signed in, not "admin", with a branch.
-bool isBranchUser(const std::optional<AppSession>& session);
-// Whether a tile leading to `path` is offered; asks for the same key as the page's guard.
-bool canSeeMenuItem(const std::optional<AppSession>& session, const PermissionKeys& keys, bool canManagePermissions,
-                    const QString& path);
-// The entries the user sees, in menu order.
-std::vector<MenuEntry> visibleEntries(const std::optional<AppSession>& session, const PermissionKeys& keys,
-                                      bool canManagePermissions);
-// Columns of the main menu's wide grid for a window width: 4 above 1350, 3 above 900, else 2.
-int desktopColumns(int windowWidth);
-// Columns of a hub grid for a window width; 0 means a single column of rows.
-int hubGridColumns(int windowWidth);
-
-}  // namespace menu
-
-// What the main menu shows: the entries the user may open, the header's
-// texts and the branch name (read once, after the page is first shown).
-class MainMenuState : public QObject {
-    Q_OBJECT
-public:
-    explicit MainMenuState(ProviderContainer& container, QObject* parent = nullptr);
-
-    std::vector<MenuEntry> entries() const;
-    QString businessName() const;
-    QString email() const;
-    QString avatarLetter() const;
-    QString greeting() const;
-    QString headline(bool narrow) const;
-    const std::optional<QString>& branchName() const { return branchName_; }
-
-    // Reads the name of the session's branch once; a failed read keeps the default headline.
-    void loadBranchName();
-    // Replaces the location with `path`.
-    void open(const QString& path);
-
-    ProviderContainer& container() const { return container_; }
-
-signals:
-    void changed();
-
-private:
-    static QCoro::Task<void> readBranchName(ProviderContainer& container, QPointer<MainMenuState> state);
-    std::optional<AppSession> session() const;
-
-    ProviderContainer& container_;
-    BusinessNameFollower name_;
-    std::optional<QString> branchName_;
-    bool branchRequested_ = false;
-};
 
 // A flat white card with a tinted icon box, a title and a subtitle; a click
 // runs the action. Compact cards (narrow windows) are rows, others columns.

@@ -67,4 +67,16 @@ PageNotFoundScreen::PageNotFoundScreen(QString location, QWidget* parent)
                         {tr("No page exists at %1").arg(location)}, parent),
       location_(std::move(location)) {}
 
+PageBuilder placeholderPage(std::function<QString(const RouteMatch&)> title) {
+    return [title = std::move(title)](const PageContext& c) -> QWidget* {
+        QStringList details;
+        for (const RouteArg& arg : c.match.route->args) {
+            const QString name = QString::fromLatin1(arg.name);
+            details << name + QStringLiteral(": ") + c.match.argument(name).value_or(QStringLiteral("none"));
+        }
+        return new PlaceholderScreen(title ? title(c.match) : QString(), QString::fromUtf8(c.page.title),
+                                     QString::fromLatin1(c.page.screen), QString::fromLatin1(c.page.path), details);
+    };
+}
+
 }  // namespace vx

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "presentation/kit/router/app_pages.h"
+
 #include <QLabel>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
+#include <functional>
 
 namespace vx {
 
@@ -43,5 +47,11 @@ public:
 private:
     QString location_;
 };
+
+// The builder of a page whose screen is not built yet: a placeholder named
+// after the page's screen, with the page's area title, its path and one line
+// per argument of its route ("orderId: 42", "invoiceId: none"). `title`, when
+// given, names the page from its match; otherwise the screen's name does.
+PageBuilder placeholderPage(std::function<QString(const RouteMatch&)> title = {});
 
 }  // namespace vx

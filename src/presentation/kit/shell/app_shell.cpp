@@ -1,16 +1,11 @@
 #include "presentation/kit/shell/app_shell.h"
 
-#include "services/sync/connectivity.h"
-#include "core/providers/session_provider.h"
-#include "core/router/app_router.h"
-#include "core/utils/business_name.h"
-#include "presentation/kit/widgets/app_icons.h"
-#include "presentation/kit/widgets/elided_label.h"
-#include "services/sync/sync_notifier.h"
 #include "presentation/kit/app/update_dialog.h"
 #include "presentation/kit/shell/shell_paths.h"
-#include "presentation/sync/sync_button.h"
 #include "presentation/kit/tour/tour_overlay.h"
+#include "presentation/kit/widgets/app_icons.h"
+#include "presentation/kit/widgets/elided_label.h"
+#include "presentation/sync/sync_button.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -23,52 +18,6 @@
 #include <QVBoxLayout>
 
 namespace vx {
-
-// --- State -------------------------------------------------------------------------
-
-ShellState::ShellState(ProviderContainer& container, QObject* parent)
-    : QObject(parent), container_(container), router_(container.read(appRouterProvider)), name_(container) {
-    connect(&router_, &AppRouter::pagesChanged, this, &ShellState::changed);
-    connect(&container_.read(sessionProvider), &ValueNotifierBase::changed, this, &ShellState::changed);
-    connect(&name_, &BusinessNameFollower::changed, this, &ShellState::changed);
-    connect(&container_.read(isOnlineProvider), &Connectivity::onlineChanged, this, &ShellState::onOnlineChanged);
-}
-
-QString ShellState::path() const { return router_.current().path; }
-QString ShellState::sceneTitle() const { return shell::sceneTitle(path()); }
-QString ShellState::backLabel() const { return shell::backLabel(path()); }
-QString ShellState::parentRoute() const { return shell::parentRoute(path()); }
-int ShellState::mobileIndex() const { return shell::mobileIndex(path()); }
-bool ShellState::showsBack() const { return path() != QLatin1String("/dashboard"); }
-
-QString ShellState::businessName() const {
-    QString name = name_.value().value_or(
-        usableSessionBusinessName(container_.read(sessionProvider).value()).value_or(QString()));
-    return name.isEmpty() ? kFallbackBusinessName : name;
-}
-
-QString ShellState::businessInitials() const { return shell::businessInitials(businessName()); }
-
-void ShellState::goBack() {
-    if (router_.canPop()) {
-        router_.pop();
-    } else {
-        router_.go(parentRoute());
-    }
-}
-
-void ShellState::selectDestination(int index) {
-    if (index < 0 || index >= int(shell::kMobileDestinations.size())) return;
-    router_.go(QString::fromLatin1(shell::kMobileDestinations[std::size_t(index)].path));
-}
-
-void ShellState::onOnlineChanged(bool previous, bool current) {
-    // Not awaited: the engine runs it on its own and ignores overlapping calls.
-    if (!previous && current) container_.read(syncProvider).sync();
-}
-
-// --- Widget ------------------------------------------------------------------------
-
 
 AppShell::AppShell(ProviderContainer& container, QWidget* parent) : QWidget(parent), state_(container) {
     setAccessibleName(QStringLiteral("Application shell"));

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
-#include "presentation/kit/shell/business_name_follower.h"
+#include "presentation/kit/shell/shell_state.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -15,46 +13,9 @@ class QToolButton;
 
 namespace vx {
 
-class AppRouter;
 class AppTourOverlay;
 class ElidedLabel;
 class SyncIconButton;
-
-// What the shell shows for the router's current shell page: the area title,
-// the back control's text and target, the selected bottom destination and
-// the business name. Starts a synchronisation when the device comes back online.
-class ShellState : public QObject {
-    Q_OBJECT
-public:
-    explicit ShellState(ProviderContainer& container, QObject* parent = nullptr);
-
-    // The current location's path (without its query).
-    QString path() const;
-    QString sceneTitle() const;
-    QString backLabel() const;
-    QString parentRoute() const;
-    int mobileIndex() const;
-    // The wide header shows a back control on every page but the menu itself.
-    bool showsBack() const;
-    // Never empty: "Your Business" when no usable name is known.
-    QString businessName() const;
-    QString businessInitials() const;
-
-    // Pops the current page when the router can, else goes to the parent route.
-    void goBack();
-    // Replaces the location with the bottom destination's path.
-    void selectDestination(int index);
-
-signals:
-    void changed();
-
-private:
-    void onOnlineChanged(bool previous, bool current);
-
-    ProviderContainer& container_;
-    AppRouter& router_;
-    BusinessNameFollower name_;
-};
 
 // The frame around the pages of a signed-in user: a header with the
 // business's brand, the area title, a back control (wide) and the sync

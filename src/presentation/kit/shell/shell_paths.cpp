@@ -1,129 +1,28 @@
 #include "presentation/kit/shell/shell_paths.h"
 
+#include "presentation/kit/router/app_pages.h"
+
 #include <QRegularExpression>
 #include <QStringList>
-
-#include <utility>
 
 namespace vx::shell {
 
 namespace {
 
-struct PathText {
-    const char* path;
-    const char* text;
-};
-
-// Checked in order; the first prefix decides. "/financials" precedes "/finance".
-constexpr PathText kTitlePrefixes[] = {
-    {"/financials", "Sales"},    {"/transactions", "Sales"},   {"/customers", "Sales"},
-    {"/debtors", "Sales"},       {"/invoices", "Sales"},       {"/quotations", "Sales"},
-    {"/receipts", "Sales"},      {"/analytics", "Reports"},    {"/products", "Inventory"},
-    {"/prices", "Inventory"},    {"/suppliers", "Inventory"},  {"/manufacturing", "Inventory"},
-    {"/branches", "Business Management"}, {"/users", "Business Management"},
-    {"/departments", "Business Management"}, {"/permissions", "Business Management"},
-    {"/finance", "Finance"},     {"/expenses", "Finance"},     {"/reports", "Finance"},
-    {"/pos", "POS"},             {"/settings", "Settings"},
-};
-
-// Exact keys first, then the same keys as prefixes, in this order.
-constexpr PathText kBackLabels[] = {
-    {"/prices/list", "Prices"},
-    {"/prices/tiers", "Prices"},
-    {"/products/list", "Inventory"},
-    {"/products/stock", "Inventory"},
-    {"/products/sold", "Inventory"},
-    {"/products/new-inventory", "Inventory"},
-    {"/products/new", "Inventory"},
-    {"/invoices/new", "Invoices"},
-    {"/invoices/list", "Debtors"},
-    {"/quotations/list", "Quotation List"},
-    {"/dashboard/stats", "Dashboard"},
-    {"/branches/list", "Business Management"},
-    {"/branches/orders", "Inventory"},
-    {"/users", "Business Management"},
-    {"/departments", "Business Management"},
-    {"/analytics/sales", "Reports"},
-    {"/analytics/expenses", "Reports"},
-    {"/analytics/pnl", "Reports"},
-    {"/analytics/bank", "Reports"},
-    {"/analytics/cash", "Reports"},
-    {"/analytics/mobile", "Reports"},
-    {"/finance", "Dashboard"},
-    {"/reports", "Finance"},
-};
-
-constexpr PathText kParents[] = {
-    {"/prices/list", "/prices"},
-    {"/prices/tiers", "/prices"},
-    {"/products/list", "/products"},
-    {"/products/stock", "/products"},
-    {"/products/sold", "/products"},
-    {"/products/new-inventory", "/products"},
-    {"/products/new", "/products"},
-    {"/branches/orders", "/products"},
-    {"/invoices/new", "/invoices"},
-    {"/invoices/list", "/debtors"},
-    {"/quotations/list", "/financials"},
-    {"/invoices", "/financials"},
-    {"/transactions", "/financials"},
-    {"/customers", "/financials"},
-    {"/debtors", "/financials"},
-    {"/quotations", "/financials"},
-    {"/receipts", "/financials"},
-    {"/pos", "/financials"},
-    {"/dashboard/stats", "/dashboard"},
-    {"/financials", "/dashboard"},
-    {"/finance", "/dashboard"},
-    {"/analytics", "/dashboard"},
-    {"/products", "/dashboard"},
-    {"/prices", "/dashboard"},
-    {"/branches", "/dashboard"},
-    {"/expenses", "/dashboard"},
-    {"/suppliers", "/dashboard"},
-    {"/manufacturing", "/dashboard"},
-    {"/settings", "/dashboard"},
-    {"/branches/list", "/branches"},
-    {"/users", "/branches"},
-    {"/departments", "/branches"},
-    {"/analytics/sales", "/analytics"},
-    {"/analytics/expenses", "/analytics"},
-    {"/analytics/pnl", "/analytics"},
-    {"/analytics/balance", "/analytics"},
-    {"/analytics/cashflow", "/analytics"},
-    {"/analytics/bank", "/analytics"},
-    {"/analytics/cash", "/analytics"},
-    {"/analytics/mobile", "/analytics"},
-    {"/reports", "/finance"},
-};
-
-template <std::size_t N>
-const PathText* exact(const PathText (&table)[N], const QString& path) {
-    for (const PathText& row : table)
-        if (path == QLatin1String(row.path)) return &row;
-    return nullptr;
-}
-
-template <std::size_t N>
-const PathText* prefix(const PathText (&table)[N], const QString& path) {
-    for (const PathText& row : table)
-        if (path.startsWith(QLatin1String(row.path))) return &row;
-    return nullptr;
-}
-
 QStringList segments(const QString& path) { return path.split(QLatin1Char('/'), Qt::SkipEmptyParts); }
+
+const PageDefinition* pageAt(const QString& path) { return appPages().find(path); }
 
 }  // namespace
 
 QString sceneTitle(const QString& path) {
-    if (const PathText* row = prefix(kTitlePrefixes, path)) return QString::fromLatin1(row->text);
+    if (const PageDefinition* page = pageAt(path); page && page->title) return QString::fromUtf8(page->title);
     return QStringLiteral("Dashboard");
 }
 
 QString backLabel(const QString& path) {
-    if (const PathText* row = exact(kBackLabels, path)) return QString::fromLatin1(row->text);
-    if (path.startsWith(QLatin1String("/finance/"))) return QStringLiteral("Finance");
-    if (const PathText* row = prefix(kBackLabels, path)) return QString::fromLatin1(row->text);
+    if (const PageDefinition* page = pageAt(path); page && page->backLabel) return QString::fromUtf8(page->backLabel);
+    // From the path: the second-to-last piece, its first character in upper case.
     const QStringList parts = segments(path);
     if (parts.size() < 2) return QStringLiteral("Back");
     QString label = parts.at(parts.size() - 2);
@@ -132,15 +31,8 @@ QString backLabel(const QString& path) {
 }
 
 QString parentRoute(const QString& path) {
-    if (const PathText* row = exact(kParents, path)) return QString::fromLatin1(row->text);
-    if (path.startsWith(QLatin1String("/branches/")) && path.contains(QLatin1String("/stats")))
-        return QStringLiteral("/branches/list");
-    if (path.startsWith(QLatin1String("/invoices/"))) return QStringLiteral("/debtors");
-    if (path.startsWith(QLatin1String("/quotations/")) && path != QLatin1String("/quotations/list"))
-        return QStringLiteral("/quotations/list");
-    if (path.startsWith(QLatin1String("/orders/"))) return QStringLiteral("/orders");
-    if (path.startsWith(QLatin1String("/finance/"))) return QStringLiteral("/finance");
-    if (path.startsWith(QLatin1String("/products/"))) return QStringLiteral("/products");
+    if (const PageDefinition* page = pageAt(path); page && page->parent) return QString::fromLatin1(page->parent);
+    // A path of no page: one level up, the menu at the top.
     QStringList parts = segments(path);
     if (parts.size() < 2) return QStringLiteral("/dashboard");
     parts.removeLast();

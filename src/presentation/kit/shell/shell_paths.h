@@ -27,11 +27,17 @@ inline constexpr std::array<MobileDestination, 5> kMobileDestinations{{
     {"Settings", "/settings", AppIcon::Settings},
 }};
 
-// The area title shown under the business name ("Sales" for /invoices/7).
+// What the shell shows for a path comes from the definition of the page the
+// path opens (appPages()).
+// The area title shown under the business name ("Sales" for /invoices/7);
+// "Dashboard" for a path of no page.
 QString sceneTitle(const QString& path);
-// The text of the back control ("Invoices" for /invoices/new).
+// The text of the back control: the page's own ("Invoices" for
+// /invoices/new), else the second-to-last piece of the path with its first
+// character in upper case ("Orders" for /orders/abc), else "Back".
 QString backLabel(const QString& path);
-// Where the back control leads when nothing can be popped.
+// Where the back control leads when nothing can be popped: the page's
+// parent; for a path of no page, one level up, the menu at the top.
 QString parentRoute(const QString& path);
 // The selected bottom destination: the first whose path prefixes `path`; 0 otherwise.
 int mobileIndex(const QString& path);

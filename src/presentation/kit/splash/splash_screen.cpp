@@ -1,7 +1,7 @@
 #include "presentation/kit/splash/splash_screen.h"
 
 #include "core/providers/session_provider.h"
-#include "core/router/app_router.h"
+#include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/network_image.h"

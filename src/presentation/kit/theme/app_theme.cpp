@@ -312,8 +312,6 @@ QLabel[vxRole="authCaption"] { color: @authMuted; font-size: 12px; font-weight: 
 QLabel[vxRole="authNote"] { color: @authMuted; font-size: 12px; }
 [vxRole="authTopBar"] { background: @authCardBg; border-bottom: 1px solid @authDivider; }
 [vxRole="authOption"] { background: @authCardBg; border: 1px solid @authDivider; border-radius: 8px; }
-QLabel[vxRole="authMessage"] { color: @authOnAccent; background: @authError; border-radius: @authRadius; padding: 10px; }
-QLabel[vxRole="authMessage"][kind="warning"] { background: @authWarning; }
 QLabel[vxRole="fieldError"] { color: @authError; font-size: 11px; }
 [vxRole="offlineNotice"] { background: @offlineBg; border: 1px solid @offlineBorder; border-radius: @authRadius; }
 [vxRole="offlineNotice"] QLabel { color: @offlineText; }

@@ -1,7 +1,7 @@
 #include "presentation/kit/tour/tour_controller.h"
 
 #include "core/providers/session_provider.h"
-#include "core/router/app_router.h"
+#include "presentation/kit/router/app_pages.h"
 
 #include <QSettings>
 

@@ -1,0 +1,30 @@
+// The organisation: branches, users, departments and permissions.
+#include "presentation/kit/placeholders/placeholder_screen.h"
+#include "presentation/kit/router/app_pages.h"
+#include "services/auth/permission_keys.h"
+
+namespace vx::pages {
+
+std::vector<PageDefinition> adminPages() {
+    using namespace permission_keys;
+    return {
+        {.path = "/branches", .screen = "BranchesScreen", .permissionKey = kAdminBranches,
+         .title = "Business Management", .parent = "/dashboard", .build = placeholderPage()},
+        {.path = "/branches/list", .screen = "BranchListScreen", .permissionKey = kAdminBranches,
+         .title = "Business Management", .parent = "/branches", .backLabel = "Business Management",
+         .build = placeholderPage()},
+        {.path = "/branches/:id/stats", .screen = "BranchStatsScreen", .permissionKey = kReportsView,
+         .title = "Business Management", .parent = "/branches/list", .args = {fromPath("branchId", "id")},
+         .build = placeholderPage()},
+        {.path = "/users", .screen = "UsersScreen", .permissionKey = kAdminUsers, .title = "Business Management",
+         .parent = "/branches", .backLabel = "Business Management", .build = placeholderPage()},
+        {.path = "/departments", .screen = "DepartmentsScreen", .permissionKey = kAdminDepartments,
+         .title = "Business Management", .parent = "/branches", .backLabel = "Business Management",
+         .build = placeholderPage()},
+        {.path = "/permissions", .screen = "PermissionsScreen", .permissionKey = kAdminPermissions,
+         .mainBranchOnly = true, .title = "Business Management", .parent = "/dashboard",
+         .build = placeholderPage()},
+    };
+}
+
+}  // namespace vx::pages

@@ -1,0 +1,21 @@
+// The finance registers and the transactions ledger.
+#include "presentation/kit/placeholders/placeholder_screen.h"
+#include "presentation/kit/router/app_pages.h"
+#include "services/auth/permission_keys.h"
+
+namespace vx::pages {
+
+std::vector<PageDefinition> financePages() {
+    using namespace permission_keys;
+    return {
+        {.path = "/transactions", .screen = "TransactionsScreen", .permissionKey = kSalesView, .title = "Sales",
+         .parent = "/financials", .build = placeholderPage()},
+        {.path = "/finance", .screen = "FinanceScreen", .permissionKey = kFinanceView, .title = "Finance",
+         .parent = "/dashboard", .backLabel = "Dashboard", .build = placeholderPage()},
+        {.path = "/finance/:componentId", .screen = "FinanceComponentScreen", .permissionKey = kFinanceView,
+         .title = "Finance", .parent = "/finance", .backLabel = "Finance",
+         .args = {fromPath("componentId", "componentId")}, .build = placeholderPage()},
+    };
+}
+
+}  // namespace vx::pages

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <utility>
+
+namespace vx {
+
+// Ends a screen's run quietly: its screen is no longer shown.
+class ScreenClosed : public std::exception {
+public:
+    const char* what() const noexcept override { return "the screen is no longer shown"; }
+};
+
+// What a screen's run knows of its screen. A screen is shown while it exists
+// and, when it is a window of its own (a dialog), while it is open; a page
+// that the router has just replaced counts as shown until it is deleted.
+class ScreenScope {
+public:
+    explicit ScreenScope(QObject* screen) : screen_(screen) {}
+
+    bool shown() const;
+    // The screen while it exists; none after.
+    QObject* screen() const { return screen_.data(); }
+    // Ends the run (ScreenClosed) when the screen is no longer shown.
+    void ensureShown() const {
+        if (!shown()) throw ScreenClosed();
+    }
+
+    // Awaits the task, then ends the run when the screen is no longer shown:
+    // the code after a step may use the screen.
+    template <class T>
+    QCoro::Task<T> step(QCoro::Task<T> task) {
+        T value = co_await std::move(task);
+        ensureShown();
+        co_return value;
+    }
+    QCoro::Task<void> step(QCoro::Task<void> task);
+
+private:
+    QPointer<QObject> screen_;
+};
+
+// How a screen shows the failure of its run.
+struct ScreenTaskOptions {
+    QString failurePrefix;               // before the failure's text, such as "Failed to save: "
+    bool withoutExceptionPrefix = false;  // the text without its first "Exception: " (the sign-in pages)
+    int messageMs = 4000;
+};
+
+// A screen's run: it gets the scope of its screen.
+using ScreenRun = std::function<QCoro::Task<void>(ScreenScope&)>;
+
+// Runs a screen's task. The run, with all it captured (a controller, the
+// form's values), lives until it ends, even when the screen goes first; only
+// what follows a step, or a check of the scope, may touch the screen. A
+// failure is written to the debug output and, while the screen is still
+// shown, shown in red in the message bar of the screen's window; a run ended
+// by ScreenClosed shows nothing. The returned task never fails: callers may
+// drop it, tests may await it.
+QCoro::Task<void> runScreenTask(QObject* screen, ScreenRun run, ScreenTaskOptions options = {});
+
+// The text a screen shows for a failure: the prefix, then "Exception: " and
+// the message for a failure the system raises with a message of its own (or
+// the message alone with `withoutExceptionPrefix`), the standard text otherwise.
+QString screenFailureText(const std::exception_ptr& error, const ScreenTaskOptions& options);
+
+}  // namespace vx

@@ -1,1 +1,0 @@
-#include "presentation/kit/placeholders/core_screens.h"

@@ -1,0 +1,16 @@
+// Manufacturing orders, bills of materials and their records.
+#include "presentation/kit/placeholders/placeholder_screen.h"
+#include "presentation/kit/router/app_pages.h"
+#include "services/auth/permission_keys.h"
+
+namespace vx::pages {
+
+std::vector<PageDefinition> manufacturingPages() {
+    using namespace permission_keys;
+    return {
+        {.path = "/manufacturing", .screen = "ManufacturingScreen", .permissionKey = kProductsCreate,
+         .title = "Inventory", .parent = "/dashboard", .build = placeholderPage()},
+    };
+}
+
+}  // namespace vx::pages

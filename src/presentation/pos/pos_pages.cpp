@@ -1,0 +1,23 @@
+// The point of sale and the orders, the branches' stock requests among them.
+#include "presentation/kit/placeholders/placeholder_screen.h"
+#include "presentation/kit/router/app_pages.h"
+#include "services/auth/permission_keys.h"
+
+namespace vx::pages {
+
+std::vector<PageDefinition> posPages() {
+    using namespace permission_keys;
+    return {
+        {.path = "/pos", .screen = "PosScreen", .permissionKey = kSalesCreate, .title = "POS",
+         .parent = "/financials", .build = placeholderPage()},
+        {.path = "/orders", .screen = "OrdersScreen", .permissionKey = kSalesView, .title = "Dashboard",
+         .parent = "/dashboard", .build = placeholderPage()},
+        {.path = "/orders/:id", .screen = "OrderDetailScreen", .permissionKey = kSalesView, .title = "Dashboard",
+         .parent = "/orders", .args = {fromPath("orderId", "id")}, .build = placeholderPage()},
+        {.path = "/branches/orders", .screen = "BranchOrdersScreen", .permissionKey = kSalesView,
+         .title = "Business Management", .parent = "/products", .backLabel = "Inventory",
+         .build = placeholderPage()},
+    };
+}
+
+}  // namespace vx::pages

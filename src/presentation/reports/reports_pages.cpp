@@ -1,0 +1,51 @@
+// The dashboard's figures, the reports and the analytics.
+#include "presentation/kit/placeholders/placeholder_screen.h"
+#include "presentation/kit/router/app_pages.h"
+#include "services/auth/permission_keys.h"
+
+namespace vx::pages {
+
+namespace {
+
+// "balance" is the balance sheet; any other kind the cash flow.
+QString statementTitle(const RouteMatch& match) {
+    return match.argument(QStringLiteral("kind")) == QLatin1String("balance") ? QStringLiteral("Balance Sheet")
+                                                                              : QStringLiteral("Cash Flow");
+}
+
+}  // namespace
+
+std::vector<PageDefinition> reportsPages() {
+    using namespace permission_keys;
+    return {
+        {.path = "/dashboard/stats", .screen = "DashboardScreen", .permissionKey = kReportsView, .title = "Dashboard",
+         .parent = "/dashboard", .backLabel = "Dashboard", .build = placeholderPage()},
+        {.path = "/reports", .screen = "ReportsScreen", .permissionKey = kReportsView, .title = "Finance",
+         .parent = "/finance", .backLabel = "Finance", .build = placeholderPage()},
+        {.path = "/analytics", .screen = "AnalyticsScreen", .permissionKey = kReportsView, .title = "Reports",
+         .parent = "/dashboard", .build = placeholderPage()},
+        {.path = "/analytics/sales", .screen = "SalesReportScreen", .permissionKey = kReportsSales,
+         .title = "Reports", .parent = "/analytics", .backLabel = "Reports", .build = placeholderPage()},
+        {.path = "/analytics/expenses", .screen = "ExpenseReportScreen", .permissionKey = kReportsExpenses,
+         .title = "Reports", .parent = "/analytics", .backLabel = "Reports", .build = placeholderPage()},
+        {.path = "/analytics/pnl", .screen = "PnlReportScreen", .permissionKey = kReportsPnl, .title = "Reports",
+         .parent = "/analytics", .backLabel = "Reports", .build = placeholderPage()},
+        {.path = "/analytics/balance", .screen = "FinancialStatementScreen", .permissionKey = kReportsPnl,
+         .title = "Reports", .parent = "/analytics", .args = {fixed("kind", "balance")},
+         .build = placeholderPage(statementTitle)},
+        {.path = "/analytics/cashflow", .screen = "FinancialStatementScreen", .permissionKey = kReportsPnl,
+         .title = "Reports", .parent = "/analytics", .args = {fixed("kind", "cashflow")},
+         .build = placeholderPage(statementTitle)},
+        {.path = "/analytics/bank", .screen = "LedgerReportScreen", .permissionKey = kReportsLedger,
+         .title = "Reports", .parent = "/analytics", .backLabel = "Reports", .args = {fixed("kind", "bank")},
+         .build = placeholderPage()},
+        {.path = "/analytics/cash", .screen = "LedgerReportScreen", .permissionKey = kReportsLedger,
+         .title = "Reports", .parent = "/analytics", .backLabel = "Reports", .args = {fixed("kind", "cash")},
+         .build = placeholderPage()},
+        {.path = "/analytics/mobile", .screen = "LedgerReportScreen", .permissionKey = kReportsLedger,
+         .title = "Reports", .parent = "/analytics", .backLabel = "Reports", .args = {fixed("kind", "mobile")},
+         .build = placeholderPage()},
+    };
+}
+
+}  // namespace vx::pages

@@ -1,0 +1,38 @@
+// Sales documents, payments, debtors and customers.
+#include "presentation/kit/placeholders/placeholder_screen.h"
+#include "presentation/kit/router/app_pages.h"
+#include "services/auth/permission_keys.h"
+
+namespace vx::pages {
+
+std::vector<PageDefinition> salesPages() {
+    using namespace permission_keys;
+    return {
+        {.path = "/financials", .screen = "FinancialsScreen", .permissionKey = kSalesView, .title = "Sales",
+         .parent = "/dashboard", .build = placeholderPage()},
+        {.path = "/invoices", .screen = "InvoicesScreen", .permissionKey = kSalesView, .title = "Sales",
+         .parent = "/financials", .build = placeholderPage()},
+        {.path = "/invoices/list", .screen = "InvoicesScreen", .permissionKey = kSalesView, .title = "Sales",
+         .parent = "/debtors", .backLabel = "Debtors", .build = placeholderPage()},
+        {.path = "/invoices/new", .screen = "CreateInvoiceScreen", .permissionKey = kSalesCreate, .title = "Sales",
+         .parent = "/invoices", .backLabel = "Invoices", .build = placeholderPage()},
+        {.path = "/invoices/:id", .screen = "InvoiceDetailScreen", .permissionKey = kSalesView, .title = "Sales",
+         .parent = "/debtors", .args = {fromPath("invoiceId", "id")}, .build = placeholderPage()},
+        {.path = "/receipts", .screen = "PaymentReceiptScreen", .permissionKey = kSalesCreate, .title = "Sales",
+         .parent = "/financials", .args = {fromQuery("invoiceId", "invoiceId")}, .build = placeholderPage()},
+        {.path = "/quotations", .screen = "QuotationsScreen", .permissionKey = kSalesView, .title = "Sales",
+         .parent = "/financials", .build = placeholderPage()},
+        {.path = "/quotations/list", .screen = "QuotationsScreen", .permissionKey = kSalesView, .title = "Sales",
+         .parent = "/financials", .backLabel = "Quotation List", .build = placeholderPage()},
+        {.path = "/quotations/new", .screen = "CreateQuotationScreen", .permissionKey = kSalesCreate,
+         .title = "Sales", .parent = "/quotations/list", .build = placeholderPage()},
+        {.path = "/quotations/:id", .screen = "QuotationDetailScreen", .permissionKey = kSalesView, .title = "Sales",
+         .parent = "/quotations/list", .args = {fromPath("quotationId", "id")}, .build = placeholderPage()},
+        {.path = "/debtors", .screen = "DebtorsScreen", .permissionKey = kSalesView, .title = "Sales",
+         .parent = "/financials", .build = placeholderPage()},
+        {.path = "/customers", .screen = "CustomersScreen", .permissionKey = kSalesView, .title = "Sales",
+         .parent = "/financials", .build = placeholderPage()},
+    };
+}
+
+}  // namespace vx::pages

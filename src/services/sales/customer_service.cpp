@@ -1,0 +1,67 @@
+#include "services/sales/customer_service.h"
+
+#include "core/providers/session_provider.h"
+#include "core/utils/detached_task.h"
+#include "core/utils/exceptions.h"
+#include "services/sync/sync_notifier.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QUuid>
+
+namespace vx {
+
+namespace {
+
+QString tr(const char* text) { return QCoreApplication::translate("CustomerService", text); }
+
+}  // namespace
+
+std::optional<QString> CustomerService::validate(const NewCustomerInput& input) {
+    if (input.name.trimmed().isEmpty()) return tr("Name is required");
+    return std::nullopt;
+}
+
+std::optional<QString> CustomerService::optionalText(const QString& text) {
+    QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) return std::nullopt;
+    return trimmed;
+}
+
+QCoro::Task<db::Customer> CustomerService::create(NewCustomerInput input) {
+    ProviderContainer& container = container_;
+    if (auto problem = validate(input)) throw Exception(*problem);
+    const std::optional<AppSession> session = container.read(sessionProvider).value();
+    if (!session) throw Exception(tr("Not logged in. Please log in again."));
+
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const SyncContext context = SyncContext::of(*session);
+    db::CustomersCompanion row = db::CustomersCompanion::insert(id, session->businessId, input.name.trimmed(),
+                                                                {.createdAt = now, .updatedAt = now});
+    // Given only when typed: the row leaves them NULL, the payload leaves them out.
+    if (auto phone = optionalText(input.phone)) row.phone = *phone;
+    if (auto email = optionalText(input.email)) row.email = *email;
+    if (auto address = optionalText(input.address)) row.address = *address;
+
+    db::AppDatabase& database = container.read(db::dbProvider);
+    const auto customers = database.customers();
+    const auto payload = customers.payloadOf(row, {customers.id(), customers.businessId(), customers.name(),
+                                                   customers.phone(), customers.email(), customers.address()});
+    auto write = [customers, row, payload, id, context](db::Executor& ex) {
+        ex.insert(customers, row);
+        SyncNotifier::queueIn(ex, context, customers, SyncAction::Create, payload, id);
+    };
+    co_await database.transaction(std::move(write));
+
+    SyncNotifier& sync = container.read(syncProvider);
+    co_await sync.publishPending();
+    // It reports its outcome through the synchronisation state.
+    runDetached(sync.sync(), QStringLiteral("The synchronisation after a new customer"));
+
+    db::Query byId{.where = customers.id().equals(id)};
+    db::Customer stored = co_await database.getSingle(customers, byId);
+    co_return stored;
+}
+
+}  // namespace vx
