@@ -22,7 +22,8 @@ const std::vector<RouteDef>& routeTable() {
         std::vector<RouteDef> r{
             // Before sign-in, outside the shell.
             entry("/splash", "SplashScreen"),
-            entry("/login", "LoginScreen"),
+            // "?email=" fills the address in, for a sign-in again to the same account.
+            RouteDef{"/login", "LoginScreen", {{"email", QueryParameter, "email"}}, nullptr, false, false},
             entry("/register", "RegisterScreen"),
 
             // The shell. The fixed paths come before the ":id" patterns that

@@ -291,7 +291,7 @@ QCoro::Task<void> LoginController::login(QString email, QString password) {
 
 // ---------------------------------------------------------------------------
 
-LoginScreen::LoginScreen(ProviderContainer& container, QWidget* parent)
+LoginScreen::LoginScreen(ProviderContainer& container, std::optional<QString> email, QWidget* parent)
     : QWidget(parent), container_(container), controller_(std::make_shared<LoginController>(container)) {
     setObjectName(QStringLiteral("LoginScreen"));
     controller_->setScreenShown(true);
@@ -403,6 +403,10 @@ LoginScreen::LoginScreen(ProviderContainer& container, QWidget* parent)
     connect(controller_.get(), &LoginController::changed, this, &LoginScreen::render);
     connect(&container_.read(isOnlineProvider), &Connectivity::onlineChanged, this, &LoginScreen::showConnectivity);
 
+    if (email && !email->isEmpty()) {
+        email_->setText(*email);
+        password_->setFocus();
+    }
     showConnectivity();
     render();
 }

@@ -82,11 +82,13 @@ private:
     QTimer warningTimer_;
 };
 
-// The page of "/login".
+// The page of "/login". Given an e-mail address (a sign-in again to the
+// same account), it shows it filled in.
 class LoginScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit LoginScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    explicit LoginScreen(ProviderContainer& container, std::optional<QString> email = std::nullopt,
+                         QWidget* parent = nullptr);
     ~LoginScreen() override;
 
     LoginController& controller() { return *controller_; }

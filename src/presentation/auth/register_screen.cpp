@@ -172,7 +172,7 @@ QCoro::Task<void> RegisterController::submit(RegisterForm form) {
 
     std::exception_ptr failure;
     try {
-        AuthService auth(container.read(db::dbProvider));
+        AuthService auth(container.read(db::dbProvider), container.read(outboxPasswordsProvider));
         Registration registration = toRegistration(form);
         AppSession session = co_await auth.registerOffline(std::move(registration));
         SessionNotifier& notifier = container.read(sessionNotifierProvider);

@@ -112,6 +112,7 @@ QCoro::Task<AppSession> AuthService::loginOffline(QString email, QString passwor
 }
 
 QCoro::Task<AppSession> AuthService::registerOffline(Registration r) {
+    if (!passwords_) throw Exception(QStringLiteral("The registration needs the keychain of the outbox"));
     const QString email = normalizeEmail(r.email);
     const QString name = r.name.trimmed();
     const QString businessName = r.businessName.trimmed();
@@ -141,11 +142,10 @@ QCoro::Task<AppSession> AuthService::registerOffline(Registration r) {
     payload["address"] = textOrNull(r.address);
     payload["manufacturing_enabled"] = r.manufacturingEnabled;
     payload["registered_at"] = utf8(registeredAt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
-    const QString payloadText = QString::fromStdString(payload.dump());
 
-    auto write = [businesses = tables.businesses(), branches = tables.branches(), users, queue = tables.syncQueue(),
-                  r, email, name, businessName, registeredAt, businessId, branchId, userId,
-                  payloadText](db::Executor& ex) {
+    auto write = [&tables, businesses = tables.businesses(), branches = tables.branches(), users, r, email, name,
+                  businessName, registeredAt, businessId, branchId, userId,
+                  payload](db::Executor& ex, const OutboxPasswords::Held& held) {
         // Hashed here, on the worker: Argon2id takes a noticeable moment.
         const QString passwordHash = hashPassword(r.password);
         ex.insert(businesses, db::BusinessesCompanion::insert(businessId, businessName,
@@ -163,12 +163,12 @@ QCoro::Task<AppSession> AuthService::registerOffline(Registration r) {
                                                      .role = QStringLiteral("admin"),
                                                      .createdAt = registeredAt,
                                                      .updatedAt = registeredAt}));
-        ex.insert(queue, db::SyncQueueCompanion::insert(businessId, userId, QStringLiteral("registrations"),
-                                                        QStringLiteral("register"), payloadText,
-                                                        {.recordId = std::optional<QString>(userId),
-                                                         .createdAt = registeredAt}));
+        // The password is in the keychain already, under the row's id; the
+        // payload keeps it only where the keychain would not take it.
+        OutboxPasswords::queueIn(ex, tables, held, QStringLiteral("register"), businessId, payload, userId,
+                                 QStringLiteral("registrations"), userId, registeredAt);
     };
-    co_await db_->transaction(std::move(write));
+    co_await passwords_->writeWithPassword(r.password, std::move(write));
 
     AppSession session;
     session.userId = userId;

@@ -2,6 +2,7 @@
 
 #include "core/providers/app_session.h"
 #include "data/local/app_database.h"
+#include "services/sync/outbox_passwords.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -43,7 +44,11 @@ struct Registration {
 // users table, and the offline registration of a new business.
 class AuthService {
 public:
+    // For the sign-in.
     explicit AuthService(db::AppDatabase& db) : db_(&db) {}
+    // For the registration too: its password goes to the keychain through the
+    // outbox's passwords, never into the database file.
+    AuthService(db::AppDatabase& db, OutboxPasswords& passwords) : db_(&db), passwords_(&passwords) {}
 
     // The session of the active user with this address and password. Fails with
     // "No account found for this email" or "Incorrect password".
@@ -51,11 +56,15 @@ public:
 
     // Writes the business, its main branch, its administrator and the queue row
     // of the registration in one transaction, and gives the administrator's
-    // session (not saved). Fails with "Email already registered".
+    // session (not saved). The password of the queue row's payload is held by
+    // the keychain from the start; where the keychain does not take it, it stays
+    // in the payload until the registration is sent. Fails with "Email already
+    // registered". Needs the outbox's passwords (the second constructor).
     QCoro::Task<AppSession> registerOffline(Registration registration);
 
 private:
     db::AppDatabase* db_;
+    OutboxPasswords* passwords_ = nullptr;
 };
 
 }  // namespace vx

@@ -2,6 +2,7 @@
 
 #include "services/sync/api_client.h"
 #include "services/sync/connectivity.h"
+#include "services/sync/outbox_passwords.h"
 #include "core/providers/session_provider.h"
 #include "data/local/app_database.h"
 
@@ -26,6 +27,9 @@ struct SyncState {
     qint64 pending = 0;
     std::optional<QString> error;
     std::optional<QDateTime> lastSync;
+    // The error is that the server no longer accepts this session: only a new
+    // sign-in lets the device synchronise again. Cleared with the error.
+    bool signInNeeded = false;
 
     struct Change {
         std::optional<SyncStatus> status;
@@ -33,6 +37,7 @@ struct SyncState {
         std::optional<QString> error;
         std::optional<QDateTime> lastSync;
         bool clearLastSync = false;
+        bool signInNeeded = false;
     };
     SyncState copyWith(const Change& change) const;
 };
@@ -45,6 +50,8 @@ class SyncNotifier : public QObject {
 public:
     static constexpr int kChunkSize = 100;
     static constexpr int kMaxRetries = 10;
+    // The error of a run that the server's refusal of the session ended.
+    static constexpr const char* kSessionExpired = "Session expired. Please sign in again to sync.";
 
     SyncNotifier(db::AppDatabase& db, ApiClient& api, Connectivity& connectivity, SessionNotifier& session,
                  SecureStore& keychain);
@@ -71,12 +78,16 @@ public:
     QCoro::Task<void> sync();
 
     // Downloads the business's data again. Nothing local is deleted until the
-    // whole download has arrived; then the deletion and the new rows commit
-    // together.
+    // whole download has arrived and every table of it has been written; then
+    // the deletion and the new rows commit together. Rows with changes still
+    // waiting in the queue are kept.
     QCoro::Task<void> fullSync();
 
     // Moves passwords that unsent payloads carry into the keychain.
     QCoro::Task<void> protectQueuedPasswords();
+
+    // The passwords that queued changes carry (a registration, a new user).
+    OutboxPasswords& passwords() { return passwords_; }
 
     // How long the connectivity test waits before its second reading.
     int offlineRecheckMs = 800;
@@ -87,6 +98,7 @@ signals:
 private:
     void setState(SyncState state);
     QCoro::Task<void> run(bool full);
+    QCoro::Task<bool> needsSignIn();
     QCoro::Task<void> upload();
     QCoro::Task<void> uploadRegistration(db::SyncQueueData row);
     // False when there was nothing to download for (no session).
@@ -96,13 +108,12 @@ private:
     QCoro::Task<void> recordOutcomes(
         std::vector<std::pair<db::SyncQueueData, std::optional<std::optional<QString>>>> outcomes);
     std::optional<AppSession> currentSession() const { return session_.session(); }
-    static QString keychainKeyFor(qint64 queueRowId);
 
     db::AppDatabase& db_;
     ApiClient& api_;
     Connectivity& connectivity_;
     SessionNotifier& session_;
-    SecureStore& keychain_;
+    OutboxPasswords passwords_;
     SyncState state_;
     std::optional<QString> lastSessionKey_;
 };

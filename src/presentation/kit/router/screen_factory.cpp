@@ -18,6 +18,14 @@ ScreenFactory::Builder withContainer() {
     return [](ProviderContainer& c, const RouteMatch&) -> QWidget* { return new Screen(c); };
 }
 
+// A screen that reads its providers, with an optional text argument of the match.
+template <class Screen>
+ScreenFactory::Builder withContainerAndOptionalArgument(const char* name) {
+    return [name](ProviderContainer& c, const RouteMatch& m) -> QWidget* {
+        return new Screen(c, m.argument(QString::fromLatin1(name)));
+    };
+}
+
 template <class Screen>
 ScreenFactory::Builder plain() {
     return [](ProviderContainer&, const RouteMatch&) -> QWidget* { return new Screen(); };
@@ -44,7 +52,7 @@ ScreenFactory::Builder withOptionalArgument(const char* name) {
 const QHash<QString, ScreenFactory::Builder>& ScreenFactory::builders() {
     static const QHash<QString, Builder> table = {
         {QStringLiteral("SplashScreen"), withContainer<splash::SplashScreen>()},
-        {QStringLiteral("LoginScreen"), withContainer<auth::LoginScreen>()},
+        {QStringLiteral("LoginScreen"), withContainerAndOptionalArgument<auth::LoginScreen>("email")},
         {QStringLiteral("RegisterScreen"), withContainer<auth::RegisterScreen>()},
         {QStringLiteral("DashboardMenuScreen"), withContainer<DashboardMenuScreen>()},
         {QStringLiteral("TourGuideScreen"), withContainer<TourGuideScreen>()},
