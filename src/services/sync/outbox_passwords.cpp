@@ -13,10 +13,9 @@ constexpr const char* kPasswordKey = "password";
 // The next id of the queue: beyond every id the table has given, its rows'
 // and those set aside before, which SQLite keeps in sqlite_sequence.
 qint64 setQueueIdAside(db::Executor& ex, const QString& table) {
-    const auto rows = ex.query(QStringLiteral("SELECT MAX(COALESCE((SELECT \"seq\" FROM sqlite_sequence WHERE \"name\" = ?1), 0), "
-                                              "COALESCE((SELECT MAX(\"id\") FROM \"%1\"), 0));")
-                                   .arg(table),
-                               {table});
+    const QString last = QStringLiteral("SELECT MAX(COALESCE((SELECT \"seq\" FROM sqlite_sequence WHERE \"name\" = ?1), 0), "
+                                        "COALESCE((SELECT MAX(\"id\") FROM \"%1\"), 0));");
+    const auto rows = ex.query(last.arg(table), {table});
     const qint64 id = db::readInteger(rows.front().at(0)) + 1;
     // Recorded as given, so that the next row inserted without an id gets a later one.
     if (ex.execute(QStringLiteral("UPDATE sqlite_sequence SET \"seq\" = ?1 WHERE \"name\" = ?2;"), {id, table}) == 0)

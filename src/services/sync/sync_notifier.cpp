@@ -295,8 +295,9 @@ QCoro::Task<bool> SyncNotifier::needsSignIn() {
     const std::optional<QString> refresh = co_await api_.getRefreshToken();
     if (refresh) co_return false;
     const auto queue = db_.syncQueue();
-    const std::optional<db::Expr> registration = queue.synced().equals(false) && queue.businessId().equals(session->businessId) &&
-                                  queue.tableRef().equals(QStringLiteral("registrations"));
+    const std::optional<db::Expr> registration = queue.synced().equals(false) &&
+                                                 queue.businessId().equals(session->businessId) &&
+                                                 queue.tableRef().equals(QStringLiteral("registrations"));
     const qint64 waiting = co_await db_.count(queue, registration);
     co_return waiting == 0;
 }

@@ -346,10 +346,11 @@ TEST_F(SignInAgainTest, TheSyncButtonOpensTheSignInPageOfTheAccountAndTheOutboxI
         return location() == QLatin1String("/dashboard") && engine.state().status == SyncStatus::done;
     }));
     EXPECT_EQ(runTask(db->count(db->syncQueue(), db->syncQueue().synced().equals(false))), 0);
-    bool userSentWithPassword = false;
-    for (const auto& change : server.appliedChanges)
-        if (change["payload"].value("id", "") == "u-new") userSentWithPassword = change["payload"].value("password", "") == "their pw";
-    EXPECT_TRUE(userSentWithPassword);
+    std::optional<std::string> sentPassword;
+    for (const auto& change : server.appliedChanges) {
+        if (change["payload"].value("id", "") == "u-new") sentPassword = change["payload"].value("password", "");
+    }
+    EXPECT_EQ(sentPassword, "their pw");
 }
 
 }  // namespace
