@@ -135,34 +135,85 @@ TEST_F(RealKeychain, RemoveAndRemoveAll) {
 
 // A keychain that answers only after our wait has run out, as one does while
 // a prompt waits for the person: the daemon is stopped for the length of the
-// calls. The callers get their failure when the wait runs out; the jobs finish
-// after the daemon goes on, and the write lands then.
+// calls. The callers get their failure when the wait runs out, and the store
+// asks the keychain nothing more in this run; the jobs finish after the daemon
+// goes on, and the write lands then, where the next run finds it.
 TEST_F(RealKeychain, JobsThatOutliveTheWaitFinishLaterWithoutHarm) {
     const pid_t daemon = qEnvironmentVariableIntValue("VX_KEYRING_PID");
     ASSERT_GT(daemon, 0);
     ASSERT_TRUE(write(QStringLiteral("vx_access"), QStringLiteral("before")));
 
+    // A short wait: the daemon is stopped, so no wait would be long enough.
+    KeychainStore impatient(std::chrono::milliseconds(300));
     bool written = true;
     std::optional<QString> value;
     {
         const StoppedProcess stopped(daemon);
         ASSERT_TRUE(stopped.waitStopped());
         // Tasks start at once: both jobs wait on the stopped daemon together.
-        auto writing = store.write(QStringLiteral("vx_pending_password_9"), QStringLiteral("late"));
-        auto reading = store.read(QStringLiteral("vx_access"));
+        auto writing = impatient.write(QStringLiteral("vx_pending_password_9"), QStringLiteral("late"));
+        auto reading = impatient.read(QStringLiteral("vx_access"));
         written = runTask(std::move(writing));
         value = runTask(std::move(reading));
     }
 
     EXPECT_FALSE(written);
     EXPECT_FALSE(value.has_value());
+    EXPECT_FALSE(impatient.isAvailable());
     // The late write lands; the store must count the key as possibly held,
     // so that removeAll() finds it.
     EXPECT_TRUE(test::waitUntil([&] { return read(QStringLiteral("vx_pending_password_9")).has_value(); }));
     test::processEvents(20);
-    EXPECT_TRUE(store.mayHold(QStringLiteral("vx_pending_password_9")));
+    EXPECT_TRUE(impatient.mayHold(QStringLiteral("vx_pending_password_9")));
+    // The store that met no answer stays silent for the rest of its run.
+    EXPECT_FALSE(runTask(impatient.read(QStringLiteral("vx_access"))).has_value());
     runTask(store.removeAll());
     EXPECT_FALSE(read(QStringLiteral("vx_pending_password_9")).has_value());
+}
+
+// --- Without a keychain service: the rules every store follows -----------------------
+
+TEST(SecureStorePolicy, AKeychainThatDoesNotAnswerIsAskedOnceInARun) {
+    MemorySecureStore store;
+    store.entries[QStringLiteral("vx_access")] = QStringLiteral("token");
+    store.answers = false;  // each call reports its time-out at once
+
+    EXPECT_FALSE(runTask(store.read(QStringLiteral("vx_access"))).has_value());
+    EXPECT_EQ(store.calls, 1);
+    EXPECT_FALSE(store.isAvailable());
+
+    // Even once it would answer again, this run does not ask it any more.
+    store.answers = true;
+    EXPECT_FALSE(runTask(store.write(QStringLiteral("vx_refresh"), QStringLiteral("r"))));
+    EXPECT_FALSE(runTask(store.read(QStringLiteral("vx_access"))).has_value());
+    runTask(store.remove(QStringLiteral("vx_access")));
+    runTask(store.removeAll());
+    EXPECT_EQ(store.calls, 1);
+    EXPECT_EQ(store.entries.count(QStringLiteral("vx_access")), 1u);
+}
+
+TEST(SecureStorePolicy, ARefusalIsAnAnswer) {
+    MemorySecureStore store;
+    store.available = false;  // answers, but will not store
+    EXPECT_FALSE(runTask(store.write(QStringLiteral("vx_access"), QStringLiteral("a"))));
+    EXPECT_TRUE(store.isAvailable());
+    store.available = true;
+    EXPECT_TRUE(runTask(store.write(QStringLiteral("vx_access"), QStringLiteral("a"))));
+    EXPECT_EQ(runTask(store.read(QStringLiteral("vx_access"))), QStringLiteral("a"));
+    EXPECT_FALSE(runTask(store.read(QStringLiteral("vx_never"))).has_value());
+    EXPECT_TRUE(store.isAvailable());
+}
+
+TEST(SecureStorePolicy, RemoveAllCanSpareTheEntriesOfAPrefix) {
+    MemorySecureStore store;
+    for (const char* key : {"vx_session", "vx_access", "vx_refresh", "vx_pw_3", "vx_pw_12"})
+        store.entries[QString::fromLatin1(key)] = QStringLiteral("x");
+    runTask(store.removeAllExcept(QStringLiteral("vx_pw_")));
+    QStringList left;
+    for (const auto& [key, value] : store.entries) left << key;
+    EXPECT_EQ(left, (QStringList{QStringLiteral("vx_pw_12"), QStringLiteral("vx_pw_3")}));
+    runTask(store.removeAll());
+    EXPECT_TRUE(store.entries.empty());
 }
 
 }  // namespace

@@ -144,13 +144,17 @@ TEST_F(SessionStorageTest, UnwritableFileFallsBackToTheKeychainAndStillPublishes
     EXPECT_TRUE(notifier.session().has_value());
 }
 
-TEST_F(SessionStorageTest, ClearRemovesTheFileAndEveryKeychainEntry) {
+TEST_F(SessionStorageTest, ClearRemovesTheFileAndEveryKeychainEntryButTheOutboxPasswords) {
     keychain.entries[QStringLiteral("vx_access")] = QStringLiteral("token");
+    keychain.entries[QStringLiteral("vx_refresh")] = QStringLiteral("refresh");
+    // The password of an unsent change belongs to its queue row, which a
+    // sign-in again to the same business still sends.
+    keychain.entries[QStringLiteral("vx_pw_7")] = QStringLiteral("secret");
     SessionNotifier notifier(keychain);
     runTask(notifier.save(sample()));
     runTask(notifier.clear());
     EXPECT_FALSE(QFile::exists(filePath()));
-    EXPECT_TRUE(keychain.entries.empty());
+    EXPECT_EQ(keychain.entries, (std::map<QString, QString>{{QStringLiteral("vx_pw_7"), QStringLiteral("secret")}}));
     EXPECT_FALSE(notifier.session().has_value());
     EXPECT_FALSE(notifier.isLoading());
 }

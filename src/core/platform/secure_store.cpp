@@ -1,6 +1,7 @@
 #include "core/platform/secure_store.h"
 
 #include <QCoroSignal>
+#include <QDebug>
 #include <QSettings>
 #include <QStringList>
 
@@ -11,11 +12,6 @@
 namespace vx {
 
 namespace {
-
-using namespace std::chrono_literals;
-
-// A keychain that does not answer (no service on the bus) must not hang the caller.
-constexpr auto kKeychainTimeout = 5s;
 
 const QString kIndexKey = QStringLiteral("keychain/keys");
 
@@ -39,86 +35,145 @@ void forget(const QString& key) {
 // prompt (a new or locked keyring) answers only when the person does, and
 // the service then calls back into the job, which must still exist.
 template <class Job>
-QCoro::Task<bool> runJob(Job* job) {
+QCoro::Task<SecureStore::Reply> runJob(Job* job, std::chrono::milliseconds timeout) {
+    using Reply = SecureStore::Reply;
     job->setAutoDelete(false);
     job->start();
     // The awaiter resumes through a queued call on the job, so the job must
     // live until then: a finished job is deleted here, not as it finishes.
-    auto finished = co_await qCoro(job, &QKeychain::Job::finished, kKeychainTimeout);
+    auto finished = co_await qCoro(job, &QKeychain::Job::finished, timeout);
     if (!finished.has_value()) {
         QObject::connect(job, &QKeychain::Job::finished, job, &QObject::deleteLater);
-        co_return false;
+        co_return Reply::noAnswer;
     }
     job->deleteLater();
-    co_return job->error() == QKeychain::NoError;
+    switch (job->error()) {
+    case QKeychain::NoError:
+    case QKeychain::EntryNotFound: co_return Reply::done;
+    // No keychain service on the machine: as good as one that never answers.
+    case QKeychain::NoBackendAvailable: co_return Reply::noAnswer;
+    default: co_return Reply::refused;
+    }
 }
 
 }  // namespace
 
-QCoro::Task<std::optional<QString>> KeychainStore::read(QString key) {
-    auto* job = new QKeychain::ReadPasswordJob(QString::fromLatin1(kService));
-    job->setKey(key);
-    const bool ok = co_await runJob(job);
+// --- The common part: a keychain that stops answering is asked no more ---------------
+
+void SecureStore::note(Reply reply) {
+    if (reply == Reply::noAnswer && available_) {
+        available_ = false;
+        qWarning() << "The system keychain does not answer; it is not asked again until the application restarts";
+    }
+}
+
+QCoro::Task<std::optional<QString>> SecureStore::read(QString key) {
+    if (!available_) co_return std::nullopt;
+    ReadReply answer = co_await readEntry(key);
+    note(answer.reply);
     std::optional<QString> value;
-    if (ok) value = job->textData();  // deleted later, not yet
+    if (answer.reply == Reply::done) value = std::move(answer.value);
     co_return value;
 }
 
-QCoro::Task<bool> KeychainStore::write(QString key, QString value) {
+QCoro::Task<bool> SecureStore::write(QString key, QString value) {
+    if (!available_) co_return false;
+    const Reply reply = co_await writeEntry(key, value);
+    note(reply);
+    co_return reply == Reply::done;
+}
+
+QCoro::Task<void> SecureStore::remove(QString key) {
+    if (!available_) co_return;
+    const Reply reply = co_await removeEntry(key);
+    note(reply);
+}
+
+QCoro::Task<void> SecureStore::removeAll() { co_await removeAllExcept(QString()); }
+
+QCoro::Task<void> SecureStore::removeAllExcept(QString keptPrefix) {
+    const QStringList keys = keysToRemove();
+    for (const QString& key : keys) {
+        if (!keptPrefix.isEmpty() && key.startsWith(keptPrefix)) continue;
+        co_await remove(key);
+    }
+}
+
+// --- The system keychain ---------------------------------------------------------------
+
+QCoro::Task<SecureStore::ReadReply> KeychainStore::readEntry(QString key) {
+    auto* job = new QKeychain::ReadPasswordJob(QString::fromLatin1(kService));
+    job->setKey(key);
+    ReadReply answer;
+    answer.reply = co_await runJob(job, timeout_);
+    // Deleted later, not yet; an entry that is not there gives none.
+    if (answer.reply == Reply::done && job->error() == QKeychain::NoError) answer.value = job->textData();
+    co_return answer;
+}
+
+QCoro::Task<SecureStore::Reply> KeychainStore::writeEntry(QString key, QString value) {
     auto* job = new QKeychain::WritePasswordJob(QString::fromLatin1(kService));
     job->setKey(key);
     job->setTextData(value);
     // Remembered first: a write that outlives the wait may still land later,
     // and removeAll() must find it then.
     remember(key);
-    const bool ok = co_await runJob(job);
-    co_return ok;
+    const Reply reply = co_await runJob(job, timeout_);
+    co_return reply;
 }
 
-QCoro::Task<void> KeychainStore::remove(QString key) {
+QCoro::Task<SecureStore::Reply> KeychainStore::removeEntry(QString key) {
     auto* job = new QKeychain::DeletePasswordJob(QString::fromLatin1(kService));
     job->setKey(key);
-    // Kept in the index when the keychain did not answer in time: the entry
-    // may still be there, and a later removeAll() tries again.
-    const bool ok = co_await runJob(job);
-    if (ok) forget(key);
+    // Kept in the index when the keychain did not answer: the entry may still
+    // be there, and a later removeAll() tries again.
+    const Reply reply = co_await runJob(job, timeout_);
+    if (reply == Reply::done) forget(key);
+    co_return reply;
 }
 
-QCoro::Task<void> KeychainStore::removeAll() {
+QStringList KeychainStore::keysToRemove() const {
     QStringList keys = QSettings().value(kIndexKey).toStringList();
     for (const char* fixed : {"vx_session", "vx_access", "vx_refresh"}) {
         if (!keys.contains(QLatin1String(fixed))) keys << QString::fromLatin1(fixed);
     }
-    // Each removal that the keychain confirms leaves the index; the others stay for another try.
-    for (const QString& key : keys) co_await remove(key);
+    return keys;
 }
 
 bool KeychainStore::mayHold(const QString& key) const {
     return QSettings().value(kIndexKey).toStringList().contains(key);
 }
 
-QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key) {
-    auto it = entries.find(key);
-    if (it == entries.end()) co_return std::nullopt;
-    // A copy first: GCC 12 moves from the operand of co_return, even from a member.
-    std::optional<QString> value = it->second;
-    co_return value;
+// --- In memory ----------------------------------------------------------------------------
+
+QCoro::Task<SecureStore::ReadReply> MemorySecureStore::readEntry(QString key) {
+    ++calls;
+    ReadReply answer;
+    if (!answers) co_return answer;
+    answer.reply = Reply::done;
+    if (auto it = entries.find(key); it != entries.end()) answer.value = it->second;
+    co_return answer;
 }
 
-QCoro::Task<bool> MemorySecureStore::write(QString key, QString value) {
-    if (!available) co_return false;
+QCoro::Task<SecureStore::Reply> MemorySecureStore::writeEntry(QString key, QString value) {
+    ++calls;
+    if (!answers) co_return Reply::noAnswer;
+    if (!available) co_return Reply::refused;
     entries[key] = value;
-    co_return true;
+    co_return Reply::done;
 }
 
-QCoro::Task<void> MemorySecureStore::remove(QString key) {
+QCoro::Task<SecureStore::Reply> MemorySecureStore::removeEntry(QString key) {
+    ++calls;
+    if (!answers) co_return Reply::noAnswer;
     entries.erase(key);
-    co_return;
+    co_return Reply::done;
 }
 
-QCoro::Task<void> MemorySecureStore::removeAll() {
-    entries.clear();
-    co_return;
+QStringList MemorySecureStore::keysToRemove() const {
+    QStringList keys;
+    for (const auto& [key, value] : entries) keys << key;
+    return keys;
 }
 
 }  // namespace vx

@@ -85,7 +85,9 @@ QCoro::Task<void> SessionNotifier::writeSession(QString text) {
 
 QCoro::Task<void> SessionNotifier::deleteSession() {
     co_await storage_.deleteFromStorage(QString::fromLatin1(kStorageKey));
-    co_await keychain_.removeAll();
+    // The passwords of unsent changes stay with their queue rows: a sign-in
+    // again to the same business sends them.
+    co_await keychain_.removeAllExcept(QString::fromLatin1(SecureStore::kQueuedPasswordPrefix));
 }
 
 const Provider<SecureStore> secureStoreProvider{

@@ -50,7 +50,8 @@ public:
     QCoro::Task<void> build();
     // Stores the session (file, else keychain), then publishes it, stored or not.
     QCoro::Task<void> save(AppSession session);
-    // Deletes the stored copies and every keychain entry, then publishes none.
+    // Deletes the stored copies and every keychain entry but the passwords of
+    // unsent changes (the tokens included), then publishes none.
     QCoro::Task<void> clear();
 
 signals:

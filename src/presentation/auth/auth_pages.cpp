@@ -9,7 +9,14 @@ namespace vx::pages {
 std::vector<PageDefinition> entryPages() {
     return {
         {.path = "/splash", .screen = "SplashScreen", .build = screenOf<splash::SplashScreen>(), .inShell = false},
-        {.path = "/login", .screen = "LoginScreen", .build = screenOf<auth::LoginScreen>(), .inShell = false},
+        // "?email=" fills the address in, for a sign-in again to the same account.
+        {.path = "/login",
+         .screen = "LoginScreen",
+         .args = {fromQuery("email", "email")},
+         .build = [](const PageContext& c) -> QWidget* {
+             return new auth::LoginScreen(c.container, c.match.argument(QStringLiteral("email")));
+         },
+         .inShell = false},
         {.path = "/register", .screen = "RegisterScreen", .build = screenOf<auth::RegisterScreen>(), .inShell = false},
     };
 }

@@ -13,7 +13,7 @@
 
 namespace vx::auth {
 
-LoginScreen::LoginScreen(ProviderContainer& container, QWidget* parent)
+LoginScreen::LoginScreen(ProviderContainer& container, std::optional<QString> email, QWidget* parent)
     : QWidget(parent), container_(container), controller_(std::make_shared<LoginController>(container)) {
     setObjectName(QStringLiteral("LoginScreen"));
     setProperty("vxRole", "authPage");
@@ -121,6 +121,10 @@ LoginScreen::LoginScreen(ProviderContainer& container, QWidget* parent)
     connect(controller_.get(), &LoginController::changed, this, &LoginScreen::render);
     connect(&container_.read(isOnlineProvider), &Connectivity::onlineChanged, this, &LoginScreen::showConnectivity);
 
+    if (email && !email->isEmpty()) {
+        email_->setText(*email);
+        password_->setFocus();
+    }
     showConnectivity();
     render();
 }

@@ -11,11 +11,13 @@
 
 namespace vx::auth {
 
-// The page of "/login".
+// The page of "/login". Given an e-mail address (a sign-in again to the
+// same account), it shows it filled in.
 class LoginScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit LoginScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    explicit LoginScreen(ProviderContainer& container, std::optional<QString> email = std::nullopt,
+                         QWidget* parent = nullptr);
 
     LoginController& controller() { return *controller_; }
     // Starts a sign-in run with what the fields hold; a run that fails shows

@@ -103,7 +103,7 @@ QCoro::Task<void> RegisterController::submit(RegisterForm form) {
     ProviderContainer& container = container_;
     const RegisterBusyFlag busy(*this);
 
-    AuthService auth(container.read(db::dbProvider));
+    AuthService auth(container.read(db::dbProvider), container.read(outboxPasswordsProvider));
     Registration registration = toRegistration(form);
     AppSession session = co_await auth.registerOffline(std::move(registration));
     // The router leaves the page for the dashboard on this change of the session.

@@ -1,11 +1,13 @@
 #include "presentation/sync/sync_button.h"
 
+#include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/theme/app_theme.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
+#include <QUrl>
 
 namespace vx {
 
@@ -28,6 +30,8 @@ SyncButtonLook SyncButtonLook::of(const SyncState& state, bool online, bool just
 
     if (busy) {
         look.toolTip = QStringLiteral("Syncing\u2026");
+    } else if (state.status == SyncStatus::error && state.signInNeeded) {
+        look.toolTip = QStringLiteral("Session expired \u2014 tap to sign in again");
     } else if (state.status == SyncStatus::error) {
         look.toolTip = QStringLiteral("Sync failed \u2014 tap to retry");
     } else if (state.pending < 1) {
@@ -101,6 +105,10 @@ void SyncIconButton::refresh() {
 
 void SyncIconButton::onTapped() {
     if (!look_.enabled) return;
+    if (engine_.state().status == SyncStatus::error && engine_.state().signInNeeded) {
+        signInAgain(container_);
+        return;
+    }
     justSynced_ = false;
     refresh();
     runFullSync(container_, QPointer<SyncIconButton>(this));
@@ -117,6 +125,17 @@ QCoro::Task<void> SyncIconButton::runFullSync(ProviderContainer& container, QPoi
         button->refresh();
     }
     showMessage(button, outcome.kind, outcome.text, outcome.durationMs);
+}
+
+QCoro::Task<void> signInAgain(ProviderContainer& container) {
+    const std::optional<AppSession> session = container.read(sessionProvider).value();
+    if (!session) co_return;
+    const QString email = session->email;
+    // The queue and the passwords of its unsent rows stay: signing in again
+    // to the same business sends them.
+    co_await container.read(sessionNotifierProvider).clear();
+    const QString address = QString::fromLatin1(QUrl::toPercentEncoding(email));
+    container.read(appRouterProvider).go(QStringLiteral("/login?email=") + address);
 }
 
 void SyncIconButton::paintEvent(QPaintEvent*) {

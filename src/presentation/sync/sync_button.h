@@ -79,6 +79,11 @@ private:
     int spinAngle_ = 0;
 };
 
+// Offers the sign-in page for the account of a session that the server no
+// longer accepts: the session ends (the unsent changes and their passwords
+// stay) and the page opens with the account's e-mail address filled in.
+QCoro::Task<void> signInAgain(ProviderContainer& container);
+
 // Paints one glyph of the indicator into `box`.
 void paintSyncGlyph(QPainter& painter, const QRectF& box, SyncGlyph glyph, const QColor& color, int spinAngle = 0);
 

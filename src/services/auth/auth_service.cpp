@@ -202,7 +202,7 @@ bool verifyPassword(const QString& password, const QString& storedHash) {
 QString normalizeEmail(const QString& email) { return email.toLower().trimmed(); }
 
 AuthService::AuthService(ProviderContainer& container)
-    : db_(&container.read(db::dbProvider)), container_(&container) {}
+    : db_(&container.read(db::dbProvider)), container_(&container), passwords_(&container.read(outboxPasswordsProvider)) {}
 
 ProviderContainer& AuthService::container() const {
     if (!container_) throw UnimplementedError(QStringLiteral("The sign-in needs the provider container"));
@@ -241,6 +241,7 @@ QCoro::Task<AppSession> AuthService::loginOffline(QString email, QString passwor
 }
 
 QCoro::Task<AppSession> AuthService::registerOffline(Registration r) {
+    if (!passwords_) throw Exception(QStringLiteral("The registration needs the keychain of the outbox"));
     const QString email = normalizeEmail(r.email);
     const QString name = r.name.trimmed();
     const QString businessName = r.businessName.trimmed();
@@ -272,7 +273,7 @@ QCoro::Task<AppSession> AuthService::registerOffline(Registration r) {
     payload["registered_at"] = utf8(registeredAt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
 
     auto write = [businesses = tables.businesses(), branches = tables.branches(), users, r, email, name, businessName,
-                  registeredAt, businessId, branchId, userId, payload](db::Executor& ex) {
+                  registeredAt, businessId, branchId, userId, payload](db::Executor& ex, const OutboxPasswords::Held& held) {
         // Hashed here, on the worker: Argon2id takes a noticeable moment.
         const QString passwordHash = hashPassword(r.password);
         ex.insert(businesses, db::BusinessesCompanion::insert(businessId, businessName,
@@ -290,9 +291,11 @@ QCoro::Task<AppSession> AuthService::registerOffline(Registration r) {
                                                      .role = QStringLiteral("admin"),
                                                      .createdAt = registeredAt,
                                                      .updatedAt = registeredAt}));
-        SyncNotifier::queueRegistrationIn(ex, SyncContext{businessId, userId}, payload, registeredAt);
+        // The password is in the keychain already, under the row's id; the
+        // payload keeps it only where the keychain would not take it.
+        SyncNotifier::queueRegistrationIn(ex, SyncContext{businessId, userId}, payload, registeredAt, held);
     };
-    co_await db_->transaction(std::move(write));
+    co_await passwords_->writeWithPassword(r.password, std::move(write));
 
     AppSession session;
     session.userId = userId;

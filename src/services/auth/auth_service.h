@@ -4,6 +4,7 @@
 #include "core/providers/provider_container.h"
 #include "core/utils/exceptions.h"
 #include "data/local/app_database.h"
+#include "services/sync/outbox_passwords.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -63,10 +64,13 @@ bool isServerRefusal(int status);
 // the device's own check as the fallback).
 class AuthService {
 public:
-    // The device-side operations only.
+    // The device-side sign-in only.
     explicit AuthService(db::AppDatabase& db) : db_(&db) {}
-    // Everything, the sign-in included: it reaches the REST client, the
-    // session holder and the synchronisation engine through the container.
+    // The registration too: its password goes to the keychain through the
+    // outbox's passwords, never into the database file.
+    AuthService(db::AppDatabase& db, OutboxPasswords& passwords) : db_(&db), passwords_(&passwords) {}
+    // Everything: it reaches the REST client, the session holder, the
+    // synchronisation engine and the outbox's passwords through the container.
     explicit AuthService(ProviderContainer& container);
 
     // The session of the active user with this address and password. Fails with
@@ -75,7 +79,10 @@ public:
 
     // Writes the business, its main branch, its administrator and the queue row
     // of the registration in one transaction, and gives the administrator's
-    // session (not saved). Fails with "Email already registered".
+    // session (not saved). The password of the queue row's payload is held by
+    // the keychain from the start; where the keychain does not take it, it stays
+    // in the payload until the registration is sent. Fails with "Email already
+    // registered". Needs the outbox's passwords (the second constructor).
     QCoro::Task<AppSession> registerOffline(Registration registration);
 
     // The session the server gives for the address (trimmed, not lower-cased)
@@ -104,6 +111,7 @@ private:
 
     db::AppDatabase* db_;
     ProviderContainer* container_ = nullptr;
+    OutboxPasswords* passwords_ = nullptr;
 };
 
 }  // namespace vx

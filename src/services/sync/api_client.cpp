@@ -173,19 +173,39 @@ QCoro::Task<ApiClient::Outcome> ApiClient::sendOnce(const Request& request, Kind
 }
 
 QCoro::Task<void> ApiClient::saveTokens(QString access, QString refresh) {
-    co_await keychain_.write(QString::fromLatin1(kAccessKey), access);
-    co_await keychain_.write(QString::fromLatin1(kRefreshKey), refresh);
+    const bool accessStored = co_await keychain_.write(QString::fromLatin1(kAccessKey), access);
+    bool refreshStored = false;
+    if (accessStored) refreshStored = co_await keychain_.write(QString::fromLatin1(kRefreshKey), refresh);
+    if (accessStored && refreshStored) {
+        memoryTokens_.reset();
+        co_return;
+    }
+    // Without them no synchronisation could run: kept for this run at least.
+    memoryTokens_ = Tokens{access, refresh};
+    if (!toldInMemory_) {
+        toldInMemory_ = true;
+        emit tokensKeptInMemory();
+    }
 }
 
 QCoro::Task<std::optional<QString>> ApiClient::getAccessToken() {
+    if (memoryTokens_) {
+        std::optional<QString> token = memoryTokens_->access;
+        co_return token;
+    }
     co_return co_await keychain_.read(QString::fromLatin1(kAccessKey));
 }
 
 QCoro::Task<std::optional<QString>> ApiClient::getRefreshToken() {
+    if (memoryTokens_) {
+        std::optional<QString> token = memoryTokens_->refresh;
+        co_return token;
+    }
     co_return co_await keychain_.read(QString::fromLatin1(kRefreshKey));
 }
 
 QCoro::Task<void> ApiClient::clearTokens() {
+    memoryTokens_.reset();
     co_await keychain_.remove(QString::fromLatin1(kAccessKey));
     co_await keychain_.remove(QString::fromLatin1(kRefreshKey));
 }

@@ -43,7 +43,9 @@ private:
 // The client of the business's REST server. It sends JSON, puts the stored
 // access token on every request as a bearer token, and after a 401 answer
 // gets a new access token with the refresh token and sends the request once
-// more. The tokens live in the keychain only and are never logged.
+// more. The tokens live in the keychain and are never logged; when the
+// keychain will not keep them, they are held in memory until the application
+// closes (tokensKeptInMemory() tells so, once).
 class ApiClient : public QObject {
     Q_OBJECT
 public:
@@ -68,6 +70,14 @@ public:
     QCoro::Task<std::optional<QString>> getAccessToken();
     QCoro::Task<std::optional<QString>> getRefreshToken();
     QCoro::Task<void> clearTokens();
+
+    // True while the tokens are held in memory only: they end with the run.
+    bool tokensInMemoryOnly() const { return memoryTokens_.has_value(); }
+
+signals:
+    // The keychain would not keep the tokens: they are held in memory, and a
+    // restart will need a new sign-in. Emitted once per run.
+    void tokensKeptInMemory();
 
 private:
     enum class Kind { Normal, Refresh };
@@ -96,7 +106,14 @@ private:
     QCoro::Task<Outcome> refreshAccessToken();
     QUrl urlFor(const QString& path, const std::map<QString, QString>& query) const;
 
+    struct Tokens {
+        QString access;
+        QString refresh;
+    };
+
     SecureStore& keychain_;
+    std::optional<Tokens> memoryTokens_;
+    bool toldInMemory_ = false;
     QUrl baseUrl_;
     QNetworkAccessManager network_;
 };

@@ -50,23 +50,33 @@ const json& contentOf(const json& answer) {
     return answer;
 }
 
+// The failure that a table of the download ends the run with: the first one.
+QString tableFailure(const DownloadOutcome& outcome) {
+    return QStringLiteral("Sync error in table [") + outcome.failedTables.front() + QStringLiteral("]: ") +
+           outcome.messages.front();
+}
+
 // Empties the rows of the business that a full download replaces: those of
 // every table whose rows belong to one business (the declarations' 'scope
 // business'). The item tables come first, emptied for the documents of the
-// business, while those still exist.
+// business, while those still exist. A row whose change still waits in the
+// queue is kept: the server has not got it (or refused it), so the download
+// cannot bring it back.
 void deleteBusinessData(db::Executor& ex, const QString& businessId) {
     for (const db::BusinessScopedTable& scoped : db::businessScopedTables()) {
         const QString table = QString::fromUtf8(scoped.table);
         QString sql;
         if (scoped.document) {
-            sql = QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\" IN (SELECT \"id\" FROM \"%3\" WHERE \"business_id\" = ?);")
+            sql = QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\" IN (SELECT \"id\" FROM \"%3\" WHERE \"business_id\" = ?1)")
                       .arg(table, QString::fromUtf8(scoped.documentColumn), QString::fromUtf8(scoped.document));
         } else if (table == QLatin1String("permission_grants")) {  // the synchronised grants only
-            sql = QStringLiteral("DELETE FROM \"permission_grants\" WHERE \"business_id\" = ? AND \"is_synced\" = 1;");
+            sql = QStringLiteral("DELETE FROM \"permission_grants\" WHERE \"business_id\" = ?1 AND \"is_synced\" = 1");
         } else {
-            sql = QStringLiteral("DELETE FROM \"%1\" WHERE \"business_id\" = ?;").arg(table);
+            sql = QStringLiteral("DELETE FROM \"%1\" WHERE \"business_id\" = ?1").arg(table);
         }
-        if (ex.execute(sql, {businessId}) > 0) ex.markWritten(table);
+        sql += QStringLiteral(" AND \"id\" NOT IN (SELECT \"record_id\" FROM \"sync_queue\" WHERE \"synced\" = 0 "
+                              "AND \"table_name\" = ?2 AND \"record_id\" IS NOT NULL);");
+        if (ex.execute(sql, {businessId, table}) > 0) ex.markWritten(table);
     }
 }
 
@@ -89,12 +99,13 @@ SyncState SyncState::copyWith(const Change& change) const {
     next.pending = change.pending.value_or(pending);
     next.error = change.error;  // never carried over
     next.lastSync = change.clearLastSync ? std::nullopt : (change.lastSync ? change.lastSync : lastSync);
+    next.signInNeeded = change.signInNeeded;  // goes with the error
     return next;
 }
 
 SyncNotifier::SyncNotifier(db::AppDatabase& db, ApiClient& api, Connectivity& connectivity, SessionNotifier& session,
                            SecureStore& keychain)
-    : db_(db), api_(api), connectivity_(connectivity), session_(session), keychain_(keychain) {
+    : db_(db), api_(api), connectivity_(connectivity), session_(session), passwords_(db, keychain) {
     // The time of the last synchronisation belongs to one user of one business.
     auto sessionKey = [this]() -> std::optional<QString> {
         auto s = session_.session();
@@ -118,8 +129,6 @@ void SyncNotifier::setState(SyncState state) {
     emit changed();
 }
 
-QString SyncNotifier::keychainKeyFor(qint64 queueRowId) { return QStringLiteral("vx_pw_%1").arg(queueRowId); }
-
 // --- The queue ----------------------------------------------------------------------
 
 QString actionName(SyncAction action) {
@@ -133,17 +142,18 @@ QString actionName(SyncAction action) {
 
 void SyncNotifier::writeQueueRow(db::Executor& ex, const SyncContext& context, const QString& tableName,
                                  const QString& action, const json& payload, const std::optional<QString>& recordId,
-                                 const std::optional<QDateTime>& queuedAt) {
+                                 const std::optional<QDateTime>& queuedAt, std::optional<qint64> rowId) {
     db::SyncQueueCompanion optional{.recordId = recordId};
     if (queuedAt) optional.createdAt = *queuedAt;
+    if (rowId) optional.id = *rowId;
     ex.insert(db::SyncQueueTable(), db::SyncQueueCompanion::insert(context.businessId, context.userId, tableName, action,
                                                                    QString::fromStdString(payload.dump()), optional));
 }
 
 void SyncNotifier::queueRegistrationIn(db::Executor& ex, const SyncContext& context, const json& registration,
-                                       const QDateTime& registeredAt) {
-    writeQueueRow(ex, context, QStringLiteral("registrations"), QStringLiteral("register"), registration,
-                  context.userId, registeredAt);
+                                       const QDateTime& registeredAt, const OutboxPasswords::Held& password) {
+    writeQueueRow(ex, context, QStringLiteral("registrations"), QStringLiteral("register"),
+                  OutboxPasswords::payloadWith(registration, password), context.userId, registeredAt, password.rowId);
 }
 
 QCoro::Task<void> SyncNotifier::queueRow(SyncContext context, QString tableName, SyncAction action, json payload,
@@ -165,20 +175,7 @@ QCoro::Task<void> SyncNotifier::publishPending() {
     setState(state_.copyWith(change));
 }
 
-QCoro::Task<void> SyncNotifier::protectQueuedPasswords() {
-    const auto queue = db_.syncQueue();
-    db::Query q{.where = queue.synced().equals(false) && queue.payload().like(QStringLiteral("%\"password\"%"))};
-    const auto rows = co_await db_.select(queue, q);
-    for (const auto& row : rows) {
-        json payload = json::parse(row.payload.toStdString(), nullptr, false);
-        if (!payload.is_object() || !payload.contains("password") || !payload["password"].is_string()) continue;
-        const QString password = text(payload["password"]);
-        if (!co_await keychain_.write(keychainKeyFor(row.id), password)) continue;  // stays in the payload
-        payload.erase("password");
-        db::SyncQueueCompanion change{.payload = QString::fromStdString(payload.dump())};
-        co_await db_.update(queue, queue.id().equals(row.id), change);
-    }
-}
+QCoro::Task<void> SyncNotifier::protectQueuedPasswords() { co_await passwords_.protectQueued(); }
 
 // --- A run ----------------------------------------------------------------------------
 
@@ -225,8 +222,13 @@ QCoro::Task<void> SyncNotifier::run(bool full) {
     setState(state_.copyWith(claim));
 
     std::exception_ptr failure;
+    bool signInNeeded = false;
     std::optional<QDateTime> downloadedSince;
     try {
+        // A session that the server no longer accepts sends nothing: every
+        // request would be refused, run after run.
+        signInNeeded = co_await needsSignIn();
+        if (signInNeeded) throw Exception(QString::fromLatin1(kSessionExpired));
         const auto queue = db_.syncQueue();
         const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
         db::Expr stale = queue.synced().equals(false) && queue.retryCount().isBiggerOrEqualValue(kMaxRetries) &&
@@ -254,17 +256,38 @@ QCoro::Task<void> SyncNotifier::run(bool full) {
     }
 
     if (failure) {
-        const QString message = statusOf(failure) == 401
-                                    ? QStringLiteral("Session expired. Please sign out and sign back in to sync.")
-                                    : failureText(failure);
+        // A 401 that the token refresh did not cure: the server refuses the
+        // session. Signing in again (not out: that would drop the unsent
+        // changes) is the way on.
+        if (statusOf(failure) == 401) signInNeeded = true;
+        const QString message = signInNeeded ? QString::fromLatin1(kSessionExpired) : failureText(failure);
         qDebug() << "Sync failed:" << message;
-        SyncState::Change failed{.status = SyncStatus::error, .error = message};
+        SyncState::Change failed{.status = SyncStatus::error, .error = message, .signInNeeded = signInNeeded};
         setState(state_.copyWith(failed));
         co_return;
     }
     co_await publishPending();
     SyncState::Change done{.status = SyncStatus::done, .lastSync = downloadedSince};
     setState(state_.copyWith(done));
+}
+
+// Whether only a new sign-in can let this session synchronise: a session
+// without any token (the server refused the refresh, which ends both, or the
+// keychain kept none across a restart) whose registration is not waiting to
+// be sent, which is what brings a new business its first tokens.
+QCoro::Task<bool> SyncNotifier::needsSignIn() {
+    const auto session = currentSession();
+    if (!session) co_return false;
+    const std::optional<QString> access = co_await api_.getAccessToken();
+    if (access) co_return false;
+    const std::optional<QString> refresh = co_await api_.getRefreshToken();
+    if (refresh) co_return false;
+    const auto queue = db_.syncQueue();
+    const std::optional<db::Expr> registration = queue.synced().equals(false) &&
+                                                 queue.businessId().equals(session->businessId) &&
+                                                 queue.tableRef().equals(QStringLiteral("registrations"));
+    const qint64 waiting = co_await db_.count(queue, registration);
+    co_return waiting == 0;
 }
 
 // --- Upload ------------------------------------------------------------------------------
@@ -278,41 +301,47 @@ QCoro::Task<void> SyncNotifier::upload() {
                 .orderBy = {queue.createdAt().asc(), queue.id().asc()}};
     const auto rows = co_await db_.select(queue, q);
 
-    std::vector<db::SyncQueueData> others;
+    // Each row with the payload it is sent with; a row whose password is out
+    // of reach in this run waits for a later one.
+    std::vector<std::pair<db::SyncQueueData, json>> others;
     for (const auto& row : rows) {
         if (row.tableRef == QLatin1String("registrations")) {
             co_await uploadRegistration(row);
-        } else {
-            others.push_back(row);
+            continue;
         }
+        std::optional<json> payload = co_await passwords_.payloadToSend(row);
+        if (payload) others.emplace_back(row, std::move(*payload));
     }
 
     for (size_t start = 0; start < others.size(); start += kChunkSize) {
         const size_t end = std::min(others.size(), start + kChunkSize);
         json changes = json::array();
         for (size_t i = start; i < end; ++i) {
-            json payload = json::parse(others[i].payload.toStdString(), nullptr, false);
-            if (payload.is_object() && !payload.contains("password")) {
-                if (auto password = co_await keychain_.read(keychainKeyFor(others[i].id)))
-                    payload["password"] = password->toStdString();
-            }
             json change = json::object();
-            change["table_name"] = others[i].tableRef.toStdString();
-            change["action_type"] = others[i].actionType.toStdString();
-            change["payload"] = payload;
+            change["table_name"] = others[i].first.tableRef.toStdString();
+            change["action_type"] = others[i].first.actionType.toStdString();
+            change["payload"] = std::move(others[i].second);
             changes.push_back(change);
         }
         json body = json::object();
         body["changes"] = changes;
         const ApiResponse answer = co_await api_.post(QStringLiteral("/api/sync/upload"), std::move(body));
+        // Only an object tells which changes the server took. Anything else
+        // (an empty answer, a page of HTML, an array) says nothing of them:
+        // the upload fails and the rows stay as they were.
         const json& content = contentOf(answer.body);
+        if (!content.is_object()) throw Exception(QStringLiteral("The sync server returned an invalid upload answer."));
         json errors = json::array();
-        if (content.is_object() && content.contains("errors") && !content["errors"].is_null()) errors = content["errors"];
-        if (!errors.is_array()) throw Exception(QStringLiteral("The sync server returned an invalid upload answer."));
+        if (content.contains("errors") && !content["errors"].is_null()) errors = content["errors"];
+        bool wellFormed = errors.is_array();
+        if (wellFormed) {
+            for (const auto& e : errors) wellFormed = wellFormed && e.is_object();
+        }
+        if (!wellFormed) throw Exception(QStringLiteral("The sync server returned an invalid upload answer."));
 
         std::map<QString, std::optional<QString>> rejected;  // record id -> first error text
         for (const auto& e : errors) {
-            if (!e.is_object() || !e.contains("id") || e["id"].is_null()) continue;
+            if (!e.contains("id") || e["id"].is_null()) continue;
             const QString id = e["id"].is_string() ? text(e["id"]) : QString::fromStdString(e["id"].dump());
             if (rejected.count(id)) continue;
             std::optional<QString> message;
@@ -321,14 +350,14 @@ QCoro::Task<void> SyncNotifier::upload() {
             rejected[id] = message;
         }
         if (!errors.empty()) qDebug() << "Sync upload errors:" << QString::fromStdString(errors.dump());
-        const json applied = content.is_object() ? content.value("applied", json(nullptr)) : json(nullptr);
+        const json applied = content.value("applied", json(nullptr));
         qDebug().noquote() << "Sync upload:" << QString::fromStdString(applied.dump()) << "items applied,"
                            << errors.size() << "errors";
 
         // The outcome of every row of the chunk, each row updated by its id, in one commit.
         std::vector<std::pair<db::SyncQueueData, std::optional<std::optional<QString>>>> outcomes;
         for (size_t i = start; i < end; ++i) {
-            const auto& row = others[i];
+            const auto& row = others[i].first;
             auto it = row.recordId ? rejected.find(*row.recordId) : rejected.end();
             if (it == rejected.end()) {
                 outcomes.emplace_back(row, std::nullopt);
@@ -343,11 +372,11 @@ QCoro::Task<void> SyncNotifier::upload() {
 QCoro::Task<void> SyncNotifier::uploadRegistration(db::SyncQueueData row) {
     std::optional<QString> failure;
     try {
-        json payload = json::parse(row.payload.toStdString());
-        if (!payload.contains("password")) {
-            if (auto password = co_await keychain_.read(keychainKeyFor(row.id)))
-                payload["password"] = password->toStdString();
-        }
+        std::optional<json> toSend = co_await passwords_.payloadToSend(row);
+        // Its password is in a keychain that does not answer: it waits, uncounted.
+        if (!toSend) co_return;
+        json payload = std::move(*toSend);
+        if (payload.is_discarded()) payload = json::parse(row.payload.toStdString());  // throws: the row's failure
         const ApiResponse answer = co_await api_.post(QStringLiteral("/api/auth/register"), std::move(payload));
         const json& data = answer.body.at("data");
         const QString access = text(data.at("access_token"));
@@ -420,10 +449,7 @@ QCoro::Task<void> SyncNotifier::recordOutcomes(
         }
     };
     co_await db_.transaction(std::move(write));
-    for (qint64 id : sentIds) {
-        const QString key = keychainKeyFor(id);
-        if (keychain_.mayHold(key)) co_await keychain_.remove(key);
-    }
+    co_await passwords_.forget(std::move(sentIds));
 }
 
 // --- Download ----------------------------------------------------------------------------
@@ -457,15 +483,16 @@ QCoro::Task<bool> SyncNotifier::download(bool full) {
         if (full) deleteBusinessData(ex, businessId);
         Result result;
         result.outcome = applyDownload(ex, tables, content->tables, content->activeUserIds, businessId);
+        // A full download replaces the business's data whole or not at all: a
+        // table that failed would otherwise stay emptied. Thrown, the deletion
+        // and every row written roll back together.
+        if (full && !result.outcome.ok()) throw Exception(tableFailure(result.outcome));
         if (result.outcome.businessesWritten) result.renamed = sessionAfterBusinessDownload(ex, tables, current);
         return result;
     };
     const Result result = co_await db_.transaction(std::move(write));
     if (result.renamed) co_await session_.save(*result.renamed);
-    if (!result.outcome.ok()) {
-        throw Exception(QStringLiteral("Sync error in table [") + result.outcome.failedTables.front() +
-                        QStringLiteral("]: ") + result.outcome.messages.front());
-    }
+    if (!result.outcome.ok()) throw Exception(tableFailure(result.outcome));
     co_return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "services/sync/api_client.h"
 #include "services/sync/connectivity.h"
+#include "services/sync/outbox_passwords.h"
 #include "core/providers/session_provider.h"
 #include "data/local/app_database.h"
 #include "data/sync/sync_payload.h"
@@ -27,6 +28,9 @@ struct SyncState {
     qint64 pending = 0;
     std::optional<QString> error;
     std::optional<QDateTime> lastSync;
+    // The error is that the server no longer accepts this session: only a new
+    // sign-in lets the device synchronise again. Cleared with the error.
+    bool signInNeeded = false;
 
     struct Change {
         std::optional<SyncStatus> status;
@@ -34,6 +38,7 @@ struct SyncState {
         std::optional<QString> error;
         std::optional<QDateTime> lastSync;
         bool clearLastSync = false;
+        bool signInNeeded = false;
     };
     SyncState copyWith(const Change& change) const;
 };
@@ -60,6 +65,8 @@ class SyncNotifier : public QObject {
 public:
     static constexpr int kChunkSize = 100;
     static constexpr int kMaxRetries = 10;
+    // The error of a run that the server's refusal of the session ended.
+    static constexpr const char* kSessionExpired = "Session expired. Please sign in again to sync.";
 
     SyncNotifier(db::AppDatabase& db, ApiClient& api, Connectivity& connectivity, SessionNotifier& session,
                  SecureStore& keychain);
@@ -82,6 +89,17 @@ public:
         writeQueueRow(ex, context, QString::fromUtf8(table.sqlName()), actionName(action), payload.json(), recordId);
     }
 
+    // A change whose payload carries a password (a new user's): the queue row
+    // takes the id that OutboxPasswords::hold set aside for the password, and
+    // its payload holds the password only where the keychain does not.
+    template <class Table>
+    static void queueIn(db::Executor& ex, const SyncContext& context, const Table& table, SyncAction action,
+                        const db::SyncPayload<Table>& payload, const std::optional<QString>& recordId,
+                        const OutboxPasswords::Held& password) {
+        writeQueueRow(ex, context, QString::fromUtf8(table.sqlName()), actionName(action),
+                      OutboxPasswords::payloadWith(payload.json(), password), recordId, std::nullopt, password.rowId);
+    }
+
     // The same in its own write, then publishes the pending count.
     template <class Table>
     QCoro::Task<void> queue(SyncContext context, const Table& table, SyncAction action, db::SyncPayload<Table> payload,
@@ -94,9 +112,10 @@ public:
     // the queue row "registrations" / "register", which has no local table. The
     // upload sends it on its own, before any other change, to the registration
     // path. Its record id is the registering user's id; it is queued at
-    // `registeredAt`.
+    // `registeredAt`. Its password is held as for a new user's change.
     static void queueRegistrationIn(db::Executor& ex, const SyncContext& context,
-                                    const nlohmann::ordered_json& registration, const QDateTime& registeredAt);
+                                    const nlohmann::ordered_json& registration, const QDateTime& registeredAt,
+                                    const OutboxPasswords::Held& password);
 
     // Recounts the unsent rows and publishes the count.
     QCoro::Task<void> publishPending();
@@ -105,12 +124,16 @@ public:
     QCoro::Task<void> sync();
 
     // Downloads the business's data again. Nothing local is deleted until the
-    // whole download has arrived; then the deletion and the new rows commit
-    // together.
+    // whole download has arrived and every table of it has been written; then
+    // the deletion and the new rows commit together. Rows with changes still
+    // waiting in the queue are kept.
     QCoro::Task<void> fullSync();
 
     // Moves passwords that unsent payloads carry into the keychain.
     QCoro::Task<void> protectQueuedPasswords();
+
+    // The passwords that queued changes carry (a registration, a new user).
+    OutboxPasswords& passwords() { return passwords_; }
 
     // How long the connectivity test waits before its second reading.
     int offlineRecheckMs = 800;
@@ -122,11 +145,13 @@ private:
     static void writeQueueRow(db::Executor& ex, const SyncContext& context, const QString& tableName,
                               const QString& action, const nlohmann::ordered_json& payload,
                               const std::optional<QString>& recordId,
-                              const std::optional<QDateTime>& queuedAt = std::nullopt);
+                              const std::optional<QDateTime>& queuedAt = std::nullopt,
+                              std::optional<qint64> rowId = std::nullopt);
     QCoro::Task<void> queueRow(SyncContext context, QString tableName, SyncAction action,
                                nlohmann::ordered_json payload, std::optional<QString> recordId);
     void setState(SyncState state);
     QCoro::Task<void> run(bool full);
+    QCoro::Task<bool> needsSignIn();
     QCoro::Task<void> upload();
     QCoro::Task<void> uploadRegistration(db::SyncQueueData row);
     // False when there was nothing to download for (no session).
@@ -136,13 +161,12 @@ private:
     QCoro::Task<void> recordOutcomes(
         std::vector<std::pair<db::SyncQueueData, std::optional<std::optional<QString>>>> outcomes);
     std::optional<AppSession> currentSession() const { return session_.session(); }
-    static QString keychainKeyFor(qint64 queueRowId);
 
     db::AppDatabase& db_;
     ApiClient& api_;
     Connectivity& connectivity_;
     SessionNotifier& session_;
-    SecureStore& keychain_;
+    OutboxPasswords passwords_;
     SyncState state_;
     std::optional<QString> lastSessionKey_;
 };

@@ -3,6 +3,7 @@
 
 #include "services/sync/api_client.h"
 #include "services/sync/connectivity.h"
+#include "services/sync/outbox_passwords.h"
 #include "core/providers/session_provider.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/router/app_pages.h"
@@ -169,7 +170,9 @@ TEST_F(RegisterTest, OptionalTextsOfBlanksAreStoredAsNothing) {
         EXPECT_EQ(payload["phone"].is_null(), !c.storedPhone.has_value());
         EXPECT_EQ(payload["business_type"], "Retail");
         EXPECT_EQ(payload["manufacturing_enabled"], true);
-        EXPECT_EQ(payload["password"], "secret-1 ");
+        // The password is held by the keychain under the row's id, not by the row.
+        EXPECT_FALSE(payload.contains("password"));
+        EXPECT_EQ(keychain->entries.at(OutboxPasswords::keyFor(row.id)), QStringLiteral("secret-1 "));
     }
 }
 

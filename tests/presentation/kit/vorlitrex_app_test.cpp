@@ -5,6 +5,7 @@
 #include "services/sync/connectivity.h"
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/widgets/elided_label.h"
+#include "presentation/kit/widgets/message_bar.h"
 #include "presentation/kit/widgets/network_image.h"
 #include "core/providers/session_provider.h"
 #include "core/platform/update_notifier.h"
@@ -61,6 +62,24 @@ TEST_F(VorlitrexAppTest, ASavedSessionLandsOnTheDashboardAndSignOutReturnsToSign
     EXPECT_EQ(location(), QStringLiteral("/settings"));
     runTask(session.clear());
     ASSERT_TRUE(waitUntil([&] { return location() == QLatin1String("/login"); }));
+}
+
+TEST_F(VorlitrexAppTest, AKeychainThatWillNotKeepTheTokensIsReportedOnce) {
+    app = std::make_unique<VorlitrexApp>(container);
+    app->show();
+    keychain->answers = false;  // each call reports its time-out at once
+    storeTokens();
+    MessageBar* bar = MessageBar::find(app.get());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isShowingMessage());
+    EXPECT_EQ(bar->kind(), MessageKind::warning);
+    EXPECT_EQ(bar->text(), QString::fromLatin1(VorlitrexApp::kTokensInMemoryWarning));
+
+    int shown = 0;
+    QObject::connect(bar, &MessageBar::messageShown, [&shown] { ++shown; });
+    storeTokens();  // a second sign-in in the same run
+    test::processEvents();
+    EXPECT_EQ(shown, 0);
 }
 
 // A new user's first day, through the widgets as a person would use them:

@@ -6,7 +6,10 @@
 #include "services/sync/connectivity.h"
 #include "core/providers/session_provider.h"
 #include "presentation/kit/widgets/message_bar.h"
+#include "presentation/kit/app/vorlitrex_app.h"
+#include "presentation/kit/router/app_pages.h"
 
+#include "app_test.h"
 #include "test_server.h"
 #include "database_test.h"
 #include "widget_support.h"
@@ -15,6 +18,8 @@
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
 
 namespace vx {
 namespace {
@@ -28,6 +33,12 @@ SyncState stateWith(SyncStatus status, qint64 pending = 0, std::optional<QString
     s.status = status;
     s.pending = pending;
     s.error = std::move(error);
+    return s;
+}
+
+SyncState sessionExpired() {
+    SyncState s = stateWith(SyncStatus::error, 2, QString::fromLatin1(SyncNotifier::kSessionExpired));
+    s.signInNeeded = true;
     return s;
 }
 
@@ -62,6 +73,8 @@ TEST(SyncButtonLook, FirstMatchingRowDecidesIconTooltipAndWhetherItTaps) {
          SyncTone::orange, QStringLiteral("Sync failed \u2014 tap to retry"), true},
         {"failed while offline", stateWith(SyncStatus::error, 0, QStringLiteral("No internet connection")), false,
          false, SyncGlyph::syncProblem, SyncTone::orange, QStringLiteral("Sync failed \u2014 tap to retry"), false},
+        {"session no longer accepted", sessionExpired(), true, false, SyncGlyph::syncProblem, SyncTone::orange,
+         QStringLiteral("Session expired \u2014 tap to sign in again"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,6 +274,88 @@ TEST_F(SyncButtonTest, AButtonRemovedDuringTheRunShowsNoMessage) {
     ASSERT_TRUE(waitUntil([&] { return engine->state().status == SyncStatus::done; }));
     test::processEvents();
     EXPECT_EQ(bar(), nullptr);
+}
+
+// The whole application: a session that the server stopped accepting, and
+// the way back through the sign-in page without losing the unsent changes.
+class SignInAgainTest : public test::AppContainerTest {
+protected:
+    void TearDown() override {
+        app.reset();
+        AppContainerTest::TearDown();
+    }
+    QString location() { return container.read(appRouterProvider).location(); }
+    template <class T>
+    T* field(const char* name) {
+        return app->currentPage() ? app->currentPage()->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    }
+
+    std::unique_ptr<VorlitrexApp> app;
+};
+
+TEST_F(SignInAgainTest, TheSyncButtonOpensTheSignInPageOfTheAccountAndTheOutboxIsSentAfterwards) {
+    server.addAccount({.userId = "u1", .businessId = "b1", .name = "Ann", .email = "ann+shop@acme.test",
+                       .password = "secret-1", .businessName = "Acme"});
+    connectivity->setOnline(true);
+    app = std::make_unique<VorlitrexApp>(container);
+    app->show();
+    waitForSessionLoaded();
+    SessionNotifier& session = container.read(sessionNotifierProvider);
+    runTask(session.save(AppSession{.userId = "u1", .businessId = "b1", .name = "Ann", .businessName = "Acme",
+                                    .email = "ann+shop@acme.test", .role = "admin"}));
+    ASSERT_TRUE(waitUntil([&] { return location() == QLatin1String("/dashboard"); }));
+    storeTokens();
+
+    // Unsent changes, one of them a new user whose password waits in the keychain.
+    SyncNotifier& engine = container.read(syncProvider);
+    const auto users = db->users();
+    const auto customers = db->customers();
+    const SyncContext context{QStringLiteral("b1"), QStringLiteral("u1")};
+    runTask(engine.passwords().writeWithPassword(
+        QStringLiteral("their pw"), [users, customers, context](db::Executor& ex, const OutboxPasswords::Held& held) {
+            const db::UsersCompanion user{.id = QStringLiteral("u-new"), .businessId = QStringLiteral("b1")};
+            SyncNotifier::queueIn(ex, context, users, SyncAction::Create,
+                                  users.payloadOf(user, {users.id(), users.businessId()}), QStringLiteral("u-new"),
+                                  held);
+            const db::CustomersCompanion customer{.id = QStringLiteral("c1"), .businessId = QStringLiteral("b1")};
+            SyncNotifier::queueIn(ex, context, customers, SyncAction::Create,
+                                  customers.payloadOf(customer, {customers.id(), customers.businessId()}),
+                                  QStringLiteral("c1"));
+        }));
+
+    // The server refuses the refresh.
+    server.expireAccessToken();
+    server.revokeRefreshToken();
+    ASSERT_TRUE(waitUntil([&] { return !engine.isBusy(); }));
+    runTask(engine.sync());
+    ASSERT_TRUE(engine.state().signInNeeded);
+
+    auto* button = app->findChild<SyncIconButton*>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Session expired \u2014 tap to sign in again"));
+    ASSERT_TRUE(button->isEnabled());
+    button->click();
+
+    // The sign-in page of the same account; nothing of the outbox went.
+    ASSERT_TRUE(waitUntil([&] { return location().startsWith(QLatin1String("/login?email=")) && field<QLineEdit>("email"); }));
+    EXPECT_EQ(field<QLineEdit>("email")->text(), QStringLiteral("ann+shop@acme.test"));
+    EXPECT_FALSE(session.session().has_value());
+    bool passwordKept = false;
+    for (const auto& [key, value] : keychain->entries) passwordKept = passwordKept || value == QLatin1String("their pw");
+    EXPECT_TRUE(passwordKept);
+    EXPECT_EQ(runTask(db->count(db->syncQueue(), db->syncQueue().synced().equals(false))), 2);
+
+    field<QLineEdit>("password")->setText(QStringLiteral("secret-1"));
+    field<QPushButton>("loginButton")->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return location() == QLatin1String("/dashboard") && engine.state().status == SyncStatus::done;
+    }));
+    EXPECT_EQ(runTask(db->count(db->syncQueue(), db->syncQueue().synced().equals(false))), 0);
+    std::optional<std::string> sentPassword;
+    for (const auto& change : server.appliedChanges) {
+        if (change["payload"].value("id", "") == "u-new") sentPassword = change["payload"].value("password", "");
+    }
+    EXPECT_EQ(sentPassword, "their pw");
 }
 
 }  // namespace

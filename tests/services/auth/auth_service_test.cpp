@@ -1,9 +1,13 @@
 // Offline sign-in and offline registration against a real database file.
 #include "services/auth/auth_service.h"
 
+#include "services/sync/sync_notifier.h"
+
 #include "database_test.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 
 namespace vx {
 namespace {
@@ -27,6 +31,11 @@ protected:
     void SetUp() override {
         DatabaseTest::SetUp();
         open();
+        passwords = std::make_unique<OutboxPasswords>(*db, keychain);
+    }
+    void TearDown() override {
+        passwords.reset();
+        DatabaseTest::TearDown();
     }
     QString failureOf(QCoro::Task<AppSession> task) {
         try {
@@ -36,6 +45,20 @@ protected:
         }
         return {};
     }
+    // The database file and whatever SQLite keeps beside it (its journal).
+    QByteArray databaseBytes() {
+        QByteArray bytes;
+        const QFileInfo file(databasePath());
+        for (const QFileInfo& f : QDir(file.absolutePath()).entryInfoList(QDir::Files)) {
+            if (!f.fileName().startsWith(file.fileName())) continue;
+            QFile in(f.absoluteFilePath());
+            if (in.open(QIODevice::ReadOnly)) bytes += in.readAll();
+        }
+        return bytes;
+    }
+
+    MemorySecureStore keychain;
+    std::unique_ptr<OutboxPasswords> passwords;
 };
 
 TEST(PasswordHash, NewHashesAreSaltedAndVerify) {
@@ -58,7 +81,7 @@ TEST(PasswordHash, EarlierFormStillVerifies) {
 
 TEST_F(AuthServiceTest, RegistrationWritesFourRowsInOneGo) {
     Registration r = sample();
-    AuthService auth(*db);
+    AuthService auth(*db, *passwords);
     const AppSession session = runTask(auth.registerOffline(r));
 
     EXPECT_EQ(session.email, QStringLiteral("owner@shop.test"));
@@ -89,10 +112,11 @@ TEST_F(AuthServiceTest, RegistrationWritesFourRowsInOneGo) {
     const json payload = json::parse(queued.payload.toStdString());
     std::vector<std::string> keys;
     for (auto it = payload.begin(); it != payload.end(); ++it) keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"offline_id", "business_id", "branch_id", "name", "email", "password",
+    // The password is in the keychain under the row's id, not in the row.
+    EXPECT_EQ(keys, (std::vector<std::string>{"offline_id", "business_id", "branch_id", "name", "email",
                                               "business_name", "currency", "language", "business_type", "phone",
                                               "address", "manufacturing_enabled", "registered_at"}));
-    EXPECT_EQ(payload["password"], "secret pass ");
+    EXPECT_EQ(keychain.entries.at(OutboxPasswords::keyFor(queued.id)), QStringLiteral("secret pass "));
     EXPECT_TRUE(payload["business_type"].is_null());
     EXPECT_EQ(payload["manufacturing_enabled"], false);
     EXPECT_EQ(payload["offline_id"], user.id.toStdString());
@@ -100,7 +124,7 @@ TEST_F(AuthServiceTest, RegistrationWritesFourRowsInOneGo) {
 }
 
 TEST_F(AuthServiceTest, DuplicateAddressWritesNothing) {
-    AuthService auth(*db);
+    AuthService auth(*db, *passwords);
     runTask(auth.registerOffline(sample()));
     EXPECT_EQ(failureOf(auth.registerOffline(sample(QStringLiteral("OWNER@shop.test")))),
               QStringLiteral("Email already registered"));
@@ -111,7 +135,7 @@ TEST_F(AuthServiceTest, DuplicateAddressWritesNothing) {
 TEST_F(AuthServiceTest, FailedRegistrationTransactionLeavesNoRow) {
     // The last of the four inserts fails: the three before it are undone.
     runTask(db->run([](db::Executor& ex) { ex.execute(QStringLiteral("DROP TABLE sync_queue")); }));
-    AuthService auth(*db);
+    AuthService auth(*db, *passwords);
     EXPECT_THROW(runTask(auth.registerOffline(sample())), db::SqliteException);
     EXPECT_EQ(runTask(db->count(db->businesses())), 0);
     EXPECT_EQ(runTask(db->count(db->branches())), 0);
@@ -119,7 +143,7 @@ TEST_F(AuthServiceTest, FailedRegistrationTransactionLeavesNoRow) {
 }
 
 TEST_F(AuthServiceTest, OfflineSignIn) {
-    AuthService auth(*db);
+    AuthService auth(*db, *passwords);
     const AppSession registered = runTask(auth.registerOffline(sample()));
 
     struct Case {
@@ -163,6 +187,90 @@ TEST_F(AuthServiceTest, SignInWithoutBusinessRowAndWithAnEarlierHash) {
     const auto user = runTask(db->getSingle(db->users()));
     EXPECT_TRUE(user.passwordHash.startsWith(QStringLiteral("$argon2id$")));
     EXPECT_NO_THROW(runTask(auth.loginOffline(QStringLiteral("old@shop.test"), QStringLiteral("pw"))));
+}
+
+TEST_F(AuthServiceTest, TheRegistrationPasswordNeverReachesTheDatabaseFile) {
+    Registration r = sample();
+    r.password = QStringLiteral("Zebra-Sesame-9931");
+    AuthService auth(*db, *passwords);
+    runTask(auth.registerOffline(r));
+    db.reset();  // closed: everything SQLite wrote is on disk
+
+    const QByteArray bytes = databaseBytes();
+    ASSERT_GT(bytes.size(), 0);
+    EXPECT_FALSE(bytes.contains("Zebra-Sesame-9931"));
+    ASSERT_EQ(keychain.entries.size(), 1u);
+    EXPECT_EQ(keychain.entries.begin()->second, QStringLiteral("Zebra-Sesame-9931"));
+}
+
+TEST_F(AuthServiceTest, WhereTheKeychainDoesNotTakeThePasswordItStaysInThePayload) {
+    struct Case {
+        const char* name;
+        bool available, answers;
+        bool inKeychain;
+    };
+    const Case cases[] = {
+        {"keychain takes it", true, true, true},
+        {"keychain refuses to store", false, true, false},
+        {"keychain does not answer", true, false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemorySecureStore store;
+        store.available = c.available;
+        store.answers = c.answers;
+        OutboxPasswords outbox(*db, store);
+        AuthService auth(*db, outbox);
+        runTask(auth.registerOffline(sample(QStringLiteral("owner%1@shop.test").arg(++n))));
+
+        db::Query last{.orderBy = {db->syncQueue().id().desc()}, .limit = 1};
+        const auto queued = runTask(db->getSingle(db->syncQueue(), last));
+        const json payload = json::parse(queued.payload.toStdString());
+        EXPECT_EQ(payload.contains("password"), !c.inKeychain);
+        EXPECT_EQ(store.entries.count(OutboxPasswords::keyFor(queued.id)), c.inKeychain ? 1u : 0u);
+        if (!c.inKeychain) {
+            // In its place among the keys, as the registration payload has it.
+            auto it = payload.begin();
+            std::advance(it, 5);
+            EXPECT_EQ(it.key(), "password");
+            EXPECT_EQ(payload["password"], "secret pass ");
+        }
+    }
+}
+
+TEST_F(AuthServiceTest, ARegistrationThatFailsTakesItsPasswordOutOfTheKeychain) {
+    // The branch insert is refused after the password went to the keychain.
+    runTask(db->run([](db::Executor& ex) {
+        ex.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON branches BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    }));
+    AuthService auth(*db, *passwords);
+    EXPECT_THROW(runTask(auth.registerOffline(sample())), db::SqliteException);
+    EXPECT_EQ(runTask(db->count(db->businesses())), 0);
+    EXPECT_EQ(runTask(db->count(db->syncQueue())), 0);
+    EXPECT_TRUE(keychain.entries.empty());
+}
+
+TEST_F(AuthServiceTest, TheRowIdHeldForThePasswordIsNeverGivenToAnotherRow) {
+    AuthService auth(*db, *passwords);
+    // An id set aside by a registration that then failed, and one that succeeded.
+    const auto lost = runTask(passwords->hold(QStringLiteral("never written")));
+    runTask(passwords->release(lost));
+    runTask(auth.registerOffline(sample()));
+    const auto products = db->products();
+    runTask(db->transaction([products](db::Executor& ex) {
+        const db::ProductsCompanion product{.id = QStringLiteral("p1")};
+        SyncNotifier::queueIn(ex, SyncContext{QStringLiteral("b"), QStringLiteral("u")}, products, SyncAction::Create,
+                              products.payloadOf(product, {products.id()}), QStringLiteral("p1"));
+    }));
+    db::Query byId{.orderBy = {db->syncQueue().id().asc()}};
+    const auto rows = runTask(db->select(db->syncQueue(), byId));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_GT(rows[0].id, lost.rowId);
+    EXPECT_GT(rows[1].id, rows[0].id);
+    // Only the registration's password is held, under its own row.
+    EXPECT_EQ(keychain.entries.size(), 1u);
+    EXPECT_EQ(keychain.entries.count(OutboxPasswords::keyFor(rows[0].id)), 1u);
 }
 
 }  // namespace

@@ -131,5 +131,46 @@ TEST_F(ApiClientTest, NoAnswerIsAFailureWithoutStatus) {
     runTask(client.clearTokens());  // nothing stored: no failure
 }
 
+TEST_F(ApiClientTest, TokensLiveInMemoryForTheRunWhenTheKeychainDoesNotAnswer) {
+    keychain.answers = false;  // every call reports its time-out at once
+    int warnings = 0;
+    QObject::connect(&client, &ApiClient::tokensKeptInMemory, [&warnings] { ++warnings; });
+
+    storeTokens();
+    EXPECT_TRUE(client.tokensInMemoryOnly());
+    EXPECT_EQ(warnings, 1);
+    // The one unanswered call was the last one the keychain got in this run.
+    EXPECT_EQ(keychain.calls, 1);
+
+    // Requests carry the token, and a refresh keeps working in memory.
+    runTask(client.get(QStringLiteral("/api/sync/download")));
+    const QString first = *server.requests().back().authorization;
+    EXPECT_TRUE(first.startsWith(QStringLiteral("Bearer access-")));
+    server.expireAccessToken();
+    EXPECT_EQ(runTask(client.get(QStringLiteral("/api/sync/download"))).status, 200);
+    EXPECT_NE(*server.requests().back().authorization, first);
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/api/auth/refresh")).size(), 1u);
+
+    // A new sign-in in the same run: told once is enough.
+    storeTokens();
+    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(keychain.calls, 1);
+    EXPECT_TRUE(keychain.entries.empty());
+
+    runTask(client.clearTokens());
+    EXPECT_FALSE(client.tokensInMemoryOnly());
+    EXPECT_FALSE(runTask(client.getAccessToken()).has_value());
+}
+
+TEST_F(ApiClientTest, AKeychainThatTakesTheTokensLeavesNoneInMemory) {
+    int warnings = 0;
+    QObject::connect(&client, &ApiClient::tokensKeptInMemory, [&warnings] { ++warnings; });
+    storeTokens();
+    EXPECT_FALSE(client.tokensInMemoryOnly());
+    EXPECT_EQ(warnings, 0);
+    EXPECT_TRUE(stored("vx_access").has_value());
+    EXPECT_TRUE(stored("vx_refresh").has_value());
+}
+
 }  // namespace
 }  // namespace vx

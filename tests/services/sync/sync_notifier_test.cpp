@@ -157,13 +157,32 @@ TEST_F(SyncTest, AFailedChunkStopsTheUploadAndTheRun) {
     EXPECT_FALSE(engine->state().lastSync.has_value());
 }
 
-TEST_F(SyncTest, WithoutTokensA401EndsTheSession) {
+TEST_F(SyncTest, ASessionWithoutTokensAsksForASignInAndSendsNothing) {
+    // Signed in offline on a device that never received tokens for this
+    // account: every request would be refused.
     runTask(session.save(AppSession{.userId = "u1", .businessId = "b1", .name = "A", .email = "a@b"}));
     queueRows(1);
     runTask(engine->sync());
     EXPECT_EQ(engine->state().status, SyncStatus::error);
-    EXPECT_EQ(engine->state().error, QStringLiteral("Session expired. Please sign out and sign back in to sync."));
-    EXPECT_FALSE(server.requestsTo(QStringLiteral("/api/sync/upload"))[0].authorization.has_value());
+    EXPECT_EQ(engine->state().error, QStringLiteral("Session expired. Please sign in again to sync."));
+    EXPECT_TRUE(engine->state().signInNeeded);
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_FALSE(queueRowsStored().front().synced);
+}
+
+TEST_F(SyncTest, A401ThatTheRefreshDoesNotCureAsksForASignIn) {
+    signIn();
+    queueRows(1);
+    // The refresh works, the request sent again is refused once more.
+    server.expireAccessToken();
+    server.addFault({.path = "/api/sync/upload", .status = 401, .times = 2});
+    runTask(engine->sync());
+    EXPECT_EQ(engine->state().error, QStringLiteral("Session expired. Please sign in again to sync."));
+    EXPECT_TRUE(engine->state().signInNeeded);
+    // The sign-in offer goes with the error: a recount clears both.
+    runTask(engine->publishPending());
+    EXPECT_FALSE(engine->state().signInNeeded);
+    EXPECT_FALSE(engine->state().error.has_value());
 }
 
 TEST_F(SyncTest, OnlyTheSignedInBusinessIsUploaded) {
@@ -291,6 +310,198 @@ TEST_F(SyncTest, FullSyncReplacesTheBusinessDataOnlyOnceTheDownloadArrived) {
     for (const auto& row : queueRowsStored())
         if (row.tableRef == QLatin1String("permission_grants") && row.recordId == QStringLiteral("g1")) grantQueued = true;
     EXPECT_TRUE(grantQueued);
+}
+
+// --- Faults of the upload, the full resynchronisation and the session -----------------
+
+TEST_F(SyncTest, UploadAnswersOfTheWrongShapeFailTheRunAndLeaveTheRowsPending) {
+    struct Case {
+        const char* name;
+        QByteArray body;
+        QByteArray contentType = "application/json";
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"a page of HTML", "<html><body>Welcome to nginx!</body></html>", "text/html"},
+        {"an array", "[]"},
+        {"data that is a number", R"({"data": 5})"},
+        {"errors that are an object", R"({"data": {"applied": 0, "errors": {"id": "p000"}}})"},
+        {"errors holding a text", R"({"data": {"applied": 1, "errors": ["p001 refused"]}})"},
+    };
+    signIn();
+    queueRows(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        server.addFault({.path = "/api/sync/upload", .body = c.body, .contentType = c.contentType});
+        runTask(engine->sync());
+        EXPECT_EQ(server.requestsTo(QStringLiteral("/api/sync/upload")).size(), 1u);
+        EXPECT_TRUE(server.requestsTo(QStringLiteral("/api/sync/download")).empty());
+        EXPECT_EQ(engine->state().status, SyncStatus::error);
+        EXPECT_EQ(engine->state().error, QStringLiteral("Exception: The sync server returned an invalid upload answer."));
+        for (const auto& row : queueRowsStored()) {
+            EXPECT_FALSE(row.synced);
+            EXPECT_EQ(row.retryCount, 0);
+        }
+    }
+    // A well-formed answer then sends them.
+    runTask(engine->sync());
+    for (const auto& row : queueRowsStored()) EXPECT_TRUE(row.synced);
+}
+
+// Local rows of the business, each with what a full resynchronisation must
+// leave of it.
+class FullSyncTest : public SyncTest {
+protected:
+    void SetUp() override {
+        SyncTest::SetUp();
+        signIn();
+        const db::SchemaTables& t = *db;
+        runTask(db->transaction([&t](db::Executor& ex) {
+            ex.insert(t.orders(), db::OrdersCompanion::insert("o-local", "b1", "POS-1"));
+            ex.insert(t.orderItems(), db::OrderItemsCompanion{.id = "i1", .orderId = "o-local", .productId = "p", .productName = "X"});
+            ex.insert(t.customers(), db::CustomersCompanion::insert("c-sent", "b1", "Sent Ltd"));
+            ex.insert(t.customers(), db::CustomersCompanion::insert("c-device", "b1", "Made Here"));
+        }));
+    }
+    QStringList ids(const QString& table) {
+        QStringList out;
+        const auto rows = runTask(db->run([table](db::Executor& ex) {
+            return ex.query(QStringLiteral("SELECT \"id\" FROM \"%1\" ORDER BY \"id\";").arg(table));
+        }));
+        for (const auto& r : rows) out << db::readText(r.at(0));
+        return out;
+    }
+};
+
+TEST_F(FullSyncTest, ATableThatFailsLeavesEveryLocalRowAsItWas) {
+    server.tables[QStringLiteral("orders")] = {json{{"id", "o-server"}, {"business_id", "b1"}, {"order_number", "POS-9"}}};
+    server.tables[QStringLiteral("customers")] = {json("not an object")};
+    runTask(engine->fullSync());
+    EXPECT_EQ(engine->state().status, SyncStatus::error);
+    EXPECT_TRUE(engine->state().error->contains(QStringLiteral("[customers]"))) << engine->state().error->toStdString();
+    EXPECT_FALSE(engine->state().lastSync.has_value());
+    // Nothing deleted, nothing of the answer written.
+    EXPECT_EQ(ids(QStringLiteral("orders")), QStringList{QStringLiteral("o-local")});
+    EXPECT_EQ(ids(QStringLiteral("order_items")), QStringList{QStringLiteral("i1")});
+    EXPECT_EQ(ids(QStringLiteral("customers")), (QStringList{QStringLiteral("c-device"), QStringLiteral("c-sent")}));
+}
+
+TEST_F(FullSyncTest, RowsWhoseChangesWaitInTheQueueAreKept) {
+    // The server refused the customer made on this device: its change waits.
+    const auto customers = db->customers();
+    const auto invoices = db->invoices();
+    runTask(db->transaction([customers, invoices](db::Executor& ex) {
+        const SyncContext context{QStringLiteral("b1"), QStringLiteral("u1")};
+        for (const char* id : {"c-sent", "c-device"}) {
+            const db::CustomersCompanion customer{.id = QString::fromLatin1(id), .businessId = QStringLiteral("b1")};
+            SyncNotifier::queueIn(ex, context, customers, SyncAction::Create,
+                                  customers.payloadOf(customer, {customers.id(), customers.businessId()}),
+                                  QString::fromLatin1(id));
+        }
+        // A change of another table with the same id protects nothing here.
+        const db::InvoicesCompanion invoice{.id = QStringLiteral("o-local")};
+        SyncNotifier::queueIn(ex, context, invoices, SyncAction::Update, invoices.payloadOf(invoice, {invoices.id()}),
+                              QStringLiteral("o-local"));
+    }));
+    server.rejectIds[QStringLiteral("c-device")] = "Customer limit reached";
+    server.rejectIds[QStringLiteral("o-local")] = "No such invoice";
+
+    runTask(engine->fullSync());
+    EXPECT_EQ(engine->state().status, SyncStatus::done) << engine->state().error.value_or("").toStdString();
+    EXPECT_EQ(ids(QStringLiteral("customers")), QStringList{QStringLiteral("c-device")});
+    EXPECT_TRUE(ids(QStringLiteral("orders")).isEmpty());
+    EXPECT_TRUE(ids(QStringLiteral("order_items")).isEmpty());
+}
+
+TEST_F(SyncTest, ARefusedRefreshStopsTheRunsUntilASignInAgainSendsTheOutbox) {
+    const AppSession signedIn = signIn();
+    queueRows(2);
+    // A new user made on this device: the password waits in the keychain.
+    const auto users = db->users();
+    const SyncContext context{QStringLiteral("b1"), QStringLiteral("u1")};
+    runTask(engine->passwords().writeWithPassword(
+        QStringLiteral("new user pw"), [users, context](db::Executor& ex, const OutboxPasswords::Held& held) {
+            const db::UsersCompanion user{.id = QStringLiteral("u-new"), .businessId = QStringLiteral("b1"),
+                                          .email = QStringLiteral("new@shop.test")};
+            SyncNotifier::queueIn(ex, context, users, SyncAction::Create,
+                                  users.payloadOf(user, {users.id(), users.businessId(), users.email()}),
+                                  QStringLiteral("u-new"), held);
+        }));
+    server.expireAccessToken();
+    server.revokeRefreshToken();
+
+    runTask(engine->sync());
+    EXPECT_EQ(engine->state().error, QStringLiteral("Session expired. Please sign in again to sync."));
+    EXPECT_TRUE(engine->state().signInNeeded);
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/api/auth/refresh")).size(), 1u);
+
+    // Later runs stop at once: nothing is sent without a bearer any more.
+    const size_t requestsBefore = server.requests().size();
+    for (int i = 0; i < 2; ++i) {
+        runTask(engine->sync());
+        EXPECT_EQ(engine->state().error, QStringLiteral("Session expired. Please sign in again to sync."));
+        EXPECT_TRUE(engine->state().signInNeeded);
+    }
+    EXPECT_EQ(server.requests().size(), requestsBefore);
+
+    // Signing in again to the same business: the session ends first (as the
+    // sign-in page is opened), which keeps the queue and its passwords.
+    runTask(session.clear());
+    auto [access, refresh] = server.issueTokens();
+    runTask(api.saveTokens(access, refresh));
+    runTask(session.save(signedIn));
+    runTask(engine->sync());
+    EXPECT_EQ(engine->state().status, SyncStatus::done) << engine->state().error.value_or("").toStdString();
+    for (const auto& row : queueRowsStored()) EXPECT_TRUE(row.synced) << row.recordId.value_or("").toStdString();
+    const auto uploads = server.requestsTo(QStringLiteral("/api/sync/upload"));
+    ASSERT_FALSE(uploads.empty());
+    const json& changes = uploads.back().body["changes"];
+    ASSERT_EQ(changes.size(), 3u);
+    EXPECT_EQ(changes[2]["payload"]["password"], "new user pw");
+    for (const auto& [key, value] : keychain.entries) EXPECT_FALSE(key.startsWith(QStringLiteral("vx_pw_")));
+}
+
+TEST_F(SyncTest, WithAKeychainThatDoesNotAnswerTheRunStillDownloads) {
+    keychain.answers = false;
+    signIn();  // the tokens stay in memory
+    queueRows(1);
+    runTask(engine->sync());
+    EXPECT_EQ(engine->state().status, SyncStatus::done) << engine->state().error.value_or("").toStdString();
+    const auto downloads = server.requestsTo(QStringLiteral("/api/sync/download"));
+    ASSERT_EQ(downloads.size(), 1u);
+    EXPECT_TRUE(downloads[0].authorization.value_or("").startsWith(QStringLiteral("Bearer ")));
+    EXPECT_TRUE(engine->state().lastSync.has_value());
+    // Asked once (the session's file was written, so the first call was the token's).
+    EXPECT_EQ(keychain.calls, 1);
+}
+
+TEST_F(SyncTest, ARowWhosePasswordIsInAKeychainThatStopsAnsweringWaits) {
+    signIn();
+    const auto users = db->users();
+    const SyncContext context{QStringLiteral("b1"), QStringLiteral("u1")};
+    runTask(engine->passwords().writeWithPassword(
+        QStringLiteral("pw"), [users, context](db::Executor& ex, const OutboxPasswords::Held& held) {
+            const db::UsersCompanion user{.id = QStringLiteral("u-new")};
+            SyncNotifier::queueIn(ex, context, users, SyncAction::Create, users.payloadOf(user, {users.id()}),
+                                  QStringLiteral("u-new"), held);
+        }));
+    queueRows(1);
+    // A later start: the keychain does not answer, the user signs in again
+    // and the tokens live in memory.
+    keychain.answers = false;
+    auto [access, refresh] = server.issueTokens();
+    runTask(api.saveTokens(access, refresh));
+    runTask(engine->sync());
+    // The other row went; the user waits for a run that can read its password.
+    const auto uploads = server.requestsTo(QStringLiteral("/api/sync/upload"));
+    ASSERT_EQ(uploads.size(), 1u);
+    ASSERT_EQ(uploads[0].body["changes"].size(), 1u);
+    EXPECT_EQ(uploads[0].body["changes"][0]["payload"]["id"], "p000");
+    const auto rows = queueRowsStored();
+    EXPECT_FALSE(rows[0].synced);
+    EXPECT_EQ(rows[0].retryCount, 0);
+    EXPECT_TRUE(rows[1].synced);
 }
 
 }  // namespace

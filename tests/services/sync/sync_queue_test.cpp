@@ -87,19 +87,24 @@ TEST_F(SyncQueueTest, QueueingInItsOwnWritePublishesThePendingCount) {
 
 TEST_F(SyncQueueTest, TheRegistrationHasARowOfItsOwn) {
     const QDateTime registeredAt(QDate(2024, 5, 1), QTime(10, 30, 12), Qt::LocalTime);
-    const json registration = {{"offline_id", "u1"}, {"business_id", "b1"}, {"business_name", "Shop"}};
-    runTask(db->transaction([this, registration, registeredAt](db::Executor& ex) {
-        SyncNotifier::queueRegistrationIn(ex, context, registration, registeredAt);
+    const json registration = {{"offline_id", "u1"}, {"password", "pw"}, {"business_id", "b1"}, {"business_name", "Shop"}};
+    // The password is held by the keychain under the id set aside for the row.
+    const OutboxPasswords::Held held{.rowId = 42, .password = QStringLiteral("pw"), .inKeychain = true};
+    runTask(db->transaction([this, registration, registeredAt, held](db::Executor& ex) {
+        SyncNotifier::queueRegistrationIn(ex, context, registration, registeredAt, held);
     }));
     const auto rows = queued();
     ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].id, 42);
     EXPECT_EQ(rows[0].tableRef, QStringLiteral("registrations"));
     EXPECT_EQ(rows[0].actionType, QStringLiteral("register"));
     EXPECT_EQ(rows[0].businessId, QStringLiteral("b1"));
     EXPECT_EQ(rows[0].userId, QStringLiteral("u1"));
     EXPECT_EQ(rows[0].recordId, QStringLiteral("u1"));
     EXPECT_EQ(rows[0].createdAt, registeredAt);
-    EXPECT_EQ(json::parse(rows[0].payload.toStdString()), registration);
+    json expected = registration;
+    expected.erase("password");
+    EXPECT_EQ(json::parse(rows[0].payload.toStdString()), expected);
 }
 
 TEST_F(SyncQueueTest, FullResyncQueuesEachUnsentGrantWithItsColumns) {

@@ -86,13 +86,21 @@ bool TestServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
     }
     if (fault && fault->status) {
         answer = {fault->status, message("Injected failure")};
+    } else if (fault && fault->body) {
+        answer = {200, nullptr};
     } else {
         answer = route(r);
     }
+    QByteArray bytes = QByteArray::fromStdString(answer.body.dump());
+    QByteArray contentType = "application/json";
+    if (fault && fault->body) {
+        bytes = *fault->body;
+        contentType = fault->contentType;
+        if (!fault->status) answer.status = 200;
+    }
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
-    auto respond = [responder, answer] {
-        responder->write(QByteArray::fromStdString(answer.body.dump()), "application/json",
-                         QHttpServerResponder::StatusCode(answer.status));
+    auto respond = [responder, status = answer.status, bytes, contentType] {
+        responder->write(bytes, contentType, QHttpServerResponder::StatusCode(status));
     };
     if (fault && fault->delayMs > 0) {
         QTimer::singleShot(fault->delayMs, this, respond);

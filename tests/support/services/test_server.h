@@ -6,6 +6,7 @@
 // on registration, records every request, and can be told to fail.
 
 #include <QAbstractHttpServer>
+#include <QByteArray>
 #include <QHttpServerRequest>
 #include <QString>
 #include <QUrl>
@@ -37,6 +38,8 @@ public:
     struct Fault {
         QString path;
         int status = 0;        // answer with this status and {"message": ...}
+        std::optional<QByteArray> body;  // answer with these bytes instead (status 200 unless given)
+        QByteArray contentType = "application/json";  // of that body
         bool drop = false;     // close the connection without an answer
         int delayMs = 0;       // answer normally after this delay
         int times = 1;         // how many requests it applies to

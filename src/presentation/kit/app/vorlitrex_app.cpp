@@ -10,6 +10,8 @@
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/router/screen_factory.h"
 #include "presentation/kit/shell/app_shell.h"
+#include "presentation/kit/widgets/message_bar.h"
+#include "services/sync/api_client.h"
 
 #include <QStackedWidget>
 
@@ -54,6 +56,11 @@ VorlitrexApp::VorlitrexApp(ProviderContainer& container, QWidget* parent)
     container_.read(autoSyncProvider);  // lives from start-up on
     container_.read(startupSyncProvider).start();
     container_.read(updateCheckProvider).start();
+
+    // Told once: a keychain that will not keep the tokens makes this sign-in last until the application closes.
+    connect(&container_.read(apiClientProvider), &ApiClient::tokensKeptInMemory, this, [this] {
+        showMessage(this, MessageKind::warning, QString::fromLatin1(kTokensInMemoryWarning), kTokensInMemoryWarningMs);
+    });
 
     AppRouter& router = container_.read(appRouterProvider);
     connect(&router, &AppRouter::pagesChanged, this, &VorlitrexApp::showPages);

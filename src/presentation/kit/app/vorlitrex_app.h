@@ -21,6 +21,11 @@ class ScreenFactory;
 class VorlitrexApp : public QMainWindow {
     Q_OBJECT
 public:
+    // The warning shown when the keychain will not keep the sign-in's tokens.
+    static constexpr const char* kTokensInMemoryWarning =
+        "The system keychain is not answering: you will need to sign in again after the application restarts.";
+    static constexpr int kTokensInMemoryWarningMs = 10000;
+
     explicit VorlitrexApp(ProviderContainer& container, QWidget* parent = nullptr);
     ~VorlitrexApp() override;
 
