@@ -56,6 +56,43 @@ TEST_P(MoneyFormat, WritesSymbolSpaceAndAmount) {
 INSTANTIATE_TEST_SUITE_P(Cases, MoneyFormat, ::testing::ValuesIn(kMoneyCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The same pattern for Money, whose cents are exact: a typed half cent is a
+// true half, and sums carry no binary noise.
+struct MoneyAmountCase {
+    const char* name;
+    const char* code;
+    Money amount;
+    const char* expected;
+};
+
+const std::vector<MoneyAmountCase> kMoneyAmountCases = {
+    {"GroupsAndRoundsToCents", "USD", Money::fromText(u"1234567.891"), "$ 1,234,567.89"},
+    {"WholeAmount", "UGX", Money::fromWhole(1500), "UGX 1,500"},
+    {"NegativeSignFollowsSymbol", "UGX", Money::fromWhole(-1500), "UGX -1,500"},
+    {"Zero", "UGX", Money(), "UGX 0"},
+    {"NoLeadingZeroBeforeDecimals", "UGX", Money::fromText(u".5"), "UGX .5"},
+    {"SumOfTenths", "UGX", Money::fromReal(0.1) + Money::fromReal(0.2), "UGX .3"},
+    {"TypedHalfCentRoundsUp", "UGX", Money::fromText(u"1.005"), "UGX 1.01"},
+    {"NegativeHalfCentAwayFromZero", "UGX", Money::fromText(u"-0.125"), "UGX -.13"},
+    {"CarryIntoWholePart", "UGX", Money::fromText(u"999.999"), "UGX 1,000"},
+    {"NegativeRoundedToZeroKeepsSign", "UGX", Money::fromText(u"-0.004"), "UGX -0"},
+    {"Trillion", "UGX", Money::fromWhole(1'000'000'000'000), "UGX 1,000,000,000,000"},
+    {"TopOfTheRangeNeverThrows", "UGX", Money::fromUnits(std::numeric_limits<qint64>::max()),
+     "UGX 922,337,203,685,477.58"},
+    {"BottomOfTheRangeNeverThrows", "UGX", Money::fromUnits(std::numeric_limits<qint64>::min()),
+     "UGX -922,337,203,685,477.58"},
+};
+
+class MoneyAmountFormat : public ::testing::TestWithParam<MoneyAmountCase> {};
+
+TEST_P(MoneyAmountFormat, WritesSymbolSpaceAndExactCents) {
+    const MoneyAmountCase& c = GetParam();
+    EXPECT_EQ(Fmt(AppCurrency::of(QString::fromUtf8(c.code))).money(c.amount), QString::fromUtf8(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MoneyAmountFormat, ::testing::ValuesIn(kMoneyAmountCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 const std::vector<AmountCase> kNumberCases = {
     {"LeadingZeroKept", nullptr, 0.5, "0.5"},
     {"WholeValueHasNoDecimals", nullptr, 2.0, "2"},

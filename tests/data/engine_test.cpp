@@ -1,6 +1,8 @@
 // Transactions and reactive queries of the database engine.
 #include "database_test.h"
 
+#include <functional>
+
 namespace vx::db {
 namespace {
 
@@ -169,6 +171,113 @@ TEST_F(EngineTest, ConditionsBindEveryValue) {
     }
     EXPECT_EQ(runTask(db->select(users, {.orderBy = {users.id().desc()}, .limit = 1})).front().id, QStringLiteral("u3"));
     EXPECT_EQ(runTask(db->deleteAllRows(users)), 3);
+}
+
+TEST_F(EngineTest, UpdateOrDeleteWithAnEmptyConditionIsRefusedAndChangesNothing) {
+    const auto users = db->users();
+    runTask(db->transaction([users](Executor& ex) {
+        ex.insert(users, user("u1"));
+        ex.insert(users, user("u2"));
+    }));
+    std::vector<QSet<QString>> announced;
+    QObject::connect(db.get(), &AppDatabase::tablesChanged, [&](const QSet<QString>& t) { announced.push_back(t); });
+
+    // A condition built from nothing, as a loop over an empty list gives it.
+    Expr none;
+    for (const QString& id : QStringList{}) none = none || users.id().equals(id);
+    ASSERT_TRUE(none.empty());
+
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<qint64>()> write;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"update", [&] { return db->update(users, none, UsersCompanion{.name = "Everyone"}); },
+         "Refused to update every row of \"users\": the condition is empty (updateAllRows() is the call for every row)"},
+        {"update without values", [&] { return db->update(users, none, UsersCompanion{}); },
+         "Refused to update every row of \"users\": the condition is empty (updateAllRows() is the call for every row)"},
+        {"delete", [&] { return db->deleteWhere(users, none); },
+         "Refused to delete every row of \"users\": the condition is empty (deleteAllRows() is the call for every row)"},
+        {"inside a transaction, after a write",
+         [&] {
+             return db->transaction([users, none](Executor& ex) {
+                 ex.insert(users, user("u3"));
+                 return ex.deleteWhere(users, none);
+             });
+         },
+         "Refused to delete every row of \"users\": the condition is empty (deleteAllRows() is the call for every row)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            runTask(c.write());
+            ADD_FAILURE() << "expected a refusal";
+        } catch (const EmptyConditionError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+        }
+        const auto rows = runTask(db->select(users, {.orderBy = {users.id().asc()}}));
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].name, QStringLiteral("User u1"));
+    }
+    EXPECT_TRUE(announced.empty());
+
+    // The calls that mean every row still do.
+    EXPECT_EQ(runTask(db->updateAllRows(users, UsersCompanion{.role = QStringLiteral("manager")})), 2);
+    EXPECT_EQ(runTask(db->deleteAllRows(users)), 2);
+}
+
+// Counts the users of a department through a join written as plain SQL.
+qint64 staffOfSales(Executor& ex) {
+    const auto rows = ex.query(QStringLiteral(
+        "SELECT COUNT(*) FROM \"users\" AS u JOIN \"departments\" AS d ON d.\"name\" = u.\"department\" "
+        "WHERE d.\"name\" = 'Sales' AND d.\"is_active\" = 1"));
+    return readInteger(rows.front().at(0));
+}
+
+TEST_F(EngineTest, WatchedQueryFollowsTheTablesItsSqlReads) {
+    const auto users = db->users();
+    const auto departments = db->departments();
+    std::vector<qint64> deliveries;
+    auto watch = db->watch<qint64>(&staffOfSales, [&](qint64 n) { deliveries.push_back(n); });
+    ASSERT_TRUE(waitUntil([&] { return deliveries.size() == 1; }));
+    EXPECT_EQ(deliveries.back(), 0);
+
+    // Each table of the join counts; a table it does not read does not.
+    runTask(db->insert(users, UsersCompanion::insert("u1", "b1", "Ann", "ann@shop.test", "h",
+                                                     {.department = QStringLiteral("Sales")})));
+    ASSERT_TRUE(waitUntil([&] { return deliveries.size() == 2; }));
+    EXPECT_EQ(deliveries.back(), 0);
+    runTask(db->insert(departments, DepartmentsCompanion::insert("d1", "b1", "Sales")));
+    ASSERT_TRUE(waitUntil([&] { return deliveries.size() == 3; }));
+    EXPECT_EQ(deliveries.back(), 1);
+    runTask(db->insert(db->businesses(), BusinessesCompanion::insert("b1", "Shop")));
+    test::processEvents(20);
+    EXPECT_EQ(deliveries.size(), 3u);
+}
+
+TEST_F(EngineTest, WatchedQueryFollowsATableOnlyOnTheRunsThatReadIt) {
+    const auto users = db->users();
+    const auto businesses = db->businesses();
+    // Reads the businesses only once a user exists.
+    auto query = [users, businesses](Executor& ex) -> qint64 {
+        if (ex.count(users) == 0) return -1;
+        return ex.count(businesses);
+    };
+    std::vector<qint64> deliveries;
+    auto watch = db->watch<qint64>(query, [&](qint64 n) { deliveries.push_back(n); });
+    ASSERT_TRUE(waitUntil([&] { return deliveries.size() == 1; }));
+
+    runTask(db->insert(businesses, BusinessesCompanion::insert("b1", "Shop")));
+    test::processEvents(20);
+    EXPECT_EQ(deliveries, (std::vector<qint64>{-1}));
+
+    runTask(db->insert(users, user("u1")));
+    ASSERT_TRUE(waitUntil([&] { return deliveries.size() == 2; }));
+    EXPECT_EQ(deliveries.back(), 1);
+    runTask(db->insert(businesses, BusinessesCompanion::insert("b2", "Second shop")));
+    ASSERT_TRUE(waitUntil([&] { return deliveries.size() == 3; }));
+    EXPECT_EQ(deliveries.back(), 2);
 }
 
 }  // namespace

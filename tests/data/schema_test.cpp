@@ -1,64 +1,35 @@
-// A new file, the exact SQL of the schema, and the versions stamped on opening.
+// A new file against the checked-in SQL of the schema, the exact SQL of the
+// declarations, and the versions stamped on opening.
 #include "database_test.h"
+#include "schema_files.h"
 
 #include <QFile>
 #include <QStandardPaths>
-
-#include <sqlite3.h>
 
 namespace vx::db {
 namespace {
 
 using test::runTask;
 
-// Reads the file with a connection of its own, outside the application's.
-struct RawFile {
-    explicit RawFile(const QString& path) { sqlite3_open(path.toUtf8().constData(), &handle); }
-    ~RawFile() { sqlite3_close(handle); }
-    void exec(const QString& sql) {
-        char* error = nullptr;
-        if (sqlite3_exec(handle, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
-            ADD_FAILURE() << sql.toStdString() << ": " << error;
-            sqlite3_free(error);
-        }
-    }
-    std::vector<QStringList> rows(const QString& sql) {
-        std::vector<QStringList> out;
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(handle, sql.toUtf8().constData(), -1, &stmt, nullptr);
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            QStringList row;
-            for (int i = 0; i < sqlite3_column_count(stmt); ++i)
-                row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)));
-            out.push_back(row);
-        }
-        sqlite3_finalize(stmt);
-        return out;
-    }
-    int userVersion() { return rows(QStringLiteral("PRAGMA user_version")).front().front().toInt(); }
-    sqlite3* handle = nullptr;
-};
+using fixtures::RawFile;
 
 class SchemaTest : public test::DatabaseTest {};
 
-TEST_F(SchemaTest, NewFileHoldsTheFortyTwoTablesInCreationOrderAtVersion27) {
+// current.sql holds the schema as it must be; the code that creates a new
+// file is checked against it, not against itself.
+TEST_F(SchemaTest, NewFileHoldsTheFortyTwoTablesOfTheCheckedInSqlInCreationOrderAtVersion27) {
+    const QStringList expected = fixtures::creationStatements(fixtures::schemaSql(QStringLiteral("current.sql")));
+    ASSERT_EQ(expected.size(), 42);
+
     open();
     RawFile file(databasePath());
     EXPECT_EQ(file.userVersion(), 27);
-
-    auto tables = file.rows(QStringLiteral(
+    const auto tables = file.rows(QStringLiteral(
         "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid"));
-    auto expected = db->allSchemaEntities();
     ASSERT_EQ(tables.size(), 42u);
-    ASSERT_EQ(expected.size(), 42u);
-    for (size_t i = 0; i < expected.size(); ++i) {
-        SCOPED_TRACE(expected[i]->actualTableName().toStdString());
-        EXPECT_EQ(tables[i][0], expected[i]->actualTableName());
-        // SQLite keeps the statement's text without "IF NOT EXISTS" and the final ";".
-        QString created = expected[i]->createTableSql();
-        created.replace(QStringLiteral("CREATE TABLE IF NOT EXISTS "), QStringLiteral("CREATE TABLE "));
-        created.chop(1);
-        EXPECT_EQ(tables[i][1], created);
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(tables[size_t(i)][0].toStdString());
+        EXPECT_EQ(tables[size_t(i)][1], expected[i]);
     }
     // No indices, triggers or views.
     EXPECT_TRUE(file.rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('index', 'trigger', 'view') "

@@ -2,6 +2,12 @@
 
 namespace vx {
 
+void ProviderContainer::throwOverriddenAfterRead(const char* name) {
+    throw ProviderOverrideError(QStringLiteral("The provider %1 was overridden after its first read; override it "
+                                               "before anything reads it")
+                                    .arg(QString::fromUtf8(name)));
+}
+
 ProviderContainer::~ProviderContainer() {
     entries_.clear();
     overrides_.clear();

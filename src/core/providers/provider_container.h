@@ -13,6 +13,12 @@ namespace vx {
 
 class ProviderContainer;
 
+// A provider overridden after its first read.
+class ProviderOverrideError : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // A named recipe for one long-lived object of the application. Providers are
 // constants; the objects they make live in a ProviderContainer, created on
 // first read and destroyed with the container in the reverse order of creation.
@@ -33,10 +39,12 @@ public:
     ProviderContainer(const ProviderContainer&) = delete;
     ProviderContainer& operator=(const ProviderContainer&) = delete;
 
-    // Replaces the provider's recipe with a fixed object. Must be called
-    // before the provider is first read.
+    // Replaces the provider's recipe with a fixed object. Only before the
+    // provider's first read: afterwards its readers hold the first object, so
+    // a late override throws ProviderOverrideError instead of being ignored.
     template <class T>
     void overrideWith(const Provider<T>& provider, std::shared_ptr<T> value) {
+        if (exists(provider)) throwOverriddenAfterRead(provider.name);
         overrides_[&provider] = std::static_pointer_cast<void>(std::move(value));
     }
 
@@ -64,6 +72,8 @@ public:
     }
 
 private:
+    [[noreturn]] static void throwOverriddenAfterRead(const char* name);
+
     std::map<const void*, std::shared_ptr<void>> overrides_;
     std::map<const void*, std::shared_ptr<void>> entries_;
     std::vector<std::shared_ptr<void>> creationOrder_;

@@ -66,6 +66,22 @@ double roundToThreeDigits(double magnitude) {
     return std::round(magnitude / unit) * unit;
 }
 
+// The digits of a count of cents in the pattern "#,###.##".
+QString centsDigits(quint64 cents) {
+    QString integer;
+    if (const quint64 whole = cents / 100; whole > 0) {
+        integer = QString::number(whole);
+        for (qsizetype i = integer.size() - 3; i > 0; i -= 3) integer.insert(i, QLatin1Char(','));
+    }
+    QString fraction;
+    if (const quint64 rest = cents % 100; rest > 0) {
+        fraction = QStringLiteral("%1").arg(rest, 2, 10, QLatin1Char('0'));
+        if (fraction.endsWith(QLatin1Char('0'))) fraction.chop(1);
+    }
+    if (fraction.isEmpty()) return integer.isEmpty() ? QStringLiteral("0") : integer;
+    return integer + QLatin1Char('.') + fraction;
+}
+
 QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
 QString dayMonthYear(const QDate& date) {
@@ -115,6 +131,19 @@ Fmt Fmt::of(ProviderContainer& container) { return Fmt(container.read(appCurrenc
 
 QString Fmt::money(double amount) const {
     return currency_.symbol + QLatin1Char(' ') + twoDecimals(amount, false);
+}
+
+QString Fmt::money(Money amount) const {
+    // Rounded to cents half away from zero, as Money::roundedToCents, without
+    // its range check: formatting never fails.
+    constexpr qint64 kUnitsPerCent = Money::kUnitsPerWhole / 100;
+    qint64 cents = amount.units() / kUnitsPerCent;
+    const qint64 rest = amount.units() % kUnitsPerCent;
+    if (2 * rest >= kUnitsPerCent) ++cents;
+    if (2 * rest <= -kUnitsPerCent) --cents;
+    const quint64 magnitude = cents < 0 ? quint64(0) - quint64(cents) : quint64(cents);
+    const QString sign = amount.isNegative() ? QStringLiteral("-") : QString();
+    return currency_.symbol + QLatin1Char(' ') + sign + centsDigits(magnitude);
 }
 
 QString Fmt::num(double value) { return twoDecimals(value, true); }

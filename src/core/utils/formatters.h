@@ -3,6 +3,7 @@
 #include "core/providers/app_session.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/value_notifier.h"
+#include "core/utils/money.h"
 
 #include <QDateTime>
 #include <QString>
@@ -62,6 +63,11 @@ public:
     // The symbol, one space and the amount in the pattern "#,###.##": no
     // leading zero before the decimals ("UGX .5"), but 0 itself is "UGX 0".
     QString money(double amount) const;
+    // The same for an amount of Money, rounded to cents exactly (half away
+    // from zero, Money::roundedToCents): 1.005 gives "1.01", where the double
+    // 1.005 (stored as 1.00499999...) gives "1". A negative amount that rounds
+    // to nothing keeps its sign, as above.
+    QString money(Money amount) const;
 
     // Short form for chart axes: the symbol, no space, at most three
     // significant digits and a K, M, B or T suffix ("$1.23M", "$1.5K",

@@ -69,7 +69,7 @@ private:
 };
 
 struct WatchState {
-    QSet<QString> tables;
+    QSet<QString> tables;  // those the last run read
     std::function<void()> start;  // runs the query once more
     bool running = false;
     bool dirty = false;
@@ -106,7 +106,8 @@ private:
 //
 // After a job that wrote to tables has finished (a transaction: after its commit),
 // tablesChanged() is emitted once with those tables, and the watched queries
-// that read any of them deliver again.
+// that read any of them deliver again. A watched query learns the tables it
+// reads from SQLite itself at each run (see Executor::startRecordingReads).
 class AppDatabase : public QObject, public SchemaTables {
     Q_OBJECT
 public:
@@ -183,14 +184,16 @@ public:
     // --- Reactive queries --------------------------------------------------------
 
     // Runs the query at once and again after every committed write to one of
-    // the tables it reads, handing each result to onData (on this thread).
-    // Writes that arrive while the query runs make it run once more after.
+    // the tables it read, handing each result to onData (on this thread). The
+    // tables are those its statements read in its last run, whatever SQL they
+    // were (joins and subqueries included), so a query that reads a table only
+    // on some runs follows it on those. After a failed run it also keeps
+    // following what it followed before. Writes that arrive while the query
+    // runs make it run once more after.
     template <class R>
-    [[nodiscard]] QueryWatch watch(QStringList tables, std::function<R(Executor&)> query,
-                                   std::function<void(R)> onData,
+    [[nodiscard]] QueryWatch watch(std::function<R(Executor&)> query, std::function<void(R)> onData,
                                    std::function<void(std::exception_ptr)> onError = {}) {
         auto state = std::make_shared<detail::WatchState>();
-        state->tables = QSet<QString>(tables.begin(), tables.end());
         std::weak_ptr<detail::WatchState> weak = state;
         DatabaseConnection* connection = connection_.get();
         state->start = [weak, connection, query = std::move(query), onData = std::move(onData),
@@ -199,22 +202,36 @@ public:
             if (!st) return;
             st->running = true;
             auto result = std::make_shared<std::optional<R>>();
-            connection->submit([query, result](Executor& ex) { result->emplace(query(ex)); }, false,
-                               [weak, result, onData, onError](QSet<QString>, std::exception_ptr error) {
-                                   auto st = weak.lock();
-                                   if (!st) return;
-                                   st->running = false;
-                                   if (error) {
-                                       if (onError) onError(error);
-                                   } else {
-                                       onData(std::move(**result));
-                                   }
-                                   // The callback may have stopped the watch.
-                                   if (auto again = weak.lock(); again && again->dirty) {
-                                       again->dirty = false;
-                                       again->start();
-                                   }
-                               });
+            auto read = std::make_shared<QSet<QString>>();
+            connection->submit(
+                [query, result, read](Executor& ex) {
+                    ex.startRecordingReads();
+                    try {
+                        result->emplace(query(ex));
+                    } catch (...) {
+                        *read = ex.takeReadTables();
+                        throw;
+                    }
+                    *read = ex.takeReadTables();
+                },
+                false,
+                [weak, result, read, onData, onError](QSet<QString>, std::exception_ptr error) {
+                    auto st = weak.lock();
+                    if (!st) return;
+                    st->running = false;
+                    if (error) {
+                        st->tables.unite(*read);
+                        if (onError) onError(error);
+                    } else {
+                        st->tables = std::move(*read);
+                        onData(std::move(**result));
+                    }
+                    // The callback may have stopped the watch.
+                    if (auto again = weak.lock(); again && again->dirty) {
+                        again->dirty = false;
+                        again->start();
+                    }
+                });
         };
         watches_.push_back(state);
         state->start();
@@ -226,8 +243,8 @@ public:
     [[nodiscard]] QueryWatch watchRows(const T& table, Query q, std::function<void(std::vector<typename T::Row>)> onData,
                                        std::function<void(std::exception_ptr)> onError = {}) {
         return watch<std::vector<typename T::Row>>(
-            {table.actualTableName()}, [table, q = std::move(q)](Executor& ex) { return ex.select(table, q); },
-            std::move(onData), std::move(onError));
+            [table, q = std::move(q)](Executor& ex) { return ex.select(table, q); }, std::move(onData),
+            std::move(onError));
     }
 
     // Watches one row or none.
@@ -236,8 +253,8 @@ public:
                                                std::function<void(std::optional<typename T::Row>)> onData,
                                                std::function<void(std::exception_ptr)> onError = {}) {
         return watch<std::optional<typename T::Row>>(
-            {table.actualTableName()}, [table, q = std::move(q)](Executor& ex) { return ex.getSingleOrNull(table, q); },
-            std::move(onData), std::move(onError));
+            [table, q = std::move(q)](Executor& ex) { return ex.getSingleOrNull(table, q); }, std::move(onData),
+            std::move(onError));
     }
 
 signals:

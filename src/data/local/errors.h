@@ -25,6 +25,13 @@ public:
     using Exception::Exception;
 };
 
+// An update or delete given an empty condition, which would touch every row;
+// the calls that mean every row say so in their names.
+class EmptyConditionError : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // A stored value that cannot be read as its column's kind.
 class FormatError : public Exception {
 public:

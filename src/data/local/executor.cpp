@@ -25,34 +25,73 @@ QString quoted(const char* name) { return QStringLiteral("\"") + QString::fromUt
 
 }  // namespace
 
-Executor::Executor(sqlite3* handle) : handle_(handle) {}
+Executor::Executor(sqlite3* handle) : handle_(handle) { sqlite3_set_authorizer(handle_, &Executor::authorize, this); }
 
 Executor::~Executor() {
-    for (auto& [key, entry] : cache_) sqlite3_finalize(entry.first);
+    sqlite3_set_authorizer(handle_, nullptr, nullptr);
+    for (auto& [key, entry] : cache_) sqlite3_finalize(entry.stmt);
+}
+
+// Allows everything; while a statement of ours is prepared, notes the tables
+// it reads. (SQLite also asks when it prepares a statement again after a
+// change of the schema; the tables are the same, and nothing is noted then.)
+int Executor::authorize(void* self, int action, const char* first, const char*, const char*, const char*) {
+    auto* ex = static_cast<Executor*>(self);
+    if (action == SQLITE_READ && ex->preparingReads_ && first && qstrncmp(first, "sqlite_", 7) != 0) {
+        ex->preparingReads_->insert(QString::fromUtf8(first));
+    }
+    return SQLITE_OK;
+}
+
+void Executor::startRecordingReads() {
+    recordingReads_ = true;
+    read_.clear();
+}
+
+QSet<QString> Executor::takeReadTables() {
+    recordingReads_ = false;
+    return std::exchange(read_, {});
+}
+
+void Executor::noteReads(const CachedStatement& statement) {
+    if (!recordingReads_) return;
+    for (const QString& table : statement.readTables) read_.insert(table);
 }
 
 void Executor::fail(const QString& sql) const {
     throw SqliteException(sqlite3_extended_errcode(handle_), QString::fromUtf8(sqlite3_errmsg(handle_)), sql);
 }
 
-sqlite3_stmt* Executor::prepareCached(const std::string& key, const QString& sql) {
-    if (auto it = cache_.find(key); it != cache_.end()) return it->second.first;
+const Executor::CachedStatement* Executor::findCached(const std::string& key) {
+    auto it = cache_.find(key);
+    if (it == cache_.end()) return nullptr;
+    noteReads(it->second);
+    return &it->second;
+}
+
+const Executor::CachedStatement& Executor::prepareCached(const std::string& key, const QString& sql) {
+    if (const CachedStatement* cached = findCached(key)) return *cached;
     if (cache_.size() >= kMaxCachedStatements) {
         // Statements whose text varies (lists of values) must not pile up.
-        for (auto& [k, entry] : cache_) sqlite3_finalize(entry.first);
+        for (auto& [k, entry] : cache_) sqlite3_finalize(entry.stmt);
         cache_.clear();
     }
     sqlite3_stmt* stmt = nullptr;
+    QSet<QString> reads;
+    preparingReads_ = &reads;
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(handle_, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK) {
+    const int rc = sqlite3_prepare_v2(handle_, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+    preparingReads_ = nullptr;
+    if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
         fail(sql);
     }
-    cache_.emplace(key, std::make_pair(stmt, sql));
-    return stmt;
+    const auto& entry = cache_.emplace(key, CachedStatement{stmt, sql, reads.values()}).first->second;
+    noteReads(entry);
+    return entry;
 }
 
-sqlite3_stmt* Executor::prepareCached(const QString& sql) { return prepareCached(sql.toStdString(), sql); }
+sqlite3_stmt* Executor::prepareCached(const QString& sql) { return prepareCached(sql.toStdString(), sql).stmt; }
 
 static void bindOne(sqlite3_stmt* stmt, int index, const SqlValue& v, int& rc) {
     if (auto i = std::get_if<qint64>(&v)) rc = sqlite3_bind_int64(stmt, index, *i);
@@ -247,9 +286,9 @@ qint64 Executor::writeInsert(const TableInfo& table, const ColumnValues& values,
     }
     sqlite3_stmt* stmt = nullptr;
     QString sql;
-    if (auto it = cache_.find(key); it != cache_.end()) {
-        stmt = it->second.first;
-        sql = it->second.second;
+    if (const CachedStatement* cached = findCached(key)) {
+        stmt = cached->stmt;
+        sql = cached->sql;
     } else {
         sql = QStringLiteral("INSERT INTO \"") + table.actualTableName() + QStringLiteral("\" ");
         if (values.empty()) {
@@ -268,7 +307,7 @@ qint64 Executor::writeInsert(const TableInfo& table, const ColumnValues& values,
             }
         }
         sql += QStringLiteral(";");
-        stmt = prepareCached(key, sql);
+        stmt = prepareCached(key, sql).stmt;
     }
     bindValues(stmt, values, sql);
     stepToEnd(stmt, sql);
@@ -276,7 +315,16 @@ qint64 Executor::writeInsert(const TableInfo& table, const ColumnValues& values,
     return lastInsertRowId();
 }
 
+void Executor::refuseEmptyCondition(const TableInfo& table, const Expr* where, const char* action,
+                                    const char* wholeTableCall) {
+    if (!where || !where->empty()) return;
+    throw EmptyConditionError(QStringLiteral("Refused to %1 every row of \"%2\": the condition is empty (%3() is the "
+                                             "call for every row)")
+                                  .arg(QLatin1String(action), table.actualTableName(), QLatin1String(wholeTableCall)));
+}
+
 qint64 Executor::writeUpdate(const TableInfo& table, const Expr* where, const ColumnValues& values) {
+    refuseEmptyCondition(table, where, "update", "updateAllRows");
     if (values.empty()) return 0;
     QStringList sets;
     std::vector<SqlValue> args;
@@ -286,7 +334,7 @@ qint64 Executor::writeUpdate(const TableInfo& table, const Expr* where, const Co
         args.push_back(v);
     }
     QString sql = QStringLiteral("UPDATE ") + fromClause(table) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "));
-    if (where && !where->empty()) {
+    if (where) {
         sql += QStringLiteral(" WHERE ") + where->sql();
         args.insert(args.end(), where->args().begin(), where->args().end());
     }
@@ -297,9 +345,10 @@ qint64 Executor::writeUpdate(const TableInfo& table, const Expr* where, const Co
 }
 
 qint64 Executor::writeDelete(const TableInfo& table, const Expr* where) {
+    refuseEmptyCondition(table, where, "delete", "deleteAllRows");
     QString sql = QStringLiteral("DELETE FROM ") + fromClause(table);
     std::vector<SqlValue> args;
-    if (where && !where->empty()) {
+    if (where) {
         sql += QStringLiteral(" WHERE ") + where->sql();
         args = where->args();
     }

@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <string>
@@ -47,6 +48,14 @@ public:
     void markWritten(const TableInfo& table);
     // The tables written since the last call; the set is emptied.
     QSet<QString> takeWrittenTables();
+
+    // From now on, records the tables that the statements run read, until
+    // takeReadTables(). SQLite names them to the connection's authorizer when
+    // a statement is prepared (every table a select, a join or a subquery
+    // reads, whoever wrote the SQL); each cached statement keeps its list.
+    void startRecordingReads();
+    // The tables read since startRecordingReads(); the recording stops.
+    QSet<QString> takeReadTables();
 
     // --- Transactions --------------------------------------------------------
 
@@ -125,6 +134,8 @@ public:
 
     // Sets the present columns on the rows matching the condition; gives the
     // number of rows changed. A companion without present values writes nothing.
+    // An empty condition is refused with EmptyConditionError: updateAllRows()
+    // is the call that changes every row.
     template <class T>
     qint64 update(const T& table, const Expr& where, const typename T::Companion& companion) {
         const ColumnValues values = companion.toColumns();
@@ -140,6 +151,9 @@ public:
         return writeUpdate(table, nullptr, values);
     }
 
+    // Deletes the rows matching the condition; gives their number. An empty
+    // condition is refused with EmptyConditionError: deleteAllRows() is the
+    // call that deletes every row.
     template <class T>
     qint64 deleteWhere(const T& table, const Expr& where) {
         return writeDelete(table, &where);
@@ -165,9 +179,25 @@ private:
     qint64 writeInsert(const TableInfo& table, const ColumnValues& values, bool upsert);
     qint64 writeUpdate(const TableInfo& table, const Expr* where, const ColumnValues& values);
     qint64 writeDelete(const TableInfo& table, const Expr* where);
+    // Throws EmptyConditionError for a condition that is given but empty.
+    static void refuseEmptyCondition(const TableInfo& table, const Expr* where, const char* action,
+                                     const char* wholeTableCall);
 
-    sqlite3_stmt* prepareCached(const std::string& key, const QString& sql);
+    struct CachedStatement {
+        sqlite3_stmt* stmt;
+        QString sql;
+        QStringList readTables;  // as the authorizer named them when it was prepared
+    };
+
+    // The cached statement of the key, prepared from the SQL when missing;
+    // notes its read tables while reads are recorded.
+    const CachedStatement& prepareCached(const std::string& key, const QString& sql);
     sqlite3_stmt* prepareCached(const QString& sql);
+    // The cached statement of the key, or nullptr.
+    const CachedStatement* findCached(const std::string& key);
+    void noteReads(const CachedStatement& statement);
+    static int authorize(void* self, int action, const char* first, const char* second, const char* database,
+                         const char* trigger);
     void bindAll(sqlite3_stmt* stmt, const std::vector<SqlValue>& args, const QString& sql);
     void bindValues(sqlite3_stmt* stmt, const ColumnValues& values, const QString& sql);
     qint64 stepToEnd(sqlite3_stmt* stmt, const QString& sql);
@@ -180,7 +210,10 @@ private:
     static constexpr size_t kMaxCachedStatements = 256;
 
     sqlite3* handle_;
-    std::unordered_map<std::string, std::pair<sqlite3_stmt*, QString>> cache_;
+    std::unordered_map<std::string, CachedStatement> cache_;
+    QSet<QString>* preparingReads_ = nullptr;  // set while a statement is prepared
+    bool recordingReads_ = false;
+    QSet<QString> read_;
     QSet<QString> written_;
     QSet<QString> writtenBefore_;
     const char* lastWritten_ = nullptr;

@@ -2,6 +2,8 @@
 
 // Helpers shared by the generated row classes: JSON values and hashing.
 
+#include "core/utils/money.h"
+
 #include <QDateTime>
 #include <QHashFunctions>
 #include <QString>
@@ -16,6 +18,7 @@ inline nlohmann::ordered_json jsonOf(const QString& v) { return v.toStdString();
 inline nlohmann::ordered_json jsonOf(qint64 v) { return v; }
 inline nlohmann::ordered_json jsonOf(double v) { return v; }
 inline nlohmann::ordered_json jsonOf(bool v) { return v; }
+inline nlohmann::ordered_json jsonOf(const Money& v) { return v.toJson(); }
 // Date-times as whole milliseconds since the epoch.
 inline nlohmann::ordered_json jsonOf(const QDateTime& v) { return v.toMSecsSinceEpoch(); }
 template <class T>
@@ -27,6 +30,7 @@ inline size_t hashOf(const QString& v, size_t seed) { return ::qHash(v, seed); }
 inline size_t hashOf(qint64 v, size_t seed) { return ::qHash(v, seed); }
 inline size_t hashOf(double v, size_t seed) { return ::qHash(v, seed); }
 inline size_t hashOf(bool v, size_t seed) { return ::qHash(v, seed); }
+inline size_t hashOf(const Money& v, size_t seed) { return ::qHash(v.units(), seed); }
 // By instant, as equality compares date-times.
 inline size_t hashOf(const QDateTime& v, size_t seed) { return ::qHash(v.toMSecsSinceEpoch(), seed); }
 template <class T>

@@ -62,6 +62,17 @@ double readReal(const SqlValue& v) {
 
 bool readBoolean(const SqlValue& v) { return readInteger(v) != 0; }
 
+Money readMoney(const SqlValue& v) {
+    try {
+        if (auto d = std::get_if<double>(&v)) return Money::fromReal(*d);
+        if (auto i = std::get_if<qint64>(&v)) return Money::fromWhole(*i);
+        if (auto s = std::get_if<QString>(&v)) return Money::fromText(*s);
+    } catch (const MoneyError& e) {
+        throw FormatError(QStringLiteral("Invalid amount: ") + e.message());
+    }
+    throw FormatError(QStringLiteral("Unexpected null value"));
+}
+
 QDateTime readDateTime(const SqlValue& v) {
     return QDateTime::fromSecsSinceEpoch(readInteger(v), Qt::LocalTime);
 }
@@ -71,5 +82,6 @@ QString textOf(qint64 v) { return QString::number(v); }
 QString textOf(double v) { return realText(v); }
 QString textOf(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
 QString textOf(const QDateTime& v) { return v.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); }
+QString textOf(const Money& v) { return v.toText(); }
 
 }  // namespace vx::db

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/money.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -21,6 +23,9 @@ QString sqlValueText(const SqlValue& v);
 // --- Conversions between program values and stored values -----------------
 // Booleans are stored as 1 or 0, date-times as whole seconds since the epoch
 // (the fraction dropped toward zero), and read back as local date-times.
+// Amounts of Money are stored as REAL (Money::toReal) and read back through
+// Money::fromReal; these are the only places where an amount and a stored
+// double meet.
 
 inline SqlValue toSql(const QString& v) { return v; }
 inline SqlValue toSql(const char* v) { return QString::fromUtf8(v); }
@@ -29,6 +34,7 @@ inline SqlValue toSql(int v) { return qint64(v); }
 inline SqlValue toSql(double v) { return v; }
 inline SqlValue toSql(bool v) { return qint64(v ? 1 : 0); }
 inline SqlValue toSql(const QDateTime& v) { return qint64(v.toMSecsSinceEpoch() / 1000); }
+inline SqlValue toSql(const Money& v) { return v.toReal(); }
 inline SqlValue toSql(std::nullopt_t) { return SqlValue{}; }
 template <class T>
 SqlValue toSql(const std::optional<T>& v) {
@@ -43,6 +49,9 @@ qint64 readInteger(const SqlValue& v);
 double readReal(const SqlValue& v);
 bool readBoolean(const SqlValue& v);
 QDateTime readDateTime(const SqlValue& v);
+// A REAL as Money::fromReal reads it, an INTEGER as that many whole units, a
+// text as Money::fromText reads it; what is no amount fails with FormatError.
+Money readMoney(const SqlValue& v);
 
 template <class T>
 T readValue(const SqlValue& v);
@@ -51,6 +60,7 @@ template <> inline qint64 readValue<qint64>(const SqlValue& v) { return readInte
 template <> inline double readValue<double>(const SqlValue& v) { return readReal(v); }
 template <> inline bool readValue<bool>(const SqlValue& v) { return readBoolean(v); }
 template <> inline QDateTime readValue<QDateTime>(const SqlValue& v) { return readDateTime(v); }
+template <> inline Money readValue<Money>(const SqlValue& v) { return readMoney(v); }
 
 // --- Text forms used by the row and companion classes ----------------------
 
@@ -59,6 +69,7 @@ QString textOf(qint64 v);
 QString textOf(double v);
 QString textOf(bool v);
 QString textOf(const QDateTime& v);
+QString textOf(const Money& v);
 template <class T>
 QString textOf(const std::optional<T>& v) {
     return v ? textOf(*v) : QStringLiteral("null");

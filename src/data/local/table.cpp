@@ -9,7 +9,8 @@ namespace vx::db {
 const char* sqlTypeOf(ColumnKind kind) {
     switch (kind) {
     case ColumnKind::Text: return "TEXT";
-    case ColumnKind::Real: return "REAL";
+    case ColumnKind::Real:
+    case ColumnKind::Money: return "REAL";
     case ColumnKind::Integer:
     case ColumnKind::Boolean:
     case ColumnKind::DateTime: return "INTEGER";

@@ -16,7 +16,9 @@
 
 namespace vx::db {
 
-enum class ColumnKind { Text, Integer, Real, Boolean, DateTime };
+// Money is an amount of vx::Money, stored as REAL like Real and read back
+// through Money::fromReal (see sql_value.h).
+enum class ColumnKind { Text, Integer, Real, Boolean, DateTime, Money };
 
 // The SQL type of a column kind.
 const char* sqlTypeOf(ColumnKind kind);
@@ -71,7 +73,8 @@ struct OrderingTerm {
 };
 
 // A column of a table object: builds conditions and orderings. T is the
-// program value type of the column's kind (QString, qint64, double, bool, QDateTime).
+// program value type of the column's kind (QString, qint64, double, bool,
+// QDateTime, Money).
 template <class T>
 class Column {
 public:

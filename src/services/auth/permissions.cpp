@@ -76,9 +76,9 @@ void PermissionKeysNotifier::restart(bool showLoading) {
     }
     if (showLoading && !state_.isLoading()) publish(AsyncValue<PermissionKeys>::loading());
     // The watch delivers one computation after another, in order, and runs
-    // again after every committed write to the grants.
+    // again after every committed write to a table it read: the grants, the
+    // users and, for a user with a department, the departments.
     watch_ = database_.watch<PermissionKeys>(
-        {QString::fromLatin1(db::PermissionGrantsTable::kSqlName)},
         [s = *session](db::Executor& ex) { return readPermissionKeys(ex, s); },
         [this](PermissionKeys keys) { publish(AsyncValue<PermissionKeys>::data(std::move(keys))); },
         [this](std::exception_ptr error) { publish(AsyncValue<PermissionKeys>::error(error)); });

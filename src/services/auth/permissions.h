@@ -42,17 +42,16 @@ PermissionKeys readPermissionKeys(db::Executor& ex, const AppSession& session);
 
 // The key set of the signed-in user. Empty for nobody and for an
 // administrator (who passes every check through sessionCan). Computed again
-// when the session changes (loading meanwhile) and after every write to
-// permission_grants; the user's row and department are read at each
-// computation but not followed.
+// when the session changes (loading meanwhile) and after every committed
+// write to a table the computation read: permission_grants, users and
+// (for a user with a department) departments.
 class PermissionKeysNotifier : public QObject {
     Q_OBJECT
 public:
     PermissionKeysNotifier(db::AppDatabase& database, ValueNotifier<std::optional<AppSession>>& session);
 
     const AsyncValue<PermissionKeys>& state() const { return state_; }
-    // Computes afresh (re-reading the user's row and department), keeping
-    // the current value until the new one arrives.
+    // Computes afresh, keeping the current value until the new one arrives.
     void invalidate();
 
 signals:

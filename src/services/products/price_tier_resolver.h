@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/money.h"
 #include "data/local/app_database.h"
 
 #include <QCoroTask>
@@ -14,11 +15,13 @@ namespace vx {
 //
 //  - a tier matched:                    its price, id and name; fallback false
 //  - no tier, base-price fallback:      the product's base price; no tier; fallback true
-//  - no tier, fallback not allowed:     0.0; no tier; fallback false
+//  - no tier, fallback not allowed:     0; no tier; fallback false
 //
-// A caller tells that a tier gave the price by priceTierId being set.
+// The price is Money as read from the stored REAL (Money::fromReal), so line
+// totals and sums computed from it are exact. A caller tells that a tier gave
+// the price by priceTierId being set.
 struct ResolvedPrice {
-    double price = 0.0;
+    Money price;
     std::optional<QString> priceTierId;
     std::optional<QString> priceTierName;
     bool isBasePriceFallback = false;
@@ -37,7 +40,7 @@ struct ResolvedPrice {
 //     for all branches. Tiers of any other branch never apply.
 //  3. Within one pass, match() picks the tier.
 //  4. Without a tier: the product's own base price when the caller allows the
-//     fallback, otherwise 0.0.
+//     fallback, otherwise 0.
 //
 // "First" always means the order in which the rows were stored (rowid).
 // Holds nothing but the database and caches nothing: every call reads afresh,

@@ -197,21 +197,42 @@ TEST_F(PermissionsTest, TheKeySetFollowsTheGrantsAndTheSession) {
     EXPECT_TRUE(keys().state().hasValue() && keys().state().value().isEmpty());
 }
 
-TEST_F(PermissionsTest, TheUsersRowIsReadAgainOnlyWhenTheKeySetIsComputedAgain) {
+TEST_F(PermissionsTest, TheKeySetFollowsTheUsersRowAndTheDepartments) {
     addUser("u1", "r-old");
     grant("g1", "role", "r-old", "sales.view");
     grant("g2", "role", "r-new", "products.view");
+    grant("g3", "department", "d1", "reports.view");
     signIn(sessionOf("u1"));
     ASSERT_TRUE(waitUntil([&] { return keysHold("sales.view"); }));
 
+    // A new role on the user's row.
     runTask(db->update(db->users(), db->users().id().equals("u1"), db::UsersCompanion{.role = QStringLiteral("r-new")}));
-    test::processEvents();
-    EXPECT_TRUE(keysHold("sales.view"));
-
-    keys().invalidate();
-    EXPECT_TRUE(keysHold("sales.view"));  // the old value stays until the new one arrives
     ASSERT_TRUE(waitUntil([&] { return keysHold("products.view"); }));
     EXPECT_FALSE(keysHold("sales.view"));
+
+    // A department on the user's row, then its department appears, is
+    // switched off and renamed.
+    runTask(db->update(db->users(), db->users().id().equals("u1"),
+                       db::UsersCompanion{.department = QStringLiteral("Sales")}));
+    addDepartment("d1", "Sales");
+    ASSERT_TRUE(waitUntil([&] { return keysHold("reports.view"); }));
+    runTask(db->update(db->departments(), db->departments().id().equals("d1"),
+                       db::DepartmentsCompanion{.isActive = false}));
+    ASSERT_TRUE(waitUntil([&] { return !keysHold("reports.view"); }));
+    EXPECT_TRUE(keysHold("products.view"));
+    runTask(db->update(db->departments(), db->departments().id().equals("d1"),
+                       db::DepartmentsCompanion{.name = QStringLiteral("Stores"), .isActive = true}));
+    test::processEvents();
+    EXPECT_FALSE(keysHold("reports.view"));
+    runTask(db->update(db->users(), db->users().id().equals("u1"),
+                       db::UsersCompanion{.department = QStringLiteral("Stores")}));
+    ASSERT_TRUE(waitUntil([&] { return keysHold("reports.view"); }));
+
+    // Computing afresh keeps the current value until the new one arrives.
+    keys().invalidate();
+    EXPECT_TRUE(keysHold("reports.view"));
+    ASSERT_TRUE(waitUntil([&] { return keys().state().hasValue(); }));
+    EXPECT_TRUE(keysHold("reports.view"));
 }
 
 TEST_F(PermissionsTest, ManagingPermissionsNeedsTheKeyAndTheMainBranch) {

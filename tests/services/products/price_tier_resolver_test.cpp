@@ -49,8 +49,10 @@ std::optional<QString> text(const char* s) {
 
 QString tierName(const char* id) { return QStringLiteral("Tier ") + QString::fromUtf8(id); }
 
-ResolvedPrice byTier(const char* id, double price) { return {price, QString::fromUtf8(id), tierName(id), false}; }
-ResolvedPrice basePrice(double price) { return {price, std::nullopt, std::nullopt, true}; }
+ResolvedPrice byTier(const char* id, double price) {
+    return {Money::fromReal(price), QString::fromUtf8(id), tierName(id), false};
+}
+ResolvedPrice basePrice(double price) { return {Money::fromReal(price), std::nullopt, std::nullopt, true}; }
 ResolvedPrice unpriced() { return {}; }
 
 class PriceTierResolverTest : public test::DatabaseTest {

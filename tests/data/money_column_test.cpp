@@ -1,0 +1,134 @@
+// Money at the SQL edges: bound as REAL, read back from REAL, INTEGER and
+// text, and sums that match SQLite's own over the same rows to the cent.
+#include "data/local/errors.h"
+#include "data/local/executor.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <iterator>
+#include <limits>
+
+namespace vx::db {
+namespace {
+
+// A database in memory with an executor over it.
+class MemoryDatabase {
+public:
+    MemoryDatabase() {
+        sqlite3_open(":memory:", &handle_);
+        executor_ = std::make_unique<Executor>(handle_);
+    }
+    ~MemoryDatabase() {
+        executor_.reset();
+        sqlite3_close(handle_);
+    }
+    Executor& ex() { return *executor_; }
+    sqlite3* handle() const { return handle_; }
+
+private:
+    sqlite3* handle_ = nullptr;
+    std::unique_ptr<Executor> executor_;
+};
+
+TEST(MoneyColumn, IsBoundAsRealAndReadBackUnchanged) {
+    MemoryDatabase memory;
+    Executor& ex = memory.ex();
+    ex.execute(QStringLiteral("CREATE TABLE \"prices\" (\"id\" INTEGER NOT NULL, \"price\" REAL NOT NULL)"));
+    const Money amounts[] = {Money::fromReal(0.1) + Money::fromReal(0.2), Money::fromText(u"1.005"),
+                             Money::fromWhole(1'000'000'000'000), Money::fromText(u"-2,500.75"), Money()};
+    qint64 id = 0;
+    for (const Money& m : amounts) {
+        const SqlValue bound = toSql(m);
+        ASSERT_TRUE(std::holds_alternative<double>(bound));
+        ex.execute(QStringLiteral("INSERT INTO \"prices\" VALUES (?, ?)"), {++id, bound});
+    }
+    const auto rows = ex.query(QStringLiteral("SELECT \"price\", typeof(\"price\") AS kind FROM \"prices\" ORDER BY \"id\""));
+    ASSERT_EQ(rows.size(), std::size(amounts));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(amounts[i].toText().toStdString());
+        EXPECT_EQ(readText(rows[i].at(QStringLiteral("kind"))), QStringLiteral("real"));
+        EXPECT_EQ(readValue<Money>(rows[i].at(QStringLiteral("price"))), amounts[i]);
+    }
+}
+
+TEST(MoneyColumn, ReadsWholeNumbersAndTextsAndRefusesWhatIsNoAmount) {
+    EXPECT_EQ(readMoney(SqlValue(qint64(1500))), Money::fromWhole(1500));
+    EXPECT_EQ(readMoney(SqlValue(QStringLiteral("12.50"))), Money::fromCents(1250));
+    EXPECT_EQ(readMoney(SqlValue(0.30000000000000004)), Money::fromReal(0.3));
+    const SqlValue refused[] = {SqlValue{}, SqlValue(QStringLiteral("twelve")),
+                                SqlValue(std::numeric_limits<double>::quiet_NaN()), SqlValue(1e300),
+                                SqlValue(std::numeric_limits<qint64>::max())};
+    for (const SqlValue& v : refused) {
+        SCOPED_TRACE(sqlValueText(v).toStdString());
+        EXPECT_THROW(readMoney(v), FormatError);
+    }
+    EXPECT_EQ(textOf(Money::fromCents(-1050)), QStringLiteral("-10.5"));
+}
+
+TEST(MoneyColumn, KindIsRealAndConditionsBindTheReal) {
+    static const ColumnInfo price{"price", "price", ColumnKind::Money, false, "0.0", nullptr, false};
+    EXPECT_EQ(price.definitionSql(), QStringLiteral("\"price\" REAL NOT NULL DEFAULT 0.0"));
+    const Column<Money> column(&price, QStringLiteral("prices"));
+    const Expr cheap = column.isSmallerThanValue(Money::fromText(u"0.3"));
+    EXPECT_EQ(cheap.sql(), QStringLiteral("\"prices\".\"price\" < ?"));
+    ASSERT_EQ(cheap.args().size(), 1u);
+    EXPECT_EQ(cheap.args().front(), SqlValue(0.3));
+}
+
+// A million small lines, as a ledger or a day of sales has them: summed as
+// Money they match SQLite's SUM of the same REAL rows to the cent, and summing
+// the rows read back gives the exact total again.
+TEST(MoneyColumn, AMillionSmallLinesSumToTheCentAsSqliteSumsThem) {
+    MemoryDatabase memory;
+    Executor& ex = memory.ex();
+    ex.execute(QStringLiteral("CREATE TABLE \"lines\" (\"amount\" REAL NOT NULL)"));
+
+    // One prepared statement of a thousand rows, a thousand times, in one
+    // transaction: the system's SQLite has no lookaside memory, and a
+    // statement per row would spend its time in the sanitiser's allocator.
+    constexpr int kRowsPerInsert = 1'000;
+    constexpr int kLines = 1'000 * kRowsPerInsert;
+    QByteArray sql = "INSERT INTO \"lines\" VALUES (?)";
+    for (int k = 1; k < kRowsPerInsert; ++k) sql += ", (?)";
+    Money written;
+    qint64 cents = 0;
+    ex.transaction([&] {
+        sqlite3_stmt* insert = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(memory.handle(), sql.constData(), -1, &insert, nullptr), SQLITE_OK);
+        quint32 seed = 12345;
+        for (int i = 0; i < kLines; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            // Mostly up to 999.99, every tenth line a refund, and the awkward tenths.
+            qint64 lineCents = qint64(seed >> 8) % 100'000;
+            if (i % 10 == 3) lineCents = -lineCents;
+            if (i % 7 == 0) lineCents = 10;
+            if (i % 11 == 0) lineCents = 20;
+            const Money amount = Money::fromCents(lineCents);
+            written += amount;
+            cents += lineCents;
+            sqlite3_bind_double(insert, i % kRowsPerInsert + 1, std::get<double>(toSql(amount)));
+            if (i % kRowsPerInsert == kRowsPerInsert - 1) {
+                ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+                sqlite3_reset(insert);
+            }
+        }
+        sqlite3_finalize(insert);
+    });
+    ASSERT_EQ(written, Money::fromCents(cents));
+
+    const auto sums = ex.query(QStringLiteral("SELECT SUM(\"amount\") AS total, COUNT(*) AS lines FROM \"lines\""));
+    ASSERT_EQ(readInteger(sums.front().at(QStringLiteral("lines"))), kLines);
+    EXPECT_EQ(readMoney(sums.front().at(QStringLiteral("total"))).roundedToCents(), written);
+
+    Money read;
+    sqlite3_stmt* select = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(memory.handle(), "SELECT \"amount\" FROM \"lines\"", -1, &select, nullptr), SQLITE_OK);
+    while (sqlite3_step(select) == SQLITE_ROW) read += readMoney(SqlValue(sqlite3_column_double(select, 0)));
+    sqlite3_finalize(select);
+    EXPECT_EQ(read, written);
+}
+
+}  // namespace
+}  // namespace vx::db
