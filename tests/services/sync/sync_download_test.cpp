@@ -217,6 +217,7 @@ TEST_F(SyncDownloadTest, EveryColumnReadsTheServerKeyOfItsOwnName) {
                 stored[name] = QStringLiteral("7");
                 break;
             case db::ColumnKind::Real:
+            case db::ColumnKind::Money:
                 row[column.sqlName] = 2.5;
                 stored[name] = QStringLiteral("2.5");
                 break;
