@@ -188,12 +188,20 @@ QCoro::Task<void> SyncNotifier::fullSync() {
     const QString userId = session ? session->userId : QString();
     const std::optional<QString> businessId = session ? std::optional<QString>(session->businessId) : std::nullopt;
     // Every unsent change gets a fresh retry count; the unsent grants are queued
-    // again, each under its own id so that a rejection is recorded.
+    // again, each under its own id so that a rejection is recorded. A grant
+    // whose change still waits in the queue (an earlier full synchronisation
+    // that did not get through) is not queued a second time.
     auto prepare = [queue, grants, userId, businessId](db::Executor& ex) {
         ex.update(queue, queue.synced().equals(false), db::SyncQueueCompanion{.retryCount = qint64(0)});
         if (!businessId) return;
+        QSet<QString> waiting;
+        db::Query grantChanges{.where = queue.synced().equals(false) &&
+                                        queue.tableRef().equals(QString::fromUtf8(grants.sqlName()))};
+        for (const auto& row : ex.select(queue, grantChanges))
+            if (row.recordId) waiting.insert(*row.recordId);
         db::Query unsent{.where = grants.businessId().equals(*businessId) && grants.isSynced().equals(false)};
         for (const auto& g : ex.select(grants, unsent)) {
+            if (waiting.contains(g.id)) continue;
             const auto payload = grants.payloadOf(g, {grants.id(), grants.businessId(), grants.targetType(),
                                                       grants.targetId(), grants.actionKey(), grants.isAllowed(),
                                                       grants.createdAt(), grants.updatedAt()});
@@ -266,7 +274,13 @@ QCoro::Task<void> SyncNotifier::run(bool full) {
         setState(state_.copyWith(failed));
         co_return;
     }
-    co_await publishPending();
+    // The run is over whatever the count does: a failure to read it must not
+    // leave the engine busy for good.
+    try {
+        co_await publishPending();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "Sync: the unsent changes could not be counted:" << QString::fromUtf8(e.what());
+    }
     SyncState::Change done{.status = SyncStatus::done, .lastSync = downloadedSince};
     setState(state_.copyWith(done));
 }

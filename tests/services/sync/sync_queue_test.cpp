@@ -119,6 +119,8 @@ TEST_F(SyncQueueTest, FullResyncQueuesEachUnsentGrantWithItsColumns) {
                        db::PermissionGrantsCompanion::insert("g2", "b1", "role", "r1", "sales.view", {.isSynced = true})));
 
     runTask(engine->fullSync());  // offline: the run itself ends at once
+    // A second one while the first one's row still waits queues nothing more.
+    runTask(engine->fullSync());
 
     const auto rows = queued();
     ASSERT_EQ(rows.size(), 1u);
