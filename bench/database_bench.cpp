@@ -5,6 +5,9 @@
 // Run: build/release/bench/database_bench (Release build; see the README).
 #include "data/local/app_database.h"
 
+#include "data/local/tables/products_table.h"
+#include "data/local/tables/users_table.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>

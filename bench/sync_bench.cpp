@@ -6,6 +6,9 @@
 //
 // Upload: 10,000 queued rows sent to the loopback server in chunks of 100; the
 // server's share of the time is taken out, leaving the client's cost per row.
+#include "data/local/tables/order_items_table.h"
+#include "data/local/tables/orders_table.h"
+#include "data/local/tables/products_table.h"
 #include "services/sync/sync_download.h"
 #include "services/sync/sync_notifier.h"
 

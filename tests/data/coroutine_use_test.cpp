@@ -3,6 +3,8 @@
 // forms the code base uses, each checked under AddressSanitizer.
 #include "database_test.h"
 
+#include "data/local/tables/users_table.h"
+
 namespace vx::db {
 namespace {
 

@@ -1,6 +1,11 @@
 // Transactions and reactive queries of the database engine.
 #include "database_test.h"
 
+#include "data/local/tables/businesses_table.h"
+#include "data/local/tables/departments_table.h"
+#include "data/local/tables/sync_queue_table.h"
+#include "data/local/tables/users_table.h"
+
 #include <functional>
 
 namespace vx::db {

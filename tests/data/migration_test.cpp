@@ -4,6 +4,13 @@
 #include "database_test.h"
 #include "schema_files.h"
 
+#include "data/local/tables/businesses_table.h"
+#include "data/local/tables/customers_table.h"
+#include "data/local/tables/manufacturing_orders_table.h"
+#include "data/local/tables/orders_table.h"
+#include "data/local/tables/products_table.h"
+#include "data/local/tables/users_table.h"
+
 #include <QFile>
 
 #include <map>

@@ -3,6 +3,10 @@
 #include "database_test.h"
 #include "schema_files.h"
 
+#include "data/local/tables/businesses_table.h"
+#include "data/local/tables/orders_table.h"
+#include "data/local/tables/users_table.h"
+
 #include <QFile>
 #include <QStandardPaths>
 

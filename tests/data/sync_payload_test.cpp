@@ -3,6 +3,8 @@
 #include "data/local/tables/schema_tables.h"
 
 #include "core/utils/exceptions.h"
+#include "data/local/tables/customers_table.h"
+#include "data/local/tables/manufacturing_orders_table.h"
 
 #include <gtest/gtest.h>
 

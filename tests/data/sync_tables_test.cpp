@@ -1,5 +1,6 @@
 // What the declarations tell the synchronisation: the download's answer keys
 // in their order, and the tables whose rows belong to one business.
+#include "data/local/table.h"
 #include "data/local/tables/schema_tables.h"
 #include "data/local/tables/sync_tables.h"
 

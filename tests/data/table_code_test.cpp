@@ -3,6 +3,11 @@
 // forms, JSON, equality and hash.
 #include "database_test.h"
 
+#include "data/local/tables/businesses_table.h"
+#include "data/local/tables/finance_petty_cash_table.h"
+#include "data/local/tables/sync_queue_table.h"
+#include "data/local/tables/users_table.h"
+
 namespace vx::db {
 namespace {
 

@@ -1,5 +1,6 @@
 #include "presentation/sales/add_customer_dialog.h"
 
+#include "data/local/tables/customers_table.h"
 #include "presentation/auth/auth_widgets.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/widgets/message_bar.h"

@@ -1,6 +1,10 @@
 #include "services/auth/auth_service.h"
 
 #include "core/providers/session_provider.h"
+#include "data/local/tables/branches_table.h"
+#include "data/local/tables/businesses_table.h"
+#include "data/local/tables/sync_queue_table.h"
+#include "data/local/tables/users_table.h"
 #include "services/sync/api_client.h"
 #include "services/sync/sync_notifier.h"
 

@@ -1,6 +1,10 @@
 #include "services/auth/permissions.h"
 
 #include "core/providers/session_provider.h"
+#include "data/local/tables/branches_table.h"
+#include "data/local/tables/departments_table.h"
+#include "data/local/tables/permission_grants_table.h"
+#include "data/local/tables/users_table.h"
 
 namespace vx {
 

@@ -4,6 +4,9 @@
 #include "core/providers/provider_container.h"
 #include "core/providers/value_notifier.h"
 #include "data/local/app_database.h"
+#include "data/local/tables/departments_table.h"
+#include "data/local/tables/permission_grants_table.h"
+#include "data/local/tables/users_table.h"
 #include "services/auth/permission_keys.h"
 
 #include <QCoroTask>

@@ -1,6 +1,8 @@
 #include "services/kit/print_header.h"
 
 #include "core/utils/business_name.h"
+#include "data/local/tables/branches_table.h"
+#include "data/local/tables/businesses_table.h"
 
 namespace vx {
 

@@ -1,5 +1,8 @@
 #include "services/products/price_tier_resolver.h"
 
+#include "data/local/tables/price_tiers_table.h"
+#include "data/local/tables/products_table.h"
+
 #include <utility>
 
 namespace vx {

@@ -2,6 +2,7 @@
 
 #include "core/utils/money.h"
 #include "data/local/app_database.h"
+#include "data/local/tables/price_tiers_table.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -3,6 +3,7 @@
 #include "core/providers/session_provider.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/exceptions.h"
+#include "data/local/tables/customers_table.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>

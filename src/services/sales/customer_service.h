@@ -2,6 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "data/local/app_database.h"
+#include "data/local/tables/customers_table.h"
 
 #include <QCoroTask>
 #include <QString>

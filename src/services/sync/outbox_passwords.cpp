@@ -1,6 +1,7 @@
 #include "services/sync/outbox_passwords.h"
 
 #include "core/providers/session_provider.h"
+#include "data/local/tables/sync_queue_table.h"
 
 namespace vx {
 

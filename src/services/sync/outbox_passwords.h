@@ -3,6 +3,7 @@
 #include "core/platform/secure_store.h"
 #include "core/providers/provider_container.h"
 #include "data/local/app_database.h"
+#include "data/local/tables/sync_queue_table.h"
 
 #include <QCoroTask>
 #include <QDateTime>

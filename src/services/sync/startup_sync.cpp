@@ -5,6 +5,7 @@
 #include "core/utils/exceptions.h"
 #include "core/utils/formatters.h"
 #include "data/local/app_database.h"
+#include "data/local/tables/businesses_table.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QDebug>

@@ -1,6 +1,8 @@
 #include "services/sync/sync_download.h"
 
+#include "data/local/tables/businesses_table.h"
 #include "data/local/tables/sync_tables.h"
+#include "data/local/tables/users_table.h"
 #include "data/sync/sync_conversions.h"
 
 #include <sqlite3.h>

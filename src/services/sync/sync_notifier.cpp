@@ -1,5 +1,7 @@
 #include "services/sync/sync_notifier.h"
 
+#include "data/local/tables/permission_grants_table.h"
+#include "data/local/tables/sync_queue_table.h"
 #include "data/local/tables/sync_tables.h"
 #include "services/sync/sync_download.h"
 

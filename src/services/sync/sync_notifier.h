@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/local/tables/sync_queue_table.h"
 #include "services/sync/api_client.h"
 #include "services/sync/connectivity.h"
 #include "services/sync/outbox_passwords.h"

@@ -4,6 +4,9 @@
 #include "presentation/auth/login_screen.h"
 
 #include "core/providers/session_provider.h"
+#include "data/local/tables/businesses_table.h"
+#include "data/local/tables/sync_queue_table.h"
+#include "data/local/tables/users_table.h"
 #include "presentation/kit/app/vorlitrex_app.h"
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/router/app_pages.h"

@@ -3,6 +3,8 @@
 #include "presentation/auth/permission_gate.h"
 
 #include "core/providers/session_provider.h"
+#include "data/local/tables/permission_grants_table.h"
+#include "data/local/tables/users_table.h"
 #include "database_test.h"
 
 #include <QLabel>

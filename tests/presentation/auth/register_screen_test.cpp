@@ -1,6 +1,8 @@
 // Registration of a new business on the device, and the page that collects it.
 #include "presentation/auth/register_screen.h"
 
+#include "data/local/tables/businesses_table.h"
+#include "data/local/tables/sync_queue_table.h"
 #include "services/sync/api_client.h"
 #include "services/sync/connectivity.h"
 #include "services/sync/outbox_passwords.h"

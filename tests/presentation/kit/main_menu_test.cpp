@@ -1,6 +1,7 @@
 // The main menu: which tiles a user gets, its layouts, and a tile opening its page.
 #include "presentation/kit/menu/main_menu.h"
 
+#include "data/local/tables/branches_table.h"
 #include "services/sync/api_client.h"
 #include "services/sync/connectivity.h"
 #include "core/providers/session_provider.h"

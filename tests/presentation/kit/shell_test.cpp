@@ -2,6 +2,7 @@
 // layouts, over the real root window and router.
 #include "presentation/kit/shell/app_shell.h"
 
+#include "data/local/tables/businesses_table.h"
 #include "services/sync/api_client.h"
 #include "services/sync/connectivity.h"
 #include "core/providers/session_provider.h"

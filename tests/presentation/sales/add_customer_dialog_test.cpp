@@ -2,6 +2,8 @@
 // a real synchronisation engine talking to the loopback server; offscreen.
 #include "presentation/sales/add_customer_dialog.h"
 
+#include "data/local/tables/customers_table.h"
+#include "data/local/tables/sync_queue_table.h"
 #include "services/sync/api_client.h"
 #include "services/sync/connectivity.h"
 #include "core/providers/session_provider.h"

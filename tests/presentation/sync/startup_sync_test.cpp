@@ -3,6 +3,7 @@
 // synchronisation engine talking to the loopback server.
 #include "services/sync/startup_sync.h"
 
+#include "data/local/tables/businesses_table.h"
 #include "services/sync/api_client.h"
 #include "services/sync/connectivity.h"
 #include "core/providers/session_provider.h"

@@ -2,6 +2,10 @@
 // engine talking to the loopback server.
 #include "presentation/sync/sync_button.h"
 
+#include "data/local/tables/customers_table.h"
+#include "data/local/tables/products_table.h"
+#include "data/local/tables/sync_queue_table.h"
+#include "data/local/tables/users_table.h"
 #include "services/sync/api_client.h"
 #include "services/sync/connectivity.h"
 #include "core/providers/session_provider.h"

@@ -1,6 +1,11 @@
 // Offline sign-in and offline registration against a real database file.
 #include "services/auth/auth_service.h"
 
+#include "data/local/tables/branches_table.h"
+#include "data/local/tables/businesses_table.h"
+#include "data/local/tables/products_table.h"
+#include "data/local/tables/sync_queue_table.h"
+#include "data/local/tables/users_table.h"
 #include "services/sync/sync_notifier.h"
 
 #include "database_test.h"

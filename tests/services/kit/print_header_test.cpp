@@ -1,5 +1,8 @@
 #include "services/kit/print_header.h"
 
+#include "data/local/tables/branches_table.h"
+#include "data/local/tables/businesses_table.h"
+
 #include "database_test.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,8 @@
 
 #include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
+#include "data/local/tables/customers_table.h"
+#include "data/local/tables/sync_queue_table.h"
 #include "services/sync/api_client.h"
 #include "services/sync/connectivity.h"
 #include "services/sync/sync_notifier.h"

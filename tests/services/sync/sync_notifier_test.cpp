@@ -2,6 +2,16 @@
 // upload in chunks, the registration, the download and the full resync.
 #include "services/sync/sync_notifier.h"
 
+#include "data/local/tables/categories_table.h"
+#include "data/local/tables/customers_table.h"
+#include "data/local/tables/invoices_table.h"
+#include "data/local/tables/order_items_table.h"
+#include "data/local/tables/orders_table.h"
+#include "data/local/tables/permission_grants_table.h"
+#include "data/local/tables/products_table.h"
+#include "data/local/tables/sync_queue_table.h"
+#include "data/local/tables/users_table.h"
+
 #include "test_server.h"
 #include "database_test.h"
 

@@ -3,6 +3,11 @@
 // the grants that the full resynchronisation queues again.
 #include "services/sync/sync_notifier.h"
 
+#include "data/local/tables/customers_table.h"
+#include "data/local/tables/permission_grants_table.h"
+#include "data/local/tables/products_table.h"
+#include "data/local/tables/sync_queue_table.h"
+
 #include "database_test.h"
 
 #include <QUrl>

@@ -4,6 +4,7 @@
 #include "core/router/app_router.h"
 #include "core/utils/business_name.h"
 #include "data/local/app_database.h"
+#include "data/local/tables/branches_table.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/router/app_pages.h"
 

@@ -2,6 +2,7 @@
 
 #include "core/providers/session_provider.h"
 #include "core/utils/business_name.h"
+#include "data/local/tables/businesses_table.h"
 
 namespace vx {
 
