@@ -2,7 +2,6 @@
 
 #include "services/sync/sync_download.h"
 
-#include <QCoroTimer>
 #include <QDebug>
 #include <QTimer>
 
@@ -225,7 +224,7 @@ QCoro::Task<void> SyncNotifier::fullSync() {
 QCoro::Task<void> SyncNotifier::run(bool full) {
     bool online = connectivity_.isOnline();
     if (!online) {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(offlineRecheckMs));
+        co_await clock->sleep(std::chrono::milliseconds(offlineRecheckMs));
         online = connectivity_.isOnline();
     }
     if (isBusy()) co_return;
@@ -489,6 +488,7 @@ const Provider<SyncNotifier> syncProvider{"syncProvider", [](ProviderContainer& 
                                                   c.read(db::dbProvider), c.read(apiClientProvider),
                                                   c.read(isOnlineProvider), c.read(sessionNotifierProvider),
                                                   c.read(secureStoreProvider));
+                                              engine->clock = &c.read(clockProvider);
                                               engine->publishPending();
                                               // A password left in an unsent payload by an earlier run moves to the keychain.
                                               engine->protectQueuedPasswords();

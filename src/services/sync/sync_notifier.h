@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/platform/clock.h"
 #include "services/sync/api_client.h"
 #include "services/sync/connectivity.h"
 #include "core/providers/session_provider.h"
@@ -78,8 +79,10 @@ public:
     // Moves passwords that unsent payloads carry into the keychain.
     QCoro::Task<void> protectQueuedPasswords();
 
-    // How long the connectivity test waits before its second reading.
+    // How long the connectivity test waits before its second reading, and
+    // the clock it waits on.
     int offlineRecheckMs = 800;
+    Clock* clock = &Clock::system();
 
 signals:
     void changed();

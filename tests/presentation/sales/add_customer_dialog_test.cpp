@@ -56,6 +56,9 @@ struct CreateCase {
     std::vector<std::string> payloadKeys;
 };
 
+// A failing case prints as its name.
+void PrintTo(const CreateCase& c, std::ostream* os) { *os << c.label; }
+
 class CreateCustomerTest : public AddCustomerTest, public ::testing::WithParamInterface<CreateCase> {};
 
 TEST_P(CreateCustomerTest, StoresTheRowAndItsQueueRowTogetherOrNothing) {
