@@ -179,12 +179,10 @@ QString describe(const std::exception_ptr& error) { return messageOf(error); }
 
 }  // namespace
 
-LoginController::LoginController(ProviderContainer& container) : container_(container) {
-    warningTimer_.setSingleShot(true);
-    connect(&warningTimer_, &QTimer::timeout, this, [this] {
-        if (message_ && message_->kind == ScreenMessage::Kind::Warning) setMessage(std::nullopt);
-    });
-}
+LoginController::LoginController(ProviderContainer& container)
+    : container_(container), warningTimer_(container.read(clockProvider), this, [this] {
+          if (message_ && message_->kind == ScreenMessage::Kind::Warning) setMessage(std::nullopt);
+      }) {}
 
 LoginFieldErrors LoginController::validate(const QString& email, const QString& password) {
     LoginFieldErrors errors;
@@ -205,7 +203,7 @@ void LoginController::setBusy(bool busy) {
 void LoginController::setMessage(std::optional<ScreenMessage> message) {
     warningTimer_.stop();
     message_ = std::move(message);
-    if (message_ && message_->kind == ScreenMessage::Kind::Warning) warningTimer_.start(kWarningMs);
+    if (message_ && message_->kind == ScreenMessage::Kind::Warning) warningTimer_.start(kWarning);
     emit changed();
 }
 

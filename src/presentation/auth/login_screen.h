@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/platform/clock.h"
 #include "core/providers/app_session.h"
 #include "core/utils/exceptions.h"
 #include "core/providers/provider_container.h"
@@ -46,7 +47,8 @@ bool isServerRefusal(int status);
 class LoginController : public QObject, public std::enable_shared_from_this<LoginController> {
     Q_OBJECT
 public:
-    static constexpr int kWarningMs = 6000;
+    // How long a warning stays, on the application's clock.
+    static constexpr std::chrono::milliseconds kWarning{6000};
 
     explicit LoginController(ProviderContainer& container);
 
@@ -79,7 +81,7 @@ private:
     std::optional<ScreenMessage> message_;
     bool busy_ = false;
     bool screenShown_ = false;
-    QTimer warningTimer_;
+    OneShotTimer warningTimer_;
 };
 
 // The page of "/login".

@@ -11,6 +11,7 @@
 
 #include "test_server.h"
 #include "database_test.h"
+#include "manual_clock.h"
 #include "widget_support.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 namespace vx::auth {
 namespace {
 
+using namespace std::chrono_literals;
 using test::runTask;
 using test::TestServer;
 using test::waitUntil;
@@ -39,6 +41,7 @@ protected:
         container.overrideWith(secureStoreProvider, std::shared_ptr<SecureStore>(keychain));
         container.overrideWith(apiClientProvider, std::make_shared<ApiClient>(*keychain, apiUrl()));
         container.overrideWith(isOnlineProvider, connectivity);
+        container.overrideWith(clockProvider, std::shared_ptr<Clock>(clock));
         container.read(syncProvider).offlineRecheckMs = 0;
         controller = std::make_shared<LoginController>(container);
     }
@@ -97,6 +100,7 @@ protected:
     TestServer server;
     std::shared_ptr<MemorySecureStore> keychain;
     std::shared_ptr<Connectivity> connectivity;
+    std::shared_ptr<test::ManualClock> clock = std::make_shared<test::ManualClock>();
     ProviderContainer container;
     std::shared_ptr<LoginController> controller;
 };
@@ -361,6 +365,24 @@ TEST_F(LoginTest, UsersWithoutABranchAreWarnedUnlessTheyAreAdministrators) {
                                                      "administrator to assign you."));
         }
     }
+}
+
+TEST_F(LoginTest, TheWarningGoesAfterSixSecondsAndOtherMessagesStay) {
+    addLocalUser(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword), QStringLiteral("manager"), std::nullopt);
+    controller->setScreenShown(true);
+    login(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
+    ASSERT_TRUE(controller->message().has_value());
+    EXPECT_EQ(controller->message()->kind, ScreenMessage::Kind::Warning);
+    clock->advance(LoginController::kWarning - 1ms);
+    EXPECT_TRUE(controller->message().has_value());
+    clock->advance(1ms);
+    EXPECT_FALSE(controller->message().has_value());
+
+    login(QString::fromLatin1(kEmail), QStringLiteral("wrong-pw"));
+    ASSERT_TRUE(controller->message().has_value());
+    EXPECT_NE(controller->message()->kind, ScreenMessage::Kind::Warning);
+    clock->advance(LoginController::kWarning * 2);
+    EXPECT_TRUE(controller->message().has_value()) << "only a warning goes by itself";
 }
 
 TEST_F(LoginTest, ARunWhosePageClosedNeitherNavigatesNorWarns) {

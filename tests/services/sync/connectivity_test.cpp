@@ -43,7 +43,7 @@ TEST(Connectivity, TheFirstReadingIsAnnouncedOnceTheEventLoopTurns) {
                          [&heard](bool previous, bool current) { heard.emplace_back(previous, current); });
         test::processEvents();
         EXPECT_EQ(connectivity.isOnline(), c.online);
-        EXPECT_EQ(heard.size(), size_t(c.announcements));
+        ASSERT_EQ(heard.size(), size_t(c.announcements));
         if (c.announcements == 1) {
             EXPECT_EQ(heard.front(), std::pair(false, true));
         }

@@ -64,6 +64,8 @@ bool VorlitrexApp::event(QEvent* event) {
     if (event->type() == QEvent::Show && windowHandle() && !watchingSurface_) {
         watchingSurface_ = true;
         windowHandle()->installEventFilter(this);
+        // A window that starts minimised has no frame to wait for.
+        if (isMinimized()) QMetaObject::invokeMethod(this, &VorlitrexApp::startServices, Qt::QueuedConnection);
     }
     return QMainWindow::event(event);
 }
