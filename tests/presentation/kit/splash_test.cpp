@@ -36,12 +36,17 @@ public:
         QBuffer buffer(&png_);
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "PNG");
-        server_.route(QStringLiteral("/logo.png"), [this] { return QHttpServerResponse("image/png", png_); });
+        server_.route(QStringLiteral("/logo.png"), [this] {
+            ++logoRequests;
+            return QHttpServerResponse("image/png", png_);
+        });
         server_.route(QStringLiteral("/note.txt"),
                       [] { return QHttpServerResponse("text/plain", QByteArray("not an image")); });
         port_ = server_.listen(QHostAddress::LocalHost, 0);
     }
     QUrl url(const QString& path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path)); }
+
+    int logoRequests = 0;
 
 private:
     QHttpServer server_;
@@ -187,6 +192,26 @@ TEST_F(SplashTest, TheLogoFromTheWebAddressFillsTheCard) {
     const QPoint centre = splash->logo()->mapTo(splash.get(), splash->logo()->rect().center());
     EXPECT_EQ(page.pixelColor(centre), QColor(Qt::red));
     ASSERT_TRUE(test::saveScreenshot(page, QStringLiteral("splash_with_logo")));
+}
+
+// The download's set-up must not delay the page's first frame: the logo is
+// asked for once the page has been painted.
+TEST_F(SplashTest, TheLogoIsAskedForOnlyAfterThePageHasBeenPainted) {
+    LogoServer server;
+    container.overrideWith(productLogoUrlProvider, std::make_shared<QUrl>(server.url(QStringLiteral("/logo.png"))));
+    SplashScreen page(container);
+    page.resize(420, 760);
+    test::processEvents();
+    EXPECT_EQ(page.logo()->status(), NetworkImage::Status::loading);
+    EXPECT_EQ(server.logoRequests, 0);
+
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return page.logo()->status() != NetworkImage::Status::loading; }));
+    EXPECT_EQ(page.logo()->status(), NetworkImage::Status::loaded);
+    EXPECT_EQ(server.logoRequests, 1);
+    page.update();
+    test::processEvents();
+    EXPECT_EQ(server.logoRequests, 1) << "asked for once";
 }
 
 TEST_F(SplashTest, RendersTheBrandPage) {
