@@ -3,6 +3,29 @@
 #include "presentation/kit/app/vorlitrex_app.h"
 
 #include <QApplication>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+// With VX_FIRST_FRAME set, the application prints "first-frame " and the
+// time of its first painted frame in nanoseconds since the epoch; with the
+// value "exit" it then quits. bench/first_window measures the start with it.
+void reportFirstFrame(vx::VorlitrexApp& root) {
+    const QByteArray mode = qgetenv("VX_FIRST_FRAME");
+    if (mode.isEmpty()) return;
+    QObject::connect(&root, &vx::VorlitrexApp::firstFrameShown, &root, [quit = mode == "exit"] {
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        std::printf("first-frame %lld\n",
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+        std::fflush(stdout);
+        if (quit) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    });
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -17,7 +40,9 @@ int main(int argc, char** argv) {
     vx::ProviderContainer container;
     container.overrideWith(vx::db::dbProvider, database);
 
+    // The window first; it starts the services after its first frame.
     vx::VorlitrexApp root(container);
+    reportFirstFrame(root);
     root.show();
     return app.exec();
 }

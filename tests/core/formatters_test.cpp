@@ -23,6 +23,9 @@ struct AmountCase {
     const char* expected;
 };
 
+// A failing case prints as its name.
+void PrintTo(const AmountCase& c, std::ostream* os) { *os << c.name; }
+
 const std::vector<AmountCase> kMoneyCases = {
     {"GroupsAndDropsThirdDecimal", "USD", 1234567.891, "$ 1,234,567.89"},
     {"WholeAmount", "UGX", 1500, "UGX 1,500"},

@@ -1,6 +1,6 @@
 #include "core/platform/update_notifier.h"
 
-#include <QTimer>
+#include "core/platform/clock.h"
 
 namespace vx {
 
@@ -22,7 +22,7 @@ UpdateCheck::UpdateCheck(ProviderContainer& container) : container_(container) {
 void UpdateCheck::start() {
     if (started_) return;
     started_ = true;
-    QTimer::singleShot(delayMs, this, [this] { run(); });
+    container_.read(clockProvider).callLater(kDelay, this, [this] { run(); });
 }
 
 QCoro::Task<void> UpdateCheck::run() {

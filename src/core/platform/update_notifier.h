@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
+
 namespace vx {
 
 // Where an update of the application stands. Only `idle` is used: the
@@ -44,12 +46,10 @@ extern const Provider<UpdateNotifier> updateProvider;
 class UpdateCheck : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kDefaultDelayMs = 5000;
+    // How long after start() the check runs, on the application's clock.
+    static constexpr std::chrono::milliseconds kDelay{5000};
 
     explicit UpdateCheck(ProviderContainer& container);
-
-    // Set before start().
-    int delayMs = kDefaultDelayMs;
 
     // Schedules the check; calling it again does nothing.
     void start();

@@ -64,6 +64,7 @@ QColor colorOf(SyncTone tone) {
 SyncIconButton::SyncIconButton(ProviderContainer& container, QWidget* parent)
     : QToolButton(parent),
       container_(container),
+      clock_(container.read(clockProvider)),
       engine_(container.read(syncProvider)),
       connectivity_(container.read(isOnlineProvider)),
       look_(SyncButtonLook::of(engine_.state(), connectivity_.isOnline(), false)) {
@@ -86,7 +87,7 @@ QSize SyncIconButton::sizeHint() const { return {40, 40}; }
 void SyncIconButton::refresh() {
     const SyncState& state = engine_.state();
     if (justSynced_ && state.status == SyncStatus::done) {
-        QTimer::singleShot(justSyncedHoldMs, this, [this] {
+        clock_.callLater(kJustSyncedHold, this, [this] {
             justSynced_ = false;
             refresh();
         });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/platform/clock.h"
 #include "core/providers/provider_container.h"
 #include "presentation/kit/widgets/message_bar.h"
 #include "services/sync/sync_notifier.h"
@@ -55,7 +56,7 @@ public:
     explicit SyncIconButton(ProviderContainer& container, QWidget* parent = nullptr);
 
     // How long the check mark stays after a successful tap has finished.
-    int justSyncedHoldMs = 2000;
+    static constexpr std::chrono::milliseconds kJustSyncedHold{2000};
 
     const SyncButtonLook& look() const { return look_; }
     bool justSynced() const { return justSynced_; }
@@ -71,6 +72,7 @@ private:
     static QCoro::Task<void> runFullSync(ProviderContainer& container, QPointer<SyncIconButton> button);
 
     ProviderContainer& container_;
+    Clock& clock_;
     SyncNotifier& engine_;
     Connectivity& connectivity_;
     SyncButtonLook look_;

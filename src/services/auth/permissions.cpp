@@ -184,10 +184,10 @@ void PermissionGateModel::update() {
 
 // --- Synchronisation ------------------------------------------------------------------
 
-SyncThrottle::SyncThrottle(SyncRunner run, Clock now) : run_(std::move(run)), now_(std::move(now)) {}
+SyncThrottle::SyncThrottle(SyncRunner run, Clock& clock) : run_(std::move(run)), clock_(clock) {}
 
 QCoro::Task<bool> SyncThrottle::autoSync() {
-    const QDateTime now = now_();
+    const QDateTime now = clock_.now();
     if (last_ && last_->msecsTo(now) < kWait.count()) co_return false;
     last_ = now;
     try {
@@ -199,7 +199,7 @@ QCoro::Task<bool> SyncThrottle::autoSync() {
 }
 
 QCoro::Task<SyncRunResult> SyncThrottle::manualSync() {
-    last_ = now_();
+    last_ = clock_.now();
     SyncRunResult result;
     try {
         co_await run_();
@@ -220,7 +220,7 @@ const Provider<ValueNotifier<SyncSnapshot>> permissionSyncStatusProvider{
 const Provider<SyncThrottle> permissionSyncThrottleProvider{
     "permissionSyncThrottleProvider", [](ProviderContainer& c) {
         SyncRunner& runner = c.read(permissionSyncRunnerProvider);
-        return std::make_shared<SyncThrottle>([&runner] { return runner(); });
+        return std::make_shared<SyncThrottle>([&runner] { return runner(); }, c.read(clockProvider));
     }};
 
 }  // namespace vx

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/platform/clock.h"
 #include "core/providers/app_session.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/value_notifier.h"
@@ -176,10 +177,9 @@ struct SyncRunResult {
 // run that a page started; the button runs at any time and restarts the wait.
 class SyncThrottle {
 public:
-    using Clock = std::function<QDateTime()>;
     static constexpr std::chrono::milliseconds kWait{45'000};
 
-    explicit SyncThrottle(SyncRunner run, Clock now = &QDateTime::currentDateTime);
+    explicit SyncThrottle(SyncRunner run, Clock& clock = Clock::system());
 
     // When the last run started; none before the first.
     std::optional<QDateTime> lastStarted() const { return last_; }
@@ -192,7 +192,7 @@ public:
 
 private:
     SyncRunner run_;
-    Clock now_;
+    Clock& clock_;
     std::optional<QDateTime> last_;
 };
 

@@ -1,5 +1,6 @@
 #include "services/sync/startup_sync.h"
 
+#include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
 #include "core/utils/business_name.h"
 #include "core/utils/exceptions.h"
@@ -37,7 +38,7 @@ void StartupSync::onSessionChanged() {
         ProviderContainer* container = &container_;
         QTimer::singleShot(0, this, [container, repaired = *session] { repairBusinessName(*container, repaired); });
     }
-    QTimer::singleShot(delayMs, this, [this] {
+    container_.read(clockProvider).callLater(kDelay, this, [this] {
         container_.read(syncProvider).sync();
         emit syncStarted();
     });

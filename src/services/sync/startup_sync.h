@@ -6,6 +6,8 @@
 #include <QCoroTask>
 #include <QObject>
 
+#include <chrono>
+
 namespace vx {
 
 // The synchronisation that follows each change of the session: a while after
@@ -19,13 +21,11 @@ namespace vx {
 class StartupSync : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kDefaultDelayMs = 3000;
+    // How long after a session change the synchronisation starts, on the
+    // application's clock.
+    static constexpr std::chrono::milliseconds kDelay{3000};
 
     explicit StartupSync(ProviderContainer& container);
-
-    // How long after a session change the synchronisation starts. Set it
-    // before start(); a change applies to the synchronisations scheduled after.
-    int delayMs = kDefaultDelayMs;
 
     // Follows the session from now on, and reacts to the current one at once.
     // Calling it again does nothing.

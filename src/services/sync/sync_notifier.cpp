@@ -5,7 +5,6 @@
 #include "data/local/tables/sync_tables.h"
 #include "services/sync/sync_download.h"
 
-#include <QCoroTimer>
 #include <QDebug>
 #include <QTimer>
 
@@ -219,7 +218,8 @@ QCoro::Task<void> SyncNotifier::fullSync() {
 QCoro::Task<void> SyncNotifier::run(bool full) {
     bool online = connectivity_.isOnline();
     if (!online) {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(offlineRecheckMs));
+        // Bound to the engine: a run whose engine has gone meanwhile ends here.
+        co_await clock->sleep(std::chrono::milliseconds(offlineRecheckMs), this);
         online = connectivity_.isOnline();
     }
     if (isBusy()) co_return;
@@ -519,6 +519,7 @@ const Provider<SyncNotifier> syncProvider{"syncProvider", [](ProviderContainer& 
                                                   c.read(db::dbProvider), c.read(apiClientProvider),
                                                   c.read(isOnlineProvider), c.read(sessionNotifierProvider),
                                                   c.read(secureStoreProvider));
+                                              engine->clock = &c.read(clockProvider);
                                               engine->publishPending();
                                               // A password left in an unsent payload by an earlier run moves to the keychain.
                                               engine->protectQueuedPasswords();

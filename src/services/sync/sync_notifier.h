@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/platform/clock.h"
 #include "data/local/tables/sync_queue_table.h"
 #include "services/sync/api_client.h"
 #include "services/sync/connectivity.h"
@@ -136,8 +137,10 @@ public:
     // The passwords that queued changes carry (a registration, a new user).
     OutboxPasswords& passwords() { return passwords_; }
 
-    // How long the connectivity test waits before its second reading.
+    // How long the connectivity test waits before its second reading, and
+    // the clock it waits on.
     int offlineRecheckMs = 800;
+    Clock* clock = &Clock::system();
 
 signals:
     void changed();

@@ -18,6 +18,7 @@
 
 #include "app_test.h"
 #include "database_test.h"
+#include "manual_clock.h"
 #include "test_server.h"
 #include "widget_support.h"
 
@@ -26,6 +27,7 @@
 namespace vx::auth {
 namespace {
 
+using namespace std::chrono_literals;
 using test::runTask;
 using test::TestServer;
 using test::waitUntil;
@@ -45,6 +47,7 @@ protected:
         container.overrideWith(secureStoreProvider, std::shared_ptr<SecureStore>(keychain));
         container.overrideWith(apiClientProvider, std::make_shared<ApiClient>(*keychain, apiUrl()));
         container.overrideWith(isOnlineProvider, connectivity);
+        container.overrideWith(clockProvider, std::shared_ptr<Clock>(clock));
         container.read(syncProvider).offlineRecheckMs = 0;
         controller = std::make_shared<LoginController>(container);
         followWindowMessages();
@@ -118,6 +121,7 @@ protected:
     TestServer server;
     std::shared_ptr<MemorySecureStore> keychain;
     std::shared_ptr<Connectivity> connectivity;
+    std::shared_ptr<test::ManualClock> clock = std::make_shared<test::ManualClock>();
     ProviderContainer container;
     std::shared_ptr<LoginController> controller;
     // What the run's scope follows: the page, shown while it exists.

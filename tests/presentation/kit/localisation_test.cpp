@@ -11,7 +11,9 @@
 #include "test_support.h"
 #include "widget_support.h"
 
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QPushButton>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QSet>
@@ -36,6 +38,80 @@ TEST_F(LocalisationTest, SupportedLanguagesInOrderAndFallback) {
     EXPECT_EQ(l10n::resolveLanguage(QStringLiteral("de")), QStringLiteral("en"));
     EXPECT_EQ(l10n::resolveLanguage(QString()), QStringLiteral("en"));
     EXPECT_EQ(l10n::resolveLanguage(QStringLiteral("sw")), QStringLiteral("sw"));
+}
+
+TEST_F(LocalisationTest, TheLookupGivesEachLanguageItsTextsByTheLanguageCode) {
+    struct Case {
+        const char* locale;
+        const char* name;
+        const char* description;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"en", "en", "Description", "Status"},
+        {"fr", "fr", "Description", "Statut"},
+        {"sw", "sw", "Maelezo", "Hali"},
+        {"pt", "pt", "Descrição", "Status"},
+        {"ar", "ar", "الوصف", "الحالة"},
+        {"pt_BR", "pt", "Descrição", "Status"},  // the country does not matter
+        {"ar-EG", "ar", "الوصف", "الحالة"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        EXPECT_TRUE(l10n::isSupported(QString::fromLatin1(c.locale)));
+        const std::unique_ptr<AppLocalizations> texts = lookupAppLocalizations(QString::fromLatin1(c.locale));
+        ASSERT_NE(texts, nullptr);
+        EXPECT_EQ(texts->localeName(), QString::fromLatin1(c.name));
+        EXPECT_EQ(texts->description(), QString::fromUtf8(c.description));
+        EXPECT_EQ(texts->status(), QString::fromUtf8(c.status));
+    }
+}
+
+TEST_F(LocalisationTest, TheLookupOfAnUnsupportedLanguageFailsWithItsMessage) {
+    for (const char* locale : {"de", "de_DE", "", "english"}) {
+        SCOPED_TRACE(locale);
+        EXPECT_FALSE(l10n::isSupported(QString::fromLatin1(locale)));
+        try {
+            lookupAppLocalizations(QString::fromLatin1(locale));
+            ADD_FAILURE() << "no error";
+        } catch (const UnsupportedLocaleError& e) {
+            const QString expectedStart =
+                QStringLiteral("AppLocalizations.delegate failed to load unsupported locale \"%1\". This is likely "
+                               "an issue with the localizations generation tool. ")
+                    .arg(QString::fromLatin1(locale));
+            EXPECT_TRUE(e.message().startsWith(expectedStart)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("sample application"))) << "asks for a report";
+        }
+    }
+    // The application asks only for resolved languages, so it never meets the error.
+    localisation.apply(QStringLiteral("de"));
+    EXPECT_EQ(localisation.texts().localeName(), QStringLiteral("en"));
+    localisation.apply(QStringLiteral("sw"));
+    EXPECT_EQ(localisation.texts().status(), QStringLiteral("Hali"));
+}
+
+// Qt's standard controls and dialogs speak the session's language where Qt
+// has a translation for it (Swahili has none: its controls stay English).
+TEST_F(LocalisationTest, QtsOwnTextsFollowTheLanguage) {
+    struct Case {
+        const char* language;
+        bool hasQtTranslation;
+        const char* cancel;
+    };
+    const Case cases[] = {
+        {"fr", true, "Annuler"}, {"ar", true, "ألغِ"}, {"pt", true, "Cancelar"},
+        {"sw", false, "Cancel"}, {"en", false, "Cancel"}, {"de", false, "Cancel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        localisation.apply(QString::fromLatin1(c.language));
+        EXPECT_EQ(localisation.hasQtTranslation(), c.hasQtTranslation);
+        QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')), QString::fromUtf8(c.cancel));
+    }
+    // Going back to English takes Qt's translation away again.
+    localisation.apply(QStringLiteral("en"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
 }
 
 struct LanguageCase {

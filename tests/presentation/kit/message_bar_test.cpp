@@ -4,11 +4,11 @@
 #include "presentation/kit/theme/app_theme.h"
 #include "core/utils/exceptions.h"
 
+#include "manual_clock.h"
 #include "test_support.h"
 #include "widget_support.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -16,6 +16,7 @@
 namespace vx {
 namespace {
 
+using namespace std::chrono_literals;
 using test::colorsNear;
 
 class MessageBarTest : public ::testing::Test {
@@ -83,21 +84,52 @@ TEST_F(MessageBarTest, FloatsOverTheBottomOfTheWindowAndFollowsItsSize) {
 }
 
 TEST_F(MessageBarTest, AMessageHidesAfterItsTimeAndANewOneReplacesIt) {
-    MessageBar* bar = MessageBar::of(&window);
-    QElapsedTimer clock;
-    clock.start();
+    test::ManualClock clock;
+    auto* bar = new MessageBar(&window, clock);
+    EXPECT_EQ(MessageBar::of(&window), bar) << "the window's bar";
+    int dismissals = 0;
+    QObject::connect(bar, &MessageBar::dismissed, [&dismissals] { ++dismissals; });
+
     bar->showMessage(MessageKind::warning, QStringLiteral("Nothing to export"), 300);
-    ASSERT_TRUE(test::waitUntil([&] { return clock.elapsed() >= 150; }));
-    bar->showMessage(MessageKind::success, QStringLiteral("Exported"), 400);
-    ASSERT_TRUE(test::waitUntil([&] { return clock.elapsed() >= 400; }));
+    clock.advance(150ms);
+    bar->showMessage(MessageKind::success, QStringLiteral("Exported"), 400);  // its time runs from now
+    clock.advance(250ms);
     // The first message's time has passed; the second, started later, still runs.
     EXPECT_TRUE(bar->isShowingMessage());
     EXPECT_EQ(bar->text(), QStringLiteral("Exported"));
     EXPECT_EQ(bar->kind(), MessageKind::success);
-    ASSERT_TRUE(test::waitUntil([&] { return !bar->isShowingMessage(); }, std::chrono::seconds(2)));
-    EXPECT_GE(clock.elapsed(), 500);  // well after the first message's 300 ms
+    EXPECT_EQ(dismissals, 0);
+
+    clock.advance(149ms);
+    EXPECT_TRUE(bar->isShowingMessage());
+    clock.advance(1ms);
+    EXPECT_FALSE(bar->isShowingMessage());
     EXPECT_FALSE(bar->isVisible());
     EXPECT_TRUE(bar->text().isEmpty());
+    EXPECT_EQ(dismissals, 1);
+}
+
+TEST_F(MessageBarTest, DismissingEndsTheMessageAtOnceAndItsTimeWithIt) {
+    test::ManualClock clock;
+    auto* bar = new MessageBar(&window, clock);
+    int dismissals = 0;
+    QObject::connect(bar, &MessageBar::dismissed, [&dismissals] { ++dismissals; });
+    showMessage(field, MessageKind::info, QStringLiteral("Copied to clipboard"));
+    EXPECT_EQ(bar->durationMs(), MessageBar::kDefaultDurationMs);
+    EXPECT_EQ(clock.nextDue(), std::chrono::milliseconds(MessageBar::kDefaultDurationMs));
+
+    bar->dismiss();
+    EXPECT_FALSE(bar->isShowingMessage());
+    EXPECT_EQ(clock.pendingCount(), 0);
+    bar->dismiss();  // already hidden: nothing more
+    EXPECT_EQ(dismissals, 1);
+
+    showMessage(field, MessageKind::error, QStringLiteral("Sync failed: Exception: Server down"), 8000);
+    clock.advance(7999ms);
+    EXPECT_TRUE(bar->isShowingMessage());
+    clock.advance(1ms);
+    EXPECT_FALSE(bar->isShowingMessage());
+    EXPECT_EQ(dismissals, 2);
 }
 
 TEST_F(MessageBarTest, FailuresShowTheirMessageBehindThePrefix) {

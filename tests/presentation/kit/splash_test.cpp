@@ -3,17 +3,19 @@
 #include "presentation/kit/splash/splash_screen.h"
 
 #include "core/providers/session_provider.h"
+#include "core/platform/clock.h"
 #include "presentation/kit/router/app_pages.h"
 #include "core/platform/secure_store.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/network_image.h"
 
+#include "manual_clock.h"
+#include "session_builder.h"
 #include "test_support.h"
 #include "widget_support.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QHttpServer>
 #include <QHttpServerResponse>
 #include <QLabel>
@@ -21,6 +23,7 @@
 namespace vx {
 namespace {
 
+using namespace std::chrono_literals;
 using splash::SplashScreen;
 using test::waitUntil;
 
@@ -33,12 +36,17 @@ public:
         QBuffer buffer(&png_);
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "PNG");
-        server_.route(QStringLiteral("/logo.png"), [this] { return QHttpServerResponse("image/png", png_); });
+        server_.route(QStringLiteral("/logo.png"), [this] {
+            ++logoRequests;
+            return QHttpServerResponse("image/png", png_);
+        });
         server_.route(QStringLiteral("/note.txt"),
                       [] { return QHttpServerResponse("text/plain", QByteArray("not an image")); });
         port_ = server_.listen(QHostAddress::LocalHost, 0);
     }
     QUrl url(const QString& path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path)); }
+
+    int logoRequests = 0;
 
 private:
     QHttpServer server_;
@@ -51,6 +59,7 @@ protected:
     void SetUp() override {
         TempDocumentsTest::SetUp();
         container.overrideWith(secureStoreProvider, std::shared_ptr<SecureStore>(std::make_shared<MemorySecureStore>()));
+        container.overrideWith(clockProvider, std::shared_ptr<Clock>(clock));
     }
     void TearDown() override {
         splash.reset();
@@ -64,6 +73,8 @@ protected:
         splash->show();
     }
     QString location() { return container.read(appRouterProvider).location(); }
+    // Ends the entrance at once, as its 1.2 seconds would.
+    void finishEntrance() { splash->entrance().setCurrentTime(SplashScreen::kAnimationMs); }
 
     // The share of the logo's pixels that are close to the colour.
     static double shareOf(const QImage& image, const QColor& color) {
@@ -78,32 +89,66 @@ protected:
         return double(hits) / (image.width() * image.height());
     }
 
+    std::shared_ptr<test::ManualClock> clock = std::make_shared<test::ManualClock>();
     ProviderContainer container;
     std::unique_ptr<SplashScreen> splash;
 };
 
-TEST_F(SplashTest, SignedOutItMovesToTheSignInPageAfterTwoSeconds) {
-    QElapsedTimer clock;
-    clock.start();
+TEST_F(SplashTest, TheContentFadesInAndGrowsToFullSize) {
     start(QUrl());
-    EXPECT_EQ(location(), QStringLiteral("/splash"));
     EXPECT_DOUBLE_EQ(splash->fade(), 0.0);
     EXPECT_DOUBLE_EQ(splash->scale(), 0.7);
+    EXPECT_FALSE(splash->entranceFinished());
 
-    ASSERT_TRUE(waitUntil([&] { return splash->entranceFinished(); }, std::chrono::seconds(3)));
+    splash->entrance().setCurrentTime(SplashScreen::kAnimationMs / 2);
+    EXPECT_GT(splash->fade(), 0.0);
+    EXPECT_LT(splash->fade(), 0.5) << "an ease-in: slow at first";
+    EXPECT_GT(splash->scale(), 0.7);
+
+    finishEntrance();
+    EXPECT_TRUE(splash->entranceFinished());
     EXPECT_DOUBLE_EQ(splash->fade(), 1.0);
     EXPECT_DOUBLE_EQ(splash->scale(), 1.0);
-    EXPECT_EQ(location(), QStringLiteral("/splash"));
+}
 
-    ASSERT_TRUE(waitUntil([&] { return location() == QLatin1String("/login"); }, std::chrono::seconds(4)));
-    EXPECT_GE(clock.elapsed(), 1900);
+TEST_F(SplashTest, AfterTwoSecondsItGoesToTheSignInPageOrToTheMainMenu) {
+    struct Case {
+        const char* name;
+        bool signedIn;
+        const char* destination;
+    };
+    for (const Case& c : {Case{"signed out", false, "/login"}, Case{"signed in", true, "/dashboard"}}) {
+        SCOPED_TRACE(c.name);
+        ProviderContainer fresh;
+        auto keychain = std::make_shared<MemorySecureStore>();
+        fresh.overrideWith(secureStoreProvider, std::shared_ptr<SecureStore>(keychain));
+        fresh.overrideWith(clockProvider, std::shared_ptr<Clock>(clock));
+        fresh.overrideWith(productLogoUrlProvider, std::make_shared<QUrl>());
+        // A router that redirects nothing (as while the session loads): where
+        // it ends up is where the splash sent it.
+        fresh.overrideWith(appRouterProvider,
+                           std::make_shared<AppRouter>(appPages().routes(), [] { return SessionState::loading(); }));
+        SessionNotifier& session = fresh.read(sessionNotifierProvider);
+        ASSERT_TRUE(waitUntil([&] { return !session.isLoading(); }));
+        if (c.signedIn) test::runTask(session.save(test::anAdmin()));
+
+        SplashScreen page(fresh);
+        page.show();
+        clock->advance(SplashScreen::kNavigateDelay - 1ms);
+        EXPECT_EQ(fresh.read(appRouterProvider).location(), QStringLiteral("/splash"));
+        clock->advance(1ms);
+        EXPECT_EQ(fresh.read(appRouterProvider).location(), QString::fromLatin1(c.destination));
+    }
 }
 
 TEST_F(SplashTest, APageGoneBeforeItsTimeNavigatesNowhere) {
     start(QUrl());
-    ASSERT_TRUE(waitUntil([&] { return splash->entranceFinished(); }, std::chrono::seconds(3)));
+    clock->advance(1s);
     splash.reset();
-    ASSERT_FALSE(waitUntil([&] { return location() != QLatin1String("/splash"); }, std::chrono::milliseconds(1500)));
+    clock->advance(SplashScreen::kNavigateDelay);
+    test::processEvents();
+    EXPECT_EQ(location(), QStringLiteral("/splash"));
+    EXPECT_EQ(clock->pendingCount(), 0);
 }
 
 TEST_F(SplashTest, WithoutTheLogoACalculatorStandsInAndTheRestShows) {
@@ -122,6 +167,7 @@ TEST_F(SplashTest, WithoutTheLogoACalculatorStandsInAndTheRestShows) {
         SCOPED_TRACE(c.name);
         ProviderContainer fresh;
         fresh.overrideWith(secureStoreProvider, std::shared_ptr<SecureStore>(std::make_shared<MemorySecureStore>()));
+        fresh.overrideWith(clockProvider, std::shared_ptr<Clock>(clock));
         fresh.overrideWith(productLogoUrlProvider, std::make_shared<QUrl>(c.url));
         SplashScreen page(fresh);
         page.resize(420, 760);
@@ -141,7 +187,7 @@ TEST_F(SplashTest, TheLogoFromTheWebAddressFillsTheCard) {
     start(server.url(QStringLiteral("/logo.png")));
     ASSERT_TRUE(waitUntil([&] { return splash->logo()->status() != NetworkImage::Status::loading; }));
     ASSERT_EQ(splash->logo()->status(), NetworkImage::Status::loaded);
-    ASSERT_TRUE(waitUntil([&] { return splash->entranceFinished(); }, std::chrono::seconds(3)));
+    finishEntrance();
 
     const QImage page = splash->grab().toImage();
     const QPoint centre = splash->logo()->mapTo(splash.get(), splash->logo()->rect().center());
@@ -149,10 +195,30 @@ TEST_F(SplashTest, TheLogoFromTheWebAddressFillsTheCard) {
     ASSERT_TRUE(test::saveScreenshot(page, QStringLiteral("splash_with_logo")));
 }
 
+// The download's set-up must not delay the page's first frame: the logo is
+// asked for once the page has been painted.
+TEST_F(SplashTest, TheLogoIsAskedForOnlyAfterThePageHasBeenPainted) {
+    LogoServer server;
+    container.overrideWith(productLogoUrlProvider, std::make_shared<QUrl>(server.url(QStringLiteral("/logo.png"))));
+    SplashScreen page(container);
+    page.resize(420, 760);
+    test::processEvents();
+    EXPECT_EQ(page.logo()->status(), NetworkImage::Status::loading);
+    EXPECT_EQ(server.logoRequests, 0);
+
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return page.logo()->status() != NetworkImage::Status::loading; }));
+    EXPECT_EQ(page.logo()->status(), NetworkImage::Status::loaded);
+    EXPECT_EQ(server.logoRequests, 1);
+    page.update();
+    test::processEvents();
+    EXPECT_EQ(server.logoRequests, 1) << "asked for once";
+}
+
 TEST_F(SplashTest, RendersTheBrandPage) {
     test::AppThemeScope themed;  // as the application shows it
     start(QUrl(QStringLiteral("http://127.0.0.1:1/logo.png")));
-    ASSERT_TRUE(waitUntil([&] { return splash->entranceFinished(); }, std::chrono::seconds(3)));
+    finishEntrance();
     const QImage page = splash->grab().toImage();
     ASSERT_TRUE(test::saveScreenshot(page, QStringLiteral("splash")));
     // The diagonal gradient: indigo at the top left, violet at the bottom right.

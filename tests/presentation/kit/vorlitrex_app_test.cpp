@@ -14,9 +14,14 @@
 #include "presentation/kit/shell/app_shell.h"
 #include "presentation/kit/tour/tour_controller.h"
 #include "presentation/kit/tour/tour_overlay.h"
+#include "presentation/kit/splash/splash_screen.h"
+#include "services/sync/startup_sync.h"
+#include "services/sync/sync_notifier.h"
 
-#include "test_server.h"
 #include "app_test.h"
+#include "fake_connectivity_feed.h"
+#include "session_builder.h"
+#include "test_server.h"
 #include "test_support.h"
 #include "widget_support.h"
 
@@ -31,6 +36,7 @@
 namespace vx {
 namespace {
 
+using namespace std::chrono_literals;
 using test::runTask;
 using test::waitUntil;
 
@@ -38,25 +44,89 @@ class VorlitrexAppTest : public test::AppContainerTest {
 protected:
     void TearDown() override {
         app.reset();
+        if (restarted && restarted->exists(syncProvider)) {
+            SyncNotifier& engine = restarted->read(syncProvider);
+            waitUntil([&] { return !engine.isBusy(); });
+        }
+        restarted.reset();
         AppContainerTest::TearDown();
     }
     QString location() { return container.read(appRouterProvider).location(); }
+    // A second start of the application on this device, its connectivity fed
+    // by `feed` the way the platform's notifications would feed it.
+    ProviderContainer& restartWithFeed() {
+        restarted = std::make_unique<ProviderContainer>();
+        wire(*restarted, &feed);
+        return *restarted;
+    }
+    // Shows the window and waits for its first frame, after which its services run.
+    void showAndPaint(ProviderContainer& target) {
+        app = std::make_unique<VorlitrexApp>(target);
+        app->show();
+        ASSERT_TRUE(waitUntil([&] { return app->servicesStarted(); }));
+    }
 
+    test::FakeConnectivityFeed feed;
+    std::unique_ptr<ProviderContainer> restarted;
     std::unique_ptr<VorlitrexApp> app;
 };
 
-TEST_F(VorlitrexAppTest, SignedOutStartGoesFromTheSplashToTheSignInPage) {
+TEST_F(VorlitrexAppTest, TheFirstFrameShowsTheSplashAndTheServicesStartAfterIt) {
     app = std::make_unique<VorlitrexApp>(container);
+    auto* splash = qobject_cast<splash::SplashScreen*>(app->currentPage());
+    ASSERT_NE(splash, nullptr);
+    // Before the first frame: nothing but the window and its first page.
+    EXPECT_FALSE(app->servicesStarted());
+    EXPECT_FALSE(container.exists(sessionNotifierProvider)) << "the stored session, and the keychain behind it";
+    EXPECT_FALSE(container.exists(secureStoreProvider));
+    EXPECT_FALSE(container.exists(syncProvider));
+    EXPECT_FALSE(container.exists(isOnlineProvider));
+    EXPECT_FALSE(container.exists(autoSyncProvider));
+    EXPECT_FALSE(container.exists(startupSyncProvider));
+    EXPECT_FALSE(container.exists(updateCheckProvider));
+    EXPECT_FALSE(container.exists(appRouterProvider));
+
+    int frames = 0;
+    bool startedAfterTheFrame = false;
+    QObject::connect(app.get(), &VorlitrexApp::firstFrameShown, [&] {
+        ++frames;
+        startedAfterTheFrame = !app->servicesStarted();
+    });
     app->show();
+    ASSERT_TRUE(waitUntil([&] { return app->servicesStarted(); }));
+    EXPECT_EQ(frames, 1);
+    EXPECT_TRUE(startedAfterTheFrame);
+    for (bool made : {container.exists(sessionNotifierProvider), container.exists(syncProvider),
+                      container.exists(isOnlineProvider), container.exists(autoSyncProvider),
+                      container.exists(startupSyncProvider), container.exists(updateCheckProvider)}) {
+        EXPECT_TRUE(made);
+    }
+    // The router starts where the window did, and keeps the page it showed.
     EXPECT_EQ(location(), QStringLiteral("/splash"));
-    ASSERT_TRUE(waitUntil([&] { return location() == QLatin1String("/login"); }, std::chrono::seconds(6)));
+    EXPECT_EQ(app->currentPage(), splash);
+
+    app->update();
+    test::processEvents();
+    app->startServices();  // again: nothing more
+    EXPECT_EQ(frames, 1);
+}
+
+TEST_F(VorlitrexAppTest, SignedOutStartGoesFromTheSplashToTheSignInPageAfterTwoSeconds) {
+    showAndPaint(container);
+    waitForSessionLoaded();
+    clock->advance(splash::SplashScreen::kNavigateDelay - 1ms);
+    EXPECT_EQ(location(), QStringLiteral("/splash"));
+    clock->advance(1ms);
+    EXPECT_EQ(location(), QStringLiteral("/login"));
+    test::processEvents();
     ASSERT_NE(app->currentPage(), nullptr);
+    EXPECT_EQ(qobject_cast<splash::SplashScreen*>(app->currentPage()), nullptr);
 }
 
 TEST_F(VorlitrexAppTest, ASavedSessionLandsOnTheDashboardAndSignOutReturnsToSignIn) {
-    app = std::make_unique<VorlitrexApp>(container);
+    showAndPaint(container);
     SessionNotifier& session = container.read(sessionNotifierProvider);
-    runTask(session.save(AppSession{.userId = "u1", .businessId = "b1", .name = "Ann", .email = "a@b", .role = "admin"}));
+    runTask(session.save(test::anAdmin()));
     ASSERT_TRUE(waitUntil([&] { return location() == QLatin1String("/dashboard"); }));
     container.read(appRouterProvider).push(QStringLiteral("/settings"));
     EXPECT_EQ(location(), QStringLiteral("/settings"));
@@ -65,8 +135,7 @@ TEST_F(VorlitrexAppTest, ASavedSessionLandsOnTheDashboardAndSignOutReturnsToSign
 }
 
 TEST_F(VorlitrexAppTest, AKeychainThatWillNotKeepTheTokensIsReportedOnce) {
-    app = std::make_unique<VorlitrexApp>(container);
-    app->show();
+    showAndPaint(container);
     keychain->answers = false;  // each call reports its time-out at once
     storeTokens();
     MessageBar* bar = MessageBar::find(app.get());
@@ -80,6 +149,46 @@ TEST_F(VorlitrexAppTest, AKeychainThatWillNotKeepTheTokensIsReportedOnce) {
     storeTokens();  // a second sign-in in the same run
     test::processEvents();
     EXPECT_EQ(shown, 0);
+}
+
+// A start with a stored session on a device that is online: the first
+// connectivity reading comes after the automatic synchronisation listens,
+// so exactly one synchronisation starts from it, before the start-up
+// synchronisation's three seconds are over.
+TEST_F(VorlitrexAppTest, AStartOnlineWithAStoredSessionSynchronisesOnceFromTheFirstReading) {
+    runTask(container.read(sessionNotifierProvider).save(test::anAdmin()));
+    storeTokens();
+    feed.deliver(true);  // the device is online before the application starts
+    ProviderContainer& second = restartWithFeed();
+    showAndPaint(second);
+    SyncNotifier& engine = second.read(syncProvider);
+    ASSERT_TRUE(waitUntil([&] { return engine.state().status == SyncStatus::done; }));
+    EXPECT_TRUE(second.read(isOnlineProvider).isOnline());
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/api/sync/download")).size(), 1u);
+
+    feed.deliver(true);  // still online: nothing more
+    test::processEvents();
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/api/sync/download")).size(), 1u);
+
+    // The start-up synchronisation follows three seconds after the session loaded.
+    clock->advance(StartupSync::kDelay);
+    ASSERT_TRUE(waitUntil([&] { return server.requestsTo(QStringLiteral("/api/sync/download")).size() == 2u; }));
+}
+
+TEST_F(VorlitrexAppTest, AStartOfflineSynchronisesWhenTheConnectionComes) {
+    runTask(container.read(sessionNotifierProvider).save(test::anAdmin()));
+    storeTokens();
+    feed.deliver(false);
+    ProviderContainer& second = restartWithFeed();
+    showAndPaint(second);
+    test::processEvents();
+    EXPECT_FALSE(second.read(isOnlineProvider).isOnline());
+    EXPECT_TRUE(server.requests().empty());
+
+    feed.deliver(true);
+    SyncNotifier& engine = second.read(syncProvider);
+    ASSERT_TRUE(waitUntil([&] { return engine.state().status == SyncStatus::done; }));
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/api/sync/download")).size(), 1u);
 }
 
 // A new user's first day, through the widgets as a person would use them:
@@ -126,6 +235,9 @@ TEST_F(FirstRunTest, RegisterOfflineTakeTheTourOpenEveryEntryThenSignInOfflineAn
     app = std::make_unique<VorlitrexApp>(container);
     app->resize(1200, 800);
     app->show();
+    ASSERT_TRUE(waitUntil([&] { return app->servicesStarted(); }));
+    waitForSessionLoaded();
+    clock->advance(splash::SplashScreen::kNavigateDelay);
     ASSERT_TRUE(at("/login"));
 
     // Register a business with the device offline.
@@ -228,24 +340,25 @@ TEST_F(FirstRunTest, RegisterOfflineTakeTheTourOpenEveryEntryThenSignInOfflineAn
     app.reset();
 }
 
-TEST_F(VorlitrexAppTest, TheUpdateCheckRunsOnceAfterStartAndShowsNothing) {
-    container.read(updateCheckProvider).delayMs = 50;
-    app = std::make_unique<VorlitrexApp>(container);
-    app->show();
+TEST_F(VorlitrexAppTest, TheUpdateCheckRunsOnceFiveSecondsAfterStartAndShowsNothing) {
+    showAndPaint(container);
     int checks = 0;
     QObject::connect(&container.read(updateCheckProvider), &UpdateCheck::checked, [&checks] { ++checks; });
+    clock->advance(UpdateCheck::kDelay - 1ms);
+    EXPECT_EQ(checks, 0);
     EXPECT_FALSE(container.exists(updateProvider)) << "made when the check runs";
+    clock->advance(1ms);
     ASSERT_TRUE(waitUntil([&] { return checks == 1; }));
     EXPECT_EQ(container.read(updateProvider).state(), UpdateState{});
     EXPECT_EQ(toString(container.read(updateProvider).state().status), QStringLiteral("UpdateStatus.idle"));
 
-    runTask(container.read(sessionNotifierProvider)
-                .save(AppSession{.userId = "u1", .businessId = "b1", .name = "Ann", .email = "a@b", .role = "admin"}));
+    runTask(container.read(sessionNotifierProvider).save(test::anAdmin()));
     ASSERT_TRUE(waitUntil([&] { return app->shell() != nullptr; }));
     auto* dialog = app->shell()->findChild<QWidget*>(QStringLiteral("updateDialog"));
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->size().isEmpty()) << "never covers the shell";
     container.read(updateCheckProvider).start();  // a second call schedules nothing
+    clock->advance(UpdateCheck::kDelay * 2);
     test::processEvents();
     EXPECT_EQ(checks, 1);
 }

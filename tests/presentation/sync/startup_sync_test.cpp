@@ -10,18 +10,19 @@
 #include "core/utils/formatters.h"
 #include "services/sync/sync_notifier.h"
 
-#include "test_server.h"
 #include "app_test.h"
+#include "row_builders.h"
+#include "session_builder.h"
+#include "test_server.h"
 #include "test_support.h"
 
 
 namespace vx {
 namespace {
 
+using namespace std::chrono_literals;
 using test::runTask;
 using test::waitUntil;
-
-constexpr int kShortDelayMs = 150;
 
 class StartupSyncTest : public test::AppContainerTest {
 protected:
@@ -32,26 +33,32 @@ protected:
         waitForSessionLoaded();
     }
 
-    StartupSync& startedWithShortDelay() {
+    StartupSync& started() {
         StartupSync& startup = container.read(startupSyncProvider);
-        startup.delayMs = kShortDelayMs;
         startup.start();
+        QObject::connect(&startup, &StartupSync::syncStarted, &counting, [this] { ++syncs; });
         return startup;
     }
     void save(const AppSession& session) { runTask(container.read(sessionNotifierProvider).save(session)); }
     std::optional<AppSession> session() { return container.read(sessionProvider).value(); }
-    void addBusiness(const QString& id, const QString& name, const QString& language) {
-        db::BusinessesCompanion extra{.language = language};
-        runTask(db->insert(db->businesses(), db::BusinessesCompanion::insert(id, name, extra)));
+    // Lets a business-name repair that a session change queued run to its end:
+    // it starts on the next turn of the event loop, and its read of the
+    // businesses row is answered before a read made after it.
+    void letTheRepairFinish() {
+        test::processEvents();
+        runTask(db->count(db->businesses()));
+        test::processEvents();
     }
-    // Processes events long after every scheduled synchronisation was due.
-    static void settle() { test::waitUntil([] { return false; }, std::chrono::milliseconds(kShortDelayMs * 4)); }
-};
+    // Moves the clock on and lets the synchronisations due by then finish.
+    void pass(std::chrono::milliseconds step) {
+        clock->advance(step);
+        SyncNotifier& engine = container.read(syncProvider);
+        ASSERT_TRUE(waitUntil([&] { return !engine.isBusy(); }));
+    }
 
-AppSession sessionOf(const QString& userName, const QString& businessName) {
-    return AppSession{.userId = "u1", .businessId = "b1", .name = userName, .businessName = businessName,
-                      .email = "jane@shop.test", .role = "admin", .currency = "KES", .language = "en"};
-}
+    int syncs = 0;
+    QObject counting;  // its connections go before the counter
+};
 
 struct RepairCase {
     const char* label;
@@ -63,30 +70,37 @@ struct RepairCase {
     int expectedSyncs;  // one per session change; a repair saves the session once more
 };
 
+void PrintTo(const RepairCase& c, std::ostream* os) { *os << c.label; }
+
 class StartupRepairTest : public StartupSyncTest, public ::testing::WithParamInterface<RepairCase> {};
 
 TEST_P(StartupRepairTest, RepairsOnlyFromAUsableRowAndSynchronisesOncePerSessionChange) {
     const RepairCase& c = GetParam();
-    if (c.rowName) addBusiness(QStringLiteral("b1"), *c.rowName, QStringLiteral("sw"));
-    StartupSync& startup = startedWithShortDelay();
-    int started = 0, sessionChanges = 0;
-    QObject counting;  // goes before the counters
-    QObject::connect(&startup, &StartupSync::syncStarted, &counting, [&] { ++started; });
+    if (c.rowName) test::aBusiness().named(*c.rowName).language(QStringLiteral("sw")).insertInto(*db);
+    started();
+    int sessionChanges = 0;
     QObject::connect(&container.read(sessionProvider), &ValueNotifierBase::changed, &counting,
                      [&] { ++sessionChanges; });
 
-    save(sessionOf(c.userName, c.sessionBusinessName));
-    ASSERT_TRUE(waitUntil([&] { return started >= c.expectedSyncs; }));
-    settle();
-
-    EXPECT_EQ(started, c.expectedSyncs);
+    save(test::anAdmin().named(c.userName).businessName(c.sessionBusinessName).currency(QStringLiteral("KES")));
+    letTheRepairFinish();
     EXPECT_EQ(sessionChanges, c.expectedSyncs);
     ASSERT_TRUE(session().has_value());
     EXPECT_EQ(session()->businessName, c.expectedBusinessName);
     EXPECT_EQ(session()->language, c.expectedLanguage);
     EXPECT_EQ(session()->currency, QStringLiteral("KES"));  // never taken from the row
+
+    // Every synchronisation starts three seconds after its session change; the
+    // repair's save came at once, so they all fall due together.
+    pass(StartupSync::kDelay - 1ms);
+    EXPECT_EQ(syncs, 0);
+    EXPECT_TRUE(server.requests().empty());
+    pass(1ms);
+    EXPECT_EQ(syncs, c.expectedSyncs);
     // The synchronisations were real: the engine asked the server for the business's data.
     EXPECT_FALSE(server.requestsTo(QStringLiteral("/api/sync/download")).empty());
+    pass(10s);
+    EXPECT_EQ(syncs, c.expectedSyncs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -103,23 +117,51 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RepairCase>& info) { return std::string(info.param.label); });
 
 TEST_F(StartupSyncTest, NothingIsScheduledWithoutASessionAndEachChangeSchedulesOne) {
-    StartupSync& startup = startedWithShortDelay();
-    int started = 0;
-    QObject counting;  // goes before the counter
-    QObject::connect(&startup, &StartupSync::syncStarted, &counting, [&] { ++started; });
-    settle();
-    EXPECT_EQ(started, 0);
+    started();
+    pass(10s);
+    EXPECT_EQ(syncs, 0);
 
-    save(sessionOf("Jane Doe", "My Shop"));
-    save(sessionOf("Jane Doe", "My Shop"));  // an equal session is still a change
-    ASSERT_TRUE(waitUntil([&] { return started >= 2; }));
-    settle();
-    EXPECT_EQ(started, 2);
+    save(test::anAdmin().businessName(QStringLiteral("My Shop")));
+    pass(1s);
+    save(test::anAdmin().businessName(QStringLiteral("My Shop")));  // an equal session is still a change
+    pass(2s);
+    EXPECT_EQ(syncs, 1) << "three seconds after the first change";
+    pass(1s);
+    EXPECT_EQ(syncs, 2) << "three seconds after the second";
 
     // Signing out schedules nothing more.
     runTask(container.read(sessionNotifierProvider).clear());
-    settle();
-    EXPECT_EQ(started, 2);
+    pass(10s);
+    EXPECT_EQ(syncs, 2);
+}
+
+TEST_F(StartupSyncTest, ASynchronisationScheduledBeforeASignOutStillStarts) {
+    started();
+    save(test::anAdmin());
+    pass(1s);
+    runTask(container.read(sessionNotifierProvider).clear());
+    pass(2s);
+    EXPECT_EQ(syncs, 1);
+    EXPECT_EQ(container.read(syncProvider).state().status, SyncStatus::done);
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/api/sync/download")).empty()) << "no session: nothing to download";
+}
+
+TEST_F(StartupSyncTest, AStoredSessionSynchronisesThreeSecondsAfterItHasLoaded) {
+    save(test::anAdmin());
+    ProviderContainer second;  // the next start finds the session stored
+    wire(second);
+    StartupSync& startup = second.read(startupSyncProvider);
+    int secondSyncs = 0;
+    QObject::connect(&startup, &StartupSync::syncStarted, &counting, [&] { ++secondSyncs; });
+    startup.start();
+    ASSERT_TRUE(second.read(sessionProvider).value().has_value());
+    clock->advance(StartupSync::kDelay - 1ms);
+    EXPECT_EQ(secondSyncs, 0);
+    clock->advance(1ms);
+    EXPECT_EQ(secondSyncs, 1);
+    SyncNotifier& engine = second.read(syncProvider);
+    ASSERT_TRUE(waitUntil([&] { return !engine.isBusy(); }));
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/api/sync/download")).size(), 1u);
 }
 
 TEST_F(StartupSyncTest, TheFormatterCurrencyFollowsTheSession) {
@@ -127,9 +169,7 @@ TEST_F(StartupSyncTest, TheFormatterCurrencyFollowsTheSession) {
     ValueNotifier<AppCurrency>& currency = container.read(appCurrencyProvider);
     EXPECT_EQ(currency.value().code, QStringLiteral("UGX"));
 
-    AppSession dollars = sessionOf("Jane Doe", "My Shop");
-    dollars.currency = QStringLiteral("USD");
-    save(dollars);
+    save(test::anAdmin().currency(QStringLiteral("USD")));
     EXPECT_EQ(currency.value(), AppCurrency::of(QStringLiteral("USD")));
     EXPECT_EQ(Fmt::of(container).money(1500), QStringLiteral("$ 1,500"));
 

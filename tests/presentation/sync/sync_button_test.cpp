@@ -14,12 +14,14 @@
 #include "presentation/kit/router/app_pages.h"
 
 #include "app_test.h"
-#include "test_server.h"
 #include "database_test.h"
+#include "manual_clock.h"
+#include "row_builders.h"
+#include "session_builder.h"
+#include "test_server.h"
 #include "widget_support.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -28,7 +30,7 @@
 namespace vx {
 namespace {
 
-using json = nlohmann::ordered_json;
+using namespace std::chrono_literals;
 using test::runTask;
 using test::waitUntil;
 
@@ -160,10 +162,11 @@ protected:
         connectivity->setOnline(true);
         session = std::make_shared<SessionNotifier>(*keychain);
         engine = std::make_shared<SyncNotifier>(*db, *api, *connectivity, *session, *keychain);
-        engine->offlineRecheckMs = 50;
+        engine->clock = clock.get();
         container = std::make_unique<ProviderContainer>();
         container->overrideWith(syncProvider, engine);
         container->overrideWith(isOnlineProvider, connectivity);
+        container->overrideWith(clockProvider, std::shared_ptr<Clock>(clock));
 
         window = std::make_unique<QWidget>();
         window->resize(480, 320);
@@ -180,27 +183,19 @@ protected:
     }
 
     void signIn() {
-        AppSession s{.userId = "u1", .businessId = "b1", .name = "Ann", .businessName = "Shop",
-                     .email = "ann@shop.test", .role = "admin", .currency = "UGX", .language = "en"};
-        runTask(session->save(s));
+        runTask(session->save(test::anAdmin()));
         auto [access, refresh] = server.issueTokens();
         runTask(api->saveTokens(access, refresh));
     }
     void queueRows(int n) {
-        const auto products = db->products();
-        runTask(db->transaction([products, n](db::Executor& ex) {
-            for (int i = 0; i < n; ++i) {
-                const QString id = QStringLiteral("p%1").arg(i);
-                const db::ProductsCompanion row{.id = id, .businessId = QStringLiteral("b1")};
-                SyncNotifier::queueIn(ex, SyncContext{QStringLiteral("b1"), QStringLiteral("u1")}, products,
-                                      SyncAction::Create, products.payloadOf(row, {products.id(), products.businessId()}),
-                                      id);
-            }
-        }));
+        for (int i = 0; i < n; ++i) test::aQueueRow().record(QStringLiteral("p%1").arg(i)).insertInto(*db);
         runTask(engine->publishPending());
     }
     MessageBar* bar() { return MessageBar::find(window.get()); }
+    // The window's bar on the test's clock, so that its display times can be checked.
+    MessageBar* barOnTheClock() { return new MessageBar(window.get(), *clock); }
 
+    std::shared_ptr<test::ManualClock> clock = std::make_shared<test::ManualClock>();
     test::TestServer server;
     std::shared_ptr<MemorySecureStore> keychain;
     std::shared_ptr<ApiClient> api;
@@ -233,50 +228,62 @@ TEST_F(SyncButtonTest, FollowsTheEngineAndTheConnection) {
 TEST_F(SyncButtonTest, ASuccessfulTapReportsInGreenAndShowsTheCheckMarkForTwoSeconds) {
     signIn();
     queueRows(1);
-    // The clock starts when the message is shown, not when a busy test loop notices it.
-    QElapsedTimer clock;
-    QObject::connect(MessageBar::of(window.get()), &MessageBar::messageShown, [&clock] { clock.start(); });
+    MessageBar* messages = barOnTheClock();
     button->click();
     ASSERT_TRUE(waitUntil([&] { return button->look().glyph == SyncGlyph::progress; }));
     EXPECT_FALSE(button->isEnabled());
     EXPECT_EQ(button->toolTip(), QStringLiteral("Syncing\u2026"));
 
-    ASSERT_TRUE(waitUntil([&] { return bar() && bar()->isShowingMessage(); }));
-    EXPECT_EQ(bar()->kind(), MessageKind::success);
-    EXPECT_EQ(bar()->text(), QStringLiteral("Synced successfully"));
-    EXPECT_EQ(bar()->durationMs(), 2000);
+    ASSERT_TRUE(waitUntil([&] { return messages->isShowingMessage(); }));
+    EXPECT_EQ(messages->kind(), MessageKind::success);
+    EXPECT_EQ(messages->text(), QStringLiteral("Synced successfully"));
+    EXPECT_EQ(messages->durationMs(), 2000);
     EXPECT_EQ(button->look().glyph, SyncGlyph::syncedCheck);
+    EXPECT_TRUE(button->justSynced());
     EXPECT_EQ(server.requestsTo(QStringLiteral("/api/sync/download")).size(), 1u);
     EXPECT_EQ(server.requestsTo(QStringLiteral("/api/sync/download"))[0].query.count(QStringLiteral("since")), 0u);
 
-    ASSERT_TRUE(waitUntil([&] { return button->look().glyph == SyncGlyph::sync; }, std::chrono::seconds(4)));
-    EXPECT_GE(clock.elapsed(), 1800);
+    test::processEvents();  // the engine's last changes after the run schedule nothing later
+    clock->advance(SyncIconButton::kJustSyncedHold - 1ms);
+    EXPECT_EQ(button->look().glyph, SyncGlyph::syncedCheck);
+    EXPECT_TRUE(messages->isShowingMessage());
+    clock->advance(1ms);
+    EXPECT_EQ(button->look().glyph, SyncGlyph::sync);
     EXPECT_FALSE(button->justSynced());
+    EXPECT_FALSE(messages->isShowingMessage()) << "the message's two seconds are over too";
 }
 
 TEST_F(SyncButtonTest, AFailedTapReportsTheEngineErrorInRedForEightSeconds) {
     signIn();
     server.addFault({.path = QStringLiteral("/api/sync/download"), .status = 500});
+    MessageBar* messages = barOnTheClock();
     button->click();
-    ASSERT_TRUE(waitUntil([&] { return bar() && bar()->isShowingMessage(); }));
+    ASSERT_TRUE(waitUntil([&] { return messages->isShowingMessage(); }));
     ASSERT_TRUE(engine->state().error.has_value());
-    EXPECT_EQ(bar()->kind(), MessageKind::error);
-    EXPECT_EQ(bar()->text(), QStringLiteral("Sync failed: ") + *engine->state().error);
-    EXPECT_EQ(bar()->durationMs(), 8000);
+    EXPECT_EQ(messages->kind(), MessageKind::error);
+    EXPECT_EQ(messages->text(), QStringLiteral("Sync failed: ") + *engine->state().error);
+    EXPECT_EQ(messages->durationMs(), 8000);
     EXPECT_EQ(button->look().glyph, SyncGlyph::syncProblem);
     EXPECT_EQ(button->toolTip(), QStringLiteral("Sync failed \u2014 tap to retry"));
     EXPECT_TRUE(button->isEnabled());
+    EXPECT_FALSE(button->justSynced());
+
+    clock->advance(7999ms);
+    EXPECT_TRUE(messages->isShowingMessage());
+    clock->advance(1ms);
+    EXPECT_FALSE(messages->isShowingMessage());
+    EXPECT_EQ(button->look().glyph, SyncGlyph::syncProblem) << "the state's error stays on the button";
 }
 
 TEST_F(SyncButtonTest, AButtonRemovedDuringTheRunShowsNoMessage) {
     signIn();
-    server.addFault({.path = QStringLiteral("/api/sync/download"), .delayMs = 300});
     button->click();
-    ASSERT_TRUE(waitUntil([&] { return engine->isBusy(); }));
+    // Gone before the run has reached its first answer.
     delete button;
     button = nullptr;
     ASSERT_TRUE(waitUntil([&] { return engine->state().status == SyncStatus::done; }));
     test::processEvents();
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/api/sync/download")).size(), 1u);
     EXPECT_EQ(bar(), nullptr);
 }
 

@@ -8,6 +8,7 @@
 #include "data/local/tables/permission_grants_table.h"
 #include "data/local/tables/users_table.h"
 #include "database_test.h"
+#include "manual_clock.h"
 
 namespace vx {
 namespace {
@@ -325,7 +326,7 @@ TEST(PermissionGateDecision, ShowsThePageTheRefusalOrTheWait) {
 
 class SyncThrottleTest : public ::testing::Test {
 protected:
-    QDateTime now{QDate(2024, 5, 1), QTime(9, 0)};
+    test::ManualClock clock{QDateTime(QDate(2024, 5, 1), QTime(9, 0))};
     int runs = 0;
     bool failRuns = false;
     SyncThrottle throttle{[this]() -> QCoro::Task<void> {
@@ -333,10 +334,11 @@ protected:
                               if (failRuns) throw Exception(QStringLiteral("Server unreachable"));
                               co_return;
                           },
-                          [this] { return now; }};
+                          clock};
 
     bool autoSyncAfter(int msecs) {
-        now = now.addMSecs(msecs);
+        if (msecs >= 0) clock.advance(std::chrono::milliseconds(msecs));
+        else clock.setNow(clock.now().addMSecs(msecs));  // put back, as a corrected clock would be
         return runTask(throttle.autoSync());
     }
 };
@@ -347,12 +349,12 @@ TEST_F(SyncThrottleTest, PagesOpenedWithin45SecondsSynchroniseOnce) {
     EXPECT_FALSE(autoSyncAfter(14'999));  // 44.999 s after the run
     EXPECT_TRUE(autoSyncAfter(1));        // exactly 45 s
     EXPECT_EQ(runs, 2);
-    EXPECT_EQ(throttle.lastStarted(), now);
+    EXPECT_EQ(throttle.lastStarted(), clock.now());
 }
 
 TEST_F(SyncThrottleTest, TheButtonAlwaysRunsAndRestartsTheWait) {
     EXPECT_TRUE(autoSyncAfter(0));
-    now = now.addSecs(10);
+    clock.advance(std::chrono::seconds(10));
     runTask(throttle.manualSync());
     EXPECT_FALSE(autoSyncAfter(40'000));  // 50 s after the page's run, 40 s after the button's
     EXPECT_TRUE(autoSyncAfter(5'000));

@@ -74,6 +74,8 @@ struct CreateCase {
     std::vector<std::string> payloadKeys;
 };
 
+void PrintTo(const CreateCase& c, std::ostream* os) { *os << c.label; }
+
 class CreateCustomerTest : public CustomerServiceTest, public ::testing::WithParamInterface<CreateCase> {};
 
 TEST_P(CreateCustomerTest, StoresTheRowAndItsQueueRowTogetherOrNothing) {

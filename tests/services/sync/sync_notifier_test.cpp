@@ -14,6 +14,7 @@
 
 #include "test_server.h"
 #include "database_test.h"
+#include "manual_clock.h"
 
 namespace vx {
 namespace {
@@ -29,7 +30,7 @@ protected:
         open();
         connectivity.setOnline(true);
         engine = std::make_unique<SyncNotifier>(*db, api, connectivity, session, keychain);
-        engine->offlineRecheckMs = 50;
+        engine->clock = &clock;
     }
     void TearDown() override {
         engine.reset();
@@ -61,6 +62,7 @@ protected:
         return runTask(db->select(db->syncQueue(), q));
     }
 
+    test::ManualClock clock;
     TestServer server;
     MemorySecureStore keychain;
     ApiClient api{keychain, server.baseUrl()};
@@ -87,7 +89,9 @@ TEST_F(SyncTest, OfflineRunsEndInErrorAndTouchNothing) {
     signIn();
     queueRows(2);
     connectivity.setOnline(false);
-    runTask(engine->sync());
+    auto offline = engine->sync();
+    clock.advance(std::chrono::milliseconds(engine->offlineRecheckMs));  // the second reading
+    runTask(std::move(offline));
     EXPECT_EQ(engine->state().status, SyncStatus::error);
     EXPECT_EQ(engine->state().error, QStringLiteral("No internet connection"));
     EXPECT_TRUE(server.requests().empty());
@@ -95,8 +99,18 @@ TEST_F(SyncTest, OfflineRunsEndInErrorAndTouchNothing) {
     // Back online before the second reading: the run goes ahead.
     auto task = engine->sync();
     connectivity.setOnline(true);
+    clock.advance(std::chrono::milliseconds(engine->offlineRecheckMs));
     runTask(std::move(task));
     EXPECT_EQ(engine->state().status, SyncStatus::done);
+}
+
+TEST_F(SyncTest, ARunWaitingForItsSecondReadingEndsWithItsEngine) {
+    signIn();
+    connectivity.setOnline(false);
+    engine->sync();  // waits for the second reading
+    engine.reset();
+    clock.advance(std::chrono::milliseconds(800));  // the engine has gone: nothing runs
+    EXPECT_EQ(clock.pendingCount(), 0);
 }
 
 TEST_F(SyncTest, TwoCallsAtOnceMakeOneRun) {

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "printers.h"
+
 #include <chrono>
 #include <memory>
 #include <optional>

@@ -13,14 +13,20 @@ void AppContainerTest::SetUp() {
     keychain = std::make_shared<MemorySecureStore>();
     api = std::make_shared<ApiClient>(*keychain, server.baseUrl());
     connectivity = std::make_shared<Connectivity>();
+    clock = std::make_shared<ManualClock>();
     tour = wire(container);
 }
 
-std::shared_ptr<tour::TourController> AppContainerTest::wire(ProviderContainer& target) {
+std::shared_ptr<tour::TourController> AppContainerTest::wire(ProviderContainer& target, ConnectivityFeed* feed) {
     target.overrideWith(db::dbProvider, db);
     target.overrideWith(secureStoreProvider, std::shared_ptr<SecureStore>(keychain));
     target.overrideWith(apiClientProvider, api);
-    target.overrideWith(isOnlineProvider, connectivity);
+    if (feed) {
+        target.overrideWith(connectivityFeedProvider, std::shared_ptr<ConnectivityFeed>(feed, [](ConnectivityFeed*) {}));
+    } else {
+        target.overrideWith(isOnlineProvider, connectivity);
+    }
+    target.overrideWith(clockProvider, std::shared_ptr<Clock>(clock));
     target.overrideWith(productLogoUrlProvider, std::make_shared<QUrl>());
     auto guide = std::make_shared<tour::TourController>(target, tempPath() + QStringLiteral("/preferences.ini"));
     guide->setAutoStartEnabled(false);

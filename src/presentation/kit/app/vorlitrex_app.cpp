@@ -13,7 +13,10 @@
 #include "presentation/kit/widgets/message_bar.h"
 #include "services/sync/api_client.h"
 
+#include <QEvent>
+#include <QMetaObject>
 #include <QStackedWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <set>
@@ -50,10 +53,53 @@ VorlitrexApp::VorlitrexApp(ProviderContainer& container, QWidget* parent)
     // Messages that outlive the page that showed them go to this window's bar.
     container_.read(windowMessagesProvider).attach(this);
 
+    // The first frame shows the page the router starts at, the splash; the
+    // router itself, and with it the stored session, comes after that frame.
+    const RouteMatch first = appPages().match(AppRouter::initialLocationFor(QString()));
+    QWidget* page = factory_->buildPage(first, stack_);
+    pages_[first.location] = page;
+    stack_->addWidget(page);
+    stack_->setCurrentWidget(page);
+}
+
+VorlitrexApp::~VorlitrexApp() = default;
+
+bool VorlitrexApp::event(QEvent* event) {
+    // The window's surface exists once it is shown: watch it for its first exposure.
+    if (event->type() == QEvent::Show && windowHandle() && !watchingSurface_) {
+        watchingSurface_ = true;
+        windowHandle()->installEventFilter(this);
+        // A window that starts minimised has no frame to wait for.
+        if (isMinimized()) QMetaObject::invokeMethod(this, &VorlitrexApp::startServices, Qt::QueuedConnection);
+    }
+    return QMainWindow::event(event);
+}
+
+bool VorlitrexApp::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose && !painted_ && windowHandle()->isExposed()) {
+        painted_ = true;
+        windowHandle()->removeEventFilter(this);
+        // The exposure paints and flushes the window before it returns: what
+        // is queued now runs with the first frame on screen.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                emit firstFrameShown();
+                startServices();
+            },
+            Qt::QueuedConnection);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void VorlitrexApp::startServices() {
+    if (servicesStarted_) return;
+    servicesStarted_ = true;
+    // The stored session starts loading here (from its file, else from the keychain).
     bindCurrencyToSession(container_);  // before any page formats money
     l10n::followSessionLanguage(container_, this);
-    bindPermissionPagesToSync(container_);
-    container_.read(autoSyncProvider);  // lives from start-up on
+    bindPermissionPagesToSync(container_);  // before any page reads them; makes the engine
+    container_.read(autoSyncProvider);      // lives from now on; hears the first connectivity reading
     container_.read(startupSyncProvider).start();
     container_.read(updateCheckProvider).start();
 
@@ -66,8 +112,6 @@ VorlitrexApp::VorlitrexApp(ProviderContainer& container, QWidget* parent)
     connect(&router, &AppRouter::pagesChanged, this, &VorlitrexApp::showPages);
     showPages();
 }
-
-VorlitrexApp::~VorlitrexApp() = default;
 
 AppShell* VorlitrexApp::shell() const { return shell_.data(); }
 

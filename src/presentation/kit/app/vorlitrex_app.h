@@ -15,9 +15,16 @@ class ScreenFactory;
 
 // The application's one window: it shows the router's current page, built
 // by the screen factory, and keeps the long-lived services running from
-// start-up (the automatic synchronisation, the synchronisation after each
-// session change, the update check, the formatter's currency following the
-// session, the binding of the permission pages to the synchronisation engine).
+// start-up.
+//
+// The window comes first: made, it shows the page the router starts at, the
+// splash, which needs nothing but the window. Everything else starts once
+// that first frame has been painted: the stored session (read from its file,
+// else from the keychain) with the formatter's currency and the language
+// following it, the synchronisation engine with its database work, the
+// binding of the permission pages to it, the connectivity backend with the
+// automatic synchronisation, the synchronisation after each session change,
+// the update check, and then the router, which takes over the splash page.
 class VorlitrexApp : public QMainWindow {
     Q_OBJECT
 public:
@@ -34,6 +41,19 @@ public:
     // The frame around the shell pages; none while no shell page is on the stack.
     AppShell* shell() const;
 
+    // Starts the background services; the window calls it once its first
+    // frame is on screen. Calling it again does nothing.
+    void startServices();
+    bool servicesStarted() const { return servicesStarted_; }
+
+signals:
+    // Once, when the first frame has been painted, before the services start.
+    void firstFrameShown();
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showPages();
 
@@ -42,6 +62,9 @@ private:
     QStackedWidget* stack_ = nullptr;
     QPointer<AppShell> shell_;
     std::map<QString, QPointer<QWidget>> pages_;  // by location, for the pages still on the stack
+    bool watchingSurface_ = false;
+    bool painted_ = false;
+    bool servicesStarted_ = false;
 };
 
 // Binds the permission pages' synchronisation to the engine of the container.

@@ -1,5 +1,6 @@
 #include "presentation/kit/splash/splash_screen.h"
 
+#include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/theme/app_theme.h"
@@ -10,7 +11,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vx::splash {
@@ -180,7 +180,7 @@ SplashScreen::SplashScreen(ProviderContainer& container, QWidget* parent)
     controller_.start();
 
     // Bound to this page: a page that is gone by then navigates nowhere.
-    QTimer::singleShot(kNavigateDelayMs, this, &SplashScreen::navigate);
+    container_.read(clockProvider).callLater(kNavigateDelay, this, [this] { navigate(); });
 }
 
 void SplashScreen::onProgress(qreal t) {

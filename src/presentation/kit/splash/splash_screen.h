@@ -6,6 +6,8 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <chrono>
+
 class QLabel;
 
 namespace vx {
@@ -58,7 +60,7 @@ private:
 class SplashScreen : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kNavigateDelayMs = 2000;
+    static constexpr std::chrono::milliseconds kNavigateDelay{2000};
     static constexpr int kAnimationMs = 1200;
     static constexpr int kCardSide = 100;
 
@@ -68,6 +70,8 @@ public:
     qreal fade() const { return effect_->opacity(); }
     qreal scale() const { return effect_->scale(); }
     bool entranceFinished() const { return controller_.state() == QAbstractAnimation::Stopped; }
+    // The animation of the entrance; a test sets its time instead of waiting.
+    QVariantAnimation& entrance() { return controller_; }
 
     NetworkImage* logo() const { return logo_; }
     QLabel* titleLabel() const { return title_; }

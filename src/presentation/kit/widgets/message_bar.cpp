@@ -20,7 +20,8 @@ QString toString(MessageKind kind) {
     return QStringLiteral("info");
 }
 
-MessageBar::MessageBar(QWidget* window) : QFrame(window) {
+MessageBar::MessageBar(QWidget* window, Clock& clock)
+    : QFrame(window), timer_(clock, this, [this] { dismiss(); }) {
     setObjectName(QStringLiteral("messageBar"));
     setAttribute(Qt::WA_StyledBackground);
     setAccessibleName(QStringLiteral("Message"));
@@ -32,8 +33,6 @@ MessageBar::MessageBar(QWidget* window) : QFrame(window) {
     layout->setContentsMargins(16, 12, 16, 12);
     layout->addWidget(label_);
 
-    timer_.setSingleShot(true);
-    connect(&timer_, &QTimer::timeout, this, &MessageBar::dismiss);
     if (window) window->installEventFilter(this);
     hide();
 }
@@ -63,7 +62,7 @@ void MessageBar::showMessage(MessageKind kind, const QString& text, int duration
     place();
     show();
     raise();
-    timer_.start(durationMs);
+    timer_.start(std::chrono::milliseconds(durationMs));
     QAccessibleEvent announce(this, QAccessible::Alert);
     QAccessible::updateAccessibility(&announce);
     emit messageShown(kind, text);

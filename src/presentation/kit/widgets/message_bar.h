@@ -1,9 +1,10 @@
 #pragma once
 
+#include "core/platform/clock.h"
+
 #include <QFrame>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 
 #include <exception>
 
@@ -34,11 +35,12 @@ public:
     static constexpr int kMargin = 16;      // from the window's edges
     static constexpr int kMaxWidth = 560;
 
-    // A bar floating over `window`'s bottom edge; it follows the window's size.
-    explicit MessageBar(QWidget* window);
+    // A bar floating over `window`'s bottom edge; it follows the window's
+    // size. Display times run on `clock`.
+    explicit MessageBar(QWidget* window, Clock& clock = Clock::system());
 
-    // The bar of the window that holds `anyWidget`, made on first use; none
-    // when `anyWidget` is none.
+    // The bar of the window that holds `anyWidget`, made on first use (on the
+    // system's clock); none when `anyWidget` is none.
     static MessageBar* of(QWidget* anyWidget);
     // The window's bar when it has one; never makes one.
     static MessageBar* find(QWidget* anyWidget);
@@ -65,7 +67,7 @@ private:
     void place();
 
     QLabel* label_ = nullptr;
-    QTimer timer_;
+    OneShotTimer timer_;
     MessageKind kind_ = MessageKind::info;
     int durationMs_ = 0;
     bool showing_ = false;

@@ -8,14 +8,15 @@ namespace vx {
 
 NetworkImage::NetworkImage(const QUrl& url, Fallback fallback, QWidget* parent)
     : QWidget(parent), url_(url), fallback_(std::move(fallback)) {
-    if (!url_.isValid() || url_.isEmpty()) {
-        status_ = Status::failed;
-        return;
-    }
+    if (!url_.isValid() || url_.isEmpty()) status_ = Status::failed;
+}
+
+void NetworkImage::fetch() {
+    network_ = std::make_unique<QNetworkAccessManager>();
     QNetworkRequest request(url_);
     request.setTransferTimeout(kTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    reply_ = network_.get(request);
+    reply_ = network_->get(request);
     connect(reply_, &QNetworkReply::finished, this, &NetworkImage::onReplyFinished);
 }
 
@@ -54,6 +55,10 @@ void NetworkImage::fail() {
 }
 
 void NetworkImage::paintEvent(QPaintEvent*) {
+    if (status_ == Status::loading && !fetchQueued_) {
+        fetchQueued_ = true;
+        QMetaObject::invokeMethod(this, &NetworkImage::fetch, Qt::QueuedConnection);  // after this frame
+    }
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     if (status_ == Status::loaded) {

@@ -9,14 +9,17 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QNetworkReply;
 
 namespace vx {
 
-// An image fetched from a web address without blocking. Until it arrives the
-// widget is empty; when it cannot be loaded (no address, no network, an error
-// status, data that is no image) the fallback is painted in its place.
+// An image fetched from a web address without blocking. The download starts
+// once the widget has first been painted, so that setting it up does not
+// delay the frame that shows the page. Until the image arrives the widget is
+// empty; when it cannot be loaded (no address, no network, an error status,
+// data that is no image) the fallback is painted in its place.
 class NetworkImage : public QWidget {
     Q_OBJECT
 public:
@@ -40,12 +43,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void fetch();
     void onReplyFinished();
     void fail();
 
     QUrl url_;
     Fallback fallback_;
-    QNetworkAccessManager network_;
+    std::unique_ptr<QNetworkAccessManager> network_;  // made for the download
+    bool fetchQueued_ = false;
     QPointer<QNetworkReply> reply_;
     QPixmap pixmap_;
     Status status_ = Status::loading;
