@@ -23,7 +23,7 @@ constexpr int kRows = 100'000;
 
 struct ProductValues {
     QString id, businessId, branchId, name, sku;
-    double basePrice, costPrice;
+    vx::Money basePrice, costPrice;
     qint64 quantity;
 };
 
@@ -32,7 +32,8 @@ std::vector<ProductValues> makeProducts() {
     rows.reserve(kRows);
     for (int i = 0; i < kRows; ++i) {
         rows.push_back({QStringLiteral("prod-%1").arg(i), QStringLiteral("biz-1"), QStringLiteral("branch-%1").arg(i % 4),
-                        QStringLiteral("Product %1").arg(i), QStringLiteral("SKU%1").arg(i), 100.0 + i, 60.0 + i,
+                        QStringLiteral("Product %1").arg(i), QStringLiteral("SKU%1").arg(i),
+                        vx::Money::fromWhole(100 + i), vx::Money::fromWhole(60 + i),
                         qint64(i % 500)});
     }
     return rows;
@@ -104,8 +105,9 @@ void BM_UpsertProductsRawStatement(benchmark::State& state) {
             sqlite3_bind_text16(stmt, 3, r.branchId.utf16(), int(r.branchId.size() * 2), SQLITE_TRANSIENT);
             sqlite3_bind_text16(stmt, 4, r.name.utf16(), int(r.name.size() * 2), SQLITE_TRANSIENT);
             sqlite3_bind_text16(stmt, 5, r.sku.utf16(), int(r.sku.size() * 2), SQLITE_TRANSIENT);
-            sqlite3_bind_double(stmt, 6, r.basePrice);
-            sqlite3_bind_double(stmt, 7, r.costPrice);
+            // Amounts are bound as the REAL they are stored as, as the generated path does.
+            sqlite3_bind_double(stmt, 6, r.basePrice.toReal());
+            sqlite3_bind_double(stmt, 7, r.costPrice.toReal());
             sqlite3_bind_int64(stmt, 8, r.quantity);
             sqlite3_bind_int64(stmt, 9, 1);
             if (sqlite3_step(stmt) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(file.handle));

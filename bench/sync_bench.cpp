@@ -117,8 +117,10 @@ void BM_RawUpsertOfTheSameRows(benchmark::State& state) {
                     db::ProductsCompanion{.id = "p" + n, .businessId = "b1", .branchId = none, .categoryId = none,
                                           .supplierId = none, .name = "Product " + n, .description = none,
                                           .sku = std::optional<QString>("SKU" + n), .barcode = none,
-                                          .itemPurpose = "resale", .isSellable = true, .basePrice = 100.5 + i,
-                                          .costPrice = 60.0, .quantity = qint64(i % 300), .minStock = qint64(0),
+                                          .itemPurpose = "resale", .isSellable = true,
+                                          .basePrice = Money::fromCents(10050) + Money::fromWhole(i),
+                                          .costPrice = Money::fromWhole(60), .quantity = qint64(i % 300),
+                                          .minStock = qint64(0),
                                           .isDeleted = false, .isSynced = true, .updatedAt = updated});
             }
             for (int i = 0; i < kOrders; ++i) {
@@ -127,7 +129,7 @@ void BM_RawUpsertOfTheSameRows(benchmark::State& state) {
                     t.orders(), db::OrdersCompanion{.id = "o" + n, .businessId = "b1", .branchId = none,
                                                     .orderNumber = "POS-" + n, .customerId = none, .userId = none,
                                                     .status = "completed", .paymentMethod = none,
-                                                    .paymentStatus = "paid", .discount = 0.0, .tax = 0.0,
+                                                    .paymentStatus = "paid", .discount = Money(), .tax = Money(),
                                                     .notes = none, .isReturn = false, .stockReserved = false,
                                                     .isDeleted = false, .isSynced = true, .createdAt = updated,
                                                     .updatedAt = updated});
@@ -138,7 +140,8 @@ void BM_RawUpsertOfTheSameRows(benchmark::State& state) {
                     t.orderItems(), db::OrderItemsCompanion{.id = "i" + n, .orderId = "o" + n,
                                                             .productId = "p" + QString::number(i % kProducts),
                                                             .productName = "Product", .quantity = qint64(2),
-                                                            .unitPrice = 100.5, .costPrice = 60.0,
+                                                            .unitPrice = Money::fromCents(10050),
+                                                            .costPrice = Money::fromWhole(60),
                                                             .priceTierId = none, .priceTierName = none,
                                                             .expiryDate = none, .batchNumber = none});
             }
@@ -192,7 +195,8 @@ void BM_UploadTenThousandRows(benchmark::State& state) {
             for (int i = 0; i < kRows; ++i) {
                 const QString id = QStringLiteral("r%1").arg(i);
                 const db::ProductsCompanion row{
-                    .id = id, .businessId = QStringLiteral("b1"), .name = QStringLiteral("Row"), .basePrice = 12.5};
+                    .id = id, .businessId = QStringLiteral("b1"), .name = QStringLiteral("Row"),
+                    .basePrice = Money::fromCents(1250)};
                 const auto payload =
                     products.payloadOf(row, {products.id(), products.businessId(), products.name(), products.basePrice()});
                 SyncNotifier::queueIn(ex, context, products, SyncAction::Create, payload, id);

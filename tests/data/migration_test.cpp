@@ -91,11 +91,11 @@ TEST_P(UpgradeFrom, KeepsItsRowsAndEndsWithEveryCurrentColumn) {
     EXPECT_EQ(runTask(db->select(db->products())).size(), 2u);
     const Order order = runTask(db->getSingle(db->orders()));
     EXPECT_EQ(order.orderNumber, QStringLiteral("POS-1"));
-    EXPECT_EQ(order.discount, version >= 5 ? 0.1 : 0.0);
+    EXPECT_EQ(order.discount, version >= 5 ? Money::fromCents(10) : Money());
     EXPECT_EQ(order.stockReserved, version >= 18);
     const Customer customer = runTask(db->getSingle(db->customers()));
-    EXPECT_EQ(customer.balance, -250.75);
-    EXPECT_EQ(customer.creditLimit, version >= 15 ? 100000.0 : 0.0);
+    EXPECT_EQ(customer.balance, Money::fromCents(-25075));
+    EXPECT_EQ(customer.creditLimit, version >= 15 ? Money::fromWhole(100000) : Money());
     EXPECT_EQ(runTask(db->count(db->manufacturingOrders())), version >= 19 ? 1 : 0);
 }
 

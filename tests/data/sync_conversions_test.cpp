@@ -143,6 +143,67 @@ TEST(SyncConversions, AsNumber) {
     }
 }
 
+// Amounts take what asNumber takes, with its fallbacks, and arrive exactly.
+TEST(SyncConversions, AsMoney) {
+    struct Case {
+        const char* name;
+        const char* value;
+        const char* expected;  // Money::fromText of it
+    };
+    const Case cases[] = {
+        {"missing", kMissing, "0"},
+        {"null", "null", "0"},
+        {"whole number", "7", "7"},
+        {"decimal number", "2.5", "2.5"},
+        {"the double of 0.1 + 0.2", "0.30000000000000004", "0.3"},
+        {"1.005, whose double lies just below it", "1.005", "1.005"},
+        {"a fifth decimal rounds half away from zero", "-0.00005", "-0.0001"},
+        {"a trillion as a decimal number", "1e12", "1000000000000"},
+        {"a trillion and a cent", "1000000000000.01", "1000000000000.01"},
+        {"whole number beyond a double's exact range", "900000000000001", "900000000000001"},
+        {"negative", "-250.75", "-250.75"},
+        {"text with a trailing zero", R"("12.50")", "12.5"},
+        {"text between blanks", R"(" 3 ")", "3"},
+        {"signed text", R"("+4.25")", "4.25"},
+        {"text read by its digits, past a double's fifteen", R"("12345678901.2345")", "12345678901.2345"},
+        {"text with exponent", R"("-1.5e2")", "-150"},
+        {"text with a fifth decimal", R"("0.12345")", "0.1235"},
+        {"text with a bare point", R"("5.")", "5"},
+        {"text without leading digit", R"(".5")", "0.5"},
+        {"text that is no number", R"("abc")", "0"},
+        {"grouped text is no number here", R"("1,234")", "0"},
+        {"empty text", R"("")", "0"},
+        {"hexadecimal text", R"("0x1A")", "0"},
+        {"text beyond a double's range", R"("1e400")", "0"},
+        {"flag", "true", "0"},
+        {"array", "[1]", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(asMoney(rowOf(c.value), "v"), Money::fromText(QString::fromUtf8(c.expected)));
+    }
+}
+
+TEST(SyncConversions, AsMoneyRefusesAnAmountBeyondTheRangeNamingKeyAndValue) {
+    const struct {
+        const char* value;
+        const char* message;
+    } cases[] = {
+        {"1e16", "Amount out of range in \"v\": 1e+16"},
+        {"-9223372036854775807", "Amount out of range in \"v\": -9223372036854775807"},
+        {R"("99999999999999999999")", "Amount out of range in \"v\": 99999999999999999999"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        try {
+            asMoney(rowOf(c.value), "v");
+            ADD_FAILURE() << "no failure";
+        } catch (const MoneyError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+        }
+    }
+}
+
 TEST(SyncConversions, AsIntegerAndAsQuantity) {
     struct Case {
         const char* name;

@@ -80,6 +80,20 @@ TEST_F(SyncPayloadTest, CompanionGivesItsPresentValuesOnly) {
     }
 }
 
+// An amount goes out as the JSON number of its REAL, the same from a row and
+// from a companion; a sum of awkward tenths is the number its digits say.
+TEST_F(SyncPayloadTest, AmountsAreJsonNumbers) {
+    const Money sum = Money::fromReal(0.1) + Money::fromReal(0.2);
+    const Customer row{.id = "c1", .creditLimit = Money::fromWhole(1'000'000'000'000), .balance = sum};
+    const CustomersCompanion values{.id = "c1", .creditLimit = Money::fromText(u"-2,500.75"), .balance = Money()};
+    const auto rowPayload = customers.payloadOf(row, {customers.balance(), customers.creditLimit()});
+    const auto companionPayload = customers.payloadOf(values, {customers.balance(), customers.creditLimit()});
+    EXPECT_EQ(rowPayload.json().dump(), R"({"balance":0.3,"credit_limit":1000000000000.0})");
+    EXPECT_EQ(companionPayload.json().dump(), R"({"balance":0.0,"credit_limit":-2500.75})");
+    EXPECT_TRUE(rowPayload.json()["balance"].is_number_float());
+    EXPECT_EQ(Money::fromJson(rowPayload.json()["balance"]), sum);
+}
+
 TEST_F(SyncPayloadTest, OnlyTheTablesOwnColumnsAreTaken) {
     // A column of an aliased table object is still the table's column.
     const CustomersTable aliased = customers.createAlias(QStringLiteral("c"));

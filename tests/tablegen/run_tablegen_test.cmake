@@ -26,13 +26,16 @@ endforeach()
 # name | message the build must show. Each bad table is the whole schema and
 # its own download list, unless bad/<name>.download.list gives another.
 set(cases
-  "unknown_kind|unknown column kind 'money'"
+  "unknown_kind|unknown column kind 'decimal'"
   "bad_default|default '0' does not suit the column's kind"
+  "bad_money_default|default '0.00005' does not suit the column's kind: expected an amount"
   "no_key|the first column must be the key 'id'"
   "reserved|field name 'delete' is reserved"
   "no_download|no 'download' statement"
   "unstated_conversion|column 'price' states no download conversion"
   "unsuited_conversion|download conversion 'number' does not suit a text column"
+  "money_as_number|download conversion 'number' does not suit a money column"
+  "number_as_money|download conversion 'money' does not suit a real column"
   "nullable_conversion|download conversion 'text' never gives NULL: the column is nullable"
   "not_written_required|the column cannot be 'not_written'"
   "hook_without_hook|a column is written by the download hook, but the table names none"

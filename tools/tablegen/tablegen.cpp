@@ -31,7 +31,9 @@ struct DeclError : std::runtime_error {
     DeclError(const std::string& where, const std::string& what) : std::runtime_error(where + ": " + what) {}
 };
 
-enum class Kind { Text, Integer, Real, Boolean, DateTime };
+// Money: an amount (prices, totals, discounts, balances, ledger sums), stored
+// as REAL like Real but held as vx::Money in the program.
+enum class Kind { Text, Integer, Real, Money, Boolean, DateTime };
 
 // How the download turns a server value into a column's value; the names are
 // those of the declarations.
@@ -42,6 +44,7 @@ enum class Conversion {
     OptionalText,    // optional_text
     OptionalTextOr,  // optional_text_or '<fallback>'
     Number,          // number
+    Money,           // money
     Integer,         // integer
     OptionalInteger, // optional_integer
     Quantity,        // quantity
@@ -203,9 +206,10 @@ Kind parseKind(const std::string& w, const std::string& where) {
     if (w == "text") return Kind::Text;
     if (w == "integer") return Kind::Integer;
     if (w == "real") return Kind::Real;
+    if (w == "money") return Kind::Money;
     if (w == "boolean") return Kind::Boolean;
     if (w == "datetime") return Kind::DateTime;
-    throw DeclError(where, "unknown column kind '" + w + "' (expected text, integer, real, boolean or datetime)");
+    throw DeclError(where, "unknown column kind '" + w + "' (expected text, integer, real, money, boolean or datetime)");
 }
 
 const char* kindName(Kind k) {
@@ -213,6 +217,7 @@ const char* kindName(Kind k) {
     case Kind::Text: return "text";
     case Kind::Integer: return "integer";
     case Kind::Real: return "real";
+    case Kind::Money: return "money";
     case Kind::Boolean: return "boolean";
     case Kind::DateTime: return "datetime";
     }
@@ -237,6 +242,7 @@ constexpr ConversionRule kConversions[] = {
     {"optional_text_or", Conversion::OptionalTextOr, false, Kind::Text, ConversionRule::NotNull,
      ConversionRule::TextArgument},
     {"number", Conversion::Number, false, Kind::Real, ConversionRule::NotNull, ConversionRule::NoArgument},
+    {"money", Conversion::Money, false, Kind::Money, ConversionRule::NotNull, ConversionRule::NoArgument},
     {"integer", Conversion::Integer, false, Kind::Integer, ConversionRule::NotNull, ConversionRule::NoArgument},
     {"optional_integer", Conversion::OptionalInteger, false, Kind::Integer, ConversionRule::Nullable,
      ConversionRule::NoArgument},
@@ -321,6 +327,19 @@ std::string defaultSqlOf(Kind kind, const std::string& lit, const std::string& w
                       return std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-';
                   });
         if (!ok) throw bad("a number with a decimal point, such as 0.0");
+        return lit;
+    }
+    case Kind::Money: {
+        // Written as a REAL literal, and one that an amount holds exactly: an
+        // optional "-", digits, a point and one to four decimals.
+        auto isDigit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+        const size_t start = !lit.empty() && lit[0] == '-' ? 1 : 0;
+        const size_t point = lit.find('.');
+        const size_t decimals = point == std::string::npos ? 0 : lit.size() - point - 1;
+        const bool ok = point != std::string::npos && point > start && decimals >= 1 && decimals <= 4 &&
+                        std::all_of(lit.begin() + long(start), lit.begin() + long(point), isDigit) &&
+                        std::all_of(lit.begin() + long(point) + 1, lit.end(), isDigit);
+        if (!ok) throw bad("an amount with a decimal point and at most four decimals, such as 0.0");
         return lit;
     }
     case Kind::Boolean:
@@ -524,6 +543,7 @@ const char* cppType(Kind k) {
     case Kind::Text: return "QString";
     case Kind::Integer: return "qint64";
     case Kind::Real: return "double";
+    case Kind::Money: return "Money";
     case Kind::Boolean: return "bool";
     case Kind::DateTime: return "QDateTime";
     }
@@ -535,6 +555,7 @@ const char* kindEnum(Kind k) {
     case Kind::Text: return "ColumnKind::Text";
     case Kind::Integer: return "ColumnKind::Integer";
     case Kind::Real: return "ColumnKind::Real";
+    case Kind::Money: return "ColumnKind::Money";
     case Kind::Boolean: return "ColumnKind::Boolean";
     case Kind::DateTime: return "ColumnKind::DateTime";
     }
@@ -841,6 +862,7 @@ std::string conversionStatement(const Column& c, const std::string& hook) {
         return target + "asOptionalText(row, " + key + ").value_or(QStringLiteral(" + cString(c.download.fallback) +
                "));";
     case Conversion::Number: return target + "asNumber(row, " + key + ");";
+    case Conversion::Money: return target + "asMoney(row, " + key + ");";
     case Conversion::Integer: return target + "asInteger(row, " + key + ");";
     case Conversion::OptionalInteger: return target + "asOptionalInteger(row, " + key + ");";
     case Conversion::Quantity: return target + "asQuantity(row, " + key + ");";

@@ -241,6 +241,40 @@ double asNumber(const json& row, const char* key) {
     return 0.0;
 }
 
+namespace {
+
+// The amount a text names that parseDecimalNumber read as `number`: by its own
+// digits when Money can read them (no exponent, at most four decimals), so
+// that no digit goes through a double; otherwise the number's amount.
+Money moneyOfText(const QString& text, double number) {
+    QStringView s = QStringView(text).trimmed();
+    if (s.startsWith(u'+')) s = s.mid(1);
+    const qsizetype point = s.indexOf(u'.');
+    const qsizetype decimals = point < 0 ? 0 : s.size() - point - 1;
+    const bool exponent = s.contains(u'e') || s.contains(u'E');
+    if (!exponent && (point < 0 || (decimals >= 1 && decimals <= 4))) return Money::fromText(s);
+    return Money::fromReal(number);
+}
+
+}  // namespace
+
+Money asMoney(const json& row, const char* key) {
+    const json* v = given(row, key);
+    if (!v) return Money();
+    try {
+        if (v->is_number()) return Money::fromJson(*v);
+        if (v->is_string()) {
+            const QString text = QString::fromStdString(v->get_ref<const std::string&>());
+            const std::optional<double> number = parseDecimalNumber(text);
+            return number ? moneyOfText(text, *number) : Money();
+        }
+    } catch (const MoneyError&) {
+        throw MoneyError(QStringLiteral("Amount out of range in \"%1\": %2")
+                             .arg(QString::fromUtf8(key), jsonValueText(*v)));
+    }
+    return Money();
+}
+
 qint64 asInteger(const json& row, const char* key) {
     const json* v = given(row, key);
     if (!v) return 0;

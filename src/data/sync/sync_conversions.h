@@ -9,8 +9,10 @@
 // A value is missing when the row has no such key or holds null there; both
 // give the same result. A JSON number written without fraction and exponent
 // is a whole number, any other a decimal number (the parser keeps 5.0 apart
-// from 5). Apart from the times, none of them fails: a value of an unexpected
-// kind falls back as described.
+// from 5). Apart from the times and the amounts beyond range, none of them
+// fails: a value of an unexpected kind falls back as described.
+
+#include "core/utils/money.h"
 
 #include <QDateTime>
 #include <QString>
@@ -41,6 +43,15 @@ std::optional<QString> asOptionalText(const nlohmann::ordered_json& row, const c
 // space, a sign, a fraction and an exponent allowed) that number; anything
 // else, missing included, 0.0.
 double asNumber(const nlohmann::ordered_json& row, const char* key);
+
+// An amount, read where the server's value meets the program: a whole number
+// exactly; a decimal number as Money::fromReal reads it (0.30000000000000004
+// is 0.3); a text that asNumber reads, by its own digits when it has at most
+// four decimals and no exponent ("0.3", "-12.5"), otherwise through the number
+// it reads as; anything else, missing included, 0. Throws MoneyError, naming
+// the key and the value, for an amount beyond the range of Money (about ±922
+// trillion).
+Money asMoney(const nlohmann::ordered_json& row, const char* key);
 
 // A whole number itself; a decimal number cut towards zero; a text that reads
 // as a whole number (surrounding white space and a sign allowed; after "0x"

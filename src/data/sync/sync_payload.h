@@ -10,8 +10,8 @@
 //     const auto payload = customers.payloadOf(row, {customers.id(), customers.businessId(), customers.name()});
 //
 // The keys follow the order of the list. Values are converted as the server
-// takes them: texts and numbers as they are, flags as true or false,
-// date-times as ISO-8601 text in local time without a zone
+// takes them: texts and numbers as they are, amounts as JSON numbers, flags
+// as true or false, date-times as ISO-8601 text in local time without a zone
 // ("2024-05-01T10:30:12.000"), NULL as null.
 
 #include "data/local/table.h"
@@ -64,6 +64,8 @@ inline nlohmann::ordered_json payloadValue(const QString& v) { return v.toStdStr
 inline nlohmann::ordered_json payloadValue(qint64 v) { return v; }
 inline nlohmann::ordered_json payloadValue(double v) { return v; }
 inline nlohmann::ordered_json payloadValue(bool v) { return v; }
+// An amount as a JSON number, the real a REAL column holds (Money::toJson).
+inline nlohmann::ordered_json payloadValue(const Money& v) { return v.toJson(); }
 inline nlohmann::ordered_json payloadValue(const QDateTime& v) { return payloadTimeText(v).toStdString(); }
 template <class T>
 nlohmann::ordered_json payloadValue(const std::optional<T>& v) {

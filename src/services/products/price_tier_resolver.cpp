@@ -87,14 +87,14 @@ QCoro::Task<ResolvedPrice> resolveIn(db::AppDatabase* db, std::optional<QString>
     std::optional<db::PriceTier> tier;
     if (branchId) tier = PriceTierResolver::match(tiersOf(candidates, branchId), quantity);
     if (!tier) tier = PriceTierResolver::match(tiersOf(candidates, std::nullopt), quantity);
-    if (tier) co_return ResolvedPrice{Money::fromReal(tier->price), tier->id, tier->name, false};
+    if (tier) co_return ResolvedPrice{tier->price, tier->id, tier->name, false};
 
     if (!allowBasePriceFallback) co_return ResolvedPrice{};
 
     // The product's own base price, also for a branch copy that borrowed the
     // tiers of its main row.
     const auto product = co_await db->getSingleOrNull(products, where(products.id().equals(productId)));
-    co_return ResolvedPrice{product ? Money::fromReal(product->basePrice) : Money(), std::nullopt, std::nullopt,
+    co_return ResolvedPrice{product ? product->basePrice : Money(), std::nullopt, std::nullopt,
                             true};
 }
 

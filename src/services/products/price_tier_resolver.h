@@ -18,8 +18,8 @@ namespace vx {
 //  - no tier, base-price fallback:      the product's base price; no tier; fallback true
 //  - no tier, fallback not allowed:     0; no tier; fallback false
 //
-// The price is Money as read from the stored REAL (Money::fromReal), so line
-// totals and sums computed from it are exact. A caller tells that a tier gave
+// The price is the Money of the stored row, so line totals and sums computed
+// from it are exact. A caller tells that a tier gave
 // the price by priceTierId being set.
 struct ResolvedPrice {
     Money price;

@@ -68,7 +68,7 @@ protected:
     void store(const ProductRow& p) {
         db::ProductsCompanion optional;
         optional.branchId = text(p.branch);
-        optional.basePrice = p.basePrice;
+        optional.basePrice = Money::fromReal(p.basePrice);
         optional.isDeleted = p.deleted;
         runTask(db->insert(db->products(), db::ProductsCompanion::insert(QString::fromUtf8(p.id), kBusiness,
                                                                          QString::fromUtf8(p.name), optional)));
@@ -79,7 +79,7 @@ protected:
         optional.branchId = text(t.branch);
         if (t.minQty) optional.minQty = *t.minQty;
         optional.maxQty = t.maxQty;
-        optional.price = t.price;
+        optional.price = Money::fromReal(t.price);
         optional.isActive = t.active;
         runTask(db->insert(db->priceTiers(),
                            db::PriceTiersCompanion::insert(QString::fromUtf8(t.id), QString::fromUtf8(t.business),
@@ -231,7 +231,7 @@ TEST_F(PriceTierResolverTest, EditedTierKeepsItsPlaceAmongEqualMinimums) {
     edit.branchId = std::optional<QString>();
     edit.minQty = qint64(1);
     edit.maxQty = std::optional<qint64>();
-    edit.price = 99.0;
+    edit.price = Money::fromWhole(99);
     edit.isActive = true;
     edit.isSynced = false;
     edit.createdAt = QDateTime::currentDateTime();

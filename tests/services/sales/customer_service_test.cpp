@@ -107,8 +107,8 @@ TEST_P(CreateCustomerTest, StoresTheRowAndItsQueueRowTogetherOrNothing) {
     EXPECT_EQ(row.email, c.email);
     EXPECT_EQ(row.address, c.address);
     EXPECT_EQ(row.branchId, std::nullopt);
-    EXPECT_EQ(row.creditLimit, 0.0);
-    EXPECT_EQ(row.balance, 0.0);
+    EXPECT_EQ(row.creditLimit, Money());
+    EXPECT_EQ(row.balance, Money());
     EXPECT_FALSE(row.isDeleted);
     EXPECT_EQ(row.createdAt, row.updatedAt);
 

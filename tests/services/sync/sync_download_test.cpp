@@ -496,6 +496,33 @@ TEST_F(SyncDownloadTest, MissingAndEmptyValuesOfTheMappings) {
     }
 }
 
+// The server's awkward numbers become the amounts their digits say, and read
+// back through the row classes unchanged; an amount beyond the range of Money
+// fails its table alone.
+TEST_F(SyncDownloadTest, AmountsArriveExactly) {
+    const DownloadOutcome outcome = download(R"({
+        "products": [{"id": "p", "base_price": 0.30000000000000004, "cost_price": "0.1"}],
+        "transactions": [{"id": "t", "amount": 1e12, "balance": -250.75}],
+        "invoices": [{"id": "i", "total_amount": 1000000000000.01, "grand_total": "12345678901.2345"}],
+        "deposits": [{"id": "d1", "amount": 5}, {"id": "d2", "amount": 1e20}]
+    })");
+
+    EXPECT_EQ(outcome.failedTables, QStringList{QStringLiteral("deposits")});
+    ASSERT_EQ(outcome.messages.size(), 1);
+    EXPECT_EQ(outcome.messages.front(), QStringLiteral("Amount out of range in \"amount\": 1e+20"));
+
+    const db::Product product = runTask(db->getSingle(db->products()));
+    EXPECT_EQ(product.basePrice, Money::fromCents(30));
+    EXPECT_EQ(product.costPrice, Money::fromCents(10));
+    const db::Transaction transaction = runTask(db->getSingle(db->transactions()));
+    EXPECT_EQ(transaction.amount, Money::fromWhole(1'000'000'000'000));
+    EXPECT_EQ(transaction.balance, Money::fromCents(-25075));
+    const db::Invoice invoice = runTask(db->getSingle(db->invoices()));
+    EXPECT_EQ(invoice.totalAmount, Money::fromCents(100'000'000'000'001));
+    EXPECT_EQ(invoice.grandTotal, Money::fromUnits(123'456'789'012'345));
+    EXPECT_EQ(runTask(db->getSingle(db->deposits())).amount, Money::fromWhole(5));
+}
+
 TEST_F(SyncDownloadTest, InvoiceKeepsLocalBranchUserAndPaymentMethodUnlessTheServerSendsOne) {
     struct Case {
         const char* name;

@@ -14,6 +14,7 @@ constexpr ColumnInfo kGadgetsColumns[] = {
     {"colour", "colour", ColumnKind::Text, false, "'it''s red'", nullptr, false},
     {"stock", "stock", ColumnKind::Integer, false, "0", nullptr, false},
     {"weight", "weight", ColumnKind::Real, false, "1.5", nullptr, false},
+    {"price", "price", ColumnKind::Money, false, "12.5", nullptr, false},
     {"is_on", "isOn", ColumnKind::Boolean, false, "1", "CHECK (\"is_on\" IN (0, 1))", false},
     {"made_at", "madeAt", ColumnKind::DateTime, false, "(CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER))", nullptr, false},
     {"sold_at", "soldAt", ColumnKind::DateTime, true, nullptr, nullptr, false},
@@ -35,6 +36,7 @@ Gadget GadgetsTable::map(const ResultRow& row, const QString& tablePrefix) const
         .colour = readColumn<QString>(row, p, "colour"),
         .stock = readColumn<qint64>(row, p, "stock"),
         .weight = readColumn<double>(row, p, "weight"),
+        .price = readColumn<Money>(row, p, "price"),
         .isOn = readColumn<bool>(row, p, "is_on"),
         .madeAt = readColumn<QDateTime>(row, p, "made_at"),
         .soldAt = readNullableColumn<QDateTime>(row, p, "sold_at"),
@@ -52,6 +54,7 @@ nlohmann::ordered_json Gadget::toJson() const {
     json["colour"] = jsonOf(colour);
     json["stock"] = jsonOf(stock);
     json["weight"] = jsonOf(weight);
+    json["price"] = jsonOf(price);
     json["isOn"] = jsonOf(isOn);
     json["madeAt"] = jsonOf(madeAt);
     json["soldAt"] = jsonOf(soldAt);
@@ -69,6 +72,7 @@ QString Gadget::toString() const {
            + QStringLiteral(", colour: ") + textOf(colour)
            + QStringLiteral(", stock: ") + textOf(stock)
            + QStringLiteral(", weight: ") + textOf(weight)
+           + QStringLiteral(", price: ") + textOf(price)
            + QStringLiteral(", isOn: ") + textOf(isOn)
            + QStringLiteral(", madeAt: ") + textOf(madeAt)
            + QStringLiteral(", soldAt: ") + textOf(soldAt)
@@ -78,7 +82,7 @@ QString Gadget::toString() const {
 }
 
 size_t qHash(const Gadget& row, size_t seed) {
-    return hashAll(seed, row.id, row.businessId, row.label, row.note, row.colour, row.stock, row.weight, row.isOn, row.madeAt, row.soldAt, row.code, row.kindName);
+    return hashAll(seed, row.id, row.businessId, row.label, row.note, row.colour, row.stock, row.weight, row.price, row.isOn, row.madeAt, row.soldAt, row.code, row.kindName);
 }
 
 GadgetsCompanion GadgetsCompanion::insert(QString id, QString businessId, QString label, QString code, QString kindName, GadgetsCompanion optional) {
@@ -92,7 +96,7 @@ GadgetsCompanion GadgetsCompanion::insert(QString id, QString businessId, QStrin
 
 ColumnValues GadgetsCompanion::toColumns() const {
     ColumnValues values;
-    values.reserve(13);
+    values.reserve(14);
     addIfPresent(values, "id", id);
     addIfPresent(values, "business_id", businessId);
     addIfPresent(values, "label", label);
@@ -100,6 +104,7 @@ ColumnValues GadgetsCompanion::toColumns() const {
     addIfPresent(values, "colour", colour);
     addIfPresent(values, "stock", stock);
     addIfPresent(values, "weight", weight);
+    addIfPresent(values, "price", price);
     addIfPresent(values, "is_on", isOn);
     addIfPresent(values, "made_at", madeAt);
     addIfPresent(values, "sold_at", soldAt);
@@ -118,6 +123,7 @@ QString GadgetsCompanion::toString() const {
            + QStringLiteral(", colour: ") + colour.text()
            + QStringLiteral(", stock: ") + stock.text()
            + QStringLiteral(", weight: ") + weight.text()
+           + QStringLiteral(", price: ") + price.text()
            + QStringLiteral(", isOn: ") + isOn.text()
            + QStringLiteral(", madeAt: ") + madeAt.text()
            + QStringLiteral(", soldAt: ") + soldAt.text()
@@ -141,11 +147,12 @@ void addGadgetsPayloadValue(nlohmann::ordered_json& payload, size_t index, const
     case 4: addPayloadValue(payload, key, values.colour); break;
     case 5: addPayloadValue(payload, key, values.stock); break;
     case 6: addPayloadValue(payload, key, values.weight); break;
-    case 7: addPayloadValue(payload, key, values.isOn); break;
-    case 8: addPayloadValue(payload, key, values.madeAt); break;
-    case 9: addPayloadValue(payload, key, values.soldAt); break;
-    case 10: addPayloadValue(payload, key, values.code); break;
-    case 11: addPayloadValue(payload, key, values.kindName); break;
+    case 7: addPayloadValue(payload, key, values.price); break;
+    case 8: addPayloadValue(payload, key, values.isOn); break;
+    case 9: addPayloadValue(payload, key, values.madeAt); break;
+    case 10: addPayloadValue(payload, key, values.soldAt); break;
+    case 11: addPayloadValue(payload, key, values.code); break;
+    case 12: addPayloadValue(payload, key, values.kindName); break;
     }
 }
 

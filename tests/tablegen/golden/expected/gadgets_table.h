@@ -25,6 +25,7 @@ struct Gadget {
     QString colour;
     qint64 stock;
     double weight;
+    Money price;
     bool isOn;
     QDateTime madeAt;
     std::optional<QDateTime> soldAt;
@@ -49,6 +50,7 @@ struct GadgetsCompanion {
     Value<QString> colour;
     Value<qint64> stock;
     Value<double> weight;
+    Value<Money> price;
     Value<bool> isOn;
     Value<QDateTime> madeAt;
     Value<std::optional<QDateTime>> soldAt;
@@ -83,11 +85,12 @@ public:
     Column<QString> colour() const { return {&columns()[4], aliasedName()}; }
     Column<qint64> stock() const { return {&columns()[5], aliasedName()}; }
     Column<double> weight() const { return {&columns()[6], aliasedName()}; }
-    Column<bool> isOn() const { return {&columns()[7], aliasedName()}; }
-    Column<QDateTime> madeAt() const { return {&columns()[8], aliasedName()}; }
-    Column<QDateTime> soldAt() const { return {&columns()[9], aliasedName()}; }
-    Column<QString> code() const { return {&columns()[10], aliasedName()}; }
-    Column<QString> kindName() const { return {&columns()[11], aliasedName()}; }
+    Column<Money> price() const { return {&columns()[7], aliasedName()}; }
+    Column<bool> isOn() const { return {&columns()[8], aliasedName()}; }
+    Column<QDateTime> madeAt() const { return {&columns()[9], aliasedName()}; }
+    Column<QDateTime> soldAt() const { return {&columns()[10], aliasedName()}; }
+    Column<QString> code() const { return {&columns()[11], aliasedName()}; }
+    Column<QString> kindName() const { return {&columns()[12], aliasedName()}; }
 
     std::span<const ColumnInfo> columns() const override;
     QSet<QString> primaryKey() const { return {QStringLiteral("id")}; }

@@ -30,6 +30,7 @@ void writeGadgets(Executor& ex, const SchemaTables& tables, const json& rows) {
         c.colour = asTextOr(row, "colour", QStringLiteral("it's red"));
         c.stock = asInteger(row, "stock");
         c.weight = asNumber(row, "weight");
+        c.price = asMoney(row, "price");
         c.isOn = asFlag(row, "is_on", true);
         if (auto time = asGivenTime(row, "made_at")) c.madeAt = *time;
         c.soldAt = asOptionalTime(row, "sold_at");

@@ -10,6 +10,7 @@ constexpr ColumnInfo kTicketsColumns[] = {
     {"id", "id", ColumnKind::Integer, false, nullptr, "PRIMARY KEY AUTOINCREMENT", true},
     {"gadget_id", "gadgetId", ColumnKind::Text, false, nullptr, nullptr, false},
     {"count", "count", ColumnKind::Integer, true, nullptr, nullptr, false},
+    {"refund", "refund", ColumnKind::Money, true, nullptr, nullptr, false},
 };
 
 }  // namespace
@@ -22,6 +23,7 @@ TicketsData TicketsTable::map(const ResultRow& row, const QString& tablePrefix) 
         .id = readColumn<qint64>(row, p, "id"),
         .gadgetId = readColumn<QString>(row, p, "gadget_id"),
         .count = readNullableColumn<qint64>(row, p, "count"),
+        .refund = readNullableColumn<Money>(row, p, "refund"),
     };
 }
 
@@ -30,6 +32,7 @@ nlohmann::ordered_json TicketsData::toJson() const {
     json["id"] = jsonOf(id);
     json["gadgetId"] = jsonOf(gadgetId);
     json["count"] = jsonOf(count);
+    json["refund"] = jsonOf(refund);
     return json;
 }
 
@@ -38,11 +41,12 @@ QString TicketsData::toString() const {
            + QStringLiteral("id: ") + textOf(id)
            + QStringLiteral(", gadgetId: ") + textOf(gadgetId)
            + QStringLiteral(", count: ") + textOf(count)
+           + QStringLiteral(", refund: ") + textOf(refund)
            + QStringLiteral(")");
 }
 
 size_t qHash(const TicketsData& row, size_t seed) {
-    return hashAll(seed, row.id, row.gadgetId, row.count);
+    return hashAll(seed, row.id, row.gadgetId, row.count, row.refund);
 }
 
 TicketsCompanion TicketsCompanion::insert(QString gadgetId, TicketsCompanion optional) {
@@ -52,10 +56,11 @@ TicketsCompanion TicketsCompanion::insert(QString gadgetId, TicketsCompanion opt
 
 ColumnValues TicketsCompanion::toColumns() const {
     ColumnValues values;
-    values.reserve(3);
+    values.reserve(4);
     addIfPresent(values, "id", id);
     addIfPresent(values, "gadget_id", gadgetId);
     addIfPresent(values, "count", count);
+    addIfPresent(values, "refund", refund);
     return values;
 }
 
@@ -64,6 +69,7 @@ QString TicketsCompanion::toString() const {
            + QStringLiteral("id: ") + id.text()
            + QStringLiteral(", gadgetId: ") + gadgetId.text()
            + QStringLiteral(", count: ") + count.text()
+           + QStringLiteral(", refund: ") + refund.text()
            + QStringLiteral(")");
 }
 

@@ -20,6 +20,7 @@ struct TicketsData {
     qint64 id;
     QString gadgetId;
     std::optional<qint64> count;
+    std::optional<Money> refund;
 
     // Field names to values; date-times as milliseconds since the epoch.
     nlohmann::ordered_json toJson() const;
@@ -35,6 +36,7 @@ struct TicketsCompanion {
     Value<qint64> id;
     Value<QString> gadgetId;
     Value<std::optional<qint64>> count;
+    Value<std::optional<Money>> refund;
 
     // A new row: the columns without a default are required; every other
     // value is taken from `optional` (absent unless given).
@@ -59,6 +61,7 @@ public:
     Column<qint64> id() const { return {&columns()[0], aliasedName()}; }
     Column<QString> gadgetId() const { return {&columns()[1], aliasedName()}; }
     Column<qint64> count() const { return {&columns()[2], aliasedName()}; }
+    Column<Money> refund() const { return {&columns()[3], aliasedName()}; }
 
     std::span<const ColumnInfo> columns() const override;
     QSet<QString> primaryKey() const { return {QStringLiteral("id")}; }
