@@ -3,7 +3,11 @@
 // removal of users.
 #include "services/sync/sync_download.h"
 
+#include "data/local/tables/deposits_table.h"
+#include "data/local/tables/invoices_table.h"
+#include "data/local/tables/products_table.h"
 #include "data/local/tables/sync_tables.h"
+#include "data/local/tables/transactions_table.h"
 #include "database_test.h"
 
 #include <QDateTime>
