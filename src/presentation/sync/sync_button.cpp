@@ -1,5 +1,7 @@
 #include "presentation/sync/sync_button.h"
 
+#include "core/utils/detached_task.h"
+#include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/theme/app_theme.h"
 
@@ -107,25 +109,30 @@ void SyncIconButton::refresh() {
 void SyncIconButton::onTapped() {
     if (!look_.enabled) return;
     if (engine_.state().status == SyncStatus::error && engine_.state().signInNeeded) {
-        signInAgain(container_);
+        runDetached(signInAgain(container_), QStringLiteral("The sign-in again"));
         return;
     }
     justSynced_ = false;
     refresh();
-    runFullSync(container_, QPointer<SyncIconButton>(this));
+    runFullSync();
 }
 
-QCoro::Task<void> SyncIconButton::runFullSync(ProviderContainer& container, QPointer<SyncIconButton> button) {
-    SyncNotifier& engine = container.read(syncProvider);
-    co_await engine.fullSync();
-    if (!button) co_return;
-    const SyncState state = engine.state();
-    const SyncTapOutcome outcome = SyncTapOutcome::of(state);
-    if (outcome.succeeded) {
-        button->justSynced_ = true;
-        button->refresh();
-    }
-    showMessage(button, outcome.kind, outcome.text, outcome.durationMs);
+// The full synchronisation reports through the engine's state; only a
+// failure of its own preparation (the database) ends the run early, and
+// shows in the message bar.
+QCoro::Task<void> SyncIconButton::runFullSync() {
+    return runScreenTask(
+        this,
+        [this, engine = &engine_](ScreenScope& scope) -> QCoro::Task<void> {
+            co_await scope.step(engine->fullSync());
+            const SyncTapOutcome outcome = SyncTapOutcome::of(engine->state());
+            if (outcome.succeeded) {
+                justSynced_ = true;
+                refresh();
+            }
+            showMessage(this, outcome.kind, outcome.text, outcome.durationMs);
+        },
+        {.failurePrefix = QStringLiteral("Sync failed: ")});
 }
 
 QCoro::Task<void> signInAgain(ProviderContainer& container) {

@@ -69,7 +69,7 @@ protected:
 private:
     void refresh();
     void onTapped();
-    static QCoro::Task<void> runFullSync(ProviderContainer& container, QPointer<SyncIconButton> button);
+    QCoro::Task<void> runFullSync();
 
     ProviderContainer& container_;
     Clock& clock_;

@@ -1,5 +1,6 @@
 #include "services/sync/startup_sync.h"
 
+#include "core/utils/detached_task.h"
 #include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
 #include "core/utils/business_name.h"
@@ -36,10 +37,12 @@ void StartupSync::onSessionChanged() {
     if (!hasUsableBusinessName(session->businessName, session->name)) {
         // Runs as soon as this change has been handled, well before the timer below.
         ProviderContainer* container = &container_;
-        QTimer::singleShot(0, this, [container, repaired = *session] { repairBusinessName(*container, repaired); });
+        QTimer::singleShot(0, this, [container, repaired = *session] {
+            runDetached(repairBusinessName(*container, repaired), QStringLiteral("The repair of the business name"));
+        });
     }
     container_.read(clockProvider).callLater(kDelay, this, [this] {
-        container_.read(syncProvider).sync();
+        runDetached(container_.read(syncProvider).sync(), QStringLiteral("The synchronisation after a session change"));
         emit syncStarted();
     });
 }

@@ -1,5 +1,6 @@
 #include "services/sync/sync_notifier.h"
 
+#include "core/utils/detached_task.h"
 #include "data/local/tables/permission_grants_table.h"
 #include "data/local/tables/sync_queue_table.h"
 #include "data/local/tables/sync_tables.h"
@@ -528,7 +529,7 @@ const Provider<SyncNotifier> syncProvider{"syncProvider", [](ProviderContainer& 
 
 AutoSync::AutoSync(Connectivity& connectivity, SyncNotifier& sync) {
     connect(&connectivity, &Connectivity::onlineChanged, this, [&sync](bool previous, bool current) {
-        if (!previous && current) sync.sync();
+        if (!previous && current) runDetached(sync.sync(), QStringLiteral("The synchronisation on reconnection"));
     });
 }
 

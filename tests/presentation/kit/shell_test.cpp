@@ -120,8 +120,7 @@ TEST_F(ShellTest, WideHeaderBacksOutOfAPushedPageThenToTheParent) {
     saveShot("shell_wide_dashboard");
 
     router().push(QStringLiteral("/orders/abc"));
-    test::processEvents();
-    EXPECT_TRUE(shell->showsBackControl());
+    ASSERT_TRUE(waitUntil([&] { return shell->showsBackControl(); }));
     EXPECT_EQ(shell->backButton()->text(), QStringLiteral("Orders"));
     EXPECT_FALSE(shell->backButton()->accessibleName().isEmpty());
     EXPECT_EQ(shell->sceneTitleLabel()->fullText(), QStringLiteral("Dashboard"));

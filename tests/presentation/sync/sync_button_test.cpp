@@ -275,6 +275,23 @@ TEST_F(SyncButtonTest, AFailedTapReportsTheEngineErrorInRedForEightSeconds) {
     EXPECT_EQ(button->look().glyph, SyncGlyph::syncProblem) << "the state's error stays on the button";
 }
 
+TEST_F(SyncButtonTest, AFullSynchronisationThatCannotBePreparedShowsItsFailure) {
+    signIn();
+    queueRows(1);
+    runTask(db->run([](db::Executor& ex) {
+        ex.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON sync_queue "
+                                  "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END;"));
+    }));
+    MessageBar* messages = barOnTheClock();
+    button->click();
+    ASSERT_TRUE(waitUntil([&] { return messages->isShowingMessage(); }));
+    EXPECT_EQ(messages->kind(), MessageKind::error);
+    EXPECT_TRUE(messages->text().startsWith(QStringLiteral("Sync failed: "))) << messages->text().toStdString();
+    EXPECT_TRUE(messages->text().contains(QStringLiteral("the disk is full"))) << messages->text().toStdString();
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(button->isEnabled());
+}
+
 TEST_F(SyncButtonTest, AButtonRemovedDuringTheRunShowsNoMessage) {
     signIn();
     button->click();

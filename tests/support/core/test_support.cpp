@@ -48,7 +48,12 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 }
 
 void processEvents(int rounds) {
-    for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // Every event already posted, each round, however long it takes: a
+    // loaded machine must not leave a layout or a queued call unhandled.
+    for (int i = 0; i < rounds; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
 }
 
 namespace {
