@@ -38,6 +38,8 @@ struct RealCase {
     qint64 expectedUnits;
 };
 
+void PrintTo(const RealCase& c, std::ostream* os) { *os << c.name; }
+
 const std::vector<RealCase> kRealCases = {
     {"Tenth", 0.1, 1000},
     {"SumOfTenthsAsADouble", 0.1 + 0.2, 3000},  // 0.30000000000000004 is the double of 0.3 plus noise
@@ -90,6 +92,8 @@ struct RoundingCase {
     qint64 expectedUnits;
 };
 
+void PrintTo(const RoundingCase& c, std::ostream* os) { *os << c.name; }
+
 const std::vector<RoundingCase> kRoundingCases = {
     {"HalfCentUp", 1250, RoundingPoint::Cent, 1300},
     {"NegativeHalfCentAwayFromZero", -1250, RoundingPoint::Cent, -1300},
@@ -134,6 +138,8 @@ struct ScaleCase {
     RoundingPoint point;
     double expected;
 };
+
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<ScaleCase> kScaleCases = {
     {"FifteenPercent", 10.0, 15, 100, RoundingPoint::Cent, 1.5},
