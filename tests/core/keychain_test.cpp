@@ -204,6 +204,32 @@ TEST(SecureStorePolicy, ARefusalIsAnAnswer) {
     EXPECT_TRUE(store.isAvailable());
 }
 
+// A keychain that has answered once is there: a later slow call is a prompt in
+// front of the person (creating or unlocking a keyring), not silence, and it
+// is waited for as long as a person takes. Until then, calls wait briefly.
+TEST(SecureStorePolicy, OnceTheKeychainHasAnsweredASlowCallIsWaitedForLikeAPerson) {
+    using Wait = SecureStore::Wait;
+    MemorySecureStore store;
+    EXPECT_FALSE(store.hasAnswered());
+    EXPECT_FALSE(runTask(store.read(QStringLiteral("vx_session"))).has_value());  // not found is an answer
+    EXPECT_TRUE(store.hasAnswered());
+    EXPECT_TRUE(runTask(store.write(QStringLiteral("vx_pw_1"), QStringLiteral("typed at registration"))));
+    runTask(store.remove(QStringLiteral("vx_pw_1")));
+    EXPECT_EQ(store.waits, (std::vector<Wait>{Wait::brief, Wait::forPerson, Wait::forPerson}));
+
+    // A person who leaves the prompt unanswered for that long: silence after all.
+    store.answers = false;
+    EXPECT_FALSE(runTask(store.write(QStringLiteral("vx_pw_2"), QStringLiteral("x"))));
+    EXPECT_FALSE(store.isAvailable());
+
+    // A keychain that never answered gets the brief wait only.
+    MemorySecureStore silent;
+    silent.answers = false;
+    EXPECT_FALSE(runTask(silent.write(QStringLiteral("vx_pw_1"), QStringLiteral("x"))));
+    EXPECT_EQ(silent.waits, std::vector<Wait>{Wait::brief});
+    EXPECT_FALSE(silent.hasAnswered());
+}
+
 TEST(SecureStorePolicy, RemoveAllCanSpareTheEntriesOfAPrefix) {
     MemorySecureStore store;
     for (const char* key : {"vx_session", "vx_access", "vx_refresh", "vx_pw_3", "vx_pw_12"})

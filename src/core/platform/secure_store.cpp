@@ -61,6 +61,7 @@ QCoro::Task<SecureStore::Reply> runJob(Job* job, std::chrono::milliseconds timeo
 // --- The common part: a keychain that stops answering is asked no more ---------------
 
 void SecureStore::note(Reply reply) {
+    if (reply != Reply::noAnswer) answered_ = true;
     if (reply == Reply::noAnswer && available_) {
         available_ = false;
         qWarning() << "The system keychain does not answer; it is not asked again until the application restarts";
@@ -69,7 +70,7 @@ void SecureStore::note(Reply reply) {
 
 QCoro::Task<std::optional<QString>> SecureStore::read(QString key) {
     if (!available_) co_return std::nullopt;
-    ReadReply answer = co_await readEntry(key);
+    ReadReply answer = co_await readEntry(key, wait());
     note(answer.reply);
     std::optional<QString> value;
     if (answer.reply == Reply::done) value = std::move(answer.value);
@@ -78,14 +79,14 @@ QCoro::Task<std::optional<QString>> SecureStore::read(QString key) {
 
 QCoro::Task<bool> SecureStore::write(QString key, QString value) {
     if (!available_) co_return false;
-    const Reply reply = co_await writeEntry(key, value);
+    const Reply reply = co_await writeEntry(key, value, wait());
     note(reply);
     co_return reply == Reply::done;
 }
 
 QCoro::Task<void> SecureStore::remove(QString key) {
     if (!available_) co_return;
-    const Reply reply = co_await removeEntry(key);
+    const Reply reply = co_await removeEntry(key, wait());
     note(reply);
 }
 
@@ -101,33 +102,33 @@ QCoro::Task<void> SecureStore::removeAllExcept(QString keptPrefix) {
 
 // --- The system keychain ---------------------------------------------------------------
 
-QCoro::Task<SecureStore::ReadReply> KeychainStore::readEntry(QString key) {
+QCoro::Task<SecureStore::ReadReply> KeychainStore::readEntry(QString key, Wait wait) {
     auto* job = new QKeychain::ReadPasswordJob(QString::fromLatin1(kService));
     job->setKey(key);
     ReadReply answer;
-    answer.reply = co_await runJob(job, timeout_);
+    answer.reply = co_await runJob(job, timeoutFor(wait));
     // Deleted later, not yet; an entry that is not there gives none.
     if (answer.reply == Reply::done && job->error() == QKeychain::NoError) answer.value = job->textData();
     co_return answer;
 }
 
-QCoro::Task<SecureStore::Reply> KeychainStore::writeEntry(QString key, QString value) {
+QCoro::Task<SecureStore::Reply> KeychainStore::writeEntry(QString key, QString value, Wait wait) {
     auto* job = new QKeychain::WritePasswordJob(QString::fromLatin1(kService));
     job->setKey(key);
     job->setTextData(value);
     // Remembered first: a write that outlives the wait may still land later,
     // and removeAll() must find it then.
     remember(key);
-    const Reply reply = co_await runJob(job, timeout_);
+    const Reply reply = co_await runJob(job, timeoutFor(wait));
     co_return reply;
 }
 
-QCoro::Task<SecureStore::Reply> KeychainStore::removeEntry(QString key) {
+QCoro::Task<SecureStore::Reply> KeychainStore::removeEntry(QString key, Wait wait) {
     auto* job = new QKeychain::DeletePasswordJob(QString::fromLatin1(kService));
     job->setKey(key);
     // Kept in the index when the keychain did not answer: the entry may still
     // be there, and a later removeAll() tries again.
-    const Reply reply = co_await runJob(job, timeout_);
+    const Reply reply = co_await runJob(job, timeoutFor(wait));
     if (reply == Reply::done) forget(key);
     co_return reply;
 }
@@ -146,8 +147,9 @@ bool KeychainStore::mayHold(const QString& key) const {
 
 // --- In memory ----------------------------------------------------------------------------
 
-QCoro::Task<SecureStore::ReadReply> MemorySecureStore::readEntry(QString key) {
+QCoro::Task<SecureStore::ReadReply> MemorySecureStore::readEntry(QString key, Wait wait) {
     ++calls;
+    waits.push_back(wait);
     ReadReply answer;
     if (!answers) co_return answer;
     answer.reply = Reply::done;
@@ -155,16 +157,18 @@ QCoro::Task<SecureStore::ReadReply> MemorySecureStore::readEntry(QString key) {
     co_return answer;
 }
 
-QCoro::Task<SecureStore::Reply> MemorySecureStore::writeEntry(QString key, QString value) {
+QCoro::Task<SecureStore::Reply> MemorySecureStore::writeEntry(QString key, QString value, Wait wait) {
     ++calls;
+    waits.push_back(wait);
     if (!answers) co_return Reply::noAnswer;
     if (!available) co_return Reply::refused;
     entries[key] = value;
     co_return Reply::done;
 }
 
-QCoro::Task<SecureStore::Reply> MemorySecureStore::removeEntry(QString key) {
+QCoro::Task<SecureStore::Reply> MemorySecureStore::removeEntry(QString key, Wait wait) {
     ++calls;
+    waits.push_back(wait);
     if (!answers) co_return Reply::noAnswer;
     entries.erase(key);
     co_return Reply::done;

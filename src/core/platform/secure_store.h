@@ -7,6 +7,7 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace vx {
 
@@ -17,6 +18,13 @@ namespace vx {
 // A keychain that does not answer in time is asked once: from the first call
 // that gets no answer, the store counts as unavailable for the rest of the
 // run, and every later call fails at once instead of waiting again.
+//
+// Until the keychain has answered once in the run, a call waits briefly: on a
+// machine whose keychain service hangs, that is all the start costs. Once it
+// has answered, the keychain is known to be there, and a call that takes long
+// is waiting for the person (a prompt to create or unlock a keyring): it is
+// given minutes, so that a password typed into the prompt is not taken for
+// silence and the secret is not left in the database file instead.
 class SecureStore {
 public:
     // The entries that hold the passwords of unsent changes: "vx_pw_" and the
@@ -40,6 +48,14 @@ public:
     // False once a call has gone unanswered: nothing is asked of the keychain
     // again in this run.
     bool isAvailable() const { return available_; }
+    // True once the keychain has answered a call in this run.
+    bool hasAnswered() const { return answered_; }
+
+    // How long a call may wait for the keychain's answer.
+    enum class Wait {
+        brief,      // the keychain has not answered yet in this run
+        forPerson,  // it has: a slow answer is a prompt in front of the person
+    };
 
     // What the keychain made of one call.
     enum class Reply {
@@ -53,16 +69,18 @@ public:
     };
 
 protected:
-    virtual QCoro::Task<ReadReply> readEntry(QString key) = 0;
-    virtual QCoro::Task<Reply> writeEntry(QString key, QString value) = 0;
-    virtual QCoro::Task<Reply> removeEntry(QString key) = 0;
+    virtual QCoro::Task<ReadReply> readEntry(QString key, Wait wait) = 0;
+    virtual QCoro::Task<Reply> writeEntry(QString key, QString value, Wait wait) = 0;
+    virtual QCoro::Task<Reply> removeEntry(QString key, Wait wait) = 0;
     // Every key that the store may hold, for removeAll().
     virtual QStringList keysToRemove() const = 0;
 
 private:
+    Wait wait() const { return answered_ ? Wait::forPerson : Wait::brief; }
     void note(Reply reply);
 
     bool available_ = true;
+    bool answered_ = false;
 };
 
 // The system keychain through QtKeychain, under the service "Vorlitrex".
@@ -72,20 +90,27 @@ class KeychainStore : public SecureStore {
 public:
     static constexpr const char* kService = "Vorlitrex";
     static constexpr std::chrono::milliseconds kDefaultTimeout{5000};
+    static constexpr std::chrono::milliseconds kDefaultPromptTimeout{180000};
 
-    // `timeout`: how long one call waits for the keychain's answer.
-    explicit KeychainStore(std::chrono::milliseconds timeout = kDefaultTimeout) : timeout_(timeout) {}
+    // `timeout`: how long a call waits for the keychain's answer before the
+    // keychain has answered once; `promptTimeout`: after that.
+    explicit KeychainStore(std::chrono::milliseconds timeout = kDefaultTimeout,
+                           std::chrono::milliseconds promptTimeout = kDefaultPromptTimeout)
+        : timeout_(timeout), promptTimeout_(promptTimeout) {}
 
     bool mayHold(const QString& key) const override;
 
 protected:
-    QCoro::Task<ReadReply> readEntry(QString key) override;
-    QCoro::Task<Reply> writeEntry(QString key, QString value) override;
-    QCoro::Task<Reply> removeEntry(QString key) override;
+    QCoro::Task<ReadReply> readEntry(QString key, Wait wait) override;
+    QCoro::Task<Reply> writeEntry(QString key, QString value, Wait wait) override;
+    QCoro::Task<Reply> removeEntry(QString key, Wait wait) override;
     QStringList keysToRemove() const override;
 
 private:
+    std::chrono::milliseconds timeoutFor(Wait wait) const { return wait == Wait::brief ? timeout_ : promptTimeout_; }
+
     std::chrono::milliseconds timeout_;
+    std::chrono::milliseconds promptTimeout_;
 };
 
 // A store in memory, for tests and for a machine whose keychain is switched off.
@@ -96,16 +121,17 @@ public:
     // When false, no call is answered, as on a machine whose keychain service
     // never replies: each one reports its time-out at once.
     bool answers = true;
-    // The calls that reached the store (answered or not).
+    // The calls that reached the store (answered or not), and how long each might wait.
     int calls = 0;
+    std::vector<Wait> waits;
     std::map<QString, QString> entries;
 
     bool mayHold(const QString& key) const override { return entries.count(key) != 0; }
 
 protected:
-    QCoro::Task<ReadReply> readEntry(QString key) override;
-    QCoro::Task<Reply> writeEntry(QString key, QString value) override;
-    QCoro::Task<Reply> removeEntry(QString key) override;
+    QCoro::Task<ReadReply> readEntry(QString key, Wait wait) override;
+    QCoro::Task<Reply> writeEntry(QString key, QString value, Wait wait) override;
+    QCoro::Task<Reply> removeEntry(QString key, Wait wait) override;
     QStringList keysToRemove() const override;
 };
 
