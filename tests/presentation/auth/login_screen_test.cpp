@@ -17,7 +17,7 @@
 #include "services/sync/sync_notifier.h"
 
 #include "app_test.h"
-#include "database_test.h"
+#include "device_test.h"
 #include "manual_clock.h"
 #include "test_server.h"
 #include "widget_support.h"
@@ -36,51 +36,17 @@ constexpr const char* kEmail = "ann@acme.test";
 constexpr const char* kPassword = "secret-1";
 
 // A device with its own database, keychain and connectivity, talking to the loopback server.
-class LoginTestBase : public test::DatabaseTest {
+class LoginTestBase : public test::DeviceTest {
 protected:
     void SetUp() override {
-        DatabaseTest::SetUp();
-        open();
-        keychain = std::make_shared<MemorySecureStore>();
-        connectivity = std::make_shared<Connectivity>();
-        container.overrideWith(db::dbProvider, db);
-        container.overrideWith(secureStoreProvider, std::shared_ptr<SecureStore>(keychain));
-        container.overrideWith(apiClientProvider, std::make_shared<ApiClient>(*keychain, apiUrl()));
-        container.overrideWith(isOnlineProvider, connectivity);
-        container.overrideWith(clockProvider, std::shared_ptr<Clock>(clock));
+        DeviceTest::SetUp();
         container.read(syncProvider).offlineRecheckMs = 0;
         controller = std::make_shared<LoginController>(container);
         followWindowMessages();
     }
 
-    virtual QUrl apiUrl() const { return server.baseUrl(); }
-
-    // A user of the device, as an earlier registration or sign-in left it.
-    void addLocalUser(const QString& email, const QString& password, const QString& role = QStringLiteral("admin"),
-                      std::optional<QString> branchId = QStringLiteral("br-local"),
-                      const QString& businessId = QStringLiteral("biz-1")) {
-        runTask(db->insertOnConflictUpdate(db->businesses(),
-                                           db::BusinessesCompanion::insert(businessId, QStringLiteral("Acme Local"),
-                                                                           {.currency = QStringLiteral("UGX")})));
-        const QString id = QStringLiteral("u-") + email;
-        runTask(db->insert(db->users(), db::UsersCompanion::insert(id, businessId, QStringLiteral("Ann"), email,
-                                                                   hashPassword(password),
-                                                                   {.branchId = branchId, .role = role})));
-    }
-
-    TestServer::Account serverAccount(const QString& password = QString::fromLatin1(kPassword)) {
-        TestServer::Account a;
-        a.userId = QStringLiteral("u-server");
-        a.businessId = QStringLiteral("biz-1");
-        a.branchId = QStringLiteral("br-server");
-        a.name = QStringLiteral("Ann");
-        a.email = QString::fromLatin1(kEmail);
-        a.password = password;
-        a.role = QStringLiteral("manager");
-        a.businessName = QStringLiteral("Acme Traders");
-        a.currency = QStringLiteral("KES");
-        a.language = QStringLiteral("sw");
-        return a;
+    static TestServer::Account serverAccount(const QString& password = QString::fromLatin1(kPassword)) {
+        return DeviceTest::serverAccount(QString::fromLatin1(kEmail), password);
     }
 
     // One run of the controller for a page that `page` stands for; gives the
@@ -118,11 +84,6 @@ protected:
         return markers;
     }
 
-    TestServer server;
-    std::shared_ptr<MemorySecureStore> keychain;
-    std::shared_ptr<Connectivity> connectivity;
-    std::shared_ptr<test::ManualClock> clock = std::make_shared<test::ManualClock>();
-    ProviderContainer container;
     std::shared_ptr<LoginController> controller;
     // What the run's scope follows: the page, shown while it exists.
     std::unique_ptr<QObject> page = std::make_unique<QObject>();

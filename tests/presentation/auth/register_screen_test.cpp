@@ -12,7 +12,7 @@
 #include "presentation/kit/widgets/message_bar.h"
 
 #include "test_server.h"
-#include "database_test.h"
+#include "device_test.h"
 #include "widget_support.h"
 
 #include <QCoreApplication>
@@ -73,17 +73,10 @@ TEST(RegisterValidation, NamesEachFieldThatIsWrong) {
     }
 }
 
-class RegisterTest : public test::DatabaseTest {
+class RegisterTest : public test::DeviceTest {
 protected:
     void SetUp() override {
-        DatabaseTest::SetUp();
-        open();
-        keychain = std::make_shared<MemorySecureStore>();
-        connectivity = std::make_shared<Connectivity>();
-        container.overrideWith(db::dbProvider, db);
-        container.overrideWith(secureStoreProvider, std::shared_ptr<SecureStore>(keychain));
-        container.overrideWith(apiClientProvider, std::make_shared<ApiClient>(*keychain, server.baseUrl()));
-        container.overrideWith(isOnlineProvider, connectivity);
+        DeviceTest::SetUp();
         controller = std::make_shared<RegisterController>(container);
     }
 
@@ -100,10 +93,6 @@ protected:
     QString location() { return container.read(appRouterProvider).location(); }
     std::vector<db::SyncQueueData> queueRows() { return runTask(db->select(db->syncQueue())); }
 
-    test::TestServer server;
-    std::shared_ptr<MemorySecureStore> keychain;
-    std::shared_ptr<Connectivity> connectivity;
-    ProviderContainer container;
     std::shared_ptr<RegisterController> controller;
 };
 

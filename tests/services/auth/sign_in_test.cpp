@@ -4,15 +4,13 @@
 #include "services/auth/auth_service.h"
 
 #include "core/providers/session_provider.h"
-#include "data/local/tables/businesses_table.h"
 #include "data/local/tables/sync_queue_table.h"
 #include "data/local/tables/users_table.h"
 #include "services/sync/api_client.h"
 #include "services/sync/connectivity.h"
 #include "services/sync/sync_notifier.h"
 
-#include "database_test.h"
-#include "test_server.h"
+#include "device_test.h"
 
 namespace vx {
 namespace {
@@ -24,47 +22,15 @@ constexpr const char* kEmail = "ann@acme.test";
 constexpr const char* kPassword = "secret-1";
 
 // A device with its own database, keychain and connectivity, talking to the loopback server.
-class SignInTestBase : public test::DatabaseTest {
+class SignInTestBase : public test::DeviceTest {
 protected:
     void SetUp() override {
-        DatabaseTest::SetUp();
-        open();
-        keychain = std::make_shared<MemorySecureStore>();
-        connectivity = std::make_shared<Connectivity>();
-        container.overrideWith(db::dbProvider, db);
-        container.overrideWith(secureStoreProvider, std::shared_ptr<SecureStore>(keychain));
-        container.overrideWith(apiClientProvider, std::make_shared<ApiClient>(*keychain, apiUrl()));
-        container.overrideWith(isOnlineProvider, connectivity);
+        DeviceTest::SetUp();
         container.read(syncProvider).offlineRecheckMs = 0;
     }
 
-    virtual QUrl apiUrl() const { return server.baseUrl(); }
-
-    // A user of the device, as an earlier registration or sign-in left it.
-    void addLocalUser(const QString& email, const QString& password, const QString& businessId = QStringLiteral("biz-1")) {
-        runTask(db->insertOnConflictUpdate(db->businesses(),
-                                           db::BusinessesCompanion::insert(businessId, QStringLiteral("Acme Local"),
-                                                                           {.currency = QStringLiteral("UGX")})));
-        const QString id = QStringLiteral("u-") + email;
-        runTask(db->insert(db->users(), db::UsersCompanion::insert(id, businessId, QStringLiteral("Ann"), email,
-                                                                   hashPassword(password),
-                                                                   {.branchId = QStringLiteral("br-local"),
-                                                                    .role = QStringLiteral("admin")})));
-    }
-
-    TestServer::Account serverAccount(const QString& password = QString::fromLatin1(kPassword)) {
-        TestServer::Account a;
-        a.userId = QStringLiteral("u-server");
-        a.businessId = QStringLiteral("biz-1");
-        a.branchId = QStringLiteral("br-server");
-        a.name = QStringLiteral("Ann");
-        a.email = QString::fromLatin1(kEmail);
-        a.password = password;
-        a.role = QStringLiteral("manager");
-        a.businessName = QStringLiteral("Acme Traders");
-        a.currency = QStringLiteral("KES");
-        a.language = QStringLiteral("sw");
-        return a;
+    static TestServer::Account serverAccount(const QString& password = QString::fromLatin1(kPassword)) {
+        return DeviceTest::serverAccount(QString::fromLatin1(kEmail), password);
     }
 
     // Signs in as the page does (the address trimmed); gives the failure's message, empty on success.
@@ -82,11 +48,6 @@ protected:
         const db::Query q{.where = db->users().email().equals(email)};
         return runTask(db->getSingleOrNull(db->users(), q));
     }
-
-    TestServer server;
-    std::shared_ptr<MemorySecureStore> keychain;
-    std::shared_ptr<Connectivity> connectivity;
-    ProviderContainer container;
 };
 
 // --- What the server's answer leads to ------------------------------------------

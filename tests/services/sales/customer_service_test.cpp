@@ -10,7 +10,7 @@
 #include "services/sync/connectivity.h"
 #include "services/sync/sync_notifier.h"
 
-#include "database_test.h"
+#include "device_test.h"
 #include "test_server.h"
 
 namespace vx {
@@ -20,28 +20,13 @@ using test::runTask;
 using test::waitUntil;
 using json = nlohmann::ordered_json;
 
-class CustomerServiceTest : public test::DatabaseTest {
+class CustomerServiceTest : public test::DeviceTest {
 protected:
     void SetUp() override {
-        DatabaseTest::SetUp();
-        open();
-        keychain = std::make_shared<MemorySecureStore>();
-        api = std::make_shared<ApiClient>(*keychain, server.baseUrl());
-        connectivity = std::make_shared<Connectivity>();
+        DeviceTest::SetUp();
         connectivity->setOnline(true);
-        container.overrideWith(db::dbProvider, db);
-        container.overrideWith(secureStoreProvider, std::shared_ptr<SecureStore>(keychain));
-        container.overrideWith(apiClientProvider, api);
-        container.overrideWith(isOnlineProvider, connectivity);
-        const auto [access, refresh] = server.issueTokens();
-        runTask(api->saveTokens(access, refresh));
-        SessionNotifier& session = container.read(sessionNotifierProvider);
-        ASSERT_TRUE(waitUntil([&] { return !session.isLoading(); }));
-    }
-    void TearDown() override {
-        // A synchronisation still running must not outlive its engine.
-        if (container.exists(syncProvider)) waitUntil([&] { return !container.read(syncProvider).isBusy(); });
-        DatabaseTest::TearDown();
+        storeTokens();
+        waitForSessionLoaded();
     }
 
     void signIn() {
@@ -50,12 +35,6 @@ protected:
     }
     std::vector<db::Customer> customers() { return runTask(db->select(db->customers())); }
     std::vector<db::SyncQueueData> queueRows() { return runTask(db->select(db->syncQueue())); }
-
-    test::TestServer server;
-    std::shared_ptr<MemorySecureStore> keychain;
-    std::shared_ptr<ApiClient> api;
-    std::shared_ptr<Connectivity> connectivity;
-    ProviderContainer container;
 };
 
 std::vector<std::string> keysOf(const json& object) {

@@ -5,7 +5,7 @@
 
 #include "services/sync/sync_notifier.h"
 
-#include "database_test.h"
+#include "device_test.h"
 #include "fake_connectivity_feed.h"
 #include "manual_clock.h"
 #include "session_builder.h"
@@ -71,31 +71,15 @@ TEST(Connectivity, LaterReadingsAreAnnouncedOnlyWhenTheyChangeTheFlag) {
 }
 
 // The application's own connectivity over a test's source and a real engine.
-class AutoSyncTest : public test::DatabaseTest {
+class AutoSyncTest : public test::DeviceTest {
 protected:
     void SetUp() override {
-        DatabaseTest::SetUp();
-        open();
-        keychain = std::make_shared<MemorySecureStore>();
-        api = std::make_shared<ApiClient>(*keychain, server.baseUrl());
-        container.overrideWith(db::dbProvider, db);
-        container.overrideWith(secureStoreProvider, std::shared_ptr<SecureStore>(keychain));
-        container.overrideWith(apiClientProvider, api);
-        container.overrideWith(clockProvider, std::shared_ptr<Clock>(clock));
-        container.overrideWith(connectivityFeedProvider, std::shared_ptr<ConnectivityFeed>(feed));
-        SessionNotifier& session = container.read(sessionNotifierProvider);
-        ASSERT_TRUE(waitUntil([&] { return !session.isLoading(); }));
-        runTask(session.save(test::anAdmin()));
-        const auto [access, refresh] = server.issueTokens();
-        runTask(api->saveTokens(access, refresh));
+        DeviceTest::SetUp();
+        waitForSessionLoaded();
+        runTask(container.read(sessionNotifierProvider).save(test::anAdmin()));
+        storeTokens();
     }
-    void TearDown() override {
-        if (container.exists(syncProvider)) {
-            SyncNotifier& engine = container.read(syncProvider);
-            waitUntil([&] { return !engine.isBusy(); });
-        }
-        DatabaseTest::TearDown();
-    }
+    ConnectivityFeed* connectivityFeed() override { return feed.get(); }
     size_t downloads() const { return server.requestsTo(QStringLiteral("/api/sync/download")).size(); }
     void waitForTheEngine() {
         SyncNotifier& engine = container.read(syncProvider);
@@ -103,12 +87,7 @@ protected:
         test::processEvents();
     }
 
-    test::TestServer server;
-    std::shared_ptr<MemorySecureStore> keychain;
-    std::shared_ptr<ApiClient> api;
-    std::shared_ptr<test::ManualClock> clock = std::make_shared<test::ManualClock>();
     std::shared_ptr<FakeConnectivityFeed> feed = std::make_shared<FakeConnectivityFeed>();
-    ProviderContainer container;
 };
 
 TEST_F(AutoSyncTest, AStartOnlineSynchronisesOnceWhenTheFirstReadingArrives) {
