@@ -28,7 +28,7 @@ TEST(SyncTables, TheDownloadWritesItsAnswerKeysInAFixedOrder) {
         const QString key = QString::fromUtf8(t.key);
         const QString table = QString::fromUtf8(t.table);
         got << (key == table ? key : key + u'>' + table);
-        EXPECT_NE(t.write, nullptr) << t.key;
+        EXPECT_NE(t.writeRow, nullptr) << t.key;
     }
     EXPECT_EQ(got, expected);
 }

@@ -879,7 +879,7 @@ std::string conversionStatement(const Column& c, const std::string& hook) {
     return {};
 }
 
-std::string writerName(const Table& t) { return "write" + upperCamel(t.sqlName); }
+std::string writerName(const Table& t) { return "write" + upperCamel(t.sqlName) + "Row"; }
 
 std::string joinQuoted(const std::vector<std::string>& words) {
     std::string out;
@@ -913,7 +913,7 @@ std::string syncHeader() {
 std::string syncSource(const std::vector<Table>& ordered, const std::vector<const Table*>& downloadOrder) {
     std::ostringstream o;
     o << kSyncBanner << "//\n"
-      << "// One writer per downloaded table: each converts every server row into the\n"
+      << "// One writer per downloaded table: each converts one server row into the\n"
       << "// table's companion, column by column as the declaration says, and writes it\n"
       << "// with one insert-or-update on the id. A column that is not written keeps its\n"
       << "// local value in an existing row and takes its default in a new one.\n"
@@ -931,14 +931,12 @@ std::string syncSource(const std::vector<Table>& ordered, const std::vector<cons
         const Names n = namesOf(*t);
         o << "\n// \"" << t->sqlName << "\", from the answer key" << (t->answerKeys.size() > 1 ? "s " : " ")
           << joinQuoted(t->answerKeys) << ".\n"
-          << "void " << writerName(*t) << "(Executor& ex, const SchemaTables& tables, const json& rows) {\n"
+          << "void " << writerName(*t) << "(Executor& ex, const SchemaTables& tables, const json& row) {\n"
           << "    const " << n.table << "& table = tables." << n.accessor << "();\n"
-          << "    forEachServerRow(rows, [&](const json& row) {\n"
-          << "        " << n.companion << " c;\n";
-        for (const auto& c : t->columns) o << "        " << conversionStatement(c, t->downloadHook) << "\n";
-        if (!t->downloadHook.empty()) o << "        " << t->downloadHook << "(ex, table, row, c);\n";
-        o << "        ex.insertOnConflictUpdate(table, c);\n"
-          << "    });\n"
+          << "    " << n.companion << " c;\n";
+        for (const auto& c : t->columns) o << "    " << conversionStatement(c, t->downloadHook) << "\n";
+        if (!t->downloadHook.empty()) o << "    " << t->downloadHook << "(ex, table, row, c);\n";
+        o << "    ex.insertOnConflictUpdate(table, c);\n"
           << "}\n";
     }
     o << "\n}  // namespace\n\n";

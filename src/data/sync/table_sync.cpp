@@ -20,4 +20,8 @@ void checkServerRow(const nlohmann::ordered_json& row, qsizetype index) {
     }
 }
 
+void DownloadTable::write(Executor& ex, const SchemaTables& tables, const nlohmann::ordered_json& rows) const {
+    forEachServerRow(rows, [&](const nlohmann::ordered_json& row) { writeRow(ex, tables, row); });
+}
+
 }  // namespace vx::db

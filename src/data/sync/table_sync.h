@@ -13,15 +13,20 @@ namespace vx::db {
 class Executor;
 class SchemaTables;
 
-// Writes the rows found under one answer key of the download. A null value
-// writes nothing; a value that is not an array, or an element that is not an
-// object (when it is reached), throws.
-using DownloadWriter = void (*)(Executor& ex, const SchemaTables& tables, const nlohmann::ordered_json& rows);
+// Writes one row found under an answer key of the download (an object):
+// converts it and writes it with one insert-or-update on its id. Throws when a
+// value fails its conversion or the write is refused.
+using DownloadRowWriter = void (*)(Executor& ex, const SchemaTables& tables, const nlohmann::ordered_json& row);
 
 struct DownloadTable {
     const char* key;    // the answer key
     const char* table;  // the SQL name of the table it feeds
-    DownloadWriter write;
+    DownloadRowWriter writeRow;
+
+    // Writes the rows found under the key: nothing for null; throws for a
+    // value that is not an array and at the first element that is not an
+    // object, the rows before it written.
+    void write(Executor& ex, const SchemaTables& tables, const nlohmann::ordered_json& rows) const;
 };
 
 // A table whose rows belong to one business: by their own "business_id", or,

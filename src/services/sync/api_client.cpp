@@ -68,6 +68,11 @@ QCoro::Task<ApiResponse> ApiClient::get(QString path, std::map<QString, QString>
     co_return co_await send(std::move(request));
 }
 
+QCoro::Task<ApiResponse> ApiClient::getInto(QString path, std::map<QString, QString> query, QIODevice& sink) {
+    Request request{"GET", urlFor(path, query), {}, &sink};
+    co_return co_await send(std::move(request));
+}
+
 QCoro::Task<ApiResponse> ApiClient::post(QString path, json body) {
     Request request{"POST", urlFor(path, {}), QByteArray::fromStdString(body.dump())};
     co_return co_await send(std::move(request));
@@ -147,11 +152,33 @@ QCoro::Task<ApiClient::Outcome> ApiClient::sendOnce(const Request& request, Kind
         req.setRawHeader("Authorization", "Bearer " + bearer->toUtf8());
     }
     QNetworkReply* reply = request.method == "GET" ? network_.get(req) : network_.post(req, request.body);
+    // A successful answer's body goes to the sink as it arrives; the bytes of
+    // any other answer stay in the reply, to be read at the end.
+    QString sinkError;
+    const auto pass = [reply, sink = request.sink, &sinkError] {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status < 200 || status > 299 || !sinkError.isEmpty()) return;
+        const QByteArray bytes = reply->readAll();
+        if (sink->write(bytes) != bytes.size()) {
+            sinkError = sink->errorString();
+            reply->abort();
+        }
+    };
+    if (request.sink) QObject::connect(reply, &QNetworkReply::readyRead, reply, pass);
     co_await qCoro(reply).waitForFinished();
     reply->deleteLater();
+    if (request.sink) {
+        QObject::disconnect(reply, &QNetworkReply::readyRead, reply, nullptr);
+        pass();
+    }
 
     Outcome out;
     out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (!sinkError.isEmpty()) {
+        out.error = std::make_exception_ptr(
+            Exception(QStringLiteral("The downloaded data could not be kept: %1").arg(sinkError)));
+        co_return out;
+    }
     const QByteArray bytes = reply->readAll();
     if (out.status == 0) {
         out.error = std::make_exception_ptr(
@@ -168,7 +195,7 @@ QCoro::Task<ApiClient::Outcome> ApiClient::sendOnce(const Request& request, Kind
                 .arg(reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QStringLiteral(")"))));
         co_return out;
     }
-    out.response = ApiResponse{out.status, std::move(body)};
+    out.response = ApiResponse{out.status, request.sink ? json(nullptr) : std::move(body)};
     co_return out;
 }
 

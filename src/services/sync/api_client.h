@@ -5,6 +5,7 @@
 #include "core/utils/exceptions.h"
 
 #include <QCoroTask>
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QUrl>
@@ -64,6 +65,11 @@ public:
     const QUrl& baseUrl() const { return baseUrl_; }
 
     QCoro::Task<ApiResponse> get(QString path, std::map<QString, QString> query = {});
+    // A GET whose successful answer can be large: its body is written to
+    // `sink` as it arrives, never held whole, and the response's body is null.
+    // Any other answer is read and decoded as get() does. Throws when the
+    // sink will not take the bytes.
+    QCoro::Task<ApiResponse> getInto(QString path, std::map<QString, QString> query, QIODevice& sink);
     QCoro::Task<ApiResponse> post(QString path, nlohmann::ordered_json body);
 
     QCoro::Task<void> saveTokens(QString access, QString refresh);
@@ -85,6 +91,8 @@ private:
         QByteArray method;
         QUrl url;
         QByteArray body;
+        // Where a successful answer's body goes; none: into the response.
+        QIODevice* sink = nullptr;
     };
 
     // The result of one sending, kept as a value: failures are thrown only

@@ -9,6 +9,13 @@
 
 #include <QDebug>
 
+#include <algorithm>
+#include <array>
+#include <istream>
+#include <set>
+#include <string>
+#include <unordered_set>
+
 namespace vx {
 
 using json = nlohmann::ordered_json;
@@ -24,14 +31,203 @@ const json& valueUnder(const json& object, const char* key) {
     return it == object.end() ? kNull : *it;
 }
 
+// Records the failure of the table under `key`, the current exception. Some
+// failures (a full disk, an interrupted statement) make SQLite roll the whole
+// transaction back by itself; what follows would then be written outside of
+// it, so the download as a whole fails: those are thrown on.
+void noteTableFailure(db::Executor& ex, const char* key, DownloadOutcome& outcome) {
+    const QString name = QString::fromUtf8(key);
+    const QString message = messageOf(std::current_exception());
+    if (sqlite3_get_autocommit(ex.handle())) {
+        qWarning().noquote() << QStringLiteral("Sync error in table [%1]: %2").arg(name, message);
+        throw;
+    }
+    outcome.failedTables << name;
+    outcome.messages << message;
+}
+
+// Puts the failures in the fixed order of the tables and logs them.
+void reportFailures(DownloadOutcome& outcome) {
+    const auto all = db::downloadTables();
+    const auto position = [&all](const QString& key) {
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (key == QLatin1String(all[i].key)) return i;
+        }
+        return all.size();
+    };
+    std::vector<std::pair<QString, QString>> failures;
+    for (qsizetype i = 0; i < outcome.failedTables.size(); ++i)
+        failures.emplace_back(outcome.failedTables[i], outcome.messages[i]);
+    std::stable_sort(failures.begin(), failures.end(),
+                     [&](const auto& a, const auto& b) { return position(a.first) < position(b.first); });
+    outcome.failedTables.clear();
+    outcome.messages.clear();
+    for (const auto& [key, message] : failures) {
+        qWarning().noquote() << QStringLiteral("Sync error in table [%1]: %2").arg(key, message);
+        outcome.failedTables << key;
+        outcome.messages << message;
+    }
+}
+
+// Writes every table of the tables object in the fixed order of
+// db::downloadTables(), but those under the keys of `done`.
+void writeTables(db::Executor& ex, const db::SchemaTables& tables, const json& tablesObject,
+                 const std::set<std::string>& done, DownloadOutcome& outcome) {
+    for (const db::DownloadTable& table : db::downloadTables()) {
+        if (done.count(table.key)) continue;
+        const json& rows = valueUnder(tablesObject, table.key);
+        if (rows.is_null()) continue;
+        try {
+            table.write(ex, tables, rows);
+            if (qstrcmp(table.key, "businesses") == 0) outcome.businessesWritten = true;
+        } catch (...) {
+            noteTableFailure(ex, table.key, outcome);
+        }
+    }
+}
+
+const QString kInvalidAnswer =
+    QStringLiteral("The sync server returned an invalid response. Check the API configuration.");
+
+// The parse of a streamed answer. The parser tells of every key, value and
+// container with its depth: the answer object is at depth 0, "data" at 1,
+// "tables" at 2, a table's key and its array at 3, the array's rows at 4.
+// A row under data -> tables -> <a downloaded key> is written when its object
+// ends and then dropped from the decoded answer; everything else stays.
+class StreamedAnswer {
+public:
+    StreamedAnswer(db::Executor& ex, const db::SchemaTables& tables, DownloadOutcome& outcome,
+                   const std::function<void(qint64)>& rowsWritten)
+        : ex_(ex), tables_(tables), outcome_(outcome), rowsWritten_(rowsWritten) {}
+
+    // The answer keys whose rows were streamed (written here, whatever became of them).
+    const std::set<std::string>& streamed() const { return streamed_; }
+
+    bool event(int depth, json::parse_event_t event, json& parsed) {
+        using Event = json::parse_event_t;
+        if (depth >= kTracked) return true;  // inside a row or deeper: kept until the row ends
+        switch (event) {
+        case Event::object_start:
+        case Event::array_start:
+            kinds_[depth] = event == Event::object_start ? Kind::object : Kind::array;
+            if (depth + 1 < kTracked) keys_[depth + 1].clear();
+            if (depth == 3) beginTable();
+            return true;
+        case Event::key:
+            keys_[depth] = parsed.get<std::string>();
+            return true;
+        case Event::array_end:
+            if (depth == 3) endTable();
+            if (depth == 4 && current_) return row(parsed);
+            return true;
+        case Event::object_end:
+        case Event::value:
+            if (depth == 4 && current_) return row(parsed);
+            return true;
+        }
+        return true;
+    }
+
+private:
+    static constexpr int kTracked = 5;
+    enum class Kind { none, object, array };
+
+    // The value at depth 3 is the array of a downloaded key under data -> tables.
+    bool atTableArray() const {
+        return kinds_[0] == Kind::object && keys_[1] == "data" && kinds_[1] == Kind::object &&
+               keys_[2] == "tables" && kinds_[2] == Kind::object && kinds_[3] == Kind::array;
+    }
+
+    void beginTable() {
+        current_ = nullptr;
+        if (!atTableArray()) return;
+        const auto all = db::downloadTables();
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (keys_[3] == all[i].key) {
+                current_ = &all[i];
+                position_ = i;
+            }
+        }
+        if (!current_) return;
+        streamed_.insert(current_->key);
+        shared_ = false;
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (i != position_ && qstrcmp(all[i].table, current_->table) == 0) shared_ = true;
+        }
+        index_ = 0;
+        failed_ = false;
+    }
+
+    void endTable() {
+        if (current_ && !failed_ && qstrcmp(current_->key, "businesses") == 0) outcome_.businessesWritten = true;
+        current_ = nullptr;
+    }
+
+    // One element of the current table's array: written, then dropped.
+    bool row(const json& element) {
+        const qsizetype index = index_++;
+        if (failed_) return false;
+        try {
+            db::checkServerRow(element, index);
+            if (!shared_ || !overridden(element)) current_->writeRow(ex_, tables_, element);
+            if (shared_) remember(element);
+        } catch (...) {
+            failed_ = true;
+            noteTableFailure(ex_, current_->key, outcome_);
+            return false;
+        }
+        if (++written_ % 1000 == 0 && rowsWritten_) rowsWritten_(written_);
+        return false;
+    }
+
+    // Two keys feed one table ("business_expenses" and "expenses"): in the
+    // fixed order the later key's values win. When the later key came first,
+    // the ids it wrote are kept, and the earlier key's rows with those ids
+    // are left alone.
+    bool overridden(const json& element) const {
+        const auto all = db::downloadTables();
+        const std::string id = valueUnder(element, "id").dump();
+        for (size_t i = position_ + 1; i < all.size(); ++i) {
+            if (qstrcmp(all[i].table, current_->table) != 0) continue;
+            auto it = idsWritten_.find(all[i].key);
+            if (it != idsWritten_.end() && it->second.count(id)) return true;
+        }
+        return false;
+    }
+
+    void remember(const json& element) {
+        const auto all = db::downloadTables();
+        bool earlierToCome = false;
+        for (size_t i = 0; i < position_; ++i) {
+            if (qstrcmp(all[i].table, current_->table) == 0 && !streamed_.count(all[i].key)) earlierToCome = true;
+        }
+        if (earlierToCome) idsWritten_[current_->key].insert(valueUnder(element, "id").dump());
+    }
+
+    db::Executor& ex_;
+    const db::SchemaTables& tables_;
+    DownloadOutcome& outcome_;
+    const std::function<void(qint64)>& rowsWritten_;
+
+    std::array<Kind, kTracked> kinds_{};
+    std::array<std::string, kTracked> keys_;
+    const db::DownloadTable* current_ = nullptr;
+    size_t position_ = 0;  // of the current table in the fixed order
+    bool shared_ = false;  // another key feeds its table too
+    qsizetype index_ = 0;
+    bool failed_ = false;
+    qint64 written_ = 0;
+    std::set<std::string> streamed_;
+    std::map<std::string, std::unordered_set<std::string>> idsWritten_;
+};
+
 }  // namespace
 
 // --- The answer ------------------------------------------------------------------
 
 DownloadContent parseDownloadAnswer(json answer) {
     if (!answer.is_object()) {
-        throw SyncAnswerError(
-            QStringLiteral("The sync server returned an invalid response. Check the API configuration."));
+        throw SyncAnswerError(kInvalidAnswer);
     }
     json* data = answer.contains("data") && !answer["data"].is_null() ? &answer["data"] : nullptr;
     json& content = data ? *data : answer;
@@ -68,26 +264,35 @@ DownloadOutcome applyDownload(db::Executor& ex, const db::SchemaTables& tables, 
     }
 
     DownloadOutcome outcome;
-    for (const db::DownloadTable& table : db::downloadTables()) {
-        const json& rows = valueUnder(tablesObject, table.key);
-        if (rows.is_null()) continue;
-        try {
-            table.write(ex, tables, rows);
-            if (qstrcmp(table.key, "businesses") == 0) outcome.businessesWritten = true;
-        } catch (...) {
-            const QString key = QString::fromUtf8(table.key);
-            const QString message = messageOf(std::current_exception());
-            qWarning().noquote() << QStringLiteral("Sync error in table [%1]: %2").arg(key, message);
-            // Some failures (a full disk, an interrupted statement) make SQLite
-            // roll the whole transaction back by itself; what follows would then
-            // be written outside of it, so the download as a whole fails.
-            if (sqlite3_get_autocommit(ex.handle())) throw;
-            outcome.failedTables << key;
-            outcome.messages << message;
-        }
+    writeTables(ex, tables, tablesObject, {}, outcome);
+    reportFailures(outcome);
+    if (!activeUserIds.isEmpty()) deleteRemovedUsers(ex, tables, activeUserIds, businessId);
+    return outcome;
+}
+
+DownloadOutcome applyDownloadStream(db::Executor& ex, const db::SchemaTables& tables, std::istream& answer,
+                                    const QString& businessId, const std::function<void(qint64)>& rowsWritten) {
+    if (!ex.inTransaction()) {
+        return ex.transaction([&] { return applyDownloadStream(ex, tables, answer, businessId, rowsWritten); });
     }
 
-    if (!activeUserIds.isEmpty()) deleteRemovedUsers(ex, tables, activeUserIds, businessId);
+    DownloadOutcome outcome;
+    StreamedAnswer streamed(ex, tables, outcome, rowsWritten);
+    json rest;
+    try {
+        rest = json::parse(answer, [&streamed](int depth, json::parse_event_t event, json& parsed) {
+            return streamed.event(depth, event, parsed);
+        });
+    } catch (const json::parse_error&) {
+        throw SyncAnswerError(kInvalidAnswer);
+    }
+    // What the stream left: the answer's shape is checked as for a decoded
+    // answer (the streamed arrays are now empty), and the tables that were
+    // not streamed are written.
+    const DownloadContent content = parseDownloadAnswer(std::move(rest));
+    writeTables(ex, tables, content.tables, streamed.streamed(), outcome);
+    reportFailures(outcome);
+    if (!content.activeUserIds.isEmpty()) deleteRemovedUsers(ex, tables, content.activeUserIds, businessId);
     return outcome;
 }
 

@@ -24,6 +24,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
+#include <iosfwd>
 #include <optional>
 
 namespace vx {
@@ -91,6 +93,29 @@ struct DownloadOutcome {
 DownloadOutcome applyDownload(db::Executor& ex, const db::SchemaTables& tables,
                               const nlohmann::ordered_json& tablesObject, const QSet<QString>& activeUserIds,
                               const QString& businessId);
+
+// Reads the answer as the server sent it (its bytes, from `answer`) and writes
+// it as parseDownloadAnswer and applyDownload would write the decoded answer,
+// without ever holding it whole: the rows under "data" -> "tables" are
+// converted and written one at a time as the parse reaches them, and
+// forgotten, so memory stays bounded whatever the answer's size. Whatever
+// else the answer holds is kept as decoded and written after the parse, as
+// applyDownload writes it (an answer without "data" or without "tables",
+// whose rows are then all kept until the end, included).
+//
+// The streamed tables are written in the answer's order, the others then in
+// the fixed order; the failures are reported and logged in the fixed order. A row under both "business_expenses" and "expenses" ends
+// with the values under "expenses" in either order, as in the fixed order.
+// An answer that is not JSON (empty, cut short, a page of HTML) throws
+// SyncAnswerError "The sync server returned an invalid response. Check the
+// API configuration.", like every other failure of the answer's shape: the
+// caller's transaction then takes back every row written.
+//
+// `rowsWritten`, when given, is told the number of rows written so far after
+// every thousandth row.
+DownloadOutcome applyDownloadStream(db::Executor& ex, const db::SchemaTables& tables, std::istream& answer,
+                                    const QString& businessId,
+                                    const std::function<void(qint64 rowsWritten)>& rowsWritten = {});
 
 // Deletes each user of the business whose id is not in activeUserIds, the
 // signed-in user included; users of other businesses on the device stay.

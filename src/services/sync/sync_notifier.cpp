@@ -7,7 +7,12 @@
 #include "services/sync/sync_download.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
 #include <QTimer>
+
+#include <fstream>
 
 namespace vx {
 
@@ -479,16 +484,26 @@ QCoro::Task<bool> SyncNotifier::download(bool full) {
         query[QStringLiteral("since")] =
             state_.lastSync->toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("Z");
     }
-    ApiResponse answer;
+    // The answer goes to a file of its own as it arrives (only its owner may
+    // read it; it goes when the download ends), then the database worker
+    // reads it from there as a stream and writes it: the answer is never held
+    // whole in memory, the window's thread never decodes it, and the worker
+    // is held for the writing only, not for the length of a slow transfer.
+    auto spool = std::make_shared<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/vorlitrex-download-XXXXXX.json"));
+    if (!spool->open()) {
+        throw Exception(QStringLiteral("The download could not be stored: %1").arg(spool->errorString()));
+    }
     try {
-        answer = co_await api_.get(QStringLiteral("/api/sync/download"), std::move(query));
+        co_await api_.getInto(QStringLiteral("/api/sync/download"), std::move(query), *spool);
     } catch (const ApiError& e) {
         qDebug() << "Sync download error:" << e.message();
         if (e.status() >= 500) throw Exception(QStringLiteral("Server error during download. Please try again later or contact support."));
         throw;
     }
-    // Shared, not copied, on its way to the worker.
-    auto content = std::make_shared<const DownloadContent>(parseDownloadAnswer(std::move(answer.body)));
+    if (!spool->flush()) {
+        throw Exception(QStringLiteral("The download could not be stored: %1").arg(spool->errorString()));
+    }
+    const std::string spoolPath = QFile::encodeName(spool->fileName()).toStdString();
     const db::SchemaTables& tables = db_;
     const QString businessId = session->businessId;
     const AppSession current = *session;
@@ -496,10 +511,13 @@ QCoro::Task<bool> SyncNotifier::download(bool full) {
         DownloadOutcome outcome;
         std::optional<AppSession> renamed;
     };
-    auto write = [&tables, content, businessId, full, current](db::Executor& ex) {
+    auto progress = rowsWrittenHook;
+    auto write = [&tables, spool, spoolPath, businessId, full, current, progress](db::Executor& ex) {
+        std::ifstream answer(spoolPath, std::ios::binary);
+        if (!answer) throw Exception(QStringLiteral("The download could not be read back."));
         if (full) deleteBusinessData(ex, businessId);
         Result result;
-        result.outcome = applyDownload(ex, tables, content->tables, content->activeUserIds, businessId);
+        result.outcome = applyDownloadStream(ex, tables, answer, businessId, progress);
         // A full download replaces the business's data whole or not at all: a
         // table that failed would otherwise stay emptied. Thrown, the deletion
         // and every row written roll back together.

@@ -13,6 +13,8 @@
 #include <QDateTime>
 #include <QObject>
 
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -140,6 +142,9 @@ public:
     // How long the connectivity test waits before its second reading, and
     // the clock it waits on.
     int offlineRecheckMs = 800;
+    // Told on the database worker, during a download's writing, the number of
+    // rows written so far after every thousandth row.
+    std::function<void(qint64 rowsWritten)> rowsWrittenHook;
     Clock* clock = &Clock::system();
 
 signals:

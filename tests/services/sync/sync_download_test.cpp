@@ -3,6 +3,7 @@
 // removal of users.
 #include "services/sync/sync_download.h"
 
+#include "data/local/tables/customers_table.h"
 #include "data/local/tables/deposits_table.h"
 #include "data/local/tables/invoices_table.h"
 #include "data/local/tables/products_table.h"
@@ -11,6 +12,8 @@
 #include "database_test.h"
 
 #include <QDateTime>
+
+#include <sstream>
 
 namespace vx {
 namespace {
@@ -39,17 +42,34 @@ private:
     QtMessageHandler previous_;
 };
 
-class SyncDownloadTest : public test::DatabaseTest {
+// How an answer reaches the tables: decoded whole, or read as a stream of its bytes.
+enum class Path { decoded, streamed };
+
+class SyncDownloadTest : public test::DatabaseTest, public ::testing::WithParamInterface<Path> {
 protected:
     void SetUp() override {
         DatabaseTest::SetUp();
         open();
     }
 
-    // Writes the tables object in one transaction, as the engine does.
+    // Writes the tables object in one transaction, as the engine does; when
+    // streamed, as the answer {"data": {"tables": ..., "active_user_ids": ...}}.
     DownloadOutcome download(const json& tablesObject, const QSet<QString>& activeUserIds = {},
                              const QString& businessId = QStringLiteral("b1")) {
         const db::SchemaTables* tables = db.get();
+        if (GetParam() == Path::streamed) {
+            json data = json::object();
+            data["tables"] = tablesObject;
+            if (!activeUserIds.isEmpty()) {
+                data["active_user_ids"] = json::array();
+                for (const QString& id : activeUserIds) data["active_user_ids"].push_back(id.toStdString());
+            }
+            const std::string bytes = json{{"success", true}, {"data", data}}.dump();
+            return runTask(db->transaction([tables, bytes, businessId](db::Executor& ex) {
+                std::istringstream answer(bytes);
+                return applyDownloadStream(ex, *tables, answer, businessId);
+            }));
+        }
         return runTask(db->transaction([tables, tablesObject, activeUserIds, businessId](db::Executor& ex) {
             return applyDownload(ex, *tables, tablesObject, activeUserIds, businessId);
         }));
@@ -124,7 +144,7 @@ TEST(SyncDownloadAnswer, ContentTablesAndActiveUsers) {
 
 // --- Whole answers --------------------------------------------------------------------
 
-TEST_F(SyncDownloadTest, RealisticAnswerIsWrittenInOneGo) {
+TEST_P(SyncDownloadTest, RealisticAnswerIsWrittenInOneGo) {
     const DownloadContent content = parseDownloadAnswer(parse(R"({"data": {
         "tables": {
             "businesses": [{"id": "b1", "name": "Duka Ltd", "currency": "KES", "language": "sw",
@@ -176,7 +196,7 @@ TEST_F(SyncDownloadTest, RealisticAnswerIsWrittenInOneGo) {
 
 // --- Every mapping -----------------------------------------------------------------------
 
-TEST_F(SyncDownloadTest, EveryColumnReadsTheServerKeyOfItsOwnName) {
+TEST_P(SyncDownloadTest, EveryColumnReadsTheServerKeyOfItsOwnName) {
     // The columns that take no value from the server row: left to the device,
     // or filled by a hook from the local row.
     const QHash<QString, QSet<QString>> notFromTheRow = {
@@ -255,7 +275,7 @@ TEST_F(SyncDownloadTest, EveryColumnReadsTheServerKeyOfItsOwnName) {
 
 // --- Columns that the download leaves to the device -----------------------------------
 
-TEST_F(SyncDownloadTest, UpdateKeepsTheColumnsTheMappingLeavesOut) {
+TEST_P(SyncDownloadTest, UpdateKeepsTheColumnsTheMappingLeavesOut) {
     struct Case {
         const char* name;
         const char* local;  // the local row before the download
@@ -309,7 +329,7 @@ TEST_F(SyncDownloadTest, UpdateKeepsTheColumnsTheMappingLeavesOut) {
     }
 }
 
-TEST_F(SyncDownloadTest, InsertGivesDefaultsToTheColumnsTheMappingLeavesOut) {
+TEST_P(SyncDownloadTest, InsertGivesDefaultsToTheColumnsTheMappingLeavesOut) {
     struct Case {
         const char* name;
         const char* key;
@@ -339,7 +359,7 @@ TEST_F(SyncDownloadTest, InsertGivesDefaultsToTheColumnsTheMappingLeavesOut) {
     }
 }
 
-TEST_F(SyncDownloadTest, CreationTimeIsKeptWhenTheServerNamesNone) {
+TEST_P(SyncDownloadTest, CreationTimeIsKeptWhenTheServerNamesNone) {
     const qint64 old = 1000000000;  // 2001-09-09T01:46:40Z
     const qint64 later = 1577836800;  // 2020-01-01T00:00:00Z
     for (const char* key : {"permission_grants", "business_roles", "orders", "invoices", "manufacturing_components",
@@ -375,7 +395,7 @@ TEST_F(SyncDownloadTest, CreationTimeIsKeptWhenTheServerNamesNone) {
 
 // --- Values every downloaded row gets -------------------------------------------------
 
-TEST_F(SyncDownloadTest, DownloadedRowsAreMarkedSynced) {
+TEST_P(SyncDownloadTest, DownloadedRowsAreMarkedSynced) {
     const std::pair<const char*, const char*> keys[] = {
         {"permission_grants", "permission_grants"}, {"products", "products"},
         {"price_tiers", "price_tiers"},             {"customers", "customers"},
@@ -393,7 +413,7 @@ TEST_F(SyncDownloadTest, DownloadedRowsAreMarkedSynced) {
     }
 }
 
-TEST_F(SyncDownloadTest, QuantitiesOfItemsNeverBecomeZeroButStockDoes) {
+TEST_P(SyncDownloadTest, QuantitiesOfItemsNeverBecomeZeroButStockDoes) {
     struct Sent {
         const char* json;  // nullptr: the key is missing
         qint64 asQuantity;
@@ -436,7 +456,7 @@ TEST_F(SyncDownloadTest, QuantitiesOfItemsNeverBecomeZeroButStockDoes) {
     }
 }
 
-TEST_F(SyncDownloadTest, MissingAndEmptyValuesOfTheMappings) {
+TEST_P(SyncDownloadTest, MissingAndEmptyValuesOfTheMappings) {
     struct Case {
         const char* name;
         const char* key;
@@ -503,7 +523,7 @@ TEST_F(SyncDownloadTest, MissingAndEmptyValuesOfTheMappings) {
 // The server's awkward numbers become the amounts their digits say, and read
 // back through the row classes unchanged; an amount beyond the range of Money
 // fails its table alone.
-TEST_F(SyncDownloadTest, AmountsArriveExactly) {
+TEST_P(SyncDownloadTest, AmountsArriveExactly) {
     const DownloadOutcome outcome = download(R"({
         "products": [{"id": "p", "base_price": 0.30000000000000004, "cost_price": "0.1"}],
         "transactions": [{"id": "t", "amount": 1e12, "balance": -250.75}],
@@ -527,7 +547,7 @@ TEST_F(SyncDownloadTest, AmountsArriveExactly) {
     EXPECT_EQ(runTask(db->getSingle(db->deposits())).amount, Money::fromWhole(5));
 }
 
-TEST_F(SyncDownloadTest, InvoiceKeepsLocalBranchUserAndPaymentMethodUnlessTheServerSendsOne) {
+TEST_P(SyncDownloadTest, InvoiceKeepsLocalBranchUserAndPaymentMethodUnlessTheServerSendsOne) {
     struct Case {
         const char* name;
         bool localExists;
@@ -564,7 +584,7 @@ TEST_F(SyncDownloadTest, InvoiceKeepsLocalBranchUserAndPaymentMethodUnlessTheSer
     EXPECT_EQ(value(QStringLiteral("SELECT branch_id || '|' || status FROM invoices")), QStringLiteral("brA|paid"));
 }
 
-TEST_F(SyncDownloadTest, FinanceRegistersShareOneMappingAndStayApart) {
+TEST_P(SyncDownloadTest, FinanceRegistersShareOneMappingAndStayApart) {
     const char* keys[] = {"finance_payment_requisitions", "finance_accounts_payable",    "finance_petty_cash",
                           "finance_accounts_receivable",  "finance_cash_management",     "finance_fixed_assets",
                           "finance_budgets_forecasts",    "finance_general_ledger",      "finance_tax_management",
@@ -589,9 +609,84 @@ TEST_F(SyncDownloadTest, FinanceRegistersShareOneMappingAndStayApart) {
     }
 }
 
+// --- The answer as a stream of bytes ------------------------------------------------------
+
+class StreamedDownloadTest : public test::DatabaseTest {
+protected:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        open();
+    }
+    // Streams the answer's bytes into the tables in one transaction; gives the
+    // failure's text, empty when it was written.
+    QString stream(const std::string& bytes, std::function<void(qint64)> rowsWritten = {}) {
+        const db::SchemaTables* tables = db.get();
+        try {
+            runTask(db->transaction([tables, bytes, rowsWritten](db::Executor& ex) {
+                std::istringstream answer(bytes);
+                return applyDownloadStream(ex, *tables, answer, QStringLiteral("b1"), rowsWritten);
+            }));
+        } catch (const Exception& e) {
+            return e.message();
+        }
+        return {};
+    }
+    QString customerIds() {
+        return runTask(db->run([](db::Executor& ex) {
+            const auto rows = ex.query(QStringLiteral("SELECT ifnull(group_concat(id), '') FROM (SELECT id FROM customers ORDER BY id)"));
+            return db::sqlValueText(rows.front().at(0));
+        }));
+    }
+};
+
+// Every shape of answer that a decoded answer may have is written the same
+// way from its bytes; an answer that is not whole JSON writes nothing, even
+// when rows before the fault had been written.
+TEST_F(StreamedDownloadTest, EveryShapeOfAnswerAndAnswersThatAreNotJson) {
+    const QString invalid = QStringLiteral("The sync server returned an invalid response. Check the API configuration.");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        QString error;
+        const char* customers;
+    };
+    const Case cases[] = {
+        {"data and tables", R"({"success": true, "data": {"tables": {"customers": [{"id": "c1"}, {"id": "c2"}]}}})", {}, "c1,c2"},
+        {"tables at the top", R"({"tables": {"customers": [{"id": "c1"}]}})", {}, "c1"},
+        {"null data: the answer is the content", R"({"data": null, "tables": {"customers": [{"id": "c1"}]}})", {}, "c1"},
+        {"no tables: the content is the tables", R"({"data": {"customers": [{"id": "c2"}]}})", {}, "c2"},
+        {"keys before data", R"({"customers": [{"id": "c9"}], "data": {"tables": {"customers": [{"id": "c1"}]}}})", {}, "c1"},
+        {"cut short after rows", R"({"data": {"tables": {"customers": [{"id": "c1"}, {"id": "c2"}, {"id")", invalid, ""},
+        {"empty", "", invalid, ""},
+        {"a page of HTML", "<html><body>Bad gateway</body></html>", invalid, ""},
+        {"an array", R"([{"id": "c1"}])", invalid, ""},
+        {"something after the answer", R"({"data": {"tables": {"customers": [{"id": "c1"}]}}} trailing)", invalid, ""},
+        {"data of the wrong kind", R"({"data": [{"customers": [{"id": "c1"}]}]})",
+         QStringLiteral("The sync response does not contain a valid data object."), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(stream(c.bytes), c.error);
+        EXPECT_EQ(customerIds(), QString::fromLatin1(c.customers));
+        runTask(db->run([](db::Executor& ex) { ex.execute(QStringLiteral("DELETE FROM customers")); }));
+    }
+}
+
+// Rows are written while the parse goes on, and the progress is told on the
+// way, every thousandth row.
+TEST_F(StreamedDownloadTest, RowsAreWrittenAsTheyAreReadAndTheProgressIsTold) {
+    json customers = json::array();
+    for (int i = 0; i < 2500; ++i) customers.push_back({{"id", "c" + std::to_string(i)}, {"name", "Customer"}});
+    const std::string bytes = json{{"data", {{"tables", {{"customers", customers}}}}}}.dump();
+    std::vector<qint64> told;
+    EXPECT_EQ(stream(bytes, [&told](qint64 rows) { told.push_back(rows); }), QString());
+    EXPECT_EQ(told, (std::vector<qint64>{1000, 2000}));
+    EXPECT_EQ(runTask(db->count(db->customers())), 2500);
+}
+
 // --- Expenses under two keys -----------------------------------------------------------
 
-TEST_F(SyncDownloadTest, ExpensesFromBothKeysLandInOneTableTheLaterKeyWinning) {
+TEST_P(SyncDownloadTest, ExpensesFromBothKeysLandInOneTableTheLaterKeyWinning) {
     const DownloadOutcome outcome = download(R"({
         "expenses": [{"id": "e1", "amount": 11, "description": "under expenses"}, {"id": "e3", "amount": 30}],
         "business_expenses": [{"id": "e1", "amount": 10, "description": "under business_expenses"},
@@ -611,7 +706,7 @@ TEST_F(SyncDownloadTest, ExpensesFromBothKeysLandInOneTableTheLaterKeyWinning) {
 
 // --- Failures ---------------------------------------------------------------------------
 
-TEST_F(SyncDownloadTest, TableOfTheWrongShapeFailsAloneAndIsReported) {
+TEST_P(SyncDownloadTest, TableOfTheWrongShapeFailsAloneAndIsReported) {
     WarningLog log;
     const DownloadOutcome outcome = download(R"({
         "categories": {"id": "cat"},
@@ -643,7 +738,7 @@ TEST_F(SyncDownloadTest, TableOfTheWrongShapeFailsAloneAndIsReported) {
 
 // --- Users ------------------------------------------------------------------------------
 
-TEST_F(SyncDownloadTest, RemovalOfUsersIsLimitedToTheBusiness) {
+TEST_P(SyncDownloadTest, RemovalOfUsersIsLimitedToTheBusiness) {
     struct Case {
         const char* name;
         const char* answer;
@@ -670,7 +765,7 @@ TEST_F(SyncDownloadTest, RemovalOfUsersIsLimitedToTheBusiness) {
     }
 }
 
-TEST_F(SyncDownloadTest, UsersKeepLocalHashesAndTakeOverAnEmailAddress) {
+TEST_P(SyncDownloadTest, UsersKeepLocalHashesAndTakeOverAnEmailAddress) {
     exec(QStringLiteral("INSERT INTO users (id, business_id, name, email, password_hash) VALUES "
                         "('old', 'b1', 'Ann', 'ann@duka.test', 'hash-old'), "
                         "('bob', 'b1', 'Bob', 'bob@duka.test', 'hash-bob'), "
@@ -690,7 +785,7 @@ TEST_F(SyncDownloadTest, UsersKeepLocalHashesAndTakeOverAnEmailAddress) {
 
 // --- Businesses and the session ---------------------------------------------------------
 
-TEST_F(SyncDownloadTest, SessionTakesTheNameAndLanguageOfARenamedBusiness) {
+TEST_P(SyncDownloadTest, SessionTakesTheNameAndLanguageOfARenamedBusiness) {
     const DownloadOutcome outcome =
         download(R"({"businesses": [{"id": "b1", "name": "Shop Ltd", "currency": "KES", "language": "fr"}]})");
     ASSERT_TRUE(outcome.businessesWritten);
@@ -721,7 +816,7 @@ TEST_F(SyncDownloadTest, SessionTakesTheNameAndLanguageOfARenamedBusiness) {
     EXPECT_FALSE(repairedFor(otherBusiness).has_value());
 }
 
-TEST_F(SyncDownloadTest, BusinessesCountAsWrittenOnlyWhenTheirListWasWrittenWhole) {
+TEST_P(SyncDownloadTest, BusinessesCountAsWrittenOnlyWhenTheirListWasWrittenWhole) {
     struct Case {
         const char* name;
         const char* tables;
@@ -738,6 +833,11 @@ TEST_F(SyncDownloadTest, BusinessesCountAsWrittenOnlyWhenTheirListWasWrittenWhol
         EXPECT_EQ(download(c.tables).businessesWritten, c.written);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, SyncDownloadTest, ::testing::Values(Path::decoded, Path::streamed),
+                         [](const auto& info) {
+                             return std::string(info.param == Path::decoded ? "Decoded" : "Streamed");
+                         });
 
 }  // namespace
 }  // namespace vx
