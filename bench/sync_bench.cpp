@@ -1,8 +1,9 @@
 // The synchronisation's own cost.
 //
-// Download: one answer of 50,000 rows (products, orders, order items) read,
-// converted and written in one transaction, against the database layer's own
-// upsert of the same rows through the companions in the same run.
+// Download: one answer of 50,000 or 1,000,000 rows (products, orders, order
+// items) read as a stream from its file, converted and written in one
+// transaction, against the database layer's own upsert of the same rows
+// through the companions in the same run; each with its peak memory growth.
 //
 // Upload: 10,000 queued rows sent to the loopback server in chunks of 100; the
 // server's share of the time is taken out, leaving the client's cost per row.
@@ -16,7 +17,13 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -26,30 +33,80 @@ namespace {
 using namespace vx;
 using json = nlohmann::ordered_json;
 
-constexpr int kProducts = 10'000, kOrders = 20'000, kItems = 20'000;
+// The rows of one answer at a scale: 1 gives 10,000 products, 20,000 orders
+// and 20,000 order items (50,000 rows); 20 gives 1,000,000 rows.
+struct Scale {
+    int products, orders, items;
+    explicit Scale(int factor) : products(10'000 * factor), orders(20'000 * factor), items(20'000 * factor) {}
+    int rows() const { return products + orders + items; }
+};
 
-std::string answerText() {
-    json products = json::array(), orders = json::array(), items = json::array();
-    for (int i = 0; i < kProducts; ++i)
-        products.push_back({{"id", "p" + std::to_string(i)}, {"business_id", "b1"}, {"name", "Product " + std::to_string(i)},
-                            {"sku", "SKU" + std::to_string(i)}, {"base_price", 100.5 + i}, {"cost_price", 60.0},
-                            {"quantity", i % 300}, {"is_deleted", false}, {"updated_at", "2026-01-02T10:00:00.000Z"}});
-    for (int i = 0; i < kOrders; ++i)
-        orders.push_back({{"id", "o" + std::to_string(i)}, {"business_id", "b1"}, {"order_number", "POS-" + std::to_string(i)},
-                          {"status", "completed"}, {"payment_status", "paid"}, {"discount", 0}, {"tax", 0.0},
-                          {"created_at", "2026-01-02T10:00:00.000Z"}, {"updated_at", "2026-01-02T10:00:00.000Z"}});
-    for (int i = 0; i < kItems; ++i)
-        items.push_back({{"id", "i" + std::to_string(i)}, {"order_id", "o" + std::to_string(i)},
-                         {"product_id", "p" + std::to_string(i % kProducts)}, {"product_name", "Product"},
-                         {"quantity", 2}, {"unit_price", 100.5}, {"cost_price", 60.0}});
-    json answer = {{"data", {{"tables", {{"products", products}, {"orders", orders}, {"order_items", items}}}}}};
-    return answer.dump();
+json productRow(int i) {
+    return {{"id", "p" + std::to_string(i)}, {"business_id", "b1"}, {"name", "Product " + std::to_string(i)},
+            {"sku", "SKU" + std::to_string(i)}, {"base_price", 100.5 + i}, {"cost_price", 60.0},
+            {"quantity", i % 300}, {"is_deleted", false}, {"updated_at", "2026-01-02T10:00:00.000Z"}};
+}
+json orderRow(int i) {
+    return {{"id", "o" + std::to_string(i)}, {"business_id", "b1"}, {"order_number", "POS-" + std::to_string(i)},
+            {"status", "completed"}, {"payment_status", "paid"}, {"discount", 0}, {"tax", 0.0},
+            {"created_at", "2026-01-02T10:00:00.000Z"}, {"updated_at", "2026-01-02T10:00:00.000Z"}};
+}
+json itemRow(int i, const Scale& scale) {
+    return {{"id", "i" + std::to_string(i)}, {"order_id", "o" + std::to_string(i)},
+            {"product_id", "p" + std::to_string(i % scale.products)}, {"product_name", "Product"},
+            {"quantity", 2}, {"unit_price", 100.5}, {"cost_price", 60.0}};
+}
+
+// The answer's bytes, as the server sends them, written to `out` row by row.
+void writeAnswer(std::ostream& out, const Scale& scale) {
+    const auto array = [&out](const char* key, int n, auto&& row, bool last) {
+        out << '"' << key << "\":[";
+        for (int i = 0; i < n; ++i) out << (i ? "," : "") << row(i).dump();
+        out << ']' << (last ? "" : ",");
+    };
+    out << R"({"success":true,"data":{"tables":{)";
+    array("products", scale.products, productRow, false);
+    array("orders", scale.orders, orderRow, false);
+    array("order_items", scale.items, [&scale](int i) { return itemRow(i, scale); }, true);
+    out << "}}}";
 }
 
 const std::string& answer() {
-    static const std::string text = answerText();
+    static const std::string text = [] {
+        std::ostringstream out;
+        writeAnswer(out, Scale(1));
+        return out.str();
+    }();
     return text;
 }
+
+// The answer of a scale in a file, as the engine keeps a download.
+QString answerFile(int factor) {
+    static QTemporaryDir dir;
+    static std::map<int, QString> files;
+    auto it = files.find(factor);
+    if (it != files.end()) return it->second;
+    const QString path = dir.path() + QStringLiteral("/answer-%1.json").arg(factor);
+    std::ofstream out(QFile::encodeName(path).toStdString(), std::ios::binary);
+    writeAnswer(out, Scale(factor));
+    return files[factor] = path;
+}
+
+// Peak memory: the kernel's high-water mark of the process's resident memory,
+// reset before each measured run (Linux: clear_refs 5).
+qint64 statusKb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) return std::stoll(line.substr(std::strlen(field)));
+    }
+    return 0;
+}
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+struct PeakGrowth {
+    qint64 before = (resetPeak(), statusKb("VmRSS:"));
+    double megabytes() const { return double(statusKb("VmHWM:") - before) / 1024.0; }
+};
 
 struct ScratchFile {
     QTemporaryDir dir;
@@ -67,50 +124,71 @@ struct ScratchFile {
     }
 };
 
-void BM_DownloadAnswer(benchmark::State& state) {
+// The download as the engine runs it: the answer's bytes read from their file
+// as a stream, converted and written row by row in one transaction.
+void BM_StreamedDownload(benchmark::State& state) {
+    const Scale scale(int(state.range(0)));
+    const std::string path = QFile::encodeName(answerFile(int(state.range(0)))).toStdString();
+    double peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
         ScratchFile file;
+        const PeakGrowth growth;
         state.ResumeTiming();
-        const DownloadContent content = parseDownloadAnswer(json::parse(answer()));
-        file.ex->transaction([&] { applyDownload(*file.ex, file.tables, content.tables, content.activeUserIds, "b1"); });
+        std::ifstream in(path, std::ios::binary);
+        file.ex->transaction([&] { applyDownloadStream(*file.ex, file.tables, in, "b1"); });
+        state.PauseTiming();
+        peak = std::max(peak, growth.megabytes());
+        state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * (kProducts + kOrders + kItems));
+    state.counters["peak_MB"] = peak;
+    state.SetItemsProcessed(state.iterations() * scale.rows());
 }
-BENCHMARK(BM_DownloadAnswer)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StreamedDownload)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// The conversions and writes alone, the answer read beforehand.
-void BM_ApplyParsedAnswer(benchmark::State& state) {
+// The answer decoded whole first, as the download once did (50,000 rows only:
+// at a million rows it takes gigabytes).
+void BM_DecodedDownload(benchmark::State& state) {
+    const Scale scale(1);
+    double peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
         ScratchFile file;
-        const DownloadContent content = parseDownloadAnswer(json::parse(answer()));
+        const PeakGrowth growth;
         state.ResumeTiming();
+        const DownloadContent content = parseDownloadAnswer(json::parse(answer()));
         file.ex->transaction([&] { applyDownload(*file.ex, file.tables, content.tables, content.activeUserIds, "b1"); });
+        state.PauseTiming();
+        peak = std::max(peak, growth.megabytes());
+        state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * (kProducts + kOrders + kItems));
+    state.counters["peak_MB"] = peak;
+    state.SetItemsProcessed(state.iterations() * scale.rows());
 }
-BENCHMARK(BM_ApplyParsedAnswer)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DecodedDownload)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The share of the JSON reading alone.
 void BM_ParseAnswerOnly(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(json::parse(answer()));
-    state.SetItemsProcessed(state.iterations() * (kProducts + kOrders + kItems));
+    state.SetItemsProcessed(state.iterations() * Scale(1).rows());
 }
 BENCHMARK(BM_ParseAnswerOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same rows as the download writes them (every column its mappings
 // write), through the companions, with no JSON and no conversions.
 void BM_RawUpsertOfTheSameRows(benchmark::State& state) {
+    const Scale scale(int(state.range(0)));
     const QDateTime updated = QDateTime::fromString(QStringLiteral("2026-01-02T10:00:00.000Z"), Qt::ISODateWithMs);
     const std::optional<QString> none;
+    double peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
         ScratchFile file;
+        const PeakGrowth growth;
         state.ResumeTiming();
         const auto& t = file.tables;
         file.ex->transaction([&] {
-            for (int i = 0; i < kProducts; ++i) {
+            for (int i = 0; i < scale.products; ++i) {
                 const QString n = QString::number(i);
                 file.ex->insertOnConflictUpdate(
                     t.products(),
@@ -123,7 +201,7 @@ void BM_RawUpsertOfTheSameRows(benchmark::State& state) {
                                           .minStock = qint64(0),
                                           .isDeleted = false, .isSynced = true, .updatedAt = updated});
             }
-            for (int i = 0; i < kOrders; ++i) {
+            for (int i = 0; i < scale.orders; ++i) {
                 const QString n = QString::number(i);
                 file.ex->insertOnConflictUpdate(
                     t.orders(), db::OrdersCompanion{.id = "o" + n, .businessId = "b1", .branchId = none,
@@ -134,11 +212,11 @@ void BM_RawUpsertOfTheSameRows(benchmark::State& state) {
                                                     .isDeleted = false, .isSynced = true, .createdAt = updated,
                                                     .updatedAt = updated});
             }
-            for (int i = 0; i < kItems; ++i) {
+            for (int i = 0; i < scale.items; ++i) {
                 const QString n = QString::number(i);
                 file.ex->insertOnConflictUpdate(
                     t.orderItems(), db::OrderItemsCompanion{.id = "i" + n, .orderId = "o" + n,
-                                                            .productId = "p" + QString::number(i % kProducts),
+                                                            .productId = "p" + QString::number(i % scale.products),
                                                             .productName = "Product", .quantity = qint64(2),
                                                             .unitPrice = Money::fromCents(10050),
                                                             .costPrice = Money::fromWhole(60),
@@ -146,10 +224,14 @@ void BM_RawUpsertOfTheSameRows(benchmark::State& state) {
                                                             .expiryDate = none, .batchNumber = none});
             }
         });
+        state.PauseTiming();
+        peak = std::max(peak, growth.megabytes());
+        state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * (kProducts + kOrders + kItems));
+    state.counters["peak_MB"] = peak;
+    state.SetItemsProcessed(state.iterations() * scale.rows());
 }
-BENCHMARK(BM_RawUpsertOfTheSameRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RawUpsertOfTheSameRows)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 template <class T>
 T await(QCoro::Task<T> task) {

@@ -16,6 +16,11 @@
 #include "database_test.h"
 #include "manual_clock.h"
 
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+
 namespace vx {
 namespace {
 
@@ -299,6 +304,42 @@ TEST_F(SyncTest, DownloadWritesRowsAndAFailingTableEndsTheRunInError) {
     EXPECT_EQ(engine->state().status, SyncStatus::error);
     EXPECT_TRUE(engine->state().error->contains(QStringLiteral("[customers]"))) << engine->state().error->toStdString();
     EXPECT_FALSE(engine->state().lastSync.has_value());
+}
+
+// A large download is decoded and written on the database worker while the
+// window's event loop keeps turning: between every thousand rows written, the
+// window's thread has handled its events again.
+TEST_F(SyncTest, TheWindowsThreadKeepsTurningWhileALargeDownloadIsWritten) {
+    signIn();
+    auto& customers = server.tables[QStringLiteral("customers")];
+    for (int i = 0; i < 10000; ++i) {
+        customers.push_back(json{{"id", "c" + std::to_string(i)}, {"business_id", "b1"}, {"name", "Customer"}});
+    }
+    std::atomic<int> turns{0};
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&turns] { ++turns; });
+    ticker.start();
+
+    QThread* const windowThread = QThread::currentThread();
+    std::atomic<bool> onTheWindowsThread{false};
+    std::atomic<int> checkpoints{0};
+    std::atomic<int> stalled{0};
+    engine->rowsWrittenHook = [&](qint64) {
+        if (QThread::currentThread() == windowThread) onTheWindowsThread = true;
+        ++checkpoints;
+        // The window's loop turns again within a generous bound.
+        const int seen = turns.load();
+        for (int i = 0; i < 20000 && turns.load() == seen; ++i) QThread::usleep(500);
+        if (turns.load() == seen) ++stalled;
+    };
+    runTask(engine->sync());
+
+    EXPECT_EQ(engine->state().status, SyncStatus::done);
+    EXPECT_EQ(runTask(db->count(db->customers())), 10000);
+    EXPECT_FALSE(onTheWindowsThread);
+    EXPECT_EQ(checkpoints.load(), 10);
+    EXPECT_EQ(stalled.load(), 0);
 }
 
 TEST_F(SyncTest, FullSyncReplacesTheBusinessDataOnlyOnceTheDownloadArrived) {
