@@ -9,6 +9,7 @@
 #include "presentation/kit/widgets/network_image.h"
 #include "presentation/kit/app/vorlitrex_app.h"
 #include "presentation/kit/shell/app_shell.h"
+#include "presentation/kit/widgets/elided_label.h"
 
 #include "test_server.h"
 #include "app_test.h"
@@ -147,8 +148,9 @@ protected:
         waitUntil([&] { return (menu = qobject_cast<DashboardMenuScreen*>(app->currentPage())) != nullptr; });
         return menu;
     }
-    QLabel* label(DashboardMenuScreen* menu, const char* name) {
-        return menu->findChild<QLabel*>(QString::fromLatin1(name));
+    // The header's texts are one line each, elided when too long.
+    ElidedLabel* label(DashboardMenuScreen* menu, const char* name) {
+        return menu->findChild<ElidedLabel*>(QString::fromLatin1(name));
     }
     AppMenuCard* card(DashboardMenuScreen* menu, const QString& label) {
         for (AppMenuCard* c : menu->cards())
@@ -169,10 +171,10 @@ TEST_F(MainMenuTest, WideMenuGreetsTheAdminAndATileOpensItsPage) {
     ASSERT_TRUE(waitUntil([&] { return menu->cards().size() == 12; }));
     EXPECT_FALSE(menu->isNarrow());
     EXPECT_EQ(menu->columns(), 3);
-    EXPECT_EQ(label(menu, "greeting")->text(), QString::fromUtf8("Hello, Ann \xF0\x9F\x91\x8B"));
-    EXPECT_EQ(label(menu, "headline")->text(), QStringLiteral("What would you like to do today?"));
-    EXPECT_EQ(label(menu, "email")->text(), QStringLiteral("ann@acme.test"));
-    EXPECT_EQ(label(menu, "businessName")->text(), QStringLiteral("Acme"));
+    EXPECT_EQ(label(menu, "greeting")->fullText(), QString::fromUtf8("Hello, Ann \xF0\x9F\x91\x8B"));
+    EXPECT_EQ(label(menu, "headline")->fullText(), QStringLiteral("What would you like to do today?"));
+    EXPECT_EQ(label(menu, "email")->fullText(), QStringLiteral("ann@acme.test"));
+    EXPECT_EQ(label(menu, "businessName")->fullText(), QStringLiteral("Acme"));
     test::processEvents();
     saveShot("menu_wide_admin");
 
@@ -200,13 +202,13 @@ TEST_F(MainMenuTest, NarrowMenuOfABranchUserShowsTheBranchName) {
         showMenu(400, AppSession{.userId = "u2", .businessId = "b1", .branchId = QStringLiteral("br1"), .name = "bob",
                                  .businessName = "Company", .role = "employee"});
     ASSERT_NE(menu, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return label(menu, "headline")->text() == QLatin1String("Kampala Road"); }));
+    ASSERT_TRUE(waitUntil([&] { return label(menu, "headline")->fullText() == QLatin1String("Kampala Road"); }));
     EXPECT_TRUE(menu->isNarrow());
     EXPECT_EQ(label(menu, "email"), nullptr);  // the narrow header has no e-mail
-    EXPECT_EQ(label(menu, "greeting")->text(), QString::fromUtf8("Hello, bob \xF0\x9F\x91\x8B"));
+    EXPECT_EQ(label(menu, "greeting")->fullText(), QString::fromUtf8("Hello, bob \xF0\x9F\x91\x8B"));
     // Neither the session's name nor a business row is usable: the followed
     // name is empty, and an empty followed name shows as such.
-    EXPECT_EQ(label(menu, "businessName")->text(), QString());
+    EXPECT_EQ(label(menu, "businessName")->fullText(), QString());
     QStringList shown;
     for (AppMenuCard* c : menu->cards()) shown << c->accessibleName();
     shown.sort();

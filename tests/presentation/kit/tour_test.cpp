@@ -314,7 +314,10 @@ TEST_F(TourOverlayTest, AChosenGuideRestartsTheCardAndArabicShowsTranslated) {
     EXPECT_EQ(overlay->titleLabel()->text(), QString::fromUtf8("مرحبا بك في Vorlitrex"));
     EXPECT_EQ(overlay->actionButton()->text(), QString::fromUtf8("ابدأ الجولة"));
     EXPECT_EQ(overlay->skipButton()->text(), QString::fromUtf8("تخطي"));
-    EXPECT_EQ(overlay->closeButton()->toolTip(), QStringLiteral("Skip tour"));
+    // The close button and the counter are translated like the rest of the card.
+    EXPECT_EQ(overlay->closeButton()->toolTip(), QString::fromUtf8("تخطي الجولة"));
+    EXPECT_EQ(overlay->closeButton()->accessibleName(), QString::fromUtf8("تخطي الجولة"));
+    EXPECT_EQ(overlay->progressLabel()->text(), QString::fromUtf8("1 من 13"));
     EXPECT_EQ(overlay->layoutDirection(), Qt::RightToLeft);
 
     // Escape skips; skipping the full guide sets the flag again.

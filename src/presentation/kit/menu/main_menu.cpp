@@ -3,6 +3,7 @@
 #include "presentation/kit/shell/shell_paths.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
+#include "presentation/kit/widgets/elided_label.h"
 #include "presentation/kit/widgets/network_image.h"
 #include "presentation/kit/widgets/tinted_icon.h"
 
@@ -28,6 +29,12 @@ namespace {
 QWidget* iconBox(const MenuEntry& entry, int size, QWidget* parent) {
     const AppIcon icon = appIconByName(entry.icon).value_or(AppIcon::Dashboard);
     return new TintedIcon(icon, entry.color, size, size * 11 / 20, true, parent);
+}
+
+ElidedLabel* elidedLabel(const QString& text, QWidget* parent) {
+    auto* label = new ElidedLabel(parent);
+    label->setFullText(text);
+    return label;
 }
 
 QLabel* passiveLabel(const QString& text, const char* textStyle, QWidget* parent) {
@@ -181,13 +188,13 @@ QWidget* DashboardMenuScreen::buildHeader(bool narrow) {
 
     auto* names = new QVBoxLayout;
     names->setSpacing(0);
-    auto* business = new QLabel(state_.businessName(), header);
+    // Names of any length keep to one line and end in an ellipsis.
+    auto* business = elidedLabel(state_.businessName(), header);
     business->setProperty("vxRole", "title");
-    business->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     business->setObjectName(QStringLiteral("businessName"));
     names->addWidget(business);
     if (!narrow) {
-        auto* email = new QLabel(state_.email(), header);
+        auto* email = elidedLabel(state_.email(), header);
         email->setObjectName(QStringLiteral("email"));
         email->setProperty("textStyle", "muted");
         names->addWidget(email);
@@ -209,13 +216,12 @@ QWidget* DashboardMenuScreen::buildHeader(bool narrow) {
     column->addLayout(top);
     column->addSpacing(8);
 
-    auto* greeting = new QLabel(state_.greeting(), header);
+    auto* greeting = elidedLabel(state_.greeting(), header);
     greeting->setObjectName(QStringLiteral("greeting"));
     greeting->setProperty("textStyle", "muted");
-    auto* headline = new QLabel(state_.headline(narrow), header);
+    auto* headline = elidedLabel(state_.headline(narrow), header);
     headline->setProperty("vxRole", "title");
     headline->setObjectName(QStringLiteral("headline"));
-    headline->setWordWrap(true);
     column->addWidget(greeting);
     column->addWidget(headline);
     return header;

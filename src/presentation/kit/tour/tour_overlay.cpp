@@ -59,8 +59,6 @@ AppTourOverlay::AppTourOverlay(ProviderContainer& container, QWidget* parent)
     close_ = new QToolButton(card_);
     close_->setIcon(appIcon(AppIcon::Close, AppTheme::light().mutedText, 18));
     close_->setIconSize(QSize(18, 18));
-    close_->setToolTip(QStringLiteral("Skip tour"));
-    close_->setAccessibleName(QStringLiteral("Skip tour"));
     close_->setCursor(Qt::PointingHandCursor);
     top->addWidget(close_, 0, Qt::AlignTop);
     column->addLayout(top);
@@ -135,6 +133,8 @@ void AppTourOverlay::refresh() {
     body_->setText(l10n::tourText(step->body));
     progress_->setText(tour_.progressText());
     skip_->setText(l10n::tourText(tour::kSkip));
+    close_->setToolTip(l10n::tourText(tour::kSkipTour));
+    close_->setAccessibleName(close_->toolTip());
     action_->setText(l10n::tourText(step->action));
     for (QAbstractButton* b : {static_cast<QAbstractButton*>(skip_), static_cast<QAbstractButton*>(action_)})
         b->setAccessibleName(b->text());
