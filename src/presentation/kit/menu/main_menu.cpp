@@ -4,6 +4,7 @@
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/elided_label.h"
+#include "presentation/kit/widgets/label_direction.h"
 #include "presentation/kit/widgets/network_image.h"
 #include "presentation/kit/widgets/tinted_icon.h"
 
@@ -41,6 +42,7 @@ QLabel* passiveLabel(const QString& text, const char* textStyle, QWidget* parent
     auto* label = new QLabel(text, parent);
     label->setProperty("textStyle", textStyle);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    alignWithLayoutDirection(label);
     return label;
 }
 
@@ -57,11 +59,13 @@ AppMenuCard::AppMenuCard(const MenuEntry& entry, bool compact, std::function<voi
     connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] { onTap(); });
 
     auto* title = passiveLabel(entry.label, "titleMedium", this);
-    auto* sub = passiveLabel(entry.sub, "bodySmall", this);
+    // The subtitle keeps to one line and ends in an ellipsis in a narrow card.
+    auto* sub = elidedLabel(entry.sub, this);
+    sub->setProperty("textStyle", "bodySmall");
+    sub->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* arrow = new TintedIcon(AppIcon::ArrowForward, AppTheme::light().mutedText, 20, 18, false, this);
     if (compact) {
         title->setWordWrap(true);
-        sub->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(12, 10, 12, 10);
         row->setSpacing(12);
@@ -74,7 +78,6 @@ AppMenuCard::AppMenuCard(const MenuEntry& entry, bool compact, std::function<voi
         row->addWidget(arrow);
     } else {
         title->setWordWrap(true);
-        sub->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(16, 14, 16, 14);
         column->setSpacing(4);
@@ -258,6 +261,7 @@ void DashboardMenuScreen::rebuild() {
     if (narrow_) {
         auto* caption = new QLabel(QStringLiteral("MENU"), panel);
         caption->setProperty("textStyle", "bodySmall");
+        alignWithLayoutDirection(caption);
         panelColumn->addWidget(caption);
     }
     auto* grid = new QGridLayout;

@@ -3,6 +3,7 @@
 #include "core/providers/session_provider.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
+#include "presentation/kit/widgets/label_direction.h"
 #include "presentation/kit/l10n/localisation.h"
 #include "presentation/kit/tour/tour_controller.h"
 
@@ -55,6 +56,7 @@ AppTourOverlay::AppTourOverlay(ProviderContainer& container, QWidget* parent)
     title_ = new QLabel(card_);
     title_->setProperty("textStyle", "titleMedium");
     title_->setWordWrap(true);
+    alignWithLayoutDirection(title_);
     top->addWidget(title_, 1);
     close_ = new QToolButton(card_);
     close_->setIcon(appIcon(AppIcon::Close, AppTheme::light().mutedText, 18));
@@ -66,12 +68,14 @@ AppTourOverlay::AppTourOverlay(ProviderContainer& container, QWidget* parent)
     body_ = new QLabel(card_);
     body_->setProperty("textStyle", "body");
     body_->setWordWrap(true);
+    alignWithLayoutDirection(body_);
     column->addWidget(body_);
 
     auto* bottom = new QHBoxLayout;
     bottom->setSpacing(8);
     progress_ = new QLabel(card_);
     progress_->setProperty("textStyle", "bodySmall");
+    alignWithLayoutDirection(progress_);
     bottom->addWidget(progress_);
     bottom->addStretch(1);
     skip_ = new QPushButton(card_);
