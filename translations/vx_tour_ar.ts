@@ -24,6 +24,14 @@
         <translation>إنهاء</translation>
     </message>
     <message>
+        <source>Skip tour</source>
+        <translation>تخطي الجولة</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 من %2</translation>
+    </message>
+    <message>
         <source>Team Setup</source>
         <translation>إعداد الفريق</translation>
     </message>

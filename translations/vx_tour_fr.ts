@@ -24,6 +24,14 @@
         <translation>Terminer</translation>
     </message>
     <message>
+        <source>Skip tour</source>
+        <translation>Passer la visite</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 sur %2</translation>
+    </message>
+    <message>
         <source>Team Setup</source>
         <translation>Configuration de l equipe</translation>
     </message>

@@ -24,6 +24,14 @@
         <translation>Concluir</translation>
     </message>
     <message>
+        <source>Skip tour</source>
+        <translation>Pular o tour</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 de %2</translation>
+    </message>
+    <message>
         <source>Team Setup</source>
         <translation>Configuracao da equipe</translation>
     </message>

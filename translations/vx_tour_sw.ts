@@ -24,6 +24,14 @@
         <translation>Maliza</translation>
     </message>
     <message>
+        <source>Skip tour</source>
+        <translation>Ruka ziara</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 kati ya %2</translation>
+    </message>
+    <message>
         <source>Team Setup</source>
         <translation>Mpangilio wa Timu</translation>
     </message>

@@ -3,7 +3,10 @@
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/theme/app_theme.h"
+#include "core/utils/names.h"
 #include "presentation/kit/widgets/app_icons.h"
+#include "presentation/kit/widgets/choice_box.h"
+#include "presentation/kit/widgets/length_counter.h"
 #include "services/sync/api_client.h"
 #include "services/sync/connectivity.h"
 
@@ -18,15 +21,16 @@ namespace vx::auth {
 
 namespace {
 
-// Two fields side by side when the row is wider than 450, else one above the other.
+// Two fields side by side when the row is wider than 450, else one above the
+// other. Side by side their tops stay in line when only one shows a message.
 class PairRow : public QWidget {
 public:
     PairRow(QWidget* first, QWidget* second, QWidget* parent) : QWidget(parent) {
         layout_ = new QBoxLayout(QBoxLayout::TopToBottom, this);
         layout_->setContentsMargins(0, 0, 0, 0);
         layout_->setSpacing(12);
-        layout_->addWidget(first, 1);
-        layout_->addWidget(second, 1);
+        layout_->addWidget(first, 1, Qt::AlignTop);
+        layout_->addWidget(second, 1, Qt::AlignTop);
     }
 
 protected:
@@ -55,8 +59,10 @@ QWidget* featureChip(const QString& text, const QIcon& icon, QWidget* parent) {
     return chip;
 }
 
-// A caption above its field, with the field's message below it.
-QWidget* captioned(const QString& caption, QWidget* field, QLabel* error, QWidget* parent, QWidget* extra = nullptr) {
+// A caption above its field, with the field's message below it; a counter
+// of the field's length, when given, at the end of the caption's line.
+QWidget* captioned(const QString& caption, QWidget* field, QLabel* error, QWidget* parent, QWidget* extra = nullptr,
+                   QLabel* counter = nullptr) {
     auto* box = new QWidget(parent);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -65,7 +71,15 @@ QWidget* captioned(const QString& caption, QWidget* field, QLabel* error, QWidge
     label->setProperty("vxRole", "authCaption");
     label->setBuddy(field);
     field->setAccessibleName(caption);
-    layout->addWidget(label);
+    if (counter) {
+        counter->setProperty("vxRole", "authNote");
+        auto* captionRow = new QHBoxLayout();
+        captionRow->addWidget(label, 1);
+        captionRow->addWidget(counter);
+        layout->addLayout(captionRow);
+    } else {
+        layout->addWidget(label);
+    }
     if (extra) {
         auto* row = new QHBoxLayout();
         row->addWidget(field, 1);
@@ -97,13 +111,6 @@ RegisterScreen::RegisterScreen(ProviderContainer& container, QWidget* parent)
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(0);
-    // The top bar, without a title.
-    auto* bar = new QWidget(this);
-    bar->setFixedHeight(40);
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setProperty("vxRole", "authTopBar");
-    top->addWidget(bar);
-
     auto* columns = new QHBoxLayout();
     columns->setSpacing(0);
     top->addLayout(columns, 1);
@@ -154,7 +161,8 @@ RegisterScreen::RegisterScreen(ProviderContainer& container, QWidget* parent)
 
     name_ = textField(QStringLiteral("name"), tr("Enter your full name"), formBox_);
     nameError_ = makeFieldError(formBox_);
-    form->addWidget(captioned(tr("Full Name"), name_, nameError_, formBox_));
+    form->addWidget(captioned(tr("Full Name"), name_, nameError_, formBox_, nullptr,
+                              new LengthCounter(name_, kMaxNameLength, formBox_)));
 
     email_ = textField(QStringLiteral("email"), tr("Enter your email address"), formBox_);
     email_->setInputMethodHints(Qt::ImhEmailCharactersOnly);
@@ -182,7 +190,7 @@ RegisterScreen::RegisterScreen(ProviderContainer& container, QWidget* parent)
 
     phone_ = textField(QStringLiteral("phone"), tr("Enter phone number"), formBox_);
     phone_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    businessType_ = new QComboBox(formBox_);
+    businessType_ = new ChoiceBox(formBox_);
     businessType_->setObjectName(QStringLiteral("businessType"));
     businessType_->setPlaceholderText(tr("Select business type"));
     businessType_->addItems(RegisterController::businessTypes());
@@ -193,15 +201,16 @@ RegisterScreen::RegisterScreen(ProviderContainer& container, QWidget* parent)
 
     businessName_ = textField(QStringLiteral("businessName"), tr("Enter your business name"), formBox_);
     businessNameError_ = makeFieldError(formBox_);
-    form->addWidget(captioned(tr("Business Name"), businessName_, businessNameError_, formBox_));
+    form->addWidget(captioned(tr("Business Name"), businessName_, businessNameError_, formBox_, nullptr,
+                              new LengthCounter(businessName_, kMaxNameLength, formBox_)));
 
     address_ = textField(QStringLiteral("address"), tr("Enter business address"), formBox_);
     form->addWidget(captioned(tr("Business Address"), address_, nullptr, formBox_));
 
-    currency_ = new QComboBox(formBox_);
+    currency_ = new ChoiceBox(formBox_);
     currency_->setObjectName(QStringLiteral("currency"));
     for (const auto& c : RegisterController::currencies()) currency_->addItem(c.code + QStringLiteral(" - ") + c.name, c.code);
-    language_ = new QComboBox(formBox_);
+    language_ = new ChoiceBox(formBox_);
     language_->setObjectName(QStringLiteral("language"));
     for (const auto& l : RegisterController::languages()) language_->addItem(l.name, l.code);
     form->addWidget(new PairRow(captioned(tr("Currency"), currency_, nullptr, formBox_),

@@ -9,6 +9,10 @@
 #include "core/providers/session_provider.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/router/app_pages.h"
+#include "core/utils/names.h"
+#include "presentation/kit/theme/app_theme.h"
+#include "presentation/kit/widgets/choice_box.h"
+#include "presentation/kit/widgets/length_counter.h"
 #include "presentation/kit/widgets/message_bar.h"
 
 #include "test_server.h"
@@ -18,6 +22,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QAbstractItemView>
 
 #include <nlohmann/json.hpp>
 
@@ -287,6 +293,86 @@ TEST_F(RegisterTest, OneColumnUpTo800WideTwoColumnsBeyondAndRendered) {
                 screen, QStringLiteral("register_%1x%2").arg(c.size.width()).arg(c.size.height())));
         }
     }
+}
+
+TEST_F(RegisterTest, FieldsStayInLineChoicesShowWholeAndNamesHaveALimit) {
+    test::AppThemeScope theme;
+    RegisterScreen screen(container);
+    screen.resize(1200, 800);
+    screen.show();
+    test::processEvents();
+    auto edit = [&](const char* name) { return screen.findChild<QLineEdit*>(QString::fromLatin1(name)); };
+    auto top = [&](const QWidget* w) { return w->mapTo(&screen, QPoint(0, 0)).y(); };
+    auto* type = screen.findChild<ChoiceBox*>(QStringLiteral("businessType"));
+    ASSERT_NE(type, nullptr);
+
+    // The page starts with its form: no empty bar above it.
+    auto* scroll = screen.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->geometry().top(), 0);
+    EXPECT_EQ(screen.findChild<QWidget*>(QStringLiteral("sidePanel"))->geometry().top(), 0);
+
+    // Until a type is chosen the prompt is drawn in the placeholder colour.
+    const AppTheme& colours = AppTheme::light();
+    EXPECT_TRUE(type->isPrompting());
+    EXPECT_TRUE(test::colorsNear(type->palette().color(QPalette::ButtonText), colours.inputHint));
+    type->setCurrentIndex(0);
+    test::processEvents();
+    EXPECT_FALSE(type->isPrompting());
+    EXPECT_TRUE(test::colorsNear(type->palette().color(QPalette::ButtonText), colours.onSurface));
+    type->setCurrentIndex(-1);
+    test::processEvents();
+    EXPECT_TRUE(test::colorsNear(type->palette().color(QPalette::ButtonText), colours.inputHint));
+    test::saveScreenshot(screen, QStringLiteral("register_prompt_1200"));
+
+    // The list of types opens with every entry in view, "Other" too.
+    type->showPopup();
+    test::processEvents();
+    QAbstractItemView* list = type->view();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(type->count(), RegisterController::businessTypes().size());
+    for (int row = 0; row < type->count(); ++row) {
+        SCOPED_TRACE(type->itemText(row).toStdString());
+        EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(type->model()->index(row, 0))));
+    }
+    test::saveScreenshot(*list->window(), QStringLiteral("register_type_list"));
+    type->hidePopup();
+    test::processEvents();
+
+    // One field of a pair with a message, the other without: their tops stay in line.
+    for (int width : {1200, 400}) {
+        SCOPED_TRACE(width);
+        screen.resize(width, 800);
+        edit("password")->setText(QStringLiteral("12345"));
+        edit("confirmPassword")->setText(QStringLiteral("12345"));
+        screen.findChild<QPushButton*>(QStringLiteral("createButton"))->click();
+        ASSERT_TRUE(waitUntil([&] { return screen.controller().fieldErrors().password.has_value(); }));
+        test::processEvents();
+        ASSERT_FALSE(screen.controller().fieldErrors().confirmPassword.has_value());
+        ASSERT_TRUE(screen.controller().fieldErrors().businessType.has_value());
+        if (width > 800) {
+            EXPECT_EQ(top(edit("confirmPassword")), top(edit("password")));
+            EXPECT_EQ(top(edit("phone")), top(type));
+        } else {
+            EXPECT_GT(top(edit("confirmPassword")), top(edit("password")));  // one above the other
+        }
+        test::saveScreenshot(screen, QStringLiteral("register_errors_%1").arg(width));
+    }
+
+    // Names keep to at most 100 characters, with the count in view.
+    const QList<LengthCounter*> counters = screen.findChildren<LengthCounter*>();
+    ASSERT_EQ(counters.size(), 2);
+    for (const char* name : {"name", "businessName"}) {
+        SCOPED_TRACE(name);
+        QLineEdit* field = edit(name);
+        EXPECT_EQ(field->maxLength(), kMaxNameLength);
+        field->setText(QString(450, QLatin1Char('w')));
+        EXPECT_EQ(field->text().size(), kMaxNameLength);
+    }
+    for (LengthCounter* counter : counters) EXPECT_EQ(counter->text(), QStringLiteral("100/100"));
+    edit("businessName")->setText(QStringLiteral("Acme"));
+    EXPECT_TRUE(std::any_of(counters.begin(), counters.end(),
+                            [](LengthCounter* c) { return c->text() == QLatin1String("4/100"); }));
 }
 
 }  // namespace

@@ -9,6 +9,10 @@
 #include "presentation/kit/widgets/network_image.h"
 #include "presentation/kit/app/vorlitrex_app.h"
 #include "presentation/kit/shell/app_shell.h"
+#include "presentation/kit/widgets/elided_label.h"
+#include "presentation/kit/widgets/app_icons.h"
+#include "presentation/kit/widgets/tinted_icon.h"
+#include "presentation/sync/sync_button.h"
 
 #include "test_server.h"
 #include "app_test.h"
@@ -16,6 +20,7 @@
 #include "widget_support.h"
 
 #include <QApplication>
+#include <QStyle>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -147,8 +152,9 @@ protected:
         waitUntil([&] { return (menu = qobject_cast<DashboardMenuScreen*>(app->currentPage())) != nullptr; });
         return menu;
     }
-    QLabel* label(DashboardMenuScreen* menu, const char* name) {
-        return menu->findChild<QLabel*>(QString::fromLatin1(name));
+    // The header's texts are one line each, elided when too long.
+    ElidedLabel* label(DashboardMenuScreen* menu, const char* name) {
+        return menu->findChild<ElidedLabel*>(QString::fromLatin1(name));
     }
     AppMenuCard* card(DashboardMenuScreen* menu, const QString& label) {
         for (AppMenuCard* c : menu->cards())
@@ -169,10 +175,10 @@ TEST_F(MainMenuTest, WideMenuGreetsTheAdminAndATileOpensItsPage) {
     ASSERT_TRUE(waitUntil([&] { return menu->cards().size() == 12; }));
     EXPECT_FALSE(menu->isNarrow());
     EXPECT_EQ(menu->columns(), 3);
-    EXPECT_EQ(label(menu, "greeting")->text(), QString::fromUtf8("Hello, Ann \xF0\x9F\x91\x8B"));
-    EXPECT_EQ(label(menu, "headline")->text(), QStringLiteral("What would you like to do today?"));
-    EXPECT_EQ(label(menu, "email")->text(), QStringLiteral("ann@acme.test"));
-    EXPECT_EQ(label(menu, "businessName")->text(), QStringLiteral("Acme"));
+    EXPECT_EQ(label(menu, "greeting")->fullText(), QString::fromUtf8("Hello, Ann \xF0\x9F\x91\x8B"));
+    EXPECT_EQ(label(menu, "headline")->fullText(), QStringLiteral("What would you like to do today?"));
+    EXPECT_EQ(label(menu, "email")->fullText(), QStringLiteral("ann@acme.test"));
+    EXPECT_EQ(label(menu, "businessName")->fullText(), QStringLiteral("Acme"));
     test::processEvents();
     saveShot("menu_wide_admin");
 
@@ -200,19 +206,152 @@ TEST_F(MainMenuTest, NarrowMenuOfABranchUserShowsTheBranchName) {
         showMenu(400, AppSession{.userId = "u2", .businessId = "b1", .branchId = QStringLiteral("br1"), .name = "bob",
                                  .businessName = "Company", .role = "employee"});
     ASSERT_NE(menu, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return label(menu, "headline")->text() == QLatin1String("Kampala Road"); }));
+    ASSERT_TRUE(waitUntil([&] { return label(menu, "headline")->fullText() == QLatin1String("Kampala Road"); }));
     EXPECT_TRUE(menu->isNarrow());
     EXPECT_EQ(label(menu, "email"), nullptr);  // the narrow header has no e-mail
-    EXPECT_EQ(label(menu, "greeting")->text(), QString::fromUtf8("Hello, bob \xF0\x9F\x91\x8B"));
+    EXPECT_EQ(label(menu, "greeting")->fullText(), QString::fromUtf8("Hello, bob \xF0\x9F\x91\x8B"));
     // Neither the session's name nor a business row is usable: the followed
     // name is empty, and an empty followed name shows as such.
-    EXPECT_EQ(label(menu, "businessName")->text(), QString());
+    EXPECT_EQ(label(menu, "businessName")->fullText(), QString());
     QStringList shown;
     for (AppMenuCard* c : menu->cards()) shown << c->accessibleName();
     shown.sort();
     EXPECT_EQ(shown, (QStringList{"Logout", "Tour Guide"}));  // no keys granted
     test::processEvents();
     saveShot("menu_narrow_branch");
+}
+
+
+// Where a label's text goes: a plain-text label without an absolute
+// alignment follows its text's own direction, whatever the page's.
+Qt::Alignment textSide(const QLabel* label) {
+    Qt::Alignment a = label->alignment();
+    if (!(a & Qt::AlignAbsolute))
+        a = QStyle::visualAlignment(label->text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight, a);
+    return a & (Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter);
+}
+
+QRect rectIn(const QWidget* widget, const QWidget* ancestor) {
+    return QRect(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
+}
+
+TEST_F(MainMenuTest, ArabicMirrorsTheShellAndTheMenuWithTheSameGaps) {
+    struct Case {
+        const char* language;
+        int width;
+        const char* shot;  // "" for none
+    };
+    const Case cases[] = {
+        {"en", 1200, ""},
+        {"ar", 1200, "ar_wide"},
+        {"en", 400, ""},
+        {"ar", 400, "ar_narrow"},
+    };
+    // The gaps of the header, measured from the leading side: the window's
+    // edge to the badge, the badge to the names, the back control to the badge.
+    std::map<int, std::vector<int>> englishGaps;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.width));
+        const bool rtl = QLatin1String(c.language) == QLatin1String("ar");
+        DashboardMenuScreen* menu =
+            showMenu(c.width, AppSession{.userId = "u1", .businessId = "b1", .name = "Ann Lee",
+                                         .businessName = QString::fromUtf8("متجر النور 🌙"), .email = "ann@acme.test",
+                                         .role = "admin", .language = c.language});
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return menu->cards().size() == 12; }));
+        test::processEvents();
+        AppShell* shell = app->shell();
+        EXPECT_EQ(shell->layoutDirection(), rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        EXPECT_EQ(shell->initialsLabel()->text(), QString::fromUtf8("م🌙"));
+
+        // Every text starts on the leading side: the area title under the
+        // business name, the menu's header, and the texts inside the cards.
+        const Qt::Alignment leading = rtl ? Qt::AlignRight : Qt::AlignLeft;
+        EXPECT_EQ(textSide(shell->businessNameLabel()), leading);
+        EXPECT_EQ(textSide(shell->sceneTitleLabel()), leading);
+        for (const char* name : {"businessName", "greeting", "headline"}) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(textSide(label(menu, name)), leading);
+        }
+        for (AppMenuCard* card : menu->cards()) {
+            for (QLabel* text : card->findChildren<QLabel*>()) {
+                SCOPED_TRACE(text->text().toStdString());
+                EXPECT_EQ(textSide(text), leading);
+            }
+        }
+
+        // The header's gaps, the same in both directions.
+        auto leadingGap = [&](const QRect& before, const QRect& after) {
+            return rtl ? before.left() - 1 - after.right() : after.left() - 1 - before.right();
+        };
+        const QRect badge = rectIn(shell->initialsLabel(), shell);
+        const QRect name = rectIn(shell->businessNameLabel(), shell);
+        const QRect edge = rtl ? QRect(shell->width(), 0, 1, 1) : QRect(-1, 0, 1, 1);
+        std::vector<int> gaps{leadingGap(edge, badge), leadingGap(badge, name)};
+        EXPECT_EQ(name, rectIn(shell->sceneTitleLabel(), shell).adjusted(0, -name.height(), 0, -name.height()));
+        // The card's icon is on the leading side of its title.
+        AppMenuCard* first = menu->cards().front();
+        const QList<TintedIcon*> icons = first->findChildren<TintedIcon*>();  // the entry's icon and the arrow
+        const QRect icon = rectIn(*std::max_element(icons.begin(), icons.end(),
+                                                    [](auto* a, auto* b) { return a->width() < b->width(); }),
+                                  first);
+        const QRect title = rectIn(first->findChildren<QLabel*>().front(), first);
+        EXPECT_TRUE(rtl ? icon.right() == title.right() : icon.left() == title.left());
+        if (*c.shot) saveShot((QStringLiteral("menu_") + QString::fromLatin1(c.shot)).toLatin1().constData());
+
+        if (c.width >= 600) {
+            // A pushed page shows the back control before the badge.
+            router().push(QStringLiteral("/products"));
+            ASSERT_TRUE(waitUntil([&] { return shell->showsBackControl(); }));
+            test::processEvents();
+            const QRect back = rectIn(shell->backButton(), shell);
+            const QRect badgeAfter = rectIn(shell->initialsLabel(), shell);
+            gaps = {leadingGap(edge, back), leadingGap(back, badgeAfter), leadingGap(badgeAfter, rectIn(shell->businessNameLabel(), shell))};
+            EXPECT_EQ(gaps[1], 12);
+            // Its arrow points the way back: to the right in right to left.
+            const AppIcon arrow = rtl ? AppIcon::ArrowForward : AppIcon::ArrowBack;
+            EXPECT_EQ(shell->backButton()->icon().pixmap(16, 16).toImage(),
+                      appIcon(arrow, Qt::white, 16).pixmap(16, 16).toImage());
+            if (*c.shot) saveShot((QStringLiteral("shell_") + QString::fromLatin1(c.shot)).toLatin1().constData());
+        }
+        if (!rtl) {
+            englishGaps[c.width] = gaps;
+        } else {
+            EXPECT_EQ(gaps, englishGaps[c.width]);
+        }
+        app.reset();
+    }
+}
+
+TEST_F(MainMenuTest, ALongBusinessNameEndsInAnEllipsisWhereverItShows) {
+    const QString longName = QStringLiteral("Acme ") + QString(445, QLatin1Char('w'));
+    for (int width : {1200, 400}) {
+        SCOPED_TRACE(width);
+        DashboardMenuScreen* menu = showMenu(
+            width, AppSession{.userId = "u1", .businessId = "b1", .name = QString(300, QLatin1Char('n')),
+                              .businessName = longName, .email = "ann@acme.test", .role = "admin"});
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return menu->cards().size() == 12; }));
+        test::processEvents();
+        AppShell* shell = app->shell();
+        const QList<ElidedLabel*> names{shell->businessNameLabel(), label(menu, "businessName"), label(menu, "greeting")};
+        for (ElidedLabel* name : names) {
+            SCOPED_TRACE(name->objectName().toStdString());
+            EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
+            EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->contentsRect().width());
+            EXPECT_LE(rectIn(name, app.get()).right(), app->width());
+        }
+        EXPECT_EQ(shell->businessNameLabel()->fullText(), longName);
+        EXPECT_EQ(shell->businessNameLabel()->toolTip(), longName);
+        // Nothing is pushed out of the window: the sync button and the avatar stay in it.
+        for (QWidget* w : {static_cast<QWidget*>(shell->findChild<SyncIconButton*>()),
+                           static_cast<QWidget*>(menu->findChild<QPushButton*>())}) {
+            ASSERT_NE(w, nullptr);
+            EXPECT_TRUE(app->rect().contains(rectIn(w, app.get())));
+        }
+        saveShot(width >= 600 ? "menu_long_name_wide" : "menu_long_name_narrow");
+        app.reset();
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/providers/session_provider.h"
 #include "database_test.h"
 
+#include <QLabel>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -33,6 +34,13 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
         EXPECT_FALSE(placeholder->accessibleName().isEmpty());
         // The area is the shell's title for the page.
         EXPECT_EQ(placeholder->area(), QString::fromUtf8(appPages().find(path)->title));
+        // The page shows its title and one sentence: no path, no class name.
+        QStringList shown;
+        for (QLabel* label : placeholder->findChildren<QLabel*>()) shown << label->text();
+        EXPECT_EQ(shown, (QStringList{placeholder->title(), placeholder->message()}));
+        EXPECT_FALSE(placeholder->title().contains(QLatin1Char('/')));
+        EXPECT_FALSE(placeholder->title().contains(QLatin1String("Screen")));
+        EXPECT_TRUE(placeholder->message().endsWith(QLatin1Char('.')));
     }
 }
 
@@ -58,6 +66,9 @@ TEST(ScreenFactory, ScreensReceiveTheArgumentsOfTheLocation) {
         {"/analytics/balance", "FinancialStatementScreen", "Balance Sheet", {"kind: balance"}},
         {"/analytics/cashflow", "FinancialStatementScreen", "Cash Flow", {"kind: cashflow"}},
         {"/finance/petty-cash", "FinanceComponentScreen", "Finance Component", {"componentId: petty-cash"}},
+        {"/pos", "PosScreen", "Point of Sale", {}},
+        {"/analytics/pnl", "PnlReportScreen", "Profit and Loss Report", {}},
+        {"/settings", "SettingsScreen", "Settings", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.location);
@@ -73,6 +84,7 @@ TEST(ScreenFactory, ScreensReceiveTheArgumentsOfTheLocation) {
     ASSERT_TRUE(qobject_cast<PageNotFoundScreen*>(missing.get()));
     EXPECT_EQ(qobject_cast<PageNotFoundScreen*>(missing.get())->title(), "Page not found");
     EXPECT_EQ(qobject_cast<PageNotFoundScreen*>(missing.get())->location(), "/nowhere?x=1");
+    EXPECT_EQ(qobject_cast<PageNotFoundScreen*>(missing.get())->message(), "No page exists at /nowhere?x=1.");
 }
 
 class ScreenFactoryPageTest : public test::DatabaseTest {};

@@ -73,15 +73,6 @@ TEST(ShellPaths, TitleBackLabelParentAndDestinationPerPath) {
     }
 }
 
-TEST(ShellPaths, InitialsOfBusinessNames) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"Acme", "AC"}, {"acme trading co", "AC"}, {"Q", "Q"}, {"  Your   Business ", "YB"}, {"x\ty", "XY"}};
-    for (const auto& [name, initials] : cases) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(shell::businessInitials(QString::fromLatin1(name)), QString::fromLatin1(initials));
-    }
-}
-
 class ShellTest : public test::AppContainerTest {
 protected:
     void TearDown() override {

@@ -314,7 +314,10 @@ TEST_F(TourOverlayTest, AChosenGuideRestartsTheCardAndArabicShowsTranslated) {
     EXPECT_EQ(overlay->titleLabel()->text(), QString::fromUtf8("مرحبا بك في Vorlitrex"));
     EXPECT_EQ(overlay->actionButton()->text(), QString::fromUtf8("ابدأ الجولة"));
     EXPECT_EQ(overlay->skipButton()->text(), QString::fromUtf8("تخطي"));
-    EXPECT_EQ(overlay->closeButton()->toolTip(), QStringLiteral("Skip tour"));
+    // The close button and the counter are translated like the rest of the card.
+    EXPECT_EQ(overlay->closeButton()->toolTip(), QString::fromUtf8("تخطي الجولة"));
+    EXPECT_EQ(overlay->closeButton()->accessibleName(), QString::fromUtf8("تخطي الجولة"));
+    EXPECT_EQ(overlay->progressLabel()->text(), QString::fromUtf8("1 من 13"));
     EXPECT_EQ(overlay->layoutDirection(), Qt::RightToLeft);
 
     // Escape skips; skipping the full guide sets the flag again.
@@ -325,6 +328,37 @@ TEST_F(TourOverlayTest, AChosenGuideRestartsTheCardAndArabicShowsTranslated) {
     tour().start(AppTourGuide::Sales);
     test::processEvents();
     test::saveScreenshot(shell, QStringLiteral("tour_card_ar"));
+}
+
+TEST_F(TourOverlayTest, InArabicTheCardIsMirroredAtBothWidths) {
+    test::AppThemeScope theme;  // the pictures show the card as the application does
+    signIn(kEmployee);
+    localisation.apply(QStringLiteral("ar"));
+    test::processEvents();
+    ASSERT_TRUE(cardShown());
+    for (int width : {400, 900}) {
+        SCOPED_TRACE(width);
+        shell.resize(width, 700);
+        test::processEvents();
+        EXPECT_EQ(overlay->progressLabel()->text(), QString::fromUtf8("1 من 9"));
+        auto at = [&](const QWidget* w) { return QRect(w->mapTo(overlay->card(), QPoint(0, 0)), w->size()); };
+        const QRect card = overlay->card()->rect();
+        // The icon and the title start on the right; the close button and the
+        // buttons of the bottom row end on the left; the counter starts on the right.
+        const QRect icon = at(overlay->findChild<QLabel*>(QStringLiteral("tourIcon")));
+        const QRect close = at(overlay->closeButton());
+        const QRect progress = at(overlay->progressLabel());
+        const QRect action = at(overlay->actionButton());
+        EXPECT_EQ(card.right() - icon.right(), close.left() - card.left());
+        EXPECT_EQ(card.right() - progress.right(), action.left() - card.left());
+        EXPECT_LT(at(overlay->skipButton()).left(), progress.left());
+        for (QLabel* label : {overlay->titleLabel(), overlay->bodyLabel(), overlay->progressLabel()}) {
+            SCOPED_TRACE(label->text().toStdString());
+            EXPECT_EQ(label->alignment() & (Qt::AlignAbsolute | Qt::AlignHorizontal_Mask),
+                      Qt::AlignAbsolute | Qt::AlignRight);
+        }
+        test::saveScreenshot(shell, QStringLiteral("tour_card_ar_%1").arg(width));
+    }
 }
 
 }  // namespace

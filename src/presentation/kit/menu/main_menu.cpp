@@ -3,6 +3,8 @@
 #include "presentation/kit/shell/shell_paths.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
+#include "presentation/kit/widgets/elided_label.h"
+#include "presentation/kit/widgets/label_direction.h"
 #include "presentation/kit/widgets/network_image.h"
 #include "presentation/kit/widgets/tinted_icon.h"
 
@@ -30,10 +32,17 @@ QWidget* iconBox(const MenuEntry& entry, int size, QWidget* parent) {
     return new TintedIcon(icon, entry.color, size, size * 11 / 20, true, parent);
 }
 
+ElidedLabel* elidedLabel(const QString& text, QWidget* parent) {
+    auto* label = new ElidedLabel(parent);
+    label->setFullText(text);
+    return label;
+}
+
 QLabel* passiveLabel(const QString& text, const char* textStyle, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setProperty("textStyle", textStyle);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    alignWithLayoutDirection(label);
     return label;
 }
 
@@ -50,11 +59,13 @@ AppMenuCard::AppMenuCard(const MenuEntry& entry, bool compact, std::function<voi
     connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] { onTap(); });
 
     auto* title = passiveLabel(entry.label, "titleMedium", this);
-    auto* sub = passiveLabel(entry.sub, "bodySmall", this);
+    // The subtitle keeps to one line and ends in an ellipsis in a narrow card.
+    auto* sub = elidedLabel(entry.sub, this);
+    sub->setProperty("textStyle", "bodySmall");
+    sub->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* arrow = new TintedIcon(AppIcon::ArrowForward, AppTheme::light().mutedText, 20, 18, false, this);
     if (compact) {
         title->setWordWrap(true);
-        sub->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(12, 10, 12, 10);
         row->setSpacing(12);
@@ -67,7 +78,6 @@ AppMenuCard::AppMenuCard(const MenuEntry& entry, bool compact, std::function<voi
         row->addWidget(arrow);
     } else {
         title->setWordWrap(true);
-        sub->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(16, 14, 16, 14);
         column->setSpacing(4);
@@ -181,13 +191,13 @@ QWidget* DashboardMenuScreen::buildHeader(bool narrow) {
 
     auto* names = new QVBoxLayout;
     names->setSpacing(0);
-    auto* business = new QLabel(state_.businessName(), header);
+    // Names of any length keep to one line and end in an ellipsis.
+    auto* business = elidedLabel(state_.businessName(), header);
     business->setProperty("vxRole", "title");
-    business->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     business->setObjectName(QStringLiteral("businessName"));
     names->addWidget(business);
     if (!narrow) {
-        auto* email = new QLabel(state_.email(), header);
+        auto* email = elidedLabel(state_.email(), header);
         email->setObjectName(QStringLiteral("email"));
         email->setProperty("textStyle", "muted");
         names->addWidget(email);
@@ -209,13 +219,12 @@ QWidget* DashboardMenuScreen::buildHeader(bool narrow) {
     column->addLayout(top);
     column->addSpacing(8);
 
-    auto* greeting = new QLabel(state_.greeting(), header);
+    auto* greeting = elidedLabel(state_.greeting(), header);
     greeting->setObjectName(QStringLiteral("greeting"));
     greeting->setProperty("textStyle", "muted");
-    auto* headline = new QLabel(state_.headline(narrow), header);
+    auto* headline = elidedLabel(state_.headline(narrow), header);
     headline->setProperty("vxRole", "title");
     headline->setObjectName(QStringLiteral("headline"));
-    headline->setWordWrap(true);
     column->addWidget(greeting);
     column->addWidget(headline);
     return header;
@@ -252,6 +261,7 @@ void DashboardMenuScreen::rebuild() {
     if (narrow_) {
         auto* caption = new QLabel(QStringLiteral("MENU"), panel);
         caption->setProperty("textStyle", "bodySmall");
+        alignWithLayoutDirection(caption);
         panelColumn->addWidget(caption);
     }
     auto* grid = new QGridLayout;

@@ -3,6 +3,7 @@
 #include "core/providers/session_provider.h"
 #include "core/router/app_router.h"
 #include "core/utils/business_name.h"
+#include "core/utils/names.h"
 #include "data/local/app_database.h"
 #include "data/local/tables/branches_table.h"
 #include "presentation/kit/app/screen_task.h"
@@ -125,8 +126,8 @@ QString MainMenuState::email() const {
 
 QString MainMenuState::avatarLetter() const {
     const auto s = session();
-    if (!s || s->name.isEmpty()) return QStringLiteral("U");
-    return s->name.left(1).toUpper();
+    const QString letter = s ? nameInitials(s->name, 1) : QString();
+    return letter.isEmpty() ? QStringLiteral("U") : letter;
 }
 
 QString MainMenuState::greeting() const {

@@ -31,14 +31,17 @@ AppShell::AppShell(ProviderContainer& container, QWidget* parent) : QWidget(pare
 
     backBox_ = new QWidget(header_);
     auto* backRow = new QHBoxLayout(backBox_);
-    backRow->setContentsMargins(0, 0, 12, 0);
+    backRow->setContentsMargins(0, 0, 0, 0);
+    backRow->setSpacing(0);
     back_ = new QPushButton(backBox_);
     back_->setProperty("vxRole", "backPill");
-    back_->setIcon(appIcon(AppIcon::ArrowBack, Qt::white, 16));
     back_->setIconSize(QSize(16, 16));
     back_->setCursor(Qt::PointingHandCursor);
     connect(back_, &QPushButton::clicked, &state_, &ShellState::goBack);
     backRow->addWidget(back_);
+    // The gap to the badge: a spacer turns with the row in right to left,
+    // where a margin would stay on the far side.
+    backRow->addSpacing(12);
     headerRow->addWidget(backBox_);
 
     initials_ = new QLabel(header_);
@@ -117,6 +120,11 @@ void AppShell::showContent(QWidget* page) {
     refresh();
 }
 
+void AppShell::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) refresh();
+}
+
 void AppShell::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (shell::isNarrowWidth(width()) != narrow_) refresh();
@@ -131,6 +139,8 @@ void AppShell::refresh() {
     const int badge = narrow_ ? 32 : 36;
     initials_->setFixedSize(badge, badge);
 
+    // The arrow points to where the reader came from: right in right to left.
+    back_->setIcon(appIcon(layoutDirection() == Qt::RightToLeft ? AppIcon::ArrowForward : AppIcon::ArrowBack, Qt::white, 16));
     const QString backText = state_.backLabel();
     back_->setText(backText);
     back_->setAccessibleName(QStringLiteral("Back to %1").arg(backText));

@@ -42,6 +42,7 @@ public:
     AppTourOverlay* tourOverlay() const { return tourOverlay_; }
 
 protected:
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

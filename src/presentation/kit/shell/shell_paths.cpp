@@ -2,7 +2,6 @@
 
 #include "presentation/kit/router/app_pages.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 namespace vx::shell {
@@ -43,14 +42,6 @@ int mobileIndex(const QString& path) {
     for (std::size_t i = 0; i < kMobileDestinations.size(); ++i)
         if (path.startsWith(QLatin1String(kMobileDestinations[i].path))) return int(i);
     return 0;
-}
-
-QString businessInitials(const QString& name) {
-    static const QRegularExpression space(QStringLiteral("\\s+"));
-    const QStringList words = name.trimmed().split(space, Qt::SkipEmptyParts);
-    if (words.isEmpty()) return {};
-    if (words.size() == 1) return words.first().left(2).toUpper();
-    return (words.first().left(1) + words.last().left(1)).toUpper();
 }
 
 }  // namespace vx::shell

@@ -41,7 +41,5 @@ QString backLabel(const QString& path);
 QString parentRoute(const QString& path);
 // The selected bottom destination: the first whose path prefixes `path`; 0 otherwise.
 int mobileIndex(const QString& path);
-// The badge text of a business name: "AC" for "Acme" and for "acme trading co".
-QString businessInitials(const QString& name);
 
 }  // namespace vx::shell

@@ -4,6 +4,7 @@
 #include "core/router/app_router.h"
 #include "core/utils/business_name.h"
 #include "core/utils/detached_task.h"
+#include "core/utils/names.h"
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/shell/shell_paths.h"
 #include "services/sync/connectivity.h"
@@ -32,7 +33,7 @@ QString ShellState::businessName() const {
     return name.isEmpty() ? kFallbackBusinessName : name;
 }
 
-QString ShellState::businessInitials() const { return shell::businessInitials(businessName()); }
+QString ShellState::businessInitials() const { return nameInitials(businessName()); }
 
 void ShellState::goBack() {
     if (router_.canPop()) {

@@ -219,6 +219,10 @@ QLineEdit, QPlainTextEdit, QTextEdit, QAbstractSpinBox, QComboBox {
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QAbstractSpinBox:focus, QComboBox:focus {
     border: 2px solid @inputFocus; padding: 4px 8px;
 }
+/* The list opens below (or above) the box, every entry of a short list in view */
+QComboBox { combobox-popup: 0; }
+/* A drop-down's prompt while nothing is chosen: a placeholder, not a value */
+QComboBox[prompting="true"] { color: @hint; }
 QComboBox::drop-down { border: none; width: 22px; }
 QComboBox QAbstractItemView { background: @menuBg; color: @menuText; selection-background-color: @inputFill; selection-color: @menuText; }
 QLabel[vxRole="fieldLabel"] { color: @inputLabel; }
@@ -310,7 +314,6 @@ QLabel[vxRole="authTitle"] { color: @authTitle; font-size: 28px; font-weight: bo
 QLabel[vxRole="authMuted"] { color: @authMuted; }
 QLabel[vxRole="authCaption"] { color: @authMuted; font-size: 12px; font-weight: 600; }
 QLabel[vxRole="authNote"] { color: @authMuted; font-size: 12px; }
-[vxRole="authTopBar"] { background: @authCardBg; border-bottom: 1px solid @authDivider; }
 [vxRole="authOption"] { background: @authCardBg; border: 1px solid @authDivider; border-radius: 8px; }
 QLabel[vxRole="fieldError"] { color: @authError; font-size: 11px; }
 [vxRole="offlineNotice"] { background: @offlineBg; border: 1px solid @offlineBorder; border-radius: @authRadius; }

@@ -1,5 +1,7 @@
 #include "presentation/kit/tour/tour_controller.h"
 
+#include "presentation/kit/l10n/localisation.h"
+
 #include "core/providers/session_provider.h"
 #include "presentation/kit/router/app_pages.h"
 
@@ -46,7 +48,7 @@ std::optional<TourStep> TourController::currentStep() const {
 }
 
 QString TourController::progressText() const {
-    return QStringLiteral("%1 of %2").arg(stepIndex_ + 1).arg(steps().size());
+    return l10n::tourText(kProgress).arg(stepIndex_ + 1).arg(steps().size());
 }
 
 void TourController::startIfNotCompleted() {

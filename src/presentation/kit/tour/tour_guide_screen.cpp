@@ -4,6 +4,7 @@
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
+#include "presentation/kit/widgets/label_direction.h"
 #include "presentation/kit/widgets/tinted_icon.h"
 #include "presentation/kit/l10n/localisation.h"
 #include "presentation/kit/tour/tour_controller.h"
@@ -31,6 +32,7 @@ constexpr int kBodyMargin = 16;
 QLabel* passThroughLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    alignWithLayoutDirection(label);
     return label;
 }
 
@@ -116,7 +118,9 @@ TourGuideScreen::TourGuideScreen(ProviderContainer& container, QWidget* parent)
     bar->setProperty("vxRole", "titleBar");
     bar->setAttribute(Qt::WA_StyledBackground);
     auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 8, 16, 8);
+    // Margins stay where they are in both directions: the wider gap after the
+    // title is a spacer, which turns with the row.
+    barRow->setContentsMargins(8, 8, 8, 8);
     back_ = new QPushButton(bar);
     back_->setFlat(true);
     back_->setAccessibleName(QStringLiteral("Back"));
@@ -132,8 +136,10 @@ TourGuideScreen::TourGuideScreen(ProviderContainer& container, QWidget* parent)
     });
     title_ = new QLabel(bar);
     title_->setProperty("vxRole", "title");
+    alignWithLayoutDirection(title_);
     barRow->addWidget(back_);
     barRow->addWidget(title_, 1);
+    barRow->addSpacing(8);
     outer->addWidget(bar);
 
     auto* scroll = new QScrollArea(this);
@@ -158,7 +164,9 @@ TourGuideScreen::TourGuideScreen(ProviderContainer& container, QWidget* parent)
     heading_ = new QLabel(body_);
     heading_->setProperty("textStyle", "heading");
     heading_->setWordWrap(true);
+    alignWithLayoutDirection(heading_);
     hint_ = new QLabel(body_);
+    alignWithLayoutDirection(hint_);
     hint_->setProperty("textStyle", "titleSmall");
     hint_->setWordWrap(true);
     column->addWidget(heading_);

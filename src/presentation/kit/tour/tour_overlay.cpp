@@ -3,6 +3,7 @@
 #include "core/providers/session_provider.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
+#include "presentation/kit/widgets/label_direction.h"
 #include "presentation/kit/l10n/localisation.h"
 #include "presentation/kit/tour/tour_controller.h"
 
@@ -55,12 +56,11 @@ AppTourOverlay::AppTourOverlay(ProviderContainer& container, QWidget* parent)
     title_ = new QLabel(card_);
     title_->setProperty("textStyle", "titleMedium");
     title_->setWordWrap(true);
+    alignWithLayoutDirection(title_);
     top->addWidget(title_, 1);
     close_ = new QToolButton(card_);
     close_->setIcon(appIcon(AppIcon::Close, AppTheme::light().mutedText, 18));
     close_->setIconSize(QSize(18, 18));
-    close_->setToolTip(QStringLiteral("Skip tour"));
-    close_->setAccessibleName(QStringLiteral("Skip tour"));
     close_->setCursor(Qt::PointingHandCursor);
     top->addWidget(close_, 0, Qt::AlignTop);
     column->addLayout(top);
@@ -68,12 +68,14 @@ AppTourOverlay::AppTourOverlay(ProviderContainer& container, QWidget* parent)
     body_ = new QLabel(card_);
     body_->setProperty("textStyle", "body");
     body_->setWordWrap(true);
+    alignWithLayoutDirection(body_);
     column->addWidget(body_);
 
     auto* bottom = new QHBoxLayout;
     bottom->setSpacing(8);
     progress_ = new QLabel(card_);
     progress_->setProperty("textStyle", "bodySmall");
+    alignWithLayoutDirection(progress_);
     bottom->addWidget(progress_);
     bottom->addStretch(1);
     skip_ = new QPushButton(card_);
@@ -135,6 +137,8 @@ void AppTourOverlay::refresh() {
     body_->setText(l10n::tourText(step->body));
     progress_->setText(tour_.progressText());
     skip_->setText(l10n::tourText(tour::kSkip));
+    close_->setToolTip(l10n::tourText(tour::kSkipTour));
+    close_->setAccessibleName(close_->toolTip());
     action_->setText(l10n::tourText(step->action));
     for (QAbstractButton* b : {static_cast<QAbstractButton*>(skip_), static_cast<QAbstractButton*>(action_)})
         b->setAccessibleName(b->text());

@@ -1,5 +1,7 @@
 #include "presentation/kit/widgets/elided_label.h"
 
+#include "presentation/kit/widgets/label_direction.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 
@@ -8,6 +10,7 @@ namespace vx {
 ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     setWordWrap(false);
+    alignWithLayoutDirection(this);
 }
 
 void ElidedLabel::setFullText(const QString& text) {
