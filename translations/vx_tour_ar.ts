@@ -28,10 +28,6 @@
         <translation>تخطي الجولة</translation>
     </message>
     <message>
-        <source>%1 of %2</source>
-        <translation>%1 من %2</translation>
-    </message>
-    <message>
         <source>Team Setup</source>
         <translation>إعداد الفريق</translation>
     </message>

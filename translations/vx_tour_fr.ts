@@ -28,10 +28,6 @@
         <translation>Passer la visite</translation>
     </message>
     <message>
-        <source>%1 of %2</source>
-        <translation>%1 sur %2</translation>
-    </message>
-    <message>
         <source>Team Setup</source>
         <translation>Configuration de l equipe</translation>
     </message>

@@ -28,10 +28,6 @@
         <translation>Pular o tour</translation>
     </message>
     <message>
-        <source>%1 of %2</source>
-        <translation>%1 de %2</translation>
-    </message>
-    <message>
         <source>Team Setup</source>
         <translation>Configuracao da equipe</translation>
     </message>

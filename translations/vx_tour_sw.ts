@@ -28,10 +28,6 @@
         <translation>Ruka ziara</translation>
     </message>
     <message>
-        <source>%1 of %2</source>
-        <translation>%1 kati ya %2</translation>
-    </message>
-    <message>
         <source>Team Setup</source>
         <translation>Mpangilio wa Timu</translation>
     </message>

@@ -146,7 +146,7 @@ TEST_F(LocalisationTest, EveryTourTextIsTranslatedWithoutAccentsSaveTheUserAcces
     const tour::TourStep& access = tour::stepsOf(tour::AppTourGuide::Users)[2];
     const QSet<QString> englishOnly{QString::fromUtf8(access.title), QString::fromUtf8(access.body)};
     QStringList texts{tour::kTourGuideTitle, tour::kChooseGuide, tour::kChooseGuideHint, tour::kSkip,
-                      tour::kFinish,         tour::kSkipTour,    tour::kProgress};
+                      tour::kFinish,         tour::kSkipTour};
     for (int g = 0; g <= static_cast<int>(tour::AppTourGuide::Users); ++g) {
         for (const tour::TourStep& s : tour::stepsOf(static_cast<tour::AppTourGuide>(g))) {
             texts << QString::fromUtf8(s.title) << QString::fromUtf8(s.body) << QString::fromUtf8(s.action);

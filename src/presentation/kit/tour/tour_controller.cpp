@@ -48,7 +48,7 @@ std::optional<TourStep> TourController::currentStep() const {
 }
 
 QString TourController::progressText() const {
-    return l10n::tourText(kProgress).arg(stepIndex_ + 1).arg(steps().size());
+    return QStringLiteral("%1 of %2").arg(stepIndex_ + 1).arg(steps().size());
 }
 
 void TourController::startIfNotCompleted() {

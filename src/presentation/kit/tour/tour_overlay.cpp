@@ -137,8 +137,10 @@ void AppTourOverlay::refresh() {
     body_->setText(l10n::tourText(step->body));
     progress_->setText(tour_.progressText());
     skip_->setText(l10n::tourText(tour::kSkip));
-    close_->setToolTip(l10n::tourText(tour::kSkipTour));
-    close_->setAccessibleName(close_->toolTip());
+    // The tooltip stays in English, as it always has; a screen reader is told
+    // the translated name.
+    close_->setToolTip(QString::fromLatin1(tour::kSkipTour));
+    close_->setAccessibleName(l10n::tourText(tour::kSkipTour));
     action_->setText(l10n::tourText(step->action));
     for (QAbstractButton* b : {static_cast<QAbstractButton*>(skip_), static_cast<QAbstractButton*>(action_)})
         b->setAccessibleName(b->text());

@@ -57,9 +57,7 @@ inline constexpr const char* kChooseGuide = "Choose a guide";
 inline constexpr const char* kChooseGuideHint = "Replay the full walkthrough, or jump straight into a specific workflow.";
 inline constexpr const char* kSkip = "Skip";
 inline constexpr const char* kFinish = "Finish";
-// The tooltip and name of the card's close button.
+// The card's close button: its tooltip (kept in English) and, translated, its name.
 inline constexpr const char* kSkipTour = "Skip tour";
-// The card's counter: the step's number, then the number of steps.
-inline constexpr const char* kProgress = "%1 of %2";
 
 }  // namespace vx::tour
