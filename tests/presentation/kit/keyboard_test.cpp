@@ -12,6 +12,7 @@
 #include "presentation/kit/shell/app_shell.h"
 #include "presentation/kit/splash/splash_screen.h"
 #include "presentation/kit/theme/app_theme.h"
+#include "presentation/kit/widgets/message_bar.h"
 #include "presentation/sync/sync_button.h"
 #include "services/sync/sync_notifier.h"
 
@@ -327,8 +328,25 @@ TEST_F(KeyboardOnlyTest, RegisterOpenAMenuTileGoBackAndSignInAgainWithoutTheMous
     press(Qt::Key_Return);
     EXPECT_TRUE(waitUntil([&] { return login->controller().fieldErrors().password == QStringLiteral("Too short"); }));
     EXPECT_EQ(location(), QStringLiteral("/login"));
+    // A refused sign-in gives the focus back to the button, not to the link after it.
+    press(Qt::Key_Backtab);
+    press(Qt::Key_Backtab);
+    ASSERT_EQ(focusName(), QStringLiteral("password"));
+    type(QStringLiteral("wrong-1"));
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focusName(), QStringLiteral("loginButton"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return MessageBar::find(login) && MessageBar::find(login)->isShowingMessage(); }));
+    ASSERT_TRUE(waitUntil([&] { return !login->controller().busy(); }));
+    test::processEvents();
+    EXPECT_EQ(focusName(), QStringLiteral("loginButton"));
+    EXPECT_EQ(location(), QStringLiteral("/login"));
     // Enter in the password field signs in.
-    field<QLineEdit>("password")->setFocus(Qt::BacktabFocusReason);
+    press(Qt::Key_Backtab);
+    press(Qt::Key_Backtab);
+    ASSERT_EQ(focusName(), QStringLiteral("password"));
+    press(Qt::Key_A, Qt::ControlModifier);
     type(QStringLiteral("secret-1"));
     press(Qt::Key_Escape);
     EXPECT_EQ(field<QLineEdit>("password")->text(), QStringLiteral("secret-1"));
@@ -349,7 +367,7 @@ TEST_F(KeyboardOnlyTest, TheFocusedTileKeepsTheFocusWhenTheMenuIsMadeAgain) {
     test::processEvents();
     menu->cards().at(2)->setFocus(Qt::TabFocusReason);
     const QString path = menu->cards().at(2)->entry().path;
-    app->resize(1000, 800);  // fewer columns: the tiles are made again
+    app->resize(800, 800);  // two columns instead of three: the tiles are made again
     test::processEvents();
     auto* focused = qobject_cast<AppMenuCard*>(QApplication::focusWidget());
     ASSERT_NE(focused, nullptr) << focusName().toStdString();
@@ -452,6 +470,11 @@ TEST_F(FocusRingTest, EveryFocusableControlOfTheFirstPagesShowsARing) {
     ASSERT_TRUE(waitUntil([&] { return app->shell()->showsBackControl(); }));
     expectRingsOnEveryFocusableControl("a pushed page with the back control", 2);
     shotWithFocus(app->shell()->backButton(), QStringLiteral("focus_back_control"));
+
+    container.read(appRouterProvider).go(QStringLiteral("/tour-guide"));
+    ASSERT_TRUE(at("/tour-guide"));
+    expectRingsOnEveryFocusableControl("the tour guide", 3);
+    shotWithFocus(app->currentPage()->findChild<QPushButton*>(), QStringLiteral("focus_tour_guide_button"));
 
     container.read(appRouterProvider).go(QStringLiteral("/dashboard"));
     app->resize(420, 800);
