@@ -19,8 +19,16 @@ BusyButton::BusyButton(const QString& text, QWidget* parent) : QPushButton(text,
 }
 
 void BusyButton::setBusy(bool busy) {
+    if (busy && !busy_) hadFocus_ = hasFocus();
     busy_ = busy;
     setEnabled(!busy);
+    if (busy && hadFocus_) {
+        focusWhileBusy_ = window()->focusWidget();
+    } else if (!busy && hadFocus_) {
+        hadFocus_ = false;
+        QWidget* now = window()->focusWidget();
+        if (!now || now == focusWhileBusy_) setFocus(Qt::OtherFocusReason);
+    }
     setText(busy ? QString() : text_);
     if (busy) {
         timer_.start();

@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QString>
 #include <QTimer>
@@ -15,6 +16,8 @@ namespace vx::auth {
 // Small widgets and helpers shared by the sign-in and the registration pages.
 
 // A button whose text gives way to a turning progress circle while it is busy.
+// Disabled while busy, it gives the keyboard focus back when it is done,
+// unless the person has moved the focus elsewhere in the meantime.
 class BusyButton : public QPushButton {
     Q_OBJECT
 public:
@@ -30,6 +33,8 @@ private:
     bool busy_ = false;
     int angle_ = 0;
     QTimer timer_;
+    QPointer<QWidget> focusWhileBusy_;  // where the focus went when the button was disabled
+    bool hadFocus_ = false;
 };
 
 // The show/hide button at the end of a password field.

@@ -3,6 +3,7 @@
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
+#include "presentation/kit/widgets/keyboard.h"
 #include "services/sync/connectivity.h"
 
 #include <QHBoxLayout>
@@ -23,6 +24,7 @@ LoginScreen::LoginScreen(ProviderContainer& container, std::optional<QString> em
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes to the fields; the view follows the focus
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
 
@@ -113,8 +115,7 @@ LoginScreen::LoginScreen(ProviderContainer& container, std::optional<QString> em
     column->addStretch(2);
 
     connect(loginButton_, &QPushButton::clicked, this, [this] { submit(); });
-    connect(email_, &QLineEdit::returnPressed, this, [this] { submit(); });
-    connect(password_, &QLineEdit::returnPressed, this, [this] { submit(); });
+    submitOnEnter(card_, [this] { submit(); });
     connect(passwordToggle_, &QToolButton::clicked, this, &LoginScreen::togglePassword);
     connect(registerLink, &QPushButton::clicked, this,
             [&container] { container.read(appRouterProvider).go(QStringLiteral("/register")); });
@@ -127,6 +128,12 @@ LoginScreen::LoginScreen(ProviderContainer& container, std::optional<QString> em
     }
     showConnectivity();
     render();
+}
+
+void LoginScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The first field to fill: the password when the address is already there.
+    takeInitialFocus(this, email_->text().isEmpty() ? email_ : password_);
 }
 
 void LoginScreen::resizeEvent(QResizeEvent* event) {

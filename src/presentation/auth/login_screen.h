@@ -25,6 +25,7 @@ public:
     QCoro::Task<void> submit();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

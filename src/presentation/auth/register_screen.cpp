@@ -7,6 +7,7 @@
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/choice_box.h"
 #include "presentation/kit/widgets/length_counter.h"
+#include "presentation/kit/widgets/keyboard.h"
 #include "services/sync/api_client.h"
 #include "services/sync/connectivity.h"
 
@@ -118,6 +119,7 @@ RegisterScreen::RegisterScreen(ProviderContainer& container, QWidget* parent)
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes to the fields; the view follows the focus
     columns->addWidget(scroll, 3);
 
     auto* content = new QWidget(scroll);
@@ -284,6 +286,7 @@ RegisterScreen::RegisterScreen(ProviderContainer& container, QWidget* parent)
     columns->addWidget(sidePanel_, 2);
 
     connect(createButton_, &QPushButton::clicked, this, [this] { submit(); });
+    submitOnEnter(formBox_, [this] { submit(); });
     connect(signIn, &QPushButton::clicked, this,
             [&container] { container.read(appRouterProvider).go(QStringLiteral("/login")); });
     connect(controller_.get(), &RegisterController::changed, this, &RegisterScreen::render);
@@ -309,6 +312,11 @@ RegisterForm RegisterScreen::form() const {
     if (const QString code = language_->currentData().toString(); !code.isEmpty()) f.language = code;
     f.manufacturingEnabled = manufacturing_->isChecked();
     return f;
+}
+
+void RegisterScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    takeInitialFocus(this, name_);
 }
 
 void RegisterScreen::resizeEvent(QResizeEvent* event) {

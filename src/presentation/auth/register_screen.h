@@ -30,6 +30,7 @@ public:
     bool isWideLayout() const { return wide_; }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -10,6 +10,7 @@
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/router/screen_factory.h"
 #include "presentation/kit/shell/app_shell.h"
+#include "presentation/kit/widgets/keyboard.h"
 #include "presentation/kit/widgets/message_bar.h"
 #include "services/sync/api_client.h"
 
@@ -48,6 +49,7 @@ VorlitrexApp::VorlitrexApp(ProviderContainer& container, QWidget* parent)
     setWindowTitle(QStringLiteral("Vorlitrex"));
     resize(1200, 800);
     setMinimumSize(360, 560);
+    installKeyboardActivation(this);  // Enter clicks the focused button on every page
     stack_ = new QStackedWidget(this);
     setCentralWidget(stack_);
     // Messages that outlive the page that showed them go to this window's bar.

@@ -234,6 +234,10 @@ void DashboardMenuScreen::rebuild() {
     const int w = windowWidth();
     narrow_ = shell::isNarrowWidth(w);
     columns_ = narrow_ ? 2 : menu::desktopColumns(w);
+    // A tile with the keyboard focus keeps it across the rebuild.
+    QString focusedPath;
+    for (AppMenuCard* card : cards())
+        if (card->hasFocus()) focusedPath = card->entry().path;
     if (body_) {
         // Out of the layout and out of sight at once; deleted when the event loop gets to it.
         root_->removeWidget(body_);
@@ -246,6 +250,7 @@ void DashboardMenuScreen::rebuild() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the tiles follow the width
     scroll->setAccessibleName(QStringLiteral("Menu"));
+    scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes to the tiles; the view follows the focus
     auto* page = new QWidget;
     page->setProperty("vxRole", "page");
     auto* column = new QVBoxLayout(page);
@@ -285,6 +290,11 @@ void DashboardMenuScreen::rebuild() {
 
     body_ = scroll;
     root_->addWidget(scroll);
+    if (!focusedPath.isEmpty()) {
+        scroll->show();
+        for (AppMenuCard* card : cards())
+            if (card->entry().path == focusedPath) card->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 }  // namespace vx

@@ -35,6 +35,8 @@ AppTheme makeLight() {
     t.inputFocusBorder = argb(0xFF6366F1);
     t.inputLabel = argb(0xFF64748B);
     t.inputHint = argb(0xFF94A3B8);
+    t.focusRing = argb(0xFF6366F1);
+    t.focusRingOnFill = argb(0xFF0F172A);
     t.filledButtonBackground = argb(0xFF6366F1);
     t.filledButtonText = Qt::white;
     t.outlinedButtonBorder = argb(0xFFE2E8F0);
@@ -337,6 +339,26 @@ vx--MessageBar[kind="error"] { background: @messageError; }
 vx--MessageBar[kind="success"] { background: @messageSuccess; }
 vx--MessageBar[kind="warning"] { background: @messageWarning; }
 vx--MessageBar QLabel { color: @messageText; background: transparent; }
+
+/* Keyboard focus: every control that takes the focus shows a ring. The border
+   grows to 2 px on focus and the padding shrinks by as much, so nothing moves.
+   The ring replaces the style's own dotted focus frame. */
+QPushButton, QToolButton, QCheckBox, QRadioButton { outline: none; }
+QPushButton:focus { border: 2px solid @focusOnFill; padding: 6px 14px; }
+QPushButton[variant="outlined"]:focus { border: 2px solid @focusRing; padding: 7px 15px; }
+QPushButton[variant="text"]:focus, QPushButton:flat:focus { border: 2px solid @focusRing; padding: 6px 14px; }
+[vxRole="titleBar"] QPushButton[vxRole="titleBack"]:focus { border: 2px solid @focusRing; padding: 2px 8px; }
+QPushButton[vxRole="backPill"]:focus { border: 2px solid @focusOnFill; padding: 4px 12px; }
+QPushButton[vxRole="avatar"]:focus { border: 2px solid @focusOnFill; }
+QToolButton:focus { border: 2px solid @focusRing; padding: 2px; }
+[vxRole="navGradient"] QToolButton:focus { border: 2px solid @onGradient; padding: 2px; }
+QCheckBox, QRadioButton { border: 2px solid transparent; border-radius: 4px; padding: 2px; }
+QCheckBox:focus, QRadioButton:focus { border: 2px solid @focusRing; }
+vx--AppMenuCard:focus { border: 2px solid @focusRing; }
+QPushButton[vxRole="authButton"]:focus { border: 2px solid @authTitle; }
+QPushButton[vxRole="authLink"]:focus { border: 2px solid @authAccent; padding: 6px 14px; }
+[vxRole="authPage"] QToolButton:focus { border: 2px solid @authAccent; padding: 2px; }
+[vxRole="authPage"] QCheckBox:focus { border: 2px solid @authAccent; }
 )");
     const std::pair<const char*, QString> values[] = {
         {"@titleBarBg", cssColor(titleBarBackground)},
@@ -352,6 +374,8 @@ vx--MessageBar QLabel { color: @messageText; background: transparent; }
         {"@inputFill", cssColor(inputFill)},
         {"@inputBorder", cssColor(inputBorder)},
         {"@inputFocus", cssColor(inputFocusBorder)},
+        {"@focusRing", cssColor(focusRing)},
+        {"@focusOnFill", cssColor(focusRingOnFill)},
         {"@inputLabel", cssColor(inputLabel)},
         {"@hint", cssColor(inputHint)},
         {"@onSurface", cssColor(onSurface)},

@@ -54,6 +54,10 @@ struct AppTheme {
     QColor avatarBackground, avatarText;
     QColor navUnselectedText, navIndicator;
 
+    // The keyboard focus ring: in the focus colour of the input fields around
+    // controls on light surfaces, dark around filled buttons.
+    QColor focusRing, focusRingOnFill;
+
     // The shell's badge with the business's initials: indigo on pale indigo.
     QColor brandBadgeBackground, brandBadgeBorder, brandBadgeText;
 

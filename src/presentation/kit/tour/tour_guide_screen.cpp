@@ -147,6 +147,7 @@ TourGuideScreen::TourGuideScreen(ProviderContainer& container, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setAccessibleName(QStringLiteral("Guides"));
+    scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes to the guides; the view follows the focus
     auto* canvas = new QWidget;
     canvas->setObjectName(QStringLiteral("tourGuideCanvas"));
     canvas->setProperty("vxRole", "page");

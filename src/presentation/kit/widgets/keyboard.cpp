@@ -1,0 +1,90 @@
+#include "presentation/kit/widgets/keyboard.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QRadioButton>
+#include <QWidget>
+
+namespace vx {
+
+bool isEnterPress(const QKeyEvent* event) {
+    if (event->type() != QEvent::KeyPress || event->isAutoRepeat()) return false;
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return false;
+    return (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
+}
+
+QAbstractButton* enterClickableButton(QWidget* widget) {
+    auto* button = qobject_cast<QAbstractButton*>(widget);
+    if (!button || !button->isEnabled() || !button->isVisible()) return nullptr;
+    if (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button)) return nullptr;
+    return button;
+}
+
+namespace {
+
+// Watches every key press of the application for Enter on a focused button.
+class EnterClicksFocusedButton : public QObject {
+public:
+    explicit EnterClicksFocusedButton(QObject* owner) : QObject(owner) { qApp->installEventFilter(this); }
+
+    static QPointer<EnterClicksFocusedButton>& current() {
+        static QPointer<EnterClicksFocusedButton> instance;
+        return instance;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || !widget->hasFocus() || !isEnterPress(static_cast<QKeyEvent*>(event))) return false;
+        QAbstractButton* button = enterClickableButton(widget);
+        if (!button) return false;
+        event->accept();
+        button->click();
+        return true;
+    }
+};
+
+// Watches one form for Enter that its fields leave alone.
+class FormEnterWatcher : public QObject {
+public:
+    FormEnterWatcher(QWidget* form, std::function<void()> submit) : QObject(form), submit_(std::move(submit)) {
+        form->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        // Line edits, drop-downs and check boxes pass Enter on to their
+        // parents, so it arrives here from whichever field has the focus.
+        if (event->type() != QEvent::KeyPress || !isEnterPress(static_cast<QKeyEvent*>(event))) return false;
+        event->accept();
+        if (QAbstractButton* button = enterClickableButton(QApplication::focusWidget())) {
+            button->click();
+        } else {
+            submit_();
+        }
+        return true;
+    }
+
+private:
+    std::function<void()> submit_;
+};
+
+}  // namespace
+
+void installKeyboardActivation(QObject* owner) {
+    QPointer<EnterClicksFocusedButton>& current = EnterClicksFocusedButton::current();
+    if (!current) current = new EnterClicksFocusedButton(owner);
+}
+
+void submitOnEnter(QWidget* form, std::function<void()> submit) { new FormEnterWatcher(form, std::move(submit)); }
+
+void takeInitialFocus(QWidget* page, QWidget* field) {
+    QWidget* focused = page->window()->focusWidget();
+    if (focused && page->isAncestorOf(focused) && focused->isVisible()) return;
+    field->setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace vx
