@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QObject>
 
+#include <exception>
 #include <functional>
 
 #include <nlohmann/json.hpp>
@@ -71,6 +72,10 @@ public:
     static constexpr int kMaxRetries = 10;
     // The error of a run that the server's refusal of the session ended.
     static constexpr const char* kSessionExpired = "Session expired. Please sign in again to sync.";
+    // The error of a run that had no token to send the changes with: the
+    // registration that brings the first tokens has not reached the server.
+    static constexpr const char* kNotRegisteredYet =
+        "The business is not registered with the server yet: the changes wait until the registration is sent.";
 
     SyncNotifier(db::AppDatabase& db, ApiClient& api, Connectivity& connectivity, SessionNotifier& session,
                  SecureStore& keychain);
@@ -178,6 +183,8 @@ private:
     OutboxPasswords passwords_;
     SyncState state_;
     std::optional<QString> lastSessionKey_;
+    // Why the registration of this run was not sent, when it was not.
+    std::exception_ptr registrationFailure_;
 };
 
 extern const Provider<SyncNotifier> syncProvider;
