@@ -276,6 +276,7 @@ TEST_F(LoginTest, ThePageSignsInWithWhatIsTypedAndShowsFailuresInTheMessageBar) 
 TEST_F(LoginTest, AScreenReaderHearsTheFieldsTheirErrorsAndTheRefusal) {
     addLocalUser(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
     container.read(appRouterProvider).go(QStringLiteral("/login"));
+    test::AppThemeScope theme;  // the pictures show the page as the application does
     test::AccessibilityEvents events;
     LoginScreen screen(container);
     screen.resize(1000, 800);
@@ -320,6 +321,12 @@ TEST_F(LoginTest, AScreenReaderHearsTheFieldsTheirErrorsAndTheRefusal) {
         EXPECT_EQ(test::accessibleView(email).description, c.emailSays);
         EXPECT_EQ(test::accessibleView(password).description, c.passwordSays);
     }
+    for (int width : {1000, 400}) {
+        screen.resize(width, 800);
+        test::processEvents();
+        EXPECT_TRUE(test::saveScreenshot(screen, QStringLiteral("login_refused_%1").arg(width)));
+    }
+    screen.resize(1000, 800);
 
     // The server's refusal is an alert of the message bar, named by its text.
     password->setText(QStringLiteral("wrong-pw"));

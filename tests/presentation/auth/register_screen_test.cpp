@@ -263,6 +263,7 @@ TEST_F(RegisterTest, ThePageRegistersWhatIsFilledIn) {
 }
 
 TEST_F(RegisterTest, AScreenReaderHearsTheCaptionsTheListsAndTheErrorsOfTheirFields) {
+    test::AppThemeScope theme;  // the pictures show the page as the application does
     RegisterScreen screen(container);
     screen.resize(1200, 800);
     screen.show();
@@ -311,6 +312,11 @@ TEST_F(RegisterTest, AScreenReaderHearsTheCaptionsTheListsAndTheErrorsOfTheirFie
     EXPECT_EQ(test::accessibleView(edit("name")).description, nameAlone);
     EXPECT_EQ(test::accessibleView(edit("email")).description, QStringLiteral("Enter a valid email"));
     EXPECT_FALSE(session().has_value());
+    for (int width : {1200, 400}) {
+        screen.resize(width, 800);
+        test::processEvents();
+        EXPECT_TRUE(test::saveScreenshot(screen, QStringLiteral("register_refused_%1").arg(width)));
+    }
 }
 
 TEST_F(RegisterTest, OneColumnUpTo800WideTwoColumnsBeyondAndRendered) {
