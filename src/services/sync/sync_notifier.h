@@ -129,7 +129,11 @@ public:
     // Recounts the unsent rows and publishes the count.
     QCoro::Task<void> publishPending();
 
-    // One synchronisation; the outcome is in the state, never thrown.
+    // One synchronisation; the outcome is in the state, never thrown. A run
+    // ends done only when it reached the server: one that could not send the
+    // changes (no answer, or no token and a registration that did not get
+    // through) ends in error with the reason, and the pending count then is
+    // that of the rows still unsent.
     QCoro::Task<void> sync();
 
     // Downloads the business's data again. Nothing local is deleted until the
