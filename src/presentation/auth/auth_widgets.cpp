@@ -75,16 +75,8 @@ OfflineNotice::OfflineNotice(const QString& text, QWidget* parent) : QWidget(par
     layout->addWidget(label_, 1);
 }
 
-QLabel* makeFieldError(QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setProperty("vxRole", "fieldError");
-    label->hide();
-    return label;
-}
+FieldError* makeFieldError(QWidget* field, QWidget* parent) { return new FieldError(field, parent); }
 
-void showFieldError(QLabel* label, const std::optional<QString>& message) {
-    label->setText(message.value_or(QString()));
-    label->setVisible(message.has_value());
-}
+void showFieldError(FieldError* error, const std::optional<QString>& message) { error->setMessage(message); }
 
 }  // namespace vx::auth

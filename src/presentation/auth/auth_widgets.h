@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presentation/kit/widgets/field_error.h"
+
 #include <QIcon>
 #include <QLabel>
 #include <QPointer>
@@ -57,8 +59,8 @@ private:
     QLabel* label_;
 };
 
-// The small red line under a field that holds the field's validation message.
-QLabel* makeFieldError(QWidget* parent);
-void showFieldError(QLabel* label, const std::optional<QString>& message);
+// The small red line under `field` that holds the field's validation message.
+FieldError* makeFieldError(QWidget* field, QWidget* parent);
+void showFieldError(FieldError* error, const std::optional<QString>& message);
 
 }  // namespace vx::auth

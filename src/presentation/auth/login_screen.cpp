@@ -4,12 +4,12 @@
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/keyboard.h"
+#include "presentation/kit/widgets/page_scroll_area.h"
 #include "services/sync/connectivity.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace vx::auth {
@@ -21,10 +21,7 @@ LoginScreen::LoginScreen(ProviderContainer& container, std::optional<QString> em
     setAttribute(Qt::WA_StyledBackground);
 
     auto* outer = new QVBoxLayout(this);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes to the fields; the view follows the focus
+    auto* scroll = new PageScrollArea(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
 
@@ -75,7 +72,7 @@ LoginScreen::LoginScreen(ProviderContainer& container, std::optional<QString> em
     email_->setAccessibleName(tr("Email address"));
     email_->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     form->addWidget(email_);
-    emailError_ = makeFieldError(card_);
+    emailError_ = makeFieldError(email_, card_);
     form->addWidget(emailError_);
 
     auto* passwordRow = new QHBoxLayout();
@@ -88,7 +85,7 @@ LoginScreen::LoginScreen(ProviderContainer& container, std::optional<QString> em
     passwordRow->addWidget(password_, 1);
     passwordRow->addWidget(passwordToggle_);
     form->addLayout(passwordRow);
-    passwordError_ = makeFieldError(card_);
+    passwordError_ = makeFieldError(password_, card_);
     form->addWidget(passwordError_);
 
     loginButton_ = new BusyButton(tr("LOG IN"), card_);
@@ -166,12 +163,16 @@ void LoginScreen::render() {
 QCoro::Task<void> LoginScreen::submit() {
     // A run while another goes on ends at once. The run keeps the
     // controller: it finishes after the router has replaced the page.
-    return runScreenTask(
+    QCoro::Task<void> run = runScreenTask(
         this,
         [controller = controller_, email = email_->text(), password = password_->text()](ScreenScope& scope) {
             return controller->login(scope, email, password);
         },
         ScreenTaskOptions{.withoutExceptionPrefix = true});
+    // The form is checked as the run starts: a refused one sends the focus
+    // to its first field in error.
+    if (!controller_->fieldErrors().ok()) FieldError::focusFirst({emailError_, passwordError_});
+    return run;
 }
 
 void LoginScreen::togglePassword() {

@@ -41,8 +41,8 @@ private:
     QLineEdit* email_ = nullptr;
     QLineEdit* password_ = nullptr;
     PasswordToggle* passwordToggle_ = nullptr;
-    QLabel* emailError_ = nullptr;
-    QLabel* passwordError_ = nullptr;
+    FieldError* emailError_ = nullptr;
+    FieldError* passwordError_ = nullptr;
     BusyButton* loginButton_ = nullptr;
     bool passwordHidden_ = true;
 };

@@ -4,10 +4,12 @@
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "core/utils/names.h"
+#include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/choice_box.h"
-#include "presentation/kit/widgets/length_counter.h"
 #include "presentation/kit/widgets/keyboard.h"
+#include "presentation/kit/widgets/length_counter.h"
+#include "presentation/kit/widgets/page_scroll_area.h"
 #include "services/sync/api_client.h"
 #include "services/sync/connectivity.h"
 
@@ -16,7 +18,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScrollArea>
 
 namespace vx::auth {
 
@@ -62,16 +63,15 @@ QWidget* featureChip(const QString& text, const QIcon& icon, QWidget* parent) {
 
 // A caption above its field, with the field's message below it; a counter
 // of the field's length, when given, at the end of the caption's line.
-QWidget* captioned(const QString& caption, QWidget* field, QLabel* error, QWidget* parent, QWidget* extra = nullptr,
-                   QLabel* counter = nullptr) {
+QWidget* captioned(const QString& caption, QWidget* field, FieldError* error, QWidget* parent,
+                   QWidget* extra = nullptr, QLabel* counter = nullptr) {
     auto* box = new QWidget(parent);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     auto* label = new QLabel(caption, box);
     label->setProperty("vxRole", "authCaption");
-    label->setBuddy(field);
-    field->setAccessibleName(caption);
+    nameByCaption(field, label);
     if (counter) {
         counter->setProperty("vxRole", "authNote");
         auto* captionRow = new QHBoxLayout();
@@ -116,10 +116,7 @@ RegisterScreen::RegisterScreen(ProviderContainer& container, QWidget* parent)
     columns->setSpacing(0);
     top->addLayout(columns, 1);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes to the fields; the view follows the focus
+    auto* scroll = new PageScrollArea(this);
     columns->addWidget(scroll, 3);
 
     auto* content = new QWidget(scroll);
@@ -162,17 +159,17 @@ RegisterScreen::RegisterScreen(ProviderContainer& container, QWidget* parent)
     form->addWidget(offlineNotice_);
 
     name_ = textField(QStringLiteral("name"), tr("Enter your full name"), formBox_);
-    nameError_ = makeFieldError(formBox_);
+    nameError_ = makeFieldError(name_, formBox_);
     form->addWidget(captioned(tr("Full Name"), name_, nameError_, formBox_, nullptr,
                               new LengthCounter(name_, kMaxNameLength, formBox_)));
 
     email_ = textField(QStringLiteral("email"), tr("Enter your email address"), formBox_);
     email_->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    emailError_ = makeFieldError(formBox_);
+    emailError_ = makeFieldError(email_, formBox_);
     form->addWidget(captioned(tr("Email Address"), email_, emailError_, formBox_));
 
     auto passwordField = [this](QLineEdit*& field, const QString& name, const QString& caption, const QString& hint,
-                                QLabel*& error) {
+                                FieldError*& error) {
         field = textField(name, hint, formBox_);
         field->setEchoMode(QLineEdit::Password);
         auto* toggle = new PasswordToggle(formBox_);
@@ -181,7 +178,7 @@ RegisterScreen::RegisterScreen(ProviderContainer& container, QWidget* parent)
             field->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
             toggle->setPasswordHidden(hidden);
         });
-        error = makeFieldError(formBox_);
+        error = makeFieldError(field, formBox_);
         return captioned(caption, field, error, formBox_, toggle);
     };
     QWidget* password = passwordField(password_, QStringLiteral("password"), tr("Password"), tr("Create a password"),
@@ -197,12 +194,12 @@ RegisterScreen::RegisterScreen(ProviderContainer& container, QWidget* parent)
     businessType_->setPlaceholderText(tr("Select business type"));
     businessType_->addItems(RegisterController::businessTypes());
     businessType_->setCurrentIndex(-1);
-    businessTypeError_ = makeFieldError(formBox_);
+    businessTypeError_ = makeFieldError(businessType_, formBox_);
     form->addWidget(new PairRow(captioned(tr("Phone Number"), phone_, nullptr, formBox_),
                                 captioned(tr("Business Type"), businessType_, businessTypeError_, formBox_), formBox_));
 
     businessName_ = textField(QStringLiteral("businessName"), tr("Enter your business name"), formBox_);
-    businessNameError_ = makeFieldError(formBox_);
+    businessNameError_ = makeFieldError(businessName_, formBox_);
     form->addWidget(captioned(tr("Business Name"), businessName_, businessNameError_, formBox_, nullptr,
                               new LengthCounter(businessName_, kMaxNameLength, formBox_)));
 
@@ -347,10 +344,17 @@ void RegisterScreen::render() {
 
 QCoro::Task<void> RegisterScreen::submit() {
     // A run while another goes on ends at once. The run keeps the controller.
-    return runScreenTask(
+    QCoro::Task<void> run = runScreenTask(
         this,
         [controller = controller_, form = form()](ScreenScope&) { return controller->submit(form); },
         ScreenTaskOptions{.withoutExceptionPrefix = true});
+    // The form is checked as the run starts: a refused one sends the focus
+    // to its first field in error.
+    if (!controller_->fieldErrors().ok()) {
+        FieldError::focusFirst({nameError_, emailError_, passwordError_, confirmError_, businessTypeError_,
+                                businessNameError_});
+    }
+    return run;
 }
 
 }  // namespace vx::auth

@@ -58,12 +58,12 @@ private:
     QComboBox* language_ = nullptr;
     QCheckBox* manufacturing_ = nullptr;
     BusyButton* createButton_ = nullptr;
-    QLabel* nameError_ = nullptr;
-    QLabel* emailError_ = nullptr;
-    QLabel* passwordError_ = nullptr;
-    QLabel* confirmError_ = nullptr;
-    QLabel* businessTypeError_ = nullptr;
-    QLabel* businessNameError_ = nullptr;
+    FieldError* nameError_ = nullptr;
+    FieldError* emailError_ = nullptr;
+    FieldError* passwordError_ = nullptr;
+    FieldError* confirmError_ = nullptr;
+    FieldError* businessTypeError_ = nullptr;
+    FieldError* businessNameError_ = nullptr;
 };
 
 }  // namespace vx::auth

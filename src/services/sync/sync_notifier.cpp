@@ -253,10 +253,20 @@ QCoro::Task<void> SyncNotifier::run(bool full) {
         co_await db_.update(queue, stale, reset);
         co_await protectQueuedPasswords();
 
+        registrationFailure_ = nullptr;
         std::optional<QString> token = co_await api_.getAccessToken();
         if (!token) {
             co_await upload();
             token = co_await api_.getAccessToken();
+            if (!token) {
+                // Without a token nothing but the registration can be sent:
+                // a run that leaves changes waiting for it has not synchronised.
+                co_await publishPending();
+                if (state_.pending > 0) {
+                    if (registrationFailure_) std::rethrow_exception(registrationFailure_);
+                    throw Exception(QString::fromLatin1(kNotRegisteredYet));
+                }
+            }
         }
         if (token) {
             co_await upload();
@@ -278,6 +288,12 @@ QCoro::Task<void> SyncNotifier::run(bool full) {
         if (statusOf(failure) == 401) signInNeeded = true;
         const QString message = signInNeeded ? QString::fromLatin1(kSessionExpired) : failureText(failure);
         qDebug() << "Sync failed:" << message;
+        // The count that goes with the error is that of the rows still unsent.
+        try {
+            co_await publishPending();
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "Sync: the unsent changes could not be counted:" << QString::fromUtf8(e.what());
+        }
         SyncState::Change failed{.status = SyncStatus::error, .error = message, .signInNeeded = signInNeeded};
         setState(state_.copyWith(failed));
         co_return;
@@ -427,6 +443,7 @@ QCoro::Task<void> SyncNotifier::uploadRegistration(db::SyncQueueData row) {
         co_await markSent(row);
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
+        registrationFailure_ = std::current_exception();
     }
     if (failure) co_await recordFailure(row, failure);
 }

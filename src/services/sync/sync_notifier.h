@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QObject>
 
+#include <exception>
 #include <functional>
 
 #include <nlohmann/json.hpp>
@@ -71,6 +72,10 @@ public:
     static constexpr int kMaxRetries = 10;
     // The error of a run that the server's refusal of the session ended.
     static constexpr const char* kSessionExpired = "Session expired. Please sign in again to sync.";
+    // The error of a run that had no token to send the changes with: the
+    // registration that brings the first tokens has not reached the server.
+    static constexpr const char* kNotRegisteredYet =
+        "The business is not registered with the server yet: the changes wait until the registration is sent.";
 
     SyncNotifier(db::AppDatabase& db, ApiClient& api, Connectivity& connectivity, SessionNotifier& session,
                  SecureStore& keychain);
@@ -124,7 +129,11 @@ public:
     // Recounts the unsent rows and publishes the count.
     QCoro::Task<void> publishPending();
 
-    // One synchronisation; the outcome is in the state, never thrown.
+    // One synchronisation; the outcome is in the state, never thrown. A run
+    // ends done only when it reached the server: one that could not send the
+    // changes (no answer, or no token and a registration that did not get
+    // through) ends in error with the reason, and the pending count then is
+    // that of the rows still unsent.
     QCoro::Task<void> sync();
 
     // Downloads the business's data again. Nothing local is deleted until the
@@ -178,6 +187,8 @@ private:
     OutboxPasswords passwords_;
     SyncState state_;
     std::optional<QString> lastSessionKey_;
+    // Why the registration of this run was not sent, when it was not.
+    std::exception_ptr registrationFailure_;
 };
 
 extern const Provider<SyncNotifier> syncProvider;

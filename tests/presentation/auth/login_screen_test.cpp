@@ -16,12 +16,14 @@
 #include "services/sync/connectivity.h"
 #include "services/sync/sync_notifier.h"
 
+#include "accessibility_support.h"
 #include "app_test.h"
 #include "device_test.h"
 #include "manual_clock.h"
 #include "test_server.h"
 #include "widget_support.h"
 
+#include <QAbstractScrollArea>
 #include <QPushButton>
 
 namespace vx::auth {
@@ -269,6 +271,72 @@ TEST_F(LoginTest, ThePageSignsInWithWhatIsTypedAndShowsFailuresInTheMessageBar) 
     button->click();
     ASSERT_TRUE(waitUntil([&] { return session().has_value() && button->isEnabled(); }));
     EXPECT_EQ(container.read(appRouterProvider).location(), QStringLiteral("/dashboard"));
+}
+
+TEST_F(LoginTest, AScreenReaderHearsTheFieldsTheirErrorsAndTheRefusal) {
+    addLocalUser(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
+    container.read(appRouterProvider).go(QStringLiteral("/login"));
+    test::AppThemeScope theme;  // the pictures show the page as the application does
+    test::AccessibilityEvents events;
+    LoginScreen screen(container);
+    screen.resize(1000, 800);
+    screen.show();
+    auto* email = screen.findChild<QLineEdit*>(QStringLiteral("email"));
+    auto* password = screen.findChild<QLineEdit*>(QStringLiteral("password"));
+    auto* button = screen.findChild<QPushButton*>(QStringLiteral("loginButton"));
+    ASSERT_TRUE(email && password && button);
+
+    // The Tab key goes from control to control, each of them named; the
+    // scroll area around the form is no stop of its own.
+    const std::vector<QWidget*> stops = test::tabStops(&screen);
+    ASSERT_FALSE(stops.empty());
+    EXPECT_EQ(stops.front(), email);
+    for (QWidget* stop : stops) {
+        EXPECT_EQ(qobject_cast<QAbstractScrollArea*>(stop), nullptr) << stop->metaObject()->className();
+        EXPECT_FALSE(test::accessibleView(stop).name.isEmpty()) << stop->metaObject()->className();
+    }
+
+    // A refused form: each message belongs to its field, and the focus goes to the first.
+    const QString emailAlone = test::accessibleView(email).description;
+    const QString passwordAlone = test::accessibleView(password).description;
+    struct Case {
+        const char* name;
+        QString email, password;
+        QLineEdit* focused;
+        QString emailSays, passwordSays;
+    };
+    const Case cases[] = {
+        {"both wrong", QStringLiteral("ann"), QStringLiteral("123"), email, QStringLiteral("Enter a valid email"),
+         QStringLiteral("Too short")},
+        {"the password short", QString::fromLatin1(kEmail), QStringLiteral("123"), password, emailAlone,
+         QStringLiteral("Too short")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        email->setText(c.email);
+        password->setText(c.password);
+        button->setFocus();
+        button->click();
+        EXPECT_EQ(screen.focusWidget(), c.focused);
+        EXPECT_EQ(test::accessibleView(email).description, c.emailSays);
+        EXPECT_EQ(test::accessibleView(password).description, c.passwordSays);
+    }
+    for (int width : {1000, 400}) {
+        screen.resize(width, 800);
+        test::processEvents();
+        EXPECT_TRUE(test::saveScreenshot(screen, QStringLiteral("login_refused_%1").arg(width)));
+    }
+    screen.resize(1000, 800);
+
+    // The server's refusal is an alert of the message bar, named by its text.
+    password->setText(QStringLiteral("wrong-pw"));
+    button->click();
+    EXPECT_EQ(test::accessibleView(password).description, passwordAlone) << "the form passed: its messages went";
+    ASSERT_TRUE(waitUntil([&] { return button->isEnabled(); }));
+    MessageBar* bar = MessageBar::find(&screen);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(events.alertsOn(bar), std::vector<QString>{QStringLiteral("Incorrect password")});
+    EXPECT_EQ(test::accessibleView(bar).name, QStringLiteral("Incorrect password"));
 }
 
 // A run that fails where nothing expected it (here: a device without its

@@ -15,10 +15,12 @@
 #include "presentation/kit/widgets/length_counter.h"
 #include "presentation/kit/widgets/message_bar.h"
 
+#include "accessibility_support.h"
 #include "test_server.h"
 #include "device_test.h"
 #include "widget_support.h"
 
+#include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QDir>
 #include <QPushButton>
@@ -205,6 +207,7 @@ TEST_F(RegisterTest, FailuresShowAndWriteNothing) {
 
 TEST_F(RegisterTest, ThePageRegistersWhatIsFilledIn) {
     container.read(appRouterProvider).go(QStringLiteral("/register"));
+    test::AccessibilityEvents events;
     RegisterScreen screen(container);
     screen.resize(1200, 800);
     screen.show();
@@ -251,6 +254,7 @@ TEST_F(RegisterTest, ThePageRegistersWhatIsFilledIn) {
     ASSERT_TRUE(waitUntil([&] { return MessageBar::find(&screen) && MessageBar::find(&screen)->isShowingMessage(); }));
     EXPECT_EQ(MessageBar::find(&screen)->text(), QStringLiteral("Email already registered"));
     EXPECT_EQ(MessageBar::find(&screen)->kind(), MessageKind::error);
+    EXPECT_EQ(events.alertsOn(MessageBar::find(&screen)), std::vector<QString>{QStringLiteral("Email already registered")});
     ASSERT_TRUE(waitUntil([&] { return button->isEnabled(); }));
     EXPECT_FALSE(session().has_value());
 
@@ -262,6 +266,63 @@ TEST_F(RegisterTest, ThePageRegistersWhatIsFilledIn) {
     EXPECT_EQ(session()->currency, QStringLiteral("GHS"));
     EXPECT_EQ(session()->language, QStringLiteral("fr"));
     EXPECT_TRUE(waitUntil([&] { return location() == QLatin1String("/dashboard"); }));
+}
+
+TEST_F(RegisterTest, AScreenReaderHearsTheCaptionsTheListsAndTheErrorsOfTheirFields) {
+    test::AppThemeScope theme;  // the pictures show the page as the application does
+    RegisterScreen screen(container);
+    screen.resize(1200, 800);
+    screen.show();
+    test::processEvents();
+    auto edit = [&](const char* name) { return screen.findChild<QLineEdit*>(QString::fromLatin1(name)); };
+    auto* button = screen.findChild<QPushButton*>(QStringLiteral("createButton"));
+    ASSERT_NE(button, nullptr);
+
+    // The lists are named by their captions; their choice is their value.
+    struct List {
+        const char* objectName;
+        QString name;
+        QString value;
+    };
+    const List lists[] = {
+        {"businessType", QStringLiteral("Business Type"), QString()},
+        {"currency", QStringLiteral("Currency"), QStringLiteral("UGX - Ugandan Shilling")},
+        {"language", QStringLiteral("Language"), QStringLiteral("English")},
+    };
+    for (const List& l : lists) {
+        SCOPED_TRACE(l.objectName);
+        const test::AccessibleView seen = test::accessibleView(screen.findChild<QComboBox*>(QString::fromLatin1(l.objectName)));
+        EXPECT_EQ(seen.role, QAccessible::ComboBox);
+        EXPECT_EQ(seen.name, l.name);
+        EXPECT_EQ(seen.value, l.value);
+    }
+
+    // Every stop of the Tab key is a named control; the scroll area is none.
+    for (QWidget* stop : test::tabStops(&screen)) {
+        EXPECT_EQ(qobject_cast<QAbstractScrollArea*>(stop), nullptr) << stop->metaObject()->className();
+        EXPECT_FALSE(test::accessibleView(stop).name.isEmpty()) << stop->objectName().toStdString();
+    }
+
+    // A refused form: the focus goes to the first field in error, whose
+    // description is its message; a field put right loses its message.
+    const QString nameAlone = test::accessibleView(edit("name")).description;
+    button->click();
+    EXPECT_EQ(screen.focusWidget(), edit("name"));
+    EXPECT_EQ(test::accessibleView(edit("name")).description, QStringLiteral("Required"));
+    EXPECT_EQ(test::accessibleView(screen.findChild<QComboBox*>(QStringLiteral("businessType"))).description,
+              QStringLiteral("Select a business type"));
+    edit("name")->setText(QStringLiteral("Ann Okello"));
+    edit("email")->setText(QStringLiteral("ann.acme"));
+    button->click();
+    EXPECT_EQ(screen.focusWidget(), edit("email"));
+    EXPECT_EQ(test::accessibleView(edit("name")).description, nameAlone);
+    EXPECT_EQ(test::accessibleView(edit("email")).description, QStringLiteral("Enter a valid email"));
+    EXPECT_FALSE(session().has_value());
+    for (int width : {1200, 400}) {
+        screen.resize(width, 800);
+        test::processEvents();
+        EXPECT_TRUE(test::saveScreenshot(screen, QStringLiteral("register_refused_%1").arg(width)));
+    }
 }
 
 TEST_F(RegisterTest, OneColumnUpTo800WideTwoColumnsBeyondAndRendered) {

@@ -328,9 +328,7 @@ TEST_F(KeyboardOnlyTest, RegisterOpenAMenuTileGoBackAndSignInAgainWithoutTheMous
     press(Qt::Key_Return);
     EXPECT_TRUE(waitUntil([&] { return login->controller().fieldErrors().password == QStringLiteral("Too short"); }));
     EXPECT_EQ(location(), QStringLiteral("/login"));
-    // A refused sign-in gives the focus back to the button, not to the link after it.
-    press(Qt::Key_Backtab);
-    press(Qt::Key_Backtab);
+    // A form refused for a field's sake gives the focus to that field.
     ASSERT_EQ(focusName(), QStringLiteral("password"));
     type(QStringLiteral("wrong-1"));
     press(Qt::Key_Tab);

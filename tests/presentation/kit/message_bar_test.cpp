@@ -4,6 +4,7 @@
 #include "presentation/kit/theme/app_theme.h"
 #include "core/utils/exceptions.h"
 
+#include "accessibility_support.h"
 #include "manual_clock.h"
 #include "test_support.h"
 #include "widget_support.h"
@@ -153,6 +154,29 @@ TEST_F(MessageBarTest, FailuresShowTheirMessageBehindThePrefix) {
         EXPECT_EQ(bar->kind(), MessageKind::error);
         EXPECT_EQ(bar->durationMs(), 8000);
     }
+}
+
+TEST_F(MessageBarTest, AScreenReaderHearsEachMessageAsAnAlertNamedByItsText) {
+    test::AccessibilityEvents events;
+    test::ManualClock clock;
+    auto* bar = new MessageBar(&window, clock);
+    bar->showMessage(MessageKind::error, QStringLiteral("Incorrect password"));
+    test::AccessibleView seen = test::accessibleView(bar);
+    EXPECT_EQ(seen.name, QStringLiteral("Incorrect password"));
+    EXPECT_EQ(seen.role, QAccessible::AlertMessage);
+    EXPECT_FALSE(seen.state.invisible);
+
+    // A new message is a new alert, even when it replaces one on display.
+    bar->showMessage(MessageKind::error, QStringLiteral("Email already registered"));
+    EXPECT_EQ(test::accessibleView(bar).name, QStringLiteral("Email already registered"));
+    EXPECT_EQ(events.alertsOn(bar),
+              (std::vector<QString>{QStringLiteral("Incorrect password"), QStringLiteral("Email already registered")}));
+
+    clock.advance(std::chrono::milliseconds(MessageBar::kDefaultDurationMs));
+    seen = test::accessibleView(bar);
+    EXPECT_TRUE(seen.state.invisible);
+    EXPECT_EQ(seen.name, QStringLiteral("Message")) << "no stale text once it has gone";
+    EXPECT_EQ(events.alertsOn(bar).size(), 2u);
 }
 
 TEST_F(MessageBarTest, RendersOverTheWindow) {

@@ -15,6 +15,7 @@
 #include "presentation/kit/shell/shell_paths.h"
 
 #include "test_server.h"
+#include "accessibility_support.h"
 #include "app_test.h"
 #include "test_support.h"
 #include "widget_support.h"
@@ -73,6 +74,20 @@ TEST(ShellPaths, TitleBackLabelParentAndDestinationPerPath) {
     }
 }
 
+TEST(ShellPaths, TheBackControlIsNamedByWhereItLeads) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/orders/abc", "Back to Orders"},
+        {"/quotations/list", "Back to Quotation List"},
+        {"/settings", "Back to Dashboard"},  // its label is the plain "Back": the parent's title
+        {"/pos", "Back to Sales"},
+        {"/nowhere", "Back to Dashboard"},  // no page: one level up, the menu
+    };
+    for (const auto& [path, name] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(shell::backName(QString::fromLatin1(path)), QString::fromLatin1(name));
+    }
+}
+
 class ShellTest : public test::AppContainerTest {
 protected:
     void TearDown() override {
@@ -113,7 +128,8 @@ TEST_F(ShellTest, WideHeaderBacksOutOfAPushedPageThenToTheParent) {
     router().push(QStringLiteral("/orders/abc"));
     ASSERT_TRUE(waitUntil([&] { return shell->showsBackControl(); }));
     EXPECT_EQ(shell->backButton()->text(), QStringLiteral("Orders"));
-    EXPECT_FALSE(shell->backButton()->accessibleName().isEmpty());
+    EXPECT_EQ(test::accessibleView(shell->backButton()).name, QStringLiteral("Back to Orders"));
+    EXPECT_EQ(test::accessibleView(shell->backButton()).role, QAccessible::Button);
     EXPECT_EQ(shell->sceneTitleLabel()->fullText(), QStringLiteral("Dashboard"));
     saveShot("shell_wide_order");
 
@@ -138,12 +154,26 @@ TEST_F(ShellTest, NarrowWindowNavigatesThroughTheBottomBar) {
     EXPECT_FALSE(shell->bottomNavigation()->isHidden());
     EXPECT_TRUE(shell->destinationButton(0)->isChecked());
     saveShot("shell_narrow_dashboard");
+    // A screen reader meets a tab list whose tabs are the destinations, the current one selected.
+    EXPECT_EQ(test::accessibleView(shell->bottomNavigation()).role, QAccessible::PageTabList);
+    EXPECT_EQ(test::accessibleView(shell->bottomNavigation()).name, QStringLiteral("Main navigation"));
+    auto expectTabs = [&](int selected) {
+        for (int i = 0; i < int(shell::kMobileDestinations.size()); ++i) {
+            SCOPED_TRACE(i);
+            const test::AccessibleView tab = test::accessibleView(shell->destinationButton(i));
+            EXPECT_EQ(tab.role, QAccessible::PageTab);
+            EXPECT_EQ(tab.name, QString::fromLatin1(shell::kMobileDestinations[std::size_t(i)].label));
+            EXPECT_EQ(bool(tab.state.selected), i == selected);
+        }
+    };
+    expectTabs(0);
 
     router().push(QStringLiteral("/settings"));
     shell->destinationButton(1)->click();
     EXPECT_EQ(router().location(), QStringLiteral("/pos"));
     EXPECT_EQ(router().pages().size(), 1u);  // replaced, not pushed
     EXPECT_TRUE(shell->destinationButton(1)->isChecked());
+    expectTabs(1);
     EXPECT_EQ(shell->sceneTitleLabel()->fullText(), QStringLiteral("POS"));
     EXPECT_FALSE(shell->showsBackControl());
 

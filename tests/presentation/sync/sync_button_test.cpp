@@ -275,6 +275,42 @@ TEST_F(SyncButtonTest, AFailedTapReportsTheEngineErrorInRedForEightSeconds) {
     EXPECT_EQ(button->look().glyph, SyncGlyph::syncProblem) << "the state's error stays on the button";
 }
 
+TEST_F(SyncButtonTest, ATapThatCouldNotReachTheServerReportsItInsteadOfASuccess) {
+    struct Case {
+        const char* name;
+        bool signedIn;  // else as an offline registration leaves the device: its row, no tokens
+    };
+    const Case cases[] = {{"signed in", true}, {"registration waiting, no token", false}};
+    server.stop();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runTask(db->run([](db::Executor& ex) { ex.execute(QStringLiteral("DELETE FROM sync_queue;")); }));
+        runTask(api->clearTokens());
+        if (c.signedIn) {
+            runTask(session->save(test::anAdmin()));
+            runTask(api->saveTokens(QStringLiteral("access"), QStringLiteral("refresh")));
+            queueRows(2);
+        } else {
+            runTask(session->save(test::anAdmin()));
+            test::aQueueRow().table(QStringLiteral("registrations")).action(QStringLiteral("register")).insertInto(*db);
+            runTask(engine->publishPending());
+        }
+        const qint64 unsent = runTask(db->count(db->syncQueue(), db->syncQueue().synced().equals(false)));
+        MessageBar* messages = barOnTheClock();
+        button->click();
+        ASSERT_TRUE(waitUntil([&] { return messages->isShowingMessage(); }));
+        EXPECT_EQ(messages->kind(), MessageKind::error);
+        EXPECT_TRUE(messages->text().startsWith(QStringLiteral("Sync failed: No answer from the server: ")))
+            << messages->text().toStdString();
+        EXPECT_EQ(messages->durationMs(), 8000);
+        EXPECT_EQ(button->look().glyph, SyncGlyph::syncProblem);
+        EXPECT_FALSE(button->justSynced());
+        EXPECT_EQ(button->toolTip(), QStringLiteral("Sync failed \u2014 tap to retry"));
+        EXPECT_EQ(engine->state().pending, unsent) << "the count that goes with the error is the true one";
+        delete messages;
+    }
+}
+
 TEST_F(SyncButtonTest, AFullSynchronisationThatCannotBePreparedShowsItsFailure) {
     signIn();
     queueRows(1);

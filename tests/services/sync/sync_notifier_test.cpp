@@ -585,6 +585,87 @@ TEST_F(SyncTest, ARunWithoutSessionDownloadsNothingAndSetsNoTime) {
     EXPECT_TRUE(server.requests().empty());
 }
 
+// A run that could not send the changes, for want of an answer from the
+// server or of a token to send them with, ends in error with that reason,
+// and its pending count is that of the rows still unsent.
+struct UnsentCase {
+    const char* name;
+    bool signedIn;      // with tokens; else as the registration leaves a device: a session, no tokens
+    enum Server { stopped, unreachable, refusesRegistration, running } server;
+    bool registrationOnHold = false;  // the registration row has failed ten times in the last hour
+    const char* errorStart;
+    int pending;
+};
+
+void PrintTo(const UnsentCase& c, std::ostream* os) { *os << c.name; }
+
+class UnsentChangesTest : public SyncTest, public ::testing::WithParamInterface<UnsentCase> {
+protected:
+    void queueRegistration(qint64 retryCount) {
+        const json registration = {{"offline_id", "u1"}, {"business_id", "b1"}, {"name", "Ann"},
+                                   {"email", "ann@shop.test"}, {"password", "pw 1"}, {"business_name", "Shop"}};
+        runTask(db->insert(db->syncQueue(), db::SyncQueueCompanion::insert(
+                                                "b1", "u1", "registrations", "register",
+                                                QString::fromStdString(registration.dump()),
+                                                {.recordId = QStringLiteral("u1"), .retryCount = retryCount})));
+    }
+
+    ApiClient unreachable{keychain, QUrl(QStringLiteral("http://127.0.0.1:1"))};
+};
+
+TEST_P(UnsentChangesTest, TheRunEndsInErrorWithTheReasonAndCountsWhatWaits) {
+    const UnsentCase& c = GetParam();
+    if (c.signedIn) {
+        signIn();
+        queueRows(2);
+    } else {
+        runTask(session.save(AppSession{.userId = "u1", .businessId = "b1", .name = "Ann", .email = "ann@shop.test"}));
+        queueRegistration(c.registrationOnHold ? SyncNotifier::kMaxRetries : 0);
+    }
+    switch (c.server) {
+    case UnsentCase::stopped: server.stop(); break;
+    case UnsentCase::unreachable:
+        engine = std::make_unique<SyncNotifier>(*db, unreachable, connectivity, session, keychain);
+        engine->clock = &clock;
+        break;
+    case UnsentCase::refusesRegistration: server.addFault({.path = "/api/auth/register", .status = 409}); break;
+    case UnsentCase::running: break;
+    }
+
+    runTask(engine->sync());
+
+    const SyncState& state = engine->state();
+    EXPECT_EQ(state.status, SyncStatus::error);
+    ASSERT_TRUE(state.error.has_value());
+    EXPECT_TRUE(state.error->startsWith(QString::fromUtf8(c.errorStart))) << state.error->toStdString();
+    EXPECT_FALSE(state.signInNeeded);
+    EXPECT_FALSE(state.lastSync.has_value());
+    EXPECT_EQ(state.pending, c.pending);
+    const auto rows = queueRowsStored();
+    EXPECT_EQ(qint64(std::count_if(rows.begin(), rows.end(), [](const auto& r) { return !r.synced; })), c.pending);
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/api/sync/download")).empty());
+    if (!c.signedIn && !c.registrationOnHold) {
+        // The registration row keeps the same reason for the next attempt.
+        EXPECT_EQ(rows.front().retryCount, 1);
+        EXPECT_EQ(rows.front().errorMsg, state.error);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NoAnswerOrNoToken, UnsentChangesTest,
+    ::testing::Values(
+        UnsentCase{"signed in, the server stopped", true, UnsentCase::stopped, false, "No answer from the server: ", 2},
+        UnsentCase{"signed in, the address unreachable", true, UnsentCase::unreachable, false,
+                   "No answer from the server: ", 2},
+        UnsentCase{"no token, the server stopped", false, UnsentCase::stopped, false, "No answer from the server: ", 1},
+        UnsentCase{"no token, the address unreachable", false, UnsentCase::unreachable, false,
+                   "No answer from the server: ", 1},
+        UnsentCase{"no token, the registration refused", false, UnsentCase::refusesRegistration, false,
+                   "The server answered 409", 1},
+        UnsentCase{"no token, the registration held back after its failures", false, UnsentCase::running, true,
+                   "Exception: The business is not registered with the server yet", 1}),
+    [](const ::testing::TestParamInfo<UnsentCase>& info) { return std::to_string(info.index); });
+
 TEST_F(SyncTest, ComingBackOnlineStartsOneRun) {
     signIn();
     connectivity.setOnline(false);

@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QHttpServerResponder>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
@@ -26,6 +27,10 @@ json message(const char* text) { return json{{"message", text}}; }
 TestServer::TestServer() {
     const quint16 port = listen(QHostAddress::LocalHost, 0);
     baseUrl_ = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+}
+
+void TestServer::stop() {
+    for (QTcpServer* listener : servers()) listener->close();
 }
 
 void TestServer::addAccount(const Account& account) { accounts_.push_back(account); }

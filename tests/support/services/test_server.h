@@ -56,6 +56,9 @@ public:
     TestServer();
 
     QUrl baseUrl() const { return baseUrl_; }
+    // Stops listening: a connection asked for from now on is refused, as by
+    // a server that is down.
+    void stop();
 
     // --- The server's data -------------------------------------------------------
     void addAccount(const Account& account);

@@ -11,6 +11,7 @@
 #include "presentation/kit/router/screen_factory.h"
 #include "presentation/kit/shell/app_shell.h"
 #include "presentation/kit/widgets/keyboard.h"
+#include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/message_bar.h"
 #include "services/sync/api_client.h"
 
@@ -46,6 +47,8 @@ void bindPermissionPagesToSync(ProviderContainer& container) {
 
 VorlitrexApp::VorlitrexApp(ProviderContainer& container, QWidget* parent)
     : QMainWindow(parent), container_(container), factory_(std::make_unique<ScreenFactory>(container)) {
+    // What a screen reader is told of every screen, before any screen is made.
+    installAccessibility();
     setWindowTitle(QStringLiteral("Vorlitrex"));
     resize(1200, 800);
     setMinimumSize(360, 560);

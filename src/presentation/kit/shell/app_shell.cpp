@@ -3,6 +3,7 @@
 #include "presentation/kit/app/update_dialog.h"
 #include "presentation/kit/shell/shell_paths.h"
 #include "presentation/kit/tour/tour_overlay.h"
+#include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/elided_label.h"
 #include "presentation/sync/sync_button.h"
@@ -70,6 +71,8 @@ AppShell::AppShell(ProviderContainer& container, QWidget* parent) : QWidget(pare
     bottomNav_->setAttribute(Qt::WA_StyledBackground);
     bottomNav_->setFixedHeight(62);
     bottomNav_->setAccessibleName(QStringLiteral("Main navigation"));
+    // The destinations are the page tabs of one tab list, the current one selected.
+    setAccessibleRole(bottomNav_, QAccessible::PageTabList);
     auto* navRow = new QHBoxLayout(bottomNav_);
     navRow->setContentsMargins(0, 0, 0, 0);
     navRow->setSpacing(0);
@@ -81,6 +84,7 @@ AppShell::AppShell(ProviderContainer& container, QWidget* parent) : QWidget(pare
         button->setText(label);
         button->setAccessibleName(label);
         button->setCheckable(true);
+        setAccessibleRole(button, QAccessible::PageTab);
         button->setAutoRaise(true);
         // White when selected, half-transparent white otherwise.
         button->setIcon(appIcon(shell::kMobileDestinations[i].icon, Qt::white, QColor(255, 255, 255, 128), 24));
@@ -143,7 +147,7 @@ void AppShell::refresh() {
     back_->setIcon(appIcon(layoutDirection() == Qt::RightToLeft ? AppIcon::ArrowForward : AppIcon::ArrowBack, Qt::white, 16));
     const QString backText = state_.backLabel();
     back_->setText(backText);
-    back_->setAccessibleName(QStringLiteral("Back to %1").arg(backText));
+    back_->setAccessibleName(shell::backName(state_.path()));
     backBox_->setVisible(!narrow_ && state_.showsBack());
 
     bottomNav_->setVisible(narrow_);

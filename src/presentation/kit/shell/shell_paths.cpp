@@ -29,6 +29,15 @@ QString backLabel(const QString& path) {
     return label;
 }
 
+QString backName(const QString& path) {
+    const QString label = backLabel(path);
+    if (label != QLatin1String("Back")) return QStringLiteral("Back to ") + label;
+    // The plain "Back" of a path without a label: the parent page's title says where it leads.
+    if (const PageDefinition* parent = pageAt(parentRoute(path)); parent && parent->title)
+        return QStringLiteral("Back to ") + QString::fromUtf8(parent->title);
+    return label;
+}
+
 QString parentRoute(const QString& path) {
     if (const PageDefinition* page = pageAt(path); page && page->parent) return QString::fromLatin1(page->parent);
     // A path of no page: one level up, the menu at the top.

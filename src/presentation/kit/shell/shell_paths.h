@@ -36,6 +36,10 @@ QString sceneTitle(const QString& path);
 // /invoices/new), else the second-to-last piece of the path with its first
 // character in upper case ("Orders" for /orders/abc), else "Back".
 QString backLabel(const QString& path);
+// What a screen reader calls the back control: "Back to " and the back
+// label, or, where that label is the plain "Back", the parent page's title;
+// "Back" alone when neither says more.
+QString backName(const QString& path);
 // Where the back control leads when nothing can be popped: the page's
 // parent; for a path of no page, one level up, the menu at the top.
 QString parentRoute(const QString& path);

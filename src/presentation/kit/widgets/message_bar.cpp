@@ -1,6 +1,7 @@
 #include "presentation/kit/widgets/message_bar.h"
 
 #include "core/utils/exceptions.h"
+#include "presentation/kit/widgets/accessibility.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -24,6 +25,8 @@ MessageBar::MessageBar(QWidget* window, Clock& clock)
     : QFrame(window), timer_(clock, this, [this] { dismiss(); }) {
     setObjectName(QStringLiteral("messageBar"));
     setAttribute(Qt::WA_StyledBackground);
+    // An alert to a screen reader, named by the message it shows.
+    setAccessibleRole(this, QAccessible::AlertMessage);
     setAccessibleName(QStringLiteral("Message"));
     label_ = new QLabel(this);
     label_->setWordWrap(true);
@@ -55,7 +58,7 @@ void MessageBar::showMessage(MessageKind kind, const QString& text, int duration
     durationMs_ = durationMs;
     showing_ = true;
     label_->setText(text);
-    setAccessibleDescription(text);
+    setAccessibleName(text);
     // The style sheet colours the bar by its kind; a new kind needs a new polish.
     style()->unpolish(this);
     style()->polish(this);
@@ -64,7 +67,7 @@ void MessageBar::showMessage(MessageKind kind, const QString& text, int duration
     raise();
     timer_.start(std::chrono::milliseconds(durationMs));
     QAccessibleEvent announce(this, QAccessible::Alert);
-    QAccessible::updateAccessibility(&announce);
+    notifyAccessibility(announce);
     emit messageShown(kind, text);
 }
 
@@ -73,6 +76,7 @@ void MessageBar::dismiss() {
     if (!showing_) return;
     showing_ = false;
     hide();
+    setAccessibleName(QStringLiteral("Message"));
     emit dismissed();
 }
 

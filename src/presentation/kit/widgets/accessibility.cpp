@@ -1,0 +1,198 @@
+#include "presentation/kit/widgets/accessibility.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace vx {
+
+namespace {
+
+// The dynamic property that carries a role given with setAccessibleRole().
+constexpr const char* kRoleProperty = "vxAccessibleRole";
+
+// A button's text as it reads: "&&" is an ampersand, a single "&" marks the shortcut.
+QString withoutMnemonic(QString text) {
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text.at(i) == QLatin1Char('&')) text.remove(i, 1);  // the next character, even a second '&', stays
+    return text;
+}
+
+// A widget under a role of our choosing; a button keeps what a button says
+// and does.
+class RoleAccessible : public QAccessibleWidget {
+public:
+    RoleAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+
+    QString text(QAccessible::Text t) const override {
+        QString text = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && text.isEmpty()) {
+            if (QAbstractButton* b = button()) text = withoutMnemonic(b->text());
+        }
+        return text;
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (QAbstractButton* b = button()) {
+            s.pressed = b->isDown();
+            s.checkable = b->isCheckable();
+            s.checked = b->isChecked();
+            if (role() == QAccessible::PageTab) {
+                s.selectable = true;
+                s.selected = b->isChecked();
+            }
+        }
+        return s;
+    }
+
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (QAbstractButton* b = button()) {
+            names.prepend(pressAction());
+            if (b->isCheckable() && role() != QAccessible::PageTab) names.append(toggleAction());
+        }
+        return names;
+    }
+
+    void doAction(const QString& name) override {
+        QAbstractButton* b = button();
+        if (b && b->isEnabled() && (name == pressAction() || name == toggleAction())) {
+            b->click();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+private:
+    QAbstractButton* button() const { return qobject_cast<QAbstractButton*>(object()); }
+};
+
+// A list named by its caption; its current choice is its value. Its
+// children are the list that drops down and, when it is editable, its
+// text field.
+class ListAccessible : public QAccessibleWidget {
+public:
+    explicit ListAccessible(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return currentText();
+        QString text = QAccessibleWidget::text(t);
+        // Unnamed, it is known by its choice rather than by nothing.
+        if (t == QAccessible::Name && text.isEmpty()) text = currentText();
+        return text;
+    }
+
+    int childCount() const override { return box()->isEditable() && box()->lineEdit() ? 2 : 1; }
+
+    QAccessibleInterface* child(int index) const override {
+        if (index == 0) return QAccessible::queryAccessibleInterface(box()->view());
+        if (index == 1 && box()->isEditable() && box()->lineEdit())
+            return QAccessible::queryAccessibleInterface(box()->lineEdit());
+        return nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!child) return -1;
+        if (child->object() == box()->view()) return 0;
+        if (box()->isEditable() && child->object() == box()->lineEdit()) return 1;
+        return -1;
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        const bool open = box()->view()->isVisible();
+        s.expandable = true;
+        s.expanded = open;
+        s.collapsed = !open;
+        s.hasPopup = true;
+        s.editable = box()->isEditable();
+        return s;
+    }
+
+    QStringList actionNames() const override {
+        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& name) override {
+        if (name == showMenuAction() || name == pressAction()) {
+            if (box()->view()->isVisible()) {
+                box()->hidePopup();
+            } else {
+                box()->showPopup();
+            }
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+private:
+    QComboBox* box() const { return static_cast<QComboBox*>(object()); }
+    QString currentText() const {
+        return box()->isEditable() && box()->lineEdit() ? box()->lineEdit()->text() : box()->currentText();
+    }
+};
+
+QAccessibleInterface* makeAccessibleInterface(const QString& className, QObject* object) {
+    if (!object || !object->isWidgetType()) return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    const QVariant role = widget->property(kRoleProperty);
+    if (role.isValid()) return new RoleAccessible(widget, QAccessible::Role(role.toInt()));
+    if (className == QLatin1String("QComboBox")) return new ListAccessible(static_cast<QComboBox*>(widget));
+    return nullptr;
+}
+
+// Qt keeps the first interface made for a widget, and makes one as soon as
+// the widget is named: one made before ours applied goes, so that the next
+// query makes ours.
+void dropEarlierInterface(QWidget* widget) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    if (!iface || dynamic_cast<RoleAccessible*>(iface) || dynamic_cast<ListAccessible*>(iface)) return;
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+}
+
+AccessibilityObserver& accessibilityObserver() {
+    static AccessibilityObserver current;
+    return current;
+}
+
+}  // namespace
+
+void installAccessibility() {
+    static bool installed = false;
+    // Qt's own interfaces come with the QApplication; ours, installed after
+    // them, are asked first.
+    if (installed || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    installed = true;
+    QAccessible::installFactory(&makeAccessibleInterface);
+}
+
+void setAccessibleRole(QWidget* widget, QAccessible::Role role) {
+    installAccessibility();
+    widget->setProperty(kRoleProperty, int(role));
+    dropEarlierInterface(widget);
+}
+
+void nameByCaption(QWidget* field, QLabel* caption) {
+    installAccessibility();
+    caption->setBuddy(field);
+    field->setAccessibleName(caption->text());
+    if (qobject_cast<QComboBox*>(field)) dropEarlierInterface(field);
+}
+
+void notifyAccessibility(QAccessibleEvent& event) {
+    if (const AccessibilityObserver& watch = accessibilityObserver()) watch(event);
+    QAccessible::updateAccessibility(&event);
+}
+
+AccessibilityObserver setAccessibilityObserver(AccessibilityObserver next) {
+    AccessibilityObserver previous = std::move(accessibilityObserver());
+    accessibilityObserver() = std::move(next);
+    return previous;
+}
+
+}  // namespace vx

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QAccessible>
+
+#include <functional>
+
+class QLabel;
+class QWidget;
+
+namespace vx {
+
+// What assistive technology (a screen reader) is told of the application's
+// widgets where Qt's own description falls short. installAccessibility()
+// puts these interfaces in place, once, after the QApplication exists; the
+// window and the kit's widgets that rely on them call it themselves.
+//
+// - A list (QComboBox) is known by its accessible name, its caption, and its
+//   current choice is its value. (Qt on Linux names a list by its choice.)
+// - A widget given a role with setAccessibleRole() shows under that role: a
+//   checkable button as a page tab, say, instead of a check box. A page tab
+//   or a checked button is selected while checked.
+// - The message bar is an alert whose name is the message it shows.
+void installAccessibility();
+
+// Shows `widget` to assistive technology under `role`. For a button, a press
+// clicks it and a checkable one reports its checked state. Best called as
+// the widget is made, before anything has asked for its interface.
+void setAccessibleRole(QWidget* widget, QAccessible::Role role);
+
+// Names `field` by the caption above it: the caption's text becomes the
+// field's accessible name and the caption its buddy.
+void nameByCaption(QWidget* field, QLabel* caption);
+
+// Tells assistive technology of an event, through Qt (which passes it on
+// only while a screen reader listens) and to the observer, when one is set.
+void notifyAccessibility(QAccessibleEvent& event);
+
+// Sees every event told through notifyAccessibility(), whether a screen
+// reader listens or not (the tests watch the alerts with it). An empty one
+// stops it. Returns the one it replaces.
+using AccessibilityObserver = std::function<void(QAccessibleEvent&)>;
+AccessibilityObserver setAccessibilityObserver(AccessibilityObserver observer);
+
+}  // namespace vx

@@ -1,0 +1,46 @@
+#include "accessibility_support.h"
+
+#include "presentation/kit/widgets/accessibility.h"
+
+#include <QWidget>
+
+namespace vx::test {
+
+AccessibleView accessibleView(QObject* object) {
+    AccessibleView view;
+    QAccessibleInterface* iface = object ? QAccessible::queryAccessibleInterface(object) : nullptr;
+    if (!iface) return view;
+    view.name = iface->text(QAccessible::Name);
+    view.description = iface->text(QAccessible::Description);
+    view.value = iface->text(QAccessible::Value);
+    view.role = iface->role();
+    view.state = iface->state();
+    return view;
+}
+
+std::vector<QWidget*> tabStops(QWidget* root) {
+    std::vector<QWidget*> stops;
+    for (QWidget* w = root->nextInFocusChain(); w && w != root; w = w->nextInFocusChain()) {
+        if (!root->isAncestorOf(w) || !w->isVisible() || !w->isEnabled()) continue;
+        if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus) continue;
+        stops.push_back(w);
+    }
+    return stops;
+}
+
+AccessibilityEvents::AccessibilityEvents() {
+    setAccessibilityObserver([this](QAccessibleEvent& event) {
+        told.push_back({event.type(), event.object(), accessibleView(event.object()).name});
+    });
+}
+
+AccessibilityEvents::~AccessibilityEvents() { setAccessibilityObserver({}); }
+
+std::vector<QString> AccessibilityEvents::alertsOn(const QObject* object) const {
+    std::vector<QString> names;
+    for (const Told& t : told)
+        if (t.type == QAccessible::Alert && t.object == object) names.push_back(t.name);
+    return names;
+}
+
+}  // namespace vx::test

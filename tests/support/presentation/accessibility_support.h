@@ -1,0 +1,53 @@
+#pragma once
+
+// What a screen reader is told: the accessible interface of a widget (its
+// name, role, description, value and state), and the events the application
+// tells while a test watches.
+
+#include <QAccessible>
+#include <QPointer>
+#include <QString>
+
+#include <vector>
+
+class QObject;
+class QWidget;
+
+namespace vx::test {
+
+// What assistive technology reads of an object through its interface.
+struct AccessibleView {
+    QString name;
+    QString description;
+    QString value;
+    QAccessible::Role role = QAccessible::NoRole;
+    QAccessible::State state;
+};
+AccessibleView accessibleView(QObject* object);
+
+// The widgets inside `root` that the Tab key stops at, in the order it
+// visits them: shown, enabled and taking the focus by Tab.
+std::vector<QWidget*> tabStops(QWidget* root);
+
+// The events told through notifyAccessibility() while it lives, each with
+// the name its object had at that moment.
+class AccessibilityEvents {
+public:
+    struct Told {
+        QAccessible::Event type;
+        QPointer<QObject> object;
+        QString name;
+    };
+
+    AccessibilityEvents();
+    ~AccessibilityEvents();
+    AccessibilityEvents(const AccessibilityEvents&) = delete;
+    AccessibilityEvents& operator=(const AccessibilityEvents&) = delete;
+
+    // The names of the alerts raised on `object`, in order.
+    std::vector<QString> alertsOn(const QObject* object) const;
+
+    std::vector<Told> told;
+};
+
+}  // namespace vx::test
