@@ -119,6 +119,13 @@ public:
                                     const nlohmann::ordered_json& registration, const QDateTime& registeredAt,
                                     const OutboxPasswords::Held& password);
 
+    // The queue's unsent rows. The 0 stands in the SQL rather than as a bound
+    // value, so that SQLite can read them from the index of unsent rows
+    // instead of going through the sent ones, which stay in the table.
+    static db::Expr unsentIn(const db::SyncQueueTable& queue) {
+        return db::Expr(queue.synced().qualifiedSql() + QStringLiteral(" = 0"));
+    }
+
     // Recounts the unsent rows and publishes the count.
     QCoro::Task<void> publishPending();
 
