@@ -120,8 +120,9 @@ public:
                                     const OutboxPasswords::Held& password);
 
     // The queue's unsent rows. The 0 stands in the SQL rather than as a bound
-    // value, so that SQLite can read them from the index of unsent rows
-    // instead of going through the sent ones, which stay in the table.
+    // value: the condition then matches that of the index of unsent rows as
+    // the statement is prepared, and the sent rows, which stay in the table,
+    // are never read.
     static db::Expr unsentIn(const db::SyncQueueTable& queue) {
         return db::Expr(queue.synced().qualifiedSql() + QStringLiteral(" = 0"));
     }
