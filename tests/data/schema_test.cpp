@@ -137,6 +137,8 @@ TEST_F(SchemaTest, TheConnectionWaitsSecondsForAnotherConnectionsLock) {
 // creates it: the creation waits for the reader to finish, then completes.
 TEST_F(SchemaTest, AReaderOfTheFileDuringItsCreationLeavesItWhole) {
     RawFile reader(databasePath());
+    // A file with SQLite's header and no table yet (an empty file takes no read lock).
+    reader.exec(QStringLiteral("CREATE TABLE scratch (x); DROP TABLE scratch;"));
     reader.exec(QStringLiteral("BEGIN; SELECT count(*) FROM sqlite_master;"));  // holds a read lock
 
     db = std::make_shared<AppDatabase>(DatabaseConnection::forFile(databasePath()));
