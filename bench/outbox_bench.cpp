@@ -1,5 +1,7 @@
 // The outbox at the scale of a shop in use.
 //
+// The database files live in memory (/dev/shm) where the machine has it.
+//
 // Upload: 20,000 queued changes sent to the loopback server, once with the
 // system keychain (KeychainStore, which needs a keychain service: run under
 // tests/support/core/with_keyring.sh, as scripts/bench does) and once with
@@ -15,11 +17,14 @@
 #include "test_server.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +51,14 @@ void awaitVoid(QCoro::Task<void> task) {
     while (!finished) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
 }
 
+// A folder in memory where the machine has one: the figures then show the
+// work itself, not the waits of a shared disk for its syncs.
+QString scratchTemplate() {
+    const QString memory = QStringLiteral("/dev/shm");
+    const QString base = QDir(memory).exists() ? memory : QDir::tempPath();
+    return base + QStringLiteral("/vx-outbox-bench-XXXXXX");
+}
+
 bool realKeychain() { return qEnvironmentVariable("VX_REAL_KEYCHAIN") == QLatin1String("1"); }
 
 // --- Upload ---------------------------------------------------------------------------------
@@ -61,7 +74,7 @@ void BM_UploadQueuedRows(benchmark::State& state) {
     }
     for (auto _ : state) {
         state.PauseTiming();
-        QTemporaryDir dir;
+        QTemporaryDir dir(scratchTemplate());
         test::TestServer server;
         db::AppDatabase database(db::DatabaseConnection::forFile(dir.path() + QStringLiteral("/up.sqlite")));
         std::unique_ptr<SecureStore> keychain;
@@ -112,7 +125,7 @@ BENCHMARK(BM_UploadQueuedRows)->ArgName("keychain")->Arg(0)->Arg(1)->Unit(benchm
 // An outbox with `sent` rows the server has had and 100 waiting (half of
 // them of another business), behind a signed-in engine.
 struct Outbox {
-    QTemporaryDir dir;
+    QTemporaryDir dir{scratchTemplate()};
     MemorySecureStore keychain;
     ApiClient api{keychain, QUrl(QStringLiteral("https://127.0.0.1:1"))};
     Connectivity connectivity;
@@ -136,6 +149,8 @@ struct Outbox {
             if (!withIndex) ex.execute(QStringLiteral("DROP INDEX sync_queue_unsent;"));
         };
         awaitVoid(database->transaction(std::move(fill)));
+        // Rows written to a disk go there before any timing, not during it.
+        ::sync();
         awaitVoid(session.save(AppSession{.userId = "u1", .businessId = "b1", .name = "A", .email = "a@b"}));
         engine = std::make_unique<SyncNotifier>(*database, api, connectivity, session, keychain);
     }
