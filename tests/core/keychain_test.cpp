@@ -133,6 +133,28 @@ TEST_F(RealKeychain, RemoveAndRemoveAll) {
     }
 }
 
+// mayHold() answers from the index as it last read it, and reads it again
+// once any store of the process has written or removed a key.
+TEST_F(RealKeychain, MayHoldFollowsTheKeysThatEveryStoreWritesAndRemoves) {
+    const QString key = QStringLiteral("vx_pw_17");
+    KeychainStore other;
+    EXPECT_FALSE(store.mayHold(key));
+    EXPECT_FALSE(other.mayHold(key));
+
+    ASSERT_TRUE(write(key, QStringLiteral("pw")));
+    EXPECT_TRUE(store.mayHold(key));
+    EXPECT_TRUE(other.mayHold(key));
+
+    runTask(other.remove(key));
+    EXPECT_FALSE(store.mayHold(key));
+    EXPECT_FALSE(other.mayHold(key));
+    // A store made later reads the preferences as they are.
+    ASSERT_TRUE(runTask(other.write(key, QStringLiteral("pw"))));
+    KeychainStore later;
+    EXPECT_TRUE(later.mayHold(key));
+    EXPECT_FALSE(later.mayHold(QStringLiteral("vx_pw_18")));
+}
+
 // A keychain that answers only after our wait has run out, as one does while
 // a prompt waits for the person: the daemon is stopped for the length of the
 // calls. The callers get their failure when the wait runs out, and the store

@@ -138,6 +138,62 @@ TEST_F(MigrationTest, ColumnsAddedToAnOldTableFollowItsOwnInTheOrderOfTheSteps) 
     }
 }
 
+// Files that an earlier program left half-created, statement by statement,
+// or that lost tables: the next start completes them, keeping their rows.
+TEST_F(MigrationTest, AHalfCreatedFileIsCompletedAtTheNextStart) {
+    // The first `count` creation statements of a new file.
+    auto firstTables = [](int count) {
+        return fixtures::creationStatements(fixtures::schemaSql(QStringLiteral("current.sql"))).mid(0, count).join(
+                   QStringLiteral(";\n")) +
+               QStringLiteral(";");
+    };
+    struct Case {
+        const char* name;
+        QString sql;  // what the earlier start left
+    };
+    const Case cases[] = {
+        {"version 0, the first tables of a new file", firstTables(17)},
+        {"version 0, tables of an older program's version", fixtures::schemaSql(QStringLiteral("v10.sql")) +
+                                                               QStringLiteral("PRAGMA user_version = 0;"
+                                                                              "DROP TABLE deposits; DROP TABLE expenses;")},
+        {"the current version, tables and the index missing",
+         fixtures::schemaSql(QStringLiteral("current.sql")) +
+             QStringLiteral("PRAGMA user_version = 27; DROP TABLE sync_queue; DROP TABLE departments; "
+                            "DROP TABLE finance_petty_cash;")},
+        {"a newer version, a table missing",
+         fixtures::schemaSql(QStringLiteral("v30.sql")) + QStringLiteral("DROP TABLE deposits;")},
+    };
+    const auto current = currentColumns();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.reset();
+        QFile::remove(databasePath());
+        std::map<QString, QStringList> oldRows;
+        {
+            RawFile file(databasePath());
+            file.exec(c.sql);
+            file.exec(QStringLiteral("INSERT INTO businesses (id, name) VALUES ('kept', 'Kept Shop')"));
+            for (const QString& table : file.tables()) oldRows[table] = file.literals(table, file.columns(table));
+        }
+        open();
+        RawFile file(databasePath());
+        EXPECT_EQ(file.userVersion(), 27);
+        for (const auto& [table, columns] : current) {
+            SCOPED_TRACE(table.toStdString());
+            const QStringList now = file.columns(table);
+            for (const QString& column : columns) EXPECT_TRUE(now.contains(column)) << column.toStdString();
+        }
+        EXPECT_EQ(file.rows(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'sync_queue_unsent'")).size(), 1u);
+        // The rows the file had stay.
+        for (const auto& [table, rows] : oldRows) {
+            SCOPED_TRACE(table.toStdString());
+            EXPECT_EQ(file.rows(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table)).front().front().toInt(),
+                      rows.size());
+        }
+        EXPECT_EQ(runTask(db->count(db->businesses())), oldRows[QStringLiteral("businesses")].size());
+    }
+}
+
 TEST_F(MigrationTest, AFailingStepOtherThanADuplicateColumnStopsTheUpgradeUntilTheNextStart) {
     writeVersion(24);
     {

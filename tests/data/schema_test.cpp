@@ -35,10 +35,13 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyTwoTablesOfTheCheckedInSqlInCreationOrder
         SCOPED_TRACE(tables[size_t(i)][0].toStdString());
         EXPECT_EQ(tables[size_t(i)][1], expected[i]);
     }
-    // No indices, triggers or views.
-    EXPECT_TRUE(file.rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('index', 'trigger', 'view') "
-                                         "AND name NOT LIKE 'sqlite_autoindex_%'"))
-                    .empty());
+    // Beside them only the index of the outbox's unsent rows; no triggers or views.
+    const auto others = file.rows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type IN ('index', "
+                                                 "'trigger', 'view') AND name NOT LIKE 'sqlite_autoindex_%'"));
+    ASSERT_EQ(others.size(), 1u);
+    EXPECT_EQ(others[0][0], QStringLiteral("sync_queue_unsent"));
+    EXPECT_EQ(others[0][1], QStringLiteral("CREATE INDEX \"sync_queue_unsent\" ON \"sync_queue\" (\"business_id\", "
+                                           "\"created_at\") WHERE \"synced\" = 0"));
 }
 
 TEST_F(SchemaTest, CreationStatementsReadExactlyAsDeclared) {
@@ -77,32 +80,81 @@ TEST_F(SchemaTest, CreationStatementsReadExactlyAsDeclared) {
                              "(\"is_return\" IN (0, 1));"));
 }
 
-TEST_F(SchemaTest, StoredVersionDecidesWhatOpeningDoes) {
-    struct Case {
-        const char* name;
-        int stored;
-        bool tableRecreated;  // whether a dropped table comes back
-    };
-    // A file at 27 runs nothing; one at 30 runs the upgrade, where no step
-    // applies, and is stamped 27.
-    const Case cases[] = {{"current", 27, false}, {"newer", 30, false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        QFile::remove(databasePath());
-        open();
-        db.reset();
-        {
-            RawFile file(databasePath());
-            file.exec(QStringLiteral("DROP TABLE \"deposits\""));
-            file.exec(QStringLiteral("PRAGMA user_version = %1").arg(c.stored));
-        }
-        open();
-        db.reset();
+// A whole file at the current version is only read: it opens while another
+// connection holds the write lock, and nothing of it changes.
+TEST_F(SchemaTest, AWholeFileAtTheCurrentVersionIsOnlyRead) {
+    open();
+    db.reset();
+    RawFile other(databasePath());
+    const QString before = other.rows(QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master")).front().front();
+    other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    open();
+    EXPECT_EQ(runTask(db->count(db->businesses())), 0);
+    other.exec(QStringLiteral("COMMIT"));
+    EXPECT_EQ(other.rows(QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master")).front().front(), before);
+    EXPECT_EQ(other.userVersion(), 27);
+}
+
+// The creation runs in one transaction: one that fails half-way leaves the
+// file as it found it, and the next start creates it whole.
+TEST_F(SchemaTest, ACreationThatFailsHalfWayLeavesNothingBehind) {
+    {
+        // An index that takes the name of a table in the middle of the creation order.
         RawFile file(databasePath());
-        EXPECT_EQ(file.userVersion(), 27);
-        EXPECT_EQ(file.rows(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'deposits'")).size(),
-                  c.tableRecreated ? 1u : 0u);
+        file.exec(QStringLiteral("CREATE TABLE scratch (x); CREATE INDEX deposits ON scratch (x);"));
     }
+    db = std::make_shared<AppDatabase>(DatabaseConnection::forFile(databasePath()));
+    QString failure;
+    try {
+        runTask(db->count(db->users()));
+    } catch (const SqliteException& e) {
+        failure = e.message();
+    }
+    EXPECT_TRUE(failure.contains(QStringLiteral("deposits"))) << failure.toStdString();
+    db.reset();
+    {
+        RawFile file(databasePath());
+        EXPECT_EQ(file.tables(), QStringList{QStringLiteral("scratch")});
+        EXPECT_EQ(file.userVersion(), 0);
+        file.exec(QStringLiteral("DROP INDEX deposits"));
+    }
+    open();
+    RawFile file(databasePath());
+    EXPECT_EQ(file.tables().size(), 43);
+    EXPECT_EQ(file.userVersion(), 27);
+}
+
+TEST_F(SchemaTest, TheConnectionWaitsSecondsForAnotherConnectionsLock) {
+    open();
+    const qint64 timeout = runTask(db->run([](Executor& ex) {
+        return readInteger(ex.query(QStringLiteral("PRAGMA busy_timeout;")).front().at(0));
+    }));
+    EXPECT_EQ(timeout, DatabaseConnection::kBusyTimeoutMs);
+    EXPECT_GE(timeout, 2000);
+}
+
+// Another program reading the file (a backup tool) while a first start
+// creates it: the creation waits for the reader to finish, then completes.
+TEST_F(SchemaTest, AReaderOfTheFileDuringItsCreationLeavesItWhole) {
+    RawFile reader(databasePath());
+    // A file with SQLite's header and no table yet (an empty file takes no read lock).
+    reader.exec(QStringLiteral("CREATE TABLE scratch (x); DROP TABLE scratch;"));
+    reader.exec(QStringLiteral("BEGIN; SELECT count(*) FROM sqlite_master;"));  // holds a read lock
+
+    db = std::make_shared<AppDatabase>(DatabaseConnection::forFile(databasePath()));
+    auto counting = db->count(db->users());
+    // The creation is under way once the file's write lock is taken.
+    RawFile probe(databasePath());
+    const bool creating = test::waitUntil([&] {
+        if (sqlite3_exec(probe.handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return true;
+        sqlite3_exec(probe.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    });
+    reader.exec(QStringLiteral("COMMIT"));
+    EXPECT_TRUE(creating);
+    EXPECT_EQ(runTask(std::move(counting)), 0);
+    EXPECT_EQ(probe.tables().size(), 42);
+    EXPECT_EQ(probe.userVersion(), 27);
 }
 
 TEST_F(SchemaTest, DeferredConnectionOpensInTheDocumentsDirectoryAtTheFirstQuery) {

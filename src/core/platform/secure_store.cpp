@@ -7,6 +7,7 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <atomic>
 #include <chrono>
 
 namespace vx {
@@ -15,6 +16,10 @@ namespace {
 
 const QString kIndexKey = QStringLiteral("keychain/keys");
 
+// Counts the changes that the stores of this process made to the index of
+// keys, so that each store knows when the copy it keeps is out of date.
+std::atomic<quint64> keyIndexChanges{0};
+
 void remember(const QString& key) {
     QSettings settings;
     QStringList keys = settings.value(kIndexKey).toStringList();
@@ -22,12 +27,14 @@ void remember(const QString& key) {
         keys << key;
         settings.setValue(kIndexKey, keys);
     }
+    ++keyIndexChanges;
 }
 
 void forget(const QString& key) {
     QSettings settings;
     QStringList keys = settings.value(kIndexKey).toStringList();
     if (keys.removeAll(key) > 0) settings.setValue(kIndexKey, keys);
+    ++keyIndexChanges;
 }
 
 // Runs the job, waiting at most the time-out for it. A job that times out is
@@ -142,7 +149,16 @@ QStringList KeychainStore::keysToRemove() const {
 }
 
 bool KeychainStore::mayHold(const QString& key) const {
-    return QSettings().value(kIndexKey).toStringList().contains(key);
+    // The preferences are read again only after a store of this process has
+    // written or removed a key: the upload asks once per queued row.
+    const quint64 changes = keyIndexChanges.load();
+    if (!indexRead_ || indexReadAt_ != changes) {
+        const QStringList keys = QSettings().value(kIndexKey).toStringList();
+        index_ = QSet<QString>(keys.begin(), keys.end());
+        indexReadAt_ = changes;
+        indexRead_ = true;
+    }
+    return index_.contains(key);
 }
 
 // --- In memory ----------------------------------------------------------------------------

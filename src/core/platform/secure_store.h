@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -86,6 +87,8 @@ private:
 // The system keychain through QtKeychain, under the service "Vorlitrex".
 // QtKeychain cannot list entries, so the names of the keys written (never
 // their values) are kept in the preferences, to let removeAll() find them.
+// mayHold() answers from a copy of that index, read again whenever a store
+// of the process has changed it since.
 class KeychainStore : public SecureStore {
 public:
     static constexpr const char* kService = "Vorlitrex";
@@ -111,6 +114,10 @@ private:
 
     std::chrono::milliseconds timeout_;
     std::chrono::milliseconds promptTimeout_;
+    // The index of keys as last read, and the count of index changes then.
+    mutable QSet<QString> index_;
+    mutable quint64 indexReadAt_ = 0;
+    mutable bool indexRead_ = false;
 };
 
 // A store in memory, for tests and for a machine whose keychain is switched off.

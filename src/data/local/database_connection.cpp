@@ -61,6 +61,7 @@ private:
                 throw SqliteException(code, message);
             }
             sqlite3_extended_result_codes(handle_, 1);
+            sqlite3_busy_timeout(handle_, DatabaseConnection::kBusyTimeoutMs);
             executor_ = std::make_unique<Executor>(handle_);
             if (opener_) opener_(*executor_);
             executor_->takeWrittenTables();  // creating the schema is no change to announce

@@ -36,6 +36,9 @@ public:
     using Done = std::function<void(QSet<QString> writtenTables, std::exception_ptr error)>;
 
     static constexpr const char* kFileName = "vorlitrex_db.sqlite";
+    // How long a statement waits for another connection's lock on the file
+    // (a backup tool reading it, a second start creating it) before it fails.
+    static constexpr int kBusyTimeoutMs = 5000;
 
     // A connection to kFileName in the user's documents directory. The
     // directories are looked up on the next turn of the event loop; jobs given

@@ -36,11 +36,41 @@
 #include "data/local/tables/transactions_table.h"
 #include "data/local/tables/users_table.h"
 
+#include <QSet>
+
 #include <vector>
 
 namespace vx::db {
 
 namespace {
+
+// The names of the indices of schemaIndexSql(), in its order.
+const QStringList& schemaIndexNames() {
+    static const QStringList names{QStringLiteral("sync_queue_unsent")};
+    return names;
+}
+
+// Whether the file holds every table and index of the schema.
+bool isWhole(Executor& ex, const SchemaTables& tables) {
+    QSet<QString> present;
+    for (const auto& row : ex.query(QStringLiteral("SELECT \"name\" FROM sqlite_master WHERE \"type\" IN ('table', 'index');")))
+        present.insert(readText(row.at(0)));
+    for (const TableInfo* table : tables.allSchemaEntities())
+        if (!present.contains(table->actualTableName())) return false;
+    for (const QString& index : schemaIndexNames())
+        if (!present.contains(index)) return false;
+    return true;
+}
+
+// Whether the file holds any table of the schema.
+bool holdsAnyTable(Executor& ex, const SchemaTables& tables) {
+    QSet<QString> present;
+    for (const auto& row : ex.query(QStringLiteral("SELECT \"name\" FROM sqlite_master WHERE \"type\" = 'table';")))
+        present.insert(readText(row.at(0)));
+    for (const TableInfo* table : tables.allSchemaEntities())
+        if (present.contains(table->actualTableName())) return true;
+    return false;
+}
 
 bool isDuplicateColumn(const SqliteException& e) {
     return e.message().contains(QStringLiteral("duplicate column name"), Qt::CaseInsensitive);
@@ -109,8 +139,19 @@ std::vector<UpgradeStep> upgradeSteps(const SchemaTables& t) {
     };
 }
 
+const QStringList& schemaIndexSql() {
+    // The unsent rows of each business in queue order: the pending count
+    // reads the business's part of it, the upload reads it in its order.
+    static const QStringList statements{
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"sync_queue_unsent\" ON \"sync_queue\" (\"business_id\", "
+                       "\"created_at\") WHERE \"synced\" = 0;"),
+    };
+    return statements;
+}
+
 void createSchema(Executor& ex, const SchemaTables& tables) {
     for (const TableInfo* table : tables.allSchemaEntities()) ex.execute(table->createTableSql());
+    for (const QString& index : schemaIndexSql()) ex.execute(index);
 }
 
 void upgradeSchema(Executor& ex, const SchemaTables& tables, int from) {
@@ -127,14 +168,28 @@ void upgradeSchema(Executor& ex, const SchemaTables& tables, int from) {
 }
 
 void openSchema(Executor& ex, const SchemaTables& tables) {
-    const int stored = ex.userVersion();
-    if (stored == kSchemaVersion) return;
-    if (stored == 0) {
-        createSchema(ex, tables);
-    } else {
-        upgradeSchema(ex, tables, stored);
-    }
-    ex.setUserVersion(kSchemaVersion);
+    // The usual start: read only, no write lock taken.
+    if (ex.userVersion() == kSchemaVersion && isWhole(ex, tables)) return;
+    ex.transaction([&] {
+        // Asked again under the write lock: another connection to the file
+        // (a second start) may have finished it meanwhile.
+        const int stored = ex.userVersion();
+        if (stored == kSchemaVersion && isWhole(ex, tables)) return;
+        if (stored == 0 || stored == kSchemaVersion) {
+            // New, or left half-created. Tables that an earlier program
+            // created at 0 may be of its time: after the missing tables are
+            // created, they receive the columns of every step (a column
+            // already there is passed over).
+            const bool leftovers = stored == 0 && holdsAnyTable(ex, tables);
+            createSchema(ex, tables);
+            if (leftovers) upgradeSchema(ex, tables, 1);
+        } else {
+            upgradeSchema(ex, tables, stored);
+            // Whatever the file lacked beyond what the steps create.
+            createSchema(ex, tables);
+        }
+        if (stored != kSchemaVersion) ex.setUserVersion(kSchemaVersion);
+    });
 }
 
 }  // namespace vx::db

@@ -2,6 +2,8 @@
 
 #include "data/local/executor.h"
 
+#include <QStringList>
+
 #include <vector>
 
 namespace vx::db {
@@ -32,11 +34,23 @@ std::vector<UpgradeStep> upgradeSteps(const SchemaTables& tables);
 
 // Brings the schema of a freshly opened file to kSchemaVersion: a new file
 // (user_version 0) receives every table; an older or newer one runs the
-// upgrade from its stored version. The version is stored once that succeeded.
+// upgrade from its stored version. A file at the current version that lacks
+// a table or an index, or one at 0 that already holds tables (both left by
+// an earlier program that created the schema statement by statement), is
+// completed. The version is stored once that succeeded.
+//
+// A whole file at the current version is only read. Any other runs its
+// creation, upgrade or completion in one transaction: a failure leaves the
+// file as it was, and another connection meanwhile never sees a part of it.
 void openSchema(Executor& ex, const SchemaTables& tables);
 
-// Creates every table in creation order.
+// Creates every table in creation order, then the indices.
 void createSchema(Executor& ex, const SchemaTables& tables);
+
+// The statements that create the indices beside the tables, each "IF NOT
+// EXISTS". The outbox keeps its sent rows, so the queries of its unsent rows
+// (the pending count, the upload's selection) read an index of those alone.
+const QStringList& schemaIndexSql();
 
 // Runs the upgrade steps that apply to a file at `from`.
 void upgradeSchema(Executor& ex, const SchemaTables& tables, int from);

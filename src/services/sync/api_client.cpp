@@ -80,7 +80,7 @@ QCoro::Task<ApiResponse> ApiClient::post(QString path, json body) {
 
 QCoro::Task<ApiResponse> ApiClient::send(Request request) {
     if (auto problem = baseUrlProblem(baseUrl_)) throw ApiError(0, nullptr, *problem);
-    const std::optional<QString> token = co_await getAccessToken();
+    const std::optional<QString> token = co_await bearerToken();
     Outcome first = co_await sendOnce(request, Kind::Normal, token);
     // Plain statements around every co_await and co_return: GCC 12 mishandles
     // temporaries and throwing expressions inside them.
@@ -205,8 +205,10 @@ QCoro::Task<void> ApiClient::saveTokens(QString access, QString refresh) {
     if (accessStored) refreshStored = co_await keychain_.write(QString::fromLatin1(kRefreshKey), refresh);
     if (accessStored && refreshStored) {
         memoryTokens_.reset();
+        knownAccess_ = access;
         co_return;
     }
+    knownAccess_.reset();
     // Without them no synchronisation could run: kept for this run at least.
     memoryTokens_ = Tokens{access, refresh};
     if (!toldInMemory_) {
@@ -223,6 +225,16 @@ QCoro::Task<std::optional<QString>> ApiClient::getAccessToken() {
     co_return co_await keychain_.read(QString::fromLatin1(kAccessKey));
 }
 
+QCoro::Task<std::optional<QString>> ApiClient::bearerToken() {
+    if (memoryTokens_ || !knownAccess_) {
+        std::optional<QString> token = co_await getAccessToken();
+        if (!memoryTokens_) knownAccess_ = token;
+        co_return token;
+    }
+    std::optional<QString> token = knownAccess_;
+    co_return token;
+}
+
 QCoro::Task<std::optional<QString>> ApiClient::getRefreshToken() {
     if (memoryTokens_) {
         std::optional<QString> token = memoryTokens_->refresh;
@@ -233,6 +245,7 @@ QCoro::Task<std::optional<QString>> ApiClient::getRefreshToken() {
 
 QCoro::Task<void> ApiClient::clearTokens() {
     memoryTokens_.reset();
+    knownAccess_.reset();
     co_await keychain_.remove(QString::fromLatin1(kAccessKey));
     co_await keychain_.remove(QString::fromLatin1(kRefreshKey));
 }

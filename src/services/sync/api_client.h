@@ -112,6 +112,8 @@ private:
     QCoro::Task<ApiResponse> send(Request request);
     QCoro::Task<Outcome> sendOnce(const Request& request, Kind kind, std::optional<QString> bearer);
     QCoro::Task<Outcome> refreshAccessToken();
+    // The access token that a request carries.
+    QCoro::Task<std::optional<QString>> bearerToken();
     QUrl urlFor(const QString& path, const std::map<QString, QString>& query) const;
 
     struct Tokens {
@@ -121,6 +123,10 @@ private:
 
     SecureStore& keychain_;
     std::optional<Tokens> memoryTokens_;
+    // The access token as this client last wrote it to the keychain or read
+    // it there: the requests of an upload (one per hundred changes) carry it
+    // without a keychain call each.
+    std::optional<QString> knownAccess_;
     bool toldInMemory_ = false;
     QUrl baseUrl_;
     QNetworkAccessManager network_;

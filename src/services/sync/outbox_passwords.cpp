@@ -2,6 +2,7 @@
 
 #include "core/providers/session_provider.h"
 #include "data/local/tables/sync_queue_table.h"
+#include "services/sync/sync_notifier.h"
 
 namespace vx {
 
@@ -98,7 +99,7 @@ QCoro::Task<void> OutboxPasswords::forget(std::vector<qint64> sentRowIds) {
 QCoro::Task<void> OutboxPasswords::protectQueued() {
     if (!keychain_.isAvailable()) co_return;
     const auto queue = db_.syncQueue();
-    db::Query q{.where = queue.synced().equals(false) && queue.payload().like(QStringLiteral("%\"password\"%"))};
+    db::Query q{.where = SyncNotifier::unsentIn(queue) && queue.payload().like(QStringLiteral("%\"password\"%"))};
     const auto rows = co_await db_.select(queue, q);
     for (const auto& row : rows) {
         json payload = json::parse(row.payload.toStdString(), nullptr, false);

@@ -175,7 +175,7 @@ QCoro::Task<void> SyncNotifier::queueRow(SyncContext context, QString tableName,
 QCoro::Task<void> SyncNotifier::publishPending() {
     const auto queue = db_.syncQueue();
     // The rows this device can still send: those of the signed-in business.
-    std::optional<db::Expr> where = queue.synced().equals(false);
+    std::optional<db::Expr> where = unsentIn(queue);
     if (auto s = currentSession()) where = *where && queue.businessId().equals(s->businessId);
     const qint64 pending = co_await db_.count(queue, where);
     SyncState::Change change{.pending = pending};
@@ -199,10 +199,10 @@ QCoro::Task<void> SyncNotifier::fullSync() {
     // whose change still waits in the queue (an earlier full synchronisation
     // that did not get through) is not queued a second time.
     auto prepare = [queue, grants, userId, businessId](db::Executor& ex) {
-        ex.update(queue, queue.synced().equals(false), db::SyncQueueCompanion{.retryCount = qint64(0)});
+        ex.update(queue, unsentIn(queue), db::SyncQueueCompanion{.retryCount = qint64(0)});
         if (!businessId) return;
         QSet<QString> waiting;
-        db::Query grantChanges{.where = queue.synced().equals(false) &&
+        db::Query grantChanges{.where = unsentIn(queue) &&
                                         queue.tableRef().equals(QString::fromUtf8(grants.sqlName()))};
         for (const auto& row : ex.select(queue, grantChanges))
             if (row.recordId) waiting.insert(*row.recordId);
@@ -247,7 +247,7 @@ QCoro::Task<void> SyncNotifier::run(bool full) {
         if (signInNeeded) throw Exception(QString::fromLatin1(kSessionExpired));
         const auto queue = db_.syncQueue();
         const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
-        db::Expr stale = queue.synced().equals(false) && queue.retryCount().isBiggerOrEqualValue(kMaxRetries) &&
+        db::Expr stale = unsentIn(queue) && queue.retryCount().isBiggerOrEqualValue(kMaxRetries) &&
                          queue.createdAt().isSmallerThanValue(hourAgo);
         db::SyncQueueCompanion reset{.retryCount = qint64(0)};
         co_await db_.update(queue, stale, reset);
@@ -321,7 +321,7 @@ QCoro::Task<bool> SyncNotifier::needsSignIn() {
     const std::optional<QString> refresh = co_await api_.getRefreshToken();
     if (refresh) co_return false;
     const auto queue = db_.syncQueue();
-    const std::optional<db::Expr> registration = queue.synced().equals(false) &&
+    const std::optional<db::Expr> registration = unsentIn(queue) &&
                                                  queue.businessId().equals(session->businessId) &&
                                                  queue.tableRef().equals(QStringLiteral("registrations"));
     const qint64 waiting = co_await db_.count(queue, registration);
@@ -334,7 +334,7 @@ QCoro::Task<void> SyncNotifier::upload() {
     const auto session = currentSession();
     if (!session) co_return;  // whose changes to send is the session's to say
     const auto queue = db_.syncQueue();
-    db::Query q{.where = queue.synced().equals(false) && queue.retryCount().isSmallerThanValue(kMaxRetries) &&
+    db::Query q{.where = unsentIn(queue) && queue.retryCount().isSmallerThanValue(kMaxRetries) &&
                          queue.businessId().equals(session->businessId),
                 .orderBy = {queue.createdAt().asc(), queue.id().asc()}};
     const auto rows = co_await db_.select(queue, q);

@@ -126,6 +126,14 @@ public:
                                     const nlohmann::ordered_json& registration, const QDateTime& registeredAt,
                                     const OutboxPasswords::Held& password);
 
+    // The queue's unsent rows. The 0 stands in the SQL rather than as a bound
+    // value: the condition then matches that of the index of unsent rows as
+    // the statement is prepared, and the sent rows, which stay in the table,
+    // are never read.
+    static db::Expr unsentIn(const db::SyncQueueTable& queue) {
+        return db::Expr(queue.synced().qualifiedSql() + QStringLiteral(" = 0"));
+    }
+
     // Recounts the unsent rows and publishes the count.
     QCoro::Task<void> publishPending();
 

@@ -541,6 +541,38 @@ TEST_F(SyncTest, WithAKeychainThatDoesNotAnswerTheRunStillDownloads) {
     EXPECT_EQ(keychain.calls, 1);
 }
 
+// Only rows whose password the keychain holds cost keychain calls (its read,
+// and its removal once sent); every other row goes without one.
+TEST_F(SyncTest, OrdinaryRowsAreUploadedWithoutAKeychainCall) {
+    signIn();
+    auto callsOfARun = [this] {
+        const int before = keychain.calls;
+        runTask(engine->sync());
+        EXPECT_EQ(engine->state().status, SyncStatus::done) << engine->state().error.value_or("").toStdString();
+        return keychain.calls - before;
+    };
+    const int emptyRun = callsOfARun();  // the tokens' reads
+
+    queueRows(250);
+    EXPECT_EQ(callsOfARun(), emptyRun);
+    ASSERT_EQ(server.requestsTo(QStringLiteral("/api/sync/upload")).size(), 3u);
+
+    const auto users = db->users();
+    const SyncContext context{QStringLiteral("b1"), QStringLiteral("u1")};
+    runTask(engine->passwords().writeWithPassword(
+        QStringLiteral("pw"), [users, context](db::Executor& ex, const OutboxPasswords::Held& held) {
+            const db::UsersCompanion user{.id = QStringLiteral("u-new")};
+            SyncNotifier::queueIn(ex, context, users, SyncAction::Create, users.payloadOf(user, {users.id()}),
+                                  QStringLiteral("u-new"), held);
+        }));
+    queueRows(250);
+    EXPECT_EQ(callsOfARun(), emptyRun + 2);
+    const auto uploads = server.requestsTo(QStringLiteral("/api/sync/upload"));
+    ASSERT_EQ(uploads.size(), 6u);
+    EXPECT_EQ(uploads[3].body["changes"][0]["payload"]["password"], "pw");
+    for (const auto& [key, value] : keychain.entries) EXPECT_FALSE(key.startsWith(QStringLiteral("vx_pw_")));
+}
+
 TEST_F(SyncTest, ARowWhosePasswordIsInAKeychainThatStopsAnsweringWaits) {
     signIn();
     const auto users = db->users();

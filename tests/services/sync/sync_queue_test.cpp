@@ -12,6 +12,10 @@
 
 #include <QUrl>
 
+#include <sqlite3.h>
+
+#include <atomic>
+
 namespace vx {
 namespace {
 
@@ -88,6 +92,74 @@ TEST_F(SyncQueueTest, QueueingInItsOwnWritePublishesThePendingCount) {
     EXPECT_EQ(rows[0].actionType, QStringLiteral("update"));
     EXPECT_FALSE(rows[0].recordId.has_value());
     EXPECT_EQ(rows[0].payload, QStringLiteral(R"({"id":"p1","business_id":"b1","quantity":4})"));
+}
+
+// The outbox keeps its sent rows; queueing a change and counting the pending
+// ones must not read them. Cost is counted in SQLite's virtual-machine steps
+// (its progress handler), which grow with every row a statement visits.
+class SyncQueueCostTest : public SyncQueueTest {
+protected:
+    static int countStep(void* steps) {
+        ++*static_cast<std::atomic<qint64>*>(steps);
+        return 0;
+    }
+
+    // The steps that `work` makes SQLite take.
+    qint64 stepsOf(const std::function<void()>& work) {
+        auto steps = std::make_shared<std::atomic<qint64>>(0);
+        runTask(db->run([steps](db::Executor& ex) { sqlite3_progress_handler(ex.handle(), 1, countStep, steps.get()); }));
+        work();
+        runTask(db->run([](db::Executor& ex) { sqlite3_progress_handler(ex.handle(), 0, nullptr, nullptr); }));
+        return steps->load();
+    }
+
+    void execute(const QString& sql) {
+        runTask(db->run([sql](db::Executor& ex) { ex.execute(sql); }));
+    }
+
+    // Rows that the server has had, as an outbox of a shop in use holds.
+    void addSentRows(int count) {
+        execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                               "INSERT INTO sync_queue (business_id, user_id, table_name, record_id, action_type, "
+                               "payload, synced, synced_at) SELECT 'b1', 'u1', 'products', 'sent' || i, 'create', "
+                               "'{\"id\":\"x\"}', 1, 1700000000 FROM n;")
+                    .arg(count));
+    }
+
+    // The steps of queueing one change and of counting the pending ones,
+    // without a session and with one; each starts with no unsent row.
+    std::vector<qint64> costs() {
+        const auto products = db->products();
+        const db::ProductsCompanion change{.id = "p1", .businessId = "b1", .quantity = qint64(4)};
+        const auto payload = products.payloadOf(change, {products.id(), products.businessId(), products.quantity()});
+        std::vector<qint64> out;
+        for (const bool signedIn : {false, true}) {
+            if (signedIn) {
+                runTask(session.save(AppSession{.userId = "u1", .businessId = "b1", .name = "A", .email = "a@b"}));
+            } else {
+                runTask(session.clear());
+            }
+            execute(QStringLiteral("UPDATE sync_queue SET synced = 1 WHERE synced = 0;"));
+            out.push_back(stepsOf([&] { runTask(engine->queue(context, products, SyncAction::Update, payload, "p1")); }));
+            out.push_back(stepsOf([&] { runTask(engine->publishPending()); }));
+            EXPECT_EQ(engine->state().pending, 1);
+        }
+        return out;
+    }
+};
+
+TEST_F(SyncQueueCostTest, QueueingAndCountingDoNotReadTheSentRows) {
+    addSentRows(1);
+    costs();  // prepares and caches every statement
+    const std::vector<qint64> few = costs();
+    addSentRows(20'000);
+    const std::vector<qint64> many = costs();
+    const char* names[] = {"queue, no session", "count, no session", "queue, signed in", "count, signed in"};
+    for (size_t i = 0; i < few.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_GT(few[i], 0);
+        EXPECT_EQ(many[i], few[i]);
+    }
 }
 
 TEST_F(SyncQueueTest, TheRegistrationHasARowOfItsOwn) {
