@@ -14,6 +14,7 @@
 #include "data/local/tables/products_table.h"
 #include "services/sync/sync_notifier.h"
 
+#include "bench_support.h"
 #include "test_server.h"
 
 #include <QCoreApplication>
@@ -30,26 +31,8 @@ namespace {
 
 using namespace vx;
 
-template <class T>
-T await(QCoro::Task<T> task) {
-    std::optional<T> out;
-    bool finished = false;
-    [](QCoro::Task<T> t, std::optional<T>& o, bool& f) -> QCoro::Task<void> {
-        o.emplace(co_await std::move(t));
-        f = true;
-    }(std::move(task), out, finished);
-    while (!finished) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    return std::move(*out);
-}
-
-void awaitVoid(QCoro::Task<void> task) {
-    bool finished = false;
-    [](QCoro::Task<void> t, bool& f) -> QCoro::Task<void> {
-        co_await std::move(t);
-        f = true;
-    }(std::move(task), finished);
-    while (!finished) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-}
+using bench::await;
+using bench::awaitVoid;
 
 // A folder in memory where the machine has one: the figures then show the
 // work itself, not the waits of a shared disk for its syncs.

@@ -13,6 +13,7 @@
 #include "services/sync/sync_download.h"
 #include "services/sync/sync_notifier.h"
 
+#include "bench_support.h"
 #include "test_server.h"
 
 #include <QCoreApplication>
@@ -233,26 +234,8 @@ void BM_RawUpsertOfTheSameRows(benchmark::State& state) {
 }
 BENCHMARK(BM_RawUpsertOfTheSameRows)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-template <class T>
-T await(QCoro::Task<T> task) {
-    std::optional<T> out;
-    bool finished = false;
-    [](QCoro::Task<T> t, std::optional<T>& o, bool& f) -> QCoro::Task<void> {
-        o.emplace(co_await std::move(t));
-        f = true;
-    }(std::move(task), out, finished);
-    while (!finished) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    return std::move(*out);
-}
-
-void awaitVoid(QCoro::Task<void> task) {
-    bool finished = false;
-    [](QCoro::Task<void> t, bool& f) -> QCoro::Task<void> {
-        co_await std::move(t);
-        f = true;
-    }(std::move(task), finished);
-    while (!finished) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-}
+using bench::await;
+using bench::awaitVoid;
 
 void BM_UploadTenThousandRows(benchmark::State& state) {
     constexpr int kRows = 10'000;
