@@ -1,0 +1,179 @@
+#include "services/pos/cart.h"
+
+#include "data/local/tables/supplier_invoice_items_table.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <utility>
+
+namespace vx {
+
+// Waits for the cart's turn: at once when no operation runs, otherwise until
+// those that asked before have ended.
+class CartNotifier::TurnAwaiter {
+public:
+    explicit TurnAwaiter(CartNotifier& cart) : cart_(cart) {}
+
+    bool await_ready() {
+        if (cart_.busy_) return false;
+        cart_.busy_ = true;
+        return true;
+    }
+    void await_suspend(std::coroutine_handle<> waiter) { cart_.waiting_.push_back(waiter); }
+    void await_resume() {}
+
+private:
+    CartNotifier& cart_;
+};
+
+// Hands the turn on when the operation ends, however it ends.
+class CartNotifier::Turn {
+public:
+    explicit Turn(CartNotifier& cart) : cart_(cart) {}
+    ~Turn() { cart_.endTurn(); }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+
+private:
+    CartNotifier& cart_;
+};
+
+namespace {
+
+const CartLine* cartLineOf(const CartLines& lines, const QString& productId) {
+    for (const CartLine& line : lines) {
+        if (line.product.id == productId) return &line;
+    }
+    return nullptr;
+}
+
+// The quantity clamped to 1 ... stock (1 when the stock is below 1).
+qint64 clampToStock(qint64 quantity, qint64 stock) { return std::max<qint64>(1, std::min(quantity, stock)); }
+
+// Replaces the product's line in the list, keeping its position; false when
+// the list has no line of it (removed meanwhile).
+bool replaceCartLine(CartLines& lines, CartLine line) {
+    for (CartLine& current : lines) {
+        if (current.product.id == line.product.id) {
+            current = std::move(line);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+CartNotifier::CartNotifier() : lines_(std::make_shared<const CartLines>()) {}
+
+CartNotifier::~CartNotifier() = default;
+
+CartNotifier::TurnAwaiter CartNotifier::nextTurn() { return TurnAwaiter(*this); }
+
+void CartNotifier::endTurn() {
+    if (waiting_.empty()) {
+        busy_ = false;
+        return;
+    }
+    // The turn passes straight to the next waiter (busy_ stays set), which
+    // resumes from the event loop rather than inside the ending operation.
+    std::coroutine_handle<> next = waiting_.front();
+    waiting_.pop_front();
+    QMetaObject::invokeMethod(this, [next] { next.resume(); }, Qt::QueuedConnection);
+}
+
+void CartNotifier::publish(CartLines lines) {
+    lines_ = std::make_shared<const CartLines>(std::move(lines));
+    emit changed();
+}
+
+Money CartNotifier::subtotal() const {
+    Money sum;
+    for (const CartLine& line : *lines_) sum += line.lineTotal();
+    return sum;
+}
+
+Money CartNotifier::saleTotal(Money subtotal, Money discount) { return std::max(Money(), subtotal - discount); }
+
+QCoro::Task<void> CartNotifier::add(db::Product product, PriceTierResolver resolver, QString businessId,
+                                    std::optional<QString> branchId, db::AppDatabase* database) {
+    co_await nextTurn();
+    Turn turn(*this);
+    if (product.quantity <= 0) co_return;
+
+    std::optional<QString> expiry;
+    std::optional<QString> batch;
+    if (database) {
+        const auto items = database->supplierInvoiceItems();
+        db::Query latest;
+        latest.where = items.productId().equals(product.id);
+        latest.orderBy = {items.supplierInvoiceId().desc()};
+        latest.limit = 1;
+        const auto found = co_await database->select(items, latest);
+        if (!found.empty()) {
+            expiry = found.front().expiryDate;
+            batch = found.front().batchNumber;
+        }
+    }
+
+    const CartLine* existing = cartLineOf(*lines_, product.id);
+    if (!existing) {
+        ResolvedPrice price = co_await resolver.resolve(branchId, businessId, product.id, 1, false);
+        if (!price.priceTierId) co_return;
+        CartLines next = *lines_;
+        CartLine line{std::move(product), 1, std::move(price), std::move(expiry), std::move(batch)};
+        if (!replaceCartLine(next, line)) next.push_back(std::move(line));
+        publish(std::move(next));
+        co_return;
+    }
+
+    const qint64 quantity = clampToStock(existing->quantity + 1, product.quantity);
+    if (quantity == existing->quantity) co_return;
+    ResolvedPrice price = co_await resolver.resolve(branchId, businessId, product.id, quantity, false);
+    if (!price.priceTierId) co_return;
+    CartLines next = *lines_;
+    const CartLine* current = cartLineOf(next, product.id);
+    if (!current) co_return;
+    CartLine grown{std::move(product), quantity, std::move(price), expiry ? expiry : current->expiryDate,
+                   batch ? batch : current->batchNumber};
+    replaceCartLine(next, std::move(grown));
+    publish(std::move(next));
+}
+
+QCoro::Task<void> CartNotifier::setQty(QString productId, qint64 quantity, PriceTierResolver resolver,
+                                       QString businessId, std::optional<QString> branchId) {
+    co_await nextTurn();
+    Turn turn(*this);
+    if (quantity <= 0) {
+        remove(productId);
+        co_return;
+    }
+    const CartLine* existing = cartLineOf(*lines_, productId);
+    if (!existing) co_return;
+
+    const qint64 newQuantity = clampToStock(quantity, existing->product.quantity);
+    ResolvedPrice price = co_await resolver.resolve(branchId, businessId, productId, newQuantity, false);
+    if (!price.priceTierId) co_return;
+    CartLines next = *lines_;
+    const CartLine* current = cartLineOf(next, productId);
+    if (!current) co_return;
+    CartLine repriced{current->product, newQuantity, std::move(price), current->expiryDate, current->batchNumber};
+    replaceCartLine(next, std::move(repriced));
+    publish(std::move(next));
+}
+
+void CartNotifier::remove(const QString& productId) {
+    CartLines next;
+    for (const CartLine& line : *lines_) {
+        if (line.product.id != productId) next.push_back(line);
+    }
+    publish(std::move(next));
+}
+
+void CartNotifier::clear() { publish({}); }
+
+const Provider<CartNotifier> cartProvider{
+    "cartProvider", [](ProviderContainer&) { return std::make_shared<CartNotifier>(); }};
+
+}  // namespace vx

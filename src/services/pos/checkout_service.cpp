@@ -1,0 +1,192 @@
+#include "services/pos/checkout_service.h"
+
+#include "core/providers/session_provider.h"
+#include "core/utils/detached_task.h"
+#include "core/utils/exceptions.h"
+#include "data/local/tables/order_items_table.h"
+#include "data/local/tables/orders_table.h"
+#include "data/local/tables/products_table.h"
+#include "services/sync/sync_notifier.h"
+
+#include <QCoreApplication>
+#include <QUuid>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+
+namespace vx {
+
+namespace {
+
+QString checkoutTr(const char* text) { return QCoreApplication::translate("CheckoutService", text); }
+
+QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+// Amounts this far out are beyond any sale (and beyond Money's range).
+constexpr double kDiscountCeiling = 1e14;
+
+// Everything the transaction needs, copied for the database worker.
+struct SaleWrite {
+    SyncContext context;
+    QString businessId;
+    std::optional<QString> branchId;
+    QString userId;
+    QString orderId;
+    qint64 saleMsecs = 0;
+    QDateTime saleDate;
+    QString customerId;
+    QString paymentMethod;
+    Money discount;
+    CartLines lines;
+    std::map<QString, QString> itemIds;  // product id -> item id
+};
+
+// Stores the sale and queues its rows, in the caller's transaction; gives the
+// order number.
+QString writeSale(db::Executor& ex, const SaleWrite& sale, const db::OrdersTable& orders,
+                  const db::OrderItemsTable& items, const db::ProductsTable& products) {
+    // The first free number of the business from the sale's millisecond on.
+    qint64 msecs = sale.saleMsecs;
+    QString orderNumber = CheckoutService::orderNumberAt(msecs);
+    while (ex.count(orders, orders.businessId().equals(sale.businessId) &&
+                                orders.orderNumber().equals(orderNumber)) > 0) {
+        orderNumber = CheckoutService::orderNumberAt(++msecs);
+    }
+
+    db::OrdersCompanion order = db::OrdersCompanion::insert(sale.orderId, sale.businessId, orderNumber);
+    order.branchId = sale.branchId;
+    order.customerId = std::optional<QString>(sale.customerId);
+    order.userId = std::optional<QString>(sale.userId);
+    order.status = QStringLiteral("completed");
+    order.paymentMethod = std::optional<QString>(sale.paymentMethod);
+    order.paymentStatus = QStringLiteral("paid");
+    order.discount = sale.discount;
+    order.createdAt = sale.saleDate;
+    order.updatedAt = sale.saleDate;
+    ex.insert(orders, order);
+    SyncNotifier::queueIn(
+        ex, sale.context, orders, SyncAction::Create,
+        orders.payloadOf(order, {orders.id(), orders.orderNumber(), orders.businessId(), orders.branchId(),
+                                 orders.userId(), orders.customerId(), orders.status(), orders.paymentMethod(),
+                                 orders.paymentStatus(), orders.discount(), orders.createdAt(), orders.updatedAt()}),
+        sale.orderId);
+
+    for (const CartLine& line : sale.lines) {
+        // The stock as it is now, read in the same transaction that lowers it.
+        db::Query byId;
+        byId.where = products.id().equals(line.product.id);
+        const std::optional<db::Product> current = ex.getSingleOrNull(products, byId);
+        const qint64 stock = current && !current->isDeleted ? current->quantity : 0;
+        if (stock < line.quantity) {
+            throw Exception(CheckoutService::stockMessage(line.product.name, stock, line.quantity));
+        }
+
+        const QString& itemId = sale.itemIds.at(line.product.id);
+        db::OrderItemsCompanion item =
+            db::OrderItemsCompanion::insert(itemId, sale.orderId, line.product.id, line.product.name);
+        item.quantity = line.quantity;
+        item.unitPrice = line.price.price;
+        item.costPrice = line.product.costPrice;
+        item.priceTierId = line.price.priceTierId;
+        item.priceTierName = line.price.priceTierName;
+        item.expiryDate = line.expiryDate;
+        item.batchNumber = line.batchNumber;
+        ex.insert(items, item);
+        SyncNotifier::queueIn(
+            ex, sale.context, items, SyncAction::Create,
+            items.payloadOf(item, {items.id(), items.orderId(), items.productId(), items.productName(),
+                                   items.quantity(), items.unitPrice(), items.costPrice(), items.priceTierId(),
+                                   items.priceTierName(), items.expiryDate(), items.batchNumber()}),
+            itemId);
+
+        db::Product sold = *current;
+        sold.quantity = std::clamp<qint64>(stock - line.quantity, 0, CheckoutService::kMaxStock);
+        sold.updatedAt = sale.saleDate;
+        db::ProductsCompanion lowered;
+        lowered.quantity = sold.quantity;
+        lowered.updatedAt = sold.updatedAt;
+        ex.update(products, products.id().equals(sold.id), lowered);
+        SyncNotifier::queueIn(
+            ex, sale.context, products, SyncAction::Update,
+            products.payloadOf(sold, {products.id(), products.businessId(), products.quantity(), products.updatedAt()}),
+            sold.id);
+    }
+    return orderNumber;
+}
+
+}  // namespace
+
+std::optional<QString> CheckoutService::discountProblem(double discount, Money subtotal) {
+    const QString problem =
+        checkoutTr("The discount must be an amount from 0 to the subtotal (%1).").arg(subtotal.toText());
+    if (!std::isfinite(discount) || discount < 0.0 || discount >= kDiscountCeiling) return problem;
+    if (Money::fromReal(discount) > subtotal) return problem;
+    return std::nullopt;
+}
+
+QString CheckoutService::stockMessage(const QString& productName, qint64 stock, qint64 quantity) {
+    return productName + checkoutTr(" has only ") + QString::number(stock) + checkoutTr(" in stock. You cannot sell ") +
+           QString::number(quantity) + QStringLiteral(".");
+}
+
+QString CheckoutService::orderNumberAt(qint64 msecsSinceEpoch) {
+    return QStringLiteral("POS-") + QString::number(msecsSinceEpoch);
+}
+
+QCoro::Task<std::optional<CompletedSale>> CheckoutService::checkout(CheckoutRequest request) {
+    ProviderContainer& container = container_;
+    CartNotifier& cart = container.read(cartProvider);
+    const std::shared_ptr<const CartLines> lines = cart.lines();
+    const std::optional<AppSession> session = container.read(sessionProvider).value();
+    if (lines->empty() || !session) co_return std::nullopt;
+    if (!request.customerId || request.customerId->isEmpty()) throw Exception(checkoutTr("Select a customer"));
+
+    Money subtotal;
+    for (const CartLine& line : *lines) subtotal += line.lineTotal();
+    if (auto problem = discountProblem(request.discount, subtotal)) throw Exception(*problem);
+    const Money discount = Money::fromReal(request.discount);
+
+    SaleWrite sale;
+    sale.context = SyncContext::of(*session);
+    sale.businessId = session->businessId;
+    sale.branchId = session->branchId;
+    sale.userId = session->userId;
+    sale.orderId = newUuid();
+    sale.saleMsecs = request.saleDate.toMSecsSinceEpoch();
+    sale.saleDate = request.saleDate;
+    sale.customerId = *request.customerId;
+    sale.paymentMethod = request.paymentMethod;
+    sale.discount = discount;
+    sale.lines = *lines;
+    for (const CartLine& line : sale.lines) sale.itemIds.emplace(line.product.id, newUuid());
+
+    db::AppDatabase& database = container.read(db::dbProvider);
+    auto write = [sale, orders = database.orders(), items = database.orderItems(),
+                  products = database.products()](db::Executor& ex) {
+        return writeSale(ex, sale, orders, items, products);
+    };
+    const QString orderNumber = co_await database.transaction(std::move(write));
+
+    CompletedSale completed;
+    completed.orderId = sale.orderId;
+    completed.orderNumber = orderNumber;
+    completed.lines = *lines;
+    completed.subtotal = subtotal;
+    completed.discount = discount;
+    completed.total = CartNotifier::saleTotal(subtotal, discount);
+    completed.paymentMethod = request.paymentMethod;
+    completed.customerName = request.customerName;
+    completed.saleDate = request.saleDate;
+
+    // The sale is stored: the cart is done with, whatever follows.
+    cart.clear();
+    SyncNotifier& sync = container.read(syncProvider);
+    co_await sync.publishPending();
+    // It reports its outcome through the synchronisation state.
+    runDetached(sync.sync(), QStringLiteral("The synchronisation after a sale"));
+    co_return completed;
+}
+
+}  // namespace vx
