@@ -22,7 +22,7 @@ namespace {
 
 QString checkoutTr(const char* text) { return QCoreApplication::translate("CheckoutService", text); }
 
-QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QString newSaleUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 // Amounts this far out are beyond any sale (and beyond Money's range).
 constexpr double kDiscountCeiling = 1e14;
@@ -153,14 +153,14 @@ QCoro::Task<std::optional<CompletedSale>> CheckoutService::checkout(CheckoutRequ
     sale.businessId = session->businessId;
     sale.branchId = session->branchId;
     sale.userId = session->userId;
-    sale.orderId = newUuid();
+    sale.orderId = newSaleUuid();
     sale.saleMsecs = request.saleDate.toMSecsSinceEpoch();
     sale.saleDate = request.saleDate;
     sale.customerId = *request.customerId;
     sale.paymentMethod = request.paymentMethod;
     sale.discount = discount;
     sale.lines = *lines;
-    for (const CartLine& line : sale.lines) sale.itemIds.emplace(line.product.id, newUuid());
+    for (const CartLine& line : sale.lines) sale.itemIds.emplace(line.product.id, newSaleUuid());
 
     db::AppDatabase& database = container.read(db::dbProvider);
     auto write = [sale, orders = database.orders(), items = database.orderItems(),
