@@ -35,13 +35,18 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyTwoTablesOfTheCheckedInSqlInCreationOrder
         SCOPED_TRACE(tables[size_t(i)][0].toStdString());
         EXPECT_EQ(tables[size_t(i)][1], expected[i]);
     }
-    // Beside them only the index of the outbox's unsent rows; no triggers or views.
+    // Beside them only the index of the outbox's unsent rows and that of the
+    // orders by number; no triggers or views.
     const auto others = file.rows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type IN ('index', "
-                                                 "'trigger', 'view') AND name NOT LIKE 'sqlite_autoindex_%'"));
-    ASSERT_EQ(others.size(), 1u);
+                                                 "'trigger', 'view') AND name NOT LIKE 'sqlite_autoindex_%' "
+                                                 "ORDER BY rowid"));
+    ASSERT_EQ(others.size(), 2u);
     EXPECT_EQ(others[0][0], QStringLiteral("sync_queue_unsent"));
     EXPECT_EQ(others[0][1], QStringLiteral("CREATE INDEX \"sync_queue_unsent\" ON \"sync_queue\" (\"business_id\", "
                                            "\"created_at\") WHERE \"synced\" = 0"));
+    EXPECT_EQ(others[1][0], QStringLiteral("orders_business_number"));
+    EXPECT_EQ(others[1][1], QStringLiteral("CREATE INDEX \"orders_business_number\" ON \"orders\" (\"business_id\", "
+                                           "\"order_number\")"));
 }
 
 TEST_F(SchemaTest, CreationStatementsReadExactlyAsDeclared) {

@@ -46,7 +46,7 @@ namespace {
 
 // The names of the indices of schemaIndexSql(), in its order.
 const QStringList& schemaIndexNames() {
-    static const QStringList names{QStringLiteral("sync_queue_unsent")};
+    static const QStringList names{QStringLiteral("sync_queue_unsent"), QStringLiteral("orders_business_number")};
     return names;
 }
 
@@ -145,6 +145,10 @@ const QStringList& schemaIndexSql() {
     static const QStringList statements{
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"sync_queue_unsent\" ON \"sync_queue\" (\"business_id\", "
                        "\"created_at\") WHERE \"synced\" = 0;"),
+        // A business's orders by number: a sale checks that its number is
+        // new, which would otherwise read every order of the shop's history.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"orders_business_number\" ON \"orders\" (\"business_id\", "
+                       "\"order_number\");"),
     };
     return statements;
 }

@@ -1,0 +1,34 @@
+#pragma once
+
+// The shared benchmark fixture: one realistic business, built once through the
+// generated tables and kept in a file that later runs reuse.
+//
+// Business "b1" with 5 branches ("br-0" the main one), 100,000 products (every
+// fifth a main row, the others spread over the branches), 20,000 active price
+// tiers (one for each of the first 20,000 products), 10,000 customers, and
+// 1,000,000 completed sales ("POS-" orders, over two years) with 3,000,000
+// order items. Every subsystem's benchmarks read it.
+
+#include <QString>
+
+namespace vx::bench {
+
+struct BusinessFixture {
+    static constexpr int kBranches = 5;
+    static constexpr int kProducts = 100'000;
+    static constexpr int kTiers = 20'000;
+    static constexpr int kCustomers = 10'000;
+    static constexpr int kOrders = 1'000'000;
+    static constexpr int kItemsPerOrder = 3;
+
+    // Product ids are "p0" .. "p99999", customers "c0" ..; product "p<i>" has
+    // a stock of 1,000,000 and a tier ("t<i>", from 1 unit) when i < kTiers.
+    static QString productId(int i) { return QStringLiteral("p%1").arg(i); }
+
+    // A copy of the fixture's file, made for the caller in a fresh folder
+    // (the first call of a build builds the fixture itself, once: about half
+    // a minute). The copy is the caller's to change.
+    static QString freshCopy();
+};
+
+}  // namespace vx::bench

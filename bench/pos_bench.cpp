@@ -1,0 +1,175 @@
+// The point of sale on the shared business fixture (100,000 products,
+// 1,000,000 sales): a checkout of a ten-line cart through the checkout
+// service, against the same reads, checks and rows written by hand-written SQL
+// in one transaction on the same worker.
+#include "core/platform/clock.h"
+#include "core/providers/session_provider.h"
+#include "data/local/database_connection.h"
+#include "data/local/tables/products_table.h"
+#include "services/pos/checkout_service.h"
+#include "services/products/price_tier_resolver.h"
+#include "services/sync/api_client.h"
+#include "services/sync/connectivity.h"
+
+#include "bench_support.h"
+#include "business_fixture.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+namespace {
+
+using namespace vx;
+using bench::await;
+using bench::awaitVoid;
+using bench::BusinessFixture;
+
+constexpr int kLines = 10;
+
+// The fixture's copy behind a container as the application wires it, signed in
+// as an administrator of the business, offline (the sale's synchronisation
+// ends at once).
+struct Shop {
+    QTemporaryDir home;
+    std::shared_ptr<db::AppDatabase> db;
+    std::shared_ptr<MemorySecureStore> keychain = std::make_shared<MemorySecureStore>();
+    ProviderContainer container;
+
+    Shop() {
+        qputenv("HOME", home.path().toUtf8());
+        db = std::make_shared<db::AppDatabase>(db::DatabaseConnection::forFile(BusinessFixture::freshCopy()));
+        container.overrideWith(db::dbProvider, db);
+        container.overrideWith(secureStoreProvider, std::shared_ptr<SecureStore>(keychain));
+        container.overrideWith(apiClientProvider,
+                               std::make_shared<ApiClient>(*keychain, QUrl(QStringLiteral("http://127.0.0.1:1"))));
+        container.overrideWith(isOnlineProvider, std::make_shared<Connectivity>());
+        SessionNotifier& session = container.read(sessionNotifierProvider);
+        while (session.isLoading()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        AppSession admin{.userId = "u1", .businessId = "b1", .name = "Ann", .businessName = "Acme Traders",
+                         .email = "ann@acme.test", .role = "admin"};
+        awaitVoid(session.save(admin));
+    }
+
+    // Ten products with tiers, different ones each sale.
+    void fillCart(int sale) {
+        CartNotifier& cart = container.read(cartProvider);
+        for (int k = 0; k < kLines; ++k) {
+            const int i = (sale * kLines + k) % BusinessFixture::kTiers;
+            db::Query byId;
+            byId.where = db->products().id().equals(BusinessFixture::productId(i));
+            const db::Product product = await(db->getSingle(db->products(), byId));
+            awaitVoid(cart.add(product, PriceTierResolver(*db), QStringLiteral("b1"), std::nullopt, db.get()));
+        }
+    }
+};
+
+const QDateTime kSales(QDate(2027, 1, 1), QTime(9, 0, 0));
+
+void BM_CheckoutOfTenLines(benchmark::State& state) {
+    Shop shop;
+    int sale = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        shop.fillCart(sale);
+        CheckoutRequest request{.customerId = QStringLiteral("c1"), .customerName = QStringLiteral("Customer 1"),
+                                .paymentMethod = QStringLiteral("Cash"), .saleDate = kSales.addSecs(sale)};
+        ++sale;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(await(CheckoutService(shop.container).checkout(request)));
+    }
+}
+BENCHMARK(BM_CheckoutOfTenLines)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// One statement, prepared, run once per call with its texts and numbers.
+struct Statement {
+    sqlite3_stmt* stmt = nullptr;
+    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
+    ~Statement() { sqlite3_finalize(stmt); }
+    Statement& text(int i, const QByteArray& v) {
+        sqlite3_bind_text(stmt, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& number(int i, qint64 v) {
+        sqlite3_bind_int64(stmt, i, v);
+        return *this;
+    }
+    Statement& real(int i, double v) {
+        sqlite3_bind_double(stmt, i, v);
+        return *this;
+    }
+    qint64 step() {
+        qint64 first = 0;
+        if (sqlite3_step(stmt) == SQLITE_ROW) first = sqlite3_column_int64(stmt, 0);
+        sqlite3_reset(stmt);
+        return first;
+    }
+};
+
+// The same sale by hand: the number's check, each product's stock read and
+// lowered, the order, its items, and the order's, each item's and each
+// product's queue row with its payload, in one transaction.
+void BM_HandWrittenCheckoutOfTenLines(benchmark::State& state) {
+    Shop shop;
+    int sale = 0;
+    for (auto _ : state) {
+        const int number = sale++;
+        benchmark::DoNotOptimize(await(shop.db->run([number](db::Executor& ex) {
+            return ex.transaction([&] {
+                sqlite3* h = ex.handle();
+                const qint64 at = kSales.addSecs(100'000 + number).toMSecsSinceEpoch();
+                const QByteArray orderId = "hand-" + QByteArray::number(number);
+                const QByteArray orderNumber = "POS-" + QByteArray::number(at);
+                Statement exists(h, "SELECT count(*) FROM orders WHERE business_id = ? AND order_number = ?");
+                exists.text(1, "b1").text(2, orderNumber).step();
+                Statement stock(h, "SELECT quantity FROM products WHERE id = ? AND is_deleted = 0");
+                Statement lower(h, "UPDATE products SET quantity = ?, updated_at = ? WHERE id = ?");
+                Statement order(h, "INSERT INTO orders (id, business_id, order_number, customer_id, user_id, status, "
+                                   "payment_method, payment_status, discount, created_at, updated_at) "
+                                   "VALUES (?, 'b1', ?, 'c1', 'u1', 'completed', 'Cash', 'paid', 0, ?, ?)");
+                Statement item(h, "INSERT INTO order_items (id, order_id, product_id, product_name, quantity, "
+                                  "unit_price, cost_price, price_tier_id, price_tier_name) VALUES (?, ?, ?, ?, 1, ?, ?, ?, 'Retail')");
+                Statement queue(h, "INSERT INTO sync_queue (business_id, user_id, table_name, record_id, action_type, "
+                                   "payload, created_at) VALUES ('b1', 'u1', ?, ?, ?, ?, ?)");
+                const qint64 seconds = at / 1000;
+                order.text(1, orderId).text(2, orderNumber).number(3, seconds).number(4, seconds).step();
+                queue.text(1, "orders").text(2, orderId).text(3, "create")
+                    .text(4, R"({"id":")" + orderId + R"(","order_number":")" + orderNumber +
+                                 R"(","business_id":"b1","branch_id":null,"customer_id":"c1","user_id":"u1","status":"completed","payment_method":"Cash","payment_status":"paid","discount":0.0,"created_at":")" +
+                                 QByteArray::number(seconds) + R"(","updated_at":")" + QByteArray::number(seconds) + R"("})")
+                    .number(5, seconds).step();
+                for (int k = 0; k < kLines; ++k) {
+                    const QByteArray product =
+                        BusinessFixture::productId((number * kLines + k) % BusinessFixture::kTiers).toUtf8();
+                    const qint64 left = stock.text(1, product).step() - 1;
+                    lower.number(1, left).number(2, seconds).text(3, product).step();
+                    const QByteArray itemId = orderId + "-" + QByteArray::number(k);
+                    item.text(1, itemId).text(2, orderId).text(3, product).text(4, "Product " + product)
+                        .real(5, 1500.0).real(6, 900.0).text(7, "t" + product.mid(1)).step();
+                    queue.text(1, "order_items").text(2, itemId).text(3, "create")
+                        .text(4, R"({"id":")" + itemId + R"(","order_id":")" + orderId + R"(","product_id":")" + product +
+                                     R"(","product_name":"Product","quantity":1,"unit_price":1500.0,"cost_price":900.0,"price_tier_id":"t1","price_tier_name":"Retail"})")
+                        .number(5, seconds).step();
+                    queue.text(1, "products").text(2, product).text(3, "update")
+                        .text(4, R"({"id":")" + product + R"(","quantity":)" + QByteArray::number(left) +
+                                     R"(,"updated_at":")" + QByteArray::number(seconds) + R"("})")
+                        .number(5, seconds).step();
+                }
+                return 0;
+            });
+        })));
+    }
+}
+BENCHMARK(BM_HandWrittenCheckoutOfTenLines)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
