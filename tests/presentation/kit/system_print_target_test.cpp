@@ -1,9 +1,13 @@
 #include "presentation/kit/print/system_print_target.h"
 
 #include "services/print/print_document.h"
+#include "services/print/receipt_document.h"
+#include "test_support.h"
 
 #include <QPdfDocument>
 #include <QPrinter>
+#include <QFileInfo>
+#include <QPrinterInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -75,6 +79,42 @@ TEST(SystemPrintTarget, DirectPrintToAPrinterThatIsNotInstalledThrows) {
     } catch (const PrintError& error) {
         EXPECT_TRUE(error.message().contains(QStringLiteral("Counter printer"))) << error.message().toStdString();
     }
+}
+
+// A receipt printed straight to a real CUPS queue (tests/support/presentation/
+// with_cups.sh starts a scheduler of its own); in the ordinary run, without
+// that queue, the case skips itself.
+TEST(RealPrinter, DirectPrintReachesTheQueueAsARollPage) {
+    const QString queue = qEnvironmentVariable("VX_CUPS_PRINTER");
+    const QString output = qEnvironmentVariable("VX_CUPS_OUTPUT");
+    if (queue.isEmpty() || output.isEmpty()) GTEST_SKIP() << "no print server of the tests (with_cups.sh)";
+    ASSERT_TRUE(QPrinterInfo::printerInfo(queue).printerName() == queue) << "Qt does not see the queue " << queue.toStdString();
+
+    ReceiptContent sale;
+    sale.session.name = QStringLiteral("Grace Cashier");
+    sale.orderNumber = QStringLiteral("POS-7");
+    sale.lines = {ReceiptLine{.productName = QStringLiteral("Sugar 1kg"),
+                              .quantity = 1,
+                              .unitPrice = Money::fromWhole(4500),
+                              .lineTotal = Money::fromWhole(4500)}};
+    const PrinterSettings settings;
+    const print::Document receipt =
+        buildReceiptDocument(PrintableHeader{.businessName = QStringLiteral("Acme")}, sale, settings, Fmt());
+    SystemPrintTarget target;
+    const DirectPrintJob job{.pdf = print::renderPdf(receipt),
+                             .printerUrl = QStringLiteral("ipp://localhost/printers/") + queue,
+                             .printerName = queue,
+                             .jobName = QStringLiteral("Acme receipt POS-7"),
+                             .pageSizeMm = receipt.pageSizeMm};
+    ASSERT_TRUE(target.printDirect(job));
+
+    // The queue's backend writes the job once the scheduler has run it.
+    ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(output); }, std::chrono::seconds(30)));
+    QPdfDocument printed;
+    ASSERT_EQ(printed.load(output), QPdfDocument::Error::None);
+    ASSERT_EQ(printed.pageCount(), 1);
+    EXPECT_NEAR(printed.pagePointSize(0).width(), 58 * kPointsPerMm, 1.0);
+    EXPECT_NEAR(printed.pagePointSize(0).height(), 138 * kPointsPerMm, 1.0);
 }
 
 }  // namespace
