@@ -7,6 +7,8 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
@@ -40,9 +42,9 @@ template <class... Ts>
 Overloaded(Ts...) -> Overloaded<Ts...>;
 
 // Lays the elements out in points and, when it has a painter, paints them.
-class Layout {
+class PrintLayout {
 public:
-    Layout(const Document& document, QPaintDevice& device, QPainter* painter)
+    PrintLayout(const Document& document, QPaintDevice& device, QPainter* painter)
         : document_(document), device_(device), painter_(painter) {}
 
     QFont fontFor(const TextStyle& style) const {
@@ -52,11 +54,40 @@ public:
         return font;
     }
 
+    // The distance between two lines of text of the style: the document's
+    // line height times the size, or the font's own line spacing.
+    double linePitch(const TextStyle& style) const {
+        if (document_.lineHeight > 0) return document_.lineHeight * style.size;
+        return QFontMetricsF(fontFor(style), &device_).height();
+    }
+
+    // Lays the text out in lines of the rect's width (one line without wrap),
+    // each line's glyphs centred on its pitch; paints it when painting.
+    // Returns the height of its lines.
+    double layText(const QString& text, const TextStyle& style, Align align, const QRectF& rect, bool wrap) const {
+        const double pitch = linePitch(style);
+        if (text.isEmpty()) return pitch;
+        QTextLayout layout(text, fontFor(style), &device_);
+        QTextOption option(Qt::Alignment(alignmentFlags(align)));
+        option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        double height = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(rect.width(), 1.0));
+            line.setPosition(QPointF(0, height + (pitch - line.height()) / 2));
+            height += pitch;
+        }
+        layout.endLayout();
+        if (painter_) {
+            painter_->setPen(style.color);
+            layout.draw(painter_, rect.topLeft());
+        }
+        return height;
+    }
+
     double textHeight(const QString& text, const TextStyle& style, double width) const {
-        const QFontMetricsF metrics(fontFor(style), &device_);
-        if (text.isEmpty()) return metrics.height();
-        const QRectF bounds(0, 0, std::max(width, 1.0), 1e6);
-        return std::max(metrics.boundingRect(bounds, Qt::TextWordWrap, text).height(), metrics.height());
+        return PrintLayout(document_, device_, nullptr).layText(text, style, Align::Start, QRectF(0, 0, width, 0), true);
     }
 
     double textWidth(const QString& text, const TextStyle& style) const {
@@ -64,11 +95,7 @@ public:
     }
 
     void paintText(const QString& text, const TextStyle& style, Align align, const QRectF& rect, bool wrap) const {
-        if (!painter_ || text.isEmpty()) return;
-        painter_->setFont(fontFor(style));
-        painter_->setPen(style.color);
-        const int flags = alignmentFlags(align) | Qt::AlignTop | (wrap ? Qt::TextWordWrap : Qt::TextSingleLine);
-        painter_->drawText(rect, flags, text);
+        if (painter_ && !text.isEmpty()) layText(text, style, align, rect, wrap);
     }
 
     // The height of one element at the given width; paints it at (x, y) when painting.
@@ -114,13 +141,13 @@ public:
         const double labelHeight = textHeight(e.label, e.labelStyle, labelWidth);
         const TextStyle valueStyle = fittedValueStyle(e, valueWidth);
         // A shrunk value keeps the height of its line at the full size.
-        const double valueHeight = e.shrinkToFit ? QFontMetricsF(fontFor(e.valueStyle), &device_).height()
-                                                 : textHeight(e.value, valueStyle, valueWidth);
+        const double valueHeight =
+            e.shrinkToFit ? linePitch(e.valueStyle) : textHeight(e.value, valueStyle, valueWidth);
         const double lineHeight = std::max(labelHeight, valueHeight);
         const double top = y + e.above;
         paintText(e.label, e.labelStyle, Align::Start, QRectF(x, top, labelWidth, lineHeight), true);
         if (e.shrinkToFit) {
-            const double shrunkHeight = QFontMetricsF(fontFor(valueStyle), &device_).height();
+            const double shrunkHeight = linePitch(valueStyle);
             const QRectF rect(x + labelWidth, top + (valueHeight - shrunkHeight) / 2, valueWidth, shrunkHeight);
             paintText(e.value, valueStyle, e.valueAlign, rect, false);
         } else {
@@ -207,9 +234,9 @@ private:
 // Places the body on pages: blocks continue element by element and tables row
 // by row on the next page; any other element that does not fit the rest of a
 // page moves to the next one whole.
-class PageFlow {
+class PrintPageFlow {
 public:
-    PageFlow(const Document& document, const Layout& layout, QPdfWriter& writer, double x, double top, double width,
+    PrintPageFlow(const Document& document, const PrintLayout& layout, QPdfWriter& writer, double x, double top, double width,
              double bottom)
         : document_(document), layout_(layout), writer_(writer), x_(x), top_(top), width_(width), bottom_(bottom), y_(top) {}
 
@@ -230,7 +257,7 @@ public:
 private:
     double measure(const Element& element) const {
         // A layout without a painter measures only.
-        return Layout(document_, writer_, nullptr).place(element, x_, y_, width_);
+        return PrintLayout(document_, writer_, nullptr).place(element, x_, y_, width_);
     }
 
     void makeRoomFor(double height) {
@@ -258,7 +285,7 @@ private:
     }
 
     const Document& document_;
-    const Layout& layout_;
+    const PrintLayout& layout_;
     QPdfWriter& writer_;
     double x_;
     double top_;
@@ -289,7 +316,7 @@ QByteArray renderPdf(const Document& document) {
         QPainter painter(&writer);
         painter.scale(kDeviceUnitsPerPoint, kDeviceUnitsPerPoint);
         if (document.singlePage) {
-            const Layout measuring(document, writer, nullptr);
+            const PrintLayout measuring(document, writer, nullptr);
             const auto bodyHeight = [&](double w) {
                 double h = 0;
                 for (const Element& element : document.body) h += measuring.place(element, 0, h, w);
@@ -299,12 +326,12 @@ QByteArray renderPdf(const Document& document) {
             const double scale = natural > height ? height / natural : 1.0;
             painter.translate(margins.left(), margins.top());
             painter.scale(scale, scale);
-            const Layout layout(document, writer, &painter);
+            const PrintLayout layout(document, writer, &painter);
             double y = 0;
             for (const Element& element : document.body) y += layout.place(element, 0, y, width / scale);
         } else {
-            const Layout layout(document, writer, &painter);
-            PageFlow flow(document, layout, writer, margins.left(), margins.top(), width, margins.top() + height);
+            const PrintLayout layout(document, writer, &painter);
+            PrintPageFlow flow(document, layout, writer, margins.left(), margins.top(), width, margins.top() + height);
             for (const Element& element : document.body) flow.flow(element);
         }
     }

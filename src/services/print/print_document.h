@@ -124,6 +124,8 @@ struct Document {
     QSizeF pageSizeMm{210, 297};
     QMarginsF marginsMm{15, 15, 15, 15};
     QString fontFamily = QStringLiteral("Helvetica");
+    // The distance between lines as a multiple of their size; 0: the font's own line spacing.
+    double lineHeight = 0;
     // A document that must stay on one page (a roll receipt) is scaled down as
     // a whole when its content is taller than the page, instead of flowing on.
     bool singlePage = false;

@@ -23,6 +23,8 @@ constexpr double kBaseLengthMm = 120;
 constexpr double kLengthPerLineMm = 18;
 constexpr double kLengthPerLineExtraMm = 3;
 
+constexpr double kLineHeight = 1.0;
+
 const QColor kHeaderGrey(97, 97, 97);
 const QColor kClosingGrey(117, 117, 117);
 
@@ -103,6 +105,8 @@ print::Document buildReceiptDocument(const PrintableHeader& header, const Receip
     document.pageSizeMm = page.sizeMm;
     document.marginsMm = QMarginsF(page.marginMm, page.marginMm, page.marginMm, page.marginMm);
     document.singlePage = true;
+    // Lines as tight as their size: the lengths above leave no room for more.
+    document.lineHeight = kLineHeight;
     document.title = header.businessName + QStringLiteral(" receipt ") + content.orderNumber;
     std::vector<Element>& body = document.body;
 

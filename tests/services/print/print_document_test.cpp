@@ -141,6 +141,19 @@ TEST(PrintDocument, BlockContinuesOnTheNextPageAndRowsStayWhole) {
     EXPECT_TRUE(pages.squeezedText(pages.pageCount() - 1).contains(QStringLiteral("LeftRight")));
 }
 
+TEST(PrintDocument, LinesFollowTheDocumentsLineHeight) {
+    const auto inkHeight = [](double lineHeight) {
+        Document document = pageOf(QSizeF(100, 200), 10);
+        document.lineHeight = lineHeight;
+        for (int i = 1; i <= 11; ++i) document.body.emplace_back(Text{.text = rowName(i), .style = {.size = 10}});
+        PdfPages pages(renderPdf(document));
+        EXPECT_EQ(pages.pageCount(), 1);
+        return pages.inkBounds(0).height();
+    };
+    // Eleven lines of size 10: ten steps between them, each 10 points longer at twice the height.
+    EXPECT_NEAR(inkHeight(2.0) - inkHeight(1.0), 100, 1.0);
+}
+
 TEST(PrintDocument, SinglePageDocumentIsScaledDownToItsPage) {
     Document document = pageOf(QSizeF(58, 60), 4);
     document.singlePage = true;
