@@ -1,0 +1,57 @@
+#include "services/print/print_service.h"
+
+#include "services/kit/print_header.h"
+#include "services/print/print_document.h"
+
+namespace vx {
+
+namespace {
+
+// A4, the format the print dialog proposes.
+const QSizeF kDialogProposedPageMm(210, 297);
+
+}  // namespace
+
+PrintTarget::~PrintTarget() = default;
+
+ReceiptPrinter::ReceiptPrinter(PrinterSettingsService& settings, db::AppDatabase& database, PrintTarget& target)
+    : settings_(settings), database_(database), target_(target) {}
+
+QCoro::Task<ReceiptPrintOutcome> ReceiptPrinter::print(ReceiptContent content, Fmt fmt) {
+    const PrinterSettings settings = settings_.load();
+    const PrintableHeader header = co_await loadPrintableHeader(database_, content.session);
+    const print::Document document = buildReceiptDocument(header, content, settings, fmt);
+    const QByteArray pdf = print::renderPdf(document);
+
+    const bool direct = settings.directPrint && settings.printerUrl && !settings.printerUrl->isEmpty();
+    if (direct) {
+        const QString printerName =
+            settings.printerName && !settings.printerName->isEmpty() ? *settings.printerName : *settings.printerUrl;
+        const DirectPrintJob job{.pdf = pdf,
+                                 .printerUrl = *settings.printerUrl,
+                                 .printerName = printerName,
+                                 .jobName = header.businessName + QStringLiteral(" receipt ") + content.orderNumber,
+                                 .pageSizeMm = document.pageSizeMm};
+        QString failure;
+        try {
+            if (target_.printDirect(job)) co_return ReceiptPrintOutcome::PrintedDirectly;
+            failure = QStringLiteral("The printer %1 reported that the receipt %2 was not printed.")
+                          .arg(printerName, content.orderNumber);
+        } catch (const Exception& error) {
+            failure = QStringLiteral("The receipt %1 could not be printed on %2: %3")
+                          .arg(content.orderNumber, printerName, error.message());
+        } catch (const std::exception& error) {
+            failure = QStringLiteral("The receipt %1 could not be printed on %2: %3")
+                          .arg(content.orderNumber, printerName, QString::fromUtf8(error.what()));
+        }
+        if (!target_.offerPrintDialog(failure)) co_return ReceiptPrintOutcome::DialogDeclined;
+    }
+
+    const DialogPrintJob job{.pdf = pdf,
+                             .jobName = QString::fromLatin1(kDialogJobName),
+                             .proposedPageSizeMm = kDialogProposedPageMm};
+    const bool printed = target_.printWithDialog(job);
+    co_return printed ? ReceiptPrintOutcome::PrintedThroughDialog : ReceiptPrintOutcome::DialogCancelled;
+}
+
+}  // namespace vx
