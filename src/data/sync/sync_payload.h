@@ -48,6 +48,10 @@ class SyncPayload {
 public:
     const nlohmann::ordered_json& json() const { return json_; }
 
+    // The payload with one more key, last, for a time that the server keeps
+    // and the local table has no column for (an order item's "updated_at").
+    SyncPayload withTime(const char* key, const QDateTime& time) const;
+
 private:
     friend Table;
     explicit SyncPayload(nlohmann::ordered_json json) : json_(std::move(json)) {}
@@ -59,6 +63,13 @@ private:
 
 // A time as payloads carry it: local time, "yyyy-MM-ddTHH:mm:ss.zzz".
 QString payloadTimeText(const QDateTime& time);
+
+template <class Table>
+SyncPayload<Table> SyncPayload<Table>::withTime(const char* key, const QDateTime& time) const {
+    nlohmann::ordered_json json = json_;
+    json[key] = payloadTimeText(time).toStdString();
+    return SyncPayload(std::move(json));
+}
 
 inline nlohmann::ordered_json payloadValue(const QString& v) { return v.toStdString(); }
 inline nlohmann::ordered_json payloadValue(qint64 v) { return v; }

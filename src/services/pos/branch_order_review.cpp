@@ -1,0 +1,263 @@
+#include "services/pos/branch_order_review.h"
+
+#include "core/providers/session_provider.h"
+#include "core/utils/detached_task.h"
+#include "core/utils/exceptions.h"
+#include "data/local/tables/order_items_table.h"
+#include "data/local/tables/orders_table.h"
+#include "data/local/tables/products_table.h"
+#include "services/pos/branch_order_submission.h"
+#include "services/sync/sync_notifier.h"
+
+#include <QCoreApplication>
+#include <QUuid>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace vx {
+
+namespace {
+
+QString reviewTr(const char* text) { return QCoreApplication::translate("BranchOrderReview", text); }
+
+constexpr qint64 kReviewMaxStock = 999999;
+
+qint64 clampedStock(qint64 quantity) { return std::clamp<qint64>(quantity, 0, kReviewMaxStock); }
+
+// Everything the transaction needs, copied for the database worker.
+struct ReviewWrite {
+    AppSession session;
+    QString orderId;
+    bool approve = false;
+    std::map<QString, qint64> quantities;
+    QDateTime now;
+};
+
+// The product rows of the session's business that a review reads and writes.
+class ReviewProducts {
+public:
+    ReviewProducts(db::Executor& ex, const ReviewWrite& w) : ex_(ex), w_(w) {}
+
+    std::optional<db::Product> byId(const QString& id) const {
+        db::Query q;
+        q.where = table_.id().equals(id) && table_.businessId().equals(w_.session.businessId);
+        return ex_.getSingleOrNull(table_, q);
+    }
+
+    // The live row of that exact name without a branch.
+    std::optional<db::Product> mainRowNamed(const QString& name) const {
+        db::Query q;
+        q.where = table_.businessId().equals(w_.session.businessId) && table_.name().equals(name) &&
+                  table_.branchId().isNull() && table_.isDeleted().equals(false);
+        return ex_.getSingleOrNull(table_, q);
+    }
+
+    // The branch's live copy of that exact name.
+    std::optional<db::Product> branchCopyNamed(const QString& name, const QString& branchId) const {
+        db::Query q;
+        q.where = table_.businessId().equals(w_.session.businessId) && table_.name().equals(name) &&
+                  table_.branchId().equals(branchId) && table_.isDeleted().equals(false);
+        return ex_.getSingleOrNull(table_, q);
+    }
+
+    // Stores the row's new stock and queues it with the given keys.
+    void setStock(db::Product row, qint64 quantity, bool withBranch) const {
+        row.quantity = clampedStock(quantity);
+        row.updatedAt = w_.now;
+        db::ProductsCompanion changed;
+        changed.quantity = row.quantity;
+        changed.updatedAt = row.updatedAt;
+        ex_.update(table_, table_.id().equals(row.id), changed);
+        const auto payload =
+            withBranch ? table_.payloadOf(row, {table_.id(), table_.businessId(), table_.branchId(), table_.quantity(),
+                                                table_.updatedAt()})
+                       : table_.payloadOf(row, {table_.id(), table_.businessId(), table_.quantity(), table_.updatedAt()});
+        SyncNotifier::queueIn(ex_, SyncContext::of(w_.session), table_, SyncAction::Update, payload, row.id);
+    }
+
+    // A copy of `source` for the branch, holding `quantity`.
+    void createCopy(const db::Product& source, const QString& branchId, qint64 quantity) const {
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        db::ProductsCompanion copy;
+        copy.branchId = std::optional<QString>(branchId);
+        copy.description = source.description;
+        copy.sku = source.sku;
+        copy.basePrice = source.basePrice;
+        copy.costPrice = source.costPrice;
+        copy.quantity = clampedStock(quantity);
+        copy.minStock = source.minStock;
+        copy.categoryId = source.categoryId;
+        copy.supplierId = source.supplierId;
+        copy.isSynced = false;
+        copy.createdAt = w_.now;
+        copy.updatedAt = w_.now;
+        copy = db::ProductsCompanion::insert(id, w_.session.businessId, source.name, copy);
+        ex_.insert(table_, copy);
+        SyncNotifier::queueIn(
+            ex_, SyncContext::of(w_.session), table_, SyncAction::Create,
+            table_.payloadOf(copy, {table_.id(), table_.businessId(), table_.branchId(), table_.name(),
+                                    table_.description(), table_.sku(), table_.basePrice(), table_.costPrice(),
+                                    table_.quantity(), table_.minStock(), table_.categoryId(), table_.supplierId(),
+                                    table_.createdAt(), table_.updatedAt()}),
+            id);
+    }
+
+private:
+    db::Executor& ex_;
+    const ReviewWrite& w_;
+    db::ProductsTable table_;
+};
+
+void approveItems(db::Executor& ex, const ReviewWrite& w, const db::Order& order,
+                  const std::vector<db::OrderItem>& items) {
+    const ReviewProducts products(ex, w);
+    const db::OrderItemsTable itemsTable;
+    const auto quantityOf = [&](const db::OrderItem& item) {
+        const auto found = w.quantities.find(item.id);
+        return found == w.quantities.end() ? item.quantity : found->second;
+    };
+
+    // A return can only give what the named rows hold.
+    if (order.isReturn) {
+        for (const db::OrderItem& item : items) {
+            const qint64 q = quantityOf(item);
+            if (q < 1) continue;
+            const std::optional<db::Product> row = products.byId(item.productId);
+            const qint64 held = row ? row->quantity : 0;
+            if (held < q) throw Exception(BranchReturnService::stockMessage(item.productName, held, q));
+        }
+    }
+
+    const std::optional<QString> branchId =
+        order.branchId && !order.branchId->isEmpty() ? order.branchId : std::optional<QString>();
+    for (const db::OrderItem& item : items) {
+        const qint64 q = quantityOf(item);
+        db::OrderItemsCompanion received;
+        received.quantity = q;
+        ex.update(itemsTable, itemsTable.id().equals(item.id), received);
+        db::OrderItem queuedItem = item;
+        queuedItem.quantity = q;
+        SyncNotifier::queueIn(
+            ex, SyncContext::of(w.session), itemsTable, SyncAction::Update,
+            itemsTable.payloadOf(queuedItem, {itemsTable.id(), itemsTable.orderId(), itemsTable.quantity()})
+                .withTime("updated_at", w.now),
+            item.id);
+
+        const std::optional<db::Product> named = products.byId(item.productId);
+        if (!named) continue;
+
+        // The source: the main row, or for a return of a branch row its main row when there is one.
+        db::Product source = *named;
+        if (order.isReturn && named->branchId) {
+            if (auto main = products.mainRowNamed(named->name)) source = std::move(*main);
+        }
+        qint64 sourceQuantity = 0;
+        if (order.isReturn) {
+            sourceQuantity = source.quantity + q;
+        } else {
+            const qint64 reserved = order.stockReserved ? item.quantity : 0;
+            sourceQuantity = source.quantity + reserved - q;
+            if (sourceQuantity < 0) throw Exception(BranchOrderReviewService::shortMessage(source.name, source.quantity));
+        }
+        products.setStock(source, sourceQuantity, false);
+
+        if (!branchId) continue;
+        // Read after the source's write: for a return of a branch row without
+        // a main row, the copy is that same row.
+        const std::optional<db::Product> copy = products.branchCopyNamed(named->name, *branchId);
+        if (order.isReturn) {
+            const qint64 held = copy ? copy->quantity : 0;
+            if (q >= 1 && held < q) throw Exception(BranchReturnService::stockMessage(item.productName, held, q));
+            if (copy) products.setStock(*copy, copy->quantity - q, true);
+        } else if (copy) {
+            products.setStock(*copy, copy->quantity + q, true);
+        } else {
+            products.createCopy(*named, *branchId, q);
+        }
+    }
+}
+
+void giveReservationBack(db::Executor& ex, const ReviewWrite& w, const std::vector<db::OrderItem>& items) {
+    const ReviewProducts products(ex, w);
+    for (const db::OrderItem& item : items) {
+        const std::optional<db::Product> row = products.byId(item.productId);
+        if (!row) continue;
+        products.setStock(*row, row->quantity + item.quantity, false);
+    }
+}
+
+void writeReview(db::Executor& ex, const ReviewWrite& w) {
+    const db::OrdersTable orders;
+    const db::OrderItemsTable itemsTable;
+
+    // The order as it is now: another device, a synchronisation or another
+    // screen may have settled or removed it since it was shown.
+    db::Query byId;
+    byId.where = orders.id().equals(w.orderId) && orders.businessId().equals(w.session.businessId) &&
+                 orders.isDeleted().equals(false);
+    const std::optional<db::Order> order = ex.getSingleOrNull(orders, byId);
+    if (!order || order->status != QLatin1String("pending")) {
+        throw Exception(BranchOrderReviewService::changedElsewhere());
+    }
+
+    db::Query itemsOf;
+    itemsOf.where = itemsTable.orderId().equals(order->id);
+    const std::vector<db::OrderItem> items = ex.select(itemsTable, itemsOf);
+
+    if (w.approve) {
+        approveItems(ex, w, *order, items);
+    } else if (order->stockReserved) {
+        giveReservationBack(ex, w, items);
+    }
+
+    db::Order settled = *order;
+    settled.status = w.approve ? QStringLiteral("completed") : QStringLiteral("cancelled");
+    settled.stockReserved = false;
+    settled.updatedAt = w.now;
+    db::OrdersCompanion changed;
+    changed.status = settled.status;
+    changed.stockReserved = false;
+    changed.updatedAt = w.now;
+    ex.update(orders, orders.id().equals(order->id), changed);
+    SyncNotifier::queueIn(ex, SyncContext::of(w.session), orders, SyncAction::Update,
+                          orders.payloadOf(settled, {orders.id(), orders.businessId(), orders.status(),
+                                                     orders.stockReserved(), orders.updatedAt()}),
+                          order->id);
+}
+
+}  // namespace
+
+QString BranchOrderReviewService::changedElsewhere() { return reviewTr("This order was changed elsewhere"); }
+
+QString BranchOrderReviewService::shortMessage(const QString& name, qint64 held) {
+    return name + reviewTr(" has only ") + QString::number(held) + reviewTr(" extra in main stock.");
+}
+
+QCoro::Task<void> BranchOrderReviewService::updateStatus(QString orderId, QString status,
+                                                         std::map<QString, qint64> quantities, QDateTime now) {
+    const bool approve = status == QLatin1String("completed");
+    if (!approve && status != QLatin1String("cancelled")) {
+        throw Exception(reviewTr("A branch order can only be completed or cancelled."));
+    }
+    ProviderContainer& container = container_;
+    const std::optional<AppSession> session = container.read(sessionProvider).value();
+    if (!session) throw Exception(branchOrderSessionMessage());
+
+    ReviewWrite write{.session = *session,
+                      .orderId = std::move(orderId),
+                      .approve = approve,
+                      .quantities = std::move(quantities),
+                      .now = std::move(now)};
+    db::AppDatabase& database = container.read(db::dbProvider);
+    auto body = [write](db::Executor& ex) { writeReview(ex, write); };
+    co_await database.transaction(std::move(body));
+
+    SyncNotifier& sync = container.read(syncProvider);
+    co_await sync.publishPending();
+    // It reports its outcome through the synchronisation state.
+    runDetached(sync.sync(), QStringLiteral("The synchronisation after a branch order review"));
+}
+
+}  // namespace vx

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/providers/provider_container.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QString>
+
+#include <map>
+
+namespace vx {
+
+// The main branch's decision on a pending branch order, or its author's
+// cancellation: approval moves stock between the main row of each product and
+// the branch's copy of it (found by the exact name; a request creates the
+// copy when the branch has none), rejection or cancellation gives a reserved
+// request its quantities back.
+class BranchOrderReviewService {
+public:
+    explicit BranchOrderReviewService(ProviderContainer& container) : container_(container) {}
+
+    // Sets the order of the session's business to `status`, "completed"
+    // (approve) or "cancelled" (reject or cancel), with `quantities` (item id
+    // to the approved quantity; an item not named keeps its stored quantity).
+    // The order and its items are read, the stock checked and moved, and
+    // every changed row queued, in one transaction, with `now` as the time of
+    // every change; afterwards a synchronisation starts without being waited
+    // for. Throws, storing nothing: without a session; changedElsewhere()
+    // when the order is gone or no longer "pending"; for a return, the stock
+    // message of the first item whose product row, or whose branch copy,
+    // holds less than the quantity returned; for a request, shortMessage()
+    // when the main row cannot give the quantity approved; any failure of the
+    // database.
+    QCoro::Task<void> updateStatus(QString orderId, QString status, std::map<QString, qint64> quantities,
+                                   QDateTime now);
+
+    // "This order was changed elsewhere"
+    static QString changedElsewhere();
+    // "<name> has only <held> extra in main stock."
+    static QString shortMessage(const QString& name, qint64 held);
+
+private:
+    ProviderContainer& container_;
+};
+
+}  // namespace vx

@@ -1,0 +1,228 @@
+#include "services/pos/branch_order_submission.h"
+
+#include "core/providers/session_provider.h"
+#include "core/utils/detached_task.h"
+#include "core/utils/exceptions.h"
+#include "data/local/tables/order_items_table.h"
+#include "data/local/tables/orders_table.h"
+#include "data/local/tables/products_table.h"
+#include "services/auth/permission_keys.h"
+#include "services/auth/permissions.h"
+#include "services/sync/sync_notifier.h"
+
+#include <QCoreApplication>
+#include <QUuid>
+
+#include <algorithm>
+#include <utility>
+
+namespace vx {
+
+namespace {
+
+QString submissionTr(const char* text) { return QCoreApplication::translate("BranchOrderSubmission", text); }
+
+QString newBranchOrderUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+constexpr qint64 kBranchMaxStock = 999999;
+
+enum class BranchOrderKind { Request, Return };
+
+// Everything the transaction needs, copied for the database worker.
+struct BranchOrderWrite {
+    BranchOrderKind kind = BranchOrderKind::Request;
+    AppSession session;
+    QString orderId;
+    QDateTime now;
+    std::optional<QString> notes;
+    std::vector<BranchOrderLine> lines;
+    std::vector<QString> itemIds;  // one per line
+};
+
+struct ProductTotal {
+    QString productId;
+    QString lineName;  // the name on the first line of the product
+    qint64 total = 0;
+};
+
+// The lines summed per product, in the order in which the products first appear.
+std::vector<ProductTotal> totalsOf(const std::vector<BranchOrderLine>& lines) {
+    std::vector<ProductTotal> totals;
+    for (const BranchOrderLine& line : lines) {
+        auto found = std::find_if(totals.begin(), totals.end(),
+                                  [&](const ProductTotal& t) { return t.productId == line.productId; });
+        if (found == totals.end()) {
+            totals.push_back({line.productId, line.name, line.qty});
+        } else {
+            found->total += line.qty;
+        }
+    }
+    return totals;
+}
+
+QString branchOrderNumber(BranchOrderKind kind, qint64 msecs) {
+    return kind == BranchOrderKind::Request ? BranchRequestService::orderNumberAt(msecs)
+                                            : BranchReturnService::orderNumberAt(msecs);
+}
+
+// Checks the stock, stores the order, its items and (for a request) the
+// reserved stock, and queues every row, in the caller's transaction. Gives
+// the order number.
+QString writeBranchOrder(db::Executor& ex, const BranchOrderWrite& w) {
+    const AppSession& session = w.session;
+    if (!sessionCan(session, readPermissionKeys(ex, session), QString::fromLatin1(permission_keys::kSalesCreate))) {
+        throw Exception(branchOrderPermissionMessage());
+    }
+    const db::OrdersTable orders;
+    const db::OrderItemsTable items;
+    const db::ProductsTable products;
+    const bool isRequest = w.kind == BranchOrderKind::Request;
+
+    // The stock as it is now, read in the transaction that reserves it.
+    std::vector<db::Product> reserved;
+    for (const ProductTotal& total : totalsOf(w.lines)) {
+        db::Query byId;
+        byId.where = products.id().equals(total.productId) && products.businessId().equals(session.businessId);
+        const std::optional<db::Product> row = ex.getSingleOrNull(products, byId);
+        const qint64 available = row ? row->quantity : 0;
+        if (total.total > available) {
+            if (isRequest) throw Exception(BranchRequestService::stockMessage(total.lineName, available, total.total));
+            throw Exception(BranchReturnService::stockMessage(row ? row->name : total.lineName, available, total.total));
+        }
+        if (isRequest) {
+            db::Product lowered = *row;
+            lowered.quantity = std::clamp<qint64>(row->quantity - total.total, 0, kBranchMaxStock);
+            lowered.updatedAt = w.now;
+            reserved.push_back(std::move(lowered));
+        }
+    }
+
+    // The first free number of the business from this millisecond on.
+    qint64 msecs = w.now.toMSecsSinceEpoch();
+    QString orderNumber = branchOrderNumber(w.kind, msecs);
+    while (ex.count(orders, orders.businessId().equals(session.businessId) &&
+                                orders.orderNumber().equals(orderNumber)) > 0) {
+        orderNumber = branchOrderNumber(w.kind, ++msecs);
+    }
+
+    const SyncContext context = SyncContext::of(session);
+    db::OrdersCompanion order = db::OrdersCompanion::insert(w.orderId, session.businessId, orderNumber);
+    order.branchId = session.branchId;
+    order.customerId = std::optional<QString>();
+    order.userId = std::optional<QString>(session.userId);
+    order.status = QStringLiteral("pending");
+    order.paymentMethod = std::optional<QString>();
+    order.paymentStatus = QStringLiteral("unpaid");
+    order.notes = w.notes;
+    order.isReturn = !isRequest;
+    order.stockReserved = isRequest;
+    order.createdAt = w.now;
+    order.updatedAt = w.now;
+    ex.insert(orders, order);
+    const auto orderPayload =
+        isRequest ? orders.payloadOf(order, {orders.id(), orders.orderNumber(), orders.businessId(), orders.branchId(),
+                                             orders.userId(), orders.status(), orders.paymentStatus(),
+                                             orders.stockReserved(), orders.notes(), orders.createdAt(),
+                                             orders.updatedAt()})
+                  : orders.payloadOf(order, {orders.id(), orders.orderNumber(), orders.businessId(), orders.branchId(),
+                                             orders.userId(), orders.status(), orders.paymentStatus(),
+                                             orders.isReturn(), orders.notes(), orders.createdAt(),
+                                             orders.updatedAt()});
+    SyncNotifier::queueIn(ex, context, orders, SyncAction::Create, orderPayload, w.orderId);
+
+    for (size_t i = 0; i < w.lines.size(); ++i) {
+        const BranchOrderLine& line = w.lines[i];
+        db::OrderItemsCompanion item = db::OrderItemsCompanion::insert(w.itemIds[i], w.orderId, line.productId, line.name);
+        item.quantity = line.qty;
+        item.unitPrice = Money();
+        item.costPrice = Money();
+        ex.insert(items, item);
+        SyncNotifier::queueIn(ex, context, items, SyncAction::Create,
+                              items.payloadOf(item, {items.id(), items.orderId(), items.productId(),
+                                                     items.productName(), items.quantity(), items.unitPrice(),
+                                                     items.costPrice()}),
+                              w.itemIds[i]);
+    }
+
+    for (const db::Product& row : reserved) {
+        db::ProductsCompanion lowered;
+        lowered.quantity = row.quantity;
+        lowered.updatedAt = row.updatedAt;
+        ex.update(products, products.id().equals(row.id), lowered);
+        db::Product queued = row;
+        queued.businessId = session.businessId;
+        SyncNotifier::queueIn(
+            ex, context, products, SyncAction::Update,
+            products.payloadOf(queued, {products.id(), products.businessId(), products.quantity(), products.updatedAt()}),
+            row.id);
+    }
+    return orderNumber;
+}
+
+QCoro::Task<std::optional<SubmittedBranchOrder>> submitBranchOrder(ProviderContainer& container,
+                                                                   BranchOrderKind kind,
+                                                                   std::vector<BranchOrderLine> lines, QString notes,
+                                                                   QDateTime now) {
+    if (lines.empty()) co_return std::nullopt;
+    const std::optional<AppSession> session = container.read(sessionProvider).value();
+    if (!session) throw Exception(branchOrderSessionMessage());
+
+    BranchOrderWrite write;
+    write.kind = kind;
+    write.session = *session;
+    write.orderId = newBranchOrderUuid();
+    write.now = now;
+    const QString trimmed = notes.trimmed();
+    if (!trimmed.isEmpty()) write.notes = trimmed;
+    write.lines = std::move(lines);
+    for (size_t i = 0; i < write.lines.size(); ++i) write.itemIds.push_back(newBranchOrderUuid());
+
+    db::AppDatabase& database = container.read(db::dbProvider);
+    auto body = [write](db::Executor& ex) { return writeBranchOrder(ex, write); };
+    const QString orderNumber = co_await database.transaction(std::move(body));
+
+    SyncNotifier& sync = container.read(syncProvider);
+    co_await sync.publishPending();
+    // It reports its outcome through the synchronisation state.
+    runDetached(sync.sync(), QStringLiteral("The synchronisation after a branch order"));
+    SubmittedBranchOrder submitted{write.orderId, orderNumber};
+    co_return submitted;
+}
+
+}  // namespace
+
+QString branchOrderPermissionMessage() {
+    return submissionTr("You do not have permission to place branch orders.");
+}
+
+QString branchOrderSessionMessage() { return submissionTr("Not logged in. Please log in again."); }
+
+QCoro::Task<std::optional<SubmittedBranchOrder>> BranchRequestService::submit(std::vector<BranchOrderLine> lines,
+                                                                              QString notes, QDateTime now) {
+    return submitBranchOrder(container_, BranchOrderKind::Request, std::move(lines), std::move(notes), std::move(now));
+}
+
+QString BranchRequestService::stockMessage(const QString& name, qint64 available, qint64 total) {
+    return name + submissionTr(" has only ") + QString::number(available) +
+           submissionTr(" in stock. You cannot request ") + QString::number(total) + QStringLiteral(".");
+}
+
+QString BranchRequestService::orderNumberAt(qint64 msecsSinceEpoch) {
+    return QStringLiteral("BORD-") + QString::number(msecsSinceEpoch);
+}
+
+QCoro::Task<std::optional<SubmittedBranchOrder>> BranchReturnService::submit(std::vector<BranchOrderLine> lines,
+                                                                             QString notes, QDateTime now) {
+    return submitBranchOrder(container_, BranchOrderKind::Return, std::move(lines), std::move(notes), std::move(now));
+}
+
+QString BranchReturnService::stockMessage(const QString& name, qint64 available, qint64 total) {
+    return name + submissionTr(" has only ") + QString::number(available) +
+           submissionTr(" in stock. You cannot return ") + QString::number(total) + QStringLiteral(".");
+}
+
+QString BranchReturnService::orderNumberAt(qint64 msecsSinceEpoch) {
+    return QStringLiteral("RET-") + QString::number(msecsSinceEpoch);
+}
+
+}  // namespace vx
