@@ -1,0 +1,385 @@
+// The review of branch orders over a real database file and a real
+// synchronisation engine.
+#include "services/pos/branch_order_review.h"
+
+#include "core/providers/session_provider.h"
+#include "core/utils/exceptions.h"
+#include "data/local/tables/order_items_table.h"
+#include "data/local/tables/orders_table.h"
+#include "data/local/tables/sync_queue_table.h"
+#include "services/pos/branch_order_submission.h"
+
+#include "device_test.h"
+#include "pos_rows.h"
+#include "session_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vx {
+namespace {
+
+using test::runTask;
+using test::storePosProduct;
+using json = nlohmann::ordered_json;
+
+const QDateTime kReviewedAt(QDate(2025, 11, 4), QTime(16, 5, 12));
+const QString kBranch = QStringLiteral("br-2");
+
+class BranchOrderReviewTest : public test::DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        storeTokens();
+        waitForSessionLoaded();
+        runTask(container.read(sessionNotifierProvider).save(test::anAdmin()));
+    }
+
+    // A pending order "o1" of business "b1" from branch "br-2" (none: no branch).
+    void storeOrder(bool isReturn, bool reserved, std::optional<QString> branch = kBranch) {
+        db::OrdersCompanion optional;
+        optional.branchId = std::move(branch);
+        optional.userId = std::optional<QString>(QStringLiteral("u7"));
+        optional.status = QStringLiteral("pending");
+        optional.isReturn = isReturn;
+        optional.stockReserved = reserved;
+        runTask(db->insert(db->orders(),
+                           db::OrdersCompanion::insert(QStringLiteral("o1"), QStringLiteral("b1"),
+                                                       isReturn ? QStringLiteral("RET-1") : QStringLiteral("BORD-1"),
+                                                       optional)));
+    }
+    void storeItem(const QString& id, const QString& productId, const QString& name, qint64 quantity) {
+        db::OrderItemsCompanion optional;
+        optional.quantity = quantity;
+        runTask(db->insert(db->orderItems(),
+                           db::OrderItemsCompanion::insert(id, QStringLiteral("o1"), productId, name, optional)));
+    }
+
+    void review(const QString& status, std::map<QString, qint64> quantities = {}) {
+        runTask(BranchOrderReviewService(container).updateStatus(QStringLiteral("o1"), status, std::move(quantities),
+                                                                 kReviewedAt));
+    }
+    std::optional<QString> refusalOf(const QString& status, std::map<QString, qint64> quantities = {}) {
+        try {
+            review(status, std::move(quantities));
+        } catch (const Exception& e) {
+            return e.message();
+        }
+        return std::nullopt;
+    }
+
+    db::Order order() {
+        db::Query byId;
+        byId.where = db->orders().id().equals(QStringLiteral("o1"));
+        return runTask(db->getSingle(db->orders(), byId));
+    }
+    qint64 itemQuantity(const QString& id) {
+        db::Query byId;
+        byId.where = db->orderItems().id().equals(id);
+        return runTask(db->getSingle(db->orderItems(), byId)).quantity;
+    }
+    std::vector<db::Product> productsNamed(const QString& name) {
+        db::Query q;
+        q.where = db->products().name().equals(name);
+        return runTask(db->select(db->products(), q));
+    }
+    qint64 stockOf(const QString& id) {
+        db::Query byId;
+        byId.where = db->products().id().equals(id);
+        return runTask(db->getSingle(db->products(), byId)).quantity;
+    }
+    std::vector<db::SyncQueueData> queueRows() { return runTask(db->select(db->syncQueue())); }
+    void execute(const QString& sql) {
+        runTask(db->run([sql](db::Executor& ex) { ex.execute(sql); }));
+    }
+};
+
+std::vector<std::string> reviewedKeys(const json& object) {
+    std::vector<std::string> keys;
+    for (const auto& item : object.items()) keys.push_back(item.key());
+    return keys;
+}
+
+json reviewedPayload(const db::SyncQueueData& row) { return json::parse(row.payload.toStdString()); }
+
+// --- Approval of a request ---------------------------------------------------------
+
+TEST_F(BranchOrderReviewTest, ApprovedRequestSettlesTheReservationAndFillsTheBranch) {
+    // After the reservation: Widget 10 taken from 100, Bolt 5 from 20, Nut 4 from 9.
+    storePosProduct(*db, QStringLiteral("p-widget"), QStringLiteral("Widget"), 90, 700);
+    storePosProduct(*db, QStringLiteral("p-bolt"), QStringLiteral("Bolt"), 15);
+    storePosProduct(*db, QStringLiteral("p-bolt-2"), QStringLiteral("Bolt"), 2, 0.0, kBranch);
+    storePosProduct(*db, QStringLiteral("p-nut"), QStringLiteral("Nut"), 5);
+    storeOrder(false, true);
+    storeItem(QStringLiteral("i1"), QStringLiteral("p-widget"), QStringLiteral("Widget"), 10);
+    storeItem(QStringLiteral("i2"), QStringLiteral("p-bolt"), QStringLiteral("Bolt"), 5);
+    storeItem(QStringLiteral("i3"), QStringLiteral("p-nut"), QStringLiteral("Nut"), 4);
+
+    // Widget lowered to 6, Bolt raised to 7 (2 more from the main row), Nut approved with 0.
+    review(QStringLiteral("completed"), {{QStringLiteral("i1"), 6}, {QStringLiteral("i2"), 7}, {QStringLiteral("i3"), 0}});
+
+    EXPECT_EQ(stockOf(QStringLiteral("p-widget")), 94);
+    EXPECT_EQ(stockOf(QStringLiteral("p-bolt")), 13);
+    EXPECT_EQ(stockOf(QStringLiteral("p-bolt-2")), 9);
+    EXPECT_EQ(stockOf(QStringLiteral("p-nut")), 9);
+    EXPECT_EQ(itemQuantity(QStringLiteral("i1")), 6);
+    EXPECT_EQ(itemQuantity(QStringLiteral("i2")), 7);
+    EXPECT_EQ(itemQuantity(QStringLiteral("i3")), 0);
+
+    const auto widgets = productsNamed(QStringLiteral("Widget"));
+    ASSERT_EQ(widgets.size(), 2u);
+    const db::Product& copy = widgets[0].branchId ? widgets[0] : widgets[1];
+    EXPECT_EQ(copy.branchId, kBranch);
+    EXPECT_EQ(copy.businessId, QStringLiteral("b1"));
+    EXPECT_EQ(copy.quantity, 6);
+    EXPECT_EQ(copy.costPrice, Money::fromWhole(700));
+    EXPECT_EQ(copy.itemPurpose, QStringLiteral("resale"));
+    EXPECT_FALSE(copy.isSynced);
+    EXPECT_EQ(copy.createdAt, kReviewedAt);
+    const auto nuts = productsNamed(QStringLiteral("Nut"));
+    ASSERT_EQ(nuts.size(), 2u);  // a copy even for 0
+    EXPECT_EQ((nuts[0].branchId ? nuts[0] : nuts[1]).quantity, 0);
+
+    const db::Order settled = order();
+    EXPECT_EQ(settled.status, QStringLiteral("completed"));
+    EXPECT_FALSE(settled.stockReserved);
+    EXPECT_EQ(settled.updatedAt, kReviewedAt);
+    EXPECT_EQ(settled.paymentStatus, QStringLiteral("unpaid"));
+
+    const auto queued = queueRows();
+    const std::vector<std::pair<QString, QString>> expected{
+        {"order_items", "update"}, {"products", "update"}, {"products", "create"},  // Widget
+        {"order_items", "update"}, {"products", "update"}, {"products", "update"},  // Bolt
+        {"order_items", "update"}, {"products", "update"}, {"products", "create"},  // Nut
+        {"orders", "update"}};
+    ASSERT_EQ(queued.size(), expected.size());
+    for (size_t i = 0; i < queued.size(); ++i) {
+        EXPECT_EQ(queued[i].tableRef, expected[i].first) << i;
+        EXPECT_EQ(queued[i].actionType, expected[i].second) << i;
+        EXPECT_EQ(queued[i].businessId, QStringLiteral("b1"));
+        EXPECT_EQ(queued[i].userId, QStringLiteral("u1"));
+    }
+    const std::string at = kReviewedAt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString();
+    const json item = reviewedPayload(queued[0]);
+    EXPECT_EQ(reviewedKeys(item), (std::vector<std::string>{"id", "order_id", "quantity", "updated_at"}));
+    EXPECT_EQ(item["quantity"], json(6));
+    EXPECT_EQ(item["updated_at"], at);
+    const json main = reviewedPayload(queued[1]);
+    EXPECT_EQ(reviewedKeys(main), (std::vector<std::string>{"id", "business_id", "quantity", "updated_at"}));
+    EXPECT_EQ(main["quantity"], json(94));
+    const json created = reviewedPayload(queued[2]);
+    EXPECT_EQ(queued[2].recordId, copy.id);
+    EXPECT_EQ(reviewedKeys(created),
+              (std::vector<std::string>{"id", "business_id", "branch_id", "name", "description", "sku", "base_price",
+                                        "cost_price", "quantity", "min_stock", "category_id", "supplier_id",
+                                        "created_at", "updated_at"}));
+    EXPECT_EQ(created["quantity"], json(6));
+    EXPECT_TRUE(created["sku"].is_null());
+    const json branchCopy = reviewedPayload(queued[5]);
+    EXPECT_EQ(reviewedKeys(branchCopy),
+              (std::vector<std::string>{"id", "business_id", "branch_id", "quantity", "updated_at"}));
+    EXPECT_EQ(branchCopy["quantity"], json(9));
+    const json settledPayload = reviewedPayload(queued[9]);
+    EXPECT_EQ(reviewedKeys(settledPayload),
+              (std::vector<std::string>{"id", "business_id", "status", "stock_reserved", "updated_at"}));
+    EXPECT_EQ(settledPayload["status"], "completed");
+    EXPECT_EQ(settledPayload["stock_reserved"], json(false));
+}
+
+TEST_F(BranchOrderReviewTest, RequestWithoutBranchMovesOnlyTheMainRow) {
+    storePosProduct(*db, QStringLiteral("p-widget"), QStringLiteral("Widget"), 30);
+    storeOrder(false, false, std::nullopt);
+    storeItem(QStringLiteral("i1"), QStringLiteral("p-widget"), QStringLiteral("Widget"), 10);
+    review(QStringLiteral("completed"));
+    EXPECT_EQ(stockOf(QStringLiteral("p-widget")), 20);
+    EXPECT_EQ(productsNamed(QStringLiteral("Widget")).size(), 1u);
+    EXPECT_EQ(order().status, QStringLiteral("completed"));
+}
+
+// --- Approval of a return -------------------------------------------------------------
+
+struct ReturnCase {
+    const char* label;
+    bool mainRow;     // the business has a main row "Widget" (40)
+    bool branchItem;  // the item names the branch's row rather than the main row
+    qint64 expectedMain;
+    qint64 expectedBranch;
+};
+
+void PrintTo(const ReturnCase& c, std::ostream* os) { *os << c.label; }
+
+class ReturnApprovalTest : public BranchOrderReviewTest, public ::testing::WithParamInterface<ReturnCase> {};
+
+TEST_P(ReturnApprovalTest, MovesTheQuantityFromTheBranchToTheMainRow) {
+    const ReturnCase& c = GetParam();
+    if (c.mainRow) storePosProduct(*db, QStringLiteral("p-main"), QStringLiteral("Widget"), 40);
+    storePosProduct(*db, QStringLiteral("p-branch"), QStringLiteral("Widget"), 8, 0.0, kBranch);
+    storeOrder(true, false);
+    storeItem(QStringLiteral("i1"), c.branchItem ? QStringLiteral("p-branch") : QStringLiteral("p-main"),
+              QStringLiteral("Widget"), 5);
+
+    review(QStringLiteral("completed"), {{QStringLiteral("i1"), 3}});
+    if (c.mainRow) EXPECT_EQ(stockOf(QStringLiteral("p-main")), c.expectedMain);
+    EXPECT_EQ(stockOf(QStringLiteral("p-branch")), c.expectedBranch);
+    EXPECT_EQ(itemQuantity(QStringLiteral("i1")), 3);
+    EXPECT_EQ(order().status, QStringLiteral("completed"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReturnApprovalTest,
+                         ::testing::Values(ReturnCase{"ItemNamesTheMainRow", true, false, 43, 5},
+                                           ReturnCase{"ItemNamesTheBranchRow", true, true, 43, 5},
+                                           // The branch row stands in for the main row: it gains and gives.
+                                           ReturnCase{"NoMainRow", false, true, 0, 8}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// --- Rejection and cancellation ------------------------------------------------------
+
+TEST_F(BranchOrderReviewTest, CancellingAReservedRequestGivesTheStoredQuantitiesBackOnce) {
+    storePosProduct(*db, QStringLiteral("p-widget"), QStringLiteral("Widget"), 40);
+    storeOrder(false, true);
+    storeItem(QStringLiteral("i1"), QStringLiteral("p-widget"), QStringLiteral("Widget"), 10);
+
+    // The shown quantity plays no part: the reservation was the stored one.
+    review(QStringLiteral("cancelled"), {{QStringLiteral("i1"), 3}});
+    EXPECT_EQ(stockOf(QStringLiteral("p-widget")), 50);
+    EXPECT_EQ(itemQuantity(QStringLiteral("i1")), 10);
+    EXPECT_EQ(order().status, QStringLiteral("cancelled"));
+    EXPECT_FALSE(order().stockReserved);
+    const auto queued = queueRows();
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued[0].tableRef, QStringLiteral("products"));
+    EXPECT_EQ(reviewedPayload(queued[0])["quantity"], json(50));
+    EXPECT_EQ(queued[1].tableRef, QStringLiteral("orders"));
+
+    // A second sheet still open on the same order cannot give it back again.
+    EXPECT_EQ(refusalOf(QStringLiteral("cancelled")), BranchOrderReviewService::changedElsewhere());
+    EXPECT_EQ(stockOf(QStringLiteral("p-widget")), 50);
+    EXPECT_EQ(queueRows().size(), 2u);
+}
+
+TEST_F(BranchOrderReviewTest, RejectingAReturnChangesOnlyTheOrder) {
+    storePosProduct(*db, QStringLiteral("p-branch"), QStringLiteral("Widget"), 8, 0.0, kBranch);
+    storeOrder(true, false);
+    storeItem(QStringLiteral("i1"), QStringLiteral("p-branch"), QStringLiteral("Widget"), 5);
+    review(QStringLiteral("cancelled"));
+    EXPECT_EQ(stockOf(QStringLiteral("p-branch")), 8);
+    EXPECT_EQ(order().status, QStringLiteral("cancelled"));
+    ASSERT_EQ(queueRows().size(), 1u);
+    EXPECT_EQ(queueRows().front().tableRef, QStringLiteral("orders"));
+}
+
+// --- Refusals: nothing changes ----------------------------------------------------------
+
+struct ReviewRefusal {
+    const char* label;
+    const char* status;
+    std::vector<const char*> before;  // SQL run on the standard order
+    std::map<QString, qint64> quantities;
+    QString message;
+};
+
+void PrintTo(const ReviewRefusal& c, std::ostream* os) { *os << c.label; }
+
+class ReviewRefusalTest : public BranchOrderReviewTest, public ::testing::WithParamInterface<ReviewRefusal> {};
+
+// A pending request of branch "br-2" (not reserved unless a case says so):
+// Bolt 2 (main row 20 and branch copy 3: fine either way), then Widget 10
+// (main row 50, branch copy 5).
+TEST_P(ReviewRefusalTest, ChangesNothing) {
+    const ReviewRefusal& c = GetParam();
+    storePosProduct(*db, QStringLiteral("p-bolt"), QStringLiteral("Bolt"), 20);
+    storePosProduct(*db, QStringLiteral("p-bolt-copy"), QStringLiteral("Bolt"), 3, 0.0, kBranch);
+    storePosProduct(*db, QStringLiteral("p-main"), QStringLiteral("Widget"), 50);
+    storePosProduct(*db, QStringLiteral("p-copy"), QStringLiteral("Widget"), 5, 0.0, kBranch);
+    storeOrder(false, false);
+    storeItem(QStringLiteral("i0"), QStringLiteral("p-bolt"), QStringLiteral("Bolt"), 2);
+    storeItem(QStringLiteral("i1"), QStringLiteral("p-main"), QStringLiteral("Widget"), 10);
+    for (const char* sql : c.before) execute(QString::fromUtf8(sql));
+    const db::Order before = order();
+    const qint64 mainBefore = stockOf(QStringLiteral("p-main"));
+    const qint64 copyBefore = stockOf(QStringLiteral("p-copy"));
+
+    EXPECT_EQ(refusalOf(QString::fromUtf8(c.status), c.quantities), c.message);
+    const db::Order after = order();
+    EXPECT_EQ(after.status, before.status);
+    EXPECT_EQ(after.stockReserved, before.stockReserved);
+    EXPECT_EQ(stockOf(QStringLiteral("p-bolt")), 20);
+    EXPECT_EQ(stockOf(QStringLiteral("p-main")), mainBefore);
+    EXPECT_EQ(stockOf(QStringLiteral("p-copy")), copyBefore);
+    EXPECT_EQ(stockOf(QStringLiteral("p-bolt-copy")), 3);
+    EXPECT_EQ(itemQuantity(QStringLiteral("i0")), 2);
+    EXPECT_EQ(itemQuantity(QStringLiteral("i1")), 10);
+    EXPECT_EQ(productsNamed(QStringLiteral("Widget")).size(), 2u);
+    EXPECT_TRUE(queueRows().empty());
+}
+
+const char* const kReturnOrder = "UPDATE orders SET is_return = 1, order_number = 'RET-1'";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReviewRefusalTest,
+    ::testing::Values(
+        ReviewRefusal{"ReservedRaisedBeyondTheMainRow",
+                      "completed",
+                      {"UPDATE orders SET stock_reserved = 1", "UPDATE products SET quantity = 3 WHERE id = 'p-main'"},
+                      {{QStringLiteral("i1"), 14}},
+                      "Widget has only 3 extra in main stock."},
+        ReviewRefusal{"UnreservedBeyondTheMainRow",
+                      "completed",
+                      {"UPDATE products SET quantity = 9 WHERE id = 'p-main'"},
+                      {},
+                      "Widget has only 9 extra in main stock."},
+        ReviewRefusal{"ReturnOfMoreThanTheNamedRowHolds",
+                      "completed",
+                      {kReturnOrder, "UPDATE order_items SET product_id = 'p-copy' WHERE id = 'i1'"},
+                      {},
+                      "Widget has only 5 in stock. You cannot return 10."},
+        ReviewRefusal{"ReturnTheBranchCopyCannotGive",
+                      "completed",
+                      {kReturnOrder, "UPDATE products SET quantity = 4 WHERE id = 'p-copy'"},
+                      {},
+                      "Widget has only 4 in stock. You cannot return 10."},
+        ReviewRefusal{"ReturnWithoutBranchCopy",
+                      "completed",
+                      {kReturnOrder, "UPDATE products SET is_deleted = 1 WHERE id = 'p-copy'"},
+                      {},
+                      "Widget has only 0 in stock. You cannot return 10."},
+        ReviewRefusal{"OrderCompletedElsewhere",
+                      "cancelled",
+                      {"UPDATE orders SET status = 'completed'"},
+                      {},
+                      BranchOrderReviewService::changedElsewhere()},
+        ReviewRefusal{"OrderDeletedElsewhere",
+                      "completed",
+                      {"UPDATE orders SET is_deleted = 1"},
+                      {},
+                      BranchOrderReviewService::changedElsewhere()},
+        ReviewRefusal{"OrderOfAnotherBusiness",
+                      "completed",
+                      {"UPDATE orders SET business_id = 'b2'"},
+                      {},
+                      BranchOrderReviewService::changedElsewhere()},
+        ReviewRefusal{"ProductOfAnotherBusiness",
+                      "completed",
+                      {"UPDATE products SET business_id = 'b2' WHERE id = 'p-bolt'", kReturnOrder},
+                      {},
+                      "Bolt has only 0 in stock. You cannot return 2."},
+        ReviewRefusal{"QueueWriteFails",
+                      "completed",
+                      {"CREATE TRIGGER refuse_queue BEFORE INSERT ON sync_queue "
+                       "WHEN NEW.table_name = 'orders' BEGIN SELECT RAISE(ABORT, 'queue full'); END"},
+                      {},
+                      "queue full"},
+        ReviewRefusal{"NeitherApprovalNorCancellation",
+                      "pending",
+                      {},
+                      {},
+                      "A branch order can only be completed or cancelled."}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace vx
