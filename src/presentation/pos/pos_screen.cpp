@@ -54,10 +54,16 @@ class PosCardDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // The card's size with its gap, as the view lays cards out.
+    QSize cell;
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return cell; }
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QRectF card = QRectF(option.rect).adjusted(6, 6, -6, -6);
+        if (card.width() <= 0 || card.height() <= 0) return;
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        const QRectF card = QRectF(option.rect).adjusted(6, 6, -6, -6);
         const qint64 inCart = index.data(PosProductModel::InCartRole).toLongLong();
         const bool focused = option.state & QStyle::State_HasFocus;
         painter->setPen(QPen(inCart > 0 || focused ? kPosAccent : QColor(0xdd, 0xdd, 0xdd), inCart > 0 ? 2 : 1));
@@ -235,7 +241,8 @@ PosScreen::PosScreen(ProviderContainer& container, PrintTarget* target, PrinterS
     products_->setSelectionMode(QAbstractItemView::SingleSelection);
     products_->setFrameShape(QFrame::NoFrame);
     products_->setModel(model_);
-    products_->setItemDelegate(new PosCardDelegate(products_));
+    cards_ = new PosCardDelegate(products_);
+    products_->setItemDelegate(static_cast<PosCardDelegate*>(cards_));
     connect(products_, &QListView::clicked, this, [this](const QModelIndex& i) { tapProductAt(i.row()); });
     connect(products_, &QListView::activated, this, [this](const QModelIndex& i) { tapProductAt(i.row()); });
     auto* loading = new QProgressBar(productStack_);
@@ -338,7 +345,6 @@ PosScreen::PosScreen(ProviderContainer& container, PrintTarget* target, PrinterS
     auto* customerRow = new QHBoxLayout;
     customer_ = new QLineEdit(cartPanel_);
     customer_->setPlaceholderText(tr("Search by name or phone…"));
-    customer_->addAction(appIcon(AppIcon::Eye, QColor(0x88, 0x88, 0x88), 16), QLineEdit::LeadingPosition);
     nameByCaption(customer_, customerCaption);
     customer_->installEventFilter(this);
     connect(customer_, &QLineEdit::textEdited, controller_, &PosController::setCustomerText);
@@ -429,8 +435,10 @@ void PosScreen::applyWidth() {
     }
     const int cardWidth = wide_ ? 210 : 175;
     const double ratio = wide_ ? 0.95 : 0.82;
-    products_->setGridSize(QSize(cardWidth + 12, int(cardWidth / ratio) + 12));
+    static_cast<PosCardDelegate*>(cards_)->cell = QSize(cardWidth + 12, int(cardWidth / ratio) + 12);
+    products_->setGridSize(static_cast<PosCardDelegate*>(cards_)->cell);
     products_->setSpacing(0);
+    products_->doItemsLayout();
 }
 
 void PosScreen::resizeEvent(QResizeEvent* event) {

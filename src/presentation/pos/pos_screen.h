@@ -120,6 +120,7 @@ private:
     QLineEdit* search_ = nullptr;
     QStackedWidget* productStack_ = nullptr;
     QListView* products_ = nullptr;
+    QObject* cards_ = nullptr;  // the cards' delegate
     QLabel* productsMessage_ = nullptr;
     QLabel* cartCount_ = nullptr;
     QPushButton* clearCart_ = nullptr;

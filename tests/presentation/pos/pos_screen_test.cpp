@@ -5,6 +5,7 @@
 #include "core/providers/session_provider.h"
 #include "data/local/tables/customers_table.h"
 #include "data/local/tables/orders_table.h"
+#include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/choice_box.h"
 
@@ -145,6 +146,14 @@ TEST_F(PosScreenTest, ANarrowWindowStacksTheCartBelowTheProducts) {
     screen.resize(1000, 900);
     EXPECT_TRUE(screen.isWide());
     screen.controller().clearCart();
+}
+
+TEST_F(PosScreenTest, ThePosRouteBuildsThisScreen) {
+    const RouteMatch match = appPages().match(QStringLiteral("/pos"));
+    const PageDefinition* page = appPages().find(QStringLiteral("/pos"));
+    ASSERT_NE(page, nullptr);
+    std::unique_ptr<QWidget> screen(page->build(PageContext{container, match, *page}));
+    EXPECT_NE(qobject_cast<PosScreen*>(screen.get()), nullptr);
 }
 
 }  // namespace
