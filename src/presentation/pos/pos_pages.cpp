@@ -1,6 +1,7 @@
 // The point of sale and the orders, the branches' stock requests among them.
 #include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
+#include "presentation/pos/pos_screen.h"
 #include "services/auth/permission_keys.h"
 
 namespace vx::pages {
@@ -9,7 +10,8 @@ std::vector<PageDefinition> posPages() {
     using namespace permission_keys;
     return {
         {.path = "/pos", .screen = "PosScreen", .permissionKey = kSalesCreate, .title = "POS",
-         .parent = "/financials", .build = placeholderPage()},
+         .parent = "/financials",
+         .build = [](const PageContext& c) -> QWidget* { return new PosScreen(c.container); }},
         {.path = "/orders", .screen = "OrdersScreen", .permissionKey = kSalesView, .title = "Dashboard",
          .parent = "/dashboard", .build = placeholderPage()},
         {.path = "/orders/:id", .screen = "OrderDetailScreen", .permissionKey = kSalesView, .title = "Dashboard",

@@ -21,7 +21,8 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
     // The entry pages are real screens over a full container; their own tests cover them.
     const QSet<QString> realScreens{QStringLiteral("SplashScreen"), QStringLiteral("LoginScreen"),
                                     QStringLiteral("RegisterScreen"), QStringLiteral("DashboardMenuScreen"),
-                                    QStringLiteral("TourGuideScreen")};
+                                    QStringLiteral("TourGuideScreen"),
+                                    QStringLiteral("PosScreen")};
     for (const RouteDef& route : appPages().routes()->routes()) {
         SCOPED_TRACE(route.pattern);
         if (realScreens.contains(QString::fromLatin1(route.screen))) continue;
@@ -66,7 +67,6 @@ TEST(ScreenFactory, ScreensReceiveTheArgumentsOfTheLocation) {
         {"/analytics/balance", "FinancialStatementScreen", "Balance Sheet", {"kind: balance"}},
         {"/analytics/cashflow", "FinancialStatementScreen", "Cash Flow", {"kind: cashflow"}},
         {"/finance/petty-cash", "FinanceComponentScreen", "Finance Component", {"componentId: petty-cash"}},
-        {"/pos", "PosScreen", "Point of Sale", {}},
         {"/analytics/pnl", "PnlReportScreen", "Profit and Loss Report", {}},
         {"/settings", "SettingsScreen", "Settings", {}},
     };
@@ -104,7 +104,7 @@ TEST_F(ScreenFactoryPageTest, GuardedPagesComeInTheirGate) {
     };
     const Case cases[] = {
         {"/settings", "", false},
-        {"/pos", "sales.create", false},
+        {"/orders", "sales.view", false},
         {"/permissions", "admin.permissions", true},
     };
     for (const Case& c : cases) {

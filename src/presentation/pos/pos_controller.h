@@ -1,0 +1,174 @@
+#pragma once
+
+#include "core/providers/provider_container.h"
+#include "core/providers/value_notifier.h"
+#include "core/utils/money.h"
+#include "data/local/app_database.h"
+#include "data/local/tables/customers_table.h"
+#include "data/local/tables/products_table.h"
+#include "services/pos/cart.h"
+#include "services/pos/checkout_service.h"
+#include "services/print/print_service.h"
+#include "services/products/price_tier_resolver.h"
+
+#include <QCoroTask>
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vx {
+
+// The product search text of the point of sale, kept for the whole run.
+extern const Provider<ValueNotifier<QString>> posSearchProvider;
+
+// The tier price of one unit of each offered product, by product id.
+using DefaultPrices = QHash<QString, ResolvedPrice>;
+
+// Computes the default prices of every product the session sells, in one
+// read: the offered rows and the main rows they may borrow tiers from, joined
+// with their active tiers. Gives what PriceTierResolver::resolve would give
+// for each product at quantity 1 without the base-price fallback.
+QCoro::Task<DefaultPrices> loadDefaultPrices(db::AppDatabase& database, AppSession session);
+
+// The rows the session sells from: its branch's rows for a non-administrator
+// with a branch, the main rows otherwise; sellable and not deleted, by name.
+std::vector<db::Product> offeredProducts(db::Executor& ex, const db::ProductsTable& products,
+                                         const AppSession& session);
+
+// The state and the actions of the point-of-sale screen, without widgets.
+// The cart and the search text live in the container; everything else
+// starts over with each controller.
+class PosController : public QObject {
+    Q_OBJECT
+public:
+    static const QStringList& paymentMethods();
+
+    // `target` and `settings` must outlive the controller's receipts.
+    PosController(ProviderContainer& container, PrintTarget& target, PrinterSettingsService& settings,
+                  QObject* parent = nullptr);
+    ~PosController() override;
+
+    ProviderContainer& container() const { return container_; }
+    CartNotifier& cart() const { return cart_; }
+
+    // --- Products ------------------------------------------------------------
+    // The offered products that match the search text.
+    const std::vector<db::Product>& products() const { return visible_; }
+    bool productsLoading() const { return loading_; }
+    // The failed product read's text; empty when it did not fail.
+    const QString& productsError() const { return productsError_; }
+    const DefaultPrices& defaultPrices() const { return prices_; }
+    bool pricesReady() const { return pricesReady_; }
+    // The default price of the product when it names a tier.
+    std::optional<ResolvedPrice> tierPrice(const QString& productId) const;
+    QString searchText() const;
+    void setSearchText(const QString& text);
+
+    // --- Cart ----------------------------------------------------------------
+    qint64 unitsInCart(const QString& productId) const;
+    qint64 cartUnits() const;
+    // The requests of the screen, with their checks first.
+    QCoro::Task<void> tapProduct(db::Product product);
+    QCoro::Task<void> increment(QString productId);
+    QCoro::Task<void> decrement(QString productId);
+    // The quantity dialog's "Set": text that is no whole number keeps the
+    // line's quantity.
+    QCoro::Task<void> setQuantityText(QString productId, QString text);
+    void removeLine(const QString& productId);
+    void clearCart();
+
+    // --- Sale ----------------------------------------------------------------
+    const QString& discountText() const { return discountText_; }
+    // The field's text as a number; 0 when it is not one.
+    double discount() const { return discount_; }
+    void setDiscountText(const QString& text);
+    Money subtotal() const { return cart_.subtotal(); }
+    Money total() const;
+
+    const QString& paymentMethod() const { return paymentMethod_; }
+    void setPaymentMethod(const QString& method);
+
+    const QDateTime& saleDate() const { return saleDate_; }
+    bool saleDateIsToday() const;
+    void setSaleDateToNow();
+    // A picked day at the current hour and minute, 0 seconds.
+    void pickSaleDay(const QDate& day);
+    QDate firstPickableDay() const { return QDate(2020, 1, 1); }
+    QDateTime lastPickableTime() const;
+
+    // --- Customer ------------------------------------------------------------
+    const std::optional<QString>& customerId() const { return customerId_; }
+    const QString& customerName() const { return customerName_; }
+    const QString& customerText() const { return customerText_; }
+    const std::vector<db::Customer>& matchingCustomers() const { return matching_; }
+    bool suggestionsShown() const { return suggestionsShown_ && !customerText_.isEmpty(); }
+    // The field was tapped: loads the customers again and shows the suggestions.
+    QCoro::Task<void> openCustomerField();
+    QCoro::Task<void> loadCustomers();
+    void setCustomerText(const QString& text);
+    void selectCustomer(const db::Customer& customer);
+    void clearCustomer();
+    void addCustomer(const db::Customer& customer);
+
+    // --- Checkout ------------------------------------------------------------
+    bool processing() const { return processing_; }
+    bool canCompleteSale() const { return !cart_.isEmpty() && !processing_; }
+    // Completes the sale and prints its receipt. The checkout's refusals show
+    // in red and leave everything as it was; other failures reach the caller
+    // with the processing flag cleared.
+    QCoro::Task<void> checkout();
+
+    static ReceiptContent receiptOf(const AppSession& session, const CompletedSale& sale);
+
+signals:
+    void productsChanged();
+    void pricesChanged();
+    void cartChanged();
+    void saleChanged();
+    void customersChanged();
+
+private:
+    void followSession();
+    void applySearch();
+    void showMessage(int kind, const QString& text);
+    std::optional<AppSession> session() const;
+    std::optional<CartLine> lineOf(const QString& productId) const;
+
+    ProviderContainer& container_;
+    CartNotifier& cart_;
+    PrintTarget& target_;
+    PrinterSettingsService& settings_;
+    PriceTierResolver resolver_;
+
+    db::QueryWatch watch_;
+    std::shared_ptr<const std::vector<db::Product>> all_;
+    std::vector<db::Product> visible_;
+    bool loading_ = true;
+    QString productsError_;
+    DefaultPrices prices_;
+    bool pricesReady_ = false;
+    int pricesRun_ = 0;
+
+    QString discountText_ = QStringLiteral("0");
+    double discount_ = 0.0;
+    QString paymentMethod_ = QStringLiteral("Cash");
+    QDateTime saleDate_;
+
+    std::optional<QString> customerId_;
+    QString customerName_;
+    QString customerText_;
+    std::vector<db::Customer> customers_;
+    std::vector<db::Customer> matching_;
+    bool suggestionsShown_ = false;
+
+    bool processing_ = false;
+};
+
+}  // namespace vx

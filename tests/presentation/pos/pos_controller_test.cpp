@@ -1,0 +1,346 @@
+// The point of sale's state and actions, without clicking: a real database
+// file, the real cart and checkout, a recording print target.
+#include "presentation/pos/pos_controller.h"
+
+#include "core/providers/session_provider.h"
+#include "data/local/tables/customers_table.h"
+#include "data/local/tables/orders_table.h"
+#include "presentation/kit/app/window_messages.h"
+
+#include "../../services/pos/pos_rows.h"
+#include "app_test.h"
+#include "pos_test_support.h"
+#include "session_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <QSettings>
+
+#include <memory>
+#include <vector>
+
+namespace vx {
+namespace {
+
+using test::runTask;
+using test::storePosProduct;
+using test::storePosTier;
+using test::waitUntil;
+
+class PosControllerTest : public test::AppContainerTest {
+protected:
+    void SetUp() override {
+        AppContainerTest::SetUp();
+        storeTokens();
+        waitForSessionLoaded();
+        store = std::make_unique<QSettings>(tempPath() + QStringLiteral("/printer.ini"), QSettings::IniFormat);
+        settings = std::make_unique<PrinterSettingsService>(*store);
+        connect();
+    }
+
+    void connect() {
+        QObject::connect(&container.read(windowMessagesProvider), &WindowMessages::messageShown, &context,
+                         [this](MessageKind kind, const QString& text, int) { messages.push_back({kind, text}); });
+    }
+
+    void signIn(AppSession session) { runTask(container.read(sessionNotifierProvider).save(std::move(session))); }
+
+    // A controller whose products and default prices have arrived.
+    std::unique_ptr<PosController> open() {
+        auto controller = std::make_unique<PosController>(container, target, *settings);
+        EXPECT_TRUE(waitUntil([&] { return !controller->productsLoading() && controller->pricesReady(); }));
+        return controller;
+    }
+
+    QStringList names(const PosController& c) const {
+        QStringList out;
+        for (const auto& p : c.products()) out << p.name;
+        return out;
+    }
+
+    db::Product product(const PosController& c, const QString& name) const {
+        for (const auto& p : c.products()) {
+            if (p.name == name) return p;
+        }
+        ADD_FAILURE() << "no product " << name.toStdString();
+        return {};
+    }
+
+    QString lastMessage() const { return messages.empty() ? QString() : messages.back().second; }
+
+    void storeCustomer(const QString& id, const QString& name, std::optional<QString> phone) {
+        db::CustomersCompanion optional;
+        optional.phone = std::move(phone);
+        runTask(db->insert(db->customers(), db::CustomersCompanion::insert(id, QStringLiteral("b1"), name, optional)));
+    }
+
+    QObject context;
+    std::vector<std::pair<MessageKind, QString>> messages;
+    test::RecordingPrintTarget target;
+    std::unique_ptr<QSettings> store;
+    std::unique_ptr<PrinterSettingsService> settings;
+};
+
+// Tiers of every kind the resolver tells apart: the one pass gives what the
+// resolver gives product by product.
+TEST_F(PosControllerTest, DefaultPricesAgreeWithTheResolverForEverySeller) {
+    storePosProduct(*db, "m-sugar", "Sugar", 5);
+    storePosTier(*db, "t1", "m-sugar", 1, 9, 1000);
+    storePosTier(*db, "t2", "m-sugar", 10, std::nullopt, 800);
+    storePosProduct(*db, "m-bulk", "Bulk rice", 5);
+    storePosTier(*db, "t3", "m-bulk", 5, std::nullopt, 700);  // from 5 units only
+    storePosProduct(*db, "m-none", "Salt", 5);
+    storePosProduct(*db, "m-tie", "Tea", 5);
+    storePosTier(*db, "t4", "m-tie", 1, std::nullopt, 300);
+    storePosTier(*db, "t5", "m-tie", 1, std::nullopt, 350);  // equal minimum: the earlier one wins
+    // Branch copies: one borrows its main row's tiers (name compared loosely),
+    // one has its own, one has a tier of its branch beside a tier for all.
+    storePosProduct(*db, "k-sugar", " SUGAR ", 3, 0, QStringLiteral("br-1"));
+    storePosProduct(*db, "k-tea", "Tea", 3, 0, QStringLiteral("br-1"));
+    storePosTier(*db, "t6", "k-tea", 1, std::nullopt, 400);
+    storePosProduct(*db, "k-milk", "Milk", 3, 0, QStringLiteral("br-1"));
+    storePosTier(*db, "t7", "k-milk", 1, std::nullopt, 500);
+    {
+        db::PriceTiersCompanion own;
+        own.branchId = QStringLiteral("br-1");
+        own.price = Money::fromWhole(450);
+        own.isActive = true;
+        runTask(db->insert(db->priceTiers(), db::PriceTiersCompanion::insert("t8", "b1", "k-milk", "Branch", own)));
+        db::PriceTiersCompanion inactive;
+        inactive.price = Money::fromWhole(1);
+        inactive.isActive = false;
+        runTask(db->insert(db->priceTiers(), db::PriceTiersCompanion::insert("t9", "b1", "m-none", "Old", inactive)));
+    }
+
+    const std::vector<AppSession> sellers{test::anAdmin(), test::anAdmin().branch(QStringLiteral("br-1")),
+                                          test::anEmployee().branch(QStringLiteral("br-1")), test::anEmployee()};
+    for (const AppSession& seller : sellers) {
+        SCOPED_TRACE(seller.role.toStdString() + " at " + seller.branchId.value_or("no branch").toStdString());
+        const DefaultPrices prices = runTask(loadDefaultPrices(*db, seller));
+        const auto products = db->products();
+        auto offered = runTask(db->run([products, seller](db::Executor& ex) { return offeredProducts(ex, products, seller); }));
+        ASSERT_EQ(prices.size(), qsizetype(offered.size()));
+        for (const db::Product& p : offered) {
+            const ResolvedPrice expected = runTask(PriceTierResolver(*db).resolve(seller.branchId, "b1", p.id, 1, false));
+            EXPECT_EQ(prices.value(p.id), expected) << p.id.toStdString();
+        }
+    }
+    const DefaultPrices branch = runTask(loadDefaultPrices(*db, test::anEmployee().branch(QStringLiteral("br-1"))));
+    EXPECT_EQ(branch.value("k-sugar").priceTierId, QStringLiteral("t1"));
+    EXPECT_EQ(branch.value("k-milk").priceTierId, QStringLiteral("t8"));
+    const DefaultPrices main = runTask(loadDefaultPrices(*db, test::anAdmin()));
+    EXPECT_EQ(main.value("m-tie").priceTierId, QStringLiteral("t4"));
+    EXPECT_FALSE(main.value("m-bulk").priceTierId);
+    EXPECT_FALSE(main.value("m-none").priceTierId);
+}
+
+TEST_F(PosControllerTest, EachSellerSeesTheirRowsAndTheSearchIgnoresCase) {
+    storePosProduct(*db, "m1", "Fresh milk", 4);
+    storePosProduct(*db, "m2", "Bread", 4);
+    storePosProduct(*db, "b1-copy", "Fresh milk", 2, 0, QStringLiteral("br-1"));
+    storePosProduct(*db, "m3", "Hidden", 4);
+    db::ProductsCompanion unsellable;
+    unsellable.isSellable = false;
+    runTask(db->update(db->products(), db->products().id().equals("m3"), unsellable));
+
+    struct Case {
+        AppSession session;
+        QStringList names;
+        QString firstId;
+    };
+    const std::vector<Case> cases{
+        {test::anAdmin().branch(QStringLiteral("br-1")), {"Bread", "Fresh milk"}, "m2"},
+        {test::anEmployee(), {"Bread", "Fresh milk"}, "m2"},
+        {test::anEmployee().branch(QStringLiteral("br-1")), {"Fresh milk"}, "b1-copy"},
+    };
+    for (const Case& c : cases) {
+        signIn(c.session);
+        auto controller = open();
+        controller->setSearchText(QString());
+        EXPECT_EQ(names(*controller), c.names);
+        EXPECT_EQ(controller->products().front().id, c.firstId);
+    }
+
+    auto controller = open();
+    controller->setSearchText(QStringLiteral("MILK"));
+    EXPECT_EQ(names(*controller), QStringList{"Fresh milk"});
+    controller->setSearchText(QStringLiteral("cheese"));
+    EXPECT_TRUE(controller->products().empty());
+    // The search text outlives the screen.
+    auto again = open();
+    EXPECT_EQ(again->searchText(), QStringLiteral("cheese"));
+    EXPECT_TRUE(again->products().empty());
+    again->setSearchText(QString());
+
+    // A new product arrives in the list by itself.
+    storePosProduct(*db, "b1-new", "Apples", 1, 0, QStringLiteral("br-1"));
+    EXPECT_TRUE(waitUntil([&] { return names(*again) == QStringList({"Apples", "Fresh milk"}); }));
+}
+
+TEST_F(PosControllerTest, TheCartRequestsCheckTiersAndStockFirst) {
+    signIn(test::anAdmin());
+    storePosProduct(*db, "p1", "Soap", 3);
+    storePosTier(*db, "t1", "p1", 1, std::nullopt, 1500);
+    storePosProduct(*db, "p2", "Empty shelf", 0);
+    storePosTier(*db, "t2", "p2", 1, std::nullopt, 100);
+    storePosProduct(*db, "p3", "Untiered", 9);
+    storePosProduct(*db, "p4", "Oil", 10);
+    storePosTier(*db, "t4", "p4", 1, std::nullopt, 2000);
+    auto c = open();
+
+    runTask(c->tapProduct(product(*c, "Untiered")));
+    EXPECT_EQ(lastMessage(), QStringLiteral("Untiered has no applicable active price tier."));
+    EXPECT_EQ(messages.back().first, MessageKind::info);
+    runTask(c->tapProduct(product(*c, "Empty shelf")));
+    EXPECT_EQ(lastMessage(), QStringLiteral("Empty shelf has only 0 in stock. You cannot sell 1."));
+    EXPECT_EQ(messages.back().first, MessageKind::error);
+    EXPECT_TRUE(c->cart().isEmpty());
+
+    for (int i = 0; i < 3; ++i) runTask(c->tapProduct(product(*c, "Soap")));
+    messages.clear();
+    runTask(c->tapProduct(product(*c, "Soap")));
+    EXPECT_EQ(lastMessage(), QStringLiteral("Soap has only 3 in stock. You cannot sell 4."));
+    runTask(c->increment("p1"));
+    EXPECT_EQ(lastMessage(), QStringLiteral("Soap has only 3 in stock. You cannot sell 4."));
+    for (int i = 0; i < 2; ++i) runTask(c->tapProduct(product(*c, "Oil")));
+    EXPECT_EQ(c->cartUnits(), 5);
+    EXPECT_EQ(c->unitsInCart("p1"), 3);
+
+    // The quantity dialog: text that is no number keeps the quantity; too many is refused; 0 does nothing.
+    messages.clear();
+    runTask(c->setQuantityText("p4", QStringLiteral("lots")));
+    EXPECT_EQ(c->unitsInCart("p4"), 2);
+    EXPECT_TRUE(messages.empty());
+    runTask(c->setQuantityText("p4", QStringLiteral("11")));
+    EXPECT_EQ(lastMessage(), QStringLiteral("Oil has only 10 in stock. You cannot sell 11."));
+    runTask(c->setQuantityText("p4", QStringLiteral("0")));
+    EXPECT_EQ(c->unitsInCart("p4"), 2);
+    runTask(c->setQuantityText("p4", QStringLiteral("7")));
+    EXPECT_EQ(c->unitsInCart("p4"), 7);
+    runTask(c->decrement("p4"));
+    EXPECT_EQ(c->unitsInCart("p4"), 6);
+    c->removeLine("p4");
+    EXPECT_EQ(c->cartUnits(), 3);
+    c->clearCart();
+    EXPECT_TRUE(c->cart().isEmpty());
+}
+
+TEST_F(PosControllerTest, DiscountDateAndCustomerFollowWhatIsTyped) {
+    signIn(test::anAdmin());
+    storePosProduct(*db, "p1", "Soap", 3);
+    storePosTier(*db, "t1", "p1", 1, std::nullopt, 1500);
+    storeCustomer("c1", "Dan Okello", QStringLiteral("0772 000111"));
+    storeCustomer("c2", "Alice", std::nullopt);
+    auto c = open();
+    runTask(c->tapProduct(product(*c, "Soap")));
+
+    struct DiscountCase {
+        const char* text;
+        double discount;
+        qint64 total;
+    };
+    for (const DiscountCase& d : {DiscountCase{"abc", 0, 1500}, DiscountCase{"500", 500, 1000},
+                                  DiscountCase{"", 0, 1500}, DiscountCase{"2000", 2000, 0}}) {
+        c->setDiscountText(QString::fromLatin1(d.text));
+        EXPECT_EQ(c->discount(), d.discount) << d.text;
+        EXPECT_EQ(c->total(), Money::fromWhole(d.total)) << d.text;
+    }
+
+    EXPECT_TRUE(c->saleDateIsToday());
+    EXPECT_EQ(c->lastPickableTime(), clock->now().addDays(1));
+    c->pickSaleDay(clock->now().date().addDays(-3));
+    EXPECT_FALSE(c->saleDateIsToday());
+    EXPECT_EQ(c->saleDate().time(), QTime(clock->now().time().hour(), clock->now().time().minute()));
+    c->setSaleDateToNow();
+    EXPECT_TRUE(c->saleDateIsToday());
+
+    runTask(c->openCustomerField());
+    EXPECT_EQ(c->matchingCustomers().size(), 2u);
+    EXPECT_FALSE(c->suggestionsShown());  // an empty field shows none
+    c->setCustomerText(QStringLiteral("0772 0"));
+    ASSERT_EQ(c->matchingCustomers().size(), 1u);
+    EXPECT_TRUE(c->suggestionsShown());
+    c->setCustomerText(QStringLiteral("0772000"));
+    EXPECT_TRUE(c->matchingCustomers().empty());
+    c->setCustomerText(QStringLiteral("ALI"));
+    ASSERT_EQ(c->matchingCustomers().size(), 1u);
+    c->selectCustomer(c->matchingCustomers().front());
+    EXPECT_EQ(c->customerId(), QStringLiteral("c2"));
+    EXPECT_FALSE(c->suggestionsShown());
+    // Changing the text after a selection drops it.
+    c->setCustomerText(QStringLiteral("Alic"));
+    EXPECT_FALSE(c->customerId());
+    c->setDiscountText(QStringLiteral("0"));
+    runTask(c->checkout());
+    EXPECT_EQ(lastMessage(), QStringLiteral("Select a customer"));
+    EXPECT_FALSE(c->processing());
+    EXPECT_FALSE(c->cart().isEmpty());
+}
+
+TEST_F(PosControllerTest, ACompletedSaleResetsTheScreenAndPrintsItsReceipt) {
+    signIn(test::anAdmin());
+    storePosProduct(*db, "p1", "Soap", 3);
+    storePosTier(*db, "t1", "p1", 1, std::nullopt, 1500);
+    storeCustomer("c1", "Dan Okello", std::nullopt);
+    auto c = open();
+    runTask(c->tapProduct(product(*c, "Soap")));
+    runTask(c->tapProduct(product(*c, "Soap")));
+    runTask(c->loadCustomers());
+    c->selectCustomer(c->matchingCustomers().front());
+    c->setDiscountText(QStringLiteral("500"));
+    c->setPaymentMethod(QStringLiteral("Bank"));
+    c->pickSaleDay(QDate(2026, 1, 2));
+    const QDateTime saleDate = c->saleDate();
+    clock->advance(std::chrono::minutes(5));
+
+    runTask(c->checkout());
+    const QString number = CheckoutService::orderNumberAt(saleDate.toMSecsSinceEpoch());
+    EXPECT_EQ(lastMessage(), QStringLiteral("Sale ") + number + QStringLiteral(" complete"));
+    EXPECT_EQ(messages.back().first, MessageKind::success);
+    EXPECT_TRUE(c->cart().isEmpty());
+    EXPECT_FALSE(c->processing());
+    EXPECT_FALSE(c->customerId());
+    EXPECT_EQ(c->customerText(), QString());
+    EXPECT_EQ(c->discountText(), QStringLiteral("0"));
+    EXPECT_EQ(c->paymentMethod(), QStringLiteral("Bank"));
+    EXPECT_EQ(c->saleDate(), clock->now());
+
+    // No printer saved: the dialog, with the receipt of the sale.
+    ASSERT_EQ(target.dialogJobs.size(), 1u);
+    const QString text = test::pdfText(target.dialogJobs.front().pdf);
+    EXPECT_TRUE(text.contains(number)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("DanOkello"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("2,500"))) << text.toStdString();
+
+    const auto orders = runTask(db->select(db->orders()));
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders.front().customerId, QStringLiteral("c1"));
+}
+
+TEST_F(PosControllerTest, AFailedDirectPrintOffersTheDialogAndKeepsTheSale) {
+    signIn(test::anAdmin());
+    PrinterSettings printer;
+    printer.directPrint = true;
+    printer.printerUrl = QStringLiteral("ipp://localhost/printers/roll");
+    settings->save(printer);
+    target.direct = test::RecordingPrintTarget::Direct::Throws;
+    target.acceptDialogOffer = false;
+    storePosProduct(*db, "p1", "Soap", 3);
+    storePosTier(*db, "t1", "p1", 1, std::nullopt, 1500);
+    storeCustomer("c1", "Dan Okello", std::nullopt);
+    auto c = open();
+    runTask(c->tapProduct(product(*c, "Soap")));
+    runTask(c->loadCustomers());
+    c->selectCustomer(c->matchingCustomers().front());
+
+    runTask(c->checkout());
+    EXPECT_EQ(target.directJobs.size(), 1u);
+    ASSERT_EQ(target.offers.size(), 1u);
+    EXPECT_TRUE(target.offers.front().contains(QStringLiteral("out of paper")));
+    EXPECT_TRUE(target.dialogJobs.empty());
+    EXPECT_EQ(runTask(db->select(db->orders())).size(), 1u);
+    EXPECT_TRUE(lastMessage().startsWith(QStringLiteral("Sale POS-")));
+}
+
+}  // namespace
+}  // namespace vx
