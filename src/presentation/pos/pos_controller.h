@@ -8,6 +8,7 @@
 #include "data/local/tables/products_table.h"
 #include "services/pos/cart.h"
 #include "services/pos/checkout_service.h"
+#include "services/pos/pos_catalogue.h"
 #include "services/print/print_service.h"
 #include "services/products/price_tier_resolver.h"
 
@@ -27,20 +28,6 @@ namespace vx {
 
 // The product search text of the point of sale, kept for the whole run.
 extern const Provider<ValueNotifier<QString>> posSearchProvider;
-
-// The tier price of one unit of each offered product, by product id.
-using DefaultPrices = QHash<QString, ResolvedPrice>;
-
-// Computes the default prices of every product the session sells, in one
-// read: the offered rows and the main rows they may borrow tiers from, joined
-// with their active tiers. Gives what PriceTierResolver::resolve would give
-// for each product at quantity 1 without the base-price fallback.
-QCoro::Task<DefaultPrices> loadDefaultPrices(db::AppDatabase& database, AppSession session);
-
-// The rows the session sells from: its branch's rows for a non-administrator
-// with a branch, the main rows otherwise; sellable and not deleted, by name.
-std::vector<db::Product> offeredProducts(db::Executor& ex, const db::ProductsTable& products,
-                                         const AppSession& session);
 
 // The state and the actions of the point-of-sale screen, without widgets.
 // The cart and the search text live in the container; everything else

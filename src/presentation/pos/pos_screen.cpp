@@ -448,10 +448,7 @@ void PosScreen::resizeEvent(QResizeEvent* event) {
 
 bool PosScreen::eventFilter(QObject* watched, QEvent* event) {
     if (watched == customer_ && event->type() == QEvent::MouseButtonPress) {
-        QPointer<PosController> controller(controller_);
-        runScreenTask(this, [controller](ScreenScope&) -> QCoro::Task<void> {
-            if (controller) co_await controller->openCustomerField();
-        });
+        runAction([](PosController& c) { return c.openCustomerField(); });
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -514,22 +511,14 @@ void PosScreen::refreshCart() {
         };
         QPointer<PosController> controller(controller_);
         auto* minus = button(QStringLiteral("−"), tr("Fewer of %1").arg(who));
-        connect(minus, &QToolButton::clicked, this, [this, id] {
-            QPointer<PosController> c(controller_);
-            runScreenTask(this, [c, id](ScreenScope&) -> QCoro::Task<void> {
-                if (c) co_await c->decrement(id);
-            });
-        });
+        connect(minus, &QToolButton::clicked, this,
+                [this, id] { runAction([id](PosController& c) { return c.decrement(id); }); });
         auto* qty = button(QString::number(line.quantity), tr("Quantity of %1").arg(who));
         qty->setObjectName(QStringLiteral("posLineQuantity"));
         connect(qty, &QToolButton::clicked, this, [this, id] { openQuantityDialog(id); });
         auto* plus = button(QStringLiteral("+"), tr("More of %1").arg(who));
-        connect(plus, &QToolButton::clicked, this, [this, id] {
-            QPointer<PosController> c(controller_);
-            runScreenTask(this, [c, id](ScreenScope&) -> QCoro::Task<void> {
-                if (c) co_await c->increment(id);
-            });
-        });
+        connect(plus, &QToolButton::clicked, this,
+                [this, id] { runAction([id](PosController& c) { return c.increment(id); }); });
         auto* remove = button(QString(), tr("Remove %1").arg(who));
         remove->setIcon(appIcon(AppIcon::Close, kPosRed, 16));
         connect(remove, &QToolButton::clicked, controller_, [controller, id] {
@@ -578,10 +567,7 @@ void PosScreen::tapProductAt(int row) {
     const auto& products = controller_->products();
     if (row < 0 || size_t(row) >= products.size()) return;
     db::Product product = products[size_t(row)];
-    QPointer<PosController> c(controller_);
-    runScreenTask(this, [c, product](ScreenScope&) -> QCoro::Task<void> {
-        if (c) co_await c->tapProduct(product);
-    });
+    runAction([product](PosController& c) { return c.tapProduct(product); });
 }
 
 void PosScreen::openQuantityDialog(const QString& productId) {
@@ -604,10 +590,7 @@ void PosScreen::openQuantityDialog(const QString& productId) {
     dialog->setCancelButtonText(tr("Cancel"));
     dialog->setInputMethodHints(Qt::ImhDigitsOnly);
     connect(dialog, &QInputDialog::textValueSelected, this, [this, productId](const QString& text) {
-        QPointer<PosController> c(controller_);
-        runScreenTask(this, [c, productId, text](ScreenScope&) -> QCoro::Task<void> {
-            if (c) co_await c->setQuantityText(productId, text);
-        });
+        runAction([productId, text](PosController& c) { return c.setQuantityText(productId, text); });
     });
     dialog->open();
 }
@@ -637,9 +620,13 @@ void PosScreen::openDatePicker() {
 
 void PosScreen::completeSale() {
     if (!controller_->canCompleteSale()) return;
+    runAction([](PosController& c) { return c.checkout(); });
+}
+
+void PosScreen::runAction(std::function<QCoro::Task<void>(PosController&)> action) {
     QPointer<PosController> c(controller_);
-    runScreenTask(this, [c](ScreenScope&) -> QCoro::Task<void> {
-        if (c) co_await c->checkout();
+    runScreenTask(this, [c, action = std::move(action)](ScreenScope&) -> QCoro::Task<void> {
+        if (c) co_await action(*c);
     });
 }
 

@@ -7,6 +7,7 @@
 #include <QAbstractListModel>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QBoxLayout;
@@ -99,6 +100,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Runs one of the controller's actions as the screen's task: its failure
+    // is shown in the message bar, and nothing runs once the controller is gone.
+    void runAction(std::function<QCoro::Task<void>(PosController&)> action);
     void applyWidth();
     void refreshProducts();
     void refreshCart();

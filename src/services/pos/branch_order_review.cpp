@@ -7,6 +7,7 @@
 #include "data/local/tables/orders_table.h"
 #include "data/local/tables/products_table.h"
 #include "services/pos/branch_order_submission.h"
+#include "services/pos/order_rows.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
@@ -21,10 +22,6 @@ namespace vx {
 namespace {
 
 QString reviewTr(const char* text) { return QCoreApplication::translate("BranchOrderReview", text); }
-
-constexpr qint64 kReviewMaxStock = 999999;
-
-qint64 clampedStock(qint64 quantity) { return std::clamp<qint64>(quantity, 0, kReviewMaxStock); }
 
 // Everything the transaction needs, copied for the database worker.
 struct ReviewWrite {
@@ -64,7 +61,7 @@ public:
 
     // Stores the row's new stock and queues it with the given keys.
     void setStock(db::Product row, qint64 quantity, bool withBranch) const {
-        row.quantity = clampedStock(quantity);
+        row.quantity = pos::clampStock(quantity);
         row.updatedAt = w_.now;
         db::ProductsCompanion changed;
         changed.quantity = row.quantity;
@@ -86,7 +83,7 @@ public:
         copy.sku = source.sku;
         copy.basePrice = source.basePrice;
         copy.costPrice = source.costPrice;
-        copy.quantity = clampedStock(quantity);
+        copy.quantity = pos::clampStock(quantity);
         copy.minStock = source.minStock;
         copy.categoryId = source.categoryId;
         copy.supplierId = source.supplierId;

@@ -8,6 +8,7 @@
 #include "data/local/tables/products_table.h"
 #include "services/auth/permission_keys.h"
 #include "services/auth/permissions.h"
+#include "services/pos/order_rows.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
@@ -23,8 +24,6 @@ namespace {
 QString submissionTr(const char* text) { return QCoreApplication::translate("BranchOrderSubmission", text); }
 
 QString newBranchOrderUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
-
-constexpr qint64 kBranchMaxStock = 999999;
 
 enum class BranchOrderKind { Request, Return };
 
@@ -60,9 +59,8 @@ std::vector<ProductTotal> totalsOf(const std::vector<BranchOrderLine>& lines) {
     return totals;
 }
 
-QString branchOrderNumber(BranchOrderKind kind, qint64 msecs) {
-    return kind == BranchOrderKind::Request ? BranchRequestService::orderNumberAt(msecs)
-                                            : BranchReturnService::orderNumberAt(msecs);
+QString branchOrderPrefix(BranchOrderKind kind) {
+    return kind == BranchOrderKind::Request ? QStringLiteral("BORD-") : QStringLiteral("RET-");
 }
 
 // Checks the stock, stores the order, its items and (for a request) the
@@ -91,19 +89,14 @@ QString writeBranchOrder(db::Executor& ex, const BranchOrderWrite& w) {
         }
         if (isRequest) {
             db::Product lowered = *row;
-            lowered.quantity = std::clamp<qint64>(row->quantity - total.total, 0, kBranchMaxStock);
+            lowered.quantity = pos::clampStock(row->quantity - total.total);
             lowered.updatedAt = w.now;
             reserved.push_back(std::move(lowered));
         }
     }
 
-    // The first free number of the business from this millisecond on.
-    qint64 msecs = w.now.toMSecsSinceEpoch();
-    QString orderNumber = branchOrderNumber(w.kind, msecs);
-    while (ex.count(orders, orders.businessId().equals(session.businessId) &&
-                                orders.orderNumber().equals(orderNumber)) > 0) {
-        orderNumber = branchOrderNumber(w.kind, ++msecs);
-    }
+    const QString orderNumber =
+        pos::firstFreeOrderNumber(ex, session.businessId, branchOrderPrefix(w.kind), w.now.toMSecsSinceEpoch());
 
     const SyncContext context = SyncContext::of(session);
     db::OrdersCompanion order = db::OrdersCompanion::insert(w.orderId, session.businessId, orderNumber);
@@ -149,11 +142,10 @@ QString writeBranchOrder(db::Executor& ex, const BranchOrderWrite& w) {
         lowered.quantity = row.quantity;
         lowered.updatedAt = row.updatedAt;
         ex.update(products, products.id().equals(row.id), lowered);
-        db::Product queued = row;
-        queued.businessId = session.businessId;
+        // The row was read within the session's business.
         SyncNotifier::queueIn(
             ex, context, products, SyncAction::Update,
-            products.payloadOf(queued, {products.id(), products.businessId(), products.quantity(), products.updatedAt()}),
+            products.payloadOf(row, {products.id(), products.businessId(), products.quantity(), products.updatedAt()}),
             row.id);
     }
     return orderNumber;
@@ -208,7 +200,7 @@ QString BranchRequestService::stockMessage(const QString& name, qint64 available
 }
 
 QString BranchRequestService::orderNumberAt(qint64 msecsSinceEpoch) {
-    return QStringLiteral("BORD-") + QString::number(msecsSinceEpoch);
+    return pos::orderNumberAt(branchOrderPrefix(BranchOrderKind::Request), msecsSinceEpoch);
 }
 
 QCoro::Task<std::optional<SubmittedBranchOrder>> BranchReturnService::submit(std::vector<BranchOrderLine> lines,
@@ -222,7 +214,7 @@ QString BranchReturnService::stockMessage(const QString& name, qint64 available,
 }
 
 QString BranchReturnService::orderNumberAt(qint64 msecsSinceEpoch) {
-    return QStringLiteral("RET-") + QString::number(msecsSinceEpoch);
+    return pos::orderNumberAt(branchOrderPrefix(BranchOrderKind::Return), msecsSinceEpoch);
 }
 
 }  // namespace vx

@@ -1,5 +1,7 @@
 #include "services/pos/checkout_service.h"
 
+#include "services/pos/order_rows.h"
+
 #include "core/providers/session_provider.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/exceptions.h"
@@ -47,13 +49,8 @@ struct SaleWrite {
 // order number.
 QString writeSale(db::Executor& ex, const SaleWrite& sale, const db::OrdersTable& orders,
                   const db::OrderItemsTable& items, const db::ProductsTable& products) {
-    // The first free number of the business from the sale's millisecond on.
-    qint64 msecs = sale.saleMsecs;
-    QString orderNumber = CheckoutService::orderNumberAt(msecs);
-    while (ex.count(orders, orders.businessId().equals(sale.businessId) &&
-                                orders.orderNumber().equals(orderNumber)) > 0) {
-        orderNumber = CheckoutService::orderNumberAt(++msecs);
-    }
+    const QString orderNumber =
+        pos::firstFreeOrderNumber(ex, sale.businessId, QStringLiteral("POS-"), sale.saleMsecs);
 
     db::OrdersCompanion order = db::OrdersCompanion::insert(sale.orderId, sale.businessId, orderNumber);
     order.branchId = sale.branchId;
@@ -102,7 +99,7 @@ QString writeSale(db::Executor& ex, const SaleWrite& sale, const db::OrdersTable
             itemId);
 
         db::Product sold = *current;
-        sold.quantity = std::clamp<qint64>(stock - line.quantity, 0, CheckoutService::kMaxStock);
+        sold.quantity = pos::clampStock(stock - line.quantity);
         sold.updatedAt = sale.saleDate;
         db::ProductsCompanion lowered;
         lowered.quantity = sold.quantity;
@@ -132,7 +129,7 @@ QString CheckoutService::stockMessage(const QString& productName, qint64 stock, 
 }
 
 QString CheckoutService::orderNumberAt(qint64 msecsSinceEpoch) {
-    return QStringLiteral("POS-") + QString::number(msecsSinceEpoch);
+    return pos::orderNumberAt(QStringLiteral("POS-"), msecsSinceEpoch);
 }
 
 QCoro::Task<std::optional<CompletedSale>> CheckoutService::checkout(CheckoutRequest request) {

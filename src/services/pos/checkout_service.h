@@ -3,6 +3,7 @@
 #include "core/providers/provider_container.h"
 #include "core/utils/money.h"
 #include "services/pos/cart.h"
+#include "services/pos/order_rows.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -71,7 +72,7 @@ public:
     static QString orderNumberAt(qint64 msecsSinceEpoch);
 
     // The highest stock a product row holds.
-    static constexpr qint64 kMaxStock = 999999;
+    static constexpr qint64 kMaxStock = pos::kMaxStock;
 
 private:
     ProviderContainer& container_;

@@ -31,9 +31,6 @@ std::vector<db::PriceTier> activeTiers(db::Executor& ex, const db::PriceTiersTab
                                   {storedOrder(tiers)}));
 }
 
-// A branch copy is tied to its main row by name alone, compared loosely.
-QString nameKey(const QString& name) { return name.trimmed().toLower(); }
-
 // The product's own active tiers; for a branch copy that has none, the active
 // tiers of the first main row of the same name that has any. The first main
 // row with tiers ends the search even if none of them will match later.
@@ -46,13 +43,13 @@ std::vector<db::PriceTier> candidateTiers(db::Executor& ex, const db::PriceTiers
     const auto product = ex.getSingleOrNull(products, where(products.id().equals(productId)));
     if (!product || !product->branchId) return {};
 
-    const QString key = nameKey(product->name);
+    const QString key = PriceTierResolver::nameKey(product->name);
     const auto mainRows = ex.select(products, where(products.businessId().equals(businessId) &&
                                                         products.branchId().isNull() &&
                                                         products.isDeleted().equals(false),
                                                     {storedOrder(products)}));
     for (const auto& main : mainRows) {
-        if (nameKey(main.name) != key) continue;
+        if (PriceTierResolver::nameKey(main.name) != key) continue;
         auto borrowed = activeTiers(ex, tiers, businessId, main.id);
         if (!borrowed.empty()) return borrowed;
     }

@@ -62,6 +62,10 @@ public:
     // highest minQty; on equal minQty the one earlier in the list.
     static std::optional<db::PriceTier> match(const std::vector<db::PriceTier>& tiers, qint64 quantity);
 
+    // A branch copy is tied to its main row by name alone, compared loosely:
+    // trimmed and lower-cased.
+    static QString nameKey(const QString& name) { return name.trimmed().toLower(); }
+
 private:
     db::AppDatabase* db_;
 };
