@@ -1,11 +1,17 @@
 // The point of sale on the shared business fixture (100,000 products,
 // 1,000,000 sales): a checkout of a ten-line cart through the checkout
 // service, against the same reads, checks and rows written by hand-written SQL
-// in one transaction on the same worker.
+// in one transaction on the same worker; and the screen's opening (the
+// offered products and the default price of each) and a search keystroke,
+// against one hand-written join and one LIKE query over the same rows.
 #include "core/platform/clock.h"
+#include "core/platform/local_time_zone.h"
+#include "core/platform/printer_settings.h"
 #include "core/providers/session_provider.h"
 #include "data/local/database_connection.h"
 #include "data/local/tables/products_table.h"
+#include "presentation/pos/pos_controller.h"
+#include "services/print/print_service.h"
 #include "services/pos/checkout_service.h"
 #include "services/products/price_tier_resolver.h"
 #include "services/sync/api_client.h"
@@ -38,7 +44,7 @@ struct Shop {
     std::shared_ptr<MemorySecureStore> keychain = std::make_shared<MemorySecureStore>();
     ProviderContainer container;
 
-    Shop() {
+    explicit Shop(std::optional<QString> branch = std::nullopt, QString role = QStringLiteral("admin")) {
         qputenv("HOME", home.path().toUtf8());
         db = std::make_shared<db::AppDatabase>(db::DatabaseConnection::forFile(BusinessFixture::freshCopy()));
         container.overrideWith(db::dbProvider, db);
@@ -48,9 +54,9 @@ struct Shop {
         container.overrideWith(isOnlineProvider, std::make_shared<Connectivity>());
         SessionNotifier& session = container.read(sessionNotifierProvider);
         while (session.isLoading()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        AppSession admin{.userId = "u1", .businessId = "b1", .name = "Ann", .businessName = "Acme Traders",
-                         .email = "ann@acme.test", .role = "admin"};
-        awaitVoid(session.save(admin));
+        AppSession user{.userId = "u1", .businessId = "b1", .branchId = branch, .name = "Ann",
+                        .businessName = "Acme Traders", .email = "ann@acme.test", .role = role};
+        awaitVoid(session.save(user));
     }
 
     // Ten products with tiers, different ones each sale.
@@ -164,9 +170,127 @@ void BM_HandWrittenCheckoutOfTenLines(benchmark::State& state) {
 }
 BENCHMARK(BM_HandWrittenCheckoutOfTenLines)->Unit(benchmark::kMillisecond)->Iterations(200);
 
+// --- Opening the point of sale and searching it ----------------------------------
+
+// The screen's controller needs somewhere to print; nothing is printed here.
+class NoPrinter : public PrintTarget {
+public:
+    bool printDirect(const DirectPrintJob&) override { return false; }
+    bool offerPrintDialog(const QString&) override { return false; }
+    bool printWithDialog(const DialogPrintJob&) override { return false; }
+};
+
+void waitUntilOpen(const PosController& pos) {
+    while (pos.productsLoading() || !pos.pricesReady()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
+// A session of the main branch (an administrator: the main rows) or of a
+// branch's cashier (that branch's rows, which may borrow the main rows' tiers).
+Shop shopFor(int sessionKind) {
+    if (sessionKind == 0) return Shop();
+    return Shop(QStringLiteral("br-1"), QStringLiteral("employee"));
+}
+const char* kSessionLabel[] = {"administrator", "branch cashier"};
+
+// From nothing to the list of offered products with the default price of each,
+// as the screen's controller gets them when it opens.
+void BM_OpenPos(benchmark::State& state) {
+    Shop shop = shopFor(int(state.range(0)));
+    NoPrinter printer;
+    PrinterSettingsService settings;
+    std::size_t shown = 0;
+    for (auto _ : state) {
+        auto pos = std::make_unique<PosController>(shop.container, printer, settings);
+        waitUntilOpen(*pos);
+        shown = pos->products().size();
+        benchmark::DoNotOptimize(pos->defaultPrices().size());
+        // Closing the screen is not part of opening it.
+        state.PauseTiming();
+        pos.reset();
+        state.ResumeTiming();
+    }
+    state.SetLabel(kSessionLabel[state.range(0)]);
+    state.counters["products"] = double(shown);
+}
+BENCHMARK(BM_OpenPos)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The same rows by one hand-written join of the products and their active tiers.
+void BM_HandWrittenOpenPos(benchmark::State& state) {
+    Shop shop = shopFor(int(state.range(0)));
+    const bool main = state.range(0) == 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(await(shop.db->run([main](db::Executor& ex) {
+            const char* sql =
+                main ? "SELECT p.*, t.id, t.price, t.name, t.min_qty FROM products p LEFT JOIN price_tiers t "
+                       "ON t.product_id = p.id AND t.business_id = ?1 AND t.is_active = 1 WHERE p.business_id = ?1 "
+                       "AND p.is_deleted = 0 AND p.is_sellable = 1 AND p.branch_id IS NULL ORDER BY p.name"
+                     : "SELECT p.*, t.id, t.price, t.name, t.min_qty FROM products p LEFT JOIN price_tiers t "
+                       "ON t.product_id = p.id AND t.business_id = ?1 AND t.is_active = 1 WHERE p.business_id = ?1 "
+                       "AND p.is_deleted = 0 AND p.is_sellable = 1 AND p.branch_id = ?2 ORDER BY p.name";
+            sqlite3_stmt* stmt = nullptr;
+            sqlite3_prepare_v2(ex.handle(), sql, -1, &stmt, nullptr);
+            sqlite3_bind_text(stmt, 1, "b1", -1, SQLITE_STATIC);
+            sqlite3_bind_text(stmt, 2, "br-1", -1, SQLITE_STATIC);
+            std::size_t rows = 0;
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                for (int c = 0; c < sqlite3_column_count(stmt); ++c) benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+                ++rows;
+            }
+            sqlite3_finalize(stmt);
+            return rows;
+        })));
+    }
+    state.SetLabel(kSessionLabel[state.range(0)]);
+}
+BENCHMARK(BM_HandWrittenOpenPos)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Keystrokes of a search, each a longer text: "p", "pr", ... "product 1234".
+const QString kTyped = QStringLiteral("product 1234");
+
+void BM_PosSearchKeystroke(benchmark::State& state) {
+    Shop shop;
+    NoPrinter printer;
+    PrinterSettingsService settings;
+    PosController pos(shop.container, printer, settings);
+    waitUntilOpen(pos);
+    int k = 0;
+    for (auto _ : state) {
+        pos.setSearchText(kTyped.left(1 + k++ % kTyped.size()));
+        benchmark::DoNotOptimize(pos.products().size());
+    }
+}
+BENCHMARK(BM_PosSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(120);
+
+// The same keystrokes as a LIKE query over the offered rows.
+void BM_RawLikeSearch(benchmark::State& state) {
+    Shop shop;
+    int k = 0;
+    for (auto _ : state) {
+        const QByteArray needle = "%" + kTyped.left(1 + k++ % kTyped.size()).toUtf8() + "%";
+        benchmark::DoNotOptimize(await(shop.db->run([needle](db::Executor& ex) {
+            sqlite3_stmt* stmt = nullptr;
+            sqlite3_prepare_v2(ex.handle(),
+                               "SELECT * FROM products WHERE business_id = 'b1' AND is_deleted = 0 AND is_sellable = 1 "
+                               "AND branch_id IS NULL AND name LIKE ?1 ORDER BY name",
+                               -1, &stmt, nullptr);
+            sqlite3_bind_text(stmt, 1, needle.constData(), int(needle.size()), SQLITE_STATIC);
+            std::size_t rows = 0;
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                for (int c = 0; c < sqlite3_column_count(stmt); ++c) benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+                ++rows;
+            }
+            sqlite3_finalize(stmt);
+            return rows;
+        })));
+    }
+}
+BENCHMARK(BM_RawLikeSearch)->Unit(benchmark::kMillisecond)->Iterations(120);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the application does at its start.
+    pinLocalTimeZone();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,5 +1,6 @@
-#include "presentation/kit/theme/app_theme.h"
+#include "core/platform/local_time_zone.h"
 #include "data/local/app_database.h"
+#include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/app/vorlitrex_app.h"
 
 #include <QApplication>
@@ -28,6 +29,7 @@ void reportFirstFrame(vx::VorlitrexApp& root) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vx::pinLocalTimeZone();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vorlitrex"));
     QApplication::setOrganizationName(QStringLiteral("Vorlitrex"));

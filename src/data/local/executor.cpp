@@ -14,9 +14,10 @@ SqlValue columnValue(sqlite3_stmt* stmt, int i) {
     case SQLITE_FLOAT: return sqlite3_column_double(stmt, i);
     case SQLITE_NULL: return SqlValue{};
     default: {
-        auto text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, i));
-        int bytes = sqlite3_column_bytes16(stmt, i);
-        return QString::fromUtf16(text, bytes / 2);
+        // Stored as UTF-8: read as it is stored, converted once.
+        auto text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+        const int bytes = sqlite3_column_bytes(stmt, i);
+        return QString::fromUtf8(text, bytes);
     }
     }
 }

@@ -46,7 +46,8 @@ namespace {
 
 // The names of the indices of schemaIndexSql(), in its order.
 const QStringList& schemaIndexNames() {
-    static const QStringList names{QStringLiteral("sync_queue_unsent"), QStringLiteral("orders_business_number")};
+    static const QStringList names{QStringLiteral("sync_queue_unsent"), QStringLiteral("orders_business_number"),
+                                   QStringLiteral("price_tiers_product")};
     return names;
 }
 
@@ -149,6 +150,9 @@ const QStringList& schemaIndexSql() {
         // new, which would otherwise read every order of the shop's history.
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"orders_business_number\" ON \"orders\" (\"business_id\", "
                        "\"order_number\");"),
+        // A product's tiers: every price lookup and the point of sale's
+        // default prices read them by product.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"price_tiers_product\" ON \"price_tiers\" (\"product_id\");"),
     };
     return statements;
 }

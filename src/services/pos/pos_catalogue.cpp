@@ -43,7 +43,8 @@ QCoro::Task<DefaultPrices> loadDefaultPrices(db::AppDatabase& database, AppSessi
             tierColumns += QStringLiteral(", t.\"%1\" AS \"t.%1\"").arg(QString::fromUtf8(c.sqlName));
         }
         // The offered rows and, for a branch's rows, the main rows whose tiers
-        // they may borrow; each with its active tiers in the order stored.
+        // they may borrow (those with active tiers); each with its active
+        // tiers in the order stored.
         const QString sql =
             QStringLiteral("SELECT p.id AS \"p.id\", p.name AS \"p.name\", p.branch_id AS \"p.branch_id\", "
                            "p.is_sellable AS \"p.is_sellable\"") +
@@ -51,7 +52,8 @@ QCoro::Task<DefaultPrices> loadDefaultPrices(db::AppDatabase& database, AppSessi
             QStringLiteral(" FROM products p LEFT JOIN price_tiers t ON t.product_id = p.id "
                            "AND t.business_id = ?1 AND t.is_active = 1 "
                            "WHERE p.business_id = ?1 AND p.is_deleted = 0 AND ") +
-            (main ? QStringLiteral("p.branch_id IS NULL") : QStringLiteral("(p.branch_id IS NULL OR p.branch_id = ?2)")) +
+            (main ? QStringLiteral("p.branch_id IS NULL")
+                  : QStringLiteral("(p.branch_id = ?2 OR (p.branch_id IS NULL AND t.id IS NOT NULL))")) +
             QStringLiteral(" ORDER BY p.rowid, t.rowid");
         std::vector<db::SqlValue> args{session.businessId};
         if (!main) args.emplace_back(*session.branchId);
