@@ -164,9 +164,12 @@ BranchOrderItemDialog::BranchOrderItemDialog(BranchOrderFormController& form, QW
     column->addWidget(productArea_);
 
     selectionBox_ = new QWidget(this);
+    selectionBox_->setObjectName(QStringLiteral("branchOrderSelection"));
+    selectionBox_->setAttribute(Qt::WA_StyledBackground);
     auto* selectionRow = new QHBoxLayout(selectionBox_);
     selectionRow->setContentsMargins(10, 8, 10, 8);
     selectionIcon_ = new QLabel(selectionBox_);
+    selectionIcon_->setFixedSize(18, 18);
     selectionText_ = new QLabel(selectionBox_);
     selectionText_->setWordWrap(true);
     selectionRow->addWidget(selectionIcon_);
@@ -185,6 +188,8 @@ BranchOrderItemDialog::BranchOrderItemDialog(BranchOrderFormController& form, QW
     auto* buttons = new QDialogButtonBox(this);
     auto* cancel = buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
     add_ = buttons->addButton(tr("Add"), QDialogButtonBox::ActionRole);
+    cancel->setAccessibleName(tr("Cancel"));
+    add_->setAccessibleName(tr("Add"));
     cancel->setAutoDefault(false);
     add_->setAutoDefault(false);
     column->addWidget(buttons);
@@ -236,8 +241,8 @@ void BranchOrderItemDialog::refreshSelection() {
     selectionText_->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(tone.name()));
     QColor fill = tone;
     fill.setAlpha(24);
-    selectionBox_->setAttribute(Qt::WA_StyledBackground);
-    selectionBox_->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,%4); border-radius: 8px;")
+    selectionBox_->setStyleSheet(QStringLiteral("#branchOrderSelection { background: rgba(%1,%2,%3,%4); "
+                                                "border-radius: 8px; }")
                                      .arg(fill.red())
                                      .arg(fill.green())
                                      .arg(fill.blue())
@@ -302,6 +307,8 @@ BranchOrderFormBase::BranchOrderFormBase(ProviderContainer& container, BranchOrd
     lines_->horizontalHeader()->setSectionResizeMode(BranchOrderLinesModel::RemoveColumn, QHeaderView::Fixed);
     lines_->horizontalHeader()->resizeSection(BranchOrderLinesModel::RemoveColumn, 40);
     lines_->horizontalHeader()->setHighlightSections(false);
+    lines_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    lines_->setWordWrap(false);
     lines_->setTextElideMode(Qt::ElideRight);
     connect(lines_, &QTableView::clicked, this, [this](const QModelIndex& index) {
         if (index.column() == BranchOrderLinesModel::RemoveColumn) controller_->removeLine(index.row());
@@ -312,6 +319,7 @@ BranchOrderFormBase::BranchOrderFormBase(ProviderContainer& container, BranchOrd
 
     addItem_ = new QPushButton(appIcon(AppIcon::InventoryBox, tone, 18), texts.addItem, page);
     addItem_->setProperty("variant", QStringLiteral("outlined"));
+    addItem_->setAccessibleName(texts.addItem);
     addItem_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     connect(addItem_, &QPushButton::clicked, this, &BranchOrderFormBase::openItemDialog);
     column->addWidget(addItem_);
