@@ -9,6 +9,7 @@
 #include "data/local/tables/permission_grants_table.h"
 #include "presentation/kit/app/window_messages.h"
 #include "services/auth/permissions.h"
+#include "services/sync/connectivity.h"
 
 #include "../../services/pos/pos_rows.h"
 #include "app_test.h"
@@ -163,6 +164,32 @@ TEST_F(BranchOrderFormControllerTest, ASubmittedRequestReservesTheStockAndEmptie
     EXPECT_TRUE(form->notes().isEmpty());
     EXPECT_FALSE(form->submitting());
     EXPECT_FALSE(form->canSubmit());
+}
+
+TEST_F(BranchOrderFormControllerTest, AnEmptyRequestListSynchronisesOnceAndLoadsAgain) {
+    signInBranchUser();
+    connectivity->setOnline(true);
+    server.tables[QStringLiteral("products")] = {
+        test::TestServer::json{{"id", "p-server"}, {"business_id", "b1"}, {"name", "Sugar"}, {"quantity", 8}}};
+    auto form = open(BranchOrderFormKind::Request);
+    BranchOrderItemPicker picker(*form);
+    EXPECT_TRUE(picker.loading());
+    runTask(picker.load());
+    EXPECT_FALSE(picker.loading());
+    ASSERT_EQ(picker.products().size(), 1u);
+    EXPECT_EQ(picker.products()[0].name, QStringLiteral("Sugar"));
+}
+
+TEST_F(BranchOrderFormControllerTest, AnEmptyReturnListDoesNotSynchronise) {
+    signInBranchUser();
+    connectivity->setOnline(true);
+    server.tables[QStringLiteral("products")] = {
+        test::TestServer::json{{"id", "p-server"}, {"business_id", "b1"}, {"name", "Sugar"}, {"quantity", 8}}};
+    auto form = open(BranchOrderFormKind::Return);
+    BranchOrderItemPicker picker(*form);
+    runTask(picker.load());
+    EXPECT_FALSE(picker.loading());
+    EXPECT_TRUE(picker.products().empty());
 }
 
 TEST_F(BranchOrderFormControllerTest, ReturnDialogCountsTheLinesAlreadyListed) {
