@@ -30,14 +30,14 @@ const QColor kFormRed(0xc6, 0x28, 0x28);
 const QColor kFormGreen(0x2e, 0x7d, 0x32);
 const QColor kFormIndigo(0x3f, 0x51, 0xb5);
 
-QLabel* formLabel(const QString& text, const char* style, QWidget* parent) {
+QLabel* branchFormLabel(const QString& text, const char* style, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setProperty("textStyle", QString::fromLatin1(style));
     label->setWordWrap(true);
     return label;
 }
 
-QLabel* formCaption(const QString& text, QWidget* parent) {
+QLabel* branchFormCaption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setProperty("vxRole", QStringLiteral("fieldLabel"));
     return label;
@@ -78,7 +78,7 @@ BranchFormTexts branchFormTexts(BranchOrderFormKind kind) {
             QObject::tr("Quantity to Return")};
 }
 
-QString formButtonStyle(const QColor& color) {
+QString branchFormButtonStyle(const QColor& color) {
     return QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px; "
                           "padding: 10px 16px; font-weight: 600; } QPushButton:disabled { background: #bdbdbd; }")
         .arg(color.name());
@@ -145,7 +145,7 @@ BranchOrderItemDialog::BranchOrderItemDialog(BranchOrderFormController& form, QW
 
     auto* column = new QVBoxLayout(this);
     column->setSpacing(10);
-    auto* title = formLabel(texts.dialogTitle, "titleMedium", this);
+    auto* title = branchFormLabel(texts.dialogTitle, "titleMedium", this);
     column->addWidget(title);
 
     productArea_ = new QStackedWidget(this);
@@ -154,7 +154,7 @@ BranchOrderItemDialog::BranchOrderItemDialog(BranchOrderFormController& form, QW
     loading->setTextVisible(false);
     loading->setMaximumHeight(6);
     loading->setAccessibleName(tr("Loading products"));
-    emptyText_ = formLabel(tr("No products available. Please sync and try again."), "muted", productArea_);
+    emptyText_ = branchFormLabel(tr("No products available. Please sync and try again."), "muted", productArea_);
     search_ = new ProductSearchField(texts.searchLabel, texts.stockLabel, productArea_);
     productArea_->addWidget(loading);
     productArea_->addWidget(emptyText_);
@@ -177,7 +177,7 @@ BranchOrderItemDialog::BranchOrderItemDialog(BranchOrderFormController& form, QW
     selectionBox_->hide();
     column->addWidget(selectionBox_);
 
-    auto* quantityCaption = formCaption(texts.quantityLabel, this);
+    auto* quantityCaption = branchFormCaption(texts.quantityLabel, this);
     quantity_ = new QLineEdit(picker_->quantityText(), this);
     quantity_->setInputMethodHints(Qt::ImhDigitsOnly);
     nameByCaption(quantity_, quantityCaption);
@@ -282,14 +282,14 @@ BranchOrderFormBase::BranchOrderFormBase(ProviderContainer& container, BranchOrd
                                  .arg(tone.name()));
         titleRow->addWidget(badge);
     }
-    titleRow->addWidget(formLabel(texts.title, "titleLarge", page), 1);
+    titleRow->addWidget(branchFormLabel(texts.title, "titleLarge", page), 1);
     column->addLayout(titleRow);
-    column->addWidget(formLabel(texts.subtitle, "muted", page));
+    column->addWidget(branchFormLabel(texts.subtitle, "muted", page));
 
-    permissionNotice_ = formLabel(branchOrderPermissionMessage(), "error", page);
+    permissionNotice_ = branchFormLabel(branchOrderPermissionMessage(), "error", page);
     column->addWidget(permissionNotice_);
 
-    auto* section = formLabel(texts.section, "titleMedium", page);
+    auto* section = branchFormLabel(texts.section, "titleMedium", page);
     column->addWidget(section);
     lines_ = new QTableView(page);
     lines_->setModel(model_);
@@ -324,7 +324,7 @@ BranchOrderFormBase::BranchOrderFormBase(ProviderContainer& container, BranchOrd
     connect(addItem_, &QPushButton::clicked, this, &BranchOrderFormBase::openItemDialog);
     column->addWidget(addItem_);
 
-    auto* notesCaption = formCaption(texts.notesLabel, page);
+    auto* notesCaption = branchFormCaption(texts.notesLabel, page);
     notes_ = new QPlainTextEdit(page);
     notes_->setPlaceholderText(texts.notesHint);
     notes_->setTabChangesFocus(true);
@@ -339,7 +339,7 @@ BranchOrderFormBase::BranchOrderFormBase(ProviderContainer& container, BranchOrd
     column->addWidget(notes_);
 
     submit_ = new QPushButton(texts.submit, page);
-    submit_->setStyleSheet(formButtonStyle(tone));
+    submit_->setStyleSheet(branchFormButtonStyle(tone));
     submit_->setAccessibleName(texts.submit);
     connect(submit_, &QPushButton::clicked, this, &BranchOrderFormBase::submit);
     column->addWidget(submit_);
