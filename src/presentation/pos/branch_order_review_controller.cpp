@@ -5,6 +5,7 @@
 #include "core/utils/exceptions.h"
 #include "presentation/kit/app/window_messages.h"
 #include "services/pos/branch_order_review.h"
+#include "services/pos/order_correction.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QPointer>
@@ -29,7 +30,7 @@ bool BranchOrderReviewController::mayApprove() const {
 }
 
 bool BranchOrderReviewController::mayCorrect() const {
-    return correctionAvailable() && order_.status == QLatin1String("completed") && isMain_ && isAdministrator();
+    return order_.status == QLatin1String("completed") && isMain_ && isAdministrator();
 }
 
 bool BranchOrderReviewController::mayCancel() const {
@@ -43,8 +44,6 @@ BranchOrderReviewController::Action BranchOrderReviewController::action() const 
     if (mayCancel()) return Action::Cancel;
     return Action::None;
 }
-
-bool BranchOrderReviewController::correctionAvailable() { return false; }
 
 qint64 BranchOrderReviewController::quantityOf(const QString& itemId) const {
     const auto found = qty_.find(itemId);
@@ -165,7 +164,13 @@ QCoro::Task<void> BranchOrderReviewController::cancel() {
 }
 
 QCoro::Task<void> BranchOrderReviewController::saveCorrection() {
-    co_return;
+    if (!mayCorrect() || busy_) co_return;
+    co_await guarded([this]() -> QCoro::Task<void> {
+        OrderCorrectionService service(container_);
+        const QDateTime now = container_.read(clockProvider).now();
+        std::map<QString, qint64> edits = quantities();
+        co_await service.correct(order_.id, std::move(edits), now);
+    });
 }
 
 }  // namespace vx

@@ -37,8 +37,6 @@ public:
     bool mayCancel() const;
     Action action() const;
     bool showsSteppers() const { return isAdministrator() && (mayApprove() || mayCorrect()); }
-    // Whether the correction can be offered (its service is built in).
-    static bool correctionAvailable();
 
     bool loading() const { return loading_; }
     bool busy() const { return busy_; }
