@@ -141,7 +141,8 @@ BranchOrderReviewSheet::BranchOrderReviewSheet(ProviderContainer& container, con
         reject_ = new QPushButton(appIcon(AppIcon::Close, QColor(0xc6, 0x28, 0x28), 16), tr("Reject"), this);
         reject_->setStyleSheet(QStringLiteral("color: #c62828; border: 1px solid #c62828; border-radius: 6px;"
                                               "padding: 8px; background: white;"));
-        approve_ = new QPushButton(tr("Approve & Fulfill"), this);
+        approve_ = new QPushButton(tr("Approve && Fulfill"), this);
+        approve_->setAccessibleName(tr("Approve & Fulfill"));
         approve_->setStyleSheet(QStringLiteral("color: white; background: #2e7d32; border-radius: 6px; padding: 8px;"));
         row->addWidget(reject_, 1);
         row->addWidget(approve_, 1);
@@ -186,7 +187,7 @@ void BranchOrderReviewSheet::refresh() {
         rebuildItems();
     }
     const bool busy = controller_->busy();
-    if (approve_) approve_->setText(busy ? tr("Approving…") : tr("Approve & Fulfill"));
+    if (approve_) approve_->setText(busy ? tr("Approving…") : tr("Approve && Fulfill"));
     for (QPushButton* b : {approve_, reject_, cancel_, correct_}) {
         if (b) b->setEnabled(!busy && !controller_->loading());
     }
@@ -194,7 +195,10 @@ void BranchOrderReviewSheet::refresh() {
 
 void BranchOrderReviewSheet::rebuildItems() {
     while (QLayoutItem* item = itemsLayout_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
         delete item;
     }
     const bool steppers = controller_->showsSteppers();

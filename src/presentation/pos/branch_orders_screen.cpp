@@ -23,7 +23,7 @@ namespace vx {
 
 namespace {
 
-constexpr int kBranchCardHeight = 92;
+constexpr int kBranchCardHeight = 80;
 constexpr int kBranchCardGap = 8;
 constexpr int kReturnsListHeight = 240;
 
@@ -94,8 +94,9 @@ class BranchOrderCardDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        return QSize(option.rect.width(), kBranchCardHeight + kBranchCardGap);
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        // The view gives every card its whole width.
+        return QSize(1, kBranchCardHeight + kBranchCardGap);
     }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -240,14 +241,18 @@ BranchOrderListPanel::BranchOrderListPanel(QWidget* parent) : QWidget(parent) {
     emptyLayout->addStretch();
     stack_->addWidget(empty);
 
-    view_ = new QListView(stack_);
+    // The cards keep a margin of 12 from the list's edges.
+    auto* framed = new QWidget(stack_);
+    auto* framedLayout = new QVBoxLayout(framed);
+    framedLayout->setContentsMargins(12, 12, 12, 4);
+    view_ = new QListView(framed);
+    framedLayout->addWidget(view_);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->setAccessibleName(tr("Branch orders"));
     view_->setFrameShape(QFrame::NoFrame);
     view_->setUniformItemSizes(true);
     view_->setMouseTracking(true);
     view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    view_->setSpacing(0);
-    view_->setContentsMargins(12, 12, 12, 4);
     view_->setSelectionMode(QAbstractItemView::NoSelection);
     view_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     model_ = new BranchOrderListModel(view_);
@@ -259,7 +264,7 @@ BranchOrderListPanel::BranchOrderListPanel(QWidget* parent) : QWidget(parent) {
     connect(view_, &QListView::activated, this, [this](const QModelIndex& index) {
         if (index.isValid()) emit orderActivated(model_->orderAt(index.row()));
     });
-    stack_->addWidget(view_);
+    stack_->addWidget(framed);
 }
 
 void BranchOrderListPanel::display(const BranchOrderListState& state, bool isMain, const BranchLookup& lookup,
@@ -382,11 +387,17 @@ void BranchOrdersScreen::rebuildForms() {
     if (layoutFor == formsFor_) return;
     formsFor_ = layoutFor;
     while (QLayoutItem* item = newOrderLayout_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
         delete item;
     }
     while (QLayoutItem* item = returnsLayout_->takeAt(0)) {
-        if (item->widget() && item->widget() != returns_) item->widget()->deleteLater();
+        if (item->widget() && item->widget() != returns_) {
+            item->widget()->hide();
+            item->widget()->deleteLater();
+        }
         delete item;
     }
     returns_->setMinimumHeight(0);
