@@ -26,7 +26,7 @@ using test::storePosTier;
 
 class BranchOrderListsTest : public test::DeviceTest {
 protected:
-    struct OrderSpec {
+    struct OrderFields {
         QString id;
         QString number;
         std::optional<QString> branch;
@@ -38,15 +38,15 @@ protected:
         int minute = 0;
     };
 
-    void storeOrder(const OrderSpec& spec) {
+    void storeOrder(const OrderFields& fields) {
         db::OrdersCompanion optional;
-        optional.branchId = spec.branch;
-        optional.userId = spec.user;
-        optional.status = spec.status;
-        optional.isReturn = spec.isReturn;
-        optional.isDeleted = spec.deleted;
-        optional.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, spec.minute));
-        runTask(db->insert(db->orders(), db::OrdersCompanion::insert(spec.id, spec.business, spec.number, optional)));
+        optional.branchId = fields.branch;
+        optional.userId = fields.user;
+        optional.status = fields.status;
+        optional.isReturn = fields.isReturn;
+        optional.isDeleted = fields.deleted;
+        optional.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, fields.minute));
+        runTask(db->insert(db->orders(), db::OrdersCompanion::insert(fields.id, fields.business, fields.number, optional)));
     }
     void storeBranch(const QString& id, const QString& name, bool isMain, const QString& business = QStringLiteral("b1")) {
         db::BranchesCompanion optional;
