@@ -1,6 +1,7 @@
 // The point of sale and the orders, the branches' stock requests among them.
 #include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
+#include "presentation/pos/branch_orders_screen.h"
 #include "presentation/pos/pos_screen.h"
 #include "services/auth/permission_keys.h"
 
@@ -18,7 +19,7 @@ std::vector<PageDefinition> posPages() {
          .parent = "/orders", .args = {fromPath("orderId", "id")}, .build = placeholderPage()},
         {.path = "/branches/orders", .screen = "BranchOrdersScreen", .permissionKey = kSalesView,
          .title = "Business Management", .parent = "/products", .backLabel = "Inventory",
-         .build = placeholderPage()},
+         .build = [](const PageContext& c) -> QWidget* { return new BranchOrdersScreen(c.container); }},
     };
 }
 

@@ -22,7 +22,7 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
     const QSet<QString> realScreens{QStringLiteral("SplashScreen"), QStringLiteral("LoginScreen"),
                                     QStringLiteral("RegisterScreen"), QStringLiteral("DashboardMenuScreen"),
                                     QStringLiteral("TourGuideScreen"),
-                                    QStringLiteral("PosScreen")};
+                                    QStringLiteral("PosScreen"), QStringLiteral("BranchOrdersScreen")};
     for (const RouteDef& route : appPages().routes()->routes()) {
         SCOPED_TRACE(route.pattern);
         if (realScreens.contains(QString::fromLatin1(route.screen))) continue;

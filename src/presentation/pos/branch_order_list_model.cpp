@@ -1,0 +1,83 @@
+#include "presentation/pos/branch_order_list_model.h"
+
+#include "core/utils/formatters.h"
+
+#include <QCoreApplication>
+
+namespace vx {
+
+OrderStatusTone orderStatusTone(const QString& status) {
+    if (status == QLatin1String("completed")) return OrderStatusTone::Completed;
+    if (status == QLatin1String("pending")) return OrderStatusTone::Pending;
+    if (status == QLatin1String("cancelled")) return OrderStatusTone::Cancelled;
+    return OrderStatusTone::Other;
+}
+
+QColor orderStatusColor(const QString& status) {
+    switch (orderStatusTone(status)) {
+    case OrderStatusTone::Completed: return QColor(0x2e, 0x7d, 0x32);
+    case OrderStatusTone::Pending: return QColor(0xef, 0x6c, 0x00);
+    case OrderStatusTone::Cancelled: return QColor(0xc6, 0x28, 0x28);
+    case OrderStatusTone::Other: break;
+    }
+    return QColor(0x75, 0x75, 0x75);
+}
+
+BranchOrderListModel::BranchOrderListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+std::vector<db::Order> BranchOrderListModel::displayOrder(const std::vector<db::Order>& orders) {
+    std::vector<db::Order> out;
+    out.reserve(orders.size());
+    for (const db::Order& o : orders) {
+        if (!o.isReturn && o.status == QLatin1String("pending")) out.push_back(o);
+    }
+    for (const db::Order& o : orders) {
+        if (o.isReturn) out.push_back(o);
+    }
+    for (const db::Order& o : orders) {
+        if (!o.isReturn && o.status != QLatin1String("pending")) out.push_back(o);
+    }
+    return out;
+}
+
+void BranchOrderListModel::setOrders(const std::vector<db::Order>& orders, bool isMain, const BranchLookup& lookup) {
+    beginResetModel();
+    orders_ = displayOrder(orders);
+    isMain_ = isMain;
+    lookup_ = lookup;
+    endResetModel();
+}
+
+QString BranchOrderListModel::branchLabel(const db::Order& order) const {
+    if (order.branchId) return lookup_.branchNames.value(*order.branchId);
+    if (order.userId) return lookup_.userNames.value(*order.userId);
+    return QString();
+}
+
+QString BranchOrderListModel::orderedBy(const db::Order& order) const {
+    if (!order.userId || !lookup_.userNames.contains(*order.userId)) return QString();
+    return QCoreApplication::translate("BranchOrdersScreen", "Ordered by ") + lookup_.userNames.value(*order.userId);
+}
+
+int BranchOrderListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(orders_.size());
+}
+
+QVariant BranchOrderListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= int(orders_.size())) return {};
+    const db::Order& o = orders_[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case OrderNumberRole: return o.orderNumber;
+    case Qt::AccessibleTextRole: return o.orderNumber + QStringLiteral(", ") + o.status;
+    case StatusRole: return o.status;
+    case ShowsNewRole: return isMain_ && o.status == QLatin1String("pending");
+    case ShowsReturnRole: return o.isReturn;
+    case BranchLabelRole: return branchLabel(o);
+    case OrderedByRole: return orderedBy(o);
+    case CreatedAtRole: return Fmt::dateTime(o.createdAt);
+    default: return {};
+    }
+}
+
+}  // namespace vx

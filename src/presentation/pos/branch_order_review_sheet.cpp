@@ -1,0 +1,279 @@
+#include "presentation/pos/branch_order_review_sheet.h"
+
+#include "presentation/kit/app/screen_task.h"
+#include "presentation/kit/widgets/app_icons.h"
+#include "presentation/pos/branch_order_list_model.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vx {
+
+namespace {
+
+QLabel* reviewStatusBadge(const QString& status, QWidget* parent) {
+    auto* badge = new QLabel(status.toUpper(), parent);
+    const QColor c = orderStatusColor(status);
+    badge->setStyleSheet(QStringLiteral("color: %1; background: rgba(%2, %3, %4, 38); border-radius: 4px;"
+                                        "font-size: 10px; font-weight: bold; padding: 2px 6px;")
+                             .arg(c.name())
+                             .arg(c.red())
+                             .arg(c.green())
+                             .arg(c.blue()));
+    badge->setAccessibleName(QCoreApplication::translate("BranchOrdersScreen", "Status ") + status);
+    return badge;
+}
+
+QFrame* reviewDivider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setStyleSheet(QStringLiteral("color: #e0e0e0;"));
+    return line;
+}
+
+}  // namespace
+
+BranchOrderReviewSheet::BranchOrderReviewSheet(ProviderContainer& container, const db::Order& order, bool isMain,
+                                               std::optional<AppSession> session, bool canCreate, QWidget* parent)
+    : QDialog(parent),
+      controller_(new BranchOrderReviewController(container, order, isMain, std::move(session), canCreate, this)),
+      fmt_(Fmt::of(container)) {
+    setObjectName(QStringLiteral("BranchOrderReviewSheet"));
+    setModal(true);
+    setWindowTitle(order.orderNumber);
+    setStyleSheet(QStringLiteral("QDialog#BranchOrderReviewSheet { background: white; }"));
+    const QScreen* screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+    const int height = screen ? int(screen->availableGeometry().height() * 0.8) : 600;
+    resize(520, std::max(height, 360));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+
+    // Header: number and date, status badge, close.
+    auto* header = new QHBoxLayout();
+    auto* titles = new QVBoxLayout();
+    auto* number = new QLabel(order.orderNumber, this);
+    QFont bold = number->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() + 2);
+    number->setFont(bold);
+    auto* date = new QLabel(Fmt::dateTime(order.createdAt), this);
+    date->setStyleSheet(QStringLiteral("color: #757575;"));
+    titles->addWidget(number);
+    titles->addWidget(date);
+    header->addLayout(titles, 1);
+    header->addWidget(reviewStatusBadge(order.status, this), 0, Qt::AlignTop);
+    auto* close = new QToolButton(this);
+    close->setIcon(appIcon(AppIcon::Close, QColor(0x42, 0x42, 0x42), 18));
+    close->setAutoRaise(true);
+    close->setToolTip(tr("Close"));
+    close->setAccessibleName(tr("Close"));
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    header->addWidget(close, 0, Qt::AlignTop);
+    layout->addLayout(header);
+    layout->addWidget(reviewDivider(this));
+
+    // Body: loading, "No items", or the items and their total.
+    body_ = new QStackedWidget(this);
+    auto* loading = new QProgressBar(body_);
+    loading->setRange(0, 0);
+    loading->setTextVisible(false);
+    loading->setMaximumWidth(160);
+    loading->setAccessibleName(tr("Loading"));
+    auto* loadingBox = new QWidget(body_);
+    auto* loadingLayout = new QVBoxLayout(loadingBox);
+    loadingLayout->addWidget(loading, 0, Qt::AlignCenter);
+    body_->addWidget(loadingBox);
+    auto* none = new QLabel(tr("No items"), body_);
+    none->setAlignment(Qt::AlignCenter);
+    body_->addWidget(none);
+    auto* scroll = new QScrollArea(body_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroll);
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    itemsBox_ = new QWidget(content);
+    itemsLayout_ = new QVBoxLayout(itemsBox_);
+    itemsLayout_->setContentsMargins(0, 0, 0, 0);
+    contentLayout->addWidget(itemsBox_);
+    totalRow_ = new QWidget(content);
+    auto* totalLayout = new QHBoxLayout(totalRow_);
+    totalLayout->setContentsMargins(0, 8, 0, 0);
+    auto* totalCaption = new QLabel(tr("Grand Total"), totalRow_);
+    totalCaption->setFont(bold);
+    total_ = new QLabel(totalRow_);
+    total_->setFont(bold);
+    total_->setAccessibleName(tr("Grand Total"));
+    totalLayout->addWidget(totalCaption, 1);
+    totalLayout->addWidget(total_);
+    contentLayout->addWidget(reviewDivider(content));
+    contentLayout->addWidget(totalRow_);
+    contentLayout->addStretch();
+    scroll->setWidget(content);
+    body_->addWidget(scroll);
+    layout->addWidget(body_, 1);
+
+    // The one action that applies.
+    using Action = BranchOrderReviewController::Action;
+    const Action action = controller_->action();
+    if (action != Action::None) layout->addWidget(reviewDivider(this));
+    auto note = [this, layout](const QString& text) {
+        auto* label = new QLabel(text, this);
+        label->setWordWrap(true);
+        label->setStyleSheet(QStringLiteral("color: #616161;"));
+        layout->addWidget(label);
+    };
+    if (action == Action::Approve) {
+        if (controller_->isAdministrator()) note(tr("Adjust quantities above before approving"));
+        auto* row = new QHBoxLayout();
+        reject_ = new QPushButton(appIcon(AppIcon::Close, QColor(0xc6, 0x28, 0x28), 16), tr("Reject"), this);
+        reject_->setStyleSheet(QStringLiteral("color: #c62828; border: 1px solid #c62828; border-radius: 6px;"
+                                              "padding: 8px; background: white;"));
+        approve_ = new QPushButton(tr("Approve && Fulfill"), this);
+        approve_->setAccessibleName(tr("Approve & Fulfill"));
+        approve_->setStyleSheet(QStringLiteral("color: white; background: #2e7d32; border-radius: 6px; padding: 8px;"));
+        row->addWidget(reject_, 1);
+        row->addWidget(approve_, 1);
+        layout->addLayout(row);
+        connect(reject_, &QPushButton::clicked, this,
+                [this] { runAction([](BranchOrderReviewController& c) { return c.reject(); }); });
+        connect(approve_, &QPushButton::clicked, this,
+                [this] { runAction([](BranchOrderReviewController& c) { return c.approve(); }); });
+    } else if (action == Action::Correct) {
+        note(tr("Editing received quantities will update main and branch stock by the difference."));
+        correct_ = new QPushButton(order.isReturn ? tr("Save Return Changes") : tr("Save Order Changes"), this);
+        layout->addWidget(correct_);
+        connect(correct_, &QPushButton::clicked, this,
+                [this] { runAction([](BranchOrderReviewController& c) { return c.saveCorrection(); }); });
+    } else if (action == Action::Cancel) {
+        note(tr("This order has not been approved yet. Cancelling will restore the reserved stock."));
+        cancel_ = new QPushButton(tr("Cancel Order"), this);
+        cancel_->setStyleSheet(QStringLiteral("color: #c62828; border: 1px solid #c62828; border-radius: 6px;"
+                                              "padding: 8px; background: white;"));
+        layout->addWidget(cancel_);
+        connect(cancel_, &QPushButton::clicked, this,
+                [this] { runAction([](BranchOrderReviewController& c) { return c.cancel(); }); });
+    }
+
+    connect(controller_, &BranchOrderReviewController::changed, this, &BranchOrderReviewSheet::refresh);
+    connect(controller_, &BranchOrderReviewController::changedElsewhere, this, &BranchOrderReviewSheet::orderChanged);
+    connect(controller_, &BranchOrderReviewController::finished, this, [this] {
+        emit orderChanged();
+        accept();
+    });
+    refresh();
+    runAction([](BranchOrderReviewController& c) { return c.load(); });
+}
+
+void BranchOrderReviewSheet::refresh() {
+    if (controller_->loading()) {
+        body_->setCurrentIndex(0);
+    } else if (controller_->items().empty()) {
+        body_->setCurrentIndex(1);
+    } else {
+        body_->setCurrentIndex(2);
+        rebuildItems();
+    }
+    const bool busy = controller_->busy();
+    if (approve_) approve_->setText(busy ? tr("Approving…") : tr("Approve && Fulfill"));
+    for (QPushButton* b : {approve_, reject_, cancel_, correct_}) {
+        if (b) b->setEnabled(!busy && !controller_->loading());
+    }
+}
+
+void BranchOrderReviewSheet::rebuildItems() {
+    while (QLayoutItem* item = itemsLayout_->takeAt(0)) {
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    const bool steppers = controller_->showsSteppers();
+    bool first = true;
+    for (const ReviewItem& entry : controller_->items()) {
+        if (!first) itemsLayout_->addWidget(reviewDivider(itemsBox_));
+        first = false;
+        const QString id = entry.item.id;
+        const QString name = entry.item.productName;
+        const qint64 shown = controller_->quantityOf(id);
+        auto* row = new QWidget(itemsBox_);
+        auto* rowLayout = new QVBoxLayout(row);
+        rowLayout->setContentsMargins(0, 6, 0, 6);
+        auto* top = new QHBoxLayout();
+        auto* nameLabel = new QLabel(name, row);
+        nameLabel->setWordWrap(true);
+        top->addWidget(nameLabel, 1);
+        if (entry.tierName && !entry.tierName->isEmpty()) {
+            auto* tag = new QLabel(*entry.tierName, row);
+            tag->setStyleSheet(QStringLiteral("background: #e3f2fd; color: #1565c0; border-radius: 3px; "
+                                              "font-size: 10px; padding: 1px 5px;"));
+            top->addWidget(tag);
+        }
+        if (steppers) {
+            auto* minus = new QToolButton(row);
+            minus->setText(QStringLiteral("−"));
+            minus->setAccessibleName(tr("Fewer of %1").arg(name));
+            minus->setEnabled(controller_->canDecrement(id) && !controller_->busy());
+            auto* qty = new QLabel(QString::number(shown), row);
+            QFont f = qty->font();
+            f.setBold(true);
+            qty->setFont(f);
+            qty->setAccessibleName(tr("Quantity of %1").arg(name));
+            if (controller_->edited(id)) qty->setStyleSheet(QStringLiteral("color: #ef6c00;"));
+            auto* plus = new QToolButton(row);
+            plus->setText(QStringLiteral("+"));
+            plus->setAccessibleName(tr("More of %1").arg(name));
+            plus->setEnabled(!controller_->busy());
+            connect(minus, &QToolButton::clicked, controller_, [c = controller_, id] { c->decrement(id); });
+            connect(plus, &QToolButton::clicked, controller_, [c = controller_, id] { c->increment(id); });
+            top->addWidget(minus);
+            top->addWidget(qty);
+            top->addWidget(plus);
+        } else {
+            top->addWidget(new QLabel(QStringLiteral("× ") + QString::number(shown), row));
+        }
+        rowLayout->addLayout(top);
+        auto* second = new QHBoxLayout();
+        auto* requested = new QLabel(tr("Requested: ") + QString::number(entry.item.quantity), row);
+        requested->setStyleSheet(QStringLiteral("color: #757575;"));
+        second->addWidget(requested, 1);
+        if (entry.price > Money()) {
+            auto* amount = new QLabel(fmt_.money(entry.price) + QStringLiteral(" × ") + QString::number(shown) +
+                                          QStringLiteral(" = <b>") + fmt_.money(controller_->lineAmount(entry)).toHtmlEscaped() +
+                                          QStringLiteral("</b>"),
+                                      row);
+            second->addWidget(amount);
+        } else {
+            auto* noPrice = new QLabel(tr("No price set"), row);
+            noPrice->setStyleSheet(QStringLiteral("color: #9e9e9e;"));
+            second->addWidget(noPrice);
+        }
+        rowLayout->addLayout(second);
+        itemsLayout_->addWidget(row);
+    }
+    const std::optional<Money> total = controller_->grandTotal();
+    totalRow_->setVisible(total.has_value());
+    total_->setText(total ? fmt_.money(*total) : QString());
+}
+
+void BranchOrderReviewSheet::runAction(std::function<QCoro::Task<void>(BranchOrderReviewController&)> action) {
+    QPointer<BranchOrderReviewController> c(controller_);
+    runScreenTask(this, [c, action = std::move(action)](ScreenScope&) -> QCoro::Task<void> {
+        if (c) co_await action(*c);
+    });
+}
+
+}  // namespace vx

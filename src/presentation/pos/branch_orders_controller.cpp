@@ -1,0 +1,232 @@
+#include "presentation/pos/branch_orders_controller.h"
+
+#include "core/providers/session_provider.h"
+#include "core/utils/detached_task.h"
+#include "presentation/kit/router/app_pages.h"
+#include "services/auth/permission_keys.h"
+#include "services/auth/permissions.h"
+#include "services/sync/sync_notifier.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <exception>
+#include <utility>
+
+namespace vx {
+
+namespace {
+
+QString branchOrdersTr(const char* text) { return QCoreApplication::translate("BranchOrdersScreen", text); }
+
+QString branchListFailureText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return branchOrdersTr("Unknown error");
+    }
+}
+
+}  // namespace
+
+BranchOrdersController::BranchOrdersController(ProviderContainer& container, QObject* parent)
+    : QObject(parent), container_(container) {
+    connect(&container_.read(sessionProvider), &ValueNotifier<std::optional<AppSession>>::changed, this,
+            &BranchOrdersController::followSession);
+    connect(&container_.read(currentPermissionKeysProvider), &PermissionKeysNotifier::changed, this,
+            &BranchOrdersController::changed);
+    followSession();
+}
+
+BranchOrdersController::~BranchOrdersController() = default;
+
+std::optional<AppSession> BranchOrdersController::session() const { return container_.read(sessionProvider).value(); }
+
+bool BranchOrdersController::isMain() const { return worksAsMainBranch(session(), branch_); }
+
+QString BranchOrdersController::title() const {
+    return isMain() ? branchOrdersTr("Branch Orders") : branchOrdersTr("My Orders");
+}
+
+std::optional<qint64> BranchOrdersController::badgeCount() const {
+    if (!isMain() || !pending_ || *pending_ < 1) return std::nullopt;
+    return pending_;
+}
+
+bool BranchOrdersController::canCreate() const {
+    const auto& state = container_.read(currentPermissionKeysProvider).state();
+    return sessionCan(session(), state.valueOrNull().value_or(PermissionKeys()),
+                      QString::fromLatin1(permission_keys::kSalesCreate));
+}
+
+EmptyListTexts BranchOrdersController::defaultEmptyTexts(bool isMain) {
+    if (isMain) {
+        return {branchOrdersTr("No branch orders yet"), branchOrdersTr("Orders from sub-branches will appear here")};
+    }
+    return {branchOrdersTr("No orders yet"),
+            branchOrdersTr("Tap ") + QLatin1Char('"') + branchOrdersTr("New Order") + QLatin1Char('"') +
+                branchOrdersTr(" to request stock from Main Branch")};
+}
+
+EmptyListTexts BranchOrdersController::requestsEmptyTexts() const { return defaultEmptyTexts(isMain()); }
+
+EmptyListTexts BranchOrdersController::returnsEmptyTexts() const {
+    if (isMain()) return {branchOrdersTr("No returns yet"), branchOrdersTr("Returns from sub-branches will appear here")};
+    return {branchOrdersTr("No returns yet"), branchOrdersTr("Submitted returns will appear here")};
+}
+
+void BranchOrdersController::followSession() {
+    branchWatch_.reset();
+    branch_.reset();
+    const std::optional<AppSession> current = session();
+    if (current && current->branchId) {
+        db::AppDatabase& database = container_.read(db::dbProvider);
+        const db::BranchesTable branches = database.branches();
+        QPointer<BranchOrdersController> self(this);
+        branchWatch_ = database.watch<std::optional<db::Branche>>(
+            [branches, current](db::Executor& ex) { return sessionBranchOf(ex, branches, current); },
+            [self](std::optional<db::Branche> row) {
+                if (!self) return;
+                const bool wasMain = self->isMain();
+                self->branch_ = std::move(row);
+                if (self->isMain() != wasMain) self->recount();
+                emit self->changed();
+            },
+            [self](std::exception_ptr) {
+                if (!self) return;
+                self->branch_.reset();
+                emit self->changed();
+            });
+    }
+    watchRequests();
+    watchReturns();
+    recount();
+    reloadLookup();
+    emit changed();
+}
+
+void BranchOrdersController::watchRequests() {
+    requestsWatch_.reset();
+    requests_ = BranchOrderListState();
+    db::AppDatabase& database = container_.read(db::dbProvider);
+    const db::OrdersTable orders = database.orders();
+    const std::optional<AppSession> current = session();
+    QPointer<BranchOrdersController> self(this);
+    requestsWatch_ = database.watch<std::vector<db::Order>>(
+        [orders, current](db::Executor& ex) { return branchRequestsOf(ex, orders, current); },
+        [self](std::vector<db::Order> rows) {
+            if (!self) return;
+            self->requests_ = BranchOrderListState{false, QString(), std::move(rows)};
+            self->reloadLookup();
+            emit self->changed();
+        },
+        [self](std::exception_ptr error) {
+            if (!self) return;
+            self->requests_ = BranchOrderListState{false, branchListFailureText(error), {}};
+            emit self->changed();
+        });
+}
+
+void BranchOrdersController::watchReturns() {
+    returnsWatch_.reset();
+    returns_ = BranchOrderListState();
+    db::AppDatabase& database = container_.read(db::dbProvider);
+    const db::OrdersTable orders = database.orders();
+    const std::optional<AppSession> current = session();
+    QPointer<BranchOrdersController> self(this);
+    returnsWatch_ = database.watch<std::vector<db::Order>>(
+        [orders, current](db::Executor& ex) { return branchReturnsOf(ex, orders, current); },
+        [self](std::vector<db::Order> rows) {
+            if (!self) return;
+            self->returns_ = BranchOrderListState{false, QString(), std::move(rows)};
+            self->reloadLookup();
+            emit self->changed();
+        },
+        [self](std::exception_ptr error) {
+            if (!self) return;
+            self->returns_ = BranchOrderListState{false, branchListFailureText(error), {}};
+            emit self->changed();
+        });
+}
+
+void BranchOrdersController::recount() {
+    const int run = ++countRun_;
+    auto count = [](QPointer<BranchOrdersController> self, db::AppDatabase* database, std::optional<AppSession> session,
+                    int run) -> QCoro::Task<void> {
+        std::optional<qint64> value;
+        try {
+            value = co_await pendingRequestCount(*database, session);
+        } catch (...) {
+            value.reset();  // a failed count shows nothing
+        }
+        if (!self || self->countRun_ != run) co_return;
+        self->pending_ = value;
+        emit self->changed();
+    };
+    runDetached(count(QPointer<BranchOrdersController>(this), &container_.read(db::dbProvider), session(), run),
+                QStringLiteral("The pending branch orders' count"));
+}
+
+void BranchOrdersController::reloadLookup() {
+    const std::optional<AppSession> current = session();
+    const int run = ++lookupRun_;
+    if (!current) {
+        lookup_ = BranchLookup();
+        return;
+    }
+    // The last names stay in use until the new ones arrive, and after a failure.
+    auto load = [](QPointer<BranchOrdersController> self, db::AppDatabase* database, AppSession session,
+                   int run) -> QCoro::Task<void> {
+        BranchLookup lookup = co_await loadBranchLookup(*database, session);
+        if (!self || self->lookupRun_ != run) co_return;
+        self->lookup_ = std::move(lookup);
+        emit self->changed();
+    };
+    runDetached(load(QPointer<BranchOrdersController>(this), &container_.read(db::dbProvider), *current, run),
+                QStringLiteral("The branch orders' names"));
+}
+
+void BranchOrdersController::goHome() {
+    AppRouter& router = container_.read(appRouterProvider);
+    if (router.canPop()) {
+        router.pop();
+    } else {
+        router.go(QStringLiteral("/dashboard"));
+    }
+}
+
+void BranchOrdersController::startSync() {
+    runDetached(container_.read(syncProvider).sync(), QStringLiteral("The branch orders' synchronisation"));
+}
+
+QCoro::Task<void> BranchOrdersController::refreshAll() {
+    QPointer<BranchOrdersController> self(this);
+    co_await container_.read(syncProvider).sync();
+    if (!self) co_return;
+    watchRequests();
+    watchReturns();
+    recount();
+    emit changed();
+}
+
+QCoro::Task<void> BranchOrdersController::refreshReturns() {
+    QPointer<BranchOrdersController> self(this);
+    co_await container_.read(syncProvider).sync();
+    if (!self) co_return;
+    watchReturns();
+    emit changed();
+}
+
+void BranchOrdersController::requestSubmitted() {
+    watchRequests();
+    emit changed();
+}
+
+void BranchOrdersController::returnSubmitted() {
+    watchReturns();
+    emit changed();
+}
+
+}  // namespace vx

@@ -1,0 +1,168 @@
+#include "services/pos/branch_order_lists.h"
+
+#include "data/local/tables/price_tiers_table.h"
+#include "data/local/tables/products_table.h"
+
+#include <map>
+#include <utility>
+
+namespace vx {
+
+namespace {
+
+// The term that narrows a list to what the session may see, with its argument.
+QString branchListTerm(const AppSession& session, std::vector<db::SqlValue>& args) {
+    if (session.isAdmin()) return QString();
+    if (!session.branchId) {
+        args.emplace_back(session.userId);
+        return QStringLiteral(" AND user_id = ?2");
+    }
+    args.emplace_back(*session.branchId);
+    return QStringLiteral(" AND branch_id = ?2");
+}
+
+std::vector<db::Order> branchOrderList(db::Executor& ex, const db::OrdersTable& orders,
+                                       const std::optional<AppSession>& session, const QString& kind) {
+    if (!session) return {};
+    std::vector<db::SqlValue> args{session->businessId};
+    const QString sql = QStringLiteral("SELECT * FROM orders WHERE business_id = ?1 AND is_deleted = 0 AND ") + kind +
+                        branchListTerm(*session, args) + QStringLiteral(" ORDER BY created_at DESC");
+    std::vector<db::Order> out;
+    for (const db::ResultRow& row : ex.query(sql, args)) out.push_back(orders.map(row));
+    return out;
+}
+
+}  // namespace
+
+std::vector<db::Order> branchRequestsOf(db::Executor& ex, const db::OrdersTable& orders,
+                                        const std::optional<AppSession>& session) {
+    return branchOrderList(ex, orders, session, QStringLiteral("order_number LIKE 'BORD-%' AND is_return = 0"));
+}
+
+std::vector<db::Order> branchReturnsOf(db::Executor& ex, const db::OrdersTable& orders,
+                                       const std::optional<AppSession>& session) {
+    return branchOrderList(ex, orders, session, QStringLiteral("(is_return = 1 OR order_number LIKE 'RET-%')"));
+}
+
+std::optional<db::Branche> sessionBranchOf(db::Executor& ex, const db::BranchesTable& branches,
+                                           const std::optional<AppSession>& session) {
+    if (!session || !session->branchId) return std::nullopt;
+    db::Query byId;
+    byId.where = branches.id().equals(*session->branchId);
+    return ex.getSingleOrNull(branches, byId);
+}
+
+bool worksAsMainBranch(const std::optional<AppSession>& session, const std::optional<db::Branche>& branch) {
+    if (!session || !session->isAdmin()) return false;
+    if (!session->branchId) return true;
+    return branch && branch->id == *session->branchId && branch->isMain;
+}
+
+QCoro::Task<qint64> pendingRequestCount(db::AppDatabase& database, std::optional<AppSession> session) {
+    const db::BranchesTable branches = database.branches();
+    auto job = [branches, session](db::Executor& ex) -> qint64 {
+        if (!session) return 0;
+        const std::optional<db::Branche> branch = sessionBranchOf(ex, branches, session);
+        if (!worksAsMainBranch(session, branch)) return 0;
+        const auto rows = ex.query(QStringLiteral("SELECT COUNT(*) AS n FROM orders WHERE business_id = ?1 "
+                                                  "AND order_number LIKE 'BORD-%' AND is_return = 0 "
+                                                  "AND status = 'pending' AND is_deleted = 0"),
+                                   {session->businessId});
+        return db::readColumn<qint64>(rows.at(0), QString(), "n");
+    };
+    const qint64 count = co_await database.run(std::move(job));
+    co_return count;
+}
+
+QCoro::Task<BranchLookup> loadBranchLookup(db::AppDatabase& database, AppSession session) {
+    auto job = [session](db::Executor& ex) {
+        BranchLookup lookup;
+        const std::vector<db::SqlValue> args{session.businessId};
+        for (const db::ResultRow& r :
+             ex.query(QStringLiteral("SELECT id, name FROM branches WHERE business_id = ?1 ORDER BY rowid"), args)) {
+            lookup.branchNames.insert(db::readColumn<QString>(r, QString(), "id"),
+                                      db::readColumn<QString>(r, QString(), "name"));
+        }
+        for (const db::ResultRow& r :
+             ex.query(QStringLiteral("SELECT id, name FROM users WHERE business_id = ?1 ORDER BY rowid"), args)) {
+            lookup.userNames.insert(db::readColumn<QString>(r, QString(), "id"),
+                                    db::readColumn<QString>(r, QString(), "name"));
+        }
+        return lookup;
+    };
+    BranchLookup lookup = co_await database.run(std::move(job));
+    co_return lookup;
+}
+
+QCoro::Task<std::vector<ReviewItem>> loadReviewItems(db::AppDatabase& database, std::optional<AppSession> session,
+                                                    QString orderId) {
+    const db::OrderItemsTable items = database.orderItems();
+    const db::PriceTiersTable tiers = database.priceTiers();
+    auto job = [items, tiers, session, orderId](db::Executor& ex) {
+        std::vector<ReviewItem> out;
+        for (const db::ResultRow& r :
+             ex.query(QStringLiteral("SELECT * FROM order_items WHERE order_id = ?1 ORDER BY rowid"), {orderId})) {
+            ReviewItem entry;
+            entry.item = items.map(r);
+            out.push_back(std::move(entry));
+        }
+        bool needsLookup = false;
+        for (const ReviewItem& e : out) needsLookup = needsLookup || e.item.unitPrice <= Money();
+        if (!session || !needsLookup) {
+            for (ReviewItem& e : out) {
+                if (e.item.unitPrice > Money()) {
+                    e.price = e.item.unitPrice;
+                    e.tierName = e.item.priceTierName;
+                }
+            }
+            return out;
+        }
+
+        // The active tiers of the order's products, highest minimum first, and
+        // the base prices of their rows: two reads for the whole order.
+        const std::vector<db::SqlValue> args{orderId, session->businessId};
+        std::map<QString, std::vector<db::PriceTier>> tiersOf;
+        for (const db::ResultRow& r : ex.query(
+                 QStringLiteral("SELECT * FROM price_tiers WHERE business_id = ?2 AND is_active = 1 AND product_id IN "
+                                "(SELECT product_id FROM order_items WHERE order_id = ?1) ORDER BY min_qty DESC, rowid"),
+                 args)) {
+            db::PriceTier tier = tiers.map(r);
+            tiersOf[tier.productId].push_back(std::move(tier));
+        }
+        QHash<QString, Money> basePrices;
+        for (const db::ResultRow& r : ex.query(
+                 QStringLiteral("SELECT id, base_price FROM products WHERE business_id = ?2 AND id IN "
+                                "(SELECT product_id FROM order_items WHERE order_id = ?1)"),
+                 args)) {
+            basePrices.insert(db::readColumn<QString>(r, QString(), "id"),
+                              db::readColumn<Money>(r, QString(), "base_price"));
+        }
+
+        for (ReviewItem& e : out) {
+            if (e.item.unitPrice > Money()) {
+                e.price = e.item.unitPrice;
+                e.tierName = e.item.priceTierName;
+                continue;
+            }
+            const auto found = tiersOf.find(e.item.productId);
+            if (found == tiersOf.end() || found->second.empty()) {
+                e.price = basePrices.value(e.item.productId);
+                continue;
+            }
+            const db::PriceTier* chosen = &found->second.back();
+            for (const db::PriceTier& t : found->second) {
+                if (t.minQty <= e.item.quantity) {
+                    chosen = &t;
+                    break;
+                }
+            }
+            e.price = chosen->price;
+            e.tierName = chosen->name;
+        }
+        return out;
+    };
+    std::vector<ReviewItem> loaded = co_await database.run(std::move(job));
+    co_return loaded;
+}
+
+}  // namespace vx

@@ -1,0 +1,71 @@
+#pragma once
+
+// What the branch orders screen reads: the stock requests and the returns a
+// session may see, the session's own branch, the count of requests waiting
+// for the main branch, the names of branches and users, and the items of one
+// order with their reference prices.
+
+#include "core/providers/app_session.h"
+#include "core/utils/money.h"
+#include "data/local/app_database.h"
+#include "data/local/tables/branches_table.h"
+#include "data/local/tables/order_items_table.h"
+#include "data/local/tables/orders_table.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace vx {
+
+// The stock requests ("BORD-", not returns, not deleted) of the session's
+// business, newest first: every branch's for an administrator, the session's
+// branch's for another user with a branch, the user's own otherwise. None
+// without a session.
+std::vector<db::Order> branchRequestsOf(db::Executor& ex, const db::OrdersTable& orders,
+                                        const std::optional<AppSession>& session);
+
+// The returns (`is_return` set or "RET-"), under the same rule, newest first.
+std::vector<db::Order> branchReturnsOf(db::Executor& ex, const db::OrdersTable& orders,
+                                       const std::optional<AppSession>& session);
+
+// The `branches` row of the session's branch id; none without a session,
+// without a branch id, or when no row has that id.
+std::optional<db::Branche> sessionBranchOf(db::Executor& ex, const db::BranchesTable& branches,
+                                           const std::optional<AppSession>& session);
+
+// Whether the session works as the main branch on the branch orders screen:
+// an administrator without a branch, or whose branch row is known and main.
+bool worksAsMainBranch(const std::optional<AppSession>& session, const std::optional<db::Branche>& branch);
+
+// The pending stock requests of every branch of the business, for a session
+// that works as the main branch; 0 for everybody else.
+QCoro::Task<qint64> pendingRequestCount(db::AppDatabase& database, std::optional<AppSession> session);
+
+// Branch and user names by id, of the session's business.
+struct BranchLookup {
+    QHash<QString, QString> branchNames;
+    QHash<QString, QString> userNames;
+};
+QCoro::Task<BranchLookup> loadBranchLookup(db::AppDatabase& database, AppSession session);
+
+// One item of an order as the review shows it: the reference price of one
+// unit (display only; 0 when none is known) and the tier that gave it.
+struct ReviewItem {
+    db::OrderItem item;
+    Money price;
+    std::optional<QString> tierName;
+};
+
+// The items of the order, in stored order, each with its reference price:
+// the item's own price when above 0; otherwise, with a session, the active
+// tier of its product in the session's business with the highest minimum
+// quantity at most the stored quantity (the lowest tier when none is), or the
+// base price of the product row of the business; none without a session.
+QCoro::Task<std::vector<ReviewItem>> loadReviewItems(db::AppDatabase& database, std::optional<AppSession> session,
+                                                    QString orderId);
+
+}  // namespace vx
