@@ -2,6 +2,7 @@
 
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/widgets/app_icons.h"
+#include "presentation/pos/branch_order_forms.h"
 #include "presentation/pos/branch_order_list_model.h"
 #include "presentation/pos/branch_order_review_sheet.h"
 
@@ -410,20 +411,18 @@ void BranchOrdersScreen::rebuildForms() {
     }
     if (layoutFor == 2) {
         // Without "sales.create" a branch user sees the lists only.
-        newOrderLayout_->addWidget(centredText(tr("You may not create orders."), newOrderTab_));
+        newOrderLayout_->addWidget(centredText(tr("You do not have permission to place branch orders."), newOrderTab_));
         returnsLayout_->addWidget(returns_, 1);
         return;
     }
-    // The request form goes here: NewBranchOrderForm(container_, newOrderTab_),
-    // its submitted() connected to onRequestSubmitted().
-    auto* requestForm = new QWidget(newOrderTab_);
-    requestForm->setObjectName(QStringLiteral("newBranchOrderFormSlot"));
+    auto* requestForm = new NewBranchOrderForm(container_, newOrderTab_);
+    requestForm->setObjectName(QStringLiteral("newBranchOrderForm"));
+    connect(requestForm, &BranchOrderFormBase::submitted, this, &BranchOrdersScreen::onRequestSubmitted);
     newOrderLayout_->addWidget(requestForm, 1);
 
-    // The return form goes here: BranchReturnForm(container_, returnsTab_),
-    // its submitted() connected to onReturnSubmitted().
-    auto* returnForm = new QWidget(returnsTab_);
-    returnForm->setObjectName(QStringLiteral("branchReturnFormSlot"));
+    auto* returnForm = new BranchReturnForm(container_, returnsTab_);
+    returnForm->setObjectName(QStringLiteral("branchReturnForm"));
+    connect(returnForm, &BranchOrderFormBase::submitted, this, &BranchOrdersScreen::onReturnSubmitted);
     returnsLayout_->addWidget(returnForm, 1);
     auto* divider = new QFrame(returnsTab_);
     divider->setFrameShape(QFrame::HLine);

@@ -3,6 +3,7 @@
 #include "presentation/pos/branch_orders_screen.h"
 
 #include "presentation/kit/router/app_pages.h"
+#include "presentation/pos/branch_order_forms.h"
 #include "presentation/pos/branch_order_list_model.h"
 #include "presentation/pos/branch_order_review_sheet.h"
 
@@ -114,17 +115,19 @@ TEST_F(BranchOrdersScreenTest, ABranchCancelsItsOwnRequestAndSeesTheFormsLayout)
     EXPECT_EQ(screen.titleLabel()->text(), QStringLiteral("My Orders"));
     EXPECT_TRUE(screen.homeButton()->isVisibleTo(&screen));
     EXPECT_FALSE(screen.bell()->isVisibleTo(&screen));
-    EXPECT_TRUE(screen.findChild<QWidget*>(QStringLiteral("newBranchOrderFormSlot")));
-    EXPECT_TRUE(screen.findChild<QWidget*>(QStringLiteral("branchReturnFormSlot")));
+    auto* requestForm = screen.findChild<NewBranchOrderForm*>();
+    auto* returnForm = screen.findChild<BranchReturnForm*>();
+    ASSERT_TRUE(requestForm);
+    ASSERT_TRUE(returnForm);
     EXPECT_EQ(screen.returnsList()->height(), 240);
 
     screen.tabs()->setCurrentIndex(2);
     ASSERT_TRUE(waitUntil([&] { return screen.returnsList()->page() == 2; }));
     EXPECT_EQ(screen.returnsList()->emptyTitle(), QStringLiteral("No returns yet"));
     EXPECT_EQ(screen.returnsList()->emptySubtitle(), QStringLiteral("Submitted returns will appear here"));
-    screen.onReturnSubmitted();
+    emit returnForm->submitted();
     EXPECT_EQ(screen.tabs()->currentIndex(), 2) << "a return keeps its tab";
-    screen.onRequestSubmitted();
+    emit requestForm->submitted();
     EXPECT_EQ(screen.tabs()->currentIndex(), 0) << "a request shows the orders";
     ASSERT_TRUE(waitUntil([&] { return list.page() == 3; }));
 
