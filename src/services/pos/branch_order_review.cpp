@@ -7,11 +7,11 @@
 #include "data/local/tables/orders_table.h"
 #include "data/local/tables/products_table.h"
 #include "services/pos/branch_order_submission.h"
+#include "services/pos/branch_stock_rows.h"
 #include "services/pos/order_rows.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
-#include <QUuid>
 
 #include <algorithm>
 #include <utility>
@@ -32,84 +32,9 @@ struct ReviewWrite {
     QDateTime now;
 };
 
-// The product rows of the session's business that a review reads and writes.
-class ReviewProducts {
-public:
-    ReviewProducts(db::Executor& ex, const ReviewWrite& w) : ex_(ex), w_(w) {}
-
-    std::optional<db::Product> byId(const QString& id) const {
-        db::Query q;
-        q.where = table_.id().equals(id) && table_.businessId().equals(w_.session.businessId);
-        return ex_.getSingleOrNull(table_, q);
-    }
-
-    // The live row of that exact name without a branch.
-    std::optional<db::Product> mainRowNamed(const QString& name) const {
-        db::Query q;
-        q.where = table_.businessId().equals(w_.session.businessId) && table_.name().equals(name) &&
-                  table_.branchId().isNull() && table_.isDeleted().equals(false);
-        return ex_.getSingleOrNull(table_, q);
-    }
-
-    // The branch's live copy of that exact name.
-    std::optional<db::Product> branchCopyNamed(const QString& name, const QString& branchId) const {
-        db::Query q;
-        q.where = table_.businessId().equals(w_.session.businessId) && table_.name().equals(name) &&
-                  table_.branchId().equals(branchId) && table_.isDeleted().equals(false);
-        return ex_.getSingleOrNull(table_, q);
-    }
-
-    // Stores the row's new stock and queues it with the given keys.
-    void setStock(db::Product row, qint64 quantity, bool withBranch) const {
-        row.quantity = pos::clampStock(quantity);
-        row.updatedAt = w_.now;
-        db::ProductsCompanion changed;
-        changed.quantity = row.quantity;
-        changed.updatedAt = row.updatedAt;
-        ex_.update(table_, table_.id().equals(row.id), changed);
-        const auto payload =
-            withBranch ? table_.payloadOf(row, {table_.id(), table_.businessId(), table_.branchId(), table_.quantity(),
-                                                table_.updatedAt()})
-                       : table_.payloadOf(row, {table_.id(), table_.businessId(), table_.quantity(), table_.updatedAt()});
-        SyncNotifier::queueIn(ex_, SyncContext::of(w_.session), table_, SyncAction::Update, payload, row.id);
-    }
-
-    // A copy of `source` for the branch, holding `quantity`.
-    void createCopy(const db::Product& source, const QString& branchId, qint64 quantity) const {
-        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        db::ProductsCompanion copy;
-        copy.branchId = std::optional<QString>(branchId);
-        copy.description = source.description;
-        copy.sku = source.sku;
-        copy.basePrice = source.basePrice;
-        copy.costPrice = source.costPrice;
-        copy.quantity = pos::clampStock(quantity);
-        copy.minStock = source.minStock;
-        copy.categoryId = source.categoryId;
-        copy.supplierId = source.supplierId;
-        copy.isSynced = false;
-        copy.createdAt = w_.now;
-        copy.updatedAt = w_.now;
-        copy = db::ProductsCompanion::insert(id, w_.session.businessId, source.name, copy);
-        ex_.insert(table_, copy);
-        SyncNotifier::queueIn(
-            ex_, SyncContext::of(w_.session), table_, SyncAction::Create,
-            table_.payloadOf(copy, {table_.id(), table_.businessId(), table_.branchId(), table_.name(),
-                                    table_.description(), table_.sku(), table_.basePrice(), table_.costPrice(),
-                                    table_.quantity(), table_.minStock(), table_.categoryId(), table_.supplierId(),
-                                    table_.createdAt(), table_.updatedAt()}),
-            id);
-    }
-
-private:
-    db::Executor& ex_;
-    const ReviewWrite& w_;
-    db::ProductsTable table_;
-};
-
 void approveItems(db::Executor& ex, const ReviewWrite& w, const db::Order& order,
                   const std::vector<db::OrderItem>& items) {
-    const ReviewProducts products(ex, w);
+    const pos::BranchStockRows products(ex, w.session, w.now);
     const db::OrderItemsTable itemsTable;
     const auto quantityOf = [&](const db::OrderItem& item) {
         const auto found = w.quantities.find(item.id);
@@ -177,7 +102,7 @@ void approveItems(db::Executor& ex, const ReviewWrite& w, const db::Order& order
 }
 
 void giveReservationBack(db::Executor& ex, const ReviewWrite& w, const std::vector<db::OrderItem>& items) {
-    const ReviewProducts products(ex, w);
+    const pos::BranchStockRows products(ex, w.session, w.now);
     for (const db::OrderItem& item : items) {
         const std::optional<db::Product> row = products.byId(item.productId);
         if (!row) continue;

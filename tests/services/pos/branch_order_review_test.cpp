@@ -9,9 +9,7 @@
 #include "data/local/tables/sync_queue_table.h"
 #include "services/pos/branch_order_submission.h"
 
-#include "device_test.h"
-#include "pos_rows.h"
-#include "session_builder.h"
+#include "branch_order_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -29,37 +27,10 @@ using test::storePosProduct;
 using json = nlohmann::ordered_json;
 
 const QDateTime kReviewedAt(QDate(2025, 11, 4), QTime(16, 5, 12));
-const QString kBranch = QStringLiteral("br-2");
+const QString kBranch = test::kOrderBranch;
 
-class BranchOrderReviewTest : public test::DeviceTest {
+class BranchOrderReviewTest : public test::BranchOrderFixture {
 protected:
-    void SetUp() override {
-        DeviceTest::SetUp();
-        storeTokens();
-        waitForSessionLoaded();
-        runTask(container.read(sessionNotifierProvider).save(test::anAdmin()));
-    }
-
-    // A pending order "o1" of business "b1" from branch "br-2" (none: no branch).
-    void storeOrder(bool isReturn, bool reserved, std::optional<QString> branch = kBranch) {
-        db::OrdersCompanion optional;
-        optional.branchId = std::move(branch);
-        optional.userId = std::optional<QString>(QStringLiteral("u7"));
-        optional.status = QStringLiteral("pending");
-        optional.isReturn = isReturn;
-        optional.stockReserved = reserved;
-        runTask(db->insert(db->orders(),
-                           db::OrdersCompanion::insert(QStringLiteral("o1"), QStringLiteral("b1"),
-                                                       isReturn ? QStringLiteral("RET-1") : QStringLiteral("BORD-1"),
-                                                       optional)));
-    }
-    void storeItem(const QString& id, const QString& productId, const QString& name, qint64 quantity) {
-        db::OrderItemsCompanion optional;
-        optional.quantity = quantity;
-        runTask(db->insert(db->orderItems(),
-                           db::OrderItemsCompanion::insert(id, QStringLiteral("o1"), productId, name, optional)));
-    }
-
     void review(const QString& status, std::map<QString, qint64> quantities = {}) {
         runTask(BranchOrderReviewService(container).updateStatus(QStringLiteral("o1"), status, std::move(quantities),
                                                                  kReviewedAt));
@@ -72,40 +43,10 @@ protected:
         }
         return std::nullopt;
     }
-
-    db::Order order() {
-        db::Query byId;
-        byId.where = db->orders().id().equals(QStringLiteral("o1"));
-        return runTask(db->getSingle(db->orders(), byId));
-    }
-    qint64 itemQuantity(const QString& id) {
-        db::Query byId;
-        byId.where = db->orderItems().id().equals(id);
-        return runTask(db->getSingle(db->orderItems(), byId)).quantity;
-    }
-    std::vector<db::Product> productsNamed(const QString& name) {
-        db::Query q;
-        q.where = db->products().name().equals(name);
-        return runTask(db->select(db->products(), q));
-    }
-    qint64 stockOf(const QString& id) {
-        db::Query byId;
-        byId.where = db->products().id().equals(id);
-        return runTask(db->getSingle(db->products(), byId)).quantity;
-    }
-    std::vector<db::SyncQueueData> queueRows() { return runTask(db->select(db->syncQueue())); }
-    void execute(const QString& sql) {
-        runTask(db->run([sql](db::Executor& ex) { ex.execute(sql); }));
-    }
 };
 
-std::vector<std::string> reviewedKeys(const json& object) {
-    std::vector<std::string> keys;
-    for (const auto& item : object.items()) keys.push_back(item.key());
-    return keys;
-}
-
-json reviewedPayload(const db::SyncQueueData& row) { return json::parse(row.payload.toStdString()); }
+using test::payloadKeys;
+using test::queuedPayload;
 
 // --- Approval of a request ---------------------------------------------------------
 
@@ -165,27 +106,27 @@ TEST_F(BranchOrderReviewTest, ApprovedRequestSettlesTheReservationAndFillsTheBra
         EXPECT_EQ(queued[i].userId, QStringLiteral("u1"));
     }
     const std::string at = kReviewedAt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString();
-    const json item = reviewedPayload(queued[0]);
-    EXPECT_EQ(reviewedKeys(item), (std::vector<std::string>{"id", "order_id", "quantity", "updated_at"}));
+    const json item = queuedPayload(queued[0]);
+    EXPECT_EQ(payloadKeys(item), (std::vector<std::string>{"id", "order_id", "quantity", "updated_at"}));
     EXPECT_EQ(item["quantity"], json(6));
     EXPECT_EQ(item["updated_at"], at);
-    const json main = reviewedPayload(queued[1]);
-    EXPECT_EQ(reviewedKeys(main), (std::vector<std::string>{"id", "business_id", "quantity", "updated_at"}));
+    const json main = queuedPayload(queued[1]);
+    EXPECT_EQ(payloadKeys(main), (std::vector<std::string>{"id", "business_id", "quantity", "updated_at"}));
     EXPECT_EQ(main["quantity"], json(94));
-    const json created = reviewedPayload(queued[2]);
+    const json created = queuedPayload(queued[2]);
     EXPECT_EQ(queued[2].recordId, copy.id);
-    EXPECT_EQ(reviewedKeys(created),
+    EXPECT_EQ(payloadKeys(created),
               (std::vector<std::string>{"id", "business_id", "branch_id", "name", "description", "sku", "base_price",
                                         "cost_price", "quantity", "min_stock", "category_id", "supplier_id",
                                         "created_at", "updated_at"}));
     EXPECT_EQ(created["quantity"], json(6));
     EXPECT_TRUE(created["sku"].is_null());
-    const json branchCopy = reviewedPayload(queued[5]);
-    EXPECT_EQ(reviewedKeys(branchCopy),
+    const json branchCopy = queuedPayload(queued[5]);
+    EXPECT_EQ(payloadKeys(branchCopy),
               (std::vector<std::string>{"id", "business_id", "branch_id", "quantity", "updated_at"}));
     EXPECT_EQ(branchCopy["quantity"], json(9));
-    const json settledPayload = reviewedPayload(queued[9]);
-    EXPECT_EQ(reviewedKeys(settledPayload),
+    const json settledPayload = queuedPayload(queued[9]);
+    EXPECT_EQ(payloadKeys(settledPayload),
               (std::vector<std::string>{"id", "business_id", "status", "stock_reserved", "updated_at"}));
     EXPECT_EQ(settledPayload["status"], "completed");
     EXPECT_EQ(settledPayload["stock_reserved"], json(false));
@@ -253,7 +194,7 @@ TEST_F(BranchOrderReviewTest, CancellingAReservedRequestGivesTheStoredQuantities
     const auto queued = queueRows();
     ASSERT_EQ(queued.size(), 2u);
     EXPECT_EQ(queued[0].tableRef, QStringLiteral("products"));
-    EXPECT_EQ(reviewedPayload(queued[0])["quantity"], json(50));
+    EXPECT_EQ(queuedPayload(queued[0])["quantity"], json(50));
     EXPECT_EQ(queued[1].tableRef, QStringLiteral("orders"));
 
     // A second sheet still open on the same order cannot give it back again.

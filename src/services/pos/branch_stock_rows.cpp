@@ -1,0 +1,70 @@
+#include "services/pos/branch_stock_rows.h"
+
+#include "services/pos/order_rows.h"
+#include "services/sync/sync_notifier.h"
+
+#include <QUuid>
+
+namespace vx::pos {
+
+std::optional<db::Product> BranchStockRows::byId(const QString& id) const {
+    db::Query q;
+    q.where = table_.id().equals(id) && table_.businessId().equals(session_.businessId);
+    return ex_.getSingleOrNull(table_, q);
+}
+
+std::optional<db::Product> BranchStockRows::mainRowNamed(const QString& name) const {
+    db::Query q;
+    q.where = table_.businessId().equals(session_.businessId) && table_.name().equals(name) &&
+              table_.branchId().isNull() && table_.isDeleted().equals(false);
+    return ex_.getSingleOrNull(table_, q);
+}
+
+std::optional<db::Product> BranchStockRows::branchCopyNamed(const QString& name, const QString& branchId) const {
+    db::Query q;
+    q.where = table_.businessId().equals(session_.businessId) && table_.name().equals(name) &&
+              table_.branchId().equals(branchId) && table_.isDeleted().equals(false);
+    return ex_.getSingleOrNull(table_, q);
+}
+
+void BranchStockRows::setStock(db::Product row, qint64 quantity, bool withBranch) const {
+    row.quantity = clampStock(quantity);
+    row.updatedAt = now_;
+    db::ProductsCompanion changed;
+    changed.quantity = row.quantity;
+    changed.updatedAt = row.updatedAt;
+    ex_.update(table_, table_.id().equals(row.id), changed);
+    const auto payload =
+        withBranch ? table_.payloadOf(row, {table_.id(), table_.businessId(), table_.branchId(), table_.quantity(),
+                                            table_.updatedAt()})
+                   : table_.payloadOf(row, {table_.id(), table_.businessId(), table_.quantity(), table_.updatedAt()});
+    SyncNotifier::queueIn(ex_, SyncContext::of(session_), table_, SyncAction::Update, payload, row.id);
+}
+
+void BranchStockRows::createCopy(const db::Product& source, const QString& branchId, qint64 quantity) const {
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    db::ProductsCompanion copy;
+    copy.branchId = std::optional<QString>(branchId);
+    copy.description = source.description;
+    copy.sku = source.sku;
+    copy.basePrice = source.basePrice;
+    copy.costPrice = source.costPrice;
+    copy.quantity = clampStock(quantity);
+    copy.minStock = source.minStock;
+    copy.categoryId = source.categoryId;
+    copy.supplierId = source.supplierId;
+    copy.isSynced = false;
+    copy.createdAt = now_;
+    copy.updatedAt = now_;
+    copy = db::ProductsCompanion::insert(id, session_.businessId, source.name, copy);
+    ex_.insert(table_, copy);
+    SyncNotifier::queueIn(
+        ex_, SyncContext::of(session_), table_, SyncAction::Create,
+        table_.payloadOf(copy, {table_.id(), table_.businessId(), table_.branchId(), table_.name(),
+                                table_.description(), table_.sku(), table_.basePrice(), table_.costPrice(),
+                                table_.quantity(), table_.minStock(), table_.categoryId(), table_.supplierId(),
+                                table_.createdAt(), table_.updatedAt()}),
+        id);
+}
+
+}  // namespace vx::pos

@@ -1,0 +1,48 @@
+#pragma once
+
+// The product rows that a branch order's review or correction reads and
+// writes, inside the caller's transaction: a product's main row (no branch)
+// and a branch's copy of it are the live rows of the session's business with
+// exactly the same name.
+
+#include "core/providers/session_provider.h"
+#include "data/local/executor.h"
+#include "data/local/tables/products_table.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace vx::pos {
+
+class BranchStockRows {
+public:
+    // `now` is the time of every change written through this object.
+    BranchStockRows(db::Executor& ex, const AppSession& session, QDateTime now)
+        : ex_(ex), session_(session), now_(std::move(now)) {}
+
+    // The row of the session's business with that id, deleted or not.
+    std::optional<db::Product> byId(const QString& id) const;
+
+    // The live row of that exact name without a branch.
+    std::optional<db::Product> mainRowNamed(const QString& name) const;
+
+    // The branch's live copy of that exact name.
+    std::optional<db::Product> branchCopyNamed(const QString& name, const QString& branchId) const;
+
+    // Stores the row's new stock (clamped to the stock's bounds) and queues it
+    // with "id", "business_id", ("branch_id",) "quantity" and "updated_at".
+    void setStock(db::Product row, qint64 quantity, bool withBranch) const;
+
+    // A copy of `source` for the branch, holding `quantity`, queued as created.
+    void createCopy(const db::Product& source, const QString& branchId, qint64 quantity) const;
+
+private:
+    db::Executor& ex_;
+    const AppSession& session_;
+    QDateTime now_;
+    db::ProductsTable table_;
+};
+
+}  // namespace vx::pos

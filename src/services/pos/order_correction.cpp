@@ -1,0 +1,144 @@
+#include "services/pos/order_correction.h"
+
+#include "core/providers/session_provider.h"
+#include "core/utils/detached_task.h"
+#include "core/utils/exceptions.h"
+#include "data/local/tables/order_items_table.h"
+#include "data/local/tables/orders_table.h"
+#include "services/pos/branch_order_review.h"
+#include "services/pos/branch_order_submission.h"
+#include "services/pos/branch_stock_rows.h"
+#include "services/pos/order_rows.h"
+#include "services/sync/sync_notifier.h"
+
+#include <QCoreApplication>
+
+#include <vector>
+
+namespace vx {
+
+namespace {
+
+QString correctionTr(const char* text) { return QCoreApplication::translate("OrderCorrection", text); }
+
+struct CorrectionWrite {
+    AppSession session;
+    QString orderId;
+    std::map<QString, qint64> quantities;
+    QDateTime now;
+};
+
+void correctItem(db::Executor& ex, const CorrectionWrite& w, const pos::BranchStockRows& products,
+                 const db::Order& order, const db::OrderItem& item, qint64 next) {
+    const qint64 old = item.quantity;
+    const qint64 delta = next - old;  // what the branch received (or returned) more than recorded
+
+    // Without its product row the item keeps its stored quantity.
+    const std::optional<db::Product> named = products.byId(item.productId);
+    if (!named) return;
+    // The source: the named row, or for a return of a branch row its main row when there is one.
+    db::Product source = *named;
+    if (order.isReturn && named->branchId) {
+        if (auto main = products.mainRowNamed(named->name)) source = std::move(*main);
+    }
+    const qint64 sourceQuantity = order.isReturn ? source.quantity + delta : source.quantity - delta;
+    if (sourceQuantity < 0) throw Exception(OrderCorrectionService::mainShortMessage(source.name, source.quantity));
+    products.setStock(source, sourceQuantity, false);
+
+    if (order.branchId && !order.branchId->isEmpty()) {
+        // Read after the source's write: for a return of a branch row
+        // without a main row, the copy is that same row.
+        const std::optional<db::Product> copy = products.branchCopyNamed(named->name, *order.branchId);
+        const qint64 branchDelta = order.isReturn ? -delta : delta;
+        if (copy) {
+            const qint64 copyQuantity = copy->quantity + branchDelta;
+            if (copyQuantity < 0) {
+                throw Exception(OrderCorrectionService::branchShortMessage(copy->name, copy->quantity));
+            }
+            products.setStock(*copy, copyQuantity, true);
+        } else if (branchDelta < 0) {
+            // The branch holds nothing of it to give back.
+            throw Exception(OrderCorrectionService::branchShortMessage(named->name, 0));
+        }
+    }
+
+    const db::OrderItemsTable itemsTable;
+    db::OrderItemsCompanion changed;
+    changed.quantity = next;
+    ex.update(itemsTable, itemsTable.id().equals(item.id), changed);
+    db::OrderItem queued = item;
+    queued.quantity = next;
+    SyncNotifier::queueIn(ex, SyncContext::of(w.session), itemsTable, SyncAction::Update,
+                          itemsTable.payloadOf(queued, {itemsTable.id(), itemsTable.orderId(), itemsTable.quantity()})
+                              .withTime("updated_at", w.now),
+                          item.id);
+}
+
+void writeCorrection(db::Executor& ex, const CorrectionWrite& w) {
+    const db::OrdersTable orders;
+    const db::OrderItemsTable itemsTable;
+
+    db::Query byId;
+    byId.where = orders.id().equals(w.orderId) && orders.businessId().equals(w.session.businessId) &&
+                 orders.isDeleted().equals(false);
+    const std::optional<db::Order> order = ex.getSingleOrNull(orders, byId);
+    if (!order) throw Exception(OrderCorrectionService::notFound());
+    if (order->status != QLatin1String("completed")) throw Exception(BranchOrderReviewService::changedElsewhere());
+
+    db::Query itemsOf;
+    itemsOf.where = itemsTable.orderId().equals(order->id);
+    const std::vector<db::OrderItem> items = ex.select(itemsTable, itemsOf);
+
+    const pos::BranchStockRows products(ex, w.session, w.now);
+    for (const db::OrderItem& item : items) {
+        const auto found = w.quantities.find(item.id);
+        const qint64 next = pos::clampStock(found == w.quantities.end() ? item.quantity : found->second);
+        if (next == item.quantity) continue;
+        correctItem(ex, w, products, *order, item, next);
+    }
+
+    db::Order touched = *order;
+    touched.updatedAt = w.now;
+    db::OrdersCompanion changed;
+    changed.updatedAt = w.now;
+    ex.update(orders, orders.id().equals(order->id), changed);
+    SyncNotifier::queueIn(ex, SyncContext::of(w.session), orders, SyncAction::Update,
+                          orders.payloadOf(touched, {orders.id(), orders.businessId(), orders.updatedAt()}),
+                          order->id);
+}
+
+}  // namespace
+
+QString OrderCorrectionService::notFound() { return correctionTr("Order not found"); }
+
+QString OrderCorrectionService::mainShortMessage(const QString& name, qint64 held) {
+    return correctionTr("Bad state: ") + name + correctionTr(" has only ") + QString::number(held) +
+           correctionTr(" in main stock.");
+}
+
+QString OrderCorrectionService::branchShortMessage(const QString& name, qint64 held) {
+    return correctionTr("Bad state: ") + name + correctionTr(" has only ") + QString::number(held) +
+           correctionTr(" in branch stock.");
+}
+
+QCoro::Task<void> OrderCorrectionService::correct(QString orderId, std::map<QString, qint64> quantities,
+                                                  QDateTime now) {
+    ProviderContainer& container = container_;
+    const std::optional<AppSession> session = container.read(sessionProvider).value();
+    if (!session) throw Exception(branchOrderSessionMessage());
+
+    CorrectionWrite write{.session = *session,
+                          .orderId = std::move(orderId),
+                          .quantities = std::move(quantities),
+                          .now = std::move(now)};
+    db::AppDatabase& database = container.read(db::dbProvider);
+    auto body = [write](db::Executor& ex) { writeCorrection(ex, write); };
+    co_await database.transaction(std::move(body));
+
+    SyncNotifier& sync = container.read(syncProvider);
+    co_await sync.publishPending();
+    // It reports its outcome through the synchronisation state.
+    runDetached(sync.sync(), QStringLiteral("The synchronisation after an order correction"));
+}
+
+}  // namespace vx

@@ -1,0 +1,198 @@
+// Corrections of completed orders over a real database file and a real
+// synchronisation engine.
+#include "services/pos/order_correction.h"
+
+#include "core/utils/exceptions.h"
+#include "services/pos/branch_order_review.h"
+
+#include "branch_order_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vx {
+namespace {
+
+using test::kOrderBranch;
+using test::payloadKeys;
+using test::queuedPayload;
+using test::runTask;
+using test::storePosProduct;
+
+const QDateTime kCorrectedAt(QDate(2025, 11, 6), QTime(9, 30, 2));
+
+class OrderCorrectionTest : public test::BranchOrderFixture {
+protected:
+    // A completed order "o1" from branch "br-2" with one item "i1" of `quantity` Widgets.
+    void storeCompleted(bool isReturn, qint64 quantity, const QString& productId = QStringLiteral("p-main")) {
+        storeOrder(isReturn, false, kOrderBranch, QStringLiteral("completed"));
+        storeItem(QStringLiteral("i1"), productId, QStringLiteral("Widget"), quantity);
+    }
+    void correct(std::map<QString, qint64> quantities) {
+        runTask(OrderCorrectionService(container).correct(QStringLiteral("o1"), std::move(quantities), kCorrectedAt));
+    }
+    std::optional<QString> refusalOf(std::map<QString, qint64> quantities) {
+        try {
+            correct(std::move(quantities));
+        } catch (const Exception& e) {
+            return e.message();
+        }
+        return std::nullopt;
+    }
+};
+
+// Main row and branch copy move by the difference, each way, for requests and returns.
+TEST_F(OrderCorrectionTest, MovesMainRowAndBranchCopyByTheDifference) {
+    struct Case {
+        const char* name;
+        bool isReturn;
+        qint64 stored;
+        qint64 corrected;
+        qint64 mainAfter;
+        qint64 copyAfter;
+    };
+    // Main row 50, branch copy 20 before each correction.
+    const std::vector<Case> cases = {
+        {"request lowered gives back to the main row", false, 6, 4, 52, 18},
+        {"request raised takes from the main row", false, 6, 9, 47, 23},
+        {"request set to zero", false, 6, 0, 56, 14},
+        {"return raised adds to the main row", true, 3, 5, 52, 18},
+        {"return lowered takes back from the main row", true, 3, 1, 48, 22},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        execute(QStringLiteral("DELETE FROM products"));
+        execute(QStringLiteral("DELETE FROM orders"));
+        execute(QStringLiteral("DELETE FROM order_items"));
+        storePosProduct(*db, QStringLiteral("p-main"), QStringLiteral("Widget"), 50);
+        storePosProduct(*db, QStringLiteral("p-copy"), QStringLiteral("Widget"), 20, 0.0, kOrderBranch);
+        storeCompleted(c.isReturn, c.stored, c.isReturn ? QStringLiteral("p-copy") : QStringLiteral("p-main"));
+
+        correct({{QStringLiteral("i1"), c.corrected}});
+
+        EXPECT_EQ(stockOf(QStringLiteral("p-main")), c.mainAfter);
+        EXPECT_EQ(stockOf(QStringLiteral("p-copy")), c.copyAfter);
+        EXPECT_EQ(itemQuantity(QStringLiteral("i1")), c.corrected);
+        EXPECT_EQ(order().status, QStringLiteral("completed"));
+        EXPECT_EQ(order().updatedAt, kCorrectedAt);
+    }
+}
+
+TEST_F(OrderCorrectionTest, QueuesMainRowCopyItemThenOrderWithTheirKeys) {
+    storePosProduct(*db, QStringLiteral("p-main"), QStringLiteral("Widget"), 50);
+    storePosProduct(*db, QStringLiteral("p-copy"), QStringLiteral("Widget"), 20, 0.0, kOrderBranch);
+    storeCompleted(false, 6);
+    const std::size_t before = queueRows().size();
+
+    correct({{QStringLiteral("i1"), 4}});
+
+    const auto rows = queueRows();
+    ASSERT_EQ(rows.size(), before + 4);
+    using Keys = std::vector<std::string>;
+    const std::vector<std::pair<QString, Keys>> expected = {
+        {QStringLiteral("p-main"), Keys{"id", "business_id", "quantity", "updated_at"}},
+        {QStringLiteral("p-copy"), Keys{"id", "business_id", "branch_id", "quantity", "updated_at"}},
+        {QStringLiteral("i1"), Keys{"id", "order_id", "quantity", "updated_at"}},
+        {QStringLiteral("o1"), Keys{"id", "business_id", "updated_at"}},
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const db::SyncQueueData& row = rows[before + i];
+        EXPECT_EQ(row.recordId, expected[i].first);
+        EXPECT_EQ(row.actionType, QStringLiteral("update"));
+        EXPECT_EQ(payloadKeys(queuedPayload(row)), expected[i].second);
+    }
+    EXPECT_EQ(queuedPayload(rows[before + 1])["quantity"], 18);
+}
+
+TEST_F(OrderCorrectionTest, RefusalsLeaveEveryRowAndTheQueueAsTheyWere) {
+    struct Case {
+        const char* name;
+        bool isReturn;
+        bool withCopy;
+        qint64 corrected;
+        const char* message;
+    };
+    // Main row 2, branch copy 1, one item of 3 (a request) or of 3 returned.
+    const std::vector<Case> cases = {
+        {"request raised beyond the main row", false, true, 6, "Bad state: Widget has only 2 in main stock."},
+        {"request lowered beyond the branch copy", false, true, 1, "Bad state: Widget has only 1 in branch stock."},
+        {"request lowered without a branch copy", false, false, 1, "Bad state: Widget has only 0 in branch stock."},
+        {"return lowered beyond the main row", true, true, 0, "Bad state: Widget has only 2 in main stock."},
+        {"return raised beyond the branch copy", true, true, 5, "Bad state: Widget has only 1 in branch stock."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        execute(QStringLiteral("DELETE FROM products"));
+        execute(QStringLiteral("DELETE FROM orders"));
+        execute(QStringLiteral("DELETE FROM order_items"));
+        storePosProduct(*db, QStringLiteral("p-main"), QStringLiteral("Widget"), 2);
+        if (c.withCopy) storePosProduct(*db, QStringLiteral("p-copy"), QStringLiteral("Widget"), 1, 0.0, kOrderBranch);
+        storeCompleted(c.isReturn, 3);
+        // An earlier item that can be corrected: its change must not stay either.
+        storePosProduct(*db, QStringLiteral("p-free"), QStringLiteral("Free"), 100);
+        storeItem(QStringLiteral("i0"), QStringLiteral("p-free"), QStringLiteral("Free"), 1);
+        const std::size_t queued = queueRows().size();
+
+        EXPECT_EQ(refusalOf({{QStringLiteral("i0"), 2}, {QStringLiteral("i1"), c.corrected}}), QString::fromUtf8(c.message));
+
+        EXPECT_EQ(stockOf(QStringLiteral("p-main")), 2);
+        EXPECT_EQ(stockOf(QStringLiteral("p-free")), 100);
+        EXPECT_EQ(itemQuantity(QStringLiteral("i0")), 1);
+        EXPECT_EQ(itemQuantity(QStringLiteral("i1")), 3);
+        EXPECT_FALSE(order().updatedAt == kCorrectedAt);
+        EXPECT_EQ(queueRows().size(), queued);
+    }
+}
+
+TEST_F(OrderCorrectionTest, UnchangedOrMissingItemsOnlyTouchTheOrder) {
+    storePosProduct(*db, QStringLiteral("p-main"), QStringLiteral("Widget"), 50);
+    storeCompleted(false, 6);
+    storeItem(QStringLiteral("i2"), QStringLiteral("p-gone"), QStringLiteral("Gone"), 4);
+    const std::size_t before = queueRows().size();
+
+    correct({{QStringLiteral("i1"), 6}, {QStringLiteral("i2"), 9}});
+
+    EXPECT_EQ(stockOf(QStringLiteral("p-main")), 50);
+    EXPECT_EQ(itemQuantity(QStringLiteral("i2")), 4);
+    const auto rows = queueRows();
+    ASSERT_EQ(rows.size(), before + 1);
+    EXPECT_EQ(rows.back().recordId, QStringLiteral("o1"));
+    EXPECT_EQ(order().updatedAt, kCorrectedAt);
+}
+
+TEST_F(OrderCorrectionTest, AnOrderWithoutBranchMovesOnlyItsProduct) {
+    storePosProduct(*db, QStringLiteral("p-main"), QStringLiteral("Widget"), 50);
+    storePosProduct(*db, QStringLiteral("p-copy"), QStringLiteral("Widget"), 20, 0.0, kOrderBranch);
+    storeOrder(false, false, std::nullopt, QStringLiteral("completed"));
+    storeItem(QStringLiteral("i1"), QStringLiteral("p-main"), QStringLiteral("Widget"), 5);
+
+    correct({{QStringLiteral("i1"), 7}});
+
+    EXPECT_EQ(stockOf(QStringLiteral("p-main")), 48);
+    EXPECT_EQ(stockOf(QStringLiteral("p-copy")), 20);
+}
+
+TEST_F(OrderCorrectionTest, OnlyACompletedLiveOrderOfTheBusinessIsCorrected) {
+    storePosProduct(*db, QStringLiteral("p-main"), QStringLiteral("Widget"), 50);
+    storeCompleted(false, 6);
+    const QString changed = BranchOrderReviewService::changedElsewhere();
+    const QString missing = OrderCorrectionService::notFound();
+    const std::vector<std::pair<const char*, QString>> cases = {
+        {"UPDATE orders SET status = 'pending'", changed},
+        {"UPDATE orders SET status = 'completed', is_deleted = 1", missing},
+        {"UPDATE orders SET is_deleted = 0, business_id = 'b2'", missing},
+    };
+    for (const auto& [sql, message] : cases) {
+        SCOPED_TRACE(sql);
+        execute(QString::fromUtf8(sql));
+        EXPECT_EQ(refusalOf({{QStringLiteral("i1"), 2}}), message);
+        EXPECT_EQ(stockOf(QStringLiteral("p-main")), 50);
+    }
+}
+
+}  // namespace
+}  // namespace vx
