@@ -199,9 +199,9 @@ QVariant OrderLinesModel::data(const QModelIndex& index, int role) const {
             return fmt_.money(item.unitPrice) + QStringLiteral(" × ") + QString::number(quantity) +
                    QStringLiteral(" = ") + fmt_.money(item.unitPrice * quantity);
         case OriginalTextRole:
-            return controller_.changed(item.id) ? tr("Original: ") + QString::number(item.quantity) : QString();
+            return controller_.isChanged(item.id) ? tr("Original: ") + QString::number(item.quantity) : QString();
         case QuantityRole: return quantity;
-        case ChangedRole: return controller_.changed(item.id);
+        case ChangedRole: return controller_.isChanged(item.id);
         case EditableRole: return controller_.canEdit();
         default: return {};
     }
@@ -381,6 +381,17 @@ void OrderDetailScreen::refresh() {
     stack_->setCurrentIndex(2);
 }
 
-void OrderDetailScreen::saveEdits() {}
+void OrderDetailScreen::saveEdits() {
+    if (!controller_->canSave()) return;
+    QPointer<OrderDetailController> c(controller_);
+    ProviderContainer* container = &container_;
+    runScreenTask(this, [c, container](ScreenScope& scope) -> QCoro::Task<void> {
+        if (!c) co_return;
+        co_await c->save();
+        scope.ensureShown();
+        container->read(windowMessagesProvider)
+            .show(MessageKind::success, OrderDetailController::savedMessage(), 4000);
+    });
+}
 
 }  // namespace vx

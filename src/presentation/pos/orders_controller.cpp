@@ -2,6 +2,7 @@
 
 #include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
+#include "services/pos/order_correction.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -155,7 +156,7 @@ qint64 OrderDetailController::quantityOf(const QString& itemId) const {
     return 0;
 }
 
-bool OrderDetailController::changed(const QString& itemId) const {
+bool OrderDetailController::isChanged(const QString& itemId) const {
     for (const db::OrderItem& item : items_) {
         if (item.id == itemId) return quantityOf(itemId) != item.quantity;
     }
@@ -186,6 +187,33 @@ void OrderDetailController::decrement(const QString& itemId) {
     const qint64 quantity = quantityOf(itemId);
     if (quantity <= 0) return;
     edited_[itemId] = quantity - 1;
+    emit changed();
+}
+
+QCoro::Task<void> OrderDetailController::save() {
+    if (!order_ || saving_) co_return;
+    std::map<QString, qint64> quantities;
+    for (const db::OrderItem& item : items_) {
+        if (quantityOf(item.id) != item.quantity) quantities[item.id] = quantityOf(item.id);
+    }
+    saving_ = true;
+    emit changed();
+    QPointer<OrderDetailController> self(this);
+    const QDateTime now = container_.read(clockProvider).now();
+    OrderCorrectionService service(container_);
+    try {
+        co_await service.correct(orderId_, std::move(quantities), now);
+        // The stored quantities are now those on screen.
+        co_await load();
+    } catch (...) {
+        if (self) {
+            self->saving_ = false;
+            emit self->changed();
+        }
+        throw;
+    }
+    if (!self) co_return;
+    saving_ = false;
     emit changed();
 }
 

@@ -82,7 +82,7 @@ public:
 
     bool canEdit() const;
     qint64 quantityOf(const QString& itemId) const;
-    bool changed(const QString& itemId) const;
+    bool isChanged(const QString& itemId) const;
     bool hasChanges() const;
     // The sum of every line's price times its quantity on screen.
     Money total() const;

@@ -20,7 +20,7 @@ std::vector<PageDefinition> posPages() {
         {.path = "/orders/:id", .screen = "OrderDetailScreen", .permissionKey = kSalesView, .title = "Dashboard",
          .parent = "/orders", .args = {fromPath("orderId", "id")},
          .build = [](const PageContext& c) -> QWidget* {
-             return new OrderDetailScreen(c.container, c.args.value(QStringLiteral("orderId")).toString());
+             return new OrderDetailScreen(c.container, c.match.argument(QStringLiteral("orderId")).value_or(QString()));
          }},
         {.path = "/branches/orders", .screen = "BranchOrdersScreen", .permissionKey = kSalesView,
          .title = "Business Management", .parent = "/products", .backLabel = "Inventory",

@@ -5,6 +5,7 @@
 #include "core/utils/exceptions.h"
 #include "data/local/tables/products_table.h"
 #include "services/pos/branch_order_submission.h"
+#include "services/pos/order_correction.h"
 #include "services/pos/order_rows.h"
 #include "services/sync/sync_notifier.h"
 
@@ -91,7 +92,7 @@ void writeDeletion(db::Executor& ex, const OrderDeletion& w) {
 
 }  // namespace
 
-QString OrdersService::notFound() { return ordersTr("Order not found"); }
+QString OrdersService::notFound() { return OrderCorrectionService::notFound(); }
 
 db::QueryWatch OrdersService::watchRequests(db::AppDatabase& database, const AppSession& session, qint64 limit,
                                             std::function<void(OrderListPage)> onData,
