@@ -209,8 +209,17 @@ OrdersScreen::OrdersScreen(ProviderContainer& container, QWidget* parent) : QWid
     list_->setFrameShape(QFrame::NoFrame);
     list_->setMouseTracking(true);
     list_->setModel(model_);
-    list_->setItemDelegate(new OrderCardDelegate([this](int row) { confirmDelete(row); }, list_));
-    connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) { openOrderAt(i.row()); });
+    list_->setItemDelegate(new OrderCardDelegate(
+        [this](int row) {
+            // The view reports the same release as a tap on the card.
+            binTapped_ = true;
+            confirmDelete(row);
+        },
+        list_));
+    connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
+        if (std::exchange(binTapped_, false)) return;
+        openOrderAt(i.row());
+    });
     connect(list_, &QListView::activated, this, [this](const QModelIndex& i) { openOrderAt(i.row()); });
     auto* loading = new QProgressBar(stack_);
     loading->setRange(0, 0);

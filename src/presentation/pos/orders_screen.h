@@ -74,6 +74,7 @@ private:
     QListView* list_ = nullptr;
     QLabel* message_ = nullptr;
     QPushButton* newSale_ = nullptr;
+    bool binTapped_ = false;
 };
 
 }  // namespace vx
