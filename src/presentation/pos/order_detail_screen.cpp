@@ -40,8 +40,8 @@ public:
     explicit OrderLineDelegate(OrderDetailController& controller, QObject* parent)
         : QStyledItemDelegate(parent), controller_(controller) {}
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        return {option.rect.width(), OrderDetailScreen::kLineHeight};
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return {0, OrderDetailScreen::kLineHeight};  // as wide as the view
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
+#include <QToolTip>
+#include <QHelpEvent>
 
 #include <utility>
 
@@ -40,8 +42,8 @@ public:
     OrderCardDelegate(std::function<void(int)> onDelete, QObject* parent)
         : QStyledItemDelegate(parent), onDelete_(std::move(onDelete)) {}
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        return {option.rect.width(), 72};
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return {0, 72};  // as wide as the view
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -128,7 +130,37 @@ public:
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     }
 
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() == QEvent::ToolTip && index.data(OrdersModel::CanDeleteRole).toBool() &&
+            OrdersScreen::deleteRectIn(option.rect).contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), QObject::tr("Delete"), view);
+            return true;
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
 private:
+    std::function<void(int)> onDelete_;
+};
+
+// The Delete key asks to delete the current order, as its bin does.
+class OrderDeleteKey : public QObject {
+public:
+    OrderDeleteKey(QListView* view, std::function<void(int)> onDelete)
+        : QObject(view), view_(view), onDelete_(std::move(onDelete)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
+            view_->currentIndex().isValid()) {
+            onDelete_(view_->currentIndex().row());
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QListView* view_;
     std::function<void(int)> onDelete_;
 };
 
@@ -168,7 +200,6 @@ QVariant OrdersModel::data(const QModelIndex& index, int role) const {
         case StatusRole: return order.status;
         case PaymentTextRole: return order.paymentMethod.value_or(QStringLiteral("-"));
         case CanDeleteRole: return controller_.canDelete(order);
-        case Qt::ToolTipRole: return controller_.canDelete(order) ? tr("Tap to open; the bin deletes it") : QVariant();
         default: return {};
     }
 }
@@ -207,7 +238,8 @@ OrdersScreen::OrdersScreen(ProviderContainer& container, QWidget* parent) : QWid
     list_->setUniformItemSizes(true);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setFrameShape(QFrame::NoFrame);
-    list_->setMouseTracking(true);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setResizeMode(QListView::Adjust);
     list_->setModel(model_);
     list_->setItemDelegate(new OrderCardDelegate(
         [this](int row) {
@@ -216,6 +248,7 @@ OrdersScreen::OrdersScreen(ProviderContainer& container, QWidget* parent) : QWid
             confirmDelete(row);
         },
         list_));
+    list_->installEventFilter(new OrderDeleteKey(list_, [this](int row) { confirmDelete(row); }));
     connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
         if (std::exchange(binTapped_, false)) return;
         openOrderAt(i.row());

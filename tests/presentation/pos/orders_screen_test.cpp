@@ -6,6 +6,7 @@
 #include "core/providers/session_provider.h"
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/router/app_pages.h"
+#include "presentation/kit/router/screen_factory.h"
 #include "presentation/kit/theme/app_theme.h"
 
 #include "../../services/pos/pos_rows.h"
@@ -140,6 +141,9 @@ TEST_F(OrdersScreenTest, AManagerSeesTheListWithoutBins) {
     ASSERT_TRUE(waitUntil([&] { return screen.listView()->model()->rowCount() == 1; }));
     EXPECT_FALSE(screen.listView()->model()->index(0, 0).data(OrdersModel::CanDeleteRole).toBool());
     EXPECT_EQ(screen.confirmDelete(0), nullptr);
+    screen.listView()->setCurrentIndex(screen.listView()->model()->index(0, 0));
+    QTest::keyClick(screen.listView(), Qt::Key_Delete);
+    EXPECT_EQ(screen.findChild<QDialog*>(), nullptr);
 }
 
 TEST_F(OrdersScreenTest, AnEmptyListSaysSo) {
@@ -211,6 +215,16 @@ TEST_F(OrdersScreenTest, AManagerSeesAnOrderWithoutEditControls) {
     EXPECT_FALSE(screen.bottomSaveButton()->isVisible());
     EXPECT_FALSE(screen.saveButton()->isVisible());
     EXPECT_FALSE(screen.linesView()->model()->index(0, 0).data(OrderLinesModel::EditableRole).toBool());
+}
+
+TEST_F(OrdersScreenTest, TheRoutesBuildTheScreensWithTheOrderOfThePath) {
+    const ScreenFactory factory(container);
+    std::unique_ptr<QWidget> list(factory.buildScreen(appPages().match(QStringLiteral("/orders"))));
+    EXPECT_NE(qobject_cast<OrdersScreen*>(list.get()), nullptr);
+    std::unique_ptr<QWidget> detail(factory.buildScreen(appPages().match(QStringLiteral("/orders/o-17"))));
+    auto* screen = qobject_cast<OrderDetailScreen*>(detail.get());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->controller().orderId(), QStringLiteral("o-17"));
 }
 
 TEST_F(OrdersScreenTest, AnUnknownOrderIsNotFound) {
