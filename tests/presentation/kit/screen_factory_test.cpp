@@ -104,7 +104,7 @@ TEST_F(ScreenFactoryPageTest, GuardedPagesComeInTheirGate) {
     };
     const Case cases[] = {
         {"/settings", "", false},
-        {"/orders", "sales.view", false},
+        {"/transactions", "sales.view", false},
         {"/permissions", "admin.permissions", true},
     };
     for (const Case& c : cases) {
