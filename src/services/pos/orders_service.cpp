@@ -22,7 +22,14 @@ QString ordersTr(const char* text) { return QCoreApplication::translate("Orders"
 
 db::Query listedRequests(const db::OrdersTable& orders, const QString& businessId) {
     db::Query q;
-    q.where = orders.businessId().equals(businessId) && orders.orderNumber().like(QStringLiteral("BORD-%")) &&
+    // LIKE ignores case, so it cannot use the index of numbers by itself; the
+    // two ranges of numbers starting with "B" or "b" let it read those alone
+    // instead of every sale of the business.
+    const auto number = orders.orderNumber();
+    const db::Expr startsWithB =
+        (number.isBiggerOrEqualValue(QStringLiteral("B")) && number.isSmallerThanValue(QStringLiteral("C"))) ||
+        (number.isBiggerOrEqualValue(QStringLiteral("b")) && number.isSmallerThanValue(QStringLiteral("c")));
+    q.where = orders.businessId().equals(businessId) && startsWithB && number.like(QStringLiteral("BORD-%")) &&
               orders.isReturn().equals(false) && orders.isDeleted().equals(false);
     q.orderBy = {orders.createdAt().desc()};
     return q;

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <vector>
@@ -144,6 +145,29 @@ TEST_F(OrdersScreenTest, AManagerSeesTheListWithoutBins) {
     screen.listView()->setCurrentIndex(screen.listView()->model()->index(0, 0));
     QTest::keyClick(screen.listView(), Qt::Key_Delete);
     EXPECT_EQ(screen.findChild<QDialog*>(), nullptr);
+}
+
+TEST_F(OrdersScreenTest, ScrollingToTheEndReadsTheNextPageWhereTheViewIs) {
+    const qint64 count = OrdersController::kPageSize + 20;
+    runTask(db->transaction([orders = db->orders()](db::Executor& ex) {
+        for (qint64 i = 0; i < OrdersController::kPageSize + 20; ++i) {
+            db::OrdersCompanion optional;
+            optional.createdAt = QDateTime::fromSecsSinceEpoch(1767600000 + i);
+            ex.insert(orders, db::OrdersCompanion::insert(QStringLiteral("o%1").arg(i), QStringLiteral("b1"),
+                                                          QStringLiteral("BORD-%1").arg(i), optional));
+        }
+    }));
+    OrdersScreen screen(container);
+    screen.resize(600, 500);
+    screen.show();
+    QListView* list = screen.listView();
+    ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == OrdersController::kPageSize; }));
+    list->scrollToBottom();
+    const int before = list->verticalScrollBar()->value();
+    ASSERT_GT(before, 0);
+    ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == count; }));
+    QApplication::processEvents();
+    EXPECT_EQ(list->verticalScrollBar()->value(), before);
 }
 
 TEST_F(OrdersScreenTest, AnEmptyListSaysSo) {

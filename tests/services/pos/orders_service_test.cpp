@@ -214,9 +214,11 @@ TEST_F(OrdersServiceTest, ListsLiveStockRequestsOfTheBusinessNewestFirst) {
     storeListed(QStringLiteral("flagged-return"), QStringLiteral("BORD-6"), 6000, true);
     storeListed(QStringLiteral("sale"), QStringLiteral("POS-7"), 7000);
     storeListed(QStringLiteral("elsewhere"), QStringLiteral("BORD-8"), 8000, false, false, QStringLiteral("b2"));
+    storeListed(QStringLiteral("lower"), QStringLiteral("bord-9"), 500);  // the pattern ignores case
+    storeListed(QStringLiteral("other-b"), QStringLiteral("BATCH-10"), 9000);
 
     bool more = true;
-    EXPECT_EQ(listed(10, &more), (std::vector<QString>{"new", "mid", "old"}));
+    EXPECT_EQ(listed(10, &more), (std::vector<QString>{"new", "mid", "old", "lower"}));
     EXPECT_FALSE(more);
     EXPECT_EQ(listed(2, &more), (std::vector<QString>{"new", "mid"}));
     EXPECT_TRUE(more);
