@@ -8,6 +8,7 @@
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/router/screen_factory.h"
 #include "presentation/kit/theme/app_theme.h"
+#include "presentation/kit/widgets/message_bar.h"
 
 #include "../../services/pos/pos_rows.h"
 #include "app_test.h"
@@ -133,6 +134,28 @@ TEST_F(OrdersScreenTest, ListsRequestsAndDeletesAPendingOne) {
     EXPECT_EQ(container.read(appRouterProvider).location(), QStringLiteral("/orders/o2"));
 }
 
+TEST_F(OrdersScreenTest, AFailedDeletionKeepsTheDialogAndSaysWhy) {
+    storeOrderRow(*db, StoredOrder{});
+    runTask(db->run([](db::Executor& ex) {
+        ex.execute(QStringLiteral("CREATE TRIGGER refuse_queue BEFORE INSERT ON sync_queue "
+                                  "BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
+    }));
+    OrdersScreen screen(container);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return screen.listView()->model()->rowCount() == 1; }));
+    QDialog* dialog = screen.confirmDelete(0);
+    ASSERT_NE(dialog, nullptr);
+    auto* remove = dialog->findChild<QPushButton*>(QStringLiteral("confirmDelete"));
+    remove->click();
+    ASSERT_TRUE(waitUntil([&] { return MessageBar::find(&screen) && MessageBar::find(&screen)->isShowingMessage(); }));
+    const MessageBar& bar = *MessageBar::find(&screen);
+    EXPECT_EQ(bar.kind(), MessageKind::error);
+    EXPECT_TRUE(bar.text().contains(QStringLiteral("disk full"))) << bar.text().toStdString();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(remove->isEnabled());
+    EXPECT_EQ(screen.listView()->model()->rowCount(), 1);
+}
+
 TEST_F(OrdersScreenTest, AManagerSeesTheListWithoutBins) {
     runTask(container.read(sessionNotifierProvider).save(test::anAdmin().role(QStringLiteral("manager"))));
     storeOrderRow(*db, StoredOrder{});
@@ -227,6 +250,27 @@ TEST_F(OrdersScreenTest, ChangesAQuantityOfACompletedOrderAndSavesIt) {
     EXPECT_FALSE(screen.controller().hasChanges());
     EXPECT_FALSE(screen.bottomSaveButton()->isEnabled());
     EXPECT_EQ(lines->model()->index(0, 0).data(OrderLinesModel::OriginalTextRole).toString(), QString());
+}
+
+TEST_F(OrdersScreenTest, ARefusedSaveShowsTheRefusalAndKeepsTheQuantities) {
+    storePosProduct(*db, QStringLiteral("p-main"), QStringLiteral("Widget"), 1);
+    storeOrderRow(*db, StoredOrder{.status = QStringLiteral("completed"), .isReturn = true});
+    storeOrderLine(*db, QStringLiteral("i1"), QStringLiteral("o1"), QStringLiteral("p-main"), QStringLiteral("Widget"), 5);
+    OrderDetailScreen screen(container, QStringLiteral("o1"));
+    screen.resize(600, 600);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return screen.body()->isVisible(); }));
+    EXPECT_EQ(screen.bottomSaveButton()->text(), QStringLiteral("Save Return Changes"));
+    // A return lowered by 3 takes 3 back from a main row that holds 1.
+    for (int i = 0; i < 3; ++i) screen.controller().decrement(QStringLiteral("i1"));
+    screen.saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return MessageBar::find(&screen) && MessageBar::find(&screen)->isShowingMessage(); }));
+    const MessageBar& bar = *MessageBar::find(&screen);
+    EXPECT_EQ(bar.kind(), MessageKind::error);
+    EXPECT_EQ(bar.text(), QStringLiteral("Bad state: Widget has only 1 in main stock."));
+    EXPECT_FALSE(screen.controller().saving());
+    EXPECT_EQ(screen.controller().quantityOf(QStringLiteral("i1")), 2);
+    EXPECT_TRUE(screen.bottomSaveButton()->isEnabled());
 }
 
 TEST_F(OrdersScreenTest, AManagerSeesAnOrderWithoutEditControls) {
