@@ -1,7 +1,8 @@
 // The point of sale and the orders, the branches' stock requests among them.
-#include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/pos/branch_orders_screen.h"
+#include "presentation/pos/order_detail_screen.h"
+#include "presentation/pos/orders_screen.h"
 #include "presentation/pos/pos_screen.h"
 #include "services/auth/permission_keys.h"
 
@@ -14,9 +15,13 @@ std::vector<PageDefinition> posPages() {
          .parent = "/financials",
          .build = [](const PageContext& c) -> QWidget* { return new PosScreen(c.container); }},
         {.path = "/orders", .screen = "OrdersScreen", .permissionKey = kSalesView, .title = "Dashboard",
-         .parent = "/dashboard", .build = placeholderPage()},
+         .parent = "/dashboard",
+         .build = [](const PageContext& c) -> QWidget* { return new OrdersScreen(c.container); }},
         {.path = "/orders/:id", .screen = "OrderDetailScreen", .permissionKey = kSalesView, .title = "Dashboard",
-         .parent = "/orders", .args = {fromPath("orderId", "id")}, .build = placeholderPage()},
+         .parent = "/orders", .args = {fromPath("orderId", "id")},
+         .build = [](const PageContext& c) -> QWidget* {
+             return new OrderDetailScreen(c.container, c.match.argument(QStringLiteral("orderId")).value_or(QString()));
+         }},
         {.path = "/branches/orders", .screen = "BranchOrdersScreen", .permissionKey = kSalesView,
          .title = "Business Management", .parent = "/products", .backLabel = "Inventory",
          .build = [](const PageContext& c) -> QWidget* { return new BranchOrdersScreen(c.container); }},

@@ -22,7 +22,8 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
     const QSet<QString> realScreens{QStringLiteral("SplashScreen"), QStringLiteral("LoginScreen"),
                                     QStringLiteral("RegisterScreen"), QStringLiteral("DashboardMenuScreen"),
                                     QStringLiteral("TourGuideScreen"),
-                                    QStringLiteral("PosScreen"), QStringLiteral("BranchOrdersScreen")};
+                                    QStringLiteral("PosScreen"), QStringLiteral("BranchOrdersScreen"),
+                                    QStringLiteral("OrdersScreen"), QStringLiteral("OrderDetailScreen")};
     for (const RouteDef& route : appPages().routes()->routes()) {
         SCOPED_TRACE(route.pattern);
         if (realScreens.contains(QString::fromLatin1(route.screen))) continue;
@@ -59,7 +60,6 @@ TEST(ScreenFactory, ScreensReceiveTheArgumentsOfTheLocation) {
         QStringList details;  // one line per argument of the route
     };
     const Case cases[] = {
-        {"/orders/o-17", "OrderDetailScreen", "Order Detail", {"orderId: o-17"}},
         {"/receipts", "PaymentReceiptScreen", "Payment Receipt", {"invoiceId: none"}},
         {"/receipts?invoiceId=X", "PaymentReceiptScreen", "Payment Receipt", {"invoiceId: X"}},
         {"/products/new", "ProductFormScreen", "Product Form", {}},
@@ -104,7 +104,7 @@ TEST_F(ScreenFactoryPageTest, GuardedPagesComeInTheirGate) {
     };
     const Case cases[] = {
         {"/settings", "", false},
-        {"/orders", "sales.view", false},
+        {"/transactions", "sales.view", false},
         {"/permissions", "admin.permissions", true},
     };
     for (const Case& c : cases) {

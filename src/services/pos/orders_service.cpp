@@ -1,0 +1,165 @@
+#include "services/pos/orders_service.h"
+
+#include "core/providers/session_provider.h"
+#include "core/utils/detached_task.h"
+#include "core/utils/exceptions.h"
+#include "data/local/tables/products_table.h"
+#include "services/pos/branch_order_submission.h"
+#include "services/pos/order_correction.h"
+#include "services/pos/order_rows.h"
+#include "services/sync/sync_notifier.h"
+
+#include <QCoreApplication>
+
+#include <optional>
+#include <utility>
+
+namespace vx {
+
+namespace {
+
+QString ordersTr(const char* text) { return QCoreApplication::translate("Orders", text); }
+
+db::Query listedRequests(const db::OrdersTable& orders, const QString& businessId) {
+    db::Query q;
+    // LIKE ignores case, so it cannot use the index of numbers by itself; the
+    // two ranges of numbers starting with "B" or "b" let it read those alone
+    // instead of every sale of the business.
+    const auto number = orders.orderNumber();
+    const db::Expr startsWithB =
+        (number.isBiggerOrEqualValue(QStringLiteral("B")) && number.isSmallerThanValue(QStringLiteral("C"))) ||
+        (number.isBiggerOrEqualValue(QStringLiteral("b")) && number.isSmallerThanValue(QStringLiteral("c")));
+    q.where = orders.businessId().equals(businessId) && startsWithB && number.like(QStringLiteral("BORD-%")) &&
+              orders.isReturn().equals(false) && orders.isDeleted().equals(false);
+    q.orderBy = {orders.createdAt().desc()};
+    return q;
+}
+
+struct OrderDeletion {
+    AppSession session;
+    QString orderId;
+    QDateTime now;
+};
+
+void writeDeletion(db::Executor& ex, const OrderDeletion& w) {
+    const db::OrdersTable orders;
+    const db::OrderItemsTable items;
+    const db::ProductsTable products;
+    const SyncContext context = SyncContext::of(w.session);
+
+    db::Query byId;
+    byId.where = orders.id().equals(w.orderId) && orders.businessId().equals(w.session.businessId);
+    const std::optional<db::Order> order = ex.getSingleOrNull(orders, byId);
+    if (!order) throw Exception(OrdersService::notFound());
+    // Deleted already (by an earlier press, another screen or the server).
+    if (order->isDeleted) return;
+    if (order->status == QLatin1String("completed")) {
+        throw Exception(ordersTr("A completed order cannot be deleted."));
+    }
+
+    if (order->stockReserved) {
+        db::Query itemsOf;
+        itemsOf.where = items.orderId().equals(order->id);
+        for (const db::OrderItem& item : ex.select(items, itemsOf)) {
+            db::Query productById;
+            productById.where =
+                products.id().equals(item.productId) && products.businessId().equals(w.session.businessId);
+            std::optional<db::Product> product = ex.getSingleOrNull(products, productById);
+            if (!product) continue;
+            product->quantity = pos::clampStock(product->quantity + item.quantity);
+            product->updatedAt = w.now;
+            db::ProductsCompanion stock;
+            stock.quantity = product->quantity;
+            stock.updatedAt = w.now;
+            ex.update(products, products.id().equals(product->id), stock);
+            SyncNotifier::queueIn(
+                ex, context, products, SyncAction::Update,
+                products.payloadOf(*product, {products.id(), products.businessId(), products.quantity(),
+                                              products.updatedAt()}),
+                product->id);
+        }
+    }
+
+    db::Order deleted = *order;
+    deleted.isDeleted = true;
+    deleted.stockReserved = false;
+    deleted.updatedAt = w.now;
+    db::OrdersCompanion changed;
+    changed.isDeleted = true;
+    changed.updatedAt = w.now;
+    if (order->stockReserved) changed.stockReserved = false;
+    ex.update(orders, orders.id().equals(order->id), changed);
+    const auto payload =
+        order->stockReserved
+            ? orders.payloadOf(deleted, {orders.id(), orders.businessId(), orders.isDeleted(), orders.stockReserved(),
+                                         orders.updatedAt()})
+            : orders.payloadOf(deleted, {orders.id(), orders.businessId(), orders.isDeleted(), orders.updatedAt()});
+    SyncNotifier::queueIn(ex, context, orders, SyncAction::Update, payload, order->id);
+}
+
+}  // namespace
+
+QString OrdersService::notFound() { return OrderCorrectionService::notFound(); }
+
+db::QueryWatch OrdersService::watchRequests(db::AppDatabase& database, const AppSession& session, qint64 limit,
+                                            std::function<void(OrderListPage)> onData,
+                                            std::function<void(std::exception_ptr)> onError) {
+    const db::OrdersTable orders = database.orders();
+    db::Query q = listedRequests(orders, session.businessId);
+    // One more than asked tells whether more follow.
+    q.limit = limit + 1;
+    return database.watch<OrderListPage>(
+        [orders, q, limit](db::Executor& ex) {
+            OrderListPage page;
+            page.orders = ex.select(orders, q);
+            if (qint64(page.orders.size()) > limit) {
+                page.orders.resize(std::size_t(limit));
+                page.more = true;
+            }
+            return page;
+        },
+        std::move(onData), std::move(onError));
+}
+
+QCoro::Task<void> OrdersService::deleteOrder(QString orderId, QDateTime now) {
+    ProviderContainer& container = container_;
+    const std::optional<AppSession> session = container.read(sessionProvider).value();
+    if (!session) throw Exception(branchOrderSessionMessage());
+    if (!session->isAdmin()) throw Exception(ordersTr("Only an administrator can delete an order."));
+
+    OrderDeletion write{.session = *session, .orderId = std::move(orderId), .now = std::move(now)};
+    db::AppDatabase& database = container.read(db::dbProvider);
+    auto body = [write](db::Executor& ex) { writeDeletion(ex, write); };
+    co_await database.transaction(std::move(body));
+
+    SyncNotifier& sync = container.read(syncProvider);
+    co_await sync.publishPending();
+    // It reports its outcome through the synchronisation state.
+    runDetached(sync.sync(), QStringLiteral("The synchronisation after an order's deletion"));
+}
+
+QCoro::Task<OrderDetail> OrdersService::load(QString orderId) {
+    ProviderContainer& container = container_;
+    const std::optional<AppSession> session = container.read(sessionProvider).value();
+    if (!session) throw Exception(notFound());
+    db::AppDatabase& database = container.read(db::dbProvider);
+    const db::OrdersTable orders = database.orders();
+    const db::OrderItemsTable items = database.orderItems();
+    const QString businessId = session->businessId;
+    auto job = [orders, items, businessId, orderId](db::Executor& ex) -> std::optional<OrderDetail> {
+        db::Query byId;
+        byId.where = orders.id().equals(orderId) && orders.businessId().equals(businessId) &&
+                     orders.isDeleted().equals(false);
+        std::optional<db::Order> order = ex.getSingleOrNull(orders, byId);
+        if (!order) return std::nullopt;
+        db::Query itemsOf;
+        itemsOf.where = items.orderId().equals(orderId);
+        return OrderDetail{std::move(*order), ex.select(items, itemsOf)};
+    };
+    std::optional<OrderDetail> detail = co_await database.run(std::move(job));
+    if (!detail) throw Exception(notFound());
+    OrderDetail found = std::move(*detail);
+    co_return found;
+}
+
+}  // namespace vx
