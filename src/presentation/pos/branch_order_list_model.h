@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/local/tables/orders_table.h"
+#include "presentation/pos/order_status.h"
 #include "services/pos/branch_order_lists.h"
 
 #include <QAbstractListModel>
@@ -10,12 +11,6 @@
 #include <vector>
 
 namespace vx {
-
-// How a status is shown: "completed" green, "pending" orange, "cancelled"
-// red, any other text grey (compared exactly).
-enum class OrderStatusTone { Completed, Pending, Cancelled, Other };
-OrderStatusTone orderStatusTone(const QString& status);
-QColor orderStatusColor(const QString& status);
 
 // The rows of a list of branch orders, in the order they are shown: the
 // pending requests, then every return, then the rest, each group keeping

@@ -4,6 +4,7 @@
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/widgets/accessibility.h"
 #include "presentation/pos/orders_screen.h"
+#include "presentation/pos/order_status.h"
 
 #include <QBoxLayout>
 #include <QEvent>

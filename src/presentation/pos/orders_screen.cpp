@@ -4,6 +4,7 @@
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/app_icons.h"
+#include "presentation/pos/order_status.h"
 
 #include <QBoxLayout>
 #include <QDialog>
@@ -165,13 +166,6 @@ private:
 };
 
 }  // namespace
-
-QColor orderStatusColor(const QString& status) {
-    if (status == QLatin1String("completed")) return {0x2e, 0x7d, 0x32};
-    if (status == QLatin1String("pending")) return {0xef, 0x6c, 0x00};
-    if (status == QLatin1String("cancelled")) return {0xc6, 0x28, 0x28};
-    return {0x75, 0x75, 0x75};
-}
 
 // --- Model -----------------------------------------------------------------------
 

@@ -41,9 +41,6 @@ private:
     OrdersController& controller_;
 };
 
-// The colour of an order's status: green, orange, red, grey for any other.
-QColor orderStatusColor(const QString& status);
-
 // The business's stock requests, newest first; a tap opens one, an
 // administrator deletes one that is not completed.
 class OrdersScreen : public QWidget {
