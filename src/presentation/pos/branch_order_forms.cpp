@@ -317,7 +317,7 @@ BranchOrderFormBase::BranchOrderFormBase(ProviderContainer& container, BranchOrd
     lines_->installEventFilter(this);
     column->addWidget(lines_);
 
-    addItem_ = new QPushButton(appIcon(AppIcon::InventoryBox, tone, 18), texts.addItem, page);
+    addItem_ = new QPushButton(appIcon(AppIcon::Add, tone, 18), texts.addItem, page);
     addItem_->setProperty("variant", QStringLiteral("outlined"));
     addItem_->setAccessibleName(texts.addItem);
     addItem_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);

@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace vx {
 
 namespace {
@@ -173,16 +175,23 @@ public:
         const QFontMetricsF sfm(small);
         p->setPen(QColor(0x61, 0x61, 0x61));
         qreal y = titleBox.bottom() + 2;
-        auto line = [&](const QString& value, const QString& prefix) {
+        const QColor lineColor(0x61, 0x61, 0x61);
+        auto line = [&](const QString& value, std::optional<AppIcon> icon) {
             if (value.isEmpty()) return;
-            const QRectF box(text.left(), y, text.width(), sfm.height());
+            QRectF box(text.left(), y, text.width(), sfm.height());
+            if (icon) {
+                const qreal side = sfm.height() - 2;
+                const QRectF iconBox(rtl ? box.right() - side : box.left(), box.top() + 1, side, side);
+                paintAppIcon(*p, *icon, iconBox, lineColor);
+                box.adjust(rtl ? 0 : side + 4, 0, rtl ? -(side + 4) : 0, 0);
+            }
             p->drawText(box, (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
-                        sfm.elidedText(prefix + value, Qt::ElideRight, box.width()));
+                        sfm.elidedText(value, Qt::ElideRight, box.width()));
             y += sfm.height();
         };
-        line(index.data(BranchOrderListModel::BranchLabelRole).toString(), QStringLiteral("\u2302 "));
-        line(index.data(BranchOrderListModel::OrderedByRole).toString(), QStringLiteral("\u263A "));
-        line(index.data(BranchOrderListModel::CreatedAtRole).toString(), QString());
+        line(index.data(BranchOrderListModel::BranchLabelRole).toString(), AppIcon::Store);
+        line(index.data(BranchOrderListModel::OrderedByRole).toString(), AppIcon::Person);
+        line(index.data(BranchOrderListModel::CreatedAtRole).toString(), std::nullopt);
         p->restore();
     }
 

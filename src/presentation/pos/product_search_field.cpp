@@ -1,8 +1,10 @@
 #include "presentation/pos/product_search_field.h"
 
+#include "presentation/kit/widgets/app_icons.h"
 #include "services/pos/branch_order_products.h"
 
 #include <QFontMetricsF>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -88,6 +90,7 @@ ProductSearchField::ProductSearchField(const QString& label, const QString& stoc
     setObjectName(QStringLiteral("productSearchField"));
     setLabel(label);
     setPlaceholderText(tr("Type product name or SKU"));
+    lineEdit()->addAction(appIcon(AppIcon::Search, QColor(0x75, 0x75, 0x75), 18), QLineEdit::LeadingPosition);
     setMaxOptions(kMaxProductOptions);
     setPopupMaximumSize(QSize(360, 280));
     setFilter([this](const QString& text, int limit) { return matchOrderProducts(products_, text, limit); });

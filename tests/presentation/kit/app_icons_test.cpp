@@ -59,8 +59,12 @@ constexpr IconCase kIcons[] = {
     {AppIcon::ArrowBack, "arrow_back"},
     {AppIcon::ArrowForward, "arrow_forward"},
     {AppIcon::Close, "close"},
+    {AppIcon::Store, "store"},
+    {AppIcon::Person, "person"},
+    {AppIcon::Search, "search"},
+    {AppIcon::Add, "add"},
 };
-static_assert(std::size(kIcons) == static_cast<std::size_t>(AppIcon::Close) + 1, "every icon has a row");
+static_assert(std::size(kIcons) == static_cast<std::size_t>(AppIcon::Add) + 1, "every icon has a row");
 
 QImage blank(int width, int height, const QColor& fill = Qt::transparent) {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);

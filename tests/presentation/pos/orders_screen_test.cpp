@@ -20,7 +20,6 @@
 
 #include <QAbstractButton>
 #include <QDialog>
-#include <QDir>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -64,12 +63,7 @@ protected:
         }
     }
     // Keeps a picture of the screen for a person to look at.
-    void render(QWidget& screen, const QString& name) {
-        const QString dir = qEnvironmentVariable("VX_SCREENSHOTS");
-        if (dir.isEmpty()) return;
-        QDir().mkpath(dir);
-        screen.grab().save(dir + QStringLiteral("/") + name + QStringLiteral(".png"));
-    }
+    static void render(QWidget& screen, const QString& name) { test::saveScreenshot(screen, name); }
 
     QObject context;
     std::vector<std::pair<MessageKind, QString>> messages;

@@ -491,6 +491,43 @@ void drawClose(QPainter& p) {
     p.drawLine(QPointF(18, 6), QPointF(6, 18));
 }
 
+void drawStore(QPainter& p) {
+    // The awning: a bar with three scallops under it.
+    QPainterPath awning;
+    awning.moveTo(3, 9);
+    awning.lineTo(4.5, 3.5);
+    awning.lineTo(19.5, 3.5);
+    awning.lineTo(21, 9);
+    awning.quadTo(19.25, 11.5, 17.5, 9);
+    awning.quadTo(14.75, 11.5, 12, 9);
+    awning.quadTo(9.25, 11.5, 6.5, 9);
+    awning.quadTo(4.75, 11.5, 3, 9);
+    awning.closeSubpath();
+    p.drawPath(awning);
+    QPainterPath front;
+    front.moveTo(5, 11);
+    front.lineTo(5, 20.5);
+    front.lineTo(19, 20.5);
+    front.lineTo(19, 11);
+    front.moveTo(10, 20.5);
+    front.lineTo(10, 15);
+    front.lineTo(14, 15);
+    front.lineTo(14, 20.5);
+    p.drawPath(front);
+}
+
+void drawPerson(QPainter& p) { person(p, QPointF(12, 7.5), 4, 4.5, 19.5, 14.5, 21); }
+
+void drawSearch(QPainter& p) {
+    p.drawEllipse(around(QPointF(10.5, 10.5), 6.5));
+    p.drawLine(QPointF(15.3, 15.3), QPointF(20.5, 20.5));
+}
+
+void drawAdd(QPainter& p) {
+    p.drawLine(QPointF(12, 5), QPointF(12, 19));
+    p.drawLine(QPointF(5, 12), QPointF(19, 12));
+}
+
 void draw(QPainter& p, AppIcon icon) {
     switch (icon) {
     case AppIcon::Dashboard: return drawDashboard(p);
@@ -524,6 +561,10 @@ void draw(QPainter& p, AppIcon icon) {
     case AppIcon::ArrowBack: return drawArrow(p, false);
     case AppIcon::ArrowForward: return drawArrow(p, true);
     case AppIcon::Close: return drawClose(p);
+    case AppIcon::Store: return drawStore(p);
+    case AppIcon::Person: return drawPerson(p);
+    case AppIcon::Search: return drawSearch(p);
+    case AppIcon::Add: return drawAdd(p);
     }
 }
 
@@ -564,6 +605,10 @@ constexpr std::array kNames{
     NamedIcon{u"arrow_back", AppIcon::ArrowBack},
     NamedIcon{u"arrow_forward", AppIcon::ArrowForward},
     NamedIcon{u"close", AppIcon::Close},
+    NamedIcon{u"store", AppIcon::Store},
+    NamedIcon{u"person", AppIcon::Person},
+    NamedIcon{u"search", AppIcon::Search},
+    NamedIcon{u"add", AppIcon::Add},
     // Names the tour guide's table uses.
     NamedIcon{u"clipboard", AppIcon::ClipboardCheck},
     NamedIcon{u"admin", AppIcon::ShieldPerson},

@@ -46,6 +46,10 @@ enum class AppIcon {
     ArrowBack,
     ArrowForward,
     Close,           // a cross
+    Store,           // a shop front under a scalloped awning
+    Person,          // one person
+    Search,          // a magnifying glass
+    Add,             // a plus
 };
 
 // Draws the icon centred in the box, as large as the box's shorter side,
