@@ -1,0 +1,31 @@
+#pragma once
+
+// The date picker of every screen: a calendar in a small dialog, limited to
+// a first and a last date, starting at a given date. Cancelling picks nothing.
+
+#include <QDate>
+#include <QDialog>
+
+#include <optional>
+
+class QCalendarWidget;
+
+namespace vx {
+
+class DatePickerDialog : public QDialog {
+    Q_OBJECT
+public:
+    // `initial` is moved into first .. last.
+    DatePickerDialog(QDate initial, QDate first, QDate last, QWidget* parent = nullptr);
+
+    QCalendarWidget* calendar() const { return calendar_; }
+    QDate selectedDate() const;
+
+private:
+    QCalendarWidget* calendar_ = nullptr;
+};
+
+// Shows the picker modally; the picked date, or none when cancelled.
+std::optional<QDate> pickDate(QWidget* parent, QDate initial, QDate first, QDate last);
+
+}  // namespace vx
