@@ -1,7 +1,6 @@
 #include "services/pos/branch_order_review.h"
 
 #include "core/providers/session_provider.h"
-#include "core/utils/detached_task.h"
 #include "core/utils/exceptions.h"
 #include "data/local/tables/order_items_table.h"
 #include "data/local/tables/orders_table.h"
@@ -176,10 +175,7 @@ QCoro::Task<void> BranchOrderReviewService::updateStatus(QString orderId, QStrin
     auto body = [write](db::Executor& ex) { writeReview(ex, write); };
     co_await database.transaction(std::move(body));
 
-    SyncNotifier& sync = container.read(syncProvider);
-    co_await sync.publishPending();
-    // It reports its outcome through the synchronisation state.
-    runDetached(sync.sync(), QStringLiteral("The synchronisation after a branch order review"));
+    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a branch order review"));
 }
 
 }  // namespace vx

@@ -3,7 +3,6 @@
 #include "services/pos/order_rows.h"
 
 #include "core/providers/session_provider.h"
-#include "core/utils/detached_task.h"
 #include "core/utils/exceptions.h"
 #include "data/local/tables/order_items_table.h"
 #include "data/local/tables/orders_table.h"
@@ -179,10 +178,7 @@ QCoro::Task<std::optional<CompletedSale>> CheckoutService::checkout(CheckoutRequ
 
     // The sale is stored: the cart is done with, whatever follows.
     cart.clear();
-    SyncNotifier& sync = container.read(syncProvider);
-    co_await sync.publishPending();
-    // It reports its outcome through the synchronisation state.
-    runDetached(sync.sync(), QStringLiteral("The synchronisation after a sale"));
+    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a sale"));
     co_return completed;
 }
 

@@ -1,7 +1,6 @@
 #include "services/pos/order_correction.h"
 
 #include "core/providers/session_provider.h"
-#include "core/utils/detached_task.h"
 #include "core/utils/exceptions.h"
 #include "data/local/tables/order_items_table.h"
 #include "data/local/tables/orders_table.h"
@@ -135,10 +134,7 @@ QCoro::Task<void> OrderCorrectionService::correct(QString orderId, std::map<QStr
     auto body = [write](db::Executor& ex) { writeCorrection(ex, write); };
     co_await database.transaction(std::move(body));
 
-    SyncNotifier& sync = container.read(syncProvider);
-    co_await sync.publishPending();
-    // It reports its outcome through the synchronisation state.
-    runDetached(sync.sync(), QStringLiteral("The synchronisation after an order correction"));
+    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after an order correction"));
 }
 
 }  // namespace vx

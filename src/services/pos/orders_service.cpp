@@ -1,7 +1,6 @@
 #include "services/pos/orders_service.h"
 
 #include "core/providers/session_provider.h"
-#include "core/utils/detached_task.h"
 #include "core/utils/exceptions.h"
 #include "data/local/tables/products_table.h"
 #include "services/pos/branch_order_submission.h"
@@ -132,10 +131,7 @@ QCoro::Task<void> OrdersService::deleteOrder(QString orderId, QDateTime now) {
     auto body = [write](db::Executor& ex) { writeDeletion(ex, write); };
     co_await database.transaction(std::move(body));
 
-    SyncNotifier& sync = container.read(syncProvider);
-    co_await sync.publishPending();
-    // It reports its outcome through the synchronisation state.
-    runDetached(sync.sync(), QStringLiteral("The synchronisation after an order's deletion"));
+    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after an order's deletion"));
 }
 
 QCoro::Task<OrderDetail> OrdersService::load(QString orderId) {

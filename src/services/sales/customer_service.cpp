@@ -1,7 +1,6 @@
 #include "services/sales/customer_service.h"
 
 #include "core/providers/session_provider.h"
-#include "core/utils/detached_task.h"
 #include "core/utils/exceptions.h"
 #include "data/local/tables/customers_table.h"
 #include "services/sync/sync_notifier.h"
@@ -55,10 +54,7 @@ QCoro::Task<db::Customer> CustomerService::create(NewCustomerInput input) {
     };
     co_await database.transaction(std::move(write));
 
-    SyncNotifier& sync = container.read(syncProvider);
-    co_await sync.publishPending();
-    // It reports its outcome through the synchronisation state.
-    runDetached(sync.sync(), QStringLiteral("The synchronisation after a new customer"));
+    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a new customer"));
 
     db::Query byId{.where = customers.id().equals(id)};
     db::Customer stored = co_await database.getSingle(customers, byId);

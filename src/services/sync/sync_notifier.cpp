@@ -182,6 +182,11 @@ QCoro::Task<void> SyncNotifier::publishPending() {
     setState(state_.copyWith(change));
 }
 
+QCoro::Task<void> SyncNotifier::announceWrite(QString what) {
+    co_await publishPending();
+    runDetached(sync(), what);
+}
+
 QCoro::Task<void> SyncNotifier::protectQueuedPasswords() { co_await passwords_.protectQueued(); }
 
 // --- A run ----------------------------------------------------------------------------

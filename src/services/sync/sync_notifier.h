@@ -137,6 +137,11 @@ public:
     // Recounts the unsent rows and publishes the count.
     QCoro::Task<void> publishPending();
 
+    // After a write whose queue rows have committed: publishes the new count
+    // and starts a synchronisation without waiting for it (its outcome goes
+    // to the state; `what` names it in the debug output should it throw).
+    QCoro::Task<void> announceWrite(QString what);
+
     // One synchronisation; the outcome is in the state, never thrown. A run
     // ends done only when it reached the server: one that could not send the
     // changes (no answer, or no token and a registration that did not get

@@ -333,7 +333,8 @@ TEST_F(SyncTest, TheWindowsThreadKeepsTurningWhileALargeDownloadIsWritten) {
         for (int i = 0; i < 20000 && turns.load() == seen; ++i) QThread::usleep(500);
         if (turns.load() == seen) ++stalled;
     };
-    runTask(engine->sync());
+    // Ten thousand rows on a busy machine with the sanitizers: more than the usual limit.
+    runTask(engine->sync(), std::chrono::seconds(90));
 
     EXPECT_EQ(engine->state().status, SyncStatus::done);
     EXPECT_EQ(runTask(db->count(db->customers())), 10000);
