@@ -30,8 +30,8 @@ const QColor kManagementRed(0xc6, 0x28, 0x28);
 const QColor kManagementGreen(0x2e, 0x7d, 0x32);
 constexpr std::array<int, 6> kColumnShares{15, 22, 14, 10, 10, 15};  // percent; the actions take the rest
 
-QRect editRectIn(const QRect& cell) { return {cell.center().x() - 36, cell.center().y() - 14, 28, 28}; }
-QRect binRectIn(const QRect& cell) { return {cell.center().x() + 8, cell.center().y() - 14, 28, 28}; }
+QRect editRectIn(const QRect& cell) { return {cell.center().x() - 30, cell.center().y() - 14, 28, 28}; }
+QRect binRectIn(const QRect& cell) { return {cell.center().x() + 2, cell.center().y() - 14, 28, 28}; }
 
 // The branch cell's "Global" badge and the actions' pencil and bin.
 class TierCellDelegate : public QStyledItemDelegate {
@@ -61,11 +61,20 @@ public:
             return;
         }
         if (index.column() == BusinessTiersModel::ActionsColumn) {
-            QStyledItemDelegate::paint(painter, option, QModelIndex());
-            paintAppIcon(*painter, AppIcon::Settings, QRectF(editRectIn(option.rect)).adjusted(5, 5, -5, -5),
-                         QColor(0x1e, 0x63, 0xc9));
+            QStyleOptionViewItem plain = option;
+            initStyleOption(&plain, index);
+            plain.text.clear();
+            option.widget->style()->drawControl(QStyle::CE_ItemViewItem, &plain, painter, option.widget);
             painter->save();
             painter->setRenderHint(QPainter::Antialiasing);
+            // A pencil, leaning to the right.
+            const QRectF pen = QRectF(editRectIn(option.rect)).adjusted(7, 7, -7, -7);
+            painter->setPen(QPen(QColor(0x1e, 0x63, 0xc9), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            const QPolygonF pencil{QPointF(pen.left(), pen.bottom()), QPointF(pen.left() + 1, pen.bottom() - 4),
+                                   QPointF(pen.right() - 3, pen.top()), QPointF(pen.right(), pen.top() + 3),
+                                   QPointF(pen.left() + 4, pen.bottom() - 1)};
+            painter->drawPolygon(pencil);
+            painter->drawLine(QPointF(pen.right() - 5, pen.top() + 2), QPointF(pen.right() - 2, pen.top() + 5));
             const QRectF bin = QRectF(binRectIn(option.rect)).adjusted(8, 6, -8, -6);
             painter->setPen(QPen(kManagementRed, 1.6));
             const qreal lid = bin.top() + 3;
@@ -201,6 +210,7 @@ PriceTiersManagementScreen::PriceTiersManagementScreen(ProviderContainer& contai
     auto* bar = new QHBoxLayout;
     auto* title = new QLabel(tr("Price Tiers Management"), this);
     title->setProperty("textStyle", QStringLiteral("heading"));
+    title->setWordWrap(true);  // a narrow window keeps the button in view
     bar->addWidget(title, 1);
     auto* create = new QPushButton(appIcon(AppIcon::Add, Qt::white, 18), tr("Create Price Tier"), this);
     create->setAccessibleName(tr("Create Price Tier"));
@@ -228,7 +238,6 @@ PriceTiersManagementScreen::PriceTiersManagementScreen(ProviderContainer& contai
     table_->setWordWrap(false);
     table_->setTextElideMode(Qt::ElideRight);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table_->setItemDelegate(new TierCellDelegate([this](int row) { showDialog(row); },
                                                  [this](int row) { confirmDelete(row); }, table_));
     table_->installEventFilter(new TierTableKeys(table_, [this](int row) { showDialog(row); },
@@ -277,7 +286,7 @@ void PriceTiersManagementScreen::sizeColumns() {
         table_->setColumnWidth(int(i), w);
         used += w;
     }
-    table_->setColumnWidth(BusinessTiersModel::ActionsColumn, std::max(80, width - used));
+    table_->setColumnWidth(BusinessTiersModel::ActionsColumn, std::max(64, width - used));
 }
 
 void PriceTiersManagementScreen::refresh() {
