@@ -1,6 +1,10 @@
 // Products, their stock and their prices.
 #include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
+#include "presentation/products/price_list_screen.h"
+#include "presentation/products/price_tiers_management_screen.h"
+#include "presentation/products/price_tiers_screen.h"
+#include "presentation/products/prices_screen.h"
 #include "services/auth/permission_keys.h"
 
 namespace vx::pages {
@@ -30,13 +34,18 @@ std::vector<PageDefinition> productsPages() {
          .build = placeholderPage()},
         {.path = "/products/:id/tiers", .screen = "PriceTiersScreen", .permissionKey = kProductsPrices,
          .title = "Inventory", .parent = "/products", .args = {fromPath("productId", "id")},
-         .build = placeholderPage()},
+         .build = [](const PageContext& c) -> QWidget* {
+             return new PriceTiersScreen(c.container, c.match.argument(QStringLiteral("productId")).value_or(QString()));
+         }},
         {.path = "/prices", .screen = "PricesScreen", .permissionKey = kProductsPrices, .title = "Inventory",
-         .parent = "/dashboard", .build = placeholderPage()},
+         .parent = "/dashboard",
+         .build = [](const PageContext& c) -> QWidget* { return new PricesScreen(c.container); }},
         {.path = "/prices/list", .screen = "PriceListScreen", .permissionKey = kProductsPrices, .title = "Inventory",
-         .parent = "/prices", .backLabel = "Prices", .build = placeholderPage()},
+         .parent = "/prices", .backLabel = "Prices",
+         .build = [](const PageContext& c) -> QWidget* { return new PriceListScreen(c.container); }},
         {.path = "/prices/tiers", .screen = "PriceTiersManagementScreen", .permissionKey = kProductsPrices,
-         .title = "Inventory", .parent = "/prices", .backLabel = "Prices", .build = placeholderPage()},
+         .title = "Inventory", .parent = "/prices", .backLabel = "Prices",
+         .build = [](const PageContext& c) -> QWidget* { return new PriceTiersManagementScreen(c.container); }},
     };
 }
 
