@@ -1,7 +1,6 @@
 #include "services/products/price_tier_service.h"
 
 #include "core/providers/session_provider.h"
-#include "core/utils/detached_task.h"
 #include "core/utils/exceptions.h"
 #include "data/local/sql_value.h"
 #include "services/sync/sync_notifier.h"
@@ -154,9 +153,7 @@ QCoro::Task<db::PriceTier> PriceTierService::save(TierDraft draft, QDateTime now
     db::AppDatabase& database = container.read(db::dbProvider);
     co_await database.transaction(std::move(body));
 
-    SyncNotifier& sync = container.read(syncProvider);
-    co_await sync.publishPending();
-    runDetached(sync.sync(), QStringLiteral("The synchronisation after a price tier's save"));
+    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a price tier's save"));
     co_return row;
 }
 
@@ -183,9 +180,7 @@ QCoro::Task<void> PriceTierService::remove(QString tierId) {
     db::AppDatabase& database = container.read(db::dbProvider);
     co_await database.transaction(std::move(body));
 
-    SyncNotifier& sync = container.read(syncProvider);
-    co_await sync.publishPending();
-    runDetached(sync.sync(), QStringLiteral("The synchronisation after a price tier's removal"));
+    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a price tier's removal"));
 }
 
 QCoro::Task<std::vector<db::PriceTier>> PriceTierService::tiersOf(QString productId) {
