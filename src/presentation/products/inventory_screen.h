@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
+#include "presentation/kit/menu/main_menu.h"
 #include "services/products/inventory_hub.h"
 
 #include <QObject>
@@ -14,7 +15,6 @@ class QVBoxLayout;
 
 namespace vx {
 
-class AppMenuGrid;
 
 // What the inventory hub shows: the areas the signed-in user may open, the
 // branch orders' label with the count of waiting requests (0 while it loads

@@ -10,10 +10,12 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFont>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -256,7 +258,7 @@ void ScrappedInventoryScreen::refresh() {
         stack_->setCurrentWidget(emptyView_);
         return;
     }
-    header_->setText(QStringLiteral("%1 scrap movement(s)").arg(controller_->lines().size()));
+    header_->setText(QStringLiteral("%1 scrap movement(s)").arg(qsizetype(controller_->lines().size())));
     stack_->setCurrentWidget(tableView_);
 }
 

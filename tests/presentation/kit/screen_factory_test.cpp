@@ -23,7 +23,9 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
                                     QStringLiteral("RegisterScreen"), QStringLiteral("DashboardMenuScreen"),
                                     QStringLiteral("TourGuideScreen"),
                                     QStringLiteral("PosScreen"), QStringLiteral("BranchOrdersScreen"),
-                                    QStringLiteral("OrdersScreen"), QStringLiteral("OrderDetailScreen")};
+                                    QStringLiteral("OrdersScreen"), QStringLiteral("OrderDetailScreen"),
+                                    QStringLiteral("InventoryScreen"), QStringLiteral("ScrappedInventoryScreen"),
+                                    QStringLiteral("NewInventoryScreen"), QStringLiteral("NewInventoryAreaScreen")};
     for (const RouteDef& route : appPages().routes()->routes()) {
         SCOPED_TRACE(route.pattern);
         if (realScreens.contains(QString::fromLatin1(route.screen))) continue;

@@ -4,6 +4,9 @@
 #include "presentation/products/scrapped_inventory_screen.h"
 
 #include "core/providers/session_provider.h"
+#include "data/local/tables/orders_table.h"
+#include "data/local/tables/permission_grants_table.h"
+#include "data/local/tables/sync_queue_table.h"
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/menu/main_menu.h"
 #include "presentation/kit/router/app_pages.h"
@@ -20,6 +23,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimeZone>
 
 #include <memory>
 
@@ -112,7 +116,7 @@ protected:
             db::ManufacturingOrdersCompanion optional;
             optional.operationType = QStringLiteral("scrap");
             optional.status = QStringLiteral("done");
-            optional.completedAt = std::optional<QDateTime>(QDateTime(QDate(2025, 5, 1), QTime(8, i), QTimeZone::UTC));
+            optional.completedAt = std::optional<QDateTime>(QDateTime(QDate(2025, 5, 1), QTime(8, i), Qt::UTC));
             runTask(db->insert(db->manufacturingOrders(),
                                db::ManufacturingOrdersCompanion::insert(id, "b1", QStringLiteral("SCR-%1").arg(i), "p1",
                                                                         optional)));
@@ -139,6 +143,7 @@ TEST_F(ScrappedScreenTest, PagesOfTenThenFiftyAndTheLinesDialog) {
     test::saveScreenshot(*scrap, QStringLiteral("scrapped_items_narrow"));
 
     scrap->table()->pageSizeBox()->setCurrentIndex(1);  // 50
+    emit scrap->table()->pageSizeBox()->activated(1);
     EXPECT_EQ(scrap->table()->pageSize(), 50);
     EXPECT_EQ(view->model()->rowCount(), 12);
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimeZone>
+
 #include <optional>
 
 namespace vx {
@@ -16,6 +18,10 @@ using test::runTask;
 
 class ScrappedItemsTest : public test::DatabaseTest {
 protected:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        open();
+    }
     void product(const char* id, const char* name, const char* business = "b1") {
         runTask(db->insert(db->products(), db::ProductsCompanion::insert(id, business, name)));
     }
@@ -50,7 +56,7 @@ protected:
         runTask(db->insert(db->manufacturingRecords(),
                            db::ManufacturingRecordsCompanion::insert(id, business, "lot", reference)));
     }
-    static QDateTime at(int day) { return QDateTime(QDate(2025, 5, day), QTime(10, 0), QTimeZone::UTC); }
+    static QDateTime at(int day) { return QDateTime(QDate(2025, 5, day), QTime(10, 0), Qt::UTC); }
 
     std::vector<ScrapLine> load(std::optional<AppSession> session = test::anAdmin().build()) {
         return runTask(loadScrappedItems(*db, std::move(session)));
