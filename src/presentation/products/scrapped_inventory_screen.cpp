@@ -46,6 +46,14 @@ class ScrapCellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // Room for the chip's and the button's padding (and the button's icon).
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (index.column() == ScrapTableModel::Status) size.rwidth() += 24;
+        if (index.column() == ScrapTableModel::Actions) size.rwidth() += 44;
+        return size;
+    }
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const int column = index.column();
         if (column != ScrapTableModel::Status && column != ScrapTableModel::Actions) {
