@@ -1,10 +1,13 @@
 // Products, their stock and their prices.
 #include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
+#include "presentation/products/inventory_screen.h"
+#include "presentation/products/new_inventory_screen.h"
 #include "presentation/products/price_list_screen.h"
 #include "presentation/products/price_tiers_management_screen.h"
 #include "presentation/products/price_tiers_screen.h"
 #include "presentation/products/prices_screen.h"
+#include "presentation/products/scrapped_inventory_screen.h"
 #include "services/auth/permission_keys.h"
 
 namespace vx::pages {
@@ -13,7 +16,8 @@ std::vector<PageDefinition> productsPages() {
     using namespace permission_keys;
     return {
         {.path = "/products", .screen = "InventoryScreen", .permissionKey = kProductsView, .title = "Inventory",
-         .parent = "/dashboard", .build = placeholderPage()},
+         .parent = "/dashboard",
+         .build = [](const PageContext& c) -> QWidget* { return new InventoryScreen(c.container); }},
         {.path = "/products/list", .screen = "ProductListScreen", .permissionKey = kProductsView,
          .title = "Inventory", .parent = "/products", .backLabel = "Inventory", .build = placeholderPage()},
         {.path = "/products/stock", .screen = "ProductStockScreen", .permissionKey = kProductsStock,
@@ -21,12 +25,17 @@ std::vector<PageDefinition> productsPages() {
         {.path = "/products/sold", .screen = "SoldProductsScreen", .permissionKey = kProductsView,
          .title = "Inventory", .parent = "/products", .backLabel = "Inventory", .build = placeholderPage()},
         {.path = "/products/scrap", .screen = "ScrappedInventoryScreen", .permissionKey = kProductsStock,
-         .title = "Inventory", .parent = "/products", .build = placeholderPage()},
+         .title = "Inventory", .parent = "/products",
+         .build = [](const PageContext& c) -> QWidget* { return new ScrappedInventoryScreen(c.container); }},
         {.path = "/products/new-inventory", .screen = "NewInventoryScreen", .permissionKey = kProductsStock,
-         .title = "Inventory", .parent = "/products", .backLabel = "Inventory", .build = placeholderPage()},
+         .title = "Inventory", .parent = "/products", .backLabel = "Inventory",
+         .build = [](const PageContext& c) -> QWidget* { return new NewInventoryScreen(c.container); }},
         {.path = "/products/new-inventory/:areaId", .screen = "NewInventoryAreaScreen",
          .permissionKey = kProductsStock, .title = "Inventory", .parent = "/products", .backLabel = "Inventory",
-         .args = {fromPath("areaId", "areaId")}, .build = placeholderPage()},
+         .args = {fromPath("areaId", "areaId")},
+         .build = [](const PageContext& c) -> QWidget* {
+             return new NewInventoryAreaScreen(c.container, c.match.argument(QStringLiteral("areaId")).value_or(QString()));
+         }},
         {.path = "/products/new", .screen = "ProductFormScreen", .permissionKey = kProductsCreate,
          .title = "Inventory", .parent = "/products", .backLabel = "Inventory", .build = placeholderPage()},
         {.path = "/products/:id/edit", .screen = "ProductFormScreen", .permissionKey = kProductsEdit,

@@ -63,8 +63,14 @@ constexpr IconCase kIcons[] = {
     {AppIcon::Person, "person"},
     {AppIcon::Search, "search"},
     {AppIcon::Add, "add"},
+    {AppIcon::DeleteSweep, "delete_sweep"},
+    {AppIcon::List, "list"},
+    {AppIcon::Cart, "cart"},
+    {AppIcon::Mosaic, "mosaic"},
+    {AppIcon::Truck, "truck"},
+    {AppIcon::Info, "info"},
 };
-static_assert(std::size(kIcons) == static_cast<std::size_t>(AppIcon::Add) + 1, "every icon has a row");
+static_assert(std::size(kIcons) == static_cast<std::size_t>(AppIcon::Info) + 1, "every icon has a row");
 
 QImage blank(int width, int height, const QColor& fill = Qt::transparent) {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);

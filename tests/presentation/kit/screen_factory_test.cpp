@@ -25,7 +25,9 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
                                     QStringLiteral("PosScreen"), QStringLiteral("BranchOrdersScreen"),
                                     QStringLiteral("OrdersScreen"), QStringLiteral("OrderDetailScreen"),
                                     QStringLiteral("PriceTiersScreen"), QStringLiteral("PricesScreen"),
-                                    QStringLiteral("PriceListScreen"), QStringLiteral("PriceTiersManagementScreen")};
+                                    QStringLiteral("PriceListScreen"), QStringLiteral("PriceTiersManagementScreen"),
+                                    QStringLiteral("InventoryScreen"), QStringLiteral("ScrappedInventoryScreen"),
+                                    QStringLiteral("NewInventoryScreen"), QStringLiteral("NewInventoryAreaScreen")};
     for (const RouteDef& route : appPages().routes()->routes()) {
         SCOPED_TRACE(route.pattern);
         if (realScreens.contains(QString::fromLatin1(route.screen))) continue;

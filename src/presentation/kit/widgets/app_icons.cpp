@@ -528,6 +528,72 @@ void drawAdd(QPainter& p) {
     p.drawLine(QPointF(5, 12), QPointF(19, 12));
 }
 
+void drawDeleteSweep(QPainter& p) {
+    // The sweep: three lines of falling length on the left.
+    p.drawLine(QPointF(2.5, 8), QPointF(8, 8));
+    p.drawLine(QPointF(3.5, 12.5), QPointF(8, 12.5));
+    p.drawLine(QPointF(4.5, 17), QPointF(8, 17));
+    // The bin: lid, handle and body.
+    p.drawLine(QPointF(10.5, 6), QPointF(21.5, 6));
+    p.drawLine(QPointF(14, 6), QPointF(14, 4));
+    p.drawLine(QPointF(14, 4), QPointF(18, 4));
+    p.drawLine(QPointF(18, 4), QPointF(18, 6));
+    QPainterPath body;
+    body.moveTo(11.5, 6);
+    body.lineTo(12.3, 19.5);
+    body.quadTo(12.4, 21, 14, 21);
+    body.lineTo(18, 21);
+    body.quadTo(19.6, 21, 19.7, 19.5);
+    body.lineTo(20.5, 6);
+    p.drawPath(body);
+    p.drawLine(QPointF(16, 10), QPointF(16, 17));
+}
+
+void drawList(QPainter& p) {
+    for (const qreal y : {6.0, 12.0, 18.0}) {
+        dot(p, QPointF(5, y), 1.5);
+        p.drawLine(QPointF(9.5, y), QPointF(20, y));
+    }
+}
+
+void drawCart(QPainter& p) {
+    QPainterPath cart;
+    cart.moveTo(2.5, 4);
+    cart.lineTo(5, 4);
+    cart.lineTo(7.5, 15.5);
+    cart.lineTo(18.5, 15.5);
+    cart.lineTo(20.5, 7.5);
+    cart.lineTo(5.8, 7.5);
+    p.drawPath(cart);
+    p.drawEllipse(around(QPointF(9, 19.5), 1.5));
+    p.drawEllipse(around(QPointF(17, 19.5), 1.5));
+}
+
+void drawMosaic(QPainter& p) {
+    p.drawRoundedRect(QRectF(3, 3, 8, 18), 1.5, 1.5);
+    p.drawRoundedRect(QRectF(13, 3, 8, 8), 1.5, 1.5);
+    p.drawRoundedRect(QRectF(13, 13, 8, 8), 1.5, 1.5);
+}
+
+void drawTruck(QPainter& p) {
+    p.drawRoundedRect(QRectF(2, 5, 12, 11), 1, 1);
+    QPainterPath cab;
+    cab.moveTo(14, 9);
+    cab.lineTo(18, 9);
+    cab.lineTo(21.5, 12.5);
+    cab.lineTo(21.5, 16);
+    cab.lineTo(14, 16);
+    p.drawPath(cab);
+    p.drawEllipse(around(QPointF(6.5, 18.5), 2));
+    p.drawEllipse(around(QPointF(17.5, 18.5), 2));
+}
+
+void drawInfo(QPainter& p) {
+    p.drawEllipse(around(QPointF(12, 12), 9.5));
+    p.drawLine(QPointF(12, 11), QPointF(12, 17));
+    dot(p, QPointF(12, 7.5), 1.3);
+}
+
 void draw(QPainter& p, AppIcon icon) {
     switch (icon) {
     case AppIcon::Dashboard: return drawDashboard(p);
@@ -565,6 +631,12 @@ void draw(QPainter& p, AppIcon icon) {
     case AppIcon::Person: return drawPerson(p);
     case AppIcon::Search: return drawSearch(p);
     case AppIcon::Add: return drawAdd(p);
+    case AppIcon::DeleteSweep: return drawDeleteSweep(p);
+    case AppIcon::List: return drawList(p);
+    case AppIcon::Cart: return drawCart(p);
+    case AppIcon::Mosaic: return drawMosaic(p);
+    case AppIcon::Truck: return drawTruck(p);
+    case AppIcon::Info: return drawInfo(p);
     }
 }
 
@@ -609,6 +681,12 @@ constexpr std::array kNames{
     NamedIcon{u"person", AppIcon::Person},
     NamedIcon{u"search", AppIcon::Search},
     NamedIcon{u"add", AppIcon::Add},
+    NamedIcon{u"delete_sweep", AppIcon::DeleteSweep},
+    NamedIcon{u"list", AppIcon::List},
+    NamedIcon{u"cart", AppIcon::Cart},
+    NamedIcon{u"mosaic", AppIcon::Mosaic},
+    NamedIcon{u"truck", AppIcon::Truck},
+    NamedIcon{u"info", AppIcon::Info},
     // Names the tour guide's table uses.
     NamedIcon{u"clipboard", AppIcon::ClipboardCheck},
     NamedIcon{u"admin", AppIcon::ShieldPerson},

@@ -50,6 +50,12 @@ enum class AppIcon {
     Person,          // one person
     Search,          // a magnifying glass
     Add,             // a plus
+    DeleteSweep,     // a bin with the lines of a sweep beside it
+    List,            // three rounded bullets with their lines
+    Cart,            // a shopping cart on two wheels
+    Mosaic,          // tiles of unequal sizes
+    Truck,           // a delivery lorry
+    Info,            // an "i" in a circle
 };
 
 // Draws the icon centred in the box, as large as the box's shorter side,
