@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
@@ -60,7 +61,7 @@ private:
     QStackedWidget* stack_ = nullptr;
     QTableView* table_ = nullptr;
     QLabel* message_ = nullptr;
-    class QGridLayout* header_ = nullptr;
+    QGridLayout* header_ = nullptr;
     bool narrow_ = false;
 };
 
