@@ -1,6 +1,7 @@
 // Products, their stock and their prices.
 #include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
+#include "presentation/products/product_stock_screen.h"
 #include "services/auth/permission_keys.h"
 
 namespace vx::pages {
@@ -13,7 +14,8 @@ std::vector<PageDefinition> productsPages() {
         {.path = "/products/list", .screen = "ProductListScreen", .permissionKey = kProductsView,
          .title = "Inventory", .parent = "/products", .backLabel = "Inventory", .build = placeholderPage()},
         {.path = "/products/stock", .screen = "ProductStockScreen", .permissionKey = kProductsStock,
-         .title = "Inventory", .parent = "/products", .backLabel = "Inventory", .build = placeholderPage()},
+         .title = "Inventory", .parent = "/products", .backLabel = "Inventory",
+         .build = [](const PageContext& c) -> QWidget* { return new ProductStockScreen(c.container); }},
         {.path = "/products/sold", .screen = "SoldProductsScreen", .permissionKey = kProductsView,
          .title = "Inventory", .parent = "/products", .backLabel = "Inventory", .build = placeholderPage()},
         {.path = "/products/scrap", .screen = "ScrappedInventoryScreen", .permissionKey = kProductsStock,
