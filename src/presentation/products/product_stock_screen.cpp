@@ -69,7 +69,8 @@ QFrame* stockCard(const QString& title, AppIcon icon, const QColor& colour, QLab
     card->setObjectName(QStringLiteral("stockSummaryCard"));
     card->setStyleSheet(
         QStringLiteral("#stockSummaryCard { background: white; border: 1px solid #e0e0e0; border-radius: 10px; }"));
-    card->setMinimumSize(210, 86);
+    card->setMinimumWidth(210);
+    card->setFixedHeight(86);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(12, 10, 12, 10);
     row->addWidget(stockIconTile(icon, colour, 44, card));
@@ -202,7 +203,7 @@ StockAdjustDialog::StockAdjustDialog(ProviderContainer& container, const db::Pro
     setMinimumWidth(360);
     auto* root = new QVBoxLayout(this);
 
-    auto* title = stockLabel(windowTitle(), "title", this);
+    auto* title = stockLabel(windowTitle(), "titleMedium", this);
     title->setWordWrap(true);
     root->addWidget(title);
 
@@ -320,7 +321,7 @@ ProductStockScreen::ProductStockScreen(ProviderContainer& container, QWidget* pa
     titleBox->setFixedWidth(260);
     auto* titleColumn = new QVBoxLayout(titleBox);
     titleColumn->setContentsMargins(0, 0, 0, 0);
-    titleColumn->addWidget(stockLabel(stockScreenTr("Product Stock"), "title", titleBox));
+    titleColumn->addWidget(stockLabel(stockScreenTr("Product Stock"), "titleLarge", titleBox));
     branchLine_ = new QLabel(titleBox);
     titleColumn->addWidget(branchLine_);
     headerRow->addWidget(titleBox);
