@@ -7,6 +7,7 @@
 #include "presentation/products/price_tiers_management_screen.h"
 #include "presentation/products/price_tiers_screen.h"
 #include "presentation/products/prices_screen.h"
+#include "presentation/products/product_stock_screen.h"
 #include "presentation/products/scrapped_inventory_screen.h"
 #include "services/auth/permission_keys.h"
 
@@ -21,7 +22,8 @@ std::vector<PageDefinition> productsPages() {
         {.path = "/products/list", .screen = "ProductListScreen", .permissionKey = kProductsView,
          .title = "Inventory", .parent = "/products", .backLabel = "Inventory", .build = placeholderPage()},
         {.path = "/products/stock", .screen = "ProductStockScreen", .permissionKey = kProductsStock,
-         .title = "Inventory", .parent = "/products", .backLabel = "Inventory", .build = placeholderPage()},
+         .title = "Inventory", .parent = "/products", .backLabel = "Inventory",
+         .build = [](const PageContext& c) -> QWidget* { return new ProductStockScreen(c.container); }},
         {.path = "/products/sold", .screen = "SoldProductsScreen", .permissionKey = kProductsView,
          .title = "Inventory", .parent = "/products", .backLabel = "Inventory", .build = placeholderPage()},
         {.path = "/products/scrap", .screen = "ScrappedInventoryScreen", .permissionKey = kProductsStock,

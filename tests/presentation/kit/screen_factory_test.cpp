@@ -27,7 +27,8 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
                                     QStringLiteral("PriceTiersScreen"), QStringLiteral("PricesScreen"),
                                     QStringLiteral("PriceListScreen"), QStringLiteral("PriceTiersManagementScreen"),
                                     QStringLiteral("InventoryScreen"), QStringLiteral("ScrappedInventoryScreen"),
-                                    QStringLiteral("NewInventoryScreen"), QStringLiteral("NewInventoryAreaScreen")};
+                                    QStringLiteral("NewInventoryScreen"), QStringLiteral("NewInventoryAreaScreen"),
+                                    QStringLiteral("ProductStockScreen")};
     for (const RouteDef& route : appPages().routes()->routes()) {
         SCOPED_TRACE(route.pattern);
         if (realScreens.contains(QString::fromLatin1(route.screen))) continue;

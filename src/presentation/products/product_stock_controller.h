@@ -1,0 +1,112 @@
+#pragma once
+
+// The state of the stock report and of the stock adjustment, without widgets.
+
+#include "core/providers/provider_container.h"
+#include "data/local/app_database.h"
+#include "services/products/stock_adjustment.h"
+#include "services/products/stock_period.h"
+
+#include <QCoroTask>
+#include <QDate>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace vx {
+
+// The stock report: a period (day, month or year of a selected date, opening
+// on today's business date), the computed rows of the products the session
+// may see, and a search that filters those rows in memory.
+class ProductStockController : public QObject {
+    Q_OBJECT
+public:
+    explicit ProductStockController(ProviderContainer& container, QObject* parent = nullptr);
+    ~ProductStockController() override;
+
+    ProviderContainer& container() const { return container_; }
+
+    stock::StockPeriodMode mode() const { return mode_; }
+    const QDate& selectedDate() const { return date_; }
+    stock::StockPeriod period() const { return stock::StockPeriod::of(mode_, date_); }
+    void setMode(stock::StockPeriodMode mode);
+    void setDate(const QDate& date);
+    // "dd MMM yyyy", "MMM yyyy" or "yyyy", as the mode shows the date.
+    QString dateText() const;
+    // The dates the picker offers: 1 January 2020 up to a year and a day from today.
+    static QDate firstPickableDate() { return {2020, 1, 1}; }
+    QDate lastPickableDate() const;
+
+    const QString& search() const { return search_; }
+    void setSearch(const QString& text);
+
+    // No rows have been computed yet (or the last computation failed).
+    bool loading() const { return !computed_; }
+    // Every computed row, and those the search keeps.
+    const std::vector<stock::StockRow>& rows() const { return rows_; }
+    const std::vector<const stock::StockRow*>& visibleRows() const { return visible_; }
+    // Of all computed rows: closing stock 1..min stock, and 0.
+    int lowStockCount() const;
+    int outOfStockCount() const;
+
+    bool isAdmin() const;
+    // Without a branch, a person other than an admin sees nothing.
+    bool lacksBranch() const;
+    // The session's branch name, once read; empty otherwise.
+    const QString& branchName() const { return branchName_; }
+
+signals:
+    void rowsChanged();
+    void periodChanged();
+    void branchNameChanged();
+
+private:
+    void restart();
+    void filter();
+    QCoro::Task<void> readBranchName();
+
+    ProviderContainer& container_;
+    stock::StockPeriodMode mode_ = stock::StockPeriodMode::Day;
+    QDate date_;
+    QString search_;
+    bool computed_ = false;
+    std::vector<stock::StockRow> rows_;
+    std::vector<const stock::StockRow*> visible_;
+    QString branchName_;
+    db::QueryWatch watch_;
+};
+
+// One stock adjustment: its mode, the typed amount and its save. Save cannot
+// run twice at once.
+class StockAdjustController : public QObject {
+    Q_OBJECT
+public:
+    StockAdjustController(ProviderContainer& container, db::Product product, QObject* parent = nullptr);
+
+    const db::Product& product() const { return product_; }
+    stock::AdjustMode mode() const { return mode_; }
+    void setMode(stock::AdjustMode mode);
+    // "New quantity", "Amount to add" or "Amount to remove".
+    QString fieldCaption() const;
+    const QString& amountText() const { return text_; }
+    void setAmountText(const QString& text) { text_ = text; }
+
+    bool saving() const { return saving_; }
+    // Stores the change; gives false, changing nothing, for a negative amount
+    // or while a save runs. A failure reaches the caller with the form kept.
+    QCoro::Task<bool> save();
+
+signals:
+    void changed();
+
+private:
+    ProviderContainer& container_;
+    db::Product product_;
+    stock::AdjustMode mode_ = stock::AdjustMode::Set;
+    QString text_;
+    bool saving_ = false;
+};
+
+}  // namespace vx

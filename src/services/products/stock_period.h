@@ -1,0 +1,115 @@
+#pragma once
+
+// The stock report's figures: for each product row a person may see, its
+// stock at the start of a day, a month or a year, the movements during that
+// period and the stock at its end, with its buying price and stock value.
+//
+// The movements are SQL aggregates over the period's completed orders and
+// supplier receipts, grouped by product id and product name; only those
+// groups are matched to the product rows in memory.
+//
+// A business day runs in UTC+3. The opening and closing stock of each product
+// row and business day are kept on the device in product_stock_days (never
+// queued, never downloaded); a computation writes today's records only, as
+// upserts, so that two overlapping runs cannot fail. A past or future day is
+// computed without writing anything.
+
+#include "core/providers/app_session.h"
+#include "core/utils/money.h"
+#include "data/local/app_database.h"
+#include "data/local/executor.h"
+#include "data/local/tables/products_table.h"
+
+#include <QCoroTask>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace vx::stock {
+
+// The highest stock a product row holds.
+inline constexpr qint64 kMaxStock = 999999;
+inline qint64 clampStock(qint64 quantity) { return std::clamp<qint64>(quantity, 0, kMaxStock); }
+
+// The category id of a raw material: never on the stock report.
+inline const QString kRawMaterialCategory = QStringLiteral("__raw_material__");
+
+// The business clock: `now` moved to UTC+3, held as a UTC date-time whose
+// calendar fields give the business date.
+QDateTime businessClock(const QDateTime& now);
+// The business date of `now`.
+QDate businessDate(const QDateTime& now);
+
+// "<business>:<branch or main>:<product>:<yyyy-MM-dd>"; every writer of a
+// daily record forms its id this way.
+QString stockDayId(const QString& businessId, const std::optional<QString>& branchId, const QString& productId,
+                   const QString& day);
+
+enum class StockPeriodMode { Day, Month, Year };
+
+// A day, a month or a year: from `start` (inclusive) to `end` (exclusive), in
+// local time; the label is "yyyy-MM-dd", "yyyy-MM" or "yyyy".
+struct StockPeriod {
+    StockPeriodMode mode = StockPeriodMode::Day;
+    QDateTime start;
+    QDateTime end;
+    QString label;
+
+    // Only a day's label can be the business date.
+    bool isDay(const QDate& day) const { return label == day.toString(QStringLiteral("yyyy-MM-dd")); }
+
+    // The period of that mode that holds the date.
+    static StockPeriod of(StockPeriodMode mode, const QDate& date);
+};
+
+// One product row's figures for a period.
+struct StockRow {
+    db::Product product;
+    qint64 opening = 0;
+    qint64 stockIn = 0;
+    qint64 stockOut = 0;
+    qint64 branchDeliveries = 0;
+    qint64 returned = 0;
+    qint64 closing = 0;
+    Money buyingPrice;
+    Money stockRevenue;
+    QString supplierName;  // "-" when there is none
+    QString createdBy;     // the session user's name
+
+    bool operator==(const StockRow&) const = default;
+};
+
+class StockReport {
+public:
+    // The product rows of the report, ordered by name: the live rows of the
+    // session's business that are no raw material; for an admin the main rows
+    // (no branch), for anyone else those of the own branch (none without one).
+    static db::Query productQuery(const db::ProductsTable& products, const AppSession& session);
+
+    // The figures of the rows, in their order, for the period. Reads every
+    // movement of the period in a few grouped statements; when the period is
+    // the business day of `now`, stores each row's opening and closing stock
+    // (opening kept once set). Run it inside a transaction.
+    static std::vector<StockRow> compute(db::Executor& ex, const AppSession& session,
+                                         const std::vector<db::Product>& products, const StockPeriod& period,
+                                         const QDateTime& now);
+
+    // The figures, computed at once and again after every committed write to
+    // a table they read (products, orders, supplier receipts, daily records).
+    // A run that stores nothing new causes no further run.
+    [[nodiscard]] static db::QueryWatch watch(db::AppDatabase& database, AppSession session, StockPeriod period,
+                                              QDateTime now, std::function<void(std::vector<StockRow>)> onRows,
+                                              std::function<void(std::exception_ptr)> onError);
+
+    // The product rows and their figures, in one transaction on the worker.
+    static QCoro::Task<std::vector<StockRow>> load(db::AppDatabase& database, AppSession session,
+                                                   StockPeriod period, QDateTime now);
+};
+
+}  // namespace vx::stock

@@ -1,0 +1,213 @@
+// The stock report offscreen: open it, switch the period, search, and adjust
+// a product's stock to see its figures move.
+#include "presentation/products/product_stock_screen.h"
+
+#include "core/providers/session_provider.h"
+#include "presentation/kit/app/window_messages.h"
+#include "data/local/tables/order_items_table.h"
+#include "data/local/tables/orders_table.h"
+#include "presentation/kit/widgets/message_bar.h"
+
+#include "app_test.h"
+#include "session_builder.h"
+#include "widget_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimeZone>
+
+#include <vector>
+
+namespace vx {
+namespace {
+
+using test::runTask;
+using test::waitUntil;
+
+// 12:00 in UTC+3 on 11 March 2026.
+const QDateTime kReportNow(QDate(2026, 3, 11), QTime(9, 0), Qt::UTC);
+
+class ProductStockScreenTest : public test::AppContainerTest {
+protected:
+    void SetUp() override {
+        AppContainerTest::SetUp();
+        clock->setNow(kReportNow);
+        storeTokens();
+        waitForSessionLoaded();
+        runTask(container.read(sessionNotifierProvider).save(test::anAdmin()));
+        QObject::connect(&container.read(windowMessagesProvider), &WindowMessages::messageShown, &context,
+                         [this](MessageKind, const QString& text, int) { messages.push_back(text); });
+        storeProduct("p1", "Widget", 7, "WG-1", std::nullopt);
+        storeProduct("p2", "Bolt", 0, std::nullopt, std::nullopt);
+        storeProduct("p3", "Resin", 4, std::nullopt, QStringLiteral("__raw_material__"));
+        db::OrdersCompanion order;
+        order.status = QStringLiteral("completed");
+        order.createdAt = QDateTime(QDate(2026, 3, 11), QTime(10, 0));
+        runTask(db->insert(db->orders(), db::OrdersCompanion::insert("o1", "b1", "POS-1", order)));
+        db::OrderItemsCompanion item;
+        item.quantity = 3;
+        runTask(db->insert(db->orderItems(), db::OrderItemsCompanion::insert("i1", "o1", "p1", "Widget", item)));
+    }
+    void storeProduct(const QString& id, const QString& name, qint64 quantity, std::optional<QString> sku,
+                      std::optional<QString> category) {
+        db::ProductsCompanion o;
+        o.quantity = quantity;
+        o.sku = std::move(sku);
+        o.categoryId = std::move(category);
+        o.costPrice = Money::fromWhole(100);
+        runTask(db->insert(db->products(), db::ProductsCompanion::insert(id, "b1", name, o)));
+    }
+    static QString cell(const QTableView& table, int row, int column) {
+        return table.model()->index(row, column).data().toString();
+    }
+    static int rowNamed(const QTableView& table, const QString& name) {
+        for (int r = 0; r < table.model()->rowCount(); ++r) {
+            if (cell(table, r, ProductStockModel::NameColumn) == name) return r;
+        }
+        return -1;
+    }
+    static void expectNamedControls(QWidget& screen) {
+        for (QWidget* control : screen.findChildren<QWidget*>()) {
+            if (!control->isVisibleTo(&screen) || control->focusPolicy() == Qt::NoFocus) continue;
+            if (qobject_cast<QAbstractButton*>(control) || qobject_cast<QAbstractItemView*>(control) ||
+                qobject_cast<QLineEdit*>(control)) {
+                EXPECT_FALSE(control->accessibleName().isEmpty()) << control->metaObject()->className();
+            }
+        }
+    }
+    static void renderAt(QWidget& screen, int width, const QString& name) {
+        screen.resize(width, 720);
+        QApplication::processEvents();
+        test::saveScreenshot(screen, name);
+    }
+
+    QObject context;
+    std::vector<QString> messages;
+    test::AppThemeScope theme;
+};
+
+TEST_F(ProductStockScreenTest, ShowsThePeriodSearchesAndFollowsAnAdjustment) {
+    ProductStockScreen screen(container);
+    screen.resize(1300, 720);
+    screen.show();
+    QTableView* table = screen.table();
+    ASSERT_TRUE(waitUntil([&] { return table->isVisible() && table->model()->rowCount() == 2; }));
+    expectNamedControls(screen);
+    EXPECT_EQ(screen.dateButton()->text(), "11 Mar 2026");
+    EXPECT_TRUE(screen.periodButton(stock::StockPeriodMode::Day)->isChecked());
+    ASSERT_EQ(table->model()->columnCount(), ProductStockModel::ActionsColumn + 1);
+    int widget = rowNamed(*table, "Widget");
+    ASSERT_GE(widget, 0);
+    EXPECT_EQ(cell(*table, widget, ProductStockModel::OpeningColumn), "10");
+    EXPECT_EQ(cell(*table, widget, ProductStockModel::OutColumn), "3");
+    EXPECT_EQ(cell(*table, widget, ProductStockModel::ClosingColumn), "7");
+    EXPECT_EQ(cell(*table, widget, ProductStockModel::RevenueColumn), "UGX 700");
+    const int bolt = rowNamed(*table, "Bolt");
+    EXPECT_EQ(table->model()->index(bolt, ProductStockModel::ClosingColumn).data(Qt::ForegroundRole).value<QColor>(),
+              QColor(0xc6, 0x28, 0x28));
+    renderAt(screen, 1200, QStringLiteral("product-stock-wide"));
+    renderAt(screen, 400, QStringLiteral("product-stock-narrow"));
+    screen.resize(1300, 720);
+
+    // The month of the selected date.
+    screen.periodButton(stock::StockPeriodMode::Month)->click();
+    EXPECT_EQ(screen.dateButton()->text(), "Mar 2026");
+    EXPECT_EQ(screen.controller().period().label, "2026-03");
+    ASSERT_TRUE(waitUntil([&] { return !screen.controller().loading() && table->model()->rowCount() == 2; }));
+    screen.periodButton(stock::StockPeriodMode::Day)->click();
+    EXPECT_EQ(screen.dateButton()->text(), "11 Mar 2026");
+
+    // The search keeps a row by its code too; the summary keeps counting every row.
+    QTest::keyClicks(screen.searchField(), "wg");
+    ASSERT_EQ(table->model()->rowCount(), 1);
+    EXPECT_EQ(cell(*table, 0, ProductStockModel::NameColumn), "Widget");
+    screen.searchField()->setText("zzz");
+    auto labels = screen.findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
+        return l->isVisible() && l->text() == "No products matching \"zzz\"";
+    }));
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
+        return l->accessibleName() == "Total Products" && l->text() == "2";
+    }));
+    screen.searchField()->clear();
+    ASSERT_EQ(table->model()->rowCount(), 2);
+
+    // Add 5 to the widget's stock from its row.
+    widget = rowNamed(*table, "Widget");
+    const QRect actions = table->visualRect(table->model()->index(widget, ProductStockModel::ActionsColumn));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, actions.center());
+    StockAdjustDialog* dialog = screen.adjustDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Adjust Stock — Widget");
+    EXPECT_EQ(dialog->amountField()->text(), "7");
+    dialog->modeButton(stock::AdjustMode::Add)->click();
+    EXPECT_EQ(dialog->amountField()->accessibleName(), "Amount to add");
+    dialog->amountField()->setText("5");
+    test::saveScreenshot(*dialog, QStringLiteral("product-stock-adjust"));
+    QPointer<StockAdjustDialog> open(dialog);
+    dialog->saveButton()->click();
+    EXPECT_FALSE(dialog->saveButton()->isEnabled());  // no second press while it runs
+    ASSERT_TRUE(waitUntil([&] { return !open || !open->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        const int r = rowNamed(*table, "Widget");
+        return r >= 0 && cell(*table, r, ProductStockModel::ClosingColumn) == "12";
+    }));
+    widget = rowNamed(*table, "Widget");
+    EXPECT_EQ(cell(*table, widget, ProductStockModel::OpeningColumn), "15");
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ProductStockScreenTest, AFailedAdjustmentKeepsTheDialogAndSaysWhy) {
+    runTask(db->run([](db::Executor& ex) {
+        ex.execute(QStringLiteral("CREATE TRIGGER refuse_queue BEFORE INSERT ON sync_queue "
+                                  "BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
+    }));
+    ProductStockScreen screen(container);
+    screen.resize(1300, 720);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return screen.table()->model()->rowCount() == 2; }));
+    screen.openAdjust(rowNamed(*screen.table(), "Widget"));
+    StockAdjustDialog* dialog = screen.adjustDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->amountField()->setText("2");
+    dialog->saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return MessageBar::find(&screen) && MessageBar::find(&screen)->isShowingMessage() &&
+               dialog->saveButton()->isEnabled();
+    }));
+    const MessageBar& bar = *MessageBar::find(&screen);
+    EXPECT_EQ(bar.kind(), MessageKind::error);
+    EXPECT_TRUE(bar.text().contains("disk full")) << bar.text().toStdString();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->amountField()->text(), "2");
+    db::Query q;
+    q.where = db->products().id().equals("p1");
+    EXPECT_EQ(runTask(db->getSingle(db->products(), q)).quantity, 7);
+}
+
+TEST_F(ProductStockScreenTest, ABranchUserWithoutABranchSeesNoRowsAndNoAdjustColumn) {
+    runTask(container.read(sessionNotifierProvider).save(test::anEmployee()));
+    ProductStockScreen screen(container);
+    screen.resize(1300, 720);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return !screen.controller().loading(); }));
+    EXPECT_EQ(screen.table()->model()->rowCount(), 0);
+    EXPECT_EQ(screen.table()->model()->columnCount(), ProductStockModel::ActionsColumn);
+    auto labels = screen.findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
+        return l->isVisible() && l->text() == "No branch assigned - please sync";
+    }));
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                            [](QLabel* l) { return l->isVisible() && l->text() == "No products"; }));
+}
+
+}  // namespace
+}  // namespace vx

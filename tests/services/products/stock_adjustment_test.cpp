@@ -1,0 +1,143 @@
+// The stock adjustment over a real database file and a real synchronisation
+// engine: the new stock, its queued change and today's record, in one transaction.
+#include "services/products/stock_adjustment.h"
+
+#include "core/utils/exceptions.h"
+#include "services/products/stock_period.h"
+
+#include "stock_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimeZone>
+
+#include <string>
+#include <vector>
+
+namespace vx {
+namespace {
+
+using stock::AdjustMode;
+using stock::StockAdjustment;
+using test::runTask;
+
+// 12:00 in UTC+3 on 11 March 2026.
+const QDateTime kAdjustedAt(QDate(2026, 3, 11), QTime(9, 0), Qt::UTC);
+const QString kDay = QStringLiteral("2026-03-11");
+
+class StockAdjustmentTest : public test::StockFixture {
+protected:
+    qint64 adjust(const db::Product& product, AdjustMode mode, qint64 amount) {
+        return runTask(StockAdjustment(container).apply(product, mode, amount, kAdjustedAt));
+    }
+    static QString todayOf(const QString& product, std::optional<QString> branch = std::nullopt) {
+        return stock::stockDayId(QStringLiteral("b1"), branch, product, kDay);
+    }
+};
+
+TEST(StockAdjustmentRules, NewQuantityAndAmountParsing) {
+    const struct {
+        AdjustMode mode;
+        qint64 base;
+        qint64 amount;
+        qint64 expected;
+    } quantities[] = {
+        {AdjustMode::Set, 7, 0, 0},           {AdjustMode::Set, 7, 1000005, 1000005},
+        {AdjustMode::Add, 999990, 20, 999999}, {AdjustMode::Add, 7, 3, 10},
+        {AdjustMode::Subtract, 7, 20, 0},      {AdjustMode::Subtract, 7, 2, 5},
+    };
+    for (const auto& c : quantities)
+        EXPECT_EQ(StockAdjustment::newQuantity(c.mode, c.base, c.amount), c.expected) << c.base << " " << c.amount;
+
+    const struct {
+        const char* text;
+        qint64 value;
+    } texts[] = {{" 12 ", 12}, {"+4", 4}, {"-3", -3}, {"", 0}, {"abc", 0}, {"1.5", 0}, {"1 2", 0}};
+    for (const auto& c : texts) EXPECT_EQ(StockAdjustment::parseAmount(QString::fromUtf8(c.text)), c.value) << c.text;
+}
+
+TEST_F(StockAdjustmentTest, WithoutARecordTodayItIsCreatedAtTheNewStockAndTheChangeIsQueued) {
+    const db::Product p = storeProduct({.id = "p1", .name = "Widget", .quantity = 7});
+    EXPECT_EQ(adjust(p, AdjustMode::Add, 5), 12);
+
+    EXPECT_EQ(product("p1").quantity, 12);
+    EXPECT_EQ(product("p1").updatedAt, kAdjustedAt);
+    const auto record = dayRecord(todayOf("p1"));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->openingStock, 12);
+    EXPECT_EQ(record->closingStock, 12);
+    EXPECT_EQ(record->stockDate, kDay);
+    EXPECT_FALSE(record->branchId.has_value());
+
+    const auto queued = queueRows();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].actionType, "update");
+    EXPECT_EQ(queued[0].tableRef, "products");
+    const auto payload = nlohmann::ordered_json::parse(queued[0].payload.toStdString());
+    std::vector<std::string> keys;
+    for (const auto& item : payload.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"id", "business_id", "quantity", "updated_at"}));
+    EXPECT_EQ(payload["quantity"], 12);
+}
+
+TEST_F(StockAdjustmentTest, TodaysRecordShiftsByTheChangeAndStopsAtZero) {
+    // Stock 4; today's record at (storedOpening, 4).
+    const struct {
+        AdjustMode mode;
+        qint64 amount;
+        qint64 storedOpening;
+        qint64 opening;
+        qint64 closing;
+    } cases[] = {{AdjustMode::Set, 9, 10, 15, 9}, {AdjustMode::Subtract, 4, 10, 6, 0}, {AdjustMode::Set, 0, 2, 0, 0}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString id = QStringLiteral("p%1").arg(++n);
+        const db::Product p = storeProduct({.id = id, .name = id, .quantity = 4});
+        storeDay(todayOf(id), id, kDay, c.storedOpening, 4);
+        adjust(p, c.mode, c.amount);
+        const auto record = dayRecord(todayOf(id));
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->openingStock, c.opening) << n;
+        EXPECT_EQ(record->closingStock, c.closing) << n;
+    }
+}
+
+TEST_F(StockAdjustmentTest, ABranchRowWritesItsRecordUnderItsBranch) {
+    const db::Product p = storeProduct({.id = "p1", .name = "Widget", .quantity = 3, .branch = "br-2"});
+    adjust(p, AdjustMode::Set, 1000005);
+    EXPECT_EQ(product("p1").quantity, 1000005);
+    const auto record = dayRecord(todayOf("p1", QStringLiteral("br-2")));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->branchId, std::optional<QString>(QStringLiteral("br-2")));
+    EXPECT_EQ(record->closingStock, 1000005);
+}
+
+TEST_F(StockAdjustmentTest, TheSameAdjustmentTwiceShiftsTodayOnce) {
+    const db::Product shown = storeProduct({.id = "p1", .name = "Widget", .quantity = 4});
+    storeDay(todayOf("p1"), "p1", kDay, 10, 4);
+    adjust(shown, AdjustMode::Add, 5);
+    adjust(shown, AdjustMode::Add, 5);
+    EXPECT_EQ(product("p1").quantity, 9);
+    EXPECT_EQ(dayRecord(todayOf("p1"))->openingStock, 15);
+    EXPECT_EQ(dayRecord(todayOf("p1"))->closingStock, 9);
+}
+
+TEST_F(StockAdjustmentTest, ARefusedAdjustmentWritesNothing) {
+    const db::Product p = storeProduct({.id = "p1", .name = "Widget", .quantity = 4});
+    EXPECT_THROW(adjust(p, AdjustMode::Set, -3), Exception);
+    // Another business's row is not found, and nothing of the change stays.
+    const db::Product foreign = storeProduct({.id = "p2", .name = "Widget", .quantity = 4, .business = "b2"});
+    try {
+        adjust(foreign, AdjustMode::Set, 1);
+        ADD_FAILURE() << "adjusted another business's row";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), "Product not found");
+    }
+    EXPECT_EQ(product("p1").quantity, 4);
+    EXPECT_EQ(product("p2").quantity, 4);
+    EXPECT_TRUE(queueRows().empty());
+    EXPECT_EQ(dayRecordCount(), 0);
+}
+
+}  // namespace
+}  // namespace vx

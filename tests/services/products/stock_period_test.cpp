@@ -1,0 +1,257 @@
+// The stock report's figures over a real database file: periods, the business
+// date, the movements each role counts, the daily records and the buying price.
+#include "services/products/stock_period.h"
+
+#include "stock_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimeZone>
+
+namespace vx {
+namespace {
+
+using stock::StockPeriod;
+using stock::StockPeriodMode;
+using stock::StockReport;
+using stock::StockRow;
+using test::runTask;
+
+const QDate kToday(2026, 3, 11);
+// 12:00 in UTC+3 on the business day kToday.
+const QDateTime kNow(kToday, QTime(9, 0), Qt::UTC);
+
+QDateTime at(const QDate& day, int hour) { return QDateTime(day, QTime(hour, 0)); }
+
+class StockPeriodTest : public test::StockFixture {
+protected:
+    std::vector<StockRow> report(StockPeriodMode mode = StockPeriodMode::Day, const QDate& day = kToday,
+                                 const AppSession& session = test::anAdmin()) {
+        return runTask(StockReport::load(*db, session, StockPeriod::of(mode, day), kNow));
+    }
+    StockRow rowOf(const QString& id, StockPeriodMode mode = StockPeriodMode::Day, const QDate& day = kToday,
+                   const AppSession& session = test::anAdmin()) {
+        for (StockRow& r : report(mode, day, session)) {
+            if (r.product.id == id) return r;
+        }
+        ADD_FAILURE() << "no row of " << id.toStdString();
+        return {};
+    }
+    void sale(const QString& orderId, const QString& productId, const QString& name, qint64 quantity,
+              const QDateTime& when = at(kToday, 10)) {
+        storeOrder({.id = orderId, .createdAt = when});
+        storeItem(orderId, productId, name, quantity);
+    }
+    static QString mainId(const QString& product, const QDate& day) {
+        return stock::stockDayId(QStringLiteral("b1"), std::nullopt, product, day.toString(Qt::ISODate));
+    }
+};
+
+TEST(StockPeriods, DayMonthAndYearCoverTheirCalendarSpan) {
+    struct Case {
+        StockPeriodMode mode;
+        QDate date;
+        QDate start;
+        QDate end;
+        const char* label;
+    };
+    const Case cases[] = {
+        {StockPeriodMode::Day, {2026, 3, 11}, {2026, 3, 11}, {2026, 3, 12}, "2026-03-11"},
+        {StockPeriodMode::Day, {2026, 12, 31}, {2026, 12, 31}, {2027, 1, 1}, "2026-12-31"},
+        {StockPeriodMode::Month, {2026, 3, 11}, {2026, 3, 1}, {2026, 4, 1}, "2026-03"},
+        {StockPeriodMode::Month, {2026, 12, 5}, {2026, 12, 1}, {2027, 1, 1}, "2026-12"},
+        {StockPeriodMode::Year, {2026, 7, 4}, {2026, 1, 1}, {2027, 1, 1}, "2026"},
+    };
+    for (const Case& c : cases) {
+        const StockPeriod p = StockPeriod::of(c.mode, c.date);
+        EXPECT_EQ(p.start, QDateTime(c.start, QTime(0, 0))) << c.label;
+        EXPECT_EQ(p.end, QDateTime(c.end, QTime(0, 0))) << c.label;
+        EXPECT_EQ(p.label, QString::fromUtf8(c.label));
+    }
+}
+
+TEST(StockPeriods, TheBusinessDayRunsInUtcPlusThree) {
+    EXPECT_EQ(stock::businessDate(QDateTime(QDate(2026, 3, 10), QTime(20, 59, 59), Qt::UTC)),
+              QDate(2026, 3, 10));
+    EXPECT_EQ(stock::businessDate(QDateTime(QDate(2026, 3, 10), QTime(21, 0), Qt::UTC)), QDate(2026, 3, 11));
+    EXPECT_EQ(stock::businessDate(QDateTime(QDate(2026, 12, 31), QTime(22, 0), Qt::UTC)), QDate(2027, 1, 1));
+    EXPECT_EQ(stock::stockDayId("b1", std::nullopt, "p1", "2026-03-11"), "b1:main:p1:2026-03-11");
+    EXPECT_EQ(stock::stockDayId("b1", QStringLiteral("br-2"), "p1", "2026-03-11"), "b1:br-2:p1:2026-03-11");
+}
+
+TEST_F(StockPeriodTest, TodayWithoutRecordsStartsFromTheStockLessTheDaysMovementsAndRemembersIt) {
+    storeProduct({.id = "p1", .name = "Widget", .quantity = 7});
+    sale("o1", "p1", "Widget", 3);
+
+    StockRow row = rowOf("p1");
+    EXPECT_EQ(row.opening, 10);
+    EXPECT_EQ(row.stockOut, 3);
+    EXPECT_EQ(row.closing, 7);
+    auto record = dayRecord(mainId("p1", kToday));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->openingStock, 10);
+    EXPECT_EQ(record->closingStock, 7);
+
+    // A later sale: the day's opening stays, its closing follows.
+    sale("o2", "p1", "Widget", 2);
+    row = rowOf("p1");
+    EXPECT_EQ(row.opening, 10);
+    EXPECT_EQ(row.closing, 5);
+    record = dayRecord(mainId("p1", kToday));
+    EXPECT_EQ(record->openingStock, 10);
+    EXPECT_EQ(record->closingStock, 5);
+}
+
+TEST_F(StockPeriodTest, APastOrFutureDayIsComputedWithoutWritingAnything) {
+    storeProduct({.id = "p1", .name = "Widget", .quantity = 7});
+    const QDate past = kToday.addDays(-3);
+    storeOrder({.id = "o1", .number = "RET-1", .createdAt = at(past, 9), .isReturn = true});
+    storeItem("o1", "p1", "Widget", 2);
+
+    const StockRow row = rowOf("p1", StockPeriodMode::Day, past);
+    EXPECT_EQ(row.opening, 7);
+    EXPECT_EQ(row.returned, 2);
+    EXPECT_EQ(row.closing, 9);
+    EXPECT_EQ(rowOf("p1", StockPeriodMode::Day, kToday.addDays(5)).opening, 7);
+    EXPECT_EQ(dayRecordCount(), 0);
+}
+
+TEST_F(StockPeriodTest, OpeningComesFromTheDaysRecordElseThePreviousDaysClosing) {
+    storeProduct({.id = "p1", .name = "Widget", .quantity = 50});
+    storeProduct({.id = "p2", .name = "Gadget", .quantity = 50});
+    const QDate past(2026, 2, 20);
+    storeDay(mainId("p1", past), "p1", "2026-02-20", 12, 11);
+    storeDay(mainId("p2", past.addDays(-1)), "p2", "2026-02-19", 30, 21);
+    EXPECT_EQ(rowOf("p1", StockPeriodMode::Day, past).opening, 12);
+    EXPECT_EQ(rowOf("p2", StockPeriodMode::Day, past).opening, 21);
+
+    // A month: its first day's record, else the day before it, else the stock less the movements.
+    storeDay(mainId("p1", QDate(2026, 2, 1)), "p1", "2026-02-01", 40, 38);
+    storeDay(mainId("p2", QDate(2026, 1, 31)), "p2", "2026-01-31", 5, 6);
+    storeProduct({.id = "p3", .name = "Gizmo", .quantity = 4});
+    sale("o1", "p3", "Gizmo", 6, at(past, 12));
+    const qint64 before = dayRecordCount();
+    EXPECT_EQ(rowOf("p1", StockPeriodMode::Month, past).opening, 40);
+    EXPECT_EQ(rowOf("p2", StockPeriodMode::Month, past).opening, 6);
+    const StockRow gizmo = rowOf("p3", StockPeriodMode::Month, past);
+    EXPECT_EQ(gizmo.opening, 10);
+    EXPECT_EQ(gizmo.closing, 4);
+    EXPECT_EQ(rowOf("p3", StockPeriodMode::Year, past).opening, 10);
+    EXPECT_EQ(dayRecordCount(), before);
+}
+
+TEST_F(StockPeriodTest, OnlyCompletedLiveOrdersOfThePeriodCount) {
+    storeProduct({.id = "p1", .name = "Widget", .quantity = 100});
+    storeOrder({.id = "pending", .createdAt = at(kToday, 9), .status = "pending"});
+    storeOrder({.id = "cancelled", .createdAt = at(kToday, 9), .status = "cancelled"});
+    storeOrder({.id = "deleted", .createdAt = at(kToday, 9), .deleted = true});
+    storeOrder({.id = "yesterday", .createdAt = at(kToday, 0).addSecs(-1)});
+    storeOrder({.id = "tomorrow", .createdAt = at(kToday.addDays(1), 0)});
+    storeOrder({.id = "other", .createdAt = at(kToday, 9), .business = "b2"});
+    storeOrder({.id = "unpaid", .createdAt = at(kToday, 0), .paymentStatus = "unpaid"});
+    for (const char* order : {"pending", "cancelled", "deleted", "yesterday", "tomorrow", "other", "unpaid"})
+        storeItem(order, "p1", "Widget", 1);
+    // A sale of another product under the same name counts nothing here.
+    sale("o-named", "p-other", " widget ", 5);
+
+    const StockRow row = rowOf("p1");
+    EXPECT_EQ(row.stockOut, 1);  // the unpaid sale at midnight
+    EXPECT_EQ(row.closing, 100);
+}
+
+TEST_F(StockPeriodTest, AdminAndBranchUserCountBranchOrdersAndReturnsTheirOwnWay) {
+    storeProduct({.id = "main", .name = "Widget", .quantity = 100});
+    storeProduct({.id = "copy", .name = "Widget", .quantity = 100, .branch = "br-2"});
+    storeOrder({.id = "bord", .number = "BORD-1", .createdAt = at(kToday, 9), .branch = "br-2"});
+    storeItem("bord", "main", "Widget", 10);
+    storeOrder({.id = "bord-3", .number = "BORD-2", .createdAt = at(kToday, 9), .branch = "br-3"});
+    storeItem("bord-3", "copy", "Widget", 4);
+    storeOrder({.id = "ret", .number = "RET-1", .createdAt = at(kToday, 9), .isReturn = true, .branch = "br-2"});
+    storeItem("ret", "x", " WIDGET", 3);  // matched by name alone
+    storeReceipt("si1", at(kToday, 8), "main", 20, 0);
+
+    const StockRow admin = rowOf("main");
+    EXPECT_EQ(admin.stockIn, 20);
+    EXPECT_EQ(admin.branchDeliveries, 14);
+    EXPECT_EQ(admin.returned, 3);
+    EXPECT_EQ(admin.stockOut, 0);
+    EXPECT_EQ(admin.closing - admin.opening, 20 + 3 - 14);
+
+    const AppSession clerk = test::anEmployee().branch(QStringLiteral("br-2"));
+    const StockRow branch = rowOf("copy", StockPeriodMode::Day, kToday, clerk);
+    EXPECT_EQ(branch.stockIn, 10);  // by name, from its own branch's order
+    EXPECT_EQ(branch.returned, 3);
+    EXPECT_EQ(branch.stockOut, 4);  // another branch's order of this very row
+    EXPECT_EQ(branch.branchDeliveries, 0);
+    EXPECT_EQ(branch.closing - branch.opening, 10 - 3 - 4);
+    EXPECT_EQ(dayRecord(stock::stockDayId("b1", QStringLiteral("br-2"), "copy", "2026-03-11"))->closingStock, 100);
+}
+
+TEST_F(StockPeriodTest, MovementsBeyondTheStockStopAtZeroAndTheCap) {
+    storeProduct({.id = "p1", .name = "Widget", .quantity = 5});
+    storeDay(mainId("p1", kToday), "p1", "2026-03-11", 5, 5);
+    sale("o1", "p1", "Widget", 9);
+    storeProduct({.id = "p2", .name = "Bolt", .quantity = 999990});
+    storeDay(mainId("p2", kToday), "p2", "2026-03-11", 999990, 999990);
+    storeReceipt("si1", at(kToday, 8), "p2", 50, 1);
+
+    EXPECT_EQ(rowOf("p1").closing, 0);
+    EXPECT_EQ(rowOf("p2").closing, 999999);
+}
+
+TEST_F(StockPeriodTest, BuyingPriceFallsBackInItsOrder) {
+    storeProduct({.id = "own", .name = "Own", .quantity = 2, .cost = 5, .base = 9});
+    storeProduct({.id = "received", .name = "Received", .quantity = 2, .base = 9});
+    storeReceipt("si-old", at(kToday.addDays(-9), 8), "received", 1, 6);
+    storeReceipt("si-new", at(kToday.addDays(-2), 8), "received", 1, 7);
+    storeReceipt("si-zero", at(kToday.addDays(-1), 8), "received", 1, 0);
+    // Two main rows named alike: the later one lends its prices to the branch copies.
+    storeProduct({.id = "m1", .name = "Shared", .cost = 1, .base = 2});
+    storeProduct({.id = "m2", .name = " shared ", .cost = 3, .base = 4});
+    storeProduct({.id = "m3", .name = "Based"});
+    storeProduct({.id = "m4", .name = "based ", .base = 8});
+    storeProduct({.id = "c1", .name = "Shared", .quantity = 2, .branch = "br-2", .base = 9});
+    storeProduct({.id = "c2", .name = "Own base", .quantity = 2, .branch = "br-2", .base = 6});
+    storeProduct({.id = "c3", .name = "Based", .quantity = 2, .branch = "br-2"});
+    storeProduct({.id = "c4", .name = "Nothing", .quantity = 2, .branch = "br-2"});
+
+    const StockRow own = rowOf("own");
+    EXPECT_EQ(own.buyingPrice, Money::fromWhole(5));
+    EXPECT_EQ(own.stockRevenue, Money::fromWhole(10));
+    EXPECT_EQ(rowOf("received").buyingPrice, Money::fromWhole(7));
+
+    const AppSession clerk = test::anEmployee().branch(QStringLiteral("br-2"));
+    const struct {
+        const char* id;
+        qint64 price;
+    } cases[] = {{"c1", 3}, {"c2", 6}, {"c3", 8}, {"c4", 0}};
+    for (const auto& c : cases) {
+        const StockRow row = rowOf(c.id, StockPeriodMode::Day, kToday, clerk);
+        EXPECT_EQ(row.buyingPrice, Money::fromWhole(c.price)) << c.id;
+        EXPECT_EQ(row.stockRevenue, Money::fromWhole(c.price * 2)) << c.id;
+    }
+}
+
+TEST_F(StockPeriodTest, TheReportListsTheRowsEachRoleMaySee) {
+    runTask(db->insert(db->suppliers(), db::SuppliersCompanion::insert("s1", "b1", "Kampala Supplies")));
+    storeProduct({.id = "b", .name = "Bolt", .supplier = "s1"});
+    storeProduct({.id = "a", .name = "Anchor", .category = "tools", .supplier = "gone"});
+    storeProduct({.id = "raw", .name = "Resin", .category = "__raw_material__"});
+    storeProduct({.id = "copy", .name = "Bolt", .branch = "br-2"});
+    storeProduct({.id = "foreign", .name = "Axe", .business = "b2"});
+
+    const auto admin = report();
+    ASSERT_EQ(admin.size(), 2u);
+    EXPECT_EQ(admin[0].product.id, "a");
+    EXPECT_EQ(admin[0].supplierName, "-");
+    EXPECT_EQ(admin[1].supplierName, "Kampala Supplies");
+    EXPECT_EQ(admin[1].createdBy, "Ann Okello");
+
+    const auto branch = report(StockPeriodMode::Day, kToday, test::anEmployee().branch(QStringLiteral("br-2")));
+    ASSERT_EQ(branch.size(), 1u);
+    EXPECT_EQ(branch[0].product.id, "copy");
+    EXPECT_TRUE(report(StockPeriodMode::Day, kToday, test::anEmployee()).empty());
+}
+
+}  // namespace
+}  // namespace vx
