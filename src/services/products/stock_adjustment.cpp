@@ -1,7 +1,6 @@
 #include "services/products/stock_adjustment.h"
 
 #include "core/providers/session_provider.h"
-#include "core/utils/detached_task.h"
 #include "core/utils/exceptions.h"
 #include "services/products/stock_period.h"
 #include "services/sync/sync_notifier.h"
@@ -81,9 +80,7 @@ QCoro::Task<qint64> StockAdjustment::apply(db::Product product, AdjustMode mode,
     };
     co_await database.transaction(std::move(write));
 
-    SyncNotifier& sync = container_.read(syncProvider);
-    co_await sync.publishPending();
-    runDetached(sync.sync(), QStringLiteral("The synchronisation after a stock adjustment"));
+    co_await container_.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a stock adjustment"));
     co_return quantity;
 }
 
