@@ -1,6 +1,8 @@
 // Products, their stock and their prices.
 #include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
+#include "presentation/products/product_form_screen.h"
+#include "presentation/products/product_list_screen.h"
 #include "services/auth/permission_keys.h"
 
 namespace vx::pages {
@@ -11,7 +13,8 @@ std::vector<PageDefinition> productsPages() {
         {.path = "/products", .screen = "InventoryScreen", .permissionKey = kProductsView, .title = "Inventory",
          .parent = "/dashboard", .build = placeholderPage()},
         {.path = "/products/list", .screen = "ProductListScreen", .permissionKey = kProductsView,
-         .title = "Inventory", .parent = "/products", .backLabel = "Inventory", .build = placeholderPage()},
+         .title = "Inventory", .parent = "/products", .backLabel = "Inventory",
+         .build = [](const PageContext& c) -> QWidget* { return new ProductListScreen(c.container); }},
         {.path = "/products/stock", .screen = "ProductStockScreen", .permissionKey = kProductsStock,
          .title = "Inventory", .parent = "/products", .backLabel = "Inventory", .build = placeholderPage()},
         {.path = "/products/sold", .screen = "SoldProductsScreen", .permissionKey = kProductsView,
@@ -24,10 +27,13 @@ std::vector<PageDefinition> productsPages() {
          .permissionKey = kProductsStock, .title = "Inventory", .parent = "/products", .backLabel = "Inventory",
          .args = {fromPath("areaId", "areaId")}, .build = placeholderPage()},
         {.path = "/products/new", .screen = "ProductFormScreen", .permissionKey = kProductsCreate,
-         .title = "Inventory", .parent = "/products", .backLabel = "Inventory", .build = placeholderPage()},
+         .title = "Inventory", .parent = "/products", .backLabel = "Inventory",
+         .build = [](const PageContext& c) -> QWidget* { return new ProductFormScreen(c.container, std::nullopt); }},
         {.path = "/products/:id/edit", .screen = "ProductFormScreen", .permissionKey = kProductsEdit,
          .title = "Inventory", .parent = "/products", .args = {fromPath("productId", "id")},
-         .build = placeholderPage()},
+         .build = [](const PageContext& c) -> QWidget* {
+             return new ProductFormScreen(c.container, c.match.argument(QStringLiteral("productId")));
+         }},
         {.path = "/products/:id/tiers", .screen = "PriceTiersScreen", .permissionKey = kProductsPrices,
          .title = "Inventory", .parent = "/products", .args = {fromPath("productId", "id")},
          .build = placeholderPage()},
