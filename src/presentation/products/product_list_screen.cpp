@@ -289,7 +289,7 @@ ProductListScreen::ProductListScreen(ProviderContainer& container, QWidget* pare
     auto* how = productListLabel(tr("Products are added through Supplier Invoices"), "caption", empty_);
     how->setWordWrap(true);
     how->setAlignment(Qt::AlignCenter);
-    emptyColumn->addWidget(how, 0, Qt::AlignCenter);
+    emptyColumn->addWidget(how);
     auto* toStock = productListButton(tr("Go to Stock / Inventory"), empty_);
     toStock->setIcon(appIcon(AppIcon::Store, Qt::white, 18));
     connect(toStock, &QPushButton::clicked, this, [&router] { router.go(QStringLiteral("/suppliers")); });

@@ -8,6 +8,7 @@
 #include "data/local/tables/sync_queue_table.h"
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/router/app_pages.h"
+#include "presentation/kit/router/screen_factory.h"
 #include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/message_bar.h"
 
@@ -197,6 +198,23 @@ TEST_F(ProductScreensTest, AnEditLoadsTheProductAndSavesItsChanges) {
     EXPECT_EQ(products()[0].quantity, 12);
     ASSERT_EQ(queue().size(), 1u);
     EXPECT_EQ(queue()[0].actionType, QStringLiteral("update"));
+}
+
+TEST_F(ProductScreensTest, TheRoutesBuildTheFormWithTheIdOfThePathAndTheList) {
+    const ScreenFactory factory(container);
+    auto build = [&](const char* location) {
+        return std::unique_ptr<QWidget>(factory.buildScreen(appPages().match(QString::fromLatin1(location))));
+    };
+    auto created = build("/products/new");
+    auto* form = qobject_cast<ProductFormScreen*>(created.get());
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->controller().productId());
+    auto edited = build("/products/p1/edit");
+    form = qobject_cast<ProductFormScreen*>(edited.get());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->controller().productId(), std::optional<QString>(QStringLiteral("p1")));
+    auto listed = build("/products/list");
+    EXPECT_NE(qobject_cast<ProductListScreen*>(listed.get()), nullptr);
 }
 
 // --- The list ------------------------------------------------------------------------
