@@ -157,7 +157,7 @@ QVariant ProductListModel::data(const QModelIndex& index, int role) const {
             case DescriptionColumn: return row.description.value_or(none);
             case CodeColumn: return row.sku.value_or(none);
             case SupplierColumn: return row.supplier;
-            case DateColumn: return Fmt::date(row.createdAt);
+            case DateColumn: return Fmt::date(row.createdAt());
             case ActionsColumn: {
                 if (role == Qt::DisplayRole) return {};
                 QStringList actions;

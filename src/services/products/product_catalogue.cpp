@@ -210,17 +210,17 @@ std::vector<ProductListRow> loadProductList(db::Executor& ex, const AppSession& 
         "FROM products WHERE business_id = ?1 AND is_deleted = 0 "
         "AND (category_id IS NULL OR category_id <> '__raw_material__') "
         "AND (description IS NULL OR description <> 'RAW_MATERIAL')");
-    std::vector<db::SqlValue> args{session.businessId};
-    if (oneBranch) {
-        sql += QStringLiteral(" AND (branch_id IS NULL OR branch_id = ?2)");
-        args.emplace_back(*session.branchId);
-    }
+    if (oneBranch) sql += QStringLiteral(" AND (branch_id IS NULL OR branch_id = ?2)");
     sql += QStringLiteral(" ORDER BY name ASC");
 
     const QString none = QStringLiteral("-");
     std::vector<ProductListRow> rows;
-    for (const db::ResultRow& r : ex.query(sql, args)) {
-        ProductListRow row;
+    std::vector<db::SqlValue> args{session.businessId};
+    if (oneBranch) args.emplace_back(*session.branchId);
+    const std::vector<db::ResultRow> result = ex.query(sql, args);
+    rows.reserve(result.size());
+    for (const db::ResultRow& r : result) {
+        ProductListRow& row = rows.emplace_back();
         row.id = db::readValue<QString>(r.at(0));
         if (!db::isNull(r.at(1))) row.branchId = db::readValue<QString>(r.at(1));
         row.name = db::readValue<QString>(r.at(2));
@@ -236,9 +236,8 @@ std::vector<ProductListRow> loadProductList(db::Executor& ex, const AppSession& 
         }
         if (row.lowerSupplier.isEmpty()) row.lowerSupplier = none;
         row.quantity = db::readValue<qint64>(r.at(6));
-        row.createdAt = db::readValue<QDateTime>(r.at(7));
-        row.updatedAt = db::readValue<QDateTime>(r.at(8));
-        rows.push_back(std::move(row));
+        row.createdSecs = db::readValue<qint64>(r.at(7));
+        row.updatedSecs = db::readValue<qint64>(r.at(8));
     }
     return foldProductRows(std::move(rows));
 }
@@ -259,7 +258,7 @@ std::vector<ProductListRow> foldProductRows(std::vector<ProductListRow> rows) {
         ProductListRow& current = kept[*found];
         const int heldRank = foldRank(current);
         const int nextRank = foldRank(row);
-        const bool stays = heldRank > nextRank || (heldRank == nextRank && current.updatedAt >= row.updatedAt);
+        const bool stays = heldRank > nextRank || (heldRank == nextRank && current.updatedSecs >= row.updatedSecs);
         if (!stays) current = std::move(row);
     }
     for (ProductListRow& row : kept) {
@@ -267,10 +266,16 @@ std::vector<ProductListRow> foldProductRows(std::vector<ProductListRow> rows) {
         row.lowerSku = row.sku ? row.sku->toLower() : QString();
         if (row.lowerSupplier.isEmpty()) row.lowerSupplier = row.supplier.toLower();
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const ProductListRow& a, const ProductListRow& b) {
-        return QStringView(a.lowerName).compare(QStringView(b.lowerName)) < 0;
+    // Sorted through their positions, so that each line moves once.
+    std::vector<std::size_t> order(kept.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&kept](std::size_t a, std::size_t b) {
+        return QStringView(kept[a].lowerName).compare(QStringView(kept[b].lowerName)) < 0;
     });
-    return kept;
+    std::vector<ProductListRow> sorted;
+    sorted.reserve(kept.size());
+    for (std::size_t i : order) sorted.push_back(std::move(kept[i]));
+    return sorted;
 }
 
 std::vector<int> matchingProductRows(const std::vector<ProductListRow>& rows, const QString& search) {

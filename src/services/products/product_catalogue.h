@@ -71,11 +71,15 @@ struct ProductListRow {
     std::optional<QString> sku;
     QString supplier;  // the supplier's name, or "-"
     qint64 quantity = 0;
-    QDateTime createdAt;
-    QDateTime updatedAt;
+    // Seconds since the epoch, as stored: made a local date-time only for
+    // the lines on screen (createdAt()).
+    qint64 createdSecs = 0;
+    qint64 updatedSecs = 0;
     QString lowerName;
     QString lowerSku;
     QString lowerSupplier;
+
+    QDateTime createdAt() const { return QDateTime::fromSecsSinceEpoch(createdSecs, Qt::LocalTime); }
 };
 
 // Reads the rows the session may see (its business, not deleted, no raw
@@ -86,7 +90,7 @@ std::vector<ProductListRow> loadProductList(db::Executor& ex, const AppSession& 
 // One line per product: rows with the same key (the trimmed, lower-cased SKU,
 // or the trimmed, lower-cased name without one) fold into the one of highest
 // rank (a main row, then a branch copy in stock, then one without stock),
-// the later `updatedAt` on equal ranks, the earlier on equal times. Sorted by
+// the later update on equal ranks, the earlier on equal times. Sorted by
 // the lower-cased name, character code by character code.
 std::vector<ProductListRow> foldProductRows(std::vector<ProductListRow> rows);
 
