@@ -9,6 +9,8 @@
 #include "presentation/products/prices_screen.h"
 #include "presentation/products/product_stock_screen.h"
 #include "presentation/products/scrapped_inventory_screen.h"
+#include "presentation/products/product_form_screen.h"
+#include "presentation/products/product_list_screen.h"
 #include "services/auth/permission_keys.h"
 
 namespace vx::pages {
@@ -20,7 +22,8 @@ std::vector<PageDefinition> productsPages() {
          .parent = "/dashboard",
          .build = [](const PageContext& c) -> QWidget* { return new InventoryScreen(c.container); }},
         {.path = "/products/list", .screen = "ProductListScreen", .permissionKey = kProductsView,
-         .title = "Inventory", .parent = "/products", .backLabel = "Inventory", .build = placeholderPage()},
+         .title = "Inventory", .parent = "/products", .backLabel = "Inventory",
+         .build = [](const PageContext& c) -> QWidget* { return new ProductListScreen(c.container); }},
         {.path = "/products/stock", .screen = "ProductStockScreen", .permissionKey = kProductsStock,
          .title = "Inventory", .parent = "/products", .backLabel = "Inventory",
          .build = [](const PageContext& c) -> QWidget* { return new ProductStockScreen(c.container); }},
@@ -39,10 +42,13 @@ std::vector<PageDefinition> productsPages() {
              return new NewInventoryAreaScreen(c.container, c.match.argument(QStringLiteral("areaId")).value_or(QString()));
          }},
         {.path = "/products/new", .screen = "ProductFormScreen", .permissionKey = kProductsCreate,
-         .title = "Inventory", .parent = "/products", .backLabel = "Inventory", .build = placeholderPage()},
+         .title = "Inventory", .parent = "/products", .backLabel = "Inventory",
+         .build = [](const PageContext& c) -> QWidget* { return new ProductFormScreen(c.container, std::nullopt); }},
         {.path = "/products/:id/edit", .screen = "ProductFormScreen", .permissionKey = kProductsEdit,
          .title = "Inventory", .parent = "/products", .args = {fromPath("productId", "id")},
-         .build = placeholderPage()},
+         .build = [](const PageContext& c) -> QWidget* {
+             return new ProductFormScreen(c.container, c.match.argument(QStringLiteral("productId")));
+         }},
         {.path = "/products/:id/tiers", .screen = "PriceTiersScreen", .permissionKey = kProductsPrices,
          .title = "Inventory", .parent = "/products", .args = {fromPath("productId", "id")},
          .build = [](const PageContext& c) -> QWidget* {

@@ -11,6 +11,7 @@ inline constexpr const char* kProductsView = "products.view";
 inline constexpr const char* kProductsStock = "products.stock";
 inline constexpr const char* kProductsCreate = "products.create";
 inline constexpr const char* kProductsEdit = "products.edit";
+inline constexpr const char* kProductsDelete = "products.delete";
 inline constexpr const char* kProductsPrices = "products.prices";
 inline constexpr const char* kFinanceView = "finance.view";
 inline constexpr const char* kReportsView = "reports.view";

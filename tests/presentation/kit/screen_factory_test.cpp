@@ -28,7 +28,8 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
                                     QStringLiteral("PriceListScreen"), QStringLiteral("PriceTiersManagementScreen"),
                                     QStringLiteral("InventoryScreen"), QStringLiteral("ScrappedInventoryScreen"),
                                     QStringLiteral("NewInventoryScreen"), QStringLiteral("NewInventoryAreaScreen"),
-                                    QStringLiteral("ProductStockScreen")};
+                                    QStringLiteral("ProductStockScreen"),
+                                    QStringLiteral("ProductFormScreen"), QStringLiteral("ProductListScreen")};
     for (const RouteDef& route : appPages().routes()->routes()) {
         SCOPED_TRACE(route.pattern);
         if (realScreens.contains(QString::fromLatin1(route.screen))) continue;
@@ -67,8 +68,6 @@ TEST(ScreenFactory, ScreensReceiveTheArgumentsOfTheLocation) {
     const Case cases[] = {
         {"/receipts", "PaymentReceiptScreen", "Payment Receipt", {"invoiceId: none"}},
         {"/receipts?invoiceId=X", "PaymentReceiptScreen", "Payment Receipt", {"invoiceId: X"}},
-        {"/products/new", "ProductFormScreen", "Product Form", {}},
-        {"/products/p1/edit", "ProductFormScreen", "Product Form", {"productId: p1"}},
         {"/analytics/balance", "FinancialStatementScreen", "Balance Sheet", {"kind: balance"}},
         {"/analytics/cashflow", "FinancialStatementScreen", "Cash Flow", {"kind: cashflow"}},
         {"/finance/petty-cash", "FinanceComponentScreen", "Finance Component", {"componentId: petty-cash"}},

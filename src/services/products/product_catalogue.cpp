@@ -1,0 +1,391 @@
+#include "services/products/product_catalogue.h"
+
+#include "core/providers/session_provider.h"
+#include "core/utils/detached_task.h"
+#include "core/utils/exceptions.h"
+#include "data/local/tables/suppliers_table.h"
+#include "services/sync/sync_notifier.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QUuid>
+
+#include <algorithm>
+#include <numeric>
+
+namespace vx {
+
+namespace {
+
+QString catalogueTr(const char* text) { return QCoreApplication::translate("ProductCatalogue", text); }
+
+std::optional<QString> trimmedOrNone(const QString& text) {
+    QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) return std::nullopt;
+    return trimmed;
+}
+
+// The text as a real number; none when it is not one.
+std::optional<double> realOf(const QString& text) {
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok) return std::nullopt;
+    return value;
+}
+
+qint64 wholeOrZero(const QString& text) {
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok);
+    return ok ? value : 0;
+}
+
+AppSession signedIn(ProviderContainer& container) {
+    const std::optional<AppSession> session = container.read(sessionProvider).value();
+    if (!session) throw Exception(catalogueTr("Not logged in. Please log in again."));
+    return *session;
+}
+
+struct CatalogueSave {
+    AppSession session;
+    std::optional<db::Product> loaded;
+    ProductFormTexts texts;
+    QDateTime now;
+};
+
+db::Product rowToSave(const CatalogueSave& s, const QString& id) {
+    db::Product row;
+    if (s.loaded) {
+        row = *s.loaded;  // keeps branch, category, supplier, image, shelf and creation time
+    } else {
+        row.id = id;
+        row.branchId = s.session.branchId;
+        row.isDeleted = false;
+        row.createdAt = s.now;
+    }
+    row.businessId = s.session.businessId;
+    row.name = s.texts.name.trimmed();
+    row.sku = trimmedOrNone(s.texts.sku);
+    row.barcode = trimmedOrNone(s.texts.barcode);
+    row.description = trimmedOrNone(s.texts.description);
+    row.itemPurpose = s.texts.itemPurpose;
+    row.isSellable = s.texts.isSellable;
+    row.basePrice = Money::fromReal(realOf(s.texts.basePrice).value_or(0.0));
+    row.costPrice = Money::fromReal(realOf(s.texts.costPrice).value_or(0.0));
+    row.quantity = wholeOrZero(s.texts.quantity);
+    row.minStock = wholeOrZero(s.texts.minStock);
+    row.isSynced = false;
+    row.updatedAt = s.now;
+    return row;
+}
+
+db::ProductsCompanion companionOf(const db::Product& row) {
+    db::ProductsCompanion c;
+    c.id = row.id;
+    c.businessId = row.businessId;
+    c.branchId = row.branchId;
+    c.name = row.name;
+    c.description = row.description;
+    c.sku = row.sku;
+    c.barcode = row.barcode;
+    c.itemPurpose = row.itemPurpose;
+    c.isSellable = row.isSellable;
+    c.basePrice = row.basePrice;
+    c.costPrice = row.costPrice;
+    c.quantity = row.quantity;
+    c.minStock = row.minStock;
+    c.isSynced = row.isSynced;
+    c.createdAt = row.createdAt;
+    c.updatedAt = row.updatedAt;
+    return c;
+}
+
+QString writeProductForm(db::Executor& ex, const CatalogueSave& s) {
+    const db::ProductsTable products;
+    // An edit of a row that has gone since it was read creates it again under its id.
+    const QString id = s.loaded ? s.loaded->id : QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const db::Product row = rowToSave(s, id);
+
+    if (row.barcode) {
+        db::Query taken;
+        taken.where = products.businessId().equals(s.session.businessId) && products.barcode().equals(*row.barcode) &&
+                      products.id().notEquals(id) && products.isDeleted().equals(false);
+        taken.limit = 1;
+        if (!ex.select(products, taken).empty()) throw Exception(ProductCatalogue::barcodeTakenMessage());
+    }
+
+    ex.insertOnConflictUpdate(products, companionOf(row));
+    const SyncContext context = SyncContext::of(s.session);
+    if (s.loaded) {
+        SyncNotifier::queueIn(ex, context, products, SyncAction::Update,
+                              products.payloadOf(row, {products.id(), products.businessId(), products.name(),
+                                                       products.basePrice(), products.costPrice(),
+                                                       products.quantity(), products.minStock(), products.sku(),
+                                                       products.barcode(), products.itemPurpose(),
+                                                       products.isSellable(), products.description(),
+                                                       products.branchId(), products.updatedAt()}),
+                              id);
+    } else {
+        SyncNotifier::queueIn(
+            ex, context, products, SyncAction::Create,
+            products.payloadOf(row, {products.id(), products.businessId(), products.branchId(), products.categoryId(),
+                                     products.supplierId(), products.name(), products.description(), products.sku(),
+                                     products.barcode(), products.itemPurpose(), products.isSellable(),
+                                     products.basePrice(), products.costPrice(), products.quantity(),
+                                     products.minStock(), products.image(), products.shelfLocation(),
+                                     products.isDeleted(), products.isSynced(), products.createdAt(),
+                                     products.updatedAt()}),
+            id);
+    }
+    return id;
+}
+
+// Whether the held row of a key gives way to the next row of that key.
+int foldRank(const ProductListRow& row) {
+    if (!row.branchId) return 2;
+    return row.quantity > 0 ? 1 : 0;
+}
+
+QString foldKey(const ProductListRow& row) {
+    if (row.sku) {
+        const QString sku = row.sku->trimmed();
+        if (!sku.isEmpty()) return QStringLiteral("sku:") + sku.toLower();
+    }
+    return QStringLiteral("name:") + row.name.trimmed().toLower();
+}
+
+}  // namespace
+
+// --- The form ---------------------------------------------------------------------------
+
+const std::vector<ItemPurpose>& itemPurposes() {
+    static const std::vector<ItemPurpose> purposes{
+        {QStringLiteral("resale"), catalogueTr("For sale / resale")},
+        {QStringLiteral("internal_use"), catalogueTr("Internal use (not sold)")},
+        {QStringLiteral("raw_material"), catalogueTr("Raw material / component")},
+    };
+    return purposes;
+}
+
+ProductFormErrors checkProductForm(const ProductFormTexts& texts) {
+    ProductFormErrors errors;
+    if (texts.name.trimmed().isEmpty()) errors.name = catalogueTr("Required");
+    if (!realOf(texts.basePrice)) errors.basePrice = catalogueTr("Invalid");
+    return errors;
+}
+
+QString priceFieldText(double value) {
+    QString text = QString::number(value, 'g', 15);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'))) text += QStringLiteral(".0");
+    return text;
+}
+
+ProductFormTexts productFormTextsOf(const db::Product& row) {
+    ProductFormTexts texts;
+    texts.name = row.name;
+    texts.sku = row.sku.value_or(QString());
+    texts.barcode = row.barcode.value_or(QString());
+    texts.itemPurpose = row.itemPurpose;
+    texts.isSellable = row.isSellable;
+    texts.basePrice = priceFieldText(row.basePrice.toReal());
+    texts.costPrice = priceFieldText(row.costPrice.toReal());
+    texts.quantity = QString::number(row.quantity);
+    texts.minStock = QString::number(row.minStock);
+    texts.description = row.description.value_or(QString());
+    return texts;
+}
+
+// --- The list ---------------------------------------------------------------------------
+
+std::vector<ProductListRow> loadProductList(db::Executor& ex, const AppSession& session) {
+    QHash<QString, std::pair<QString, QString>> suppliers;  // id to name and lower-cased name
+    for (const db::ResultRow& r :
+         ex.query(QStringLiteral("SELECT id, name FROM suppliers WHERE business_id = ?1"), {session.businessId})) {
+        const QString name = db::readValue<QString>(r.at(1));
+        suppliers.insert(db::readValue<QString>(r.at(0)), {name, name.toLower()});
+    }
+
+    const bool oneBranch = !session.isAdmin() && session.branchId.has_value();
+    QString sql = QStringLiteral(
+        "SELECT id, branch_id, name, description, sku, supplier_id, quantity, created_at, updated_at "
+        "FROM products WHERE business_id = ?1 AND is_deleted = 0 "
+        "AND (category_id IS NULL OR category_id <> '__raw_material__') "
+        "AND (description IS NULL OR description <> 'RAW_MATERIAL')");
+    if (oneBranch) sql += QStringLiteral(" AND (branch_id IS NULL OR branch_id = ?2)");
+    sql += QStringLiteral(" ORDER BY name ASC");
+
+    const QString none = QStringLiteral("-");
+    std::vector<ProductListRow> rows;
+    std::vector<db::SqlValue> args{session.businessId};
+    if (oneBranch) args.emplace_back(*session.branchId);
+    const std::vector<db::ResultRow> result = ex.query(sql, args);
+    rows.reserve(result.size());
+    for (const db::ResultRow& r : result) {
+        ProductListRow& row = rows.emplace_back();
+        row.id = db::readValue<QString>(r.at(0));
+        if (!db::isNull(r.at(1))) row.branchId = db::readValue<QString>(r.at(1));
+        row.name = db::readValue<QString>(r.at(2));
+        if (!db::isNull(r.at(3))) row.description = db::readValue<QString>(r.at(3));
+        if (!db::isNull(r.at(4))) row.sku = db::readValue<QString>(r.at(4));
+        row.supplier = none;
+        if (!db::isNull(r.at(5))) {
+            const auto found = suppliers.constFind(db::readValue<QString>(r.at(5)));
+            if (found != suppliers.constEnd()) {
+                row.supplier = found->first;
+                row.lowerSupplier = found->second;
+            }
+        }
+        if (row.lowerSupplier.isEmpty()) row.lowerSupplier = none;
+        row.quantity = db::readValue<qint64>(r.at(6));
+        row.createdSecs = db::readValue<qint64>(r.at(7));
+        row.updatedSecs = db::readValue<qint64>(r.at(8));
+    }
+    return foldProductRows(std::move(rows));
+}
+
+std::vector<ProductListRow> foldProductRows(std::vector<ProductListRow> rows) {
+    QHash<QString, std::size_t> held;  // key to the position of its row in `kept`
+    held.reserve(qsizetype(rows.size()));
+    std::vector<ProductListRow> kept;
+    kept.reserve(rows.size());
+    for (ProductListRow& row : rows) {
+        const QString key = foldKey(row);
+        const auto found = held.constFind(key);
+        if (found == held.constEnd()) {
+            held.insert(key, kept.size());
+            kept.push_back(std::move(row));
+            continue;
+        }
+        ProductListRow& current = kept[*found];
+        const int heldRank = foldRank(current);
+        const int nextRank = foldRank(row);
+        const bool stays = heldRank > nextRank || (heldRank == nextRank && current.updatedSecs >= row.updatedSecs);
+        if (!stays) current = std::move(row);
+    }
+    for (ProductListRow& row : kept) {
+        row.lowerName = row.name.toLower();
+        row.lowerSku = row.sku ? row.sku->toLower() : QString();
+        if (row.lowerSupplier.isEmpty()) row.lowerSupplier = row.supplier.toLower();
+    }
+    // Sorted through their positions, so that each line moves once.
+    std::vector<std::size_t> order(kept.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&kept](std::size_t a, std::size_t b) {
+        return QStringView(kept[a].lowerName).compare(QStringView(kept[b].lowerName)) < 0;
+    });
+    std::vector<ProductListRow> sorted;
+    sorted.reserve(kept.size());
+    for (std::size_t i : order) sorted.push_back(std::move(kept[i]));
+    return sorted;
+}
+
+std::vector<int> matchingProductRows(const std::vector<ProductListRow>& rows, const QString& search) {
+    std::vector<int> out;
+    if (search.isEmpty()) {
+        out.resize(rows.size());
+        std::iota(out.begin(), out.end(), 0);
+        return out;
+    }
+    const QString needle = search.toLower();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ProductListRow& row = rows[i];
+        if (row.lowerName.contains(needle) || (row.sku && row.lowerSku.contains(needle)) ||
+            row.lowerSupplier.contains(needle)) {
+            out.push_back(int(i));
+        }
+    }
+    return out;
+}
+
+// --- The service ------------------------------------------------------------------------
+
+QString ProductCatalogue::barcodeTakenMessage() {
+    return catalogueTr("That barcode is already assigned to another item.");
+}
+
+QCoro::Task<std::optional<db::Product>> ProductCatalogue::load(QString id) {
+    const AppSession session = signedIn(container_);
+    db::AppDatabase& database = container_.read(db::dbProvider);
+    const db::ProductsTable products = database.products();
+    db::Query byId;
+    byId.where = products.id().equals(id) && products.businessId().equals(session.businessId) &&
+                 products.isDeleted().equals(false);
+    std::optional<db::Product> row = co_await database.getSingleOrNull(products, byId);
+    co_return row;
+}
+
+QCoro::Task<QString> ProductCatalogue::save(std::optional<db::Product> loaded, ProductFormTexts texts, QDateTime now) {
+    ProviderContainer& container = container_;
+    const ProductFormErrors errors = checkProductForm(texts);
+    if (errors.any()) throw Exception(errors.name.isEmpty() ? errors.basePrice : errors.name);
+    CatalogueSave write{.session = signedIn(container),
+                        .loaded = std::move(loaded),
+                        .texts = std::move(texts),
+                        .now = std::move(now)};
+    db::AppDatabase& database = container.read(db::dbProvider);
+    auto body = [write](db::Executor& ex) { return writeProductForm(ex, write); };
+    QString id = co_await database.transaction(std::move(body));
+
+    SyncNotifier& sync = container.read(syncProvider);
+    co_await sync.publishPending();
+    runDetached(sync.sync(), QStringLiteral("The synchronisation after a product's save"));
+    co_return id;
+}
+
+QCoro::Task<void> ProductCatalogue::rename(QString id, QString name, QString description, QDateTime now) {
+    ProviderContainer& container = container_;
+    const AppSession session = signedIn(container);
+    db::AppDatabase& database = container.read(db::dbProvider);
+    auto body = [session, id, name = name.trimmed(), description = trimmedOrNone(description), now](db::Executor& ex) {
+        const db::ProductsTable products;
+        db::ProductsCompanion changed;
+        changed.name = name;
+        changed.description = description;
+        changed.updatedAt = now;
+        const qint64 count = ex.update(
+            products, products.id().equals(id) && products.businessId().equals(session.businessId), changed);
+        if (count == 0) return;
+        changed.id = id;
+        changed.businessId = session.businessId;
+        SyncNotifier::queueIn(ex, SyncContext::of(session), products, SyncAction::Update,
+                              products.payloadOf(changed, {products.id(), products.businessId(), products.name(),
+                                                           products.description(), products.updatedAt()}),
+                              id);
+    };
+    co_await database.transaction(std::move(body));
+
+    SyncNotifier& sync = container.read(syncProvider);
+    co_await sync.publishPending();
+    runDetached(sync.sync(), QStringLiteral("The synchronisation after a product's rename"));
+}
+
+QCoro::Task<void> ProductCatalogue::remove(QString id) {
+    ProviderContainer& container = container_;
+    const AppSession session = signedIn(container);
+    db::AppDatabase& database = container.read(db::dbProvider);
+    auto body = [session, id](db::Executor& ex) {
+        const db::ProductsTable products;
+        db::ProductsCompanion changed;
+        changed.isDeleted = true;
+        const qint64 count = ex.update(
+            products, products.id().equals(id) && products.businessId().equals(session.businessId), changed);
+        if (count == 0) return;
+        db::ProductsCompanion key;
+        key.id = id;
+        SyncNotifier::queueIn(ex, SyncContext::of(session), products, SyncAction::Delete,
+                              products.payloadOf(key, {products.id()}), id);
+    };
+    co_await database.transaction(std::move(body));
+
+    SyncNotifier& sync = container.read(syncProvider);
+    co_await sync.publishPending();
+    runDetached(sync.sync(), QStringLiteral("The synchronisation after a product's deletion"));
+}
+
+db::QueryWatch ProductCatalogue::watchList(db::AppDatabase& database, AppSession session,
+                                           std::function<void(std::vector<ProductListRow>)> onData,
+                                           std::function<void(std::exception_ptr)> onError) {
+    return database.watch<std::vector<ProductListRow>>(
+        [session](db::Executor& ex) { return loadProductList(ex, session); }, std::move(onData), std::move(onError));
+}
+
+}  // namespace vx

@@ -1,0 +1,141 @@
+#pragma once
+
+// The catalogue's own screens: the product form's load and save, and the
+// product list (the business's rows folded into one line per product) with
+// its search, its rename and its deletion.
+
+#include "core/providers/app_session.h"
+#include "core/providers/provider_container.h"
+#include "data/local/app_database.h"
+#include "data/local/tables/products_table.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace vx {
+
+// --- The product form ---------------------------------------------------------------
+
+// The form's fields as typed.
+struct ProductFormTexts {
+    QString name;
+    QString sku;
+    QString barcode;
+    QString itemPurpose = QStringLiteral("resale");
+    bool isSellable = true;
+    QString basePrice = QStringLiteral("0.00");
+    QString costPrice = QStringLiteral("0.00");
+    QString quantity = QStringLiteral("0");
+    QString minStock = QStringLiteral("0");
+    QString description;
+
+    bool operator==(const ProductFormTexts&) const = default;
+};
+
+// What the form's checks say under each field; empty when a field passes.
+struct ProductFormErrors {
+    QString name;       // "Required" for a name empty after trimming
+    QString basePrice;  // "Invalid" for a base price that is not a real number
+
+    bool any() const { return !name.isEmpty() || !basePrice.isEmpty(); }
+};
+
+// The inventory purposes in the order of the choice: stored value and label.
+struct ItemPurpose {
+    QString value;
+    QString label;
+};
+const std::vector<ItemPurpose>& itemPurposes();
+
+ProductFormErrors checkProductForm(const ProductFormTexts& texts);
+// The form filled from a stored row: prices with at least one decimal
+// (1500 as "1500.0"), absent texts as empty ones.
+ProductFormTexts productFormTextsOf(const db::Product& row);
+// A real number as the price fields show it: at least one decimal.
+QString priceFieldText(double value);
+
+// --- The product list -----------------------------------------------------------------
+
+// One line of the product list: what it shows of one product row, with the
+// lower-cased texts that the search and the order read.
+struct ProductListRow {
+    QString id;
+    std::optional<QString> branchId;
+    QString name;
+    std::optional<QString> description;
+    std::optional<QString> sku;
+    QString supplier;  // the supplier's name, or "-"
+    qint64 quantity = 0;
+    // Seconds since the epoch, as stored: made a local date-time only for
+    // the lines on screen (createdAt()).
+    qint64 createdSecs = 0;
+    qint64 updatedSecs = 0;
+    QString lowerName;
+    QString lowerSku;
+    QString lowerSupplier;
+
+    QDateTime createdAt() const { return QDateTime::fromSecsSinceEpoch(createdSecs, Qt::LocalTime); }
+};
+
+// Reads the rows the session may see (its business, not deleted, no raw
+// material; a non-administrator with a branch sees the main rows and that
+// branch's) with their supplier names, folded and sorted by foldProductRows.
+std::vector<ProductListRow> loadProductList(db::Executor& ex, const AppSession& session);
+
+// One line per product: rows with the same key (the trimmed, lower-cased SKU,
+// or the trimmed, lower-cased name without one) fold into the one of highest
+// rank (a main row, then a branch copy in stock, then one without stock),
+// the later update on equal ranks, the earlier on equal times. Sorted by
+// the lower-cased name, character code by character code.
+std::vector<ProductListRow> foldProductRows(std::vector<ProductListRow> rows);
+
+// The positions of the rows whose lower-cased name, SKU or supplier contains
+// the lower-cased search text (not trimmed); every position for an empty text.
+std::vector<int> matchingProductRows(const std::vector<ProductListRow>& rows, const QString& search);
+
+class ProductCatalogue {
+public:
+    explicit ProductCatalogue(ProviderContainer& container) : container_(container) {}
+
+    // The product of the session's business with that id, unless it is
+    // deleted; none otherwise.
+    QCoro::Task<std::optional<db::Product>> load(QString id);
+
+    // Writes the form as one product row and queues it, in one transaction:
+    // an edit of `loaded` keeps its id, branch, creation time and the columns
+    // the form does not show, and queues "update"; without `loaded` a new row
+    // of the session's branch is created and queued "create" with every
+    // column. Gives the product's id. Throws: without a session; the check's
+    // first message when the form does not pass; barcodeTakenMessage() when
+    // another live product of the business has the trimmed barcode; any
+    // failure of the database (nothing is then written).
+    QCoro::Task<QString> save(std::optional<db::Product> loaded, ProductFormTexts texts, QDateTime now);
+
+    // Sets the name (trimmed) and description (trimmed, none when empty) of
+    // the business's product and queues the change; a product of another
+    // business is not touched.
+    QCoro::Task<void> rename(QString id, QString name, QString description, QDateTime now);
+
+    // Marks the business's product deleted and queues its deletion; its
+    // other rows (branch copies, main row) stay.
+    QCoro::Task<void> remove(QString id);
+
+    // Follows the session's list: delivers it now and after every change of
+    // the products.
+    static db::QueryWatch watchList(db::AppDatabase& database, AppSession session,
+                                    std::function<void(std::vector<ProductListRow>)> onData,
+                                    std::function<void(std::exception_ptr)> onError);
+
+    // "That barcode is already assigned to another item."
+    static QString barcodeTakenMessage();
+
+private:
+    ProviderContainer& container_;
+};
+
+}  // namespace vx

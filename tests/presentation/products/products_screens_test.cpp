@@ -1,0 +1,309 @@
+// The product form and the product list offscreen: create a product, refuse
+// a form, edit a product; list, search, rename and delete.
+#include "presentation/products/product_form_screen.h"
+#include "presentation/products/product_list_screen.h"
+
+#include "core/providers/session_provider.h"
+#include "data/local/tables/products_table.h"
+#include "data/local/tables/sync_queue_table.h"
+#include "presentation/kit/app/window_messages.h"
+#include "presentation/kit/router/app_pages.h"
+#include "presentation/kit/router/screen_factory.h"
+#include "presentation/kit/widgets/field_error.h"
+#include "presentation/kit/widgets/message_bar.h"
+
+#include "app_test.h"
+#include "session_builder.h"
+#include "widget_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include <utility>
+#include <vector>
+
+namespace vx {
+namespace {
+
+using test::runTask;
+using test::waitUntil;
+
+const QDateTime kProductsNow(QDate(2025, 11, 8), QTime(10, 15, 40));
+
+class ProductScreensTest : public test::AppContainerTest {
+protected:
+    void SetUp() override {
+        AppContainerTest::SetUp();
+        storeTokens();
+        waitForSessionLoaded();
+        runTask(container.read(sessionNotifierProvider).save(test::anAdmin()));
+        clock->setNow(kProductsNow);
+        QObject::connect(&container.read(windowMessagesProvider), &WindowMessages::messageShown, &context,
+                         [this](MessageKind kind, const QString& text, int) { messages.push_back({kind, text}); });
+    }
+
+    void store(const QString& id, const QString& name, std::optional<QString> sku = std::nullopt,
+               std::optional<QString> barcode = std::nullopt, std::optional<QString> description = std::nullopt) {
+        db::ProductsCompanion o;
+        o.sku = std::move(sku);
+        o.barcode = std::move(barcode);
+        o.description = std::move(description);
+        o.basePrice = Money::fromReal(1500);
+        o.quantity = 7;
+        o.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 0));
+        runTask(db->insert(db->products(), db::ProductsCompanion::insert(id, QStringLiteral("b1"), name, o)));
+    }
+    std::vector<db::Product> products() { return runTask(db->select(db->products())); }
+    std::vector<db::SyncQueueData> queue() { return runTask(db->select(db->syncQueue())); }
+    QString location() { return container.read(appRouterProvider).location(); }
+
+    void expectNamedControls(QWidget& screen) {
+        for (QWidget* control : screen.findChildren<QWidget*>()) {
+            if (!control->isVisibleTo(&screen) || control->focusPolicy() == Qt::NoFocus) continue;
+            EXPECT_FALSE(control->accessibleName().isEmpty())
+                << control->metaObject()->className() << " " << control->objectName().toStdString();
+        }
+    }
+    static void renderBoth(QWidget& screen, const QString& name) {
+        screen.resize(1200, 720);
+        QApplication::processEvents();
+        test::saveScreenshot(screen, name + QStringLiteral("-wide"));
+        screen.resize(400, 720);
+        QApplication::processEvents();
+        test::saveScreenshot(screen, name + QStringLiteral("-narrow"));
+        screen.resize(1200, 720);
+        QApplication::processEvents();
+    }
+
+    QObject context;
+    std::vector<std::pair<MessageKind, QString>> messages;
+    test::AppThemeScope theme;
+};
+
+// --- The form ------------------------------------------------------------------------
+
+TEST_F(ProductScreensTest, ANewProductIsFilledInAndSavedThenTheInventoryOpens) {
+    ProductFormScreen screen(container, std::nullopt);
+    screen.show();
+    EXPECT_EQ(screen.title()->text(), QStringLiteral("New Product"));
+    EXPECT_EQ(screen.tiersButton(), nullptr);
+    EXPECT_EQ(screen.saveButton()->text(), QStringLiteral("Create Product"));
+    EXPECT_EQ(screen.basePriceField()->text(), QStringLiteral("0.00"));
+    expectNamedControls(screen);
+
+    QTest::keyClicks(screen.nameField(), QStringLiteral(" Blue Pen "));
+    QTest::keyClicks(screen.skuField(), QStringLiteral("BP-1"));
+    QTest::keyClicks(screen.barcodeField(), QStringLiteral("6001234"));
+    screen.basePriceField()->setText(QStringLiteral("2500"));
+    // Internal use switches the sale off; resale afterwards leaves it off.
+    screen.purposeBox()->activated(1);
+    EXPECT_FALSE(screen.sellableSwitch()->isChecked());
+    screen.purposeBox()->activated(0);
+    EXPECT_FALSE(screen.sellableSwitch()->isChecked());
+    screen.sellableSwitch()->setChecked(true);
+    renderBoth(screen, QStringLiteral("product-form-new"));
+
+    // Enter in a field submits the form.
+    screen.skuField()->setFocus();
+    QTest::keyClick(screen.skuField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return location() == QStringLiteral("/products"); }));
+
+    const std::vector<db::Product> rows = products();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, QStringLiteral("Blue Pen"));
+    EXPECT_EQ(rows[0].sku, std::optional<QString>(QStringLiteral("BP-1")));
+    EXPECT_EQ(rows[0].basePrice, Money::fromReal(2500));
+    EXPECT_EQ(rows[0].itemPurpose, QStringLiteral("resale"));
+    EXPECT_TRUE(rows[0].isSellable);
+    EXPECT_EQ(rows[0].createdAt, kProductsNow);
+    ASSERT_EQ(queue().size(), 1u);
+    EXPECT_EQ(queue()[0].actionType, QStringLiteral("create"));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ProductScreensTest, ARefusedFormKeepsItsContentsAndSaysWhy) {
+    store(QStringLiteral("other"), QStringLiteral("Other"), std::nullopt, QStringLiteral("555"));
+    ProductFormScreen screen(container, std::nullopt);
+    screen.resize(800, 700);
+    screen.show();
+
+    // A name of spaces and a base price that is no number.
+    screen.nameField()->setText(QStringLiteral("   "));
+    screen.basePriceField()->setText(QStringLiteral("abc"));
+    runTask(screen.submit());
+    EXPECT_EQ(screen.nameError()->text(), QStringLiteral("Required"));
+    EXPECT_EQ(screen.basePriceError()->text(), QStringLiteral("Invalid"));
+    EXPECT_EQ(products().size(), 1u);
+
+    // A barcode of another product: the message bar says so, the form stays.
+    screen.nameField()->setText(QStringLiteral("Pen"));
+    screen.basePriceField()->setText(QStringLiteral("10"));
+    screen.barcodeField()->setText(QStringLiteral("555"));
+    runTask(screen.submit());
+    EXPECT_FALSE(screen.nameError()->hasMessage());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].first, MessageKind::error);
+    EXPECT_EQ(messages[0].second, QStringLiteral("That barcode is already assigned to another item."));
+    EXPECT_TRUE(screen.saveButton()->isEnabled());
+    EXPECT_EQ(screen.nameField()->text(), QStringLiteral("Pen"));
+
+    // A failing write: the busy state clears and the bar shows the failure.
+    runTask(db->run([](db::Executor& ex) {
+        ex.execute(QStringLiteral("CREATE TRIGGER refuse_queue BEFORE INSERT ON sync_queue "
+                                  "BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
+    }));
+    screen.barcodeField()->setText(QStringLiteral("777"));
+    runTask(screen.submit());
+    ASSERT_TRUE(MessageBar::find(&screen) && MessageBar::find(&screen)->isShowingMessage());
+    const MessageBar& bar = *MessageBar::find(&screen);
+    EXPECT_EQ(bar.kind(), MessageKind::error);
+    EXPECT_TRUE(bar.text().startsWith(QStringLiteral("Failed to save: "))) << bar.text().toStdString();
+    EXPECT_TRUE(bar.text().contains(QStringLiteral("disk full")));
+    EXPECT_TRUE(screen.saveButton()->isEnabled());
+    EXPECT_EQ(screen.barcodeField()->text(), QStringLiteral("777"));
+    EXPECT_EQ(products().size(), 1u);
+    EXPECT_NE(location(), QStringLiteral("/products"));
+}
+
+TEST_F(ProductScreensTest, AnEditLoadsTheProductAndSavesItsChanges) {
+    store(QStringLiteral("p1"), QStringLiteral("Kettle"), QStringLiteral("K-1"), std::nullopt,
+          QStringLiteral("Steel"));
+    ProductFormScreen screen(container, QStringLiteral("p1"));
+    screen.show();
+    EXPECT_EQ(screen.title()->text(), QStringLiteral("Edit Product"));
+    runTask(screen.loaded());
+    EXPECT_EQ(screen.nameField()->text(), QStringLiteral("Kettle"));
+    EXPECT_EQ(screen.basePriceField()->text(), QStringLiteral("1500.0"));
+    EXPECT_EQ(screen.quantityField()->text(), QStringLiteral("7"));
+    EXPECT_EQ(screen.descriptionField()->toPlainText(), QStringLiteral("Steel"));
+    EXPECT_EQ(screen.saveButton()->text(), QStringLiteral("Save Changes"));
+    ASSERT_NE(screen.tiersButton(), nullptr);
+    renderBoth(screen, QStringLiteral("product-form-edit"));
+
+    screen.quantityField()->setText(QStringLiteral("12"));
+    screen.saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return location() == QStringLiteral("/products"); }));
+    EXPECT_EQ(products()[0].quantity, 12);
+    ASSERT_EQ(queue().size(), 1u);
+    EXPECT_EQ(queue()[0].actionType, QStringLiteral("update"));
+}
+
+TEST_F(ProductScreensTest, TheRoutesBuildTheFormWithTheIdOfThePathAndTheList) {
+    const ScreenFactory factory(container);
+    auto build = [&](const char* location) {
+        return std::unique_ptr<QWidget>(factory.buildScreen(appPages().match(QString::fromLatin1(location))));
+    };
+    auto created = build("/products/new");
+    auto* form = qobject_cast<ProductFormScreen*>(created.get());
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->controller().productId());
+    auto edited = build("/products/p1/edit");
+    form = qobject_cast<ProductFormScreen*>(edited.get());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->controller().productId(), std::optional<QString>(QStringLiteral("p1")));
+    auto listed = build("/products/list");
+    EXPECT_NE(qobject_cast<ProductListScreen*>(listed.get()), nullptr);
+}
+
+// --- The list ------------------------------------------------------------------------
+
+TEST_F(ProductScreensTest, TheListSearchesRenamesAndDeletes) {
+    store(QStringLiteral("p1"), QStringLiteral("Blue Pen"), QStringLiteral("BP-1"), std::nullopt,
+          QStringLiteral("Ink pen"));
+    store(QStringLiteral("p2"), QStringLiteral("Kettle"));
+    store(QStringLiteral("p3"), QStringLiteral("apple juice"), QStringLiteral("AJ"));
+
+    ProductListScreen screen(container);
+    screen.show();
+    QTableView* table = screen.table();
+    ASSERT_TRUE(waitUntil([&] { return table->model()->rowCount() == 3 && table->isVisible(); }));
+    expectNamedControls(screen);
+    const QAbstractItemModel& model = *table->model();
+    EXPECT_EQ(model.index(0, ProductListModel::NameColumn).data().toString(), QStringLiteral("apple juice"));
+    EXPECT_EQ(model.index(1, ProductListModel::NumberColumn).data().toString(), QStringLiteral("2"));
+    EXPECT_EQ(model.index(1, ProductListModel::DescriptionColumn).data().toString(), QStringLiteral("Ink pen"));
+    EXPECT_EQ(model.index(2, ProductListModel::CodeColumn).data().toString(), QStringLiteral("-"));
+    EXPECT_EQ(model.index(2, ProductListModel::SupplierColumn).data().toString(), QStringLiteral("-"));
+    EXPECT_EQ(model.index(2, ProductListModel::DateColumn).data().toString(), QStringLiteral("01 Mar 2025"));
+    EXPECT_TRUE(model.index(0, ProductListModel::ActionsColumn).data(ProductListModel::CanEditRole).toBool());
+    renderBoth(screen, QStringLiteral("product-list"));
+
+    QTest::keyClicks(screen.searchField(), QStringLiteral("PEN"));
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.index(0, ProductListModel::NameColumn).data().toString(), QStringLiteral("Blue Pen"));
+    screen.searchField()->clear();
+    EXPECT_EQ(model.rowCount(), 3);
+
+    // "Edit" of the second line opens the dialog; its save renames the product.
+    const QRect cell = table->visualRect(model.index(1, ProductListModel::ActionsColumn));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, ProductListScreen::editRectIn(cell).center());
+    auto* edit = screen.findChild<QDialog*>(QStringLiteral("EditProductDialog"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->windowTitle(), QStringLiteral("Edit Product"));
+    auto* name = edit->findChild<QLineEdit*>(QStringLiteral("name"));
+    EXPECT_EQ(name->text(), QStringLiteral("Blue Pen"));
+    name->setText(QStringLiteral(" Red Pen "));
+    QPointer<QDialog> editShown(edit);
+    edit->findChild<QPushButton*>(QStringLiteral("save"))->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return model.index(2, ProductListModel::NameColumn).data().toString() == QStringLiteral("Red Pen") &&
+               (!editShown || !editShown->isVisible());
+    }));
+
+    // "Delete" asks first, then the line goes.
+    const QRect kettle = table->visualRect(model.index(0, ProductListModel::ActionsColumn));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, ProductListScreen::deleteRectIn(kettle).center());
+    auto* ask = screen.findChild<QDialog*>(QStringLiteral("DeleteProductDialog"));
+    ASSERT_NE(ask, nullptr);
+    bool sawQuestion = false;
+    for (QLabel* label : ask->findChildren<QLabel*>()) {
+        sawQuestion = sawQuestion || label->text() == QStringLiteral("Delete \"apple juice\"? This cannot be undone.");
+    }
+    EXPECT_TRUE(sawQuestion);
+    ask->findChild<QPushButton*>(QStringLiteral("confirmDelete"))->click();
+    ASSERT_TRUE(waitUntil([&] { return model.rowCount() == 2; }));
+    EXPECT_EQ(model.index(0, ProductListModel::NameColumn).data().toString(), QStringLiteral("Kettle"));
+
+    std::vector<QString> actions;
+    for (const db::SyncQueueData& row : queue()) actions.push_back(row.actionType);
+    EXPECT_EQ(actions, (std::vector<QString>{QStringLiteral("update"), QStringLiteral("delete")}));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ProductScreensTest, WithoutProductsTheListPointsToTheSuppliersAndAnEmployeeWithoutKeysHasNoActions) {
+    runTask(container.read(sessionNotifierProvider).save(test::anEmployee().branch(QStringLiteral("br-1"))));
+    ProductListScreen screen(container);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return screen.emptyState()->isVisible(); }));
+    renderBoth(screen, QStringLiteral("product-list-empty"));
+    QPushButton* toStock = nullptr;
+    for (QPushButton* b : screen.emptyState()->findChildren<QPushButton*>()) {
+        if (b->text() == QStringLiteral("Go to Stock / Inventory")) toStock = b;
+    }
+    ASSERT_NE(toStock, nullptr);
+
+    store(QStringLiteral("p1"), QStringLiteral("Pen"));
+    ASSERT_TRUE(waitUntil([&] { return screen.table()->model()->rowCount() == 1; }));
+    EXPECT_FALSE(screen.controller().canEdit());
+    EXPECT_FALSE(screen.controller().canDelete());
+    EXPECT_EQ(screen.openEdit(0), nullptr);
+    EXPECT_EQ(screen.confirmDelete(0), nullptr);
+
+    toStock->click();
+    EXPECT_EQ(location(), QStringLiteral("/suppliers"));
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,437 @@
+// The product form's load and save, and the product list's read, folding,
+// search, rename and deletion, over a real database file and a real
+// synchronisation engine.
+#include "services/products/product_catalogue.h"
+
+#include "core/providers/session_provider.h"
+#include "core/utils/exceptions.h"
+#include "data/local/tables/products_table.h"
+#include "data/local/tables/suppliers_table.h"
+#include "data/local/tables/sync_queue_table.h"
+
+#include "device_test.h"
+#include "session_builder.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vx {
+namespace {
+
+using test::runTask;
+using json = nlohmann::ordered_json;
+using Keys = std::vector<std::string>;
+
+const QDateTime kCreated(QDate(2025, 3, 1), QTime(9, 0));
+const QDateTime kNow(QDate(2025, 11, 8), QTime(10, 15, 40));
+
+// A stored product and what a test changes of it.
+struct StoredProduct {
+    QString id;
+    QString name;
+    std::optional<QString> branch;
+    std::optional<QString> sku;
+    qint64 quantity = 0;
+    QDateTime updatedAt = kCreated;
+    std::optional<QString> barcode;
+    QString business = QStringLiteral("b1");
+    bool deleted = false;
+    std::optional<QString> category;
+    std::optional<QString> description;
+    std::optional<QString> supplier;
+};
+
+Keys keysOf(const json& object) {
+    Keys keys;
+    for (const auto& item : object.items()) keys.push_back(item.key());
+    return keys;
+}
+
+class ProductCatalogueTest : public test::DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        storeTokens();
+        waitForSessionLoaded();
+        signIn(test::anAdmin());
+    }
+    void signIn(const AppSession& session) { runTask(container.read(sessionNotifierProvider).save(session)); }
+
+    void store(const StoredProduct& p) {
+        db::ProductsCompanion o;
+        o.branchId = p.branch;
+        o.sku = p.sku;
+        o.quantity = p.quantity;
+        o.barcode = p.barcode;
+        o.isDeleted = p.deleted;
+        o.categoryId = p.category;
+        o.description = p.description;
+        o.supplierId = p.supplier;
+        o.createdAt = kCreated;
+        o.updatedAt = p.updatedAt;
+        o.isSynced = true;
+        runTask(db->insert(db->products(), db::ProductsCompanion::insert(p.id, p.business, p.name, o)));
+    }
+    void storeSupplier(const QString& id, const QString& name, bool deleted = false) {
+        db::SuppliersCompanion o;
+        o.isDeleted = deleted;
+        runTask(db->insert(db->suppliers(), db::SuppliersCompanion::insert(id, QStringLiteral("b1"), name, o)));
+    }
+    std::optional<db::Product> product(const QString& id) {
+        db::Query byId;
+        byId.where = db->products().id().equals(id);
+        return runTask(db->getSingleOrNull(db->products(), byId));
+    }
+    std::vector<db::SyncQueueData> queue() { return runTask(db->select(db->syncQueue())); }
+
+    QString save(const ProductFormTexts& texts, std::optional<db::Product> loaded = std::nullopt) {
+        return runTask(ProductCatalogue(container).save(std::move(loaded), texts, kNow));
+    }
+    std::optional<QString> refusalOf(const ProductFormTexts& texts, std::optional<db::Product> loaded = std::nullopt) {
+        try {
+            save(texts, std::move(loaded));
+        } catch (const Exception& e) {
+            return e.message();
+        }
+        return std::nullopt;
+    }
+    std::vector<ProductListRow> list(const AppSession& session) {
+        return runTask(db->run([session](db::Executor& ex) { return loadProductList(ex, session); }));
+    }
+    std::vector<QString> listedIds(const AppSession& session) {
+        std::vector<QString> ids;
+        for (const ProductListRow& row : list(session)) ids.push_back(row.id);
+        return ids;
+    }
+    static ProductFormTexts named(const QString& name) {
+        ProductFormTexts texts;
+        texts.name = name;
+        return texts;
+    }
+};
+
+// --- The form ------------------------------------------------------------------------
+
+TEST_F(ProductCatalogueTest, ANewProductWithDefaultsIsARowOfTheSessionsBranchQueuedWithEveryColumn) {
+    signIn(test::anEmployee().branch(QStringLiteral("br-1")));
+    ProductFormTexts texts = named(QStringLiteral("  Blue Pen "));
+    texts.sku = QStringLiteral("   ");
+
+    const QString id = save(texts);
+
+    const std::optional<db::Product> row = product(id);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->name, QStringLiteral("Blue Pen"));
+    EXPECT_EQ(row->branchId, std::optional<QString>(QStringLiteral("br-1")));
+    EXPECT_EQ(row->basePrice, Money());
+    EXPECT_EQ(row->costPrice, Money());
+    EXPECT_EQ(row->quantity, 0);
+    EXPECT_EQ(row->minStock, 0);
+    EXPECT_EQ(row->itemPurpose, QStringLiteral("resale"));
+    EXPECT_TRUE(row->isSellable);
+    EXPECT_FALSE(row->sku);
+    EXPECT_FALSE(row->barcode);
+    EXPECT_FALSE(row->description);
+    EXPECT_FALSE(row->isSynced);
+    EXPECT_EQ(row->createdAt, kNow);
+    EXPECT_EQ(row->updatedAt, kNow);
+
+    const std::vector<db::SyncQueueData> queued = queue();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].actionType, QStringLiteral("create"));
+    EXPECT_EQ(queued[0].tableRef, QStringLiteral("products"));
+    EXPECT_EQ(queued[0].recordId, std::optional<QString>(id));
+    const json payload = json::parse(queued[0].payload.toStdString());
+    EXPECT_EQ(keysOf(payload), (Keys{"id", "business_id", "branch_id", "category_id", "supplier_id", "name",
+                                     "description", "sku", "barcode", "item_purpose", "is_sellable", "base_price",
+                                     "cost_price", "quantity", "min_stock", "image", "shelf_location", "is_deleted",
+                                     "is_synced", "created_at", "updated_at"}));
+    EXPECT_EQ(payload["name"], "Blue Pen");
+    EXPECT_EQ(payload["branch_id"], "br-1");
+    EXPECT_TRUE(payload["sku"].is_null());
+}
+
+TEST_F(ProductCatalogueTest, AnEditKeepsTheRowsBranchCreationAndHiddenColumnsAndQueuesAnUpdate) {
+    store({.id = QStringLiteral("p1"), .name = QStringLiteral("Flour"), .category = QStringLiteral("__raw_material__"),
+           .supplier = QStringLiteral("s1")});
+    signIn(test::anEmployee().branch(QStringLiteral("br-2")));
+    const std::optional<db::Product> loaded = runTask(ProductCatalogue(container).load(QStringLiteral("p1")));
+    ASSERT_TRUE(loaded);
+    ProductFormTexts texts = productFormTextsOf(*loaded);
+    texts.name = QStringLiteral("Wheat Flour");
+    texts.basePrice = QStringLiteral("-1.5");   // passes: a real number
+    texts.costPrice = QStringLiteral("cheap");  // stored as 0
+    texts.quantity = QStringLiteral("2.5");     // not an integer: 0
+    texts.minStock = QStringLiteral("-3");
+    texts.description = QStringLiteral(" Sacks ");
+    texts.itemPurpose = QStringLiteral("raw_material");
+    texts.isSellable = false;
+
+    EXPECT_EQ(save(texts, loaded), QStringLiteral("p1"));
+
+    const db::Product row = *product(QStringLiteral("p1"));
+    EXPECT_EQ(row.branchId, std::nullopt);
+    EXPECT_EQ(row.createdAt, kCreated);
+    EXPECT_EQ(row.updatedAt, kNow);
+    EXPECT_EQ(row.categoryId, std::optional<QString>(QStringLiteral("__raw_material__")));
+    EXPECT_EQ(row.supplierId, std::optional<QString>(QStringLiteral("s1")));
+    EXPECT_FALSE(row.isSynced);
+    EXPECT_EQ(row.basePrice, Money::fromReal(-1.5));
+    EXPECT_EQ(row.costPrice, Money());
+    EXPECT_EQ(row.quantity, 0);
+    EXPECT_EQ(row.minStock, -3);
+    EXPECT_EQ(row.description, std::optional<QString>(QStringLiteral("Sacks")));
+
+    const std::vector<db::SyncQueueData> queued = queue();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].actionType, QStringLiteral("update"));
+    const json payload = json::parse(queued[0].payload.toStdString());
+    EXPECT_EQ(keysOf(payload), (Keys{"id", "business_id", "name", "base_price", "cost_price", "quantity", "min_stock",
+                                     "sku", "barcode", "item_purpose", "is_sellable", "description", "branch_id",
+                                     "updated_at"}));
+    EXPECT_TRUE(payload["branch_id"].is_null());
+    EXPECT_EQ(payload["description"], "Sacks");
+}
+
+TEST_F(ProductCatalogueTest, TheLoadSeesOnlyLiveRowsOfTheSessionsBusiness) {
+    store({.id = QStringLiteral("live"), .name = QStringLiteral("A")});
+    store({.id = QStringLiteral("gone"), .name = QStringLiteral("B"), .deleted = true});
+    store({.id = QStringLiteral("other"), .name = QStringLiteral("C"), .business = QStringLiteral("b2")});
+    ProductCatalogue catalogue(container);
+    EXPECT_TRUE(runTask(catalogue.load(QStringLiteral("live"))));
+    EXPECT_FALSE(runTask(catalogue.load(QStringLiteral("gone"))));
+    EXPECT_FALSE(runTask(catalogue.load(QStringLiteral("other"))));
+    EXPECT_FALSE(runTask(catalogue.load(QStringLiteral("missing"))));
+}
+
+TEST_F(ProductCatalogueTest, TheChecksRefuseABlankNameAndABasePriceThatIsNoNumberWritingNothing) {
+    EXPECT_EQ(refusalOf(named(QStringLiteral("   "))), QStringLiteral("Required"));
+    ProductFormTexts badPrice = named(QStringLiteral("Pen"));
+    badPrice.basePrice = QStringLiteral("12,50");
+    EXPECT_EQ(refusalOf(badPrice), QStringLiteral("Invalid"));
+    EXPECT_EQ(checkProductForm(badPrice).basePrice, QStringLiteral("Invalid"));
+    EXPECT_TRUE(queue().empty());
+    EXPECT_TRUE(runTask(db->select(db->products())).empty());
+}
+
+struct BarcodeCase {
+    const char* label;
+    StoredProduct other;
+    const char* typed;
+    bool refused;
+};
+
+class ProductBarcodeTest : public ProductCatalogueTest, public ::testing::WithParamInterface<BarcodeCase> {};
+
+TEST_P(ProductBarcodeTest, ABarcodeOfAnotherLiveProductOfTheBusinessRefusesTheSave) {
+    const BarcodeCase& c = GetParam();
+    store(c.other);
+    store({.id = QStringLiteral("mine"), .name = QStringLiteral("Mine"), .barcode = QStringLiteral("123")});
+    const std::optional<db::Product> loaded = runTask(ProductCatalogue(container).load(QStringLiteral("mine")));
+    ProductFormTexts texts = productFormTextsOf(*loaded);
+    texts.barcode = QString::fromUtf8(c.typed);
+
+    const std::optional<QString> refusal = refusalOf(texts, loaded);
+
+    if (c.refused) {
+        EXPECT_EQ(refusal, ProductCatalogue::barcodeTakenMessage());
+        EXPECT_TRUE(queue().empty());
+        EXPECT_EQ(product(QStringLiteral("mine"))->updatedAt, kCreated);
+    } else {
+        EXPECT_EQ(refusal, std::nullopt);
+        EXPECT_EQ(product(QStringLiteral("mine"))->barcode, texts.barcode.trimmed().isEmpty()
+                                                                 ? std::nullopt
+                                                                 : std::optional<QString>(texts.barcode.trimmed()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProductBarcodeTest,
+    ::testing::Values(
+        BarcodeCase{"its own", {.id = "x", .name = "X"}, " 123 ", false},
+        BarcodeCase{"another live product", {.id = "x", .name = "X", .barcode = QStringLiteral("555")}, " 555 ", true},
+        BarcodeCase{"another branch's product",
+                    {.id = "x", .name = "X", .branch = QStringLiteral("br-9"), .barcode = QStringLiteral("555")},
+                    "555",
+                    true},
+        BarcodeCase{"a deleted product", {.id = "x", .name = "X", .barcode = QStringLiteral("555"), .deleted = true},
+                    "555", false},
+        BarcodeCase{"another business",
+                    {.id = "x", .name = "X", .barcode = QStringLiteral("555"), .business = QStringLiteral("b2")},
+                    "555",
+                    false},
+        BarcodeCase{"another letter case", {.id = "x", .name = "X", .barcode = QStringLiteral("abc")}, "ABC", false},
+        BarcodeCase{"blank", {.id = "x", .name = "X", .barcode = QStringLiteral("")}, "   ", false}),
+    [](const ::testing::TestParamInfo<BarcodeCase>& info) {
+        std::string name = info.param.label;
+        for (char& ch : name) {
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        }
+        return name;
+    });
+
+TEST_F(ProductCatalogueTest, AFailingQueueWriteUndoesTheProductsWrite) {
+    runTask(db->run([](db::Executor& ex) {
+        ex.execute(QStringLiteral("CREATE TRIGGER refuse_queue BEFORE INSERT ON sync_queue "
+                                  "BEGIN SELECT RAISE(ABORT, 'queue refused'); END"));
+    }));
+    EXPECT_THROW(save(named(QStringLiteral("Pen"))), std::exception);
+    EXPECT_TRUE(runTask(db->select(db->products())).empty());
+}
+
+TEST(ProductFormTexts, PricesShowWithAtLeastOneDecimal) {
+    EXPECT_EQ(priceFieldText(1500), QStringLiteral("1500.0"));
+    EXPECT_EQ(priceFieldText(12.5), QStringLiteral("12.5"));
+    EXPECT_EQ(priceFieldText(0), QStringLiteral("0.0"));
+}
+
+// --- The list ------------------------------------------------------------------------
+
+struct FoldCase {
+    const char* label;
+    std::vector<StoredProduct> rows;
+    QString shown;
+};
+
+class ProductFoldTest : public ProductCatalogueTest, public ::testing::WithParamInterface<FoldCase> {};
+
+TEST_P(ProductFoldTest, RowsOfOneProductShowAsOneLine) {
+    for (const StoredProduct& p : GetParam().rows) store(p);
+    EXPECT_EQ(listedIds(test::anAdmin()), std::vector<QString>{GetParam().shown});
+}
+
+const QDateTime kLater = kCreated.addDays(1);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProductFoldTest,
+    ::testing::Values(
+        FoldCase{"main_row_over_branch_copy",
+                 {{.id = "copy", .name = "Pen", .branch = QStringLiteral("br-1"), .sku = QStringLiteral(" ab1 "),
+                   .quantity = 5, .updatedAt = kLater},
+                  {.id = "main", .name = "Pen", .sku = QStringLiteral("AB1")}},
+                 QStringLiteral("main")},
+        FoldCase{"copy_in_stock_over_copy_without",
+                 {{.id = "empty", .name = "Pen", .branch = QStringLiteral("br-1"), .updatedAt = kLater},
+                  {.id = "stocked", .name = "Pen", .branch = QStringLiteral("br-2"), .quantity = 1}},
+                 QStringLiteral("stocked")},
+        FoldCase{"later_update_on_equal_rank",
+                 {{.id = "older", .name = "Pen", .branch = QStringLiteral("br-1"), .quantity = 2},
+                  {.id = "newer", .name = "Pen", .branch = QStringLiteral("br-2"), .quantity = 1,
+                   .updatedAt = kLater}},
+                 QStringLiteral("newer")},
+        FoldCase{"first_by_name_on_equal_times",
+                 {{.id = "second", .name = "pen", .branch = QStringLiteral("br-2"), .sku = QStringLiteral("S")},
+                  {.id = "first", .name = "Pen", .branch = QStringLiteral("br-1"), .sku = QStringLiteral("s")}},
+                 QStringLiteral("first")},
+        FoldCase{"blank_sku_keyed_by_name",
+                 {{.id = "a", .name = "Pen", .sku = QStringLiteral("  ")}, {.id = "b", .name = " pen "}},
+                 QStringLiteral("b")}),
+    [](const ::testing::TestParamInfo<FoldCase>& info) { return std::string(info.param.label); });
+
+TEST_F(ProductCatalogueTest, TheListHidesRawMaterialsDeletedRowsOtherBusinessesAndOtherBranches) {
+    store({.id = "main", .name = "Main"});
+    store({.id = "mine", .name = "Mine", .branch = QStringLiteral("br-1")});
+    store({.id = "theirs", .name = "Theirs", .branch = QStringLiteral("br-2")});
+    store({.id = "raw", .name = "Raw", .category = QStringLiteral("__raw_material__")});
+    store({.id = "raw2", .name = "Raw2", .description = QStringLiteral("RAW_MATERIAL")});
+    store({.id = "gone", .name = "Gone", .deleted = true});
+    store({.id = "other", .name = "Other", .business = QStringLiteral("b2")});
+
+    EXPECT_EQ(listedIds(test::anEmployee().branch(QStringLiteral("br-1"))),
+              (std::vector<QString>{"main", "mine"}));
+    EXPECT_EQ(listedIds(test::anAdmin().branch(QStringLiteral("br-1"))),
+              (std::vector<QString>{"main", "mine", "theirs"}));
+    EXPECT_EQ(listedIds(test::anEmployee()), (std::vector<QString>{"main", "mine", "theirs"}));
+}
+
+TEST_F(ProductCatalogueTest, TheListSortsByLowerCasedNameAndNamesSuppliersDeletedOrNot) {
+    storeSupplier(QStringLiteral("s1"), QStringLiteral("Kampala Wholesale"), true);
+    store({.id = "b", .name = "banana", .supplier = QStringLiteral("s1")});
+    store({.id = "a", .name = "Apple"});
+    store({.id = "c", .name = "Cherry", .supplier = QStringLiteral("unknown")});
+
+    const std::vector<ProductListRow> rows = list(test::anAdmin());
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].id, QStringLiteral("a"));
+    EXPECT_EQ(rows[0].supplier, QStringLiteral("-"));
+    EXPECT_EQ(rows[1].supplier, QStringLiteral("Kampala Wholesale"));
+    EXPECT_EQ(rows[2].supplier, QStringLiteral("-"));
+}
+
+TEST_F(ProductCatalogueTest, TheSearchFindsNamesCodesAndSuppliersInAnyCaseButNotDescriptions) {
+    storeSupplier(QStringLiteral("s1"), QStringLiteral("Nile Traders"));
+    store({.id = "name", .name = "Blue Biro"});
+    store({.id = "code", .name = "Zeta", .sku = QStringLiteral("xbirox")});
+    store({.id = "supplier", .name = "Yam", .supplier = QStringLiteral("s1")});
+    store({.id = "description", .name = "Kettle", .description = QStringLiteral("biro")});
+    const std::vector<ProductListRow> rows = list(test::anAdmin());
+
+    auto idsFor = [&rows](const QString& search) {
+        std::vector<QString> ids;
+        for (int i : matchingProductRows(rows, search)) ids.push_back(rows[std::size_t(i)].id);
+        return ids;
+    };
+    EXPECT_EQ(idsFor(QStringLiteral("BIRO")), (std::vector<QString>{"name", "code"}));
+    EXPECT_EQ(idsFor(QStringLiteral("ILE TR")), (std::vector<QString>{"supplier"}));
+    EXPECT_EQ(idsFor(QString()).size(), 4u);
+    EXPECT_TRUE(idsFor(QStringLiteral(" biro ")).empty());  // not trimmed
+}
+
+TEST_F(ProductCatalogueTest, ARenameTrimsAndQueuesTheChangedColumnsForTheBusinessOnly) {
+    store({.id = "p1", .name = "Pen", .description = QStringLiteral("Old")});
+    store({.id = "p2", .name = "Cup", .business = QStringLiteral("b2")});
+    ProductCatalogue catalogue(container);
+
+    runTask(catalogue.rename(QStringLiteral("p1"), QStringLiteral("  Red Pen "), QStringLiteral("   "), kNow));
+    runTask(catalogue.rename(QStringLiteral("p2"), QStringLiteral("Mug"), QString(), kNow));
+
+    const db::Product row = *product(QStringLiteral("p1"));
+    EXPECT_EQ(row.name, QStringLiteral("Red Pen"));
+    EXPECT_EQ(row.description, std::nullopt);
+    EXPECT_EQ(row.updatedAt, kNow);
+    EXPECT_EQ(product(QStringLiteral("p2"))->name, QStringLiteral("Cup"));
+    const std::vector<db::SyncQueueData> queued = queue();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].actionType, QStringLiteral("update"));
+    const json payload = json::parse(queued[0].payload.toStdString());
+    EXPECT_EQ(keysOf(payload), (Keys{"id", "business_id", "name", "description", "updated_at"}));
+    EXPECT_EQ(payload["name"], "Red Pen");
+    EXPECT_TRUE(payload["description"].is_null());
+}
+
+TEST_F(ProductCatalogueTest, ADeletionMarksOneRowQueuesItsIdAndLetsABranchCopyTakeTheLine) {
+    store({.id = "main", .name = "Pen", .sku = QStringLiteral("P1")});
+    store({.id = "copy", .name = "Pen", .branch = QStringLiteral("br-1"), .sku = QStringLiteral("p1")});
+    std::vector<std::vector<QString>> deliveries;
+    const db::QueryWatch watch = ProductCatalogue::watchList(
+        *db, test::anAdmin(),
+        [&deliveries](std::vector<ProductListRow> rows) {
+            std::vector<QString> ids;
+            for (const ProductListRow& r : rows) ids.push_back(r.id);
+            deliveries.push_back(ids);
+        },
+        {});
+    ASSERT_TRUE(test::waitUntil([&] { return deliveries.size() == 1; }));
+    EXPECT_EQ(deliveries.back(), std::vector<QString>{"main"});
+
+    runTask(ProductCatalogue(container).remove(QStringLiteral("main")));
+
+    ASSERT_TRUE(test::waitUntil([&] { return deliveries.size() >= 2; }));
+    EXPECT_EQ(deliveries.back(), std::vector<QString>{"copy"});
+    const db::Product gone = *product(QStringLiteral("main"));
+    EXPECT_TRUE(gone.isDeleted);
+    EXPECT_EQ(gone.updatedAt, kCreated);
+    EXPECT_TRUE(gone.isSynced);
+    EXPECT_FALSE(product(QStringLiteral("copy"))->isDeleted);
+    const std::vector<db::SyncQueueData> queued = queue();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].actionType, QStringLiteral("delete"));
+    EXPECT_EQ(queued[0].payload, QStringLiteral("{\"id\":\"main\"}"));
+}
+
+}  // namespace
+}  // namespace vx
