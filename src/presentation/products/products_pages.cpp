@@ -1,6 +1,7 @@
 // Products, their stock and their prices.
 #include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
+#include "presentation/products/sold_products_screen.h"
 #include "services/auth/permission_keys.h"
 
 namespace vx::pages {
@@ -15,7 +16,8 @@ std::vector<PageDefinition> productsPages() {
         {.path = "/products/stock", .screen = "ProductStockScreen", .permissionKey = kProductsStock,
          .title = "Inventory", .parent = "/products", .backLabel = "Inventory", .build = placeholderPage()},
         {.path = "/products/sold", .screen = "SoldProductsScreen", .permissionKey = kProductsView,
-         .title = "Inventory", .parent = "/products", .backLabel = "Inventory", .build = placeholderPage()},
+         .title = "Inventory", .parent = "/products", .backLabel = "Inventory",
+         .build = [](const PageContext& c) -> QWidget* { return new SoldProductsScreen(c.container); }},
         {.path = "/products/scrap", .screen = "ScrappedInventoryScreen", .permissionKey = kProductsStock,
          .title = "Inventory", .parent = "/products", .build = placeholderPage()},
         {.path = "/products/new-inventory", .screen = "NewInventoryScreen", .permissionKey = kProductsStock,
