@@ -8,6 +8,7 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -108,8 +109,9 @@ QVariant SoldProductsModel::data(const QModelIndex& index, int role) const {
 QVariant SoldProductsModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal) return {};
     if (role == Qt::TextAlignmentRole) {
-        return section == QuantityColumn ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
-                                         : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+        // A narrow column wraps its title rather than cutting it.
+        return section == QuantityColumn ? QVariant(Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap)
+                                         : QVariant(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap);
     }
     if (role != Qt::DisplayRole) return {};
     switch (section) {
@@ -156,6 +158,7 @@ SoldProductsScreen::SoldProductsScreen(ProviderContainer& container, QWidget* pa
     inventory->setProperty("variant", QStringLiteral("text"));
     inventory->setAccessibleName(tr("Inventory Management"));
     inventory->setCursor(Qt::PointingHandCursor);
+    inventory->setStyleSheet(QStringLiteral("padding: 2px 2px;"));
     connect(inventory, &QPushButton::clicked, this,
             [this] { container_.read(appRouterProvider).go(QStringLiteral("/products")); });
     crumbs->addWidget(inventory);
@@ -164,7 +167,8 @@ SoldProductsScreen::SoldProductsScreen(ProviderContainer& container, QWidget* pa
     crumbs->addStretch(1);
     root->addLayout(crumbs);
 
-    auto* titleRow = new QHBoxLayout;
+    titleRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    auto* titleRow = titleRow_;
     auto* title = soldLabel(tr("Most Sold Products Ledger"), "heading", page);
     title->setWordWrap(true);
     titleRow->addWidget(title, 1);
@@ -175,7 +179,8 @@ SoldProductsScreen::SoldProductsScreen(ProviderContainer& container, QWidget* pa
     root->addLayout(titleRow);
 
     summary_ = new QWidget(page);
-    auto* tiles = new QHBoxLayout(summary_);
+    tiles_ = new QBoxLayout(QBoxLayout::LeftToRight, summary_);
+    auto* tiles = tiles_;
     tiles->setContentsMargins(0, 0, 0, 0);
     revenue_ = soldSummaryTile(tiles, AppIcon::Money, tr("Total Revenue"), QColor(0x2e, 0x7d, 0x32), summary_);
     quantity_ = soldSummaryTile(tiles, AppIcon::InventoryBox, tr("Total Quantity Sold"), QColor(0x1e, 0x63, 0xc9),
@@ -235,6 +240,7 @@ SoldProductsScreen::SoldProductsScreen(ProviderContainer& container, QWidget* pa
     table_->setStyleSheet(QStringLiteral("QTableView::item { border-bottom: 1px solid #e6e6e6; padding: 0 6px; }"));
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->horizontalHeader()->setHighlightSections(false);
+    table_->viewport()->installEventFilter(this);
     auto* loading = new QProgressBar(stack_);
     loading->setRange(0, 0);
     loading->setAccessibleName(tr("Loading sold products"));
@@ -257,8 +263,16 @@ SoldProductsScreen::~SoldProductsScreen() = default;
 void SoldProductsScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const bool narrow = event->size().width() < kNarrowWidth;
-    fields_->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    const QBoxLayout::Direction direction = narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    fields_->setDirection(direction);
+    tiles_->setDirection(direction);
+    titleRow_->setDirection(direction);
     layOutColumns();
+}
+
+bool SoldProductsScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_->viewport() && event->type() == QEvent::Resize) layOutColumns();
+    return QWidget::eventFilter(watched, event);
 }
 
 void SoldProductsScreen::layOutColumns() {
@@ -268,6 +282,19 @@ void SoldProductsScreen::layOutColumns() {
     table_->setColumnWidth(SoldProductsModel::PriceColumn, width * 3 / 10);
     table_->setColumnWidth(SoldProductsModel::QuantityColumn,
                            width - width * 5 / 10 - width * 3 / 10);
+    // The header band is as tall as its most wrapped title.
+    QHeaderView* header = table_->horizontalHeader();
+    const QFontMetrics metrics(header->font());
+    int titleHeight = metrics.height();
+    for (int c = 0; c < SoldProductsModel::ColumnCount; ++c) {
+        const QString text = model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        const QRect box(0, 0, std::max(1, table_->columnWidth(c) - 12), 1000);
+        titleHeight = std::max(titleHeight, metrics.boundingRect(box, Qt::TextWordWrap, text).height());
+    }
+    if (header->height() != titleHeight + 14) {
+        header->setFixedHeight(titleHeight + 14);
+        if (stack_->currentIndex() == 0) refresh();
+    }
 }
 
 void SoldProductsScreen::refresh() {
@@ -302,10 +329,10 @@ void SoldProductsScreen::refresh() {
         stack_->setCurrentIndex(0);
         // The page scrolls, not the table: it is as tall as its rows.
         table_->resizeRowsToContents();
-        int height = table_->horizontalHeader()->sizeHint().height() + 2 * table_->frameWidth();
+        layOutColumns();
+        int height = table_->horizontalHeader()->height() + 2 * table_->frameWidth();
         for (int r = 0; r < model_->rowCount(); ++r) height += table_->rowHeight(r);
         stack_->setFixedHeight(height);
-        layOutColumns();
     }
 }
 

@@ -55,11 +55,13 @@ public:
     QPushButton* toButton() const { return toButton_; }
     QComboBox* perPageBox() const { return perPage_; }
 
-    // The fields stand one under the other below this width.
+    // The fields, the summary tiles and the title's date stand one under the
+    // other below this width.
     static constexpr int kNarrowWidth = 820;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
@@ -74,6 +76,8 @@ private:
     QLabel* revenue_ = nullptr;
     QLabel* quantity_ = nullptr;
     QLabel* products_ = nullptr;
+    QBoxLayout* titleRow_ = nullptr;
+    QBoxLayout* tiles_ = nullptr;
     QBoxLayout* fields_ = nullptr;
     QLineEdit* search_ = nullptr;
     QPushButton* fromButton_ = nullptr;
