@@ -23,7 +23,8 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
                                     QStringLiteral("RegisterScreen"), QStringLiteral("DashboardMenuScreen"),
                                     QStringLiteral("TourGuideScreen"),
                                     QStringLiteral("PosScreen"), QStringLiteral("BranchOrdersScreen"),
-                                    QStringLiteral("OrdersScreen"), QStringLiteral("OrderDetailScreen")};
+                                    QStringLiteral("OrdersScreen"), QStringLiteral("OrderDetailScreen"),
+                                    QStringLiteral("SoldProductsScreen")};
     for (const RouteDef& route : appPages().routes()->routes()) {
         SCOPED_TRACE(route.pattern);
         if (realScreens.contains(QString::fromLatin1(route.screen))) continue;
