@@ -11,6 +11,7 @@
 #include "presentation/products/scrapped_inventory_screen.h"
 #include "presentation/products/product_form_screen.h"
 #include "presentation/products/product_list_screen.h"
+#include "presentation/products/sold_products_screen.h"
 #include "services/auth/permission_keys.h"
 
 namespace vx::pages {
@@ -28,7 +29,8 @@ std::vector<PageDefinition> productsPages() {
          .title = "Inventory", .parent = "/products", .backLabel = "Inventory",
          .build = [](const PageContext& c) -> QWidget* { return new ProductStockScreen(c.container); }},
         {.path = "/products/sold", .screen = "SoldProductsScreen", .permissionKey = kProductsView,
-         .title = "Inventory", .parent = "/products", .backLabel = "Inventory", .build = placeholderPage()},
+         .title = "Inventory", .parent = "/products", .backLabel = "Inventory",
+         .build = [](const PageContext& c) -> QWidget* { return new SoldProductsScreen(c.container); }},
         {.path = "/products/scrap", .screen = "ScrappedInventoryScreen", .permissionKey = kProductsStock,
          .title = "Inventory", .parent = "/products",
          .build = [](const PageContext& c) -> QWidget* { return new ScrappedInventoryScreen(c.container); }},

@@ -29,7 +29,8 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
                                     QStringLiteral("InventoryScreen"), QStringLiteral("ScrappedInventoryScreen"),
                                     QStringLiteral("NewInventoryScreen"), QStringLiteral("NewInventoryAreaScreen"),
                                     QStringLiteral("ProductStockScreen"),
-                                    QStringLiteral("ProductFormScreen"), QStringLiteral("ProductListScreen")};
+                                    QStringLiteral("ProductFormScreen"), QStringLiteral("ProductListScreen"),
+                                    QStringLiteral("SoldProductsScreen")};
     for (const RouteDef& route : appPages().routes()->routes()) {
         SCOPED_TRACE(route.pattern);
         if (realScreens.contains(QString::fromLatin1(route.screen))) continue;

@@ -1,0 +1,82 @@
+#include "services/products/sold_products.h"
+
+#include "data/local/table.h"
+
+#include <QLocale>
+#include <QTime>
+
+#include <algorithm>
+#include <utility>
+
+namespace vx {
+
+QDateTime SoldProductsRange::end() const {
+    return QDateTime(to.toLocalTime().date(), QTime(23, 59, 59), Qt::LocalTime);
+}
+
+std::vector<SoldProduct> soldProductsOf(db::Executor& ex, const std::optional<AppSession>& session,
+                                        const SoldProductsRange& range) {
+    if (!session) return {};
+    // Amounts are summed in ten-thousandths as integers, so that the sum is
+    // exact; the name comes from the item with the highest order and item
+    // row ids (SQLite takes a bare column from the row of the one max()).
+    static const QString sql = QStringLiteral(
+        "SELECT i.product_id AS product_id, i.product_name AS name, SUM(i.quantity) AS qty, "
+        "SUM(CAST(ROUND(i.unit_price * 10000) AS INTEGER) * i.quantity) AS units, "
+        "MAX((o.rowid << 32) + i.rowid) AS last_met "
+        "FROM orders o JOIN order_items i ON i.order_id = o.id "
+        "WHERE o.business_id = ?1 AND o.payment_status = 'paid' AND o.is_deleted = 0 "
+        "AND o.created_at >= ?2 AND o.created_at <= ?3 "
+        "GROUP BY i.product_id ORDER BY qty DESC, name, product_id");
+    const std::vector<db::SqlValue> args{session->businessId, qint64(range.from.toSecsSinceEpoch()),
+                                         qint64(range.end().toSecsSinceEpoch())};
+    std::vector<SoldProduct> out;
+    for (const db::ResultRow& r : ex.query(sql, args)) {
+        SoldProduct row;
+        row.productId = db::readColumn<QString>(r, QString(), "product_id");
+        row.name = db::readColumn<QString>(r, QString(), "name");
+        row.quantity = db::readColumn<qint64>(r, QString(), "qty");
+        row.totalPrice = Money::fromUnits(db::readColumn<qint64>(r, QString(), "units"));
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+SoldProductsLedger soldProductsLedger(std::vector<SoldProduct> rows, const QString& search) {
+    SoldProductsLedger ledger;
+    const QString needle = search.trimmed().toLower();
+    if (needle.isEmpty()) {
+        ledger.rows = std::move(rows);
+    } else {
+        for (SoldProduct& row : rows) {
+            if (row.name.toLower().contains(needle)) ledger.rows.push_back(std::move(row));
+        }
+    }
+    for (const SoldProduct& row : ledger.rows) {
+        ledger.revenue += row.totalPrice;
+        ledger.quantity += row.quantity;
+    }
+    return ledger;
+}
+
+db::QueryWatch watchSoldProducts(db::AppDatabase& database, std::optional<AppSession> session,
+                                 SoldProductsRange range, std::function<void(std::vector<SoldProduct>)> onData,
+                                 std::function<void(std::exception_ptr)> onError) {
+    return database.watch<std::vector<SoldProduct>>(
+        [session = std::move(session), range](db::Executor& ex) { return soldProductsOf(ex, session, range); },
+        std::move(onData), std::move(onError));
+}
+
+QString ledgerAmount(Money amount) {
+    const Money cents = amount.roundedToCents();
+    const qint64 units = cents.units();
+    const qint64 absUnits = units < 0 ? -units : units;
+    const qint64 whole = absUnits / Money::kUnitsPerWhole;
+    const qint64 hundredths = (absUnits % Money::kUnitsPerWhole) / 100;
+    QString text = QLocale(QLocale::English, QLocale::UnitedStates).toString(whole);
+    if (hundredths != 0) text += QStringLiteral(".%1").arg(hundredths, 2, 10, QLatin1Char('0'));
+    if (units < 0) text.prepend(QLatin1Char('-'));
+    return text;
+}
+
+}  // namespace vx
