@@ -1,5 +1,4 @@
 // Products, their stock and their prices.
-#include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/products/inventory_screen.h"
 #include "presentation/products/new_inventory_screen.h"
@@ -7,10 +6,10 @@
 #include "presentation/products/price_tiers_management_screen.h"
 #include "presentation/products/price_tiers_screen.h"
 #include "presentation/products/prices_screen.h"
-#include "presentation/products/product_stock_screen.h"
-#include "presentation/products/scrapped_inventory_screen.h"
 #include "presentation/products/product_form_screen.h"
 #include "presentation/products/product_list_screen.h"
+#include "presentation/products/product_stock_screen.h"
+#include "presentation/products/scrapped_inventory_screen.h"
 #include "presentation/products/sold_products_screen.h"
 #include "services/auth/permission_keys.h"
 

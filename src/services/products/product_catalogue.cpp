@@ -1,7 +1,6 @@
 #include "services/products/product_catalogue.h"
 
 #include "core/providers/session_provider.h"
-#include "core/utils/detached_task.h"
 #include "core/utils/exceptions.h"
 #include "data/local/tables/suppliers_table.h"
 #include "services/sync/sync_notifier.h"
@@ -325,9 +324,7 @@ QCoro::Task<QString> ProductCatalogue::save(std::optional<db::Product> loaded, P
     auto body = [write](db::Executor& ex) { return writeProductForm(ex, write); };
     QString id = co_await database.transaction(std::move(body));
 
-    SyncNotifier& sync = container.read(syncProvider);
-    co_await sync.publishPending();
-    runDetached(sync.sync(), QStringLiteral("The synchronisation after a product's save"));
+    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a product's save"));
     co_return id;
 }
 
@@ -353,9 +350,7 @@ QCoro::Task<void> ProductCatalogue::rename(QString id, QString name, QString des
     };
     co_await database.transaction(std::move(body));
 
-    SyncNotifier& sync = container.read(syncProvider);
-    co_await sync.publishPending();
-    runDetached(sync.sync(), QStringLiteral("The synchronisation after a product's rename"));
+    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a product's rename"));
 }
 
 QCoro::Task<void> ProductCatalogue::remove(QString id) {
@@ -376,9 +371,7 @@ QCoro::Task<void> ProductCatalogue::remove(QString id) {
     };
     co_await database.transaction(std::move(body));
 
-    SyncNotifier& sync = container.read(syncProvider);
-    co_await sync.publishPending();
-    runDetached(sync.sync(), QStringLiteral("The synchronisation after a product's deletion"));
+    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a product's deletion"));
 }
 
 db::QueryWatch ProductCatalogue::watchList(db::AppDatabase& database, AppSession session,

@@ -25,7 +25,7 @@ namespace {
 
 using test::runTask;
 
-const QDate kDay(2026, 3, 15);
+const QDate kSoldDay(2026, 3, 15);
 
 QDateTime at(QDate date, int hour, int minute = 0, int second = 0) {
     return QDateTime(date, QTime(hour, minute, second), Qt::LocalTime);
@@ -33,7 +33,7 @@ QDateTime at(QDate date, int hour, int minute = 0, int second = 0) {
 
 struct SaleSpec {
     QString id;
-    QDateTime createdAt = at(kDay, 10);
+    QDateTime createdAt = at(kSoldDay, 10);
     QString paymentStatus = QStringLiteral("paid");
     bool deleted = false;
     QString business = QStringLiteral("b1");
@@ -79,7 +79,7 @@ protected:
     std::vector<SoldProduct> read(SoldProductsRange range, std::optional<AppSession> who = session()) {
         return runTask(db->run([range, who](db::Executor& ex) { return soldProductsOf(ex, who, range); }));
     }
-    std::vector<SoldProduct> readDay(QDate day = kDay) { return read({.from = at(day, 0), .to = at(day, 0)}); }
+    std::vector<SoldProduct> readDay(QDate day = kSoldDay) { return read({.from = at(day, 0), .to = at(day, 0)}); }
 
 private:
     int items_ = 0;
@@ -90,7 +90,7 @@ TEST_F(SoldProductsTest, AddsUpEachProductsItemsMostSoldFirst) {
     item(QStringLiteral("o1"), QStringLiteral("p1"), QStringLiteral("Sugar"), 2, 3500);
     item(QStringLiteral("o1"), QStringLiteral("p1"), QStringLiteral("Sugar"), 1, 3000);  // same order, adds up
     item(QStringLiteral("o1"), QStringLiteral("p2"), QStringLiteral("Rice"), 5, 1200.5);
-    sale({.id = QStringLiteral("o2"), .createdAt = at(kDay, 12)});
+    sale({.id = QStringLiteral("o2"), .createdAt = at(kSoldDay, 12)});
     item(QStringLiteral("o2"), QStringLiteral("p1"), QStringLiteral("Brown Sugar"), 1, 0.1);  // the later name wins
     item(QStringLiteral("o2"), QStringLiteral("p3"), QStringLiteral("Salt"), 1, 0.2);
 
@@ -141,14 +141,14 @@ TEST_F(SoldProductsTest, TheRangeRunsFromItsStartToTheEndOfItsLastDay) {
         SoldProductsRange range;
         bool counted;
     };
-    const QDate next = kDay.addDays(1);
+    const QDate next = kSoldDay.addDays(1);
     const std::vector<Case> cases = {
-        {"at the start", at(kDay, 8), {at(kDay, 8), at(kDay, 8)}, true},
-        {"a second before the start", at(kDay, 7, 59, 59), {at(kDay, 8), at(kDay, 9)}, false},
-        {"late on the last day, whatever time `to` holds", at(kDay, 23, 59, 59), {at(kDay, 0), at(kDay, 9)}, true},
-        {"the next day", at(next, 0), {at(kDay, 0), at(kDay, 23, 59, 59)}, false},
-        {"from after to", at(kDay, 12), {at(next, 0), at(kDay, 0)}, false},
-        {"a month back", at(kDay.addMonths(-1), 12), {at(QDate(2026, 3, 1), 0), at(kDay, 9)}, false},
+        {"at the start", at(kSoldDay, 8), {at(kSoldDay, 8), at(kSoldDay, 8)}, true},
+        {"a second before the start", at(kSoldDay, 7, 59, 59), {at(kSoldDay, 8), at(kSoldDay, 9)}, false},
+        {"late on the last day, whatever time `to` holds", at(kSoldDay, 23, 59, 59), {at(kSoldDay, 0), at(kSoldDay, 9)}, true},
+        {"the next day", at(next, 0), {at(kSoldDay, 0), at(kSoldDay, 23, 59, 59)}, false},
+        {"from after to", at(kSoldDay, 12), {at(next, 0), at(kSoldDay, 0)}, false},
+        {"a month back", at(kSoldDay.addMonths(-1), 12), {at(QDate(2026, 3, 1), 0), at(kSoldDay, 9)}, false},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -164,7 +164,7 @@ TEST_F(SoldProductsTest, TheRangeRunsFromItsStartToTheEndOfItsLastDay) {
 TEST_F(SoldProductsTest, WithoutASessionTheLedgerIsEmpty) {
     sale({.id = QStringLiteral("o1")});
     item(QStringLiteral("o1"), QStringLiteral("p1"), QStringLiteral("Tea"), 1, 10);
-    EXPECT_TRUE(read({at(kDay, 0), at(kDay, 0)}, std::nullopt).empty());
+    EXPECT_TRUE(read({at(kSoldDay, 0), at(kSoldDay, 0)}, std::nullopt).empty());
 }
 
 TEST_F(SoldProductsTest, TheSearchNarrowsTheRowsAndTheirTotals) {
@@ -192,7 +192,7 @@ TEST_F(SoldProductsTest, TheSearchNarrowsTheRowsAndTheirTotals) {
 TEST_F(SoldProductsTest, AWatchedLedgerDeliversAgainAfterASale) {
     std::vector<std::vector<SoldProduct>> deliveries;
     db::QueryWatch watch = watchSoldProducts(
-        *db, session(), {at(kDay, 0), at(kDay, 0)}, [&](std::vector<SoldProduct> rows) { deliveries.push_back(rows); },
+        *db, session(), {at(kSoldDay, 0), at(kSoldDay, 0)}, [&](std::vector<SoldProduct> rows) { deliveries.push_back(rows); },
         [](std::exception_ptr) { ADD_FAILURE() << "the ledger failed"; });
     ASSERT_TRUE(test::waitUntil([&] { return deliveries.size() == 1; }));
     EXPECT_TRUE(deliveries.back().empty());
