@@ -26,7 +26,7 @@ namespace vx::bench {
 namespace {
 
 // Bumped whenever what the fixture holds changes, so that an old file is not reused.
-constexpr int kFixtureVersion = 2;
+constexpr int kFixtureVersion = 3;
 
 QString fixturePath() {
     const QString folder = QDir::tempPath() + QStringLiteral("/vorlitrex-bench");

@@ -35,12 +35,13 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyTwoTablesOfTheCheckedInSqlInCreationOrder
         SCOPED_TRACE(tables[size_t(i)][0].toStdString());
         EXPECT_EQ(tables[size_t(i)][1], expected[i]);
     }
-    // Beside them only the index of the outbox's unsent rows, that of the
-    // orders by number and that of the tiers by product; no triggers or views.
+    // Beside them only the indices of the outbox's unsent rows, the orders by
+    // number, the tiers by product, the items by order and the orders by
+    // time; no triggers or views.
     const auto others = file.rows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type IN ('index', "
                                                  "'trigger', 'view') AND name NOT LIKE 'sqlite_autoindex_%' "
                                                  "ORDER BY rowid"));
-    ASSERT_EQ(others.size(), 3u);
+    ASSERT_EQ(others.size(), 5u);
     EXPECT_EQ(others[0][0], QStringLiteral("sync_queue_unsent"));
     EXPECT_EQ(others[0][1], QStringLiteral("CREATE INDEX \"sync_queue_unsent\" ON \"sync_queue\" (\"business_id\", "
                                            "\"created_at\") WHERE \"synced\" = 0"));
@@ -49,6 +50,9 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyTwoTablesOfTheCheckedInSqlInCreationOrder
                                            "\"order_number\")"));
     EXPECT_EQ(others[2][0], QStringLiteral("price_tiers_product"));
     EXPECT_EQ(others[2][1], QStringLiteral("CREATE INDEX \"price_tiers_product\" ON \"price_tiers\" (\"product_id\")"));
+    EXPECT_EQ(others[3][1], QStringLiteral("CREATE INDEX \"order_items_order\" ON \"order_items\" (\"order_id\")"));
+    EXPECT_EQ(others[4][1], QStringLiteral("CREATE INDEX \"orders_business_created\" ON \"orders\" (\"business_id\", "
+                                           "\"created_at\")"));
 }
 
 TEST_F(SchemaTest, CreationStatementsReadExactlyAsDeclared) {

@@ -47,7 +47,8 @@ namespace {
 // The names of the indices of schemaIndexSql(), in its order.
 const QStringList& schemaIndexNames() {
     static const QStringList names{QStringLiteral("sync_queue_unsent"), QStringLiteral("orders_business_number"),
-                                   QStringLiteral("price_tiers_product")};
+                                   QStringLiteral("price_tiers_product"), QStringLiteral("order_items_order"),
+                                   QStringLiteral("orders_business_created")};
     return names;
 }
 
@@ -153,6 +154,13 @@ const QStringList& schemaIndexSql() {
         // A product's tiers: every price lookup and the point of sale's
         // default prices read them by product.
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"price_tiers_product\" ON \"price_tiers\" (\"product_id\");"),
+        // An order's items: a receipt, a review, a correction and every
+        // figure summed over orders read them by order.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"order_items_order\" ON \"order_items\" (\"order_id\");"),
+        // A business's orders by time: the stock report and the sold
+        // products read the orders of a period.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"orders_business_created\" ON \"orders\" (\"business_id\", "
+                       "\"created_at\");"),
     };
     return statements;
 }
