@@ -150,8 +150,8 @@ std::vector<ResultRow> Executor::query(const QString& sql, const std::vector<Sql
     const int n = sqlite3_column_count(stmt);
     auto names = std::make_shared<ResultRow::Names>();
     for (int i = 0; i < n; ++i) {
-        auto name = static_cast<const char16_t*>(sqlite3_column_name16(stmt, i));
-        names->insert(QString::fromUtf16(name), i);
+        // A later column of the same name takes its place, as before.
+        (*names)[std::string(sqlite3_column_name(stmt, i))] = i;
     }
     std::shared_ptr<const ResultRow::Names> shared = names;
     std::vector<ResultRow> rows;

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <cstring>
 #include <typeinfo>
 
 namespace vx::db {
@@ -35,10 +36,40 @@ Expr Expr::combine(const Expr& a, const QString& op, const Expr& b) {
     return Expr(QStringLiteral("(") + a.sql_ + op + b.sql_ + QStringLiteral(")"), std::move(args));
 }
 
+bool ResultRow::has(const QString& name) const {
+    const QByteArray utf8 = name.toUtf8();
+    return names_->find(std::string_view(utf8.constData(), size_t(utf8.size()))) != names_->end();
+}
+
+const SqlValue& ResultRow::at(std::string_view name) const {
+    auto it = names_->find(name);
+    if (it == names_->end()) {
+        throw FormatError(QStringLiteral("No column named ") + QString::fromUtf8(name.data(), qsizetype(name.size())) +
+                          QStringLiteral(" in the result"));
+    }
+    return values_[size_t(it->second)];
+}
+
 const SqlValue& ResultRow::at(const QString& name) const {
-    auto it = names_->constFind(name);
-    if (it == names_->constEnd()) throw FormatError(QStringLiteral("No column named ") + name + QStringLiteral(" in the result"));
-    return values_[size_t(it.value())];
+    const QByteArray utf8 = name.toUtf8();
+    return at(std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+
+const SqlValue& ResultRow::at(const QString& prefix, const char* column) const {
+    if (prefix.isEmpty()) return at(std::string_view(column));
+    // Prefixes are short ASCII aliases ("t."): built on the stack.
+    char key[128];
+    const std::size_t columnLength = std::strlen(column);
+    const auto prefixLength = std::size_t(prefix.size());
+    bool ascii = prefixLength + columnLength <= sizeof key;
+    for (std::size_t i = 0; ascii && i < prefixLength; ++i) {
+        const char16_t c = prefix[qsizetype(i)].unicode();
+        if (c > 0x7f) ascii = false;
+        key[i] = char(c);
+    }
+    if (!ascii) return at(prefix + QString::fromUtf8(column));
+    std::memcpy(key + prefixLength, column, columnLength);
+    return at(std::string_view(key, prefixLength + columnLength));
 }
 
 IntegrityFailures checkIntegrity(std::span<const ColumnInfo> columns, const ColumnValues& values, bool isInserting) {

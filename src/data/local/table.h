@@ -11,6 +11,9 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -145,20 +148,30 @@ void addIfPresent(ColumnValues& out, const char* column, const Value<T>& value) 
 // --- Result rows -----------------------------------------------------------
 
 // One row of a result: values looked up by (optionally prefixed) column name.
+// The rows of one result share its names, kept as the UTF-8 that SQLite gives,
+// so that a lookup by a column's name builds no string.
 class ResultRow {
 public:
-    using Names = QHash<QString, int>;
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    using Names = std::unordered_map<std::string, int, NameHash, std::equal_to<>>;
 
     ResultRow(std::shared_ptr<const Names> names, std::vector<SqlValue> values)
         : names_(std::move(names)), values_(std::move(values)) {}
 
-    bool has(const QString& name) const { return names_->contains(name); }
+    bool has(const QString& name) const;
     // The value under the name; a missing name is a failure of the read.
     const SqlValue& at(const QString& name) const;
+    // The value under prefix + column, e.g. "t." and "price".
+    const SqlValue& at(const QString& prefix, const char* column) const;
     const SqlValue& at(int index) const { return values_.at(size_t(index)); }
     size_t size() const { return values_.size(); }
 
 private:
+    const SqlValue& at(std::string_view name) const;
+
     std::shared_ptr<const Names> names_;
     std::vector<SqlValue> values_;
 };
@@ -166,7 +179,7 @@ private:
 // Reads one column of a result row under prefix + name, by the column's kind.
 template <class T>
 T readColumn(const ResultRow& row, const QString& prefix, const char* column) {
-    const SqlValue& v = row.at(prefix + QString::fromUtf8(column));
+    const SqlValue& v = row.at(prefix, column);
     if (isNull(v)) {
         throw FormatError(QStringLiteral("Null value read for the non-nullable column ") + prefix +
                           QString::fromUtf8(column));
@@ -176,7 +189,7 @@ T readColumn(const ResultRow& row, const QString& prefix, const char* column) {
 
 template <class T>
 std::optional<T> readNullableColumn(const ResultRow& row, const QString& prefix, const char* column) {
-    const SqlValue& v = row.at(prefix + QString::fromUtf8(column));
+    const SqlValue& v = row.at(prefix, column);
     if (isNull(v)) return std::nullopt;
     return readValue<T>(v);
 }

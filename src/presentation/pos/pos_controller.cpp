@@ -2,7 +2,6 @@
 
 #include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
-#include "core/utils/detached_task.h"
 #include "core/utils/exceptions.h"
 #include "presentation/kit/app/window_messages.h"
 
@@ -53,7 +52,6 @@ void PosController::followSession() {
     watch_.reset();
     prices_.clear();
     pricesReady_ = false;
-    const int run = ++pricesRun_;
     const std::optional<AppSession> current = session();
     if (!current) {
         all_ = std::make_shared<const std::vector<db::Product>>();
@@ -65,43 +63,34 @@ void PosController::followSession() {
     loading_ = true;
     productsError_.clear();
     emit productsChanged();
+    emit pricesChanged();
 
+    // The offered rows and their default prices are read together, and again
+    // after every write to the products or their tiers; until the first read,
+    // and after a failed one, no product has a price.
     db::AppDatabase& database = container_.read(db::dbProvider);
     QPointer<PosController> self(this);
     const db::ProductsTable products = database.products();
     const AppSession forWatch = *current;
-    watch_ = database.watch<std::vector<db::Product>>(
-        [products, forWatch](db::Executor& ex) { return offeredProducts(ex, products, forWatch); },
-        [self](std::vector<db::Product> rows) {
+    watch_ = database.watch<PosCatalogue>(
+        [products, forWatch](db::Executor& ex) { return loadPosCatalogue(ex, products, forWatch); },
+        [self](PosCatalogue catalogue) {
             if (!self) return;
-            self->all_ = std::make_shared<const std::vector<db::Product>>(std::move(rows));
+            self->all_ = std::make_shared<const std::vector<db::Product>>(std::move(catalogue.products));
+            self->prices_ = std::move(catalogue.prices);
+            self->pricesReady_ = true;
             self->loading_ = false;
             self->productsError_.clear();
             self->applySearch();
+            emit self->pricesChanged();
         },
         [self](std::exception_ptr error) {
             if (!self) return;
             self->loading_ = false;
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& e) {
-                self->productsError_ = QString::fromUtf8(e.what());
-            }
+            self->productsError_ = messageOf(error);
             self->visible_.clear();
             emit self->productsChanged();
         });
-
-    // Computed once per session; until then, and after a failure, no product has a price.
-    auto computePrices = [](QPointer<PosController> self, db::AppDatabase* database, AppSession session,
-                            int run) -> QCoro::Task<void> {
-        DefaultPrices prices = co_await loadDefaultPrices(*database, session);
-        if (!self || self->pricesRun_ != run) co_return;
-        self->prices_ = std::move(prices);
-        self->pricesReady_ = true;
-        emit self->pricesChanged();
-    };
-    runDetached(computePrices(self, &database, *current, run), QStringLiteral("The point of sale's default prices"));
-    emit pricesChanged();
 }
 
 QString PosController::searchText() const { return container_.read(posSearchProvider).value(); }

@@ -141,7 +141,6 @@ private:
     QString productsError_;
     DefaultPrices prices_;
     bool pricesReady_ = false;
-    int pricesRun_ = 0;
 
     QString discountText_ = QStringLiteral("0");
     double discount_ = 0.0;

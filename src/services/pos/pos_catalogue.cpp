@@ -1,6 +1,5 @@
 #include "services/pos/pos_catalogue.h"
 
-#include "data/local/tables/price_tiers_table.h"
 #include "services/products/price_tier_resolver.h"
 
 namespace vx {
@@ -8,15 +7,6 @@ namespace vx {
 namespace {
 
 bool sellsFromMainRows(const AppSession& session) { return session.isAdmin() || !session.branchId; }
-
-// The rows of one product's active tiers, as one join delivers them.
-struct PosPriceRow {
-    QString productId;
-    QString name;
-    std::optional<QString> branchId;
-    bool offered = false;
-    std::vector<db::PriceTier> tiers;
-};
 
 }  // namespace
 
@@ -29,82 +19,79 @@ std::vector<db::Product> offeredProducts(db::Executor& ex, const db::ProductsTab
                         QStringLiteral(" ORDER BY name ASC");
     std::vector<db::SqlValue> args{session.businessId};
     if (!main) args.emplace_back(*session.branchId);
+    const std::vector<db::ResultRow> rows = ex.query(sql, args);
     std::vector<db::Product> out;
-    for (const db::ResultRow& row : ex.query(sql, args)) out.push_back(products.map(row));
+    out.reserve(rows.size());
+    for (const db::ResultRow& row : rows) out.push_back(products.map(row));
     return out;
 }
 
+DefaultPrices defaultPricesOf(db::Executor& ex, const AppSession& session, const std::vector<db::Product>& offered) {
+    // The business's active tiers by product, each product's in the order
+    // stored; only what picking one needs.
+    QHash<QString, std::vector<db::PriceTier>> tiersOf;
+    for (const db::ResultRow& r : ex.query(QStringLiteral("SELECT id, product_id, branch_id, name, min_qty, max_qty, "
+                                                          "price FROM price_tiers WHERE business_id = ?1 AND "
+                                                          "is_active = 1 ORDER BY rowid"),
+                                           {session.businessId})) {
+        db::PriceTier tier{};
+        tier.id = db::readValue<QString>(r.at(0));
+        tier.productId = db::readValue<QString>(r.at(1));
+        if (!db::isNull(r.at(2))) tier.branchId = db::readValue<QString>(r.at(2));
+        tier.name = db::readValue<QString>(r.at(3));
+        tier.minQty = db::readValue<qint64>(r.at(4));
+        if (!db::isNull(r.at(5))) tier.maxQty = db::readValue<qint64>(r.at(5));
+        tier.price = db::readValue<Money>(r.at(6));
+        tiersOf[tier.productId].push_back(std::move(tier));
+    }
+
+    // A branch's row without tiers of its own borrows those of the first
+    // live main row of its name that has some.
+    QHash<QString, QString> lenders;  // name key to the main row's id
+    if (!sellsFromMainRows(session)) {
+        for (const db::ResultRow& r : ex.query(
+                 QStringLiteral("SELECT p.id, p.name FROM products p WHERE p.business_id = ?1 AND p.is_deleted = 0 "
+                                "AND p.branch_id IS NULL AND EXISTS (SELECT 1 FROM price_tiers t WHERE "
+                                "t.product_id = p.id AND t.business_id = ?1 AND t.is_active = 1) ORDER BY p.rowid"),
+                 {session.businessId})) {
+            const QString key = PriceTierResolver::nameKey(db::readValue<QString>(r.at(1)));
+            if (!lenders.contains(key)) lenders.insert(key, db::readValue<QString>(r.at(0)));
+        }
+    }
+
+    const std::vector<db::PriceTier> none;
+    DefaultPrices prices;
+    prices.reserve(qsizetype(offered.size()));
+    for (const db::Product& row : offered) {
+        const std::vector<db::PriceTier>* candidates = &none;
+        if (auto own = tiersOf.constFind(row.id); own != tiersOf.constEnd()) {
+            candidates = &*own;
+        } else if (row.branchId) {
+            const QString lender = lenders.value(PriceTierResolver::nameKey(row.name));
+            if (auto lent = tiersOf.constFind(lender); !lender.isEmpty() && lent != tiersOf.constEnd()) {
+                candidates = &*lent;
+            }
+        }
+        const db::PriceTier* tier = nullptr;
+        if (session.branchId) tier = PriceTierResolver::matchOf(*candidates, session.branchId, 1);
+        if (!tier) tier = PriceTierResolver::matchOf(*candidates, std::nullopt, 1);
+        ResolvedPrice price;
+        if (tier) price = ResolvedPrice{tier->price, tier->id, tier->name, false};
+        prices.insert(row.id, price);
+    }
+    return prices;
+}
+
+PosCatalogue loadPosCatalogue(db::Executor& ex, const db::ProductsTable& products, const AppSession& session) {
+    PosCatalogue catalogue;
+    catalogue.products = offeredProducts(ex, products, session);
+    catalogue.prices = defaultPricesOf(ex, session, catalogue.products);
+    return catalogue;
+}
+
 QCoro::Task<DefaultPrices> loadDefaultPrices(db::AppDatabase& database, AppSession session) {
-    const db::PriceTiersTable tiers = database.priceTiers();
-    auto job = [tiers, session](db::Executor& ex) {
-        const bool main = sellsFromMainRows(session);
-        QString tierColumns;
-        for (const db::ColumnInfo& c : tiers.columns()) {
-            tierColumns += QStringLiteral(", t.\"%1\" AS \"t.%1\"").arg(QString::fromUtf8(c.sqlName));
-        }
-        // The offered rows and, for a branch's rows, the main rows whose tiers
-        // they may borrow (those with active tiers); each with its active
-        // tiers in the order stored.
-        const QString sql =
-            QStringLiteral("SELECT p.id AS \"p.id\", p.name AS \"p.name\", p.branch_id AS \"p.branch_id\", "
-                           "p.is_sellable AS \"p.is_sellable\"") +
-            tierColumns +
-            QStringLiteral(" FROM products p LEFT JOIN price_tiers t ON t.product_id = p.id "
-                           "AND t.business_id = ?1 AND t.is_active = 1 "
-                           "WHERE p.business_id = ?1 AND p.is_deleted = 0 AND ") +
-            (main ? QStringLiteral("p.branch_id IS NULL")
-                  : QStringLiteral("(p.branch_id = ?2 OR (p.branch_id IS NULL AND t.id IS NOT NULL))")) +
-            QStringLiteral(" ORDER BY p.rowid, t.rowid");
-        std::vector<db::SqlValue> args{session.businessId};
-        if (!main) args.emplace_back(*session.branchId);
-
-        std::vector<PosPriceRow> rows;
-        for (const db::ResultRow& r : ex.query(sql, args)) {
-            const QString id = db::readColumn<QString>(r, QString(), "p.id");
-            if (rows.empty() || rows.back().productId != id) {
-                PosPriceRow row;
-                row.productId = id;
-                row.name = db::readColumn<QString>(r, QString(), "p.name");
-                row.branchId = db::readNullableColumn<QString>(r, QString(), "p.branch_id");
-                const bool sellable = db::readColumn<qint64>(r, QString(), "p.is_sellable") != 0;
-                row.offered = sellable && (main ? !row.branchId : row.branchId == session.branchId);
-                rows.push_back(std::move(row));
-            }
-            if (!db::isNull(r.at(QStringLiteral("t.id")))) rows.back().tiers.push_back(tiers.map(r, QStringLiteral("t")));
-        }
-
-        // The first main row of each name that has active tiers lends them.
-        QHash<QString, const PosPriceRow*> lenders;
-        for (const PosPriceRow& row : rows) {
-            if (row.branchId || row.tiers.empty()) continue;
-            const QString key = PriceTierResolver::nameKey(row.name);
-            if (!lenders.contains(key)) lenders.insert(key, &row);
-        }
-
-        DefaultPrices prices;
-        for (const PosPriceRow& row : rows) {
-            if (!row.offered) continue;
-            const std::vector<db::PriceTier>* candidates = &row.tiers;
-            if (candidates->empty() && row.branchId) {
-                const PosPriceRow* lender = lenders.value(PriceTierResolver::nameKey(row.name));
-                if (lender) candidates = &lender->tiers;
-            }
-            auto of = [candidates](const std::optional<QString>& branch) {
-                std::vector<db::PriceTier> out;
-                for (const db::PriceTier& t : *candidates) {
-                    if (t.branchId == branch) out.push_back(t);
-                }
-                return out;
-            };
-            std::optional<db::PriceTier> tier;
-            if (session.branchId) tier = PriceTierResolver::match(of(session.branchId), 1);
-            if (!tier) tier = PriceTierResolver::match(of(std::nullopt), 1);
-            ResolvedPrice price;
-            if (tier) price = ResolvedPrice{tier->price, tier->id, tier->name, false};
-            prices.insert(row.productId, price);
-        }
-        return prices;
-    };
+    const db::ProductsTable products = database.products();
+    auto job = [products, session](db::Executor& ex) { return loadPosCatalogue(ex, products, session).prices; };
     DefaultPrices prices = co_await database.run(std::move(job));
     co_return prices;
 }

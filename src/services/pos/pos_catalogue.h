@@ -19,15 +19,26 @@ namespace vx {
 // The tier price of one unit of each offered product, by product id.
 using DefaultPrices = QHash<QString, ResolvedPrice>;
 
-// Computes the default prices of every product the session sells, in one
-// read: the offered rows and the main rows they may borrow tiers from, joined
-// with their active tiers. Gives what PriceTierResolver::resolve would give
-// for each product at quantity 1 without the base-price fallback.
-QCoro::Task<DefaultPrices> loadDefaultPrices(db::AppDatabase& database, AppSession session);
-
 // The rows the session sells from: its branch's rows for a non-administrator
 // with a branch, the main rows otherwise; sellable and not deleted, by name.
 std::vector<db::Product> offeredProducts(db::Executor& ex, const db::ProductsTable& products,
                                          const AppSession& session);
+
+// The default price of each of the offered rows: what PriceTierResolver::resolve
+// would give for it at quantity 1 without the base-price fallback. Reads the
+// business's active tiers once (and, for a branch's rows, the names of the
+// main rows whose tiers they may borrow), never once per product.
+DefaultPrices defaultPricesOf(db::Executor& ex, const AppSession& session, const std::vector<db::Product>& offered);
+
+// What the point of sale shows: the offered rows and the default price of each,
+// read together.
+struct PosCatalogue {
+    std::vector<db::Product> products;
+    DefaultPrices prices;
+};
+PosCatalogue loadPosCatalogue(db::Executor& ex, const db::ProductsTable& products, const AppSession& session);
+
+// The default prices of every product the session sells, on the database's worker.
+QCoro::Task<DefaultPrices> loadDefaultPrices(db::AppDatabase& database, AppSession session);
 
 }  // namespace vx

@@ -103,15 +103,31 @@ QCoro::Task<ResolvedPrice> PriceTierResolver::resolve(std::optional<QString> bra
                      allowBasePriceFallback);
 }
 
-std::optional<db::PriceTier> PriceTierResolver::match(const std::vector<db::PriceTier>& tiers, qint64 quantity) {
+namespace {
+
+template <class Keep>
+const db::PriceTier* bestTier(const std::vector<db::PriceTier>& tiers, qint64 quantity, Keep keep) {
     const db::PriceTier* best = nullptr;
     for (const auto& t : tiers) {
+        if (!keep(t)) continue;
         const bool contains = t.minQty <= quantity && (!t.maxQty || quantity <= *t.maxQty);
         // Strictly higher only: on equal minQty the earlier tier stays.
         if (contains && (!best || t.minQty > best->minQty)) best = &t;
     }
+    return best;
+}
+
+}  // namespace
+
+std::optional<db::PriceTier> PriceTierResolver::match(const std::vector<db::PriceTier>& tiers, qint64 quantity) {
+    const db::PriceTier* best = bestTier(tiers, quantity, [](const db::PriceTier&) { return true; });
     if (!best) return std::nullopt;
     return *best;
+}
+
+const db::PriceTier* PriceTierResolver::matchOf(const std::vector<db::PriceTier>& tiers,
+                                                const std::optional<QString>& branch, qint64 quantity) {
+    return bestTier(tiers, quantity, [&branch](const db::PriceTier& t) { return t.branchId == branch; });
 }
 
 }  // namespace vx

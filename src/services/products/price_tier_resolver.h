@@ -61,6 +61,10 @@ public:
     // bounds inclusive, no maxQty meaning no upper bound), the one with the
     // highest minQty; on equal minQty the one earlier in the list.
     static std::optional<db::PriceTier> match(const std::vector<db::PriceTier>& tiers, qint64 quantity);
+    // What match() picks among the tiers of `branch` alone (none: the tiers for
+    // every branch); null when none contains the quantity.
+    static const db::PriceTier* matchOf(const std::vector<db::PriceTier>& tiers, const std::optional<QString>& branch,
+                                        qint64 quantity);
 
     // A branch copy is tied to its main row by name alone, compared loosely:
     // trimmed and lower-cased.
