@@ -144,12 +144,11 @@ int foldRank(const ProductListRow& row) {
     return row.quantity > 0 ? 1 : 0;
 }
 
-QString foldKey(const ProductListRow& row) {
-    if (row.sku) {
-        const QString sku = row.sku->trimmed();
-        if (!sku.isEmpty()) return QStringLiteral("sku:") + sku.toLower();
-    }
-    return QStringLiteral("name:") + row.name.trimmed().toLower();
+// The lower-cased texts the list searches and sorts by.
+void lowerTexts(ProductListRow& row) {
+    row.lowerName = row.name.toLower();
+    row.lowerSku = row.sku ? row.sku->toLower() : QString();
+    if (row.lowerSupplier.isEmpty()) row.lowerSupplier = row.supplier.toLower();
 }
 
 }  // namespace
@@ -242,38 +241,38 @@ std::vector<ProductListRow> loadProductList(db::Executor& ex, const AppSession& 
 }
 
 std::vector<ProductListRow> foldProductRows(std::vector<ProductListRow> rows) {
-    QHash<QString, std::size_t> held;  // key to the position of its row in `kept`
-    held.reserve(qsizetype(rows.size()));
-    std::vector<ProductListRow> kept;
+    // The rows stay where they are; the fold and the sort work on positions,
+    // so that each kept line moves once, into the result.
+    // A row's key: its trimmed, lower-cased SKU, or without one its trimmed,
+    // lower-cased name; the two kinds of key never meet.
+    QHash<QString, std::size_t> bySku, byName;  // key to the position in `kept` of its row
+    bySku.reserve(qsizetype(rows.size()));
+    std::vector<std::size_t> kept;  // positions in `rows`
     kept.reserve(rows.size());
-    for (ProductListRow& row : rows) {
-        const QString key = foldKey(row);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        ProductListRow& row = rows[i];
+        lowerTexts(row);
+        QString key = row.lowerSku.trimmed();
+        QHash<QString, std::size_t>& held = key.isEmpty() ? byName : bySku;
+        if (key.isEmpty()) key = row.lowerName.trimmed();
         const auto found = held.constFind(key);
         if (found == held.constEnd()) {
-            held.insert(key, kept.size());
-            kept.push_back(std::move(row));
+            held.insert(std::move(key), kept.size());
+            kept.push_back(i);
             continue;
         }
-        ProductListRow& current = kept[*found];
+        const ProductListRow& current = rows[kept[*found]];
         const int heldRank = foldRank(current);
         const int nextRank = foldRank(row);
         const bool stays = heldRank > nextRank || (heldRank == nextRank && current.updatedSecs >= row.updatedSecs);
-        if (!stays) current = std::move(row);
+        if (!stays) kept[*found] = i;
     }
-    for (ProductListRow& row : kept) {
-        row.lowerName = row.name.toLower();
-        row.lowerSku = row.sku ? row.sku->toLower() : QString();
-        if (row.lowerSupplier.isEmpty()) row.lowerSupplier = row.supplier.toLower();
-    }
-    // Sorted through their positions, so that each line moves once.
-    std::vector<std::size_t> order(kept.size());
-    std::iota(order.begin(), order.end(), std::size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&kept](std::size_t a, std::size_t b) {
-        return QStringView(kept[a].lowerName).compare(QStringView(kept[b].lowerName)) < 0;
+    std::stable_sort(kept.begin(), kept.end(), [&rows](std::size_t a, std::size_t b) {
+        return QStringView(rows[a].lowerName).compare(QStringView(rows[b].lowerName)) < 0;
     });
     std::vector<ProductListRow> sorted;
     sorted.reserve(kept.size());
-    for (std::size_t i : order) sorted.push_back(std::move(kept[i]));
+    for (std::size_t i : kept) sorted.push_back(std::move(rows[i]));
     return sorted;
 }
 
