@@ -4,6 +4,7 @@
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/app_icons.h"
+#include "presentation/kit/widgets/confirm_dialog.h"
 #include "presentation/pos/order_status.h"
 
 #include <QBoxLayout>
@@ -293,49 +294,15 @@ QDialog* OrdersScreen::confirmDelete(int row) {
     const db::Order order = controller_->orders()[std::size_t(row)];
     if (!controller_->canDelete(order)) return nullptr;
 
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("DeleteOrderDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(tr("Delete Order"));
-    auto* column = new QVBoxLayout(dialog);
-    column->addWidget(ordersLabel(tr("Delete Order"), "heading", dialog));
-    auto* text = new QLabel(tr("Delete ") + QStringLiteral("\"") + order.orderNumber + QStringLiteral("\"?"), dialog);
-    text->setWordWrap(true);
-    column->addWidget(text);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(tr("Cancel"), dialog);
-    cancel->setAccessibleName(tr("Cancel"));
-    cancel->setProperty("variant", QStringLiteral("text"));
-    auto* remove = new QPushButton(tr("Delete"), dialog);
-    remove->setObjectName(QStringLiteral("confirmDelete"));
-    remove->setAccessibleName(tr("Delete"));
-    remove->setStyleSheet(QStringLiteral("QPushButton { background: #c62828; color: white; }"));
-    remove->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(remove);
-    column->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-
     QPointer<OrdersController> controller(controller_);
     const QString id = order.id;
-    connect(remove, &QPushButton::clicked, dialog, [this, dialog, remove, controller, id] {
-        remove->setEnabled(false);
-        QPointer<QDialog> shown(dialog);
-        QPointer<QPushButton> button(remove);
-        runScreenTask(this, [controller, id, shown, button](ScreenScope&) -> QCoro::Task<void> {
-            if (!controller) co_return;
-            try {
-                co_await controller->deleteOrder(id);
-            } catch (...) {
-                if (button) button->setEnabled(true);
-                throw;
-            }
-            if (shown) shown->accept();
-        });
+    const ConfirmDialogTexts texts{.objectName = QStringLiteral("DeleteOrderDialog"),
+                                   .title = tr("Delete Order"),
+                                   .text = tr("Delete ") + QStringLiteral("\"") + order.orderNumber + QStringLiteral("\"?"),
+                                   .confirm = tr("Delete")};
+    return openConfirmDialog(this, texts, [controller, id]() -> QCoro::Task<void> {
+        if (controller) co_await controller->deleteOrder(id);
     });
-    dialog->open();
-    return dialog;
 }
 
 }  // namespace vx

@@ -3,6 +3,7 @@
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/app_icons.h"
+#include "presentation/kit/widgets/confirm_dialog.h"
 #include "presentation/products/tier_form_dialog.h"
 
 #include <QBoxLayout>
@@ -246,50 +247,16 @@ QDialog* PriceTiersScreen::confirmDelete(int row) {
     if (row < 0 || row >= int(controller_->tiers().size())) return nullptr;
     const db::PriceTier tier = controller_->tiers()[std::size_t(row)];
 
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("DeleteTierDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(tr("Delete Tier"));
-    auto* column = new QVBoxLayout(dialog);
-    auto* heading = new QLabel(tr("Delete Tier"), dialog);
-    heading->setProperty("textStyle", QStringLiteral("heading"));
-    column->addWidget(heading);
-    auto* text = new QLabel(tr("Delete ") + QStringLiteral("\"") + tier.name + QStringLiteral("\"?"), dialog);
-    text->setWordWrap(true);
-    column->addWidget(text);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(tr("Cancel"), dialog);
-    cancel->setAccessibleName(tr("Cancel"));
-    cancel->setProperty("variant", QStringLiteral("text"));
-    auto* remove = new QPushButton(tr("Delete"), dialog);
-    remove->setObjectName(QStringLiteral("confirmDelete"));
-    remove->setAccessibleName(tr("Delete"));
-    remove->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(remove);
-    column->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-
     QPointer<ProductTiersController> tiers(controller_);
     const QString id = tier.id;
-    connect(remove, &QPushButton::clicked, dialog, [this, dialog, remove, tiers, id] {
-        remove->setEnabled(false);
-        QPointer<QDialog> shown(dialog);
-        QPointer<QPushButton> button(remove);
-        runScreenTask(this, [tiers, id, shown, button](ScreenScope&) -> QCoro::Task<void> {
-            if (!tiers) co_return;
-            try {
-                co_await tiers->remove(id);
-            } catch (...) {
-                if (button) button->setEnabled(true);
-                throw;
-            }
-            if (shown) shown->accept();
-        });
+    const ConfirmDialogTexts texts{.objectName = QStringLiteral("DeleteTierDialog"),
+                                   .title = tr("Delete Tier"),
+                                   .text = tr("Delete ") + QStringLiteral("\"") + tier.name + QStringLiteral("\"?"),
+                                   .confirm = tr("Delete"),
+                                   .destructive = false};
+    return openConfirmDialog(this, texts, [tiers, id]() -> QCoro::Task<void> {
+        if (tiers) co_await tiers->remove(id);
     });
-    dialog->open();
-    return dialog;
 }
 
 }  // namespace vx

@@ -6,6 +6,7 @@
 #include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/keyboard.h"
+#include "presentation/kit/widgets/confirm_dialog.h"
 
 #include <QBoxLayout>
 #include <QDialog>
@@ -416,49 +417,16 @@ QDialog* ProductListScreen::confirmDelete(int row) {
     if (row < 0 || row >= controller_->shownCount() || !controller_->canDelete()) return nullptr;
     const ProductListRow product = controller_->shownAt(row);
 
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("DeleteProductDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(tr("Delete Product"));
-    auto* column = new QVBoxLayout(dialog);
-    column->addWidget(productListLabel(tr("Delete Product"), "heading", dialog));
-    auto* text = new QLabel(tr("Delete ") + QStringLiteral("\"") + product.name + QStringLiteral("\"") +
-                                tr("? This cannot be undone."),
-                            dialog);
-    text->setWordWrap(true);
-    column->addWidget(text);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = productListButton(tr("Cancel"), dialog);
-    cancel->setProperty("variant", QStringLiteral("text"));
-    auto* remove = productListButton(tr("Delete"), dialog);
-    remove->setObjectName(QStringLiteral("confirmDelete"));
-    remove->setStyleSheet(QStringLiteral("QPushButton { background: #c62828; color: white; }"));
-    remove->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(remove);
-    column->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-
     QPointer<ProductListController> controller(controller_);
     const QString id = product.id;
-    connect(remove, &QPushButton::clicked, dialog, [this, dialog, remove, controller, id] {
-        remove->setEnabled(false);
-        QPointer<QDialog> shown(dialog);
-        QPointer<QPushButton> button(remove);
-        runScreenTask(this, [controller, id, shown, button](ScreenScope&) -> QCoro::Task<void> {
-            if (!controller) co_return;
-            try {
-                co_await controller->remove(id);
-            } catch (...) {
-                if (button) button->setEnabled(true);
-                throw;
-            }
-            if (shown) shown->accept();
-        });
+    const ConfirmDialogTexts texts{.objectName = QStringLiteral("DeleteProductDialog"),
+                                   .title = tr("Delete Product"),
+                                   .text = tr("Delete ") + QStringLiteral("\"") + product.name + QStringLiteral("\"") +
+                                           tr("? This cannot be undone."),
+                                   .confirm = tr("Delete")};
+    return openConfirmDialog(this, texts, [controller, id]() -> QCoro::Task<void> {
+        if (controller) co_await controller->remove(id);
     });
-    dialog->open();
-    return dialog;
 }
 
 }  // namespace vx

@@ -1,0 +1,31 @@
+#pragma once
+
+// The confirmation of a destructive action ("Delete Order", "Delete Tier", …):
+// a heading, one sentence, "Cancel" and the action's button. The action runs
+// as the screen's task while the dialog stays open with its button disabled;
+// it closes when the action has finished, and on a failure the button comes
+// back and the screen's message bar shows why.
+
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+namespace vx {
+
+struct ConfirmDialogTexts {
+    QString objectName;  // e.g. "DeleteOrderDialog"
+    QString title;       // the window title and the heading
+    QString text;        // the sentence
+    QString confirm;     // the action's button, e.g. "Delete"
+    bool destructive = true;  // the action's button is red
+};
+
+// Opens the dialog (window-modal, deleted when closed) over `screen`; the
+// action's button is named "confirmDelete" for tests.
+QDialog* openConfirmDialog(QWidget* screen, const ConfirmDialogTexts& texts, std::function<QCoro::Task<void>()> action);
+
+}  // namespace vx
