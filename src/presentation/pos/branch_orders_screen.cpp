@@ -235,7 +235,7 @@ BranchOrderListPanel::BranchOrderListPanel(QWidget* parent) : QWidget(parent) {
     auto* empty = new QWidget(stack_);
     auto* emptyLayout = new QVBoxLayout(empty);
     auto* icon = new QLabel(empty);
-    icon->setPixmap(appIcon(AppIcon::Receipt, QColor(0x9e, 0x9e, 0x9e), 48).pixmap(48, 48));
+    icon->setPixmap(appIcon(AppIcon::Cart, QColor(0x9e, 0x9e, 0x9e), 48).pixmap(48, 48));
     icon->setAlignment(Qt::AlignCenter);
     emptyTitle_ = centredText(QString(), empty);
     QFont heading = emptyTitle_->font();
