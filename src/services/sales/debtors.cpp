@@ -1,0 +1,175 @@
+#include "services/sales/debtors.h"
+
+#include "data/local/tables/branches_table.h"
+#include "data/local/tables/transactions_table.h"
+#include "data/local/tables/users_table.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <utility>
+
+namespace vx {
+
+namespace {
+
+const QString& unknownDebtorName() {
+    static const QString dash = QStringLiteral("-");
+    return dash;
+}
+
+// The table objects of the five reads.
+struct DebtorTables {
+    db::CustomersTable customers;
+    db::InvoicesTable invoices;
+    db::BranchesTable branches;
+    db::UsersTable users;
+    db::TransactionsTable transactions;
+};
+
+// The rows one computation reads, each table in its natural order.
+struct DebtorRows {
+    std::vector<db::Customer> customers;
+    std::vector<db::Invoice> invoices;
+    std::vector<db::Branche> branches;
+    std::vector<db::User> users;
+    std::vector<db::Transaction> income;
+};
+
+DebtorRows readDebtorRows(db::Executor& ex, const DebtorTables& t, const QString& businessId) {
+    DebtorRows rows;
+    rows.customers = ex.select(t.customers, {.where = t.customers.businessId().equals(businessId) &&
+                                                      t.customers.isDeleted().equals(false)});
+    rows.invoices = ex.select(t.invoices, {.where = t.invoices.businessId().equals(businessId) &&
+                                                    t.invoices.isDeleted().equals(false) &&
+                                                    t.invoices.status().notEquals(QStringLiteral("cancelled"))});
+    rows.branches = ex.select(t.branches, {.where = t.branches.businessId().equals(businessId)});
+    rows.users = ex.select(t.users, {.where = t.users.businessId().equals(businessId)});
+    rows.income = ex.select(t.transactions, {.where = t.transactions.businessId().equals(businessId) &&
+                                                      t.transactions.type().equals(QStringLiteral("income"))});
+    return rows;
+}
+
+template <class... Ids>
+std::optional<QString> firstPresent(const Ids&... ids) {
+    std::optional<QString> found;
+    ((found ? void() : void(found = ids)), ...);
+    return found;
+}
+
+std::vector<DebtorEntry> computeDebtors(DebtorRows rows) {
+    QHash<QString, QString> branchNames;
+    for (const db::Branche& b : rows.branches) branchNames.insert(b.id, b.name);
+    QHash<QString, const db::User*> usersById;
+    QHash<QString, std::vector<const db::User*>> usersOfBranch;
+    for (const db::User& u : rows.users) {
+        usersById.insert(u.id, &u);
+        if (u.branchId) usersOfBranch[*u.branchId].push_back(&u);
+    }
+    QHash<QString, const db::Customer*> customersById;
+    for (const db::Customer& c : rows.customers) customersById.insert(c.id, &c);
+
+    auto ledger = std::make_shared<DebtorLedger>();
+    // The latest linked income of each invoice; of equal times, the one read first.
+    QHash<QString, const db::Transaction*> latestIncome;
+    for (const db::Transaction& t : rows.income) {
+        if (!t.invoiceId) continue;
+        ledger->paidByInvoice[*t.invoiceId] += t.amount;
+        const db::Transaction*& latest = latestIncome[*t.invoiceId];
+        if (!latest || t.createdAt > latest->createdAt) latest = &t;
+    }
+
+    const QString mainBranch = QCoreApplication::translate("Debtors", "Main Branch");
+    for (const db::Invoice& invoice : rows.invoices) {
+        const db::Transaction* payment = latestIncome.value(invoice.id);
+        const db::Customer* customer = invoice.customerId ? customersById.value(*invoice.customerId) : nullptr;
+        std::optional<QString> userId = payment && payment->userId ? payment->userId : invoice.userId;
+        const db::User* user = userId ? usersById.value(*userId) : nullptr;
+        const std::optional<QString> branchId =
+            firstPresent(payment ? payment->branchId : std::nullopt, invoice.branchId,
+                         customer ? customer->branchId : std::nullopt, user ? user->branchId : std::nullopt);
+        const auto branch = branchId ? branchNames.constFind(*branchId) : branchNames.constEnd();
+        ledger->branchByInvoice.insert(invoice.id, branch != branchNames.constEnd() ? *branch : mainBranch);
+
+        if (!userId && branchId) {
+            const auto staff = usersOfBranch.constFind(*branchId);
+            if (staff != usersOfBranch.constEnd() && staff->size() == 1) userId = staff->front()->id;
+        }
+        const db::User* cashier = userId ? usersById.value(*userId) : nullptr;
+        ledger->cashierByInvoice.insert(invoice.id, cashier ? cashier->name : unknownDebtorName());
+    }
+
+    QHash<QString, std::vector<db::Invoice>> outstandingOf;
+    for (db::Invoice& invoice : rows.invoices) {
+        if (!invoice.customerId) continue;
+        if (invoice.grandTotal - ledger->paidByInvoice.value(invoice.id) <= Money()) continue;
+        outstandingOf[*invoice.customerId].push_back(std::move(invoice));
+    }
+
+    std::vector<DebtorEntry> entries;
+    for (db::Customer& customer : rows.customers) {
+        auto found = outstandingOf.find(customer.id);
+        if (found == outstandingOf.end() || found->empty()) continue;
+        entries.emplace_back(std::move(customer), std::move(*found), ledger);
+    }
+    // The totals once each, not once per comparison.
+    std::vector<std::pair<Money, std::size_t>> order;
+    order.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) order.emplace_back(entries[i].totalDue(), i);
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<DebtorEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const auto& [total, index] : order) sorted.push_back(std::move(entries[index]));
+    return sorted;
+}
+
+}  // namespace
+
+DebtorEntry::DebtorEntry(db::Customer customer, std::vector<db::Invoice> invoices,
+                         std::shared_ptr<const DebtorLedger> ledger)
+    : customer_(std::move(customer)), invoices_(std::move(invoices)), ledger_(std::move(ledger)) {}
+
+Money DebtorEntry::paidFor(const db::Invoice& invoice) const { return ledger_->paidByInvoice.value(invoice.id); }
+
+Money DebtorEntry::balanceFor(const db::Invoice& invoice) const {
+    return std::max(invoice.grandTotal - paidFor(invoice), Money());
+}
+
+Money DebtorEntry::totalDue() const {
+    Money total;
+    for (const db::Invoice& invoice : invoices_) total += balanceFor(invoice);
+    return total;
+}
+
+const db::Invoice* DebtorEntry::latestInvoice() const { return invoices_.empty() ? nullptr : &invoices_.front(); }
+
+QString DebtorEntry::branchFor(const db::Invoice& invoice) const {
+    return ledger_->branchByInvoice.value(invoice.id, unknownDebtorName());
+}
+
+QString DebtorEntry::latestBranch() const {
+    const db::Invoice* latest = latestInvoice();
+    return latest ? branchFor(*latest) : unknownDebtorName();
+}
+
+QString DebtorEntry::cashierFor(const db::Invoice& invoice) const {
+    return ledger_->cashierByInvoice.value(invoice.id, unknownDebtorName());
+}
+
+QString DebtorEntry::latestCashier() const {
+    const db::Invoice* latest = latestInvoice();
+    return latest ? cashierFor(*latest) : unknownDebtorName();
+}
+
+QCoro::Task<std::vector<DebtorEntry>> loadDebtors(db::AppDatabase& database, std::optional<AppSession> session) {
+    if (!session) co_return std::vector<DebtorEntry>();
+    const DebtorTables tables{database.customers(), database.invoices(), database.branches(), database.users(),
+                              database.transactions()};
+    const QString businessId = session->businessId;
+    auto job = [tables, businessId](db::Executor& ex) { return readDebtorRows(ex, tables, businessId); };
+    DebtorRows rows = co_await database.run(std::move(job));
+    std::vector<DebtorEntry> entries = computeDebtors(std::move(rows));
+    co_return entries;
+}
+
+}  // namespace vx

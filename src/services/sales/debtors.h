@@ -1,0 +1,79 @@
+#pragma once
+
+// The debtors: one entry per customer of the session's business who has at
+// least one invoice that its linked income does not cover, with what each
+// invoice still lacks and the branch and cashier each invoice is attributed to.
+// Computed on the device from five reads; nothing is stored or sent.
+
+#include "core/providers/app_session.h"
+#include "core/utils/money.h"
+#include "data/local/app_database.h"
+#include "data/local/tables/customers_table.h"
+#include "data/local/tables/invoices_table.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vx {
+
+// What one computation learnt of every invoice it read, outstanding or not,
+// by invoice id; shared by all the entries of that computation.
+struct DebtorLedger {
+    QHash<QString, Money> paidByInvoice;       // the sum of each invoice's linked income
+    QHash<QString, QString> branchByInvoice;   // the branch name attributed to the invoice
+    QHash<QString, QString> cashierByInvoice;  // the cashier name attributed to the invoice
+};
+
+// One debtor: the customer and its outstanding invoices, in the order the
+// invoice read returned them (never re-sorted).
+class DebtorEntry {
+public:
+    DebtorEntry(db::Customer customer, std::vector<db::Invoice> invoices, std::shared_ptr<const DebtorLedger> ledger);
+
+    const db::Customer& customer() const { return customer_; }
+    const std::vector<db::Invoice>& invoices() const { return invoices_; }
+    const DebtorLedger& ledger() const { return *ledger_; }
+
+    // The invoice's linked income; 0 when it has none.
+    Money paidFor(const db::Invoice& invoice) const;
+    // The grand total less paidFor(), never below 0.
+    Money balanceFor(const db::Invoice& invoice) const;
+    // The sum of balanceFor() over the entry's invoices.
+    Money totalDue() const;
+    // The first invoice of the list as read (not the newest by any date); none
+    // when the list is empty.
+    const db::Invoice* latestInvoice() const;
+    // The attributed branch name, or "-" when none is known.
+    QString branchFor(const db::Invoice& invoice) const;
+    QString latestBranch() const;
+    // The attributed cashier name, or "-" when none is known.
+    QString cashierFor(const db::Invoice& invoice) const;
+    QString latestCashier() const;
+
+private:
+    db::Customer customer_;
+    std::vector<db::Invoice> invoices_;
+    std::shared_ptr<const DebtorLedger> ledger_;
+};
+
+// The debtors of the session's business, largest total due first (equal
+// totals in no defined order); empty without a session. Reads the customers
+// (not deleted), the invoices (neither deleted nor "cancelled"), the branches,
+// the users and the income transactions, one query each whatever the number
+// of rows, and joins them in memory. Each invoice is attributed:
+// - the branch of its latest linked income (latest by created_at; of equal
+//   times the one read first), else its own, else its customer's, else its
+//   cashier's; "Main Branch" when none is given or the id names no branch of
+//   the business;
+// - the cashier of its latest linked income, else its own user; without
+//   either, the one user of its branch when the branch has exactly one; "-"
+//   when no user of the business is found (never the signed-in user's name).
+// A failing read fails the whole computation.
+QCoro::Task<std::vector<DebtorEntry>> loadDebtors(db::AppDatabase& database, std::optional<AppSession> session);
+
+}  // namespace vx
