@@ -6,9 +6,10 @@ namespace vx {
 
 namespace {
 
-// The first characters by which a spreadsheet takes a cell for a formula.
+// The first characters by which a spreadsheet takes a cell for a formula. A
+// lone "-" (the lists' "nothing here") is no formula and stays as it is.
 bool startsLikeFormula(const QString& text) {
-    if (text.isEmpty()) return false;
+    if (text.isEmpty() || text == QLatin1String("-")) return false;
     switch (text.front().unicode()) {
     case u'=':
     case u'+':

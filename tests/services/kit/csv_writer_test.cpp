@@ -34,6 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"Tab", CsvCell::text(QStringLiteral("\t=1")), QStringLiteral("\"'\t=1\"")},
         CellCase{"CarriageReturn", CsvCell::text(QStringLiteral("\r=1")), QStringLiteral("\"'\r=1\"")},
         CellCase{"FormulaWithQuotes", CsvCell::text(QStringLiteral("=\"x\"")), QStringLiteral("\"'=\"\"x\"\"\"")},
+        CellCase{"LoneDashIsNothingHere", CsvCell::text(QStringLiteral("-")), QStringLiteral("\"-\"")},
         CellCase{"MarkLaterInTheText", CsvCell::text(QStringLiteral("A=B-C")), QStringLiteral("\"A=B-C\"")},
         CellCase{"LeadingBlankIsText", CsvCell::text(QStringLiteral(" =1")), QStringLiteral("\" =1\"")},
         CellCase{"AmountTwoDecimals", CsvCell::amount(Money::fromReal(120.5)), QStringLiteral("\"120.50\"")},
