@@ -1,0 +1,141 @@
+// The customers list's figures over a real database file, and its search,
+// totals and paging rules.
+#include "services/sales/customer_summaries.h"
+
+#include "sales_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vx {
+namespace {
+
+using sales::CustomerSummaries;
+using sales::CustomerSummary;
+using sales::CustomerTotals;
+using sales::ListPage;
+using test::runTask;
+
+class CustomerSummariesTest : public test::SalesFixture {
+protected:
+    std::vector<CustomerSummary> load() { return runTask(CustomerSummaries(container).load()); }
+};
+
+QDateTime day(int d) { return QDateTime(QDate(2026, 2, d), QTime(10, 0), Qt::UTC); }
+
+CustomerSummary summaryOf(QString name, std::optional<QString> phone, std::optional<QString> address,
+                          qint64 invoiced = 0, qint64 paid = 0, qint64 count = 0) {
+    CustomerSummary s;
+    s.customer.id = name;
+    s.customer.name = std::move(name);
+    s.customer.phone = std::move(phone);
+    s.customer.address = std::move(address);
+    s.invoiced = Money::fromWhole(invoiced);
+    s.paid = Money::fromWhole(paid);
+    s.balance = sales::owedBalance(s.invoiced, s.paid);
+    s.invoiceCount = count;
+    return s;
+}
+
+TEST_F(CustomerSummariesTest, EachLiveCustomerOfTheBusinessNewestFirstWithItsFigures) {
+    storeCustomer({.id = "cancelled", .name = "Cora", .createdAt = day(3), .balance = 999});
+    storeCustomer({.id = "payer", .name = "Paul", .createdAt = day(5)});
+    storeCustomer({.id = "quiet", .name = "Quinn", .createdAt = day(1)});
+    storeCustomer({.id = "gone", .name = "Gina", .createdAt = day(4), .deleted = true});
+    storeCustomer({.id = "elsewhere", .name = "Ella", .createdAt = day(6), .business = "b2"});
+
+    // A cancelled invoice counts; the stored balance column is not read.
+    storeInvoice({.id = "i1", .customer = QString("cancelled"), .grandTotal = 100, .status = "cancelled"});
+    storeInvoice({.id = "i2", .customer = QString("cancelled"), .grandTotal = 50, .deleted = true});
+    // Income without an invoice reduces the balance; more than was invoiced gives 0, paid in full.
+    storeInvoice({.id = "i3", .customer = QString("payer"), .grandTotal = 300, .status = "paid"});
+    storeInvoice({.id = "i4", .customer = QString("payer"), .grandTotal = 200, .status = "draft"});
+    storeMoney({.id = "t1", .customer = QString("payer"), .amount = 450, .invoice = QString("i3")});
+    storeMoney({.id = "t2", .customer = QString("payer"), .amount = 150});
+    storeMoney({.id = "t3", .customer = QString("payer"), .amount = 80, .type = "expense"});
+    // The customer's rows are read whatever their business.
+    storeInvoice({.id = "i5", .customer = QString("quiet"), .grandTotal = 40, .business = "b2"});
+    storeMoney({.id = "t4", .customer = QString("quiet"), .amount = 10, .business = "b2"});
+
+    const std::vector<CustomerSummary> summaries = load();
+    ASSERT_EQ(summaries.size(), 3u);
+    const struct {
+        const char* id;
+        qint64 invoiced, paid, balance, count;
+    } expected[] = {{"payer", 500, 600, 0, 2}, {"cancelled", 100, 0, 100, 1}, {"quiet", 40, 10, 30, 1}};
+    for (size_t i = 0; i < summaries.size(); ++i) {
+        const CustomerSummary& s = summaries[i];
+        EXPECT_EQ(s.customer, customer(expected[i].id));
+        EXPECT_EQ(s.invoiced, Money::fromWhole(expected[i].invoiced)) << expected[i].id;
+        EXPECT_EQ(s.paid, Money::fromWhole(expected[i].paid)) << expected[i].id;
+        EXPECT_EQ(s.balance, Money::fromWhole(expected[i].balance)) << expected[i].id;
+        EXPECT_EQ(s.invoiceCount, expected[i].count) << expected[i].id;
+    }
+    EXPECT_EQ(sales::customerTotals(summaries),
+              (CustomerTotals{.customers = 3, .invoiced = Money::fromWhole(640), .paid = Money::fromWhole(610),
+                              .balance = Money::fromWhole(130), .invoices = 4}));
+}
+
+TEST_F(CustomerSummariesTest, WithoutASessionOrCustomersTheListIsEmpty) {
+    EXPECT_TRUE(load().empty());
+    EXPECT_EQ(sales::customerTotals({}), CustomerTotals{});
+
+    storeCustomer({.id = "c1"});
+    signOut();
+    EXPECT_TRUE(load().empty());
+}
+
+TEST(CustomerSearch, NameAndAddressIgnoreCaseThePhoneIsTakenAsTypedNothingIsTrimmed) {
+    const std::vector<CustomerSummary> all = {
+        summaryOf("Ann Okello", QString("+256 700 111"), QString("Kampala Road"), 100, 20, 1),
+        summaryOf("Bob", QString("Ext B-12"), std::nullopt, 50, 0, 2),
+        summaryOf("", std::nullopt, std::nullopt),
+    };
+    const struct {
+        const char* search;
+        std::vector<QString> kept;
+    } cases[] = {
+        {"", {"Ann Okello", "Bob", ""}},
+        {"ANN", {"Ann Okello"}},
+        {"kampala", {"Ann Okello"}},
+        {"+256 700", {"Ann Okello"}},
+        {"B-12", {"Bob"}},
+        {"b-12", {}},  // the phone is compared as typed
+        {" ann", {}},  // the search is not trimmed
+        {"o", {"Ann Okello", "Bob"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<QString> kept;
+        for (const CustomerSummary& s : sales::filterCustomerSummaries(all, QString::fromUtf8(c.search)))
+            kept.push_back(s.customer.name);
+        EXPECT_EQ(kept, c.kept) << '"' << c.search << '"';
+    }
+    // The totals stay over every customer whatever the search.
+    EXPECT_EQ(sales::customerTotals(all),
+              (CustomerTotals{.customers = 3, .invoiced = Money::fromWhole(150), .paid = Money::fromWhole(20),
+                              .balance = Money::fromWhole(130), .invoices = 3}));
+}
+
+TEST(CustomerPaging, PageCountWithinOneTo9999AndAnIndexPastTheEndOnTheLastPage) {
+    const struct {
+        qint64 entries;
+        int size, index;
+        ListPage page;
+    } cases[] = {
+        {0, 10, 0, {1, 0, 0, 0}},           {0, 10, 3, {1, 0, 0, 0}},
+        {10, 10, 0, {1, 0, 0, 10}},         {11, 10, 1, {2, 1, 10, 1}},
+        {25, 10, 2, {3, 2, 20, 5}},         {25, 10, 7, {3, 2, 20, 5}},
+        {60, 25, 2, {3, 2, 50, 10}},        {25, 10, -1, {3, 0, 0, 10}},
+        {100000, 10, 9998, {9999, 9998, 99980, 10}},
+        {100000, 10, 12000, {9999, 9998, 99980, 10}},
+        {100000, 100, 999, {1000, 999, 99900, 100}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sales::pageOf(c.entries, c.size, c.index), c.page) << c.entries << " / " << c.size << " @ " << c.index;
+    EXPECT_EQ(sales::kDefaultCustomerPageSize, 10);
+    EXPECT_EQ(sales::kCustomerPageSizes, (std::array<int, 4>{10, 25, 50, 100}));
+}
+
+}  // namespace
+}  // namespace vx
