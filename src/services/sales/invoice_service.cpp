@@ -1,0 +1,293 @@
+#include "services/sales/invoice_service.h"
+
+#include "core/providers/session_provider.h"
+#include "core/utils/exceptions.h"
+#include "data/local/app_database.h"
+#include "data/local/tables/invoice_items_table.h"
+#include "data/local/tables/invoices_table.h"
+#include "data/local/tables/products_table.h"
+#include "data/local/tables/supplier_invoice_items_table.h"
+#include "data/local/tables/supplier_invoices_table.h"
+#include "data/local/tables/transactions_table.h"
+#include "services/sync/sync_notifier.h"
+
+#include <QCoreApplication>
+#include <QUuid>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+
+namespace vx::sales {
+
+namespace {
+
+QString invoiceTr(const char* text) { return QCoreApplication::translate("InvoiceService", text); }
+
+QString newInvoiceUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+// Amounts this far out are beyond any invoice (and beyond Money's range).
+constexpr double kInvoiceAmountCeiling = 1e12;
+
+bool isTakenAmount(double amount) { return std::isfinite(amount) && amount >= 0.0 && amount < kInvoiceAmountCeiling; }
+
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+
+// One product of the invoice: its summed quantity and the description of its
+// first line, which names it when its row is gone.
+struct InvoicedProduct {
+    QString productId;
+    QString firstDescription;
+    qint64 quantity = 0;
+};
+
+// Everything the transaction needs, copied for the database worker.
+struct InvoiceWrite {
+    AppSession session;
+    QString customerId;
+    QString issueDate;
+    QString dueDate;
+    QString paymentMethod;
+    QDateTime now;
+    Money discount;
+    SavedInvoice invoice;
+    std::vector<InvoicedProduct> products;  // in order of first appearance
+};
+
+// Checks the stock of every product and stores the invoice with its queue
+// rows, in the caller's transaction.
+void writeInvoice(db::Executor& ex, const InvoiceWrite& w) {
+    const db::ProductsTable products;
+    const db::InvoicesTable invoices;
+    const db::InvoiceItemsTable items;
+    const db::TransactionsTable transactions;
+    const SyncContext context = SyncContext::of(w.session);
+    const SavedInvoice& saved = w.invoice;
+
+    // The stock as it is now, read in the transaction that lowers it.
+    std::vector<db::Product> lowered;
+    for (const InvoicedProduct& wanted : w.products) {
+        db::Query byId;
+        byId.where = products.id().equals(wanted.productId) && products.businessId().equals(w.session.businessId);
+        const std::optional<db::Product> row = ex.getSingleOrNull(products, byId);
+        const qint64 stock = row && !row->isDeleted ? row->quantity : 0;
+        if (wanted.quantity > stock) {
+            throw Exception(
+                InvoiceService::stockMessage(row ? row->name : wanted.firstDescription, stock, wanted.quantity));
+        }
+        db::Product after = *row;
+        after.quantity = stock - wanted.quantity;
+        after.updatedAt = w.now;
+        lowered.push_back(std::move(after));
+    }
+
+    db::InvoicesCompanion invoice = db::InvoicesCompanion::insert(saved.invoiceId, w.session.businessId,
+                                                                  saved.invoiceNumber, w.issueDate);
+    invoice.branchId = w.session.branchId;
+    invoice.userId = std::optional<QString>(w.session.userId);
+    invoice.customerId = std::optional<QString>(w.customerId);
+    invoice.dueDate = std::optional<QString>(w.dueDate);
+    invoice.totalAmount = saved.subtotal;
+    invoice.discountAmount = saved.discount;
+    invoice.grandTotal = saved.grandTotal;
+    invoice.paymentMethod = std::optional<QString>(w.paymentMethod);
+    invoice.status = saved.status;
+    invoice.createdAt = w.now;
+    invoice.updatedAt = w.now;
+    ex.insert(invoices, invoice);
+    SyncNotifier::queueIn(
+        ex, context, invoices, SyncAction::Create,
+        invoices.payloadOf(invoice, {invoices.id(), invoices.businessId(), invoices.branchId(), invoices.userId(),
+                                     invoices.invoiceNumber(), invoices.customerId(), invoices.issueDate(),
+                                     invoices.dueDate(), invoices.totalAmount(), invoices.discountAmount(),
+                                     invoices.grandTotal(), invoices.paymentMethod(), invoices.status()}),
+        saved.invoiceId);
+
+    for (const SavedInvoiceLine& line : saved.lines) {
+        db::InvoiceItemsCompanion item =
+            db::InvoiceItemsCompanion::insert(line.itemId, saved.invoiceId, line.description);
+        item.productId = std::optional<QString>(line.productId);
+        item.quantity = line.quantity;
+        item.unitPrice = line.unitPrice;
+        item.total = line.total;
+        item.expiryDate = line.expiryDate;
+        item.batchNumber = line.batchNumber;
+        ex.insert(items, item);
+        SyncNotifier::queueIn(ex, context, items, SyncAction::Create,
+                              items.payloadOf(item, {items.id(), items.invoiceId(), items.productId(),
+                                                     items.description(), items.quantity(), items.unitPrice(),
+                                                     items.total(), items.expiryDate(), items.batchNumber()}),
+                              line.itemId);
+    }
+
+    for (db::Product& product : lowered) {
+        db::ProductsCompanion stock;
+        stock.quantity = product.quantity;
+        stock.updatedAt = product.updatedAt;
+        ex.update(products, products.id().equals(product.id), stock);
+        // The payload names the session's business, as every queue row does.
+        product.businessId = w.session.businessId;
+        SyncNotifier::queueIn(ex, context, products, SyncAction::Update,
+                              products.payloadOf(product, {products.id(), products.businessId(),
+                                                           products.quantity(), products.updatedAt()}),
+                              product.id);
+    }
+
+    if (saved.transactionId) {
+        db::TransactionsCompanion income =
+            db::TransactionsCompanion::insert(*saved.transactionId, w.session.businessId, saved.transactionNumber,
+                                              QStringLiteral("income"), w.issueDate);
+        income.branchId = w.session.branchId;
+        income.userId = std::optional<QString>(w.session.userId);
+        income.invoiceId = std::optional<QString>(saved.invoiceId);
+        income.customerId = std::optional<QString>(w.customerId);
+        income.amount = saved.paid;
+        income.paymentMethod = std::optional<QString>(w.paymentMethod);
+        income.createdAt = w.now;
+        ex.insert(transactions, income);
+        SyncNotifier::queueIn(
+            ex, context, transactions, SyncAction::Create,
+            transactions.payloadOf(income, {transactions.id(), transactions.businessId(), transactions.branchId(),
+                                            transactions.userId(), transactions.transactionNumber(),
+                                            transactions.type(), transactions.invoiceId(), transactions.customerId(),
+                                            transactions.amount(), transactions.paymentMethod(),
+                                            transactions.transactionDate(), transactions.createdAt()}),
+            *saved.transactionId);
+    }
+}
+
+}  // namespace
+
+LineBatch latestSupplierBatch(db::Executor& ex, const QString& businessId, const QString& productId) {
+    const db::SupplierInvoiceItemsTable items;
+    const db::SupplierInvoicesTable invoices;
+    db::Query ofProduct;
+    ofProduct.where = items.productId().equals(productId);
+    const std::vector<db::SupplierInvoiceItem> delivered = ex.select(items, ofProduct);
+    if (delivered.empty()) return {};
+
+    std::vector<QString> invoiceIds;
+    for (const db::SupplierInvoiceItem& item : delivered) invoiceIds.push_back(item.supplierInvoiceId);
+    db::Query live;
+    live.where = invoices.id().isIn(invoiceIds) && invoices.businessId().equals(businessId) &&
+                 invoices.isDeleted().equals(false);
+    live.orderBy = {invoices.createdAt().desc(), invoices.id().desc()};
+    live.limit = 1;
+    const std::optional<db::SupplierInvoice> latest = ex.getSingleOrNull(invoices, live);
+    if (!latest) return {};
+
+    const db::SupplierInvoiceItem* chosen = nullptr;
+    for (const db::SupplierInvoiceItem& item : delivered) {
+        if (item.supplierInvoiceId == latest->id && (!chosen || item.id > chosen->id)) chosen = &item;
+    }
+    return {chosen->expiryDate, chosen->batchNumber};
+}
+
+InvoiceTotals invoiceTotals(Money subtotal, Money discount, Money amountPaid) {
+    InvoiceTotals totals;
+    totals.subtotal = subtotal;
+    totals.grandTotal = std::max(subtotal - discount, Money());
+    totals.paid = std::clamp(amountPaid, Money(), totals.grandTotal);
+    totals.balance = totals.grandTotal - totals.paid;
+    if (totals.balance.isZero()) {
+        totals.status = QStringLiteral("paid");
+    } else {
+        totals.status = totals.paid.isZero() ? QStringLiteral("draft") : QStringLiteral("sent");
+    }
+    return totals;
+}
+
+QString InvoiceService::stockMessage(const QString& name, qint64 stock, qint64 quantity) {
+    return name + invoiceTr(" has only ") + QString::number(stock) + invoiceTr(" in stock. You cannot invoice ") +
+           QString::number(quantity) + QStringLiteral(".");
+}
+
+std::optional<QString> InvoiceService::priceProblem(const QString& description, double unitPrice) {
+    if (isTakenAmount(unitPrice)) return std::nullopt;
+    return invoiceTr("The price of %1 must be a finite amount of 0 or more").arg(description);
+}
+
+std::optional<QString> InvoiceService::discountProblem(double discount) {
+    if (isTakenAmount(discount)) return std::nullopt;
+    return invoiceTr("The discount must be a finite amount of 0 or more");
+}
+
+std::optional<QString> InvoiceService::amountPaidProblem(double amountPaid) {
+    // A negative amount is taken as nothing paid.
+    if (std::isfinite(amountPaid) && amountPaid < kInvoiceAmountCeiling) return std::nullopt;
+    return invoiceTr("The amount paid must be a finite amount");
+}
+
+QCoro::Task<SavedInvoice> InvoiceService::save(InvoiceRequest request) {
+    ProviderContainer& container = container_;
+    const std::optional<AppSession> session = container.read(sessionProvider).value();
+    if (!session) throw Exception(invoiceTr("Not signed in"));
+    if (!request.customerId || request.customerId->isEmpty()) throw Exception(invoiceTr("Select a customer"));
+
+    std::vector<InvoiceLineInput> kept;
+    for (const InvoiceLineInput& line : request.lines) {
+        if (line.productId && !line.productId->isEmpty()) kept.push_back(line);
+    }
+    if (kept.empty()) throw Exception(invoiceTr("Add at least one product"));
+    for (const InvoiceLineInput& line : kept) {
+        if (line.quantity < 1) throw Exception(invoiceTr("Quantity must be at least 1"));
+        if (auto problem = priceProblem(line.description, line.unitPrice)) throw Exception(*problem);
+    }
+    if (auto problem = discountProblem(request.discount)) throw Exception(*problem);
+    if (auto problem = amountPaidProblem(request.amountPaid)) throw Exception(*problem);
+
+    InvoiceWrite write;
+    write.session = *session;
+    write.customerId = *request.customerId;
+    write.issueDate = request.issueDate.toString(kDateFormat);
+    write.dueDate = request.dueDate.toString(kDateFormat);
+    write.paymentMethod = request.paymentMethod;
+    write.now = request.now;
+    write.discount = Money::fromReal(request.discount);
+
+    SavedInvoice& saved = write.invoice;
+    const QString msecs = QString::number(request.now.toMSecsSinceEpoch());
+    saved.invoiceId = newInvoiceUuid();
+    saved.invoiceNumber = QStringLiteral("INV-") + msecs;
+    saved.transactionNumber = QStringLiteral("TXN-") + msecs;
+
+    Money subtotal;
+    std::map<QString, std::size_t> productIndex;
+    for (const InvoiceLineInput& line : kept) {
+        SavedInvoiceLine stored;
+        stored.itemId = newInvoiceUuid();
+        stored.productId = *line.productId;
+        stored.description = line.description;
+        stored.quantity = line.quantity;
+        stored.unitPrice = Money::fromReal(line.unitPrice);
+        stored.total = stored.unitPrice * line.quantity;
+        stored.expiryDate = line.expiryDate;
+        stored.batchNumber = line.batchNumber;
+        subtotal += stored.total;
+        saved.lines.push_back(std::move(stored));
+
+        const auto [at, isNew] = productIndex.emplace(*line.productId, write.products.size());
+        if (isNew) write.products.push_back({*line.productId, line.description, 0});
+        write.products[at->second].quantity += line.quantity;
+    }
+
+    const InvoiceTotals totals = invoiceTotals(subtotal, write.discount, Money::fromReal(request.amountPaid));
+    saved.subtotal = totals.subtotal;
+    saved.discount = write.discount;
+    saved.grandTotal = totals.grandTotal;
+    saved.paid = totals.paid;
+    saved.balance = totals.balance;
+    saved.status = totals.status;
+    if (!saved.paid.isZero()) saved.transactionId = newInvoiceUuid();
+
+    db::AppDatabase& database = container.read(db::dbProvider);
+    auto job = [write](db::Executor& ex) { writeInvoice(ex, write); };
+    co_await database.transaction(std::move(job));
+
+    SavedInvoice result = std::move(write.invoice);
+    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after an invoice"));
+    co_return result;
+}
+
+}  // namespace vx::sales
