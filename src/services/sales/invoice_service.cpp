@@ -222,7 +222,7 @@ std::optional<QString> InvoiceService::amountPaidProblem(double amountPaid) {
 QCoro::Task<SavedInvoice> InvoiceService::save(InvoiceRequest request) {
     ProviderContainer& container = container_;
     const std::optional<AppSession> session = container.read(sessionProvider).value();
-    if (!session) throw Exception(invoiceTr("Not signed in"));
+    if (!session) throw Exception(invoiceTr("Not logged in. Please log in again."));
     if (!request.customerId || request.customerId->isEmpty()) throw Exception(invoiceTr("Select a customer"));
 
     std::vector<InvoiceLineInput> kept;

@@ -102,7 +102,7 @@ public:
     // transaction, with a queue row for each, in one transaction; then starts
     // a synchronisation without waiting for it.
     //
-    // Throws, storing and queueing nothing: "Not signed in"; "Select a
+    // Throws, storing and queueing nothing: "Not logged in. Please log in again."; "Select a
     // customer"; "Add at least one product"; "Quantity must be at least 1";
     // priceProblem for a line's price; "The discount must be a finite amount of
     // 0 or more" (also for a non-finite amount paid, amountPaidProblem);
