@@ -1,0 +1,158 @@
+#include "services/sales/receipt_service.h"
+
+#include "core/providers/session_provider.h"
+#include "core/utils/exceptions.h"
+#include "data/local/app_database.h"
+#include "data/local/tables/customers_table.h"
+#include "data/local/tables/invoices_table.h"
+#include "services/sales/customer_balance.h"
+#include "services/sync/sync_notifier.h"
+
+#include <QStringList>
+#include <QUuid>
+
+#include <utility>
+
+namespace vx::sales {
+
+namespace {
+
+const QString kReceiptIncome = QStringLiteral("income");
+
+// The customer's income already recorded against the invoice.
+Money paidOnInvoice(db::Executor& ex, const QString& businessId, const QString& customerId, const QString& invoiceId) {
+    const db::TransactionsTable transactions;
+    db::Query q;
+    q.where = transactions.businessId().equals(businessId) && transactions.customerId().equals(customerId) &&
+              transactions.type().equals(kReceiptIncome) && transactions.invoiceId().equals(invoiceId);
+    Money sum;
+    for (const db::Transaction& income : ex.select(transactions, q)) sum += income.amount;
+    return sum;
+}
+
+void requireCustomer(db::Executor& ex, const QString& businessId, const QString& customerId) {
+    const db::CustomersTable customers;
+    db::Query q;
+    q.where = customers.id().equals(customerId) && customers.businessId().equals(businessId) &&
+              customers.isDeleted().equals(false);
+    if (!ex.getSingleOrNull(customers, q)) throw Exception(QStringLiteral("Customer not found"));
+}
+
+// The invoice paid, one of the customer's in the session's business, with
+// what had been paid on it before this receipt.
+struct PaidInvoice {
+    db::Invoice row;
+    Money paidBefore;
+};
+
+PaidInvoice findPaidInvoice(db::Executor& ex, const AppSession& session, const ReceiptDraft& draft) {
+    const db::InvoicesTable invoices;
+    db::Query q;
+    q.where = invoices.id().equals(*draft.invoiceId) && invoices.businessId().equals(session.businessId) &&
+              invoices.customerId().equals(*draft.customerId) && invoices.isDeleted().equals(false);
+    std::optional<db::Invoice> stored = ex.getSingleOrNull(invoices, q);
+    if (!stored) throw Exception(QStringLiteral("Invoice not found"));
+    const Money paidBefore = paidOnInvoice(ex, session.businessId, *draft.customerId, stored->id);
+    return {std::move(*stored), paidBefore};
+}
+
+// Writes the invoice's new status and queues it; gives the status.
+QString restateInvoice(db::Executor& ex, const AppSession& session, const PaidInvoice& paid, Money amount,
+                       const QDateTime& now) {
+    const db::InvoicesTable invoices;
+    db::Invoice row = paid.row;
+    row.status = invoiceStatusAfterPayment(row.grandTotal, paid.paidBefore, amount);
+    row.updatedAt = now;
+    if (!row.branchId) row.branchId = session.branchId;
+    row.businessId = session.businessId;
+
+    db::InvoicesCompanion changed;
+    changed.status = row.status;
+    changed.updatedAt = row.updatedAt;
+    ex.update(invoices, invoices.id().equals(row.id), changed);
+    SyncNotifier::queueIn(ex, SyncContext::of(session), invoices, SyncAction::Update,
+                          invoices.payloadOf(row, {invoices.id(), invoices.businessId(), invoices.branchId(),
+                                                   invoices.status(), invoices.updatedAt()}),
+                          row.id);
+    return row.status;
+}
+
+}  // namespace
+
+std::optional<QString> receiptRefusal(const ReceiptDraft& draft) {
+    if (!draft.customerId || draft.customerId->isEmpty()) return QStringLiteral("Select a customer");
+    if (draft.payType == PayType::Invoice && (!draft.invoiceId || draft.invoiceId->isEmpty()))
+        return QStringLiteral("Select an invoice");
+    if (draft.amount.isNegative() || draft.amount.isZero()) return QStringLiteral("Enter a valid amount");
+    return std::nullopt;
+}
+
+QString receiptDescription(const ReceiptDraft& draft) {
+    QStringList lines;
+    const QString bank = draft.bankName.trimmed();
+    if (!bank.isEmpty()) lines << QStringLiteral("Bank: ") + bank;
+    const QString narration = draft.narration.trimmed();
+    lines << (narration.isEmpty() ? QStringLiteral("Payment from ") + draft.customerName : narration);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString invoiceStatusAfterPayment(Money grandTotal, Money paidBefore, Money amount) {
+    return grandTotal <= paidBefore + amount ? QStringLiteral("paid") : QStringLiteral("sent");
+}
+
+QString receiptNumber(const QDateTime& now) {
+    return QStringLiteral("RCP-") + QString::number(now.toMSecsSinceEpoch());
+}
+
+QCoro::Task<SavedReceipt> ReceiptService::save(ReceiptDraft draft, QDateTime now) {
+    if (const std::optional<QString> refusal = receiptRefusal(draft)) throw Exception(*refusal);
+    const std::optional<AppSession> session = container_.read(sessionProvider).value();
+    if (!session) throw Exception(QStringLiteral("Not logged in. Please log in again."));
+    // A general payment never names an invoice, whatever the form still holds.
+    if (draft.payType == PayType::General) draft.invoiceId.reset();
+    db::AppDatabase& database = container_.read(db::dbProvider);
+
+    auto write = [transactions = database.transactions(), session = *session, draft = std::move(draft),
+                  now](db::Executor& ex) {
+        requireCustomer(ex, session.businessId, *draft.customerId);
+        // Read before the receipt is stored, so that it counts once.
+        std::optional<PaidInvoice> paid;
+        if (draft.invoiceId) paid = findPaidInvoice(ex, session, draft);
+
+        db::TransactionsCompanion o;
+        o.branchId = session.branchId;
+        o.userId = session.userId;
+        o.invoiceId = draft.invoiceId;
+        o.customerId = draft.customerId;
+        o.amount = draft.amount;
+        o.paymentMethod = draft.paymentMethod;
+        o.description = receiptDescription(draft);
+        o.createdAt = now;
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        ex.insert(transactions,
+                  db::TransactionsCompanion::insert(id, session.businessId, receiptNumber(now), kReceiptIncome,
+                                                    draft.receiptDate.toString(QStringLiteral("yyyy-MM-dd")), o));
+        db::Query byId;
+        byId.where = transactions.id().equals(id);
+        SavedReceipt saved{.transaction = ex.getSingle(transactions, byId)};
+        SyncNotifier::queueIn(
+            ex, SyncContext::of(session), transactions, SyncAction::Create,
+            transactions.payloadOf(saved.transaction,
+                                   {transactions.id(), transactions.businessId(), transactions.branchId(),
+                                    transactions.userId(), transactions.transactionNumber(), transactions.type(),
+                                    transactions.customerId(), transactions.invoiceId(), transactions.amount(),
+                                    transactions.paymentMethod(), transactions.description(),
+                                    transactions.transactionDate(), transactions.createdAt()}),
+            id);
+
+        if (paid) saved.invoiceStatus = restateInvoice(ex, session, *paid, draft.amount, now);
+        saved.customerBalance = recomputeCustomerBalance(ex, session, *draft.customerId, now);
+        return saved;
+    };
+    SavedReceipt saved = co_await database.transaction(std::move(write));
+
+    co_await container_.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a payment receipt"));
+    co_return saved;
+}
+
+}  // namespace vx::sales
