@@ -3,6 +3,7 @@
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/confirm_dialog.h"
+#include "presentation/kit/widgets/keyboard.h"
 #include "presentation/products/tier_form_dialog.h"
 
 #include <QBoxLayout>
@@ -112,32 +113,6 @@ private:
     std::function<void(int)> onDelete_;
 };
 
-// Enter edits the current row's tier, Delete asks to remove it.
-class TierTableKeys : public QObject {
-public:
-    TierTableKeys(QTableView* view, std::function<void(int)> onEdit, std::function<void(int)> onDelete)
-        : QObject(view), view_(view), onEdit_(std::move(onEdit)), onDelete_(std::move(onDelete)) {}
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress && view_->currentIndex().isValid()) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Delete) {
-                onDelete_(view_->currentIndex().row());
-                return true;
-            }
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                onEdit_(view_->currentIndex().row());
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QTableView* view_;
-    std::function<void(int)> onEdit_;
-    std::function<void(int)> onDelete_;
-};
 
 }  // namespace
 
@@ -241,8 +216,8 @@ PriceTiersManagementScreen::PriceTiersManagementScreen(ProviderContainer& contai
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setItemDelegate(new TierCellDelegate([this](int row) { showDialog(row); },
                                                  [this](int row) { confirmDelete(row); }, table_));
-    table_->installEventFilter(new TierTableKeys(table_, [this](int row) { showDialog(row); },
-                                                 [this](int row) { confirmDelete(row); }));
+    installRowActionKeys(table_, {Qt::Key_Return, Qt::Key_Enter}, [this](int row) { showDialog(row); },
+                         [this](int row) { confirmDelete(row); });
 
     auto* loading = new QProgressBar(stack_);
     loading->setRange(0, 0);

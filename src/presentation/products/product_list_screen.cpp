@@ -93,32 +93,6 @@ private:
     std::function<void(int)> onDelete_;
 };
 
-// F2 edits the current line and Delete deletes it, as their links do.
-class ProductListKeys : public QObject {
-public:
-    ProductListKeys(QTableView* view, std::function<void(int)> onEdit, std::function<void(int)> onDelete)
-        : QObject(view), view_(view), onEdit_(std::move(onEdit)), onDelete_(std::move(onDelete)) {}
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress && view_->currentIndex().isValid()) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Delete) {
-                onDelete_(view_->currentIndex().row());
-                return true;
-            }
-            if (key == Qt::Key_F2) {
-                onEdit_(view_->currentIndex().row());
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QTableView* view_;
-    std::function<void(int)> onEdit_;
-    std::function<void(int)> onDelete_;
-};
 
 QPushButton* productListButton(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
@@ -264,7 +238,7 @@ ProductListScreen::ProductListScreen(ProviderContainer& container, QWidget* pare
     auto onDelete = [this](int row) { confirmDelete(row); };
     table_->setItemDelegateForColumn(ProductListModel::ActionsColumn,
                                      new ProductActionsDelegate(onEdit, onDelete, table_));
-    table_->installEventFilter(new ProductListKeys(table_, onEdit, onDelete));
+    installRowActionKeys(table_, {Qt::Key_F2}, onEdit, onDelete);
 
     auto* loading = new QProgressBar(stack_);
     loading->setRange(0, 0);

@@ -1,5 +1,7 @@
 #include "presentation/kit/widgets/keyboard.h"
 
+#include <QAbstractItemView>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -85,6 +87,47 @@ void takeInitialFocus(QWidget* page, QWidget* field) {
     QWidget* focused = page->window()->focusWidget();
     if (focused && page->isAncestorOf(focused) && focused->isVisible()) return;
     field->setFocus(Qt::OtherFocusReason);
+}
+
+namespace {
+
+class RowActionKeys : public QObject {
+public:
+    RowActionKeys(QAbstractItemView* view, QList<int> editKeys, std::function<void(int)> onEdit,
+                  std::function<void(int)> onDelete)
+        : QObject(view),
+          view_(view),
+          editKeys_(std::move(editKeys)),
+          onEdit_(std::move(onEdit)),
+          onDelete_(std::move(onDelete)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && view_->currentIndex().isValid()) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Delete && onDelete_) {
+                onDelete_(view_->currentIndex().row());
+                return true;
+            }
+            if (editKeys_.contains(key) && onEdit_) {
+                onEdit_(view_->currentIndex().row());
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QAbstractItemView* view_;
+    QList<int> editKeys_;
+    std::function<void(int)> onEdit_;
+    std::function<void(int)> onDelete_;
+};
+
+}  // namespace
+
+void installRowActionKeys(QAbstractItemView* view, QList<int> editKeys, std::function<void(int)> onEdit,
+                          std::function<void(int)> onDelete) {
+    view->installEventFilter(new RowActionKeys(view, std::move(editKeys), std::move(onEdit), std::move(onDelete)));
 }
 
 }  // namespace vx

@@ -3,11 +3,15 @@
 #include <QObject>
 #include <QPointer>
 
+#include <QList>
+
 #include <functional>
 
 class QAbstractButton;
 class QKeyEvent;
 class QWidget;
+
+class QAbstractItemView;
 
 namespace vx {
 
@@ -41,5 +45,11 @@ void submitOnEnter(QWidget* form, std::function<void()> submit);
 // Gives `field` the keyboard focus when the window's focus is not already
 // inside `page`: the first field a person types into when a page opens.
 void takeInitialFocus(QWidget* page, QWidget* field);
+
+// Keys that act on the current row of a list, as its row's links do: Delete
+// calls onDelete, each of `editKeys` (F2, Enter, …) calls onEdit, with the
+// current row. Without a current row the keys go on to the view.
+void installRowActionKeys(QAbstractItemView* view, QList<int> editKeys, std::function<void(int)> onEdit,
+                          std::function<void(int)> onDelete);
 
 }  // namespace vx
