@@ -7,21 +7,15 @@
 #include "core/platform/clock.h"
 #include "core/platform/local_time_zone.h"
 #include "core/platform/printer_settings.h"
-#include "core/providers/session_provider.h"
-#include "data/local/database_connection.h"
 #include "data/local/tables/products_table.h"
 #include "presentation/pos/pos_controller.h"
 #include "services/print/print_service.h"
 #include "services/pos/checkout_service.h"
 #include "services/products/price_tier_resolver.h"
-#include "services/sync/api_client.h"
-#include "services/sync/connectivity.h"
 
-#include "bench_support.h"
-#include "business_fixture.h"
+#include "signed_in_shop.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -32,32 +26,14 @@ using namespace vx;
 using bench::await;
 using bench::awaitVoid;
 using bench::BusinessFixture;
+using bench::readAllRows;
+using bench::SignedInShop;
 
 constexpr int kLines = 10;
 
-// The fixture's copy behind a container as the application wires it, signed in
-// as an administrator of the business, offline (the sale's synchronisation
-// ends at once).
-struct Shop {
-    QTemporaryDir home;
-    std::shared_ptr<db::AppDatabase> db;
-    std::shared_ptr<MemorySecureStore> keychain = std::make_shared<MemorySecureStore>();
-    ProviderContainer container;
-
-    explicit Shop(std::optional<QString> branch = std::nullopt, QString role = QStringLiteral("admin")) {
-        qputenv("HOME", home.path().toUtf8());
-        db = std::make_shared<db::AppDatabase>(db::DatabaseConnection::forFile(BusinessFixture::freshCopy()));
-        container.overrideWith(db::dbProvider, db);
-        container.overrideWith(secureStoreProvider, std::shared_ptr<SecureStore>(keychain));
-        container.overrideWith(apiClientProvider,
-                               std::make_shared<ApiClient>(*keychain, QUrl(QStringLiteral("http://127.0.0.1:1"))));
-        container.overrideWith(isOnlineProvider, std::make_shared<Connectivity>());
-        SessionNotifier& session = container.read(sessionNotifierProvider);
-        while (session.isLoading()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        AppSession user{.userId = "u1", .businessId = "b1", .branchId = branch, .name = "Ann",
-                        .businessName = "Acme Traders", .email = "ann@acme.test", .role = role};
-        awaitVoid(session.save(user));
-    }
+// The signed-in shop, with the checkout's cart filled.
+struct Shop : SignedInShop {
+    using SignedInShop::SignedInShop;
 
     // Ten products with tiers, different ones each sale.
     void fillCart(int sale) {
@@ -231,13 +207,7 @@ void BM_HandWrittenOpenPos(benchmark::State& state) {
             sqlite3_prepare_v2(ex.handle(), sql, -1, &stmt, nullptr);
             sqlite3_bind_text(stmt, 1, "b1", -1, SQLITE_STATIC);
             sqlite3_bind_text(stmt, 2, "br-1", -1, SQLITE_STATIC);
-            std::size_t rows = 0;
-            while (sqlite3_step(stmt) == SQLITE_ROW) {
-                for (int c = 0; c < sqlite3_column_count(stmt); ++c) benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
-                ++rows;
-            }
-            sqlite3_finalize(stmt);
-            return rows;
+            return readAllRows(stmt);
         })));
     }
     state.SetLabel(kSessionLabel[state.range(0)]);
@@ -274,13 +244,7 @@ void BM_RawLikeSearch(benchmark::State& state) {
                                "AND branch_id IS NULL AND name LIKE ?1 ORDER BY name",
                                -1, &stmt, nullptr);
             sqlite3_bind_text(stmt, 1, needle.constData(), int(needle.size()), SQLITE_STATIC);
-            std::size_t rows = 0;
-            while (sqlite3_step(stmt) == SQLITE_ROW) {
-                for (int c = 0; c < sqlite3_column_count(stmt); ++c) benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
-                ++rows;
-            }
-            sqlite3_finalize(stmt);
-            return rows;
+            return readAllRows(stmt);
         })));
     }
 }

@@ -3,18 +3,12 @@
 // line per product and sorted) against one hand-written SELECT of the same
 // rows; and a search keystroke over the loaded lines against a LIKE query.
 #include "core/platform/local_time_zone.h"
-#include "core/providers/session_provider.h"
-#include "data/local/database_connection.h"
 #include "presentation/products/product_list_controller.h"
 #include "services/products/product_catalogue.h"
-#include "services/sync/api_client.h"
-#include "services/sync/connectivity.h"
 
-#include "bench_support.h"
-#include "business_fixture.h"
+#include "signed_in_shop.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -23,43 +17,10 @@ namespace {
 
 using namespace vx;
 using bench::await;
-using bench::awaitVoid;
-using bench::BusinessFixture;
+using bench::readAllRows;
 
-// The fixture's copy behind a container, signed in as an administrator of the
-// business (who sees the rows of every branch), offline.
-struct Catalogue {
-    QTemporaryDir home;
-    std::shared_ptr<db::AppDatabase> db;
-    std::shared_ptr<MemorySecureStore> keychain = std::make_shared<MemorySecureStore>();
-    ProviderContainer container;
-    AppSession user{.userId = "u1", .businessId = "b1", .branchId = std::nullopt, .name = "Ann",
-                    .businessName = "Acme Traders", .email = "ann@acme.test", .role = "admin"};
-
-    Catalogue() {
-        qputenv("HOME", home.path().toUtf8());
-        db = std::make_shared<db::AppDatabase>(db::DatabaseConnection::forFile(BusinessFixture::freshCopy()));
-        container.overrideWith(db::dbProvider, db);
-        container.overrideWith(secureStoreProvider, std::shared_ptr<SecureStore>(keychain));
-        container.overrideWith(apiClientProvider,
-                               std::make_shared<ApiClient>(*keychain, QUrl(QStringLiteral("http://127.0.0.1:1"))));
-        container.overrideWith(isOnlineProvider, std::make_shared<Connectivity>());
-        SessionNotifier& session = container.read(sessionNotifierProvider);
-        while (session.isLoading()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        awaitVoid(session.save(user));
-    }
-};
-
-// Reads every row of the statement, every column as text.
-std::size_t readAll(sqlite3_stmt* stmt) {
-    std::size_t rows = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(stmt); ++c) benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
-        ++rows;
-    }
-    sqlite3_finalize(stmt);
-    return rows;
-}
+// Signed in as an administrator, who sees the rows of every branch.
+using Catalogue = bench::SignedInShop;
 
 // --- The list's load ---------------------------------------------------------------
 
@@ -89,7 +50,7 @@ void BM_HandWrittenProductSelect(benchmark::State& state) {
                                "AND (p.description IS NULL OR p.description <> 'RAW_MATERIAL') ORDER BY p.name",
                                -1, &stmt, nullptr);
             sqlite3_bind_text(stmt, 1, "b1", -1, SQLITE_STATIC);
-            return readAll(stmt);
+            return readAllRows(stmt);
         }));
     }
     state.counters["rows"] = double(rows);
@@ -128,7 +89,7 @@ void BM_RawLikeProductSearch(benchmark::State& state) {
                                "AND (p.name LIKE ?1 OR p.sku LIKE ?1 OR s.name LIKE ?1) ORDER BY p.name",
                                -1, &stmt, nullptr);
             sqlite3_bind_text(stmt, 1, needle.constData(), int(needle.size()), SQLITE_STATIC);
-            return readAll(stmt);
+            return readAllRows(stmt);
         })));
     }
 }

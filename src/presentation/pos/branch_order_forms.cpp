@@ -1,6 +1,7 @@
 #include "presentation/pos/branch_order_forms.h"
 
 #include "presentation/kit/app/screen_task.h"
+#include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/keyboard.h"
@@ -31,8 +32,7 @@ const QColor kFormGreen(0x2e, 0x7d, 0x32);
 const QColor kFormIndigo(0x3f, 0x51, 0xb5);
 
 QLabel* branchFormLabel(const QString& text, const char* style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setProperty("textStyle", QString::fromLatin1(style));
+    QLabel* label = themedLabel(text, style, parent);
     label->setWordWrap(true);
     return label;
 }

@@ -2,6 +2,7 @@
 
 #include "core/providers/session_provider.h"
 #include "core/utils/detached_task.h"
+#include "core/utils/exceptions.h"
 #include "presentation/kit/router/app_pages.h"
 #include "services/auth/permission_keys.h"
 #include "services/auth/permissions.h"
@@ -18,16 +19,6 @@ namespace vx {
 namespace {
 
 QString branchOrdersTr(const char* text) { return QCoreApplication::translate("BranchOrdersScreen", text); }
-
-QString branchListFailureText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return branchOrdersTr("Unknown error");
-    }
-}
 
 }  // namespace
 
@@ -124,7 +115,7 @@ void BranchOrdersController::watchRequests() {
         },
         [self](std::exception_ptr error) {
             if (!self) return;
-            self->requests_ = BranchOrderListState{false, branchListFailureText(error), {}};
+            self->requests_ = BranchOrderListState{false, messageOf(error), {}};
             emit self->changed();
         });
 }
@@ -146,7 +137,7 @@ void BranchOrdersController::watchReturns() {
         },
         [self](std::exception_ptr error) {
             if (!self) return;
-            self->returns_ = BranchOrderListState{false, branchListFailureText(error), {}};
+            self->returns_ = BranchOrderListState{false, messageOf(error), {}};
             emit self->changed();
         });
 }

@@ -3,8 +3,8 @@
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/widgets/accessibility.h"
-#include "presentation/pos/orders_screen.h"
 #include "presentation/pos/order_status.h"
+#include "presentation/pos/orders_screen.h"
 
 #include <QBoxLayout>
 #include <QEvent>

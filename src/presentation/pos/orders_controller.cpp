@@ -2,6 +2,7 @@
 
 #include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
+#include "core/utils/exceptions.h"
 #include "services/pos/order_correction.h"
 
 #include <QCoreApplication>
@@ -78,11 +79,7 @@ void OrdersController::watch() {
         [self](std::exception_ptr error) {
             if (!self) return;
             self->loading_ = false;
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& e) {
-                self->error_ = QString::fromUtf8(e.what());
-            }
+            self->error_ = messageOf(error);
             self->orders_.clear();
             self->more_ = false;
             emit self->ordersChanged();

@@ -1,7 +1,8 @@
 #include "presentation/pos/orders_screen.h"
 
-#include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/app/screen_task.h"
+#include "presentation/kit/router/app_pages.h"
+#include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/confirm_dialog.h"
@@ -30,12 +31,6 @@ namespace vx {
 namespace {
 
 const QColor kOrdersRed(0xc6, 0x28, 0x28);
-
-QLabel* ordersLabel(const QString& text, const char* style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setProperty("textStyle", QString::fromLatin1(style));
-    return label;
-}
 
 // Draws one order's card: number and date, status chip above the payment
 // method, and the delete mark where the order may be deleted.
@@ -219,7 +214,7 @@ OrdersScreen::OrdersScreen(ProviderContainer& container, QWidget* parent) : QWid
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(8, 8, 8, 8);
     auto* bar = new QHBoxLayout;
-    bar->addWidget(ordersLabel(tr("Orders"), "heading", this), 1);
+    bar->addWidget(themedLabel(tr("Orders"), "heading", this), 1);
     newSale_ = new QPushButton(appIcon(AppIcon::Till, Qt::white, 18), tr("New Sale"), this);
     newSale_->setAccessibleName(tr("New Sale"));
     connect(newSale_, &QPushButton::clicked, this,

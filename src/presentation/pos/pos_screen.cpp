@@ -3,6 +3,7 @@
 #include "core/utils/formatters.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/print/system_print_target.h"
+#include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/choice_box.h"
@@ -42,12 +43,6 @@ const QColor kPosGreen(0x2e, 0x7d, 0x32);
 const QColor kPosAmber(0xf5, 0x9e, 0x0b);
 const QColor kPosRed(0xc6, 0x28, 0x28);
 const QColor kPosAccent(0x1e, 0x63, 0xc9);
-
-QLabel* posLabel(const QString& text, const char* style, QWidget* parent = nullptr) {
-    auto* label = new QLabel(text, parent);
-    label->setProperty("textStyle", QString::fromLatin1(style));
-    return label;
-}
 
 // Draws one product card: icon and cart badge, name, price, stock, add mark.
 class PosCardDelegate : public QStyledItemDelegate {
@@ -207,8 +202,8 @@ PosScreen::PosScreen(ProviderContainer& container, PrintTarget* target, PrinterS
     barRow->setContentsMargins(16, 10, 16, 10);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(posLabel(tr("Point of Sale"), "heading", bar));
-    titles->addWidget(posLabel(tr("Create a new customer order"), "muted", bar));
+    titles->addWidget(themedLabel(tr("Point of Sale"), "heading", bar));
+    titles->addWidget(themedLabel(tr("Create a new customer order"), "muted", bar));
     barRow->addLayout(titles, 1);
     barRow->addWidget(new SyncIconButton(container, bar));
     root->addWidget(bar);
@@ -269,8 +264,8 @@ PosScreen::PosScreen(ProviderContainer& container, PrintTarget* target, PrinterS
     cart->setSpacing(8);
 
     auto* head = new QHBoxLayout;
-    head->addWidget(posLabel(tr("Current order"), "titleMedium", cartPanel_));
-    cartCount_ = posLabel(QString(), "muted", cartPanel_);
+    head->addWidget(themedLabel(tr("Current order"), "titleMedium", cartPanel_));
+    cartCount_ = themedLabel(QString(), "muted", cartPanel_);
     head->addWidget(cartCount_);
     head->addStretch(1);
     clearCart_ = new QPushButton(tr("Clear cart"), cartPanel_);
@@ -292,14 +287,14 @@ PosScreen::PosScreen(ProviderContainer& container, PrintTarget* target, PrinterS
     cart->addWidget(scroll, 1);
 
     auto* totalRow = new QHBoxLayout;
-    totalRow->addWidget(posLabel(tr("Order total"), "body", cartPanel_));
+    totalRow->addWidget(themedLabel(tr("Order total"), "body", cartPanel_));
     totalRow->addStretch(1);
-    orderTotal_ = posLabel(QString(), "titleMedium", cartPanel_);
+    orderTotal_ = themedLabel(QString(), "titleMedium", cartPanel_);
     totalRow->addWidget(orderTotal_);
     cart->addLayout(totalRow);
 
     auto* discountRow = new QHBoxLayout;
-    auto* discountCaption = posLabel(tr("Discount:"), "body", cartPanel_);
+    auto* discountCaption = themedLabel(tr("Discount:"), "body", cartPanel_);
     discountRow->addWidget(discountCaption);
     discount_ = new QLineEdit(controller_->discountText(), cartPanel_);
     discount_->setPlaceholderText(QStringLiteral("0"));
@@ -310,10 +305,10 @@ PosScreen::PosScreen(ProviderContainer& container, PrintTarget* target, PrinterS
     cart->addLayout(discountRow);
 
     auto* afterRow = new QHBoxLayout;
-    afterDiscountCaption_ = posLabel(tr("After Discount:"), "body", cartPanel_);
+    afterDiscountCaption_ = themedLabel(tr("After Discount:"), "body", cartPanel_);
     afterRow->addWidget(afterDiscountCaption_);
     afterRow->addStretch(1);
-    afterDiscount_ = posLabel(QString(), "success", cartPanel_);
+    afterDiscount_ = themedLabel(QString(), "success", cartPanel_);
     afterRow->addWidget(afterDiscount_);
     cart->addLayout(afterRow);
 
@@ -382,7 +377,7 @@ PosScreen::PosScreen(ProviderContainer& container, PrintTarget* target, PrinterS
     connect(suggestions_, &QListWidget::itemClicked, this, pick);
     connect(suggestions_, &QListWidget::itemActivated, this, pick);
     cart->addWidget(suggestions_);
-    noCustomers_ = posLabel(tr("No customers found"), "muted", cartPanel_);
+    noCustomers_ = themedLabel(tr("No customers found"), "muted", cartPanel_);
     cart->addWidget(noCustomers_);
 
     complete_ = new QPushButton(cartPanel_);
@@ -475,8 +470,8 @@ void PosScreen::refreshCart() {
     if (lines->empty()) {
         auto* empty = new QWidget(lines_);
         auto* column = new QVBoxLayout(empty);
-        auto* first = posLabel(tr("Your cart is empty"), "titleSmall", empty);
-        auto* second = posLabel(tr("Tap a product above to add it"), "bodySmall", empty);
+        auto* first = themedLabel(tr("Your cart is empty"), "titleSmall", empty);
+        auto* second = themedLabel(tr("Tap a product above to add it"), "bodySmall", empty);
         first->setAlignment(Qt::AlignCenter);
         second->setAlignment(Qt::AlignCenter);
         column->addStretch(1);
@@ -496,7 +491,7 @@ void PosScreen::refreshCart() {
         texts->addWidget(name);
         QString price = fmt_.money(line.price.price);
         if (line.price.priceTierName) price += QStringLiteral(" • ") + *line.price.priceTierName;
-        texts->addWidget(posLabel(price, "bodySmall", row));
+        texts->addWidget(themedLabel(price, "bodySmall", row));
         layout->addLayout(texts, 1);
         const QString id = line.product.id;
         const QString who = line.product.name;

@@ -2,6 +2,7 @@
 
 #include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
+#include "core/utils/exceptions.h"
 #include "services/auth/permission_keys.h"
 #include "services/auth/permissions.h"
 
@@ -44,11 +45,7 @@ void ProductListController::watch() {
         [self](std::exception_ptr error) {
             if (!self) return;
             self->loading_ = false;
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& e) {
-                self->error_ = QString::fromUtf8(e.what());
-            }
+            self->error_ = messageOf(error);
             self->rows_.clear();
             self->filter();
         });

@@ -3,10 +3,11 @@
 #include "core/utils/formatters.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/router/app_pages.h"
+#include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/app_icons.h"
-#include "presentation/kit/widgets/keyboard.h"
 #include "presentation/kit/widgets/confirm_dialog.h"
+#include "presentation/kit/widgets/keyboard.h"
 
 #include <QBoxLayout>
 #include <QDialog>
@@ -38,12 +39,6 @@ constexpr int kNumberWidth = 56;
 constexpr std::array<int, 6> kColumnShares{3, 3, 2, 3, 2, 2};
 
 QString productListTr(const char* text) { return QCoreApplication::translate("ProductListScreen", text); }
-
-QLabel* productListLabel(const QString& text, const char* style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setProperty("textStyle", QString::fromLatin1(style));
-    return label;
-}
 
 // Draws "Edit" and "Delete" in an actions cell, each where it is allowed,
 // and takes the taps on them.
@@ -193,10 +188,10 @@ ProductListScreen::ProductListScreen(ProviderContainer& container, QWidget* pare
     inventory->setProperty("variant", QStringLiteral("text"));
     connect(inventory, &QPushButton::clicked, this, [&router] { router.go(QStringLiteral("/products")); });
     crumbs->addWidget(home);
-    crumbs->addWidget(productListLabel(QStringLiteral(" › "), "caption", this));
+    crumbs->addWidget(themedLabel(QStringLiteral(" › "), "caption", this));
     crumbs->addWidget(inventory);
-    crumbs->addWidget(productListLabel(QStringLiteral(" › "), "caption", this));
-    crumbs->addWidget(productListLabel(tr("Product List"), "caption", this));
+    crumbs->addWidget(themedLabel(QStringLiteral(" › "), "caption", this));
+    crumbs->addWidget(themedLabel(tr("Product List"), "caption", this));
     crumbs->addStretch(1);
     root->addLayout(crumbs);
 
@@ -204,7 +199,7 @@ ProductListScreen::ProductListScreen(ProviderContainer& container, QWidget* pare
     auto* icon = new QLabel(this);
     icon->setPixmap(appIcon(AppIcon::InventoryBox, kProductListBlue, 24).pixmap(24, 24));
     bar->addWidget(icon);
-    bar->addWidget(productListLabel(tr("Product List"), "heading", this), 1);
+    bar->addWidget(themedLabel(tr("Product List"), "heading", this), 1);
     search_ = new QLineEdit(this);
     search_->setPlaceholderText(tr("Search products..."));
     search_->setAccessibleName(tr("Search products"));
@@ -259,9 +254,9 @@ ProductListScreen::ProductListScreen(ProviderContainer& container, QWidget* pare
     auto* bigIcon = new QLabel(empty_);
     bigIcon->setPixmap(appIcon(AppIcon::InventoryBox, QColor(0x9e, 0x9e, 0x9e), 64).pixmap(64, 64));
     emptyColumn->addWidget(bigIcon, 0, Qt::AlignCenter);
-    auto* none = productListLabel(tr("No products yet"), "heading", empty_);
+    auto* none = themedLabel(tr("No products yet"), "heading", empty_);
     emptyColumn->addWidget(none, 0, Qt::AlignCenter);
-    auto* how = productListLabel(tr("Products are added through Supplier Invoices"), "caption", empty_);
+    auto* how = themedLabel(tr("Products are added through Supplier Invoices"), "caption", empty_);
     how->setWordWrap(true);
     how->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(how);
@@ -341,14 +336,14 @@ QDialog* ProductListScreen::openEdit(int row) {
     dialog->setWindowTitle(tr("Edit Product"));
     dialog->setMinimumWidth(320);
     auto* column = new QVBoxLayout(dialog);
-    column->addWidget(productListLabel(tr("Edit Product"), "heading", dialog));
-    auto* nameCaption = productListLabel(tr("Name"), "caption", dialog);
+    column->addWidget(themedLabel(tr("Edit Product"), "heading", dialog));
+    auto* nameCaption = themedLabel(tr("Name"), "caption", dialog);
     auto* name = new QLineEdit(product.name, dialog);
     name->setObjectName(QStringLiteral("name"));
     nameByCaption(name, nameCaption);
     column->addWidget(nameCaption);
     column->addWidget(name);
-    auto* descriptionCaption = productListLabel(tr("Description"), "caption", dialog);
+    auto* descriptionCaption = themedLabel(tr("Description"), "caption", dialog);
     auto* description = new QPlainTextEdit(product.description.value_or(QString()), dialog);
     description->setObjectName(QStringLiteral("description"));
     description->setTabChangesFocus(true);

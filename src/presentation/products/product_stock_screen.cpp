@@ -2,6 +2,7 @@
 
 #include "core/utils/detached_task.h"
 #include "presentation/kit/app/screen_task.h"
+#include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/date_picker.h"
 #include "presentation/kit/widgets/keyboard.h"
@@ -44,12 +45,6 @@ constexpr std::array<int, 12> kStockColumnShares = {3, 3, 2, 2, 2, 2, 2, 2, 2, 2
 constexpr int kStockActionsWidth = 60;
 constexpr int kStockWideTable = 1200;
 constexpr int kStockScrolledTable = 1650;
-
-QLabel* stockLabel(const QString& text, const char* style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setProperty("textStyle", QString::fromLatin1(style));
-    return label;
-}
 
 // A square of the colour's tint holding the icon.
 QLabel* stockIconTile(AppIcon icon, const QColor& colour, int size, QWidget* parent) {
@@ -203,7 +198,7 @@ StockAdjustDialog::StockAdjustDialog(ProviderContainer& container, const db::Pro
     setMinimumWidth(360);
     auto* root = new QVBoxLayout(this);
 
-    auto* title = stockLabel(windowTitle(), "titleMedium", this);
+    auto* title = themedLabel(windowTitle(), "titleMedium", this);
     title->setWordWrap(true);
     root->addWidget(title);
 
@@ -321,7 +316,7 @@ ProductStockScreen::ProductStockScreen(ProviderContainer& container, QWidget* pa
     titleBox->setFixedWidth(260);
     auto* titleColumn = new QVBoxLayout(titleBox);
     titleColumn->setContentsMargins(0, 0, 0, 0);
-    titleColumn->addWidget(stockLabel(stockScreenTr("Product Stock"), "titleLarge", titleBox));
+    titleColumn->addWidget(themedLabel(stockScreenTr("Product Stock"), "titleLarge", titleBox));
     branchLine_ = new QLabel(titleBox);
     titleColumn->addWidget(branchLine_);
     headerRow->addWidget(titleBox);

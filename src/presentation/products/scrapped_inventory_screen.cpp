@@ -2,6 +2,7 @@
 
 #include "core/providers/session_provider.h"
 #include "core/utils/detached_task.h"
+#include "core/utils/exceptions.h"
 #include "core/utils/formatters.h"
 #include "data/local/app_database.h"
 #include "presentation/kit/widgets/app_icons.h"
@@ -30,16 +31,6 @@ namespace {
 
 const QColor kScrapRed(0xEF, 0x44, 0x44);
 const QColor kScrapInk(0x33, 0x41, 0x55);
-
-QString scrapFailureText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
 
 // The status chip and the "View" button, drawn in their cells.
 class ScrapCellDelegate : public QStyledItemDelegate {
@@ -114,7 +105,7 @@ void ScrappedItemsController::reload() {
         try {
             lines = co_await loadScrappedItems(*database, std::move(session));
         } catch (...) {
-            failure = scrapFailureText(std::current_exception());
+            failure = messageOf(std::current_exception());
         }
         if (!self || self->run_ != run) co_return;
         self->loading_ = false;

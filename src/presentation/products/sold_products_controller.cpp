@@ -2,6 +2,7 @@
 
 #include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
+#include "core/utils/exceptions.h"
 #include "core/utils/formatters.h"
 
 #include <QPointer>
@@ -95,11 +96,7 @@ void SoldProductsController::watch() {
         [self](std::exception_ptr error) {
             if (!self) return;
             self->loading_ = false;
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& e) {
-                self->error_ = QString::fromUtf8(e.what());
-            }
+            self->error_ = messageOf(error);
             self->all_.clear();
             self->ledger_ = {};
             emit self->changed();

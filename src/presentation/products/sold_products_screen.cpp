@@ -2,6 +2,7 @@
 
 #include "core/platform/clock.h"
 #include "presentation/kit/router/app_pages.h"
+#include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/date_picker.h"
 #include "presentation/kit/widgets/page_scroll_area.h"
@@ -27,12 +28,6 @@ namespace vx {
 
 namespace {
 
-QLabel* soldLabel(const QString& text, const char* style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setProperty("textStyle", QString::fromLatin1(style));
-    return label;
-}
-
 // An icon, a small grey title over a bold value in the tile's colour.
 QLabel* soldSummaryTile(QBoxLayout* row, AppIcon icon, const QString& title, const QColor& colour, QWidget* parent) {
     auto* tile = new QFrame(parent);
@@ -45,7 +40,7 @@ QLabel* soldSummaryTile(QBoxLayout* row, AppIcon icon, const QString& title, con
     line->addWidget(mark);
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
-    text->addWidget(soldLabel(title, "bodySmall", tile));
+    text->addWidget(themedLabel(title, "bodySmall", tile));
     auto* value = new QLabel(tile);
     value->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 15px; color: %1;").arg(colour.name()));
     value->setAccessibleName(title);
@@ -61,7 +56,7 @@ QWidget* soldField(const QString& caption, QWidget* field, QWidget* parent) {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    auto* label = soldLabel(caption, "bodySmall", box);
+    auto* label = themedLabel(caption, "bodySmall", box);
     label->setBuddy(field);
     column->addWidget(label);
     column->addWidget(field);
@@ -153,7 +148,7 @@ SoldProductsScreen::SoldProductsScreen(ProviderContainer& container, QWidget* pa
     connect(home, &QToolButton::clicked, this,
             [this] { container_.read(appRouterProvider).go(QStringLiteral("/dashboard")); });
     crumbs->addWidget(home);
-    crumbs->addWidget(soldLabel(QStringLiteral(" \u203a "), "muted", page));
+    crumbs->addWidget(themedLabel(QStringLiteral(" \u203a "), "muted", page));
     auto* inventory = new QPushButton(tr("Inventory Management"), page);
     inventory->setProperty("variant", QStringLiteral("text"));
     inventory->setAccessibleName(tr("Inventory Management"));
@@ -162,18 +157,18 @@ SoldProductsScreen::SoldProductsScreen(ProviderContainer& container, QWidget* pa
     connect(inventory, &QPushButton::clicked, this,
             [this] { container_.read(appRouterProvider).go(QStringLiteral("/products")); });
     crumbs->addWidget(inventory);
-    crumbs->addWidget(soldLabel(QStringLiteral(" \u203a "), "muted", page));
-    crumbs->addWidget(soldLabel(tr("Sold Products Ledger"), "body", page));
+    crumbs->addWidget(themedLabel(QStringLiteral(" \u203a "), "muted", page));
+    crumbs->addWidget(themedLabel(tr("Sold Products Ledger"), "body", page));
     crumbs->addStretch(1);
     root->addLayout(crumbs);
 
     titleRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
     auto* titleRow = titleRow_;
-    auto* title = soldLabel(tr("Most Sold Products Ledger"), "heading", page);
+    auto* title = themedLabel(tr("Most Sold Products Ledger"), "heading", page);
     title->setWordWrap(true);
     titleRow->addWidget(title, 1);
     const QDateTime now = container_.read(clockProvider).now().toLocalTime();
-    titleRow->addWidget(soldLabel(QLocale(QLocale::English, QLocale::UnitedStates)
+    titleRow->addWidget(themedLabel(QLocale(QLocale::English, QLocale::UnitedStates)
                                       .toString(now, QStringLiteral("MMM dd, yyyy hh:mm AP")),
                                   "muted", page));
     root->addLayout(titleRow);
@@ -192,7 +187,7 @@ SoldProductsScreen::SoldProductsScreen(ProviderContainer& container, QWidget* pa
     auto* filterCard = new QFrame(page);
     filterCard->setProperty("vxRole", QStringLiteral("card"));
     auto* filterColumn = new QVBoxLayout(filterCard);
-    filterColumn->addWidget(soldLabel(tr("Filter Sold Products"), "cardTitle", filterCard));
+    filterColumn->addWidget(themedLabel(tr("Filter Sold Products"), "cardTitle", filterCard));
     const SoldProductsFilter& filter = controller_->filter();
     search_ = new QLineEdit(filterCard);
     search_->setPlaceholderText(tr("Search by product name..."));

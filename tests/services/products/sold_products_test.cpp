@@ -31,7 +31,7 @@ QDateTime at(QDate date, int hour, int minute = 0, int second = 0) {
     return QDateTime(date, QTime(hour, minute, second), Qt::LocalTime);
 }
 
-struct SaleSpec {
+struct StoredSale {
     QString id;
     QDateTime createdAt = at(kSoldDay, 10);
     QString paymentStatus = QStringLiteral("paid");
@@ -56,15 +56,15 @@ protected:
         return s;
     }
 
-    void sale(const SaleSpec& spec) {
+    void sale(const StoredSale& order) {
         db::OrdersCompanion optional;
-        optional.paymentStatus = spec.paymentStatus;
-        optional.isDeleted = spec.deleted;
-        optional.status = spec.status;
-        optional.branchId = spec.branch;
-        optional.createdAt = spec.createdAt;
-        runTask(db->insert(db->orders(), db::OrdersCompanion::insert(spec.id, spec.business,
-                                                                     QStringLiteral("POS-") + spec.id, optional)));
+        optional.paymentStatus = order.paymentStatus;
+        optional.isDeleted = order.deleted;
+        optional.status = order.status;
+        optional.branchId = order.branch;
+        optional.createdAt = order.createdAt;
+        runTask(db->insert(db->orders(), db::OrdersCompanion::insert(order.id, order.business,
+                                                                     QStringLiteral("POS-") + order.id, optional)));
     }
     void item(const QString& orderId, const QString& productId, const QString& name, qint64 quantity, double price) {
         db::OrderItemsCompanion optional;
@@ -110,7 +110,7 @@ TEST_F(SoldProductsTest, AddsUpEachProductsItemsMostSoldFirst) {
 TEST_F(SoldProductsTest, CountsOnlyTheBusinesssPaidOrdersThatAreNotDeleted) {
     struct Case {
         const char* what;
-        SaleSpec spec;
+        StoredSale order;
         bool counted;
     };
     const std::vector<Case> cases = {
@@ -125,11 +125,11 @@ TEST_F(SoldProductsTest, CountsOnlyTheBusinesssPaidOrdersThatAreNotDeleted) {
     int n = 0;
     for (Case c : cases) {
         SCOPED_TRACE(c.what);
-        c.spec.id = QStringLiteral("o%1").arg(++n);
-        sale(c.spec);
-        item(c.spec.id, c.spec.id, QStringLiteral("Item"), 1, 100);
+        c.order.id = QStringLiteral("o%1").arg(++n);
+        sale(c.order);
+        item(c.order.id, c.order.id, QStringLiteral("Item"), 1, 100);
         const std::vector<SoldProduct> rows = readDay();
-        const bool found = std::any_of(rows.begin(), rows.end(), [&](const SoldProduct& r) { return r.productId == c.spec.id; });
+        const bool found = std::any_of(rows.begin(), rows.end(), [&](const SoldProduct& r) { return r.productId == c.order.id; });
         EXPECT_EQ(found, c.counted);
     }
 }

@@ -1,6 +1,7 @@
 #include "presentation/kit/theme/app_theme.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
@@ -460,6 +461,12 @@ void setStyleProperty(QWidget* widget, const char* name, const QVariant& value) 
     widget->style()->unpolish(widget);
     widget->style()->polish(widget);
     widget->update();
+}
+
+QLabel* themedLabel(const QString& text, const char* style, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setProperty("textStyle", QString::fromLatin1(style));
+    return label;
 }
 
 void applyAppTheme(QApplication& app) {

@@ -8,6 +8,8 @@
 class QApplication;
 class QWidget;
 
+class QLabel;
+
 namespace vx {
 
 // The application's visual themes as read-only values. The standard
@@ -103,6 +105,10 @@ QString cssColor(const QColor& color);
 // Sets a property that the style sheet selects on and polishes the widget
 // again, so that a changed value shows at once.
 void setStyleProperty(QWidget* widget, const char* name, const QVariant& value);
+
+// A label in one of the theme's text styles ("titleLarge", "titleMedium",
+// "titleSmall", "bodySmall", "body", …).
+QLabel* themedLabel(const QString& text, const char* style, QWidget* parent = nullptr);
 
 // Puts the light theme on the application: the Fusion style, the palette and
 // the style sheet. The light theme is used whatever the operating system's

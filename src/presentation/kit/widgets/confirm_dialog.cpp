@@ -1,6 +1,7 @@
 #include "presentation/kit/widgets/confirm_dialog.h"
 
 #include "presentation/kit/app/screen_task.h"
+#include "presentation/kit/theme/app_theme.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -17,9 +18,7 @@ QDialog* openConfirmDialog(QWidget* screen, const ConfirmDialogTexts& texts, std
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(texts.title);
     auto* column = new QVBoxLayout(dialog);
-    auto* heading = new QLabel(texts.title, dialog);
-    heading->setProperty("textStyle", QStringLiteral("heading"));
-    column->addWidget(heading);
+    column->addWidget(themedLabel(texts.title, "heading", dialog));
     auto* text = new QLabel(texts.text, dialog);
     text->setWordWrap(true);
     column->addWidget(text);
