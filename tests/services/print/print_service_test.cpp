@@ -4,6 +4,7 @@
 
 #include "database_test.h"
 #include "pdf_pages.h"
+#include "recording_print_target.h"
 
 #include <QSettings>
 
@@ -17,35 +18,8 @@ namespace vx {
 namespace {
 
 using print::kPointsPerMm;
+using test::RecordingPrintTarget;
 using test::runTask;
-
-// What the target answers, and what it was given.
-class RecordingPrintTarget : public PrintTarget {
-public:
-    enum class Direct { Prints, ReportsNothingPrinted, Throws };
-
-    Direct direct = Direct::Prints;
-    bool acceptDialogOffer = true;
-    bool dialogPrints = true;
-
-    std::vector<DirectPrintJob> directJobs;
-    std::vector<QString> offers;
-    std::vector<DialogPrintJob> dialogJobs;
-
-    bool printDirect(const DirectPrintJob& job) override {
-        directJobs.push_back(job);
-        if (direct == Direct::Throws) throw PrintError(QStringLiteral("The printer is out of paper."));
-        return direct == Direct::Prints;
-    }
-    bool offerPrintDialog(const QString& message) override {
-        offers.push_back(message);
-        return acceptDialogOffer;
-    }
-    bool printWithDialog(const DialogPrintJob& job) override {
-        dialogJobs.push_back(job);
-        return dialogPrints;
-    }
-};
 
 class ReceiptPrinterTest : public test::DatabaseTest {
 protected:
