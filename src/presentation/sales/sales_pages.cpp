@@ -1,6 +1,8 @@
 // Sales documents, payments, debtors and customers.
 #include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
+#include "presentation/sales/quotation_detail_screen.h"
+#include "presentation/sales/quotations_screen.h"
 #include "services/auth/permission_keys.h"
 
 namespace vx::pages {
@@ -21,13 +23,20 @@ std::vector<PageDefinition> salesPages() {
         {.path = "/receipts", .screen = "PaymentReceiptScreen", .permissionKey = kSalesCreate, .title = "Sales",
          .parent = "/financials", .args = {fromQuery("invoiceId", "invoiceId")}, .build = placeholderPage()},
         {.path = "/quotations", .screen = "QuotationsScreen", .permissionKey = kSalesView, .title = "Sales",
-         .parent = "/financials", .build = placeholderPage()},
+         .parent = "/financials",
+         .build = [](const PageContext& c) -> QWidget* { return new QuotationsScreen(c.container); }},
         {.path = "/quotations/list", .screen = "QuotationsScreen", .permissionKey = kSalesView, .title = "Sales",
-         .parent = "/financials", .backLabel = "Quotation List", .build = placeholderPage()},
+         .parent = "/financials", .backLabel = "Quotation List",
+         .build = [](const PageContext& c) -> QWidget* { return new QuotationsScreen(c.container); }},
         {.path = "/quotations/new", .screen = "CreateQuotationScreen", .permissionKey = kSalesCreate,
          .title = "Sales", .parent = "/quotations/list", .build = placeholderPage()},
         {.path = "/quotations/:id", .screen = "QuotationDetailScreen", .permissionKey = kSalesView, .title = "Sales",
-         .parent = "/quotations/list", .args = {fromPath("quotationId", "id")}, .build = placeholderPage()},
+         .parent = "/quotations/list", .args = {fromPath("quotationId", "id")},
+         .build = [](const PageContext& c) -> QWidget* {
+             // The printed quotation is wired to printRequested where it is built.
+             return new QuotationDetailScreen(c.container,
+                                              c.match.argument(QStringLiteral("quotationId")).value_or(QString()));
+         }},
         {.path = "/debtors", .screen = "DebtorsScreen", .permissionKey = kSalesView, .title = "Sales",
          .parent = "/financials", .build = placeholderPage()},
         {.path = "/customers", .screen = "CustomersScreen", .permissionKey = kSalesView, .title = "Sales",

@@ -1,0 +1,321 @@
+#include "presentation/sales/quotations_screen.h"
+
+#include "presentation/kit/app/screen_task.h"
+#include "presentation/kit/router/app_pages.h"
+#include "presentation/kit/theme/app_theme.h"
+#include "presentation/kit/widgets/app_icons.h"
+#include "presentation/kit/widgets/confirm_dialog.h"
+#include "presentation/sales/quotation_status.h"
+
+#include <QBoxLayout>
+#include <QDialog>
+#include <QEvent>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+
+#include <utility>
+
+namespace vx {
+
+namespace {
+
+const QColor kQuotationDeleteRed(0xef, 0x44, 0x44);
+const QColor kQuotationOrange(0xf9, 0x73, 0x16);
+
+// Draws one quotation's card: number and dates at the left, the total above
+// the status chip at the right, and the delete mark for an administrator.
+class QuotationCardDelegate : public QStyledItemDelegate {
+public:
+    QuotationCardDelegate(std::function<void(int)> onDelete, QObject* parent)
+        : QStyledItemDelegate(parent), onDelete_(std::move(onDelete)) {}
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return {0, 72};  // as wide as the view
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QRectF card = QRectF(option.rect).adjusted(12, 4, -12, -4);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const bool focused = option.state & QStyle::State_HasFocus;
+        painter->setPen(QPen(focused ? QColor(0x1e, 0x63, 0xc9) : QColor(0xe2, 0xe8, 0xf0), 1));
+        painter->setBrush(Qt::white);
+        painter->drawRoundedRect(card, 10, 10);
+
+        const bool canDelete = index.data(QuotationsModel::CanDeleteRole).toBool();
+        const QRect del = QuotationsScreen::deleteRectIn(option.rect);
+        const qreal right = canDelete ? del.left() - 4 : card.right() - 12;
+
+        // The total above the status chip.
+        QFont bold = option.font;
+        bold.setBold(true);
+        const QFontMetricsF bm(bold);
+        QFont small = option.font;
+        small.setPointSizeF(std::max(7.0, option.font.pointSizeF() * 0.8));
+        const QFontMetricsF sm(small);
+        const QString total = index.data(QuotationsModel::TotalTextRole).toString();
+        const QString status = index.data(QuotationsModel::StatusRole).toString();
+        const QColor colour = quotationStatusColor(status);
+        const qreal chipW = sm.horizontalAdvance(status) + 12;
+        const qreal columnW = std::max(chipW, bm.horizontalAdvance(total));
+        painter->setFont(bold);
+        painter->setPen(QColor(0x1e, 0x29, 0x3b));
+        painter->drawText(QRectF(right - columnW, card.top() + 10, columnW, bm.height()),
+                          Qt::AlignRight | Qt::AlignVCenter, total);
+        const QRectF chip(right - chipW, card.top() + 14 + bm.height(), chipW, sm.height() + 4);
+        QColor fill = colour;
+        fill.setAlphaF(0.15);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(fill);
+        painter->drawRoundedRect(chip, 4, 4);
+        painter->setFont(small);
+        painter->setPen(colour);
+        painter->drawText(chip, Qt::AlignCenter, status);
+
+        // Number and dates.
+        const qreal left = card.left() + 12;
+        const qreal textW = std::max<qreal>(0, right - columnW - 12 - left);
+        painter->setFont(bold);
+        painter->setPen(QColor(0x1e, 0x29, 0x3b));
+        painter->drawText(QRectF(left, card.top() + 10, textW, bm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          bm.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textW));
+        painter->setFont(small);
+        painter->setPen(QColor(0x64, 0x74, 0x8b));
+        painter->drawText(QRectF(left, card.top() + 14 + bm.height(), textW, sm.height() + 4),
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          sm.elidedText(index.data(QuotationsModel::DatesTextRole).toString(), Qt::ElideRight, textW));
+
+        if (canDelete) {
+            // An outlined red bin.
+            const QRectF bin = QRectF(del).adjusted(10, 9, -10, -9);
+            painter->setPen(QPen(kQuotationDeleteRed, 1.6));
+            painter->setBrush(Qt::NoBrush);
+            const qreal lid = bin.top() + 3;
+            painter->drawLine(QPointF(bin.left(), lid), QPointF(bin.right(), lid));
+            painter->drawLine(QPointF(bin.center().x() - 3, bin.top()), QPointF(bin.center().x() + 3, bin.top()));
+            painter->drawRoundedRect(QRectF(bin.left() + 2, lid + 2, bin.width() - 4, bin.bottom() - lid - 2), 2, 2);
+            painter->drawLine(QPointF(bin.center().x(), lid + 5), QPointF(bin.center().x(), bin.bottom() - 3));
+        }
+        painter->restore();
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override {
+        if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonPress ||
+            event->type() == QEvent::MouseButtonDblClick) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (index.data(QuotationsModel::CanDeleteRole).toBool() &&
+                QuotationsScreen::deleteRectIn(option.rect).contains(mouse->position().toPoint())) {
+                // Taken here, so that the tap does not open the quotation too.
+                if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
+                    onDelete_(index.row());
+                }
+                return true;
+            }
+        }
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() == QEvent::ToolTip && index.data(QuotationsModel::CanDeleteRole).toBool() &&
+            QuotationsScreen::deleteRectIn(option.rect).contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), QuotationsScreen::tr("Delete"), view);
+            return true;
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
+private:
+    std::function<void(int)> onDelete_;
+};
+
+// The Delete key asks to delete the current quotation, as its bin does.
+class QuotationDeleteKey : public QObject {
+public:
+    QuotationDeleteKey(QListView* view, std::function<void(int)> onDelete)
+        : QObject(view), view_(view), onDelete_(std::move(onDelete)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
+            view_->currentIndex().isValid()) {
+            onDelete_(view_->currentIndex().row());
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QListView* view_;
+    std::function<void(int)> onDelete_;
+};
+
+}  // namespace
+
+// --- Model -----------------------------------------------------------------------
+
+QuotationsModel::QuotationsModel(QuotationsController& controller, QObject* parent)
+    : QAbstractListModel(parent), controller_(controller), fmt_(controller.moneyFormat()) {
+    connect(&controller_, &QuotationsController::quotationsChanged, this, [this] {
+        beginResetModel();
+        fmt_ = controller_.moneyFormat();
+        endResetModel();
+    });
+    connect(&controller_, &QuotationsController::permissionsChanged, this, [this] {
+        if (rowCount() > 0) emit dataChanged(index(0), index(rowCount() - 1), {CanDeleteRole});
+    });
+}
+
+int QuotationsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(controller_.quotations().size());
+}
+
+QVariant QuotationsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const db::Quotation& q = controller_.quotations()[std::size_t(index.row())];
+    const auto dates = [&q] {
+        QString text = QuotationsScreen::tr("Issued: ") + q.issueDate;
+        if (q.validUntil) text += QStringLiteral("  •  ") + QuotationsScreen::tr("Valid until: ") + *q.validUntil;
+        return text;
+    };
+    switch (role) {
+        case Qt::DisplayRole: return q.quotationNumber;
+        case Qt::AccessibleTextRole:
+            return q.quotationNumber + QStringLiteral(", ") + q.status + QStringLiteral(", ") +
+                   fmt_.money(q.totalAmount) + QStringLiteral(", ") + dates();
+        case QuotationIdRole: return q.id;
+        case DatesTextRole: return dates();
+        case TotalTextRole: return fmt_.money(q.totalAmount);
+        case StatusRole: return q.status;
+        case CanDeleteRole: return controller_.canDelete();
+        default: return {};
+    }
+}
+
+bool QuotationsModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && controller_.hasMore() && !controller_.loading();
+}
+
+void QuotationsModel::fetchMore(const QModelIndex& parent) {
+    if (!parent.isValid()) controller_.fetchMore();
+}
+
+// --- Screen ----------------------------------------------------------------------
+
+QuotationsScreen::QuotationsScreen(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
+    setObjectName(QStringLiteral("QuotationsScreen"));
+    setProperty("vxRole", QStringLiteral("page"));
+    setAttribute(Qt::WA_StyledBackground);
+    controller_ = new QuotationsController(container, this);
+    model_ = new QuotationsModel(*controller_, this);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(8, 8, 8, 8);
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(themedLabel(tr("Quotations"), "heading", this), 1);
+    new_ = new QPushButton(appIcon(AppIcon::Add, Qt::white, 18), tr("New Quotation"), this);
+    new_->setObjectName(QStringLiteral("newQuotation"));
+    new_->setAccessibleName(tr("New Quotation"));
+    new_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; }").arg(kQuotationOrange.name()));
+    connect(new_, &QPushButton::clicked, this,
+            [this] { container_.read(appRouterProvider).go(QStringLiteral("/quotations/new")); });
+    bar->addWidget(new_);
+    root->addLayout(bar);
+
+    stack_ = new QStackedWidget(this);
+    list_ = new QListView(stack_);
+    list_->setAccessibleName(tr("Quotations"));
+    list_->setUniformItemSizes(true);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setResizeMode(QListView::Adjust);
+    list_->setModel(model_);
+    list_->setItemDelegate(new QuotationCardDelegate(
+        [this](int row) {
+            // The view reports the same release as a tap on the card.
+            binTapped_ = true;
+            confirmDelete(row);
+        },
+        list_));
+    list_->installEventFilter(new QuotationDeleteKey(list_, [this](int row) { confirmDelete(row); }));
+    connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
+        if (std::exchange(binTapped_, false)) return;
+        openQuotationAt(i.row());
+    });
+    connect(list_, &QListView::activated, this, [this](const QModelIndex& i) { openQuotationAt(i.row()); });
+    auto* loading = new QProgressBar(stack_);
+    loading->setRange(0, 0);
+    loading->setAccessibleName(tr("Loading quotations"));
+    message_ = new QLabel(stack_);
+    message_->setAlignment(Qt::AlignCenter);
+    message_->setWordWrap(true);
+    message_->setTextFormat(Qt::RichText);
+    stack_->addWidget(list_);
+    stack_->addWidget(loading);
+    stack_->addWidget(message_);
+    root->addWidget(stack_, 1);
+
+    connect(controller_, &QuotationsController::quotationsChanged, this, &QuotationsScreen::refresh);
+    connect(controller_, &QuotationsController::permissionsChanged, this, &QuotationsScreen::refresh);
+    refresh();
+}
+
+QuotationsScreen::~QuotationsScreen() = default;
+
+QRect QuotationsScreen::deleteRectIn(const QRect& row) {
+    return {row.right() - 12 - 4 - 36, row.center().y() - 18, 36, 36};
+}
+
+void QuotationsScreen::refresh() {
+    new_->setVisible(controller_->canCreate());
+    if (controller_->loading() && controller_->quotations().empty()) {
+        stack_->setCurrentIndex(1);
+    } else if (!controller_->error().isEmpty()) {
+        message_->setText(controller_->error().toHtmlEscaped());
+        stack_->setCurrentIndex(2);
+    } else if (controller_->quotations().empty()) {
+        const QString hint = tr("Tap ") + QStringLiteral("\"") + tr("New Quotation") + QStringLiteral("\"") +
+                             tr(" to create one");
+        message_->setText(QStringLiteral("<p style='font-size:16pt; color:#1e293b'>") +
+                          tr("No quotations yet").toHtmlEscaped() + QStringLiteral("</p><p style='color:#64748b'>") +
+                          hint.toHtmlEscaped() + QStringLiteral("</p>"));
+        stack_->setCurrentIndex(2);
+    } else {
+        stack_->setCurrentIndex(0);
+    }
+}
+
+void QuotationsScreen::openQuotationAt(int row) {
+    if (row < 0 || row >= int(controller_->quotations().size())) return;
+    container_.read(appRouterProvider)
+        .go(QStringLiteral("/quotations/") + controller_->quotations()[std::size_t(row)].id);
+}
+
+QDialog* QuotationsScreen::confirmDelete(int row) {
+    if (row < 0 || row >= int(controller_->quotations().size()) || !controller_->canDelete()) return nullptr;
+    const db::Quotation quotation = controller_->quotations()[std::size_t(row)];
+    QPointer<QuotationsController> controller(controller_);
+    const QString id = quotation.id;
+    const ConfirmDialogTexts texts{.objectName = QStringLiteral("DeleteQuotationDialog"),
+                                   .title = tr("Delete Quotation"),
+                                   .text = tr("Delete ") + QStringLiteral("\"") + quotation.quotationNumber +
+                                           QStringLiteral("\"?"),
+                                   .confirm = tr("Delete")};
+    return openConfirmDialog(this, texts, [controller, id]() -> QCoro::Task<void> {
+        if (controller) co_await controller->deleteQuotation(id);
+    });
+}
+
+}  // namespace vx
