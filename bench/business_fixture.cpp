@@ -5,11 +5,14 @@
 #include "data/local/tables/branches_table.h"
 #include "data/local/tables/businesses_table.h"
 #include "data/local/tables/customers_table.h"
+#include "data/local/tables/invoice_items_table.h"
+#include "data/local/tables/invoices_table.h"
 #include "data/local/tables/order_items_table.h"
 #include "data/local/tables/orders_table.h"
 #include "data/local/tables/price_tiers_table.h"
 #include "data/local/tables/products_table.h"
 #include "data/local/tables/schema_tables.h"
+#include "data/local/tables/transactions_table.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,12 +29,102 @@ namespace vx::bench {
 namespace {
 
 // Bumped whenever what the fixture holds changes, so that an old file is not reused.
-constexpr int kFixtureVersion = 3;
+constexpr int kFixtureVersion = 4;
 
 QString fixturePath() {
     const QString folder = QDir::tempPath() + QStringLiteral("/vorlitrex-bench");
     QDir().mkpath(folder);
     return folder + QStringLiteral("/business-v%1-schema.sqlite").arg(kFixtureVersion);
+}
+
+// The sales documents: invoices over two years, five per customer, each of
+// four lines; what was paid on them and on account. Amounts are in whole
+// cents, so that sums in SQL and in Money agree to the unit.
+void buildSales(db::Executor& ex, const db::SchemaTables& t) {
+    using F = BusinessFixture;
+    const QDateTime start(QDate(2024, 1, 1), QTime(9, 0, 0), Qt::UTC);
+    const QString dateFormat = QStringLiteral("yyyy-MM-dd");
+    const QDate overdueBefore(2025, 10, 1);
+    const QString methods[] = {QStringLiteral("Cash"), QStringLiteral("Bank Transfer"), QStringLiteral("Mobile Money")};
+    int receipt = 0;
+    auto addIncome = [&](const QDateTime& at, const QString& customerId, std::optional<QString> invoiceId,
+                         std::optional<QString> branchId, Money amount) {
+        db::TransactionsCompanion income = db::TransactionsCompanion::insert(
+            QStringLiteral("r%1").arg(receipt), QStringLiteral("b1"),
+            QStringLiteral("TXN-%1").arg(at.toMSecsSinceEpoch() + receipt % 1000), QStringLiteral("income"),
+            at.date().toString(dateFormat));
+        income.branchId = std::move(branchId);
+        income.userId = std::optional<QString>(QStringLiteral("u1"));
+        income.invoiceId = std::move(invoiceId);
+        income.customerId = std::optional<QString>(customerId);
+        income.amount = amount;
+        income.paymentMethod = std::optional<QString>(methods[receipt % 3]);
+        income.isSynced = true;
+        income.createdAt = at;
+        ex.insert(t.transactions(), income);
+        ++receipt;
+    };
+    for (int i = 0; i < F::kInvoices; ++i) {
+        const QDateTime at = start.addSecs(qint64(i) * 1260);
+        const QString invoiceId = F::invoiceId(i);
+        const QString customerId = QStringLiteral("c%1").arg(i * 7 % F::kCustomers);
+        const std::optional<QString> branchId =
+            i % 5 == 0 ? std::nullopt : std::optional<QString>(QStringLiteral("br-%1").arg(i % 5));
+        Money subtotal;
+        for (int k = 0; k < F::kItemsPerInvoice; ++k) {
+            const int product = (i * 13 + k * 257) % F::kProducts;
+            const qint64 quantity = 1 + (i + k) % 4;
+            const Money price = Money::fromCents(120'000 + product % 5000 * 25);
+            db::InvoiceItemsCompanion item = db::InvoiceItemsCompanion::insert(
+                QStringLiteral("%1-%2").arg(invoiceId).arg(k), invoiceId, QStringLiteral("Product %1").arg(product));
+            item.productId = std::optional<QString>(F::productId(product));
+            item.quantity = quantity;
+            item.unitPrice = price;
+            item.total = price * quantity;
+            subtotal += price * quantity;
+            ex.insert(t.invoiceItems(), item);
+        }
+        const Money discount = i % 4 == 0 ? Money::fromCents(5'000 * (i % 3)) : Money();
+        const Money grandTotal = subtotal - discount;
+        // 27 in 50 paid, a third of those in part, the others in full.
+        const bool paidSome = i % 50 >= 23;
+        const bool paidInFull = paidSome && i % 3 != 0;
+        const Money paid = !paidSome ? Money() : paidInFull ? grandTotal : Money::fromCents(grandTotal.units() / 200);
+        QString status;
+        if (i % 97 == 0) {
+            status = QStringLiteral("cancelled");
+        } else if (paidInFull) {
+            status = QStringLiteral("paid");
+        } else if (at.date() < overdueBefore) {
+            status = QStringLiteral("overdue");
+        } else {
+            status = paidSome ? QStringLiteral("sent") : QStringLiteral("draft");
+        }
+        db::InvoicesCompanion invoice = db::InvoicesCompanion::insert(
+            invoiceId, QStringLiteral("b1"), QStringLiteral("INV-%1").arg(at.toMSecsSinceEpoch()),
+            at.date().toString(dateFormat));
+        invoice.branchId = branchId;
+        invoice.userId = std::optional<QString>(QStringLiteral("u1"));
+        invoice.customerId = std::optional<QString>(customerId);
+        invoice.dueDate = std::optional<QString>(at.date().addDays(30).toString(dateFormat));
+        invoice.totalAmount = subtotal;
+        invoice.discountAmount = discount;
+        invoice.grandTotal = grandTotal;
+        invoice.paymentMethod = std::optional<QString>(methods[i % 3]);
+        invoice.status = status;
+        invoice.isDeleted = i % 499 == 0;
+        invoice.isSynced = true;
+        invoice.createdAt = at;
+        invoice.updatedAt = at;
+        ex.insert(t.invoices(), invoice);
+        if (paidSome) addIncome(at.addDays(i % 20), customerId, invoiceId, branchId, paid);
+    }
+    // Payments on account: no invoice, spread over the customers and the period.
+    for (int j = 0; receipt < F::kReceipts; ++j) {
+        const QDateTime at = start.addSecs(qint64(j) * 21'000 + 600);
+        addIncome(at, QStringLiteral("c%1").arg(j * 37 % F::kCustomers), std::nullopt, std::nullopt,
+                  Money::fromCents(1'000'000 + j % 50 * 10'000));
+    }
 }
 
 void build(const QString& path) {
@@ -77,6 +170,7 @@ void build(const QString& path) {
                                                                         QStringLiteral("Customer %1").arg(i)));
             }
         });
+        ex.transaction([&] { buildSales(ex, t); });
         // The sales in transactions of 50,000, so that the journal stays small.
         for (int from = 0; from < BusinessFixture::kOrders; from += 50'000) {
             ex.transaction([&] {

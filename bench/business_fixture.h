@@ -7,7 +7,10 @@
 // fifth a main row, the others spread over the branches), 20,000 active price
 // tiers (one for each of the first 20,000 products), 10,000 customers, and
 // 1,000,000 completed sales ("POS-" orders, over two years) with 3,000,000
-// order items. Every subsystem's benchmarks read it.
+// order items; 50,000 invoices (five for each customer, over two years) with
+// 200,000 invoice items, and 30,000 income transactions: 27,000 against an
+// invoice (some in part), the rest on account. About one invoice in 97 is
+// "cancelled" and one in 499 deleted. Every subsystem's benchmarks read it.
 
 #include <QString>
 
@@ -20,10 +23,16 @@ struct BusinessFixture {
     static constexpr int kCustomers = 10'000;
     static constexpr int kOrders = 1'000'000;
     static constexpr int kItemsPerOrder = 3;
+    static constexpr int kInvoices = 50'000;
+    static constexpr int kItemsPerInvoice = 4;
+    static constexpr int kReceipts = 30'000;
+    static constexpr int kInvoiceReceipts = 27'000;  // the others are on account
 
     // Product ids are "p0" .. "p99999", customers "c0" ..; product "p<i>" has
     // a stock of 1,000,000 and a tier ("t<i>", from 1 unit) when i < kTiers.
     static QString productId(int i) { return QStringLiteral("p%1").arg(i); }
+    // Invoices are "inv0" .. "inv49999", their items "inv<i>-<k>", receipts "r0" ...
+    static QString invoiceId(int i) { return QStringLiteral("inv%1").arg(i); }
 
     // A copy of the fixture's file, made for the caller in a fresh folder
     // (the first call of a build builds the fixture itself, once: about half

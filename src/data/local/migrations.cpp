@@ -48,7 +48,8 @@ namespace {
 const QStringList& schemaIndexNames() {
     static const QStringList names{QStringLiteral("sync_queue_unsent"), QStringLiteral("orders_business_number"),
                                    QStringLiteral("price_tiers_product"), QStringLiteral("order_items_order"),
-                                   QStringLiteral("orders_business_created")};
+                                   QStringLiteral("orders_business_created"), QStringLiteral("invoices_customer"),
+                                   QStringLiteral("transactions_customer")};
     return names;
 }
 
@@ -161,6 +162,10 @@ const QStringList& schemaIndexSql() {
         // products read the orders of a period.
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"orders_business_created\" ON \"orders\" (\"business_id\", "
                        "\"created_at\");"),
+        // A customer's invoices and payments: the customers list reads them
+        // customer by customer, and a balance is summed from them.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"invoices_customer\" ON \"invoices\" (\"customer_id\");"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"transactions_customer\" ON \"transactions\" (\"customer_id\");"),
     };
     return statements;
 }

@@ -1,0 +1,269 @@
+// Sales on the shared business fixture (10,000 customers, 50,000 invoices with
+// 200,000 items, 30,000 receipts): an invoice save of ten lines through the
+// invoice service against the same reads and rows written by hand-written SQL
+// in one transaction; the debtors and the customers' figures through their
+// services against one hand-written aggregate each. Before the first timed
+// run each aggregate is checked to give the services' figures.
+#include "core/platform/local_time_zone.h"
+#include "services/sales/customer_summaries.h"
+#include "services/sales/debtors.h"
+#include "services/sales/invoice_service.h"
+
+#include "signed_in_shop.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <map>
+#include <tuple>
+
+namespace {
+
+using namespace vx;
+using bench::await;
+using bench::BusinessFixture;
+using bench::readAllRows;
+using bench::SignedInShop;
+
+constexpr int kLines = 10;
+const QDateTime kInvoicing(QDate(2027, 1, 1), QTime(9, 0, 0), Qt::UTC);
+
+// Ten products, different ones each save.
+QString invoicedProduct(int save, int line) { return BusinessFixture::productId((save * kLines + line) % 50'000); }
+
+void BM_InvoiceSaveOfTenLines(benchmark::State& state) {
+    SignedInShop shop;
+    int save = 0;
+    for (auto _ : state) {
+        sales::InvoiceRequest request{.customerId = QStringLiteral("c1"), .issueDate = kInvoicing.date(),
+                                      .dueDate = kInvoicing.date().addDays(30), .paymentMethod = QStringLiteral("Cash"),
+                                      .discount = 100.0, .amountPaid = 5000.0, .now = kInvoicing.addSecs(save)};
+        for (int k = 0; k < kLines; ++k) {
+            request.lines.push_back({.productId = invoicedProduct(save, k), .description = QStringLiteral("Product"),
+                                     .quantity = 2, .unitPrice = 1500.0});
+        }
+        ++save;
+        benchmark::DoNotOptimize(await(sales::InvoiceService(shop.container).save(std::move(request))));
+    }
+}
+BENCHMARK(BM_InvoiceSaveOfTenLines)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// One statement, prepared, run once per call with its texts and numbers.
+struct Statement {
+    sqlite3_stmt* stmt = nullptr;
+    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
+    ~Statement() { sqlite3_finalize(stmt); }
+    Statement& text(int i, const QByteArray& v) {
+        sqlite3_bind_text(stmt, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& number(int i, qint64 v) {
+        sqlite3_bind_int64(stmt, i, v);
+        return *this;
+    }
+    Statement& real(int i, double v) {
+        sqlite3_bind_double(stmt, i, v);
+        return *this;
+    }
+    qint64 step() {
+        qint64 first = 0;
+        if (sqlite3_step(stmt) == SQLITE_ROW) first = sqlite3_column_int64(stmt, 0);
+        sqlite3_reset(stmt);
+        return first;
+    }
+};
+
+// The same invoice by hand: each product's stock read and lowered, the
+// invoice, its items, the income of what was paid, and a queue row with its
+// payload for each, in one transaction.
+void BM_HandWrittenInvoiceSaveOfTenLines(benchmark::State& state) {
+    SignedInShop shop;
+    int save = 0;
+    for (auto _ : state) {
+        const int number = save++;
+        benchmark::DoNotOptimize(await(shop.db->run([number](db::Executor& ex) {
+            return ex.transaction([&] {
+                sqlite3* h = ex.handle();
+                const qint64 seconds = kInvoicing.addSecs(100'000 + number).toSecsSinceEpoch();
+                const QByteArray invoiceId = "hand-" + QByteArray::number(number);
+                const QByteArray invoiceNumber = "INV-" + QByteArray::number(seconds * 1000);
+                Statement stock(h, "SELECT quantity FROM products WHERE id = ? AND business_id = 'b1' AND is_deleted = 0");
+                Statement lower(h, "UPDATE products SET quantity = ?, updated_at = ? WHERE id = ?");
+                Statement invoice(h, "INSERT INTO invoices (id, business_id, user_id, invoice_number, customer_id, "
+                                     "issue_date, due_date, total_amount, discount_amount, grand_total, payment_method, "
+                                     "status, created_at, updated_at) VALUES (?, 'b1', 'u1', ?, 'c1', '2027-01-01', "
+                                     "'2027-01-31', 30000.0, 100.0, 29900.0, 'Cash', 'sent', ?, ?)");
+                Statement item(h, "INSERT INTO invoice_items (id, invoice_id, product_id, description, quantity, "
+                                  "unit_price, total) VALUES (?, ?, ?, 'Product', 2, 1500.0, 3000.0)");
+                Statement income(h, "INSERT INTO transactions (id, business_id, user_id, transaction_number, type, "
+                                    "invoice_id, customer_id, amount, payment_method, transaction_date, created_at) "
+                                    "VALUES (?, 'b1', 'u1', ?, 'income', ?, 'c1', 5000.0, 'Cash', '2027-01-01', ?)");
+                Statement queue(h, "INSERT INTO sync_queue (business_id, user_id, table_name, record_id, action_type, "
+                                   "payload, created_at) VALUES ('b1', 'u1', ?, ?, ?, ?, ?)");
+                std::vector<std::pair<QByteArray, qint64>> lowered;
+                for (int k = 0; k < kLines; ++k) {
+                    const QByteArray product = invoicedProduct(1000 + number, k).toUtf8();
+                    lowered.emplace_back(product, stock.text(1, product).step() - 2);
+                }
+                invoice.text(1, invoiceId).text(2, invoiceNumber).number(3, seconds).number(4, seconds).step();
+                queue.text(1, "invoices").text(2, invoiceId).text(3, "create")
+                    .text(4, R"({"id":")" + invoiceId + R"(","business_id":"b1","branch_id":null,"user_id":"u1","invoice_number":")" +
+                                 invoiceNumber + R"(","customer_id":"c1","issue_date":"2027-01-01","due_date":"2027-01-31","total_amount":30000.0,"discount_amount":100.0,"grand_total":29900.0,"payment_method":"Cash","status":"sent"})")
+                    .number(5, seconds).step();
+                for (int k = 0; k < kLines; ++k) {
+                    const QByteArray itemId = invoiceId + "-" + QByteArray::number(k);
+                    item.text(1, itemId).text(2, invoiceId).text(3, lowered[std::size_t(k)].first).step();
+                    queue.text(1, "invoice_items").text(2, itemId).text(3, "create")
+                        .text(4, R"({"id":")" + itemId + R"(","invoice_id":")" + invoiceId + R"(","product_id":")" +
+                                     lowered[std::size_t(k)].first +
+                                     R"(","description":"Product","quantity":2,"unit_price":1500.0,"total":3000.0,"expiry_date":null,"batch_number":null})")
+                        .number(5, seconds).step();
+                }
+                for (const auto& [product, left] : lowered) {
+                    lower.number(1, left).number(2, seconds).text(3, product).step();
+                    queue.text(1, "products").text(2, product).text(3, "update")
+                        .text(4, R"({"id":")" + product + R"(","business_id":"b1","quantity":)" + QByteArray::number(left) +
+                                     R"(,"updated_at":")" + QByteArray::number(seconds) + R"("})")
+                        .number(5, seconds).step();
+                }
+                const QByteArray incomeId = invoiceId + "-paid";
+                const QByteArray incomeNumber = "TXN-" + QByteArray::number(seconds * 1000);
+                income.text(1, incomeId).text(2, incomeNumber).text(3, invoiceId).number(4, seconds).step();
+                queue.text(1, "transactions").text(2, incomeId).text(3, "create")
+                    .text(4, R"({"id":")" + incomeId + R"(","business_id":"b1","branch_id":null,"user_id":"u1","transaction_number":")" +
+                                 incomeNumber + R"(","type":"income","invoice_id":")" + invoiceId +
+                                 R"(","customer_id":"c1","amount":5000.0,"payment_method":"Cash","transaction_date":"2027-01-01","created_at":")" +
+                                 QByteArray::number(seconds) + R"("})")
+                    .number(5, seconds).step();
+                return 0;
+            });
+        })));
+    }
+}
+BENCHMARK(BM_HandWrittenInvoiceSaveOfTenLines)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// --- The debtors and the customers' figures ---------------------------------------
+
+// Amounts are summed in SQL as whole units of Money (the fixture's are whole
+// cents), so that they agree exactly with the services' sums.
+#define VX_UNITS(column) "CAST(ROUND(" column " * 10000) AS INTEGER)"
+
+// Each debtor with what it owes over its outstanding invoices and how many
+// there are, largest first.
+const char* const kDebtorsSql =
+    "WITH paid AS (SELECT invoice_id, SUM(" VX_UNITS("amount") ") AS paid FROM transactions "
+    "WHERE business_id = ?1 AND type = 'income' AND invoice_id IS NOT NULL GROUP BY invoice_id), "
+    "due AS (SELECT i.customer_id, " VX_UNITS("i.grand_total") " - COALESCE(p.paid, 0) AS due FROM invoices i "
+    "LEFT JOIN paid p ON p.invoice_id = i.id WHERE i.business_id = ?1 AND i.is_deleted = 0 "
+    "AND i.status <> 'cancelled' AND i.customer_id IS NOT NULL) "
+    "SELECT c.*, SUM(d.due) AS total, COUNT(*) FROM customers c JOIN due d ON d.customer_id = c.id "
+    "WHERE c.business_id = ?1 AND c.is_deleted = 0 AND d.due > 0 GROUP BY c.id ORDER BY total DESC";
+
+// Each customer with what it was invoiced, paid and owes, and its invoices.
+const char* const kSummariesSql =
+    "SELECT c.*, COALESCE(i.invoiced, 0) AS invoiced, COALESCE(p.paid, 0) AS paid, "
+    "MAX(COALESCE(i.invoiced, 0) - COALESCE(p.paid, 0), 0), COALESCE(i.n, 0) FROM customers c "
+    "LEFT JOIN (SELECT customer_id, SUM(" VX_UNITS("grand_total") ") AS invoiced, COUNT(*) AS n FROM invoices "
+    "WHERE is_deleted = 0 GROUP BY customer_id) i ON i.customer_id = c.id "
+    "LEFT JOIN (SELECT customer_id, SUM(" VX_UNITS("amount") ") AS paid FROM transactions "
+    "WHERE type = 'income' GROUP BY customer_id) p ON p.customer_id = c.id "
+    "WHERE c.business_id = ?1 AND c.is_deleted = 0 ORDER BY c.created_at DESC";
+
+sqlite3_stmt* prepared(db::Executor& ex, const char* sql) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(ex.handle(), sql, -1, &stmt, nullptr);
+    sqlite3_bind_text(stmt, 1, "b1", -1, SQLITE_STATIC);
+    return stmt;
+}
+
+// The hand-written figures by customer id: the trailing `figures` columns of
+// each row, as integers.
+using Figures = std::map<QString, std::vector<qint64>>;
+
+Figures figuresOf(SignedInShop& shop, const char* sql, int figures) {
+    return await(shop.db->run([sql, figures](db::Executor& ex) {
+        Figures out;
+        sqlite3_stmt* stmt = prepared(ex, sql);
+        const int columns = sqlite3_column_count(stmt);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            std::vector<qint64>& row = out[QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)))];
+            for (int c = columns - figures; c < columns; ++c) row.push_back(sqlite3_column_int64(stmt, c));
+        }
+        sqlite3_finalize(stmt);
+        return out;
+    }));
+}
+
+bool debtorsAgree(SignedInShop& shop) {
+    Figures service;
+    for (const DebtorEntry& e : await(loadDebtors(*shop.db, shop.user)))
+        service[e.customer().id] = {e.totalDue().units(), qint64(e.invoices().size())};
+    return !service.empty() && service == figuresOf(shop, kDebtorsSql, 2);
+}
+
+bool summariesAgree(SignedInShop& shop) {
+    Figures service;
+    for (const sales::CustomerSummary& s : await(sales::CustomerSummaries(shop.container).load()))
+        service[s.customer.id] = {s.invoiced.units(), s.paid.units(), s.balance.units(), s.invoiceCount};
+    return service.size() == std::size_t(BusinessFixture::kCustomers) && service == figuresOf(shop, kSummariesSql, 4);
+}
+
+void BM_Debtors(benchmark::State& state) {
+    SignedInShop shop;
+    if (!debtorsAgree(shop)) state.SkipWithError("the hand-written debtors differ from the service's");
+    std::size_t debtors = 0;
+    for (auto _ : state) {
+        const std::vector<DebtorEntry> entries = await(loadDebtors(*shop.db, shop.user));
+        debtors = entries.size();
+        benchmark::DoNotOptimize(entries.data());
+    }
+    state.counters["debtors"] = double(debtors);
+}
+BENCHMARK(BM_Debtors)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_HandWrittenDebtors(benchmark::State& state) {
+    SignedInShop shop;
+    std::size_t debtors = 0;
+    for (auto _ : state) {
+        debtors = await(shop.db->run([](db::Executor& ex) { return readAllRows(prepared(ex, kDebtorsSql)); }));
+    }
+    state.counters["debtors"] = double(debtors);
+}
+BENCHMARK(BM_HandWrittenDebtors)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_CustomerSummaries(benchmark::State& state) {
+    SignedInShop shop;
+    if (!summariesAgree(shop)) state.SkipWithError("the hand-written summaries differ from the service's");
+    std::size_t customers = 0;
+    for (auto _ : state) {
+        const std::vector<sales::CustomerSummary> summaries = await(sales::CustomerSummaries(shop.container).load());
+        customers = summaries.size();
+        benchmark::DoNotOptimize(summaries.data());
+    }
+    state.counters["customers"] = double(customers);
+}
+BENCHMARK(BM_CustomerSummaries)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_HandWrittenCustomerSummaries(benchmark::State& state) {
+    SignedInShop shop;
+    std::size_t customers = 0;
+    for (auto _ : state) {
+        customers = await(shop.db->run([](db::Executor& ex) { return readAllRows(prepared(ex, kSummariesSql)); }));
+    }
+    state.counters["customers"] = double(customers);
+}
+BENCHMARK(BM_HandWrittenCustomerSummaries)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // As the application does at its start.
+    pinLocalTimeZone();
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
