@@ -1,6 +1,8 @@
 // Sales documents, payments, debtors and customers.
 #include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
+#include "presentation/sales/debtors_screen.h"
+#include "presentation/sales/payment_receipt_screen.h"
 #include "services/auth/permission_keys.h"
 
 namespace vx::pages {
@@ -19,7 +21,10 @@ std::vector<PageDefinition> salesPages() {
         {.path = "/invoices/:id", .screen = "InvoiceDetailScreen", .permissionKey = kSalesView, .title = "Sales",
          .parent = "/debtors", .args = {fromPath("invoiceId", "id")}, .build = placeholderPage()},
         {.path = "/receipts", .screen = "PaymentReceiptScreen", .permissionKey = kSalesCreate, .title = "Sales",
-         .parent = "/financials", .args = {fromQuery("invoiceId", "invoiceId")}, .build = placeholderPage()},
+         .parent = "/financials", .args = {fromQuery("invoiceId", "invoiceId")},
+         .build = [](const PageContext& c) -> QWidget* {
+             return new PaymentReceiptScreen(c.container, c.match.argument(QStringLiteral("invoiceId")));
+         }},
         {.path = "/quotations", .screen = "QuotationsScreen", .permissionKey = kSalesView, .title = "Sales",
          .parent = "/financials", .build = placeholderPage()},
         {.path = "/quotations/list", .screen = "QuotationsScreen", .permissionKey = kSalesView, .title = "Sales",
@@ -29,7 +34,8 @@ std::vector<PageDefinition> salesPages() {
         {.path = "/quotations/:id", .screen = "QuotationDetailScreen", .permissionKey = kSalesView, .title = "Sales",
          .parent = "/quotations/list", .args = {fromPath("quotationId", "id")}, .build = placeholderPage()},
         {.path = "/debtors", .screen = "DebtorsScreen", .permissionKey = kSalesView, .title = "Sales",
-         .parent = "/financials", .build = placeholderPage()},
+         .parent = "/financials",
+         .build = [](const PageContext& c) -> QWidget* { return new DebtorsScreen(c.container); }},
         {.path = "/customers", .screen = "CustomersScreen", .permissionKey = kSalesView, .title = "Sales",
          .parent = "/financials", .build = placeholderPage()},
     };
