@@ -11,6 +11,7 @@
 #include "presentation/kit/widgets/paged_table.h"
 #include "services/print/print_service.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -157,8 +158,8 @@ DebtorsScreen::DebtorsScreen(ProviderContainer& container, PrintTarget* target, 
     export_->setPopupMode(QToolButton::InstantPopup);
     export_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto* menu = new QMenu(export_);
-    menu->addAction(tr("Export to PDF"), this, &DebtorsScreen::exportPdf);
-    menu->addAction(tr("Export to Excel CSV"), this, &DebtorsScreen::exportCsv);
+    connect(menu->addAction(tr("Export to PDF")), &QAction::triggered, this, &DebtorsScreen::exportPdf);
+    connect(menu->addAction(tr("Export to Excel CSV")), &QAction::triggered, this, &DebtorsScreen::exportCsv);
     export_->setMenu(menu);
     titleRow->addWidget(export_);
     auto* invoiceList = new QPushButton(appIcon(AppIcon::Receipt, QColor(0x1e, 0x63, 0xc9), 16), tr("Invoice List"), this);

@@ -4,11 +4,12 @@
 #include "presentation/sales/debtors_controller.h"
 
 #include <QAbstractTableModel>
+#include <QDialog>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
-class QDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -67,7 +68,7 @@ public:
     QDialog* openInvoices(int row);
     // Reads the debtor's transactions, then opens their sheet (a failed read opens nothing).
     QCoro::Task<void> openTransactions(int row);
-    QDialog* openSheet() const { return sheet_; }
+    QDialog* openSheet() const { return sheet_.data(); }
 
     void exportPdf();
     void exportCsv();
@@ -95,7 +96,7 @@ private:
     QToolButton* export_ = nullptr;
     QPushButton* invoices_ = nullptr;
     QPushButton* transactions_ = nullptr;
-    QDialog* sheet_ = nullptr;
+    QPointer<QDialog> sheet_;
 };
 
 }  // namespace vx

@@ -272,10 +272,10 @@ QCoro::Task<bool> PaymentReceiptController::save() {
     saving_ = true;
     emit changed();
     sales::ReceiptService service(container_);
-    sales::SavedReceipt saved;
+    sales::SavedReceipt receipt;
     try {
         const QDateTime now = container_.read(clockProvider).now();
-        saved = co_await service.save(shown.draft, now);
+        receipt = co_await service.save(shown.draft, now);
     } catch (...) {
         if (self) {
             saving_ = false;
@@ -286,7 +286,7 @@ QCoro::Task<bool> PaymentReceiptController::save() {
     if (!self) co_return true;
     saving_ = false;
     emit changed();
-    emit saved(saved, shown);
+    emit saved(receipt, shown);
     co_return true;
 }
 

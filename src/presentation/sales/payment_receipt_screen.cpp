@@ -262,7 +262,7 @@ QCoro::Task<void> PaymentReceiptScreen::save() {
     }
     co_await runScreenTask(
         this,
-        [this, c = controller_, &container = container_](ScreenScope& scope) -> QCoro::Task<void> {
+        [c = controller_, &container = container_](ScreenScope& scope) -> QCoro::Task<void> {
             const bool done = co_await scope.step(c->save());
             if (!done) co_return;
             container.read(windowMessagesProvider).show(MessageKind::success, QStringLiteral("Payment saved"), 4000);
@@ -302,7 +302,14 @@ void PaymentReceiptScreen::refresh() {
     invoicesCard_->setVisible(forInvoice);
     found_->setVisible(c.customerId().has_value());
     found_->setText(QStringLiteral("%1 found").arg(qsizetype(c.invoices().size())));
-    invoices_->clear();
+    // The tiles are made again only for a new list: a tap on a tile keeps its list.
+    QStringList listed;
+    for (const db::Invoice& invoice : c.invoices()) listed << invoice.id;
+    const bool newList = listed != listedIds_;
+    if (newList) {
+        invoices_->clear();
+        listedIds_ = listed;
+    }
     if (!c.customerId()) {
         info_->setText(tr("Select a customer above to see their unpaid invoices."));
     } else if (c.invoices().empty()) {
@@ -310,6 +317,7 @@ void PaymentReceiptScreen::refresh() {
     }
     info_->setVisible(!c.customerId() || c.invoices().empty());
     for (const db::Invoice& invoice : c.invoices()) {
+        if (!newList) break;
         QString text = invoice.invoiceNumber + QStringLiteral("  \u2014  ") + c.money(c.remainingFor(invoice));
         text += QStringLiteral("\nIssued: ") + invoice.issueDate;
         if (invoice.dueDate) text += QStringLiteral("  \u2022  Due: ") + *invoice.dueDate;
@@ -318,7 +326,10 @@ void PaymentReceiptScreen::refresh() {
         auto* item = new QListWidgetItem(text, invoices_);
         item->setData(Qt::UserRole, invoice.id);
         item->setData(Qt::AccessibleTextRole, text);
-        if (c.invoiceId() == invoice.id) item->setSelected(true);
+    }
+    for (int i = 0; i < invoices_->count(); ++i) {
+        QListWidgetItem* item = invoices_->item(i);
+        item->setSelected(c.invoiceId() == item->data(Qt::UserRole).toString());
     }
     invoices_->setVisible(!c.invoices().empty() && c.customerId().has_value());
     payToggles_->setVisible(c.invoiceId().has_value());

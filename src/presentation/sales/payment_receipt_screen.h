@@ -3,6 +3,7 @@
 #include "core/providers/provider_container.h"
 #include "presentation/sales/payment_receipt_controller.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
@@ -76,6 +77,7 @@ private:
     QLineEdit* bank_ = nullptr;
     QPlainTextEdit* notes_ = nullptr;
     QPushButton* save_ = nullptr;
+    QStringList listedIds_;
     bool refreshing_ = false;
 };
 
