@@ -21,6 +21,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace vx {
 
 namespace {
@@ -42,9 +44,12 @@ QPushButton* receiptChoice(const QString& text, AppIcon icon, const QColor& colo
     button->setMinimumHeight(44);
     button->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #e5e7eb; border-radius: 10px; "
                                          "background: #f9fafb; color: #6b7280; padding: 6px; }"
-                                         "QPushButton:checked { border: 2px solid %1; background: %2; color: %1; "
-                                         "font-weight: bold; }")
-                              .arg(colour.name(), colour.lighter(185).name()));
+                                         "QPushButton:checked { border: 2px solid %1; background: rgba(%2, %3, %4, 28); "
+                                         "color: %1; font-weight: bold; }")
+                              .arg(colour.name())
+                              .arg(colour.red())
+                              .arg(colour.green())
+                              .arg(colour.blue()));
     return button;
 }
 
@@ -142,7 +147,7 @@ PaymentReceiptScreen::PaymentReceiptScreen(ProviderContainer& container, std::op
         customer_ = new QComboBox(card);
         customer_->setAccessibleName(tr("Received From"));
         customer_->setPlaceholderText(tr("Select customer..."));
-        customer_->setMinimumContentsLength(12);
+        customer_->setMinimumContentsLength(8);
         customer_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         connect(customer_, &QComboBox::activated, this, [this](int index) {
             const QString id = customer_->itemData(index).toString();
@@ -173,7 +178,14 @@ PaymentReceiptScreen::PaymentReceiptScreen(ProviderContainer& container, std::op
         invoices_->setAccessibleName(tr("Unpaid Invoices"));
         invoices_->setSelectionMode(QAbstractItemView::SingleSelection);
         invoices_->setSpacing(4);
-        invoices_->setMaximumHeight(260);
+        invoices_->setWordWrap(true);
+        invoices_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        invoices_->setResizeMode(QListView::Adjust);
+        invoices_->setStyleSheet(QStringLiteral(
+            "QListWidget { border: none; background: transparent; }"
+            "QListWidget::item { border: 1px solid #e5e7eb; border-radius: 8px; background: #f9fafb; padding: 6px; "
+            "color: #111827; }"
+            "QListWidget::item:selected { border: 1px solid #2563eb; background: #eff6ff; color: #111827; }"));
         connect(invoices_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
             controller_->selectInvoice(item->data(Qt::UserRole).toString());
         });
@@ -330,6 +342,12 @@ void PaymentReceiptScreen::refresh() {
     for (int i = 0; i < invoices_->count(); ++i) {
         QListWidgetItem* item = invoices_->item(i);
         item->setSelected(c.invoiceId() == item->data(Qt::UserRole).toString());
+    }
+    if (newList) {
+        // As tall as its tiles, up to a scrolling height.
+        int height = 2 * invoices_->frameWidth();
+        for (int i = 0; i < invoices_->count(); ++i) height += invoices_->sizeHintForRow(i) + 2 * invoices_->spacing();
+        invoices_->setFixedHeight(std::min(height + 4, 320));
     }
     invoices_->setVisible(!c.invoices().empty() && c.customerId().has_value());
     payToggles_->setVisible(c.invoiceId().has_value());
