@@ -1,6 +1,8 @@
 // Sales documents, payments, debtors and customers.
 #include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
+#include "presentation/sales/debtors_screen.h"
+#include "presentation/sales/payment_receipt_screen.h"
 #include "presentation/sales/quotation_detail_screen.h"
 #include "presentation/sales/quotations_screen.h"
 #include "services/auth/permission_keys.h"
@@ -21,7 +23,10 @@ std::vector<PageDefinition> salesPages() {
         {.path = "/invoices/:id", .screen = "InvoiceDetailScreen", .permissionKey = kSalesView, .title = "Sales",
          .parent = "/debtors", .args = {fromPath("invoiceId", "id")}, .build = placeholderPage()},
         {.path = "/receipts", .screen = "PaymentReceiptScreen", .permissionKey = kSalesCreate, .title = "Sales",
-         .parent = "/financials", .args = {fromQuery("invoiceId", "invoiceId")}, .build = placeholderPage()},
+         .parent = "/financials", .args = {fromQuery("invoiceId", "invoiceId")},
+         .build = [](const PageContext& c) -> QWidget* {
+             return new PaymentReceiptScreen(c.container, c.match.argument(QStringLiteral("invoiceId")));
+         }},
         {.path = "/quotations", .screen = "QuotationsScreen", .permissionKey = kSalesView, .title = "Sales",
          .parent = "/financials",
          .build = [](const PageContext& c) -> QWidget* { return new QuotationsScreen(c.container); }},
@@ -38,7 +43,8 @@ std::vector<PageDefinition> salesPages() {
                                               c.match.argument(QStringLiteral("quotationId")).value_or(QString()));
          }},
         {.path = "/debtors", .screen = "DebtorsScreen", .permissionKey = kSalesView, .title = "Sales",
-         .parent = "/financials", .build = placeholderPage()},
+         .parent = "/financials",
+         .build = [](const PageContext& c) -> QWidget* { return new DebtorsScreen(c.container); }},
         {.path = "/customers", .screen = "CustomersScreen", .permissionKey = kSalesView, .title = "Sales",
          .parent = "/financials", .build = placeholderPage()},
     };

@@ -30,8 +30,12 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
                                     QStringLiteral("NewInventoryScreen"), QStringLiteral("NewInventoryAreaScreen"),
                                     QStringLiteral("ProductStockScreen"),
                                     QStringLiteral("ProductFormScreen"), QStringLiteral("ProductListScreen"),
-                                    QStringLiteral("SoldProductsScreen"), QStringLiteral("QuotationsScreen"),
-                                    QStringLiteral("QuotationDetailScreen")};
+                                    QStringLiteral("SoldProductsScreen"),
+                                    QStringLiteral("QuotationsScreen"),
+                                    QStringLiteral("QuotationDetailScreen"),
+                                    QStringLiteral("DebtorsScreen"),
+                                    QStringLiteral("PaymentReceiptScreen"),
+                                    };
     for (const RouteDef& route : appPages().routes()->routes()) {
         SCOPED_TRACE(route.pattern);
         if (realScreens.contains(QString::fromLatin1(route.screen))) continue;
@@ -68,8 +72,8 @@ TEST(ScreenFactory, ScreensReceiveTheArgumentsOfTheLocation) {
         QStringList details;  // one line per argument of the route
     };
     const Case cases[] = {
-        {"/receipts", "PaymentReceiptScreen", "Payment Receipt", {"invoiceId: none"}},
-        {"/receipts?invoiceId=X", "PaymentReceiptScreen", "Payment Receipt", {"invoiceId: X"}},
+        {"/invoices/I7", "InvoiceDetailScreen", "Invoice Detail", {"invoiceId: I7"}},
+        {"/quotations/Q1", "QuotationDetailScreen", "Quotation Detail", {"quotationId: Q1"}},
         {"/analytics/balance", "FinancialStatementScreen", "Balance Sheet", {"kind: balance"}},
         {"/analytics/cashflow", "FinancialStatementScreen", "Cash Flow", {"kind: cashflow"}},
         {"/finance/petty-cash", "FinanceComponentScreen", "Finance Component", {"componentId: petty-cash"}},

@@ -1,0 +1,293 @@
+#include "presentation/sales/payment_receipt_controller.h"
+
+#include "core/platform/clock.h"
+#include "core/providers/session_provider.h"
+#include "core/utils/detached_task.h"
+#include "core/utils/formatters.h"
+#include "data/local/app_database.h"
+#include "data/local/tables/businesses_table.h"
+#include "services/sales/amount_in_words.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <utility>
+
+namespace vx {
+
+namespace {
+
+// The amount field's text for a filled amount: whole units, rounded.
+QString wholeAmountText(Money amount) { return QString::number(qint64(std::llround(amount.toReal()))); }
+
+}  // namespace
+
+Money receiptAmountOf(const QString& text) {
+    static const QRegularExpression other(QStringLiteral("[^0-9.\\-]"));
+    QString kept = text;
+    kept.remove(other);
+    bool ok = false;
+    const double value = kept.toDouble(&ok);
+    return ok && std::isfinite(value) ? Money::fromReal(value) : Money();
+}
+
+PaymentReceiptController::PaymentReceiptController(ProviderContainer& container, std::optional<QString> invoiceId,
+                                                   QObject* parent)
+    : QObject(parent), container_(container) {
+    draft_.receiptDate = container_.read(clockProvider).now().toLocalTime().date();
+    runDetached(start(std::move(invoiceId)), QStringLiteral("The payment receipt's lists"));
+}
+
+QCoro::Task<void> PaymentReceiptController::start(std::optional<QString> invoiceId) {
+    QPointer<PaymentReceiptController> self(this);
+    runDetached(loadBusinessName(), QStringLiteral("The business name"));
+    co_await loadCustomers();
+    if (!self) co_return;
+    if (invoiceId) {
+        db::AppDatabase& database = container_.read(db::dbProvider);
+        db::Query q;
+        q.where = database.invoices().id().equals(*invoiceId);
+        const std::optional<db::Invoice> invoice = co_await database.getSingleOrNull(database.invoices(), std::move(q));
+        if (!self) co_return;
+        const db::Customer* customer = nullptr;
+        if (invoice && invoice->customerId) {
+            for (const db::Customer& c : customers_)
+                if (c.id == *invoice->customerId) customer = &c;
+        }
+        if (customer) {
+            draft_.payType = sales::PayType::Invoice;
+            draft_.customerId = customer->id;
+            draft_.customerName = customer->name;
+            const QString customerId = customer->id;
+            co_await loadInvoices(customerId);
+            if (!self) co_return;
+            for (const db::Invoice& listed : invoices_)
+                if (listed.id == *invoiceId) {
+                    selectInvoice(listed.id);
+                    break;
+                }
+        }
+    }
+    ready_ = true;
+    emit changed();
+}
+
+QCoro::Task<void> PaymentReceiptController::loadCustomers() {
+    const std::optional<AppSession> session = container_.read(sessionProvider).value();
+    if (!session) co_return;
+    QPointer<PaymentReceiptController> self(this);
+    db::AppDatabase& database = container_.read(db::dbProvider);
+    const db::CustomersTable& customers = database.customers();
+    db::Query q;
+    q.where = customers.businessId().equals(session->businessId) && customers.isDeleted().equals(false);
+    q.orderBy = {customers.name().asc()};
+    std::vector<db::Customer> rows = co_await database.select(customers, std::move(q));
+    if (!self) co_return;
+    customers_ = std::move(rows);
+    emit changed();
+}
+
+QCoro::Task<void> PaymentReceiptController::loadBusinessName() {
+    const std::optional<AppSession> session = container_.read(sessionProvider).value();
+    if (!session) co_return;
+    const QString given = session->businessName.trimmed();
+    if (!given.isEmpty() && given != session->name.trimmed()) {
+        businessName_ = given;
+        emit changed();
+        co_return;
+    }
+    QPointer<PaymentReceiptController> self(this);
+    db::AppDatabase& database = container_.read(db::dbProvider);
+    db::Query q;
+    q.where = database.businesses().id().equals(session->businessId);
+    const std::optional<db::BusinessesData> stored = co_await database.getSingleOrNull(database.businesses(), std::move(q));
+    if (!self) co_return;
+    const QString storedName = stored ? stored->name.trimmed() : QString();
+    businessName_ = !storedName.isEmpty() ? storedName : !given.isEmpty() ? given : QStringLiteral("Your Business");
+    emit changed();
+}
+
+QCoro::Task<void> PaymentReceiptController::loadInvoices(QString customerId) {
+    const std::optional<AppSession> session = container_.read(sessionProvider).value();
+    if (!session) co_return;
+    QPointer<PaymentReceiptController> self(this);
+    const int run = ++invoiceRun_;
+    invoicesLoading_ = true;
+    emit changed();
+    struct Loaded {
+        std::vector<db::Invoice> invoices;
+        QHash<QString, Money> paid;
+    };
+    db::AppDatabase& database = container_.read(db::dbProvider);
+    Loaded loaded = co_await database.run([businessId = session->businessId, customerId](db::Executor& ex) {
+        const db::InvoicesTable invoices;
+        db::Query q;
+        q.where = invoices.businessId().equals(businessId) && invoices.customerId().equals(customerId) &&
+                  invoices.isDeleted().equals(false) &&
+                  !invoices.status().isIn({QStringLiteral("paid"), QStringLiteral("cancelled")});
+        Loaded out{.invoices = ex.select(invoices, q), .paid = {}};
+        // What each invoice has received, summed exactly in ten-thousandths.
+        static const QString sql = QStringLiteral(
+            "SELECT invoice_id, SUM(CAST(ROUND(amount * 10000) AS INTEGER)) AS units FROM transactions "
+            "WHERE business_id = ?1 AND customer_id = ?2 AND type = 'income' AND invoice_id IS NOT NULL "
+            "GROUP BY invoice_id");
+        for (const db::ResultRow& r : ex.query(sql, {businessId, customerId}))
+            out.paid.insert(db::readColumn<QString>(r, QString(), "invoice_id"),
+                            Money::fromUnits(db::readColumn<qint64>(r, QString(), "units")));
+        return out;
+    });
+    // Only the customer chosen last is shown.
+    if (!self || run != invoiceRun_) co_return;
+    invoicesLoading_ = false;
+    invoices_ = std::move(loaded.invoices);
+    paidByInvoice_ = std::move(loaded.paid);
+    draft_.invoiceId.reset();
+    remaining_ = Money();
+    partial_ = false;
+    draft_.amount = Money();
+    amountText_ = QStringLiteral("0");
+    emit changed();
+}
+
+QString PaymentReceiptController::headerName() const {
+    if (!businessName_.isEmpty()) return businessName_;
+    const std::optional<AppSession> session = container_.read(sessionProvider).value();
+    return session ? session->name : QString();
+}
+
+QString PaymentReceiptController::email() const {
+    const std::optional<AppSession> session = container_.read(sessionProvider).value();
+    return session ? session->email : QString();
+}
+
+bool PaymentReceiptController::signedIn() const { return container_.read(sessionProvider).value().has_value(); }
+
+Money PaymentReceiptController::paidFor(const db::Invoice& invoice) const {
+    return paidByInvoice_.value(invoice.id, Money());
+}
+
+Money PaymentReceiptController::remainingFor(const db::Invoice& invoice) const {
+    const Money left = invoice.grandTotal - paidFor(invoice);
+    return left < Money() ? Money() : left;
+}
+
+bool PaymentReceiptController::amountEditable() const {
+    return draft_.payType == sales::PayType::General || partial_;
+}
+
+bool PaymentReceiptController::bankNameShown() const {
+    return draft_.paymentMethod == QLatin1String("Bank") || draft_.paymentMethod == QLatin1String("Cheque");
+}
+
+QString PaymentReceiptController::amountInWords() const {
+    const std::optional<AppSession> session = container_.read(sessionProvider).value();
+    return sales::amountInWords(draft_.amount, session ? session->currency : QStringLiteral("UGX"));
+}
+
+QString PaymentReceiptController::money(Money amount) const { return Fmt::of(container_).money(amount); }
+
+QCoro::Task<void> PaymentReceiptController::setPayType(sales::PayType type) {
+    draft_.payType = type;
+    if (type == sales::PayType::General) {
+        draft_.invoiceId.reset();
+        emit changed();
+        co_return;
+    }
+    emit changed();
+    if (draft_.customerId) {
+        const QString customerId = *draft_.customerId;
+        co_await loadInvoices(customerId);
+    }
+}
+
+QCoro::Task<void> PaymentReceiptController::chooseCustomer(const QString& id) {
+    draft_.customerId = id;
+    draft_.customerName.clear();
+    for (const db::Customer& c : customers_)
+        if (c.id == id) draft_.customerName = c.name;
+    emit changed();
+    if (draft_.payType == sales::PayType::Invoice) {
+        const QString customerId = id;
+        co_await loadInvoices(customerId);
+    }
+}
+
+void PaymentReceiptController::selectInvoice(const QString& id) {
+    for (const db::Invoice& invoice : invoices_) {
+        if (invoice.id != id) continue;
+        draft_.invoiceId = id;
+        remaining_ = remainingFor(invoice);
+        draft_.amount = remaining_;
+        partial_ = false;
+        amountText_ = wholeAmountText(remaining_);
+        emit changed();
+        return;
+    }
+}
+
+void PaymentReceiptController::setPartial(bool partial) {
+    partial_ = partial;
+    if (!partial) {
+        draft_.amount = remaining_;
+        amountText_ = wholeAmountText(remaining_);
+    }
+    emit changed();
+}
+
+void PaymentReceiptController::setAmountText(const QString& text) {
+    amountText_ = text;
+    draft_.amount = receiptAmountOf(text);
+    emit changed();
+}
+
+void PaymentReceiptController::setPaymentMethod(const QString& method) {
+    draft_.paymentMethod = method;
+    emit changed();
+}
+
+void PaymentReceiptController::setReceiptDate(QDate date) {
+    if (!date.isValid()) return;
+    draft_.receiptDate = date;
+    emit changed();
+}
+
+std::optional<QString> PaymentReceiptController::refusal() const { return sales::receiptRefusal(draft_); }
+
+QCoro::Task<bool> PaymentReceiptController::save() {
+    if (saving_) co_return false;
+    QPointer<PaymentReceiptController> self(this);
+    ShownReceipt shown{.draft = draft_,
+                       .businessName = headerName(),
+                       .userName = {},
+                       .email = email(),
+                       .invoiceNumber = {},
+                       .amountInWords = amountInWords()};
+    if (const std::optional<AppSession> session = container_.read(sessionProvider).value())
+        shown.userName = session->name;
+    if (draft_.invoiceId) {
+        for (const db::Invoice& invoice : invoices_)
+            if (invoice.id == *draft_.invoiceId) shown.invoiceNumber = invoice.invoiceNumber;
+    }
+    saving_ = true;
+    emit changed();
+    sales::ReceiptService service(container_);
+    sales::SavedReceipt receipt;
+    try {
+        const QDateTime now = container_.read(clockProvider).now();
+        receipt = co_await service.save(shown.draft, now);
+    } catch (...) {
+        if (self) {
+            saving_ = false;
+            emit changed();
+        }
+        throw;
+    }
+    if (!self) co_return true;
+    saving_ = false;
+    emit changed();
+    emit saved(receipt, shown);
+    co_return true;
+}
+
+}  // namespace vx

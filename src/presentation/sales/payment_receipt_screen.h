@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/providers/provider_container.h"
+#include "presentation/sales/payment_receipt_controller.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace vx {
+
+// Money received from a customer, against one unpaid invoice (in full or in
+// part) or on the customer's account. A saved receipt confirms, hands the
+// receipt to the controller's saved() hook and returns to the sales hub.
+class PaymentReceiptScreen : public QWidget {
+    Q_OBJECT
+public:
+    PaymentReceiptScreen(ProviderContainer& container, std::optional<QString> invoiceId = std::nullopt,
+                         QWidget* parent = nullptr);
+
+    PaymentReceiptController& controller() const { return *controller_; }
+    QFrame* headerCard() const { return header_; }
+    QLabel* headerName() const { return headerName_; }
+    QPushButton* generalButton() const { return general_; }
+    QPushButton* invoiceButton() const { return invoice_; }
+    QComboBox* customerBox() const { return customer_; }
+    QPushButton* dateButton() const { return date_; }
+    QFrame* invoicesCard() const { return invoicesCard_; }
+    QLabel* invoicesFound() const { return found_; }
+    QLabel* invoicesInfo() const { return info_; }
+    QListWidget* invoiceList() const { return invoices_; }
+    QPushButton* fullButton() const { return full_; }
+    QPushButton* partialButton() const { return partial_; }
+    QLineEdit* amountField() const { return amount_; }
+    QLabel* amountWords() const { return words_; }
+    QComboBox* methodBox() const { return method_; }
+    QLineEdit* bankField() const { return bank_; }
+    QPlainTextEdit* notesField() const { return notes_; }
+    QPushButton* saveButton() const { return save_; }
+
+    // The save as the button runs it; tests await it.
+    QCoro::Task<void> save();
+
+private:
+    void refresh();
+    void pickReceiptDate();
+
+    ProviderContainer& container_;
+    PaymentReceiptController* controller_ = nullptr;
+    QFrame* header_ = nullptr;
+    QLabel* headerName_ = nullptr;
+    QLabel* headerEmail_ = nullptr;
+    QPushButton* general_ = nullptr;
+    QPushButton* invoice_ = nullptr;
+    QComboBox* customer_ = nullptr;
+    QPushButton* date_ = nullptr;
+    QFrame* invoicesCard_ = nullptr;
+    QLabel* found_ = nullptr;
+    QLabel* info_ = nullptr;
+    QListWidget* invoices_ = nullptr;
+    QWidget* payToggles_ = nullptr;
+    QPushButton* full_ = nullptr;
+    QPushButton* partial_ = nullptr;
+    QLineEdit* amount_ = nullptr;
+    QLabel* words_ = nullptr;
+    QComboBox* method_ = nullptr;
+    QWidget* bankBox_ = nullptr;
+    QLineEdit* bank_ = nullptr;
+    QPlainTextEdit* notes_ = nullptr;
+    QPushButton* save_ = nullptr;
+    QStringList listedIds_;
+    bool refreshing_ = false;
+};
+
+}  // namespace vx

@@ -1,0 +1,339 @@
+// The payment receipt screen over a real database file and the receipt
+// service; offscreen.
+#include "presentation/sales/payment_receipt_screen.h"
+
+#include "core/providers/session_provider.h"
+#include "core/utils/formatters.h"
+#include "data/local/tables/businesses_table.h"
+#include "data/local/tables/customers_table.h"
+#include "data/local/tables/invoices_table.h"
+#include "data/local/tables/transactions_table.h"
+#include "presentation/kit/app/window_messages.h"
+#include "presentation/kit/router/app_pages.h"
+#include "presentation/kit/router/screen_factory.h"
+#include "presentation/kit/widgets/message_bar.h"
+
+#include "app_test.h"
+#include "session_builder.h"
+#include "test_support.h"
+#include "widget_support.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <memory>
+
+namespace vx {
+namespace {
+
+using test::runTask;
+using test::waitUntil;
+
+TEST(ReceiptAmountOf, KeepsDigitsPointAndMinusOnly) {
+    const struct {
+        QString text;
+        double value;
+    } cases[] = {
+        {"1,250.50", 1250.5}, {"UGX 300", 300}, {"1.2.3", 0}, {"abc", 0}, {"", 0}, {"-300", -300}, {"0", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(receiptAmountOf(c.text), Money::fromReal(c.value)) << c.text.toStdString();
+}
+
+class PaymentReceiptTest : public test::AppContainerTest {
+protected:
+    void SetUp() override {
+        AppContainerTest::SetUp();
+        waitForSessionLoaded();
+        clock->setNow(QDateTime(QDate(2026, 3, 10), QTime(9, 0), Qt::LocalTime));
+        signIn(test::anAdmin());
+        storeCustomer("c1", "Mukasa Stores");
+        storeCustomer("c2", "Zawadi Ltd");
+    }
+    void TearDown() override {
+        screen.reset();
+        AppContainerTest::TearDown();
+    }
+    void signIn(AppSession session) { runTask(container.read(sessionNotifierProvider).save(std::move(session))); }
+    void storeCustomer(const QString& id, const QString& name, bool deleted = false) {
+        db::CustomersCompanion o;
+        o.isDeleted = deleted;
+        runTask(db->insert(db->customers(), db::CustomersCompanion::insert(id, "b1", name, o)));
+    }
+    void storeInvoice(const QString& id, const QString& customer, double total,
+                      const QString& status = QStringLiteral("sent"), bool deleted = false) {
+        db::InvoicesCompanion o;
+        o.customerId = customer;
+        o.grandTotal = Money::fromReal(total);
+        o.status = status;
+        o.isDeleted = deleted;
+        o.dueDate = QStringLiteral("2026-03-31");
+        runTask(db->insert(db->invoices(), db::InvoicesCompanion::insert(id, "b1", QStringLiteral("INV-") + id,
+                                                                         QStringLiteral("2026-03-01"), o)));
+    }
+    void storeIncome(const QString& id, const QString& customer, double amount, std::optional<QString> invoice) {
+        db::TransactionsCompanion o;
+        o.customerId = customer;
+        o.amount = Money::fromReal(amount);
+        o.invoiceId = std::move(invoice);
+        runTask(db->insert(db->transactions(),
+                           db::TransactionsCompanion::insert(id, "b1", QStringLiteral("RCP-") + id,
+                                                             QStringLiteral("income"), QStringLiteral("2026-03-02"), o)));
+    }
+    PaymentReceiptScreen* open(std::optional<QString> invoiceId = std::nullopt, int width = 1200) {
+        screen = std::make_unique<PaymentReceiptScreen>(container, std::move(invoiceId));
+        screen->resize(width, 1000);
+        screen->show();
+        EXPECT_TRUE(waitUntil([&] { return screen->controller().ready(); }));
+        test::processEvents();
+        return screen.get();
+    }
+    void chooseCustomer(const QString& id) {
+        const int index = screen->customerBox()->findData(id);
+        ASSERT_GE(index, 0);
+        screen->customerBox()->setCurrentIndex(index);
+        emit screen->customerBox()->activated(index);
+        ASSERT_TRUE(waitUntil([&] { return !screen->controller().invoicesLoading(); }));
+        test::processEvents();
+    }
+    void chooseMethod(const QString& method) {
+        const int index = screen->methodBox()->findText(method);
+        screen->methodBox()->setCurrentIndex(index);
+        emit screen->methodBox()->activated(index);
+    }
+    void typeAmount(const QString& text) {
+        screen->amountField()->setText(text);
+        emit screen->amountField()->textEdited(text);
+    }
+    QString money(double amount) { return Fmt::of(container).money(Money::fromReal(amount)); }
+    std::vector<db::Transaction> incomes() { return runTask(db->select(db->transactions())); }
+
+    test::AppThemeScope theme;
+    std::unique_ptr<PaymentReceiptScreen> screen;
+};
+
+TEST_F(PaymentReceiptTest, OpeningWithAnInvoiceChoosesItForWhatItStillLacks) {
+    storeInvoice("a", "c1", 10000);
+    storeInvoice("b", "c1", 300);
+    storeIncome("t1", "c1", 4000, QStringLiteral("a"));
+    storeIncome("t2", "c1", 900, std::nullopt);  // on account: never lowers an invoice
+    PaymentReceiptScreen* s = open(QStringLiteral("a"));
+    const PaymentReceiptController& c = s->controller();
+    EXPECT_EQ(c.customerId(), QStringLiteral("c1"));
+    EXPECT_EQ(s->customerBox()->currentText(), "Mukasa Stores");
+    EXPECT_EQ(s->invoiceList()->count(), 2);
+    EXPECT_EQ(s->invoicesFound()->text(), "2 found");
+    EXPECT_EQ(c.invoiceId(), QStringLiteral("a"));
+    EXPECT_EQ(c.remaining(), Money::fromReal(6000));
+    EXPECT_TRUE(s->fullButton()->isChecked());
+    EXPECT_TRUE(s->fullButton()->text().contains(money(6000)));
+    EXPECT_EQ(s->amountField()->text(), "6000");
+    EXPECT_TRUE(s->amountField()->isReadOnly());
+    EXPECT_EQ(s->amountWords()->text(), "Six Thousand Shillings Only");
+    EXPECT_EQ(s->dateButton()->text(), "10/03/2026");
+    EXPECT_TRUE(s->headerCard()->isVisible());
+    EXPECT_EQ(s->headerName()->text(), "ACME TRADERS");
+    test::saveScreenshot(*s, QStringLiteral("payment_receipt_wide"));
+    screen->resize(400, 1000);
+    test::processEvents();
+    test::saveScreenshot(*s, QStringLiteral("payment_receipt_narrow"));
+}
+
+TEST_F(PaymentReceiptTest, AnInvoiceNoLongerUnpaidChoosesOnlyItsCustomer) {
+    storeInvoice("paid", "c1", 100, QStringLiteral("paid"));
+    storeInvoice("cancelled", "c1", 100, QStringLiteral("cancelled"));
+    storeInvoice("deleted", "c1", 100, QStringLiteral("sent"), true);
+    storeInvoice("open", "c1", 100);
+    for (const char* id : {"paid", "cancelled", "deleted"}) {
+        SCOPED_TRACE(id);
+        PaymentReceiptScreen* s = open(QString::fromLatin1(id));
+        EXPECT_EQ(s->controller().customerId(), QStringLiteral("c1"));
+        EXPECT_EQ(s->invoiceList()->count(), 1);
+        EXPECT_FALSE(s->controller().invoiceId().has_value());
+        EXPECT_EQ(s->amountField()->text(), "0");
+    }
+    // Unknown invoice: as if opened without one.
+    PaymentReceiptScreen* s = open(QStringLiteral("nowhere"));
+    EXPECT_FALSE(s->controller().customerId().has_value());
+    EXPECT_EQ(s->invoicesInfo()->text(), "Select a customer above to see their unpaid invoices.");
+}
+
+TEST_F(PaymentReceiptTest, RemainingAmountsFullAndPartialPayments) {
+    storeInvoice("over", "c1", 100);
+    storeIncome("t1", "c1", 150, QStringLiteral("over"));
+    storeInvoice("odd", "c1", 1500.75);
+    PaymentReceiptScreen* s = open();
+    chooseCustomer("c1");
+    PaymentReceiptController& c = s->controller();
+    ASSERT_EQ(c.invoices().size(), 2u);
+    for (const db::Invoice& invoice : c.invoices()) {
+        EXPECT_EQ(c.remainingFor(invoice), Money::fromReal(invoice.id == "over" ? 0 : 1500.75));
+    }
+    c.selectInvoice(QStringLiteral("odd"));
+    test::processEvents();
+    EXPECT_EQ(s->amountField()->text(), "1501");
+    EXPECT_EQ(c.amount(), Money::fromReal(1500.75));
+
+    s->partialButton()->click();
+    EXPECT_FALSE(s->amountField()->isReadOnly());
+    EXPECT_EQ(c.amount(), Money::fromReal(1500.75));  // left as it was
+    typeAmount(QStringLiteral("1,000.50"));
+    EXPECT_EQ(c.amount(), Money::fromReal(1000.5));
+    EXPECT_EQ(s->amountWords()->text(), "One Thousand Shillings Only");
+    s->fullButton()->click();
+    EXPECT_TRUE(s->amountField()->isReadOnly());
+    EXPECT_EQ(c.amount(), Money::fromReal(1500.75));
+    EXPECT_EQ(s->amountField()->text(), "1501");
+}
+
+TEST_F(PaymentReceiptTest, PayTypeAndCustomerChangesReadTheInvoicesOnlyForAnInvoicePayment) {
+    storeInvoice("a", "c1", 500);
+    storeInvoice("z", "c2", 700);
+    PaymentReceiptScreen* s = open(QStringLiteral("a"));
+    PaymentReceiptController& c = s->controller();
+    ASSERT_EQ(c.amount(), Money::fromReal(500));
+
+    // General: the amount stays and can be typed; the invoices card goes.
+    s->generalButton()->click();
+    test::processEvents();
+    EXPECT_EQ(c.payType(), sales::PayType::General);
+    EXPECT_FALSE(c.invoiceId().has_value());
+    EXPECT_EQ(c.amount(), Money::fromReal(500));
+    EXPECT_FALSE(s->amountField()->isReadOnly());
+    EXPECT_FALSE(s->invoicesCard()->isVisible());
+
+    // Another customer in general mode reads no invoices.
+    chooseCustomer("c2");
+    EXPECT_EQ(c.customerName(), "Zawadi Ltd");
+    ASSERT_EQ(c.invoices().size(), 1u);
+    EXPECT_EQ(c.invoices()[0].id, "a");
+
+    // Back to an invoice payment: the invoices are read again and the amount is 0.
+    s->invoiceButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !c.invoicesLoading(); }));
+    test::processEvents();
+    ASSERT_EQ(c.invoices().size(), 1u);
+    EXPECT_EQ(c.invoices()[0].id, "z");
+    EXPECT_EQ(c.amount(), Money());
+    EXPECT_EQ(s->amountField()->text(), "0");
+    EXPECT_TRUE(s->amountField()->isReadOnly());
+}
+
+TEST_F(PaymentReceiptTest, BankNameOnlyForBankAndChequeKeepingWhatWasTyped) {
+    PaymentReceiptScreen* s = open();
+    EXPECT_FALSE(s->bankField()->isVisible());
+    for (const char* method : {"Bank", "Cheque"}) {
+        chooseMethod(QString::fromLatin1(method));
+        EXPECT_TRUE(s->bankField()->isVisible()) << method;
+    }
+    s->bankField()->setText(QStringLiteral("Stanbic"));
+    emit s->bankField()->textEdited(QStringLiteral("Stanbic"));
+    chooseMethod(QStringLiteral("Mobile Money"));
+    EXPECT_FALSE(s->bankField()->isVisible());
+    EXPECT_EQ(s->bankField()->text(), "Stanbic");
+    EXPECT_EQ(s->controller().bankName(), "Stanbic");
+}
+
+TEST_F(PaymentReceiptTest, SavingRecordsTheIncomeHandsOverTheReceiptAndReturnsToTheHub) {
+    storeInvoice("a", "c1", 800);
+    PaymentReceiptScreen* s = open(QStringLiteral("a"));
+    std::vector<ShownReceipt> shown;
+    std::vector<sales::SavedReceipt> saved;
+    QObject::connect(&s->controller(), &PaymentReceiptController::saved, s,
+                     [&](const sales::SavedReceipt& r, const ShownReceipt& what) {
+                         saved.push_back(r);
+                         shown.push_back(what);
+                     });
+    QStringList messages;
+    QObject::connect(&container.read(windowMessagesProvider), &WindowMessages::messageShown, s,
+                     [&](MessageKind, const QString& text, int) { messages << text; });
+    runTask(s->save());
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].invoiceStatus, QStringLiteral("paid"));
+    EXPECT_EQ(saved[0].transaction.amount, Money::fromReal(800));
+    EXPECT_EQ(shown[0].invoiceNumber, "INV-a");
+    EXPECT_EQ(shown[0].businessName, "Acme Traders");
+    EXPECT_EQ(shown[0].draft.customerName, "Mukasa Stores");
+    EXPECT_EQ(shown[0].amountInWords, "Eight Hundred Shillings Only");
+    EXPECT_EQ(incomes().size(), 1u);
+    EXPECT_EQ(messages, QStringList{"Payment saved"});
+    EXPECT_EQ(container.read(appRouterProvider).location(), "/financials");
+}
+
+TEST_F(PaymentReceiptTest, RefusalsAndFailuresKeepTheForm) {
+    storeInvoice("a", "c1", 800);
+    PaymentReceiptScreen* s = open();
+    const struct {
+        std::function<void()> step;
+        QString message;
+    } cases[] = {
+        {[] {}, "Select a customer"},
+        {[&] { chooseCustomer("c1"); }, "Select an invoice"},
+        {[&] {
+             s->controller().selectInvoice(QStringLiteral("a"));
+             s->partialButton()->click();
+             typeAmount(QStringLiteral("-5"));
+         },
+         "Enter a valid amount"},
+    };
+    for (const auto& c : cases) {
+        c.step();
+        runTask(s->save());
+        MessageBar* bar = MessageBar::find(s);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->text(), c.message);
+        EXPECT_EQ(bar->kind(), MessageKind::error);
+    }
+    EXPECT_TRUE(incomes().empty());
+
+    // The invoice goes away before the save: the service's failure, the form kept.
+    typeAmount(QStringLiteral("300"));
+    db::InvoicesCompanion gone;
+    gone.isDeleted = true;
+    runTask(db->update(db->invoices(), db->invoices().id().equals(QStringLiteral("a")), gone));
+    runTask(s->save());
+    MessageBar* bar = MessageBar::find(s);
+    EXPECT_EQ(bar->text(), "Error: Invoice not found");
+    EXPECT_FALSE(s->controller().saving());
+    EXPECT_TRUE(s->saveButton()->isEnabled());
+    EXPECT_EQ(s->amountField()->text(), "300");
+    EXPECT_TRUE(incomes().empty());
+}
+
+TEST_F(PaymentReceiptTest, TheHeaderNamesTheBusiness) {
+    runTask(db->insert(db->businesses(), db::BusinessesCompanion::insert(QStringLiteral("b1"), QStringLiteral(" Stored Co "))));
+    const struct {
+        QString sessionBusiness;
+        QString expected;
+    } cases[] = {
+        {"Acme Traders", "ACME TRADERS"},
+        {"Ann Okello", "STORED CO"},  // the user's own name: the stored business row instead
+        {"", "STORED CO"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sessionBusiness.toStdString());
+        signIn(test::anAdmin().businessName(c.sessionBusiness));
+        PaymentReceiptScreen* s = open();
+        ASSERT_TRUE(waitUntil([&] { return s->headerName()->text() == c.expected; }));
+    }
+    signIn(test::anAdmin().ofBusiness("b9", "Ann Okello"));
+    PaymentReceiptScreen* s = open();
+    ASSERT_TRUE(waitUntil([&] { return s->headerName()->text() == "ANN OKELLO"; }));
+}
+
+TEST_F(PaymentReceiptTest, TheRouteHandsTheInvoiceToTheScreen) {
+    storeInvoice("a", "c1", 250);
+    const ScreenFactory factory(container);
+    std::unique_ptr<QWidget> built(factory.buildScreen(appPages().match(QStringLiteral("/receipts?invoiceId=a"))));
+    auto* receipt = qobject_cast<PaymentReceiptScreen*>(built.get());
+    ASSERT_NE(receipt, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return receipt->controller().ready(); }));
+    EXPECT_EQ(receipt->controller().invoiceId(), QStringLiteral("a"));
+}
+
+}  // namespace
+}  // namespace vx
