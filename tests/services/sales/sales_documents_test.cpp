@@ -20,8 +20,6 @@ namespace {
 using print::kPointsPerMm;
 using test::PdfPages;
 
-QString squeezed(const QString& text) { return PdfPages::squeezed(text); }
-
 PrintableHeader documentHeader(std::optional<QString> branch = QStringLiteral("Kampala Road")) {
     return PrintableHeader{.businessName = QStringLiteral("Acme Traders"),
                            .branchName = std::move(branch),
@@ -135,10 +133,10 @@ TEST(InvoiceDocument, AtSavePrintsWhatWasPaidAndWhatIsDue) {
     };
     for (const Case& c : cases) {
         InvoiceDocumentData invoice = savedInvoice();
-        invoice.discount = Money::fromText(QLatin1String(c.discount));
-        invoice.total = Money::fromText(QLatin1String(c.total));
-        invoice.paid = Money::fromText(QLatin1String(c.paid));
-        invoice.balance = Money::fromText(QLatin1String(c.balance));
+        invoice.discount = Money::fromText(QString::fromLatin1(c.discount));
+        invoice.total = Money::fromText(QString::fromLatin1(c.total));
+        invoice.paid = Money::fromText(QString::fromLatin1(c.paid));
+        invoice.balance = Money::fromText(QString::fromLatin1(c.balance));
         Printed printed(buildInvoiceDocument(documentHeader(), invoice));
         const QString text = printed.text();
         for (const char* expected : c.present)
