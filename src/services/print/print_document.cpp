@@ -108,6 +108,7 @@ public:
                               [&](const Table& e) { return placeTable(e, x, y, width); },
                               [&](const Block& e) { return placeBlock(e, x, y, width); },
                               [&](const Row& e) { return placeRow(e, x, y, width); },
+                              [&](const Badge& e) { return placeBadge(e, x, y, width); },
                           },
                           element.kind);
     }
@@ -157,51 +158,116 @@ public:
     }
 
     std::vector<double> columnWidths(const Table& table, double width) const {
+        double fixed = 0;
         double total = 0;
-        for (const TableColumn& column : table.columns) total += std::max(column.weight, 0.0);
+        for (const TableColumn& column : table.columns) {
+            if (column.fixedWidth > 0) fixed += column.fixedWidth;
+            else total += std::max(column.weight, 0.0);
+        }
+        const double shared = std::max(0.0, width - fixed);
         std::vector<double> widths;
-        for (const TableColumn& column : table.columns)
-            widths.push_back(total > 0 ? width * std::max(column.weight, 0.0) / total : 0);
+        for (const TableColumn& column : table.columns) {
+            if (column.fixedWidth > 0) widths.push_back(column.fixedWidth);
+            else widths.push_back(total > 0 ? shared * std::max(column.weight, 0.0) / total : 0);
+        }
         return widths;
     }
 
-    // The height of one row of the table (the titles when cells is null).
-    double tableRowHeight(const Table& table, const std::vector<QString>* cells, const std::vector<double>& widths) const {
-        double height = 0;
-        for (size_t i = 0; i < table.columns.size(); ++i) {
-            const QString text = cells ? (i < cells->size() ? (*cells)[i] : QString()) : table.columns[i].title;
-            const TextStyle& style = cells ? table.cellStyle : table.headerStyle;
-            height = std::max(height, textHeight(text, style, widths[i] - 2 * table.cellPadding));
-        }
-        return height + 2 * table.cellPadding;
+    static double sidePadding(const Table& table) { return table.sidePadding >= 0 ? table.sidePadding : table.cellPadding; }
+
+    // The space above and below the titles (row < 0) or a row.
+    static double verticalPadding(const Table& table, int row) {
+        if (row < 0 && table.headerPadding >= 0) return table.headerPadding;
+        return table.cellPadding;
     }
 
-    double placeTableRow(const Table& table, const std::vector<QString>* cells, const std::vector<double>& widths,
-                         double x, double y) const {
-        const double height = tableRowHeight(table, cells, widths);
+    static QString cellText(const Table& table, int row, size_t column) {
+        if (row < 0) return table.columns[column].title;
+        const std::vector<QString>& cells = table.rows[size_t(row)];
+        return column < cells.size() ? cells[column] : QString();
+    }
+
+    static const std::vector<Text>* notesOf(const Table& table, int row) {
+        if (row < 0 || size_t(row) >= table.firstCellNotes.size()) return nullptr;
+        return &table.firstCellNotes[size_t(row)];
+    }
+
+    // The height of a cell's text and, in the first column, the row's notes under it.
+    double cellHeight(const Table& table, int row, size_t column, double width) const {
+        const TextStyle& style = row < 0 ? table.headerStyle : table.cellStyle;
+        double height = textHeight(cellText(table, row, column), style, width);
+        if (const std::vector<Text>* notes = notesOf(table, row); notes && column == 0)
+            for (const Text& note : *notes) height += textHeight(note.text, note.style, width);
+        return height;
+    }
+
+    // The height of one row of the table (the titles when row is below 0).
+    double tableRowHeight(const Table& table, int row, const std::vector<double>& widths) const {
+        const double side = sidePadding(table);
+        double height = 0;
+        for (size_t i = 0; i < table.columns.size(); ++i)
+            height = std::max(height, cellHeight(table, row, i, widths[i] - 2 * side));
+        return height + 2 * verticalPadding(table, row);
+    }
+
+    double placeTableRow(const Table& table, int row, const std::vector<double>& widths, double x, double y) const {
+        const double height = tableRowHeight(table, row, widths);
+        const double side = sidePadding(table);
+        const double vertical = verticalPadding(table, row);
+        double total = 0;
+        for (double w : widths) total += w;
+        if (painter_) {
+            const QColor fill = row < 0 ? table.headerFill
+                                : table.rowFills.empty() ? QColor()
+                                                         : table.rowFills[size_t(row) % table.rowFills.size()];
+            if (fill.isValid()) painter_->fillRect(QRectF(x, y, total, height), fill);
+        }
         double left = x;
         for (size_t i = 0; i < table.columns.size(); ++i) {
-            const QString text = cells ? (i < cells->size() ? (*cells)[i] : QString()) : table.columns[i].title;
-            const TextStyle& style = cells ? table.cellStyle : table.headerStyle;
-            const QRectF rect(left + table.cellPadding, y + table.cellPadding, widths[i] - 2 * table.cellPadding,
-                              height - 2 * table.cellPadding);
-            paintText(text, style, table.columns[i].align, rect, true);
+            const TextStyle& style = row < 0 ? table.headerStyle : table.cellStyle;
+            const QString text = cellText(table, row, i);
+            const double innerWidth = widths[i] - 2 * side;
+            const double textH = textHeight(text, style, innerWidth);
+            paintText(text, style, table.columns[i].align, QRectF(left + side, y + vertical, innerWidth, textH), true);
+            if (const std::vector<Text>* notes = notesOf(table, row); notes && i == 0) {
+                double top = y + vertical + textH;
+                for (const Text& note : *notes) {
+                    const double noteH = textHeight(note.text, note.style, innerWidth);
+                    paintText(note.text, note.style, note.align, QRectF(left + side, top, innerWidth, noteH), true);
+                    top += noteH;
+                }
+            }
             left += widths[i];
         }
-        if (painter_ && table.ruleThickness > 0) {
-            double total = 0;
-            for (double w : widths) total += w;
+        if (painter_ && table.ruleThickness > 0)
             painter_->fillRect(QRectF(x, y + height - table.ruleThickness, total, table.ruleThickness),
-                               cells ? table.ruleColor : QColor(0, 0, 0));
-        }
+                               row >= 0 ? table.ruleColor : QColor(0, 0, 0));
         return height;
     }
 
     double placeTable(const Table& table, double x, double y, double width) const {
         const std::vector<double> widths = columnWidths(table, width);
-        double height = placeTableRow(table, nullptr, widths, x, y);
-        for (const std::vector<QString>& row : table.rows) height += placeTableRow(table, &row, widths, x, y + height);
+        double height = placeTableRow(table, -1, widths, x, y);
+        for (size_t row = 0; row < table.rows.size(); ++row)
+            height += placeTableRow(table, int(row), widths, x, y + height);
         return height;
+    }
+
+    double placeBadge(const Badge& e, double x, double y, double width) const {
+        const double textW = std::min(textWidth(e.text, e.style), std::max(0.0, width - 2 * e.paddingX));
+        const double boxW = textW + 2 * e.paddingX;
+        const double textH = linePitch(e.style);
+        const double boxH = textH + 2 * e.paddingY;
+        const double left = e.align == Align::Start ? x : e.align == Align::End ? x + width - boxW : x + (width - boxW) / 2;
+        if (painter_) {
+            painter_->save();
+            painter_->setPen(Qt::NoPen);
+            painter_->setBrush(e.fill);
+            painter_->drawRoundedRect(QRectF(left, y, boxW, boxH), e.radius, e.radius);
+            painter_->restore();
+            paintText(e.text, e.style, Align::Start, QRectF(left + e.paddingX, y + e.paddingY, textW + 1, textH), false);
+        }
+        return boxH;
     }
 
     double placeBlock(const Block& block, double x, double y, double width) const {
@@ -269,18 +335,18 @@ private:
 
     void flowTable(const Table& table) {
         const std::vector<double> widths = layout_.columnWidths(table, width_);
-        const double titleHeight = layout_.tableRowHeight(table, nullptr, widths);
-        const double firstRowHeight = table.rows.empty() ? 0 : layout_.tableRowHeight(table, &table.rows.front(), widths);
+        const double titleHeight = layout_.tableRowHeight(table, -1, widths);
+        const double firstRowHeight = table.rows.empty() ? 0 : layout_.tableRowHeight(table, 0, widths);
         makeRoomFor(titleHeight + firstRowHeight);
-        y_ += layout_.placeTableRow(table, nullptr, widths, x_, y_);
-        for (const std::vector<QString>& row : table.rows) {
-            const double height = layout_.tableRowHeight(table, &row, widths);
+        y_ += layout_.placeTableRow(table, -1, widths, x_, y_);
+        for (size_t row = 0; row < table.rows.size(); ++row) {
+            const double height = layout_.tableRowHeight(table, int(row), widths);
             if (y_ + height > bottom_ && y_ > top_ + titleHeight) {
                 writer_.newPage();
                 y_ = top_;
-                y_ += layout_.placeTableRow(table, nullptr, widths, x_, y_);
+                y_ += layout_.placeTableRow(table, -1, widths, x_, y_);
             }
-            y_ += layout_.placeTableRow(table, &row, widths, x_, y_);
+            y_ += layout_.placeTableRow(table, int(row), widths, x_, y_);
         }
     }
 

@@ -64,10 +64,13 @@ struct LabelValue {
 };
 
 // A column of a Table: its share of the table's width and the alignment of its cells.
+// A column with a fixed width (in points, above 0) takes that width, and the
+// shares divide what the fixed columns leave.
 struct TableColumn {
     QString title;
     double weight = 1;
     Align align = Align::Start;
+    double fixedWidth = 0;
 };
 
 // A table whose rows flow onto further pages; the title row is repeated at
@@ -80,6 +83,29 @@ struct Table {
     double cellPadding = 3;
     double ruleThickness = 0.5;
     QColor ruleColor = QColor(189, 189, 189);
+    // Space left and right of each cell's text and above and below the titles;
+    // below 0: cellPadding.
+    double sidePadding = -1;
+    double headerPadding = -1;
+    // The title row's background; an invalid colour paints none.
+    QColor headerFill;
+    // The rows' backgrounds in turn (the first row takes the first colour);
+    // none when empty.
+    std::vector<QColor> rowFills;
+    // Further lines under the first cell of a row, in their own styles:
+    // firstCellNotes[i] belongs to rows[i] (missing: none).
+    std::vector<std::vector<Text>> firstCellNotes;
+};
+
+// A short text on a filled, rounded background, as wide as the text and its padding.
+struct Badge {
+    QString text;
+    TextStyle style;
+    QColor fill;
+    double paddingX = 12;
+    double paddingY = 4;
+    double radius = 4;
+    Align align = Align::Start;
 };
 
 struct Element;
@@ -105,7 +131,7 @@ struct Row {
 
 // One element of a document.
 struct Element {
-    using Kind = std::variant<Text, Gap, Divider, LabelValue, Table, Block, Row>;
+    using Kind = std::variant<Text, Gap, Divider, LabelValue, Table, Block, Row, Badge>;
 
     Element(Text e) : kind(std::move(e)) {}
     Element(Gap e) : kind(e) {}
@@ -114,6 +140,7 @@ struct Element {
     Element(Table e) : kind(std::move(e)) {}
     Element(Block e) : kind(std::move(e)) {}
     Element(Row e) : kind(std::move(e)) {}
+    Element(Badge e) : kind(std::move(e)) {}
 
     Kind kind;
 };
