@@ -1,6 +1,7 @@
 // Sales documents, payments, debtors and customers.
 #include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
+#include "presentation/sales/customers_screen.h"
 #include "services/auth/permission_keys.h"
 
 namespace vx::pages {
@@ -31,7 +32,8 @@ std::vector<PageDefinition> salesPages() {
         {.path = "/debtors", .screen = "DebtorsScreen", .permissionKey = kSalesView, .title = "Sales",
          .parent = "/financials", .build = placeholderPage()},
         {.path = "/customers", .screen = "CustomersScreen", .permissionKey = kSalesView, .title = "Sales",
-         .parent = "/financials", .build = placeholderPage()},
+         .parent = "/financials",
+         .build = [](const PageContext& c) -> QWidget* { return new CustomersScreen(c.container); }},
     };
 }
 
