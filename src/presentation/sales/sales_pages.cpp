@@ -1,6 +1,7 @@
 // Sales documents, payments, debtors and customers.
 #include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
+#include "presentation/sales/customers_screen.h"
 #include "presentation/sales/debtors_screen.h"
 #include "presentation/sales/payment_receipt_screen.h"
 #include "presentation/sales/quotation_detail_screen.h"
@@ -46,7 +47,8 @@ std::vector<PageDefinition> salesPages() {
          .parent = "/financials",
          .build = [](const PageContext& c) -> QWidget* { return new DebtorsScreen(c.container); }},
         {.path = "/customers", .screen = "CustomersScreen", .permissionKey = kSalesView, .title = "Sales",
-         .parent = "/financials", .build = placeholderPage()},
+         .parent = "/financials",
+         .build = [](const PageContext& c) -> QWidget* { return new CustomersScreen(c.container); }},
     };
 }
 

@@ -1,29 +1,15 @@
 #include "services/sales/debtors_export.h"
 
 #include "services/kit/csv_writer.h"
+#include "services/sales/table_export.h"
 
 namespace vx::sales {
 
 namespace {
 
-constexpr double kA4LongSideMm = 297;
-constexpr double kA4ShortSideMm = 210;
-constexpr double kDebtorsMarginMm = 20;
-constexpr double kDebtorsTitleSize = 18;
-constexpr double kDebtorsTitleGap = 12;
-
-// The table's columns: wider for the names, amounts to the right.
-std::vector<print::TableColumn> debtorColumns() {
-    const QStringList headings = debtorExportHeadings();
-    const double weights[] = {2.2, 1.5, 1.5, 1.5, 1.5, 1.2, 1.2, 1.3, 1.2, 1.3};
-    std::vector<print::TableColumn> columns;
-    columns.reserve(headings.size());
-    for (qsizetype i = 0; i < headings.size(); ++i) {
-        columns.push_back(print::TableColumn{
-            .title = headings[i], .weight = weights[i], .align = i >= 7 ? print::Align::End : print::Align::Start});
-    }
-    return columns;
-}
+// Wider for the names, amounts to the right.
+const std::vector<double> kDebtorColumnWeights{2.2, 1.5, 1.5, 1.5, 1.5, 1.2, 1.2, 1.3, 1.2, 1.3};
+constexpr qsizetype kFirstDebtorAmountColumn = 7;
 
 }  // namespace
 
@@ -79,23 +65,15 @@ QString debtorsCsv(const std::vector<DebtorExportRow>& rows) {
 }
 
 print::Document debtorsDocument(const std::vector<DebtorExportRow>& rows) {
-    print::Document document;
-    document.pageSizeMm = QSizeF(kA4LongSideMm, kA4ShortSideMm);
-    document.marginsMm = QMarginsF(kDebtorsMarginMm, kDebtorsMarginMm, kDebtorsMarginMm, kDebtorsMarginMm);
-    document.title = QStringLiteral("Debtors");
-
-    print::Table table{.columns = debtorColumns()};
-    table.rows.reserve(rows.size());
+    std::vector<std::vector<QString>> cells;
+    cells.reserve(rows.size());
     for (const DebtorExportRow& row : rows) {
-        const QStringList cells = debtorExportCells(row);
-        table.rows.emplace_back(cells.begin(), cells.end());
+        const QStringList rowCells = debtorExportCells(row);
+        cells.emplace_back(rowCells.begin(), rowCells.end());
     }
-
-    document.body.emplace_back(print::Text{
-        .text = QStringLiteral("Debtors"), .style = print::TextStyle{.size = kDebtorsTitleSize, .bold = true}});
-    document.body.emplace_back(print::Gap{kDebtorsTitleGap});
-    document.body.emplace_back(std::move(table));
-    return document;
+    return landscapeTableDocument(QStringLiteral("Debtors"),
+                                  exportColumns(debtorExportHeadings(), kDebtorColumnWeights, kFirstDebtorAmountColumn),
+                                  std::move(cells));
 }
 
 }  // namespace vx::sales

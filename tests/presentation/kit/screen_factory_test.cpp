@@ -35,6 +35,7 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
                                     QStringLiteral("QuotationDetailScreen"),
                                     QStringLiteral("DebtorsScreen"),
                                     QStringLiteral("PaymentReceiptScreen"),
+                                    QStringLiteral("CustomersScreen"),
                                     };
     for (const RouteDef& route : appPages().routes()->routes()) {
         SCOPED_TRACE(route.pattern);

@@ -1,0 +1,79 @@
+#include "services/sales/customer_records.h"
+
+#include "core/providers/session_provider.h"
+#include "core/utils/exceptions.h"
+#include "data/local/app_database.h"
+#include "data/local/tables/customers_table.h"
+#include "services/sync/sync_notifier.h"
+
+#include <QCoreApplication>
+
+namespace vx::sales {
+
+namespace {
+
+QString customerRecordsTr(const char* text) { return QCoreApplication::translate("CustomerRecords", text); }
+
+AppSession signedInForCustomers(ProviderContainer& container) {
+    std::optional<AppSession> session = container.read(sessionProvider).value();
+    if (!session) throw Exception(customerRecordsTr("Not logged in. Please log in again."));
+    return *session;
+}
+
+}  // namespace
+
+bool invoiceShowsPaid(const QString& status) { return status == QLatin1String("paid"); }
+
+QString invoicePaymentBadge(const QString& status) {
+    return invoiceShowsPaid(status) ? customerRecordsTr("Paid") : customerRecordsTr("Unpaid");
+}
+
+QCoro::Task<std::vector<db::Invoice>> CustomerRecords::invoicesOf(QString customerId) {
+    std::vector<db::Invoice> found;
+    const std::optional<AppSession> session = container_.read(sessionProvider).value();
+    if (!session) co_return found;
+    db::AppDatabase& database = container_.read(db::dbProvider);
+    const auto invoices = database.invoices();
+    db::Query ofCustomer;
+    ofCustomer.where = invoices.customerId().equals(customerId) &&
+                       invoices.businessId().equals(session->businessId) && invoices.isDeleted().equals(false);
+    ofCustomer.orderBy = {invoices.createdAt().desc()};
+    found = co_await database.select(invoices, ofCustomer);
+    co_return found;
+}
+
+QCoro::Task<void> CustomerRecords::remove(QString customerId, QDateTime now) {
+    ProviderContainer& container = container_;
+    const AppSession session = signedInForCustomers(container);
+    if (!session.isAdmin()) throw Exception(customerRecordsTr(kOnlyAdminDeletesCustomers));
+
+    db::AppDatabase& database = container.read(db::dbProvider);
+    const auto customers = database.customers();
+    const SyncContext context = SyncContext::of(session);
+    const QString notFound = customerRecordsTr(kCustomerNotFound);
+    auto write = [customers, customerId, now, session, context, notFound](db::Executor& ex) {
+        db::Query ofBusiness;
+        ofBusiness.where = customers.id().equals(customerId) && customers.businessId().equals(session.businessId) &&
+                           customers.isDeleted().equals(false);
+        if (!ex.getSingleOrNull(customers, ofBusiness)) throw Exception(notFound);
+
+        db::CustomersCompanion deleted;
+        deleted.isDeleted = true;
+        deleted.updatedAt = now;
+        ex.update(customers, customers.id().equals(customerId), deleted);
+
+        db::CustomersCompanion sent = deleted;
+        sent.id = customerId;
+        sent.businessId = session.businessId;
+        SyncNotifier::queueIn(
+            ex, context, customers, SyncAction::Update,
+            customers.payloadOf(sent, {customers.id(), customers.businessId(), customers.isDeleted(),
+                                       customers.updatedAt()}),
+            customerId);
+    };
+    co_await database.transaction(std::move(write));
+    co_await container.read(syncProvider).announceWrite(
+        QStringLiteral("The synchronisation after a customer's deletion"));
+}
+
+}  // namespace vx::sales
