@@ -1,7 +1,7 @@
 #include "presentation/sales/create_invoice_screen.h"
 
 #include "core/providers/session_provider.h"
-#include "core/router/app_router.h"
+#include "presentation/kit/router/app_pages.h"
 #include "core/utils/formatters.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/app/window_messages.h"

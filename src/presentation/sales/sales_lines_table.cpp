@@ -8,10 +8,8 @@
 #include "presentation/kit/widgets/suggestion_field.h"
 #include "presentation/sales/sales_lines_controller.h"
 
-#include <QDoubleValidator>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -44,8 +42,8 @@ void setTextIfChanged(QLineEdit* field, const QString& text) {
 
 }  // namespace
 
-SalesLineRow::SalesLineRow(ProviderContainer& container, SalesLinesController& lines, int index, QWidget* parent)
-    : QWidget(parent), container_(container), lines_(lines), index_(index) {
+SalesLineRow::SalesLineRow(SalesLinesController& lines, int index, QWidget* parent)
+    : QWidget(parent), lines_(lines), index_(index) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 4, 8, 4);
     layout->setSpacing(6);
@@ -229,7 +227,7 @@ void SalesLinesTable::rebuildRows() {
     }
     rows_.clear();
     for (int i = 0; i < lines_.count(); ++i) {
-        auto* r = new SalesLineRow(container_, lines_, i, this);
+        auto* r = new SalesLineRow(lines_, i, this);
         rowsLayout_->addWidget(r);
         rows_.push_back(r);
     }

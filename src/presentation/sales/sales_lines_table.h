@@ -29,7 +29,7 @@ class SuggestionField;
 class SalesLineRow : public QWidget {
     Q_OBJECT
 public:
-    SalesLineRow(ProviderContainer& container, SalesLinesController& lines, int index, QWidget* parent = nullptr);
+    SalesLineRow(SalesLinesController& lines, int index, QWidget* parent = nullptr);
 
     // Shows the line's values; a field is written only when its text differs.
     void refresh();
@@ -44,7 +44,6 @@ public:
     QToolButton* removeButton() const { return remove_; }
 
 private:
-    ProviderContainer& container_;
     SalesLinesController& lines_;
     int index_;
     SuggestionField* product_ = nullptr;

@@ -4,13 +4,14 @@
 #include "presentation/sales/invoice_form_controller.h"
 
 #include "core/providers/session_provider.h"
-#include "core/router/app_router.h"
+#include "presentation/kit/router/app_pages.h"
 #include "core/utils/exceptions.h"
 #include "core/utils/formatters.h"
 #include "data/local/tables/customers_table.h"
 #include "data/local/tables/invoices_table.h"
 #include "data/local/tables/products_table.h"
 #include "presentation/kit/app/window_messages.h"
+#include "presentation/kit/widgets/message_bar.h"
 #include "presentation/kit/widgets/suggestion_field.h"
 #include "presentation/sales/sales_lines_table.h"
 
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -254,8 +256,10 @@ TEST_F(InvoiceScreenTest, TheScreenEditsAndSavesThroughItsControls) {
     screen->amountPaidField()->setText(QStringLiteral("2,000"));
     emit screen->amountPaidField()->textEdited(QStringLiteral("2,000"));
     EXPECT_EQ(screen->balanceLabel()->text(), QStringLiteral("KES 0"));
+    QCoreApplication::processEvents();
     test::saveScreenshot(*screen, QStringLiteral("create_invoice_wide"));
     screen->resize(400, 900);
+    QCoreApplication::processEvents();
     test::saveScreenshot(*screen, QStringLiteral("create_invoice_narrow"));
 
     runTask(screen->save());
@@ -271,9 +275,9 @@ TEST_F(InvoiceScreenTest, TheScreenEditsAndSavesThroughItsControls) {
 TEST_F(InvoiceScreenTest, AFailedSaveShowsItsMessageAndKeepsTheForm) {
     auto screen = show(800);
     runTask(screen->save());
-    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const auto& m) {
-        return m.first == MessageKind::error && m.second.contains(QStringLiteral("Select a customer"));
-    }));
+    MessageBar* bar = MessageBar::find(screen.get());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->text().contains(QStringLiteral("Select a customer"))) << bar->text().toStdString();
     EXPECT_TRUE(screen->saveButton()->isEnabled());
     EXPECT_TRUE(invoices().empty());
 }
