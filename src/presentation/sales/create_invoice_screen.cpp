@@ -209,7 +209,7 @@ CreateInvoiceScreen::CreateInvoiceScreen(ProviderContainer& container, QWidget* 
     connect(amountPaid_, &QLineEdit::textEdited, this, [this](const QString& t) { controller_->setAmountPaidText(t); });
     connect(method_, &QComboBox::currentTextChanged, this, [this](const QString& m) { controller_->setPaymentMethod(m); });
 
-    save_ = new QPushButton(tr("Save & Print Invoice"), body);
+    save_ = new QPushButton(tr("Save && Print Invoice"), body);
     save_->setObjectName(QStringLiteral("saveInvoice"));
     save_->setAccessibleName(tr("Save & Print Invoice"));
     save_->setProperty("variant", QStringLiteral("primary"));
@@ -251,7 +251,7 @@ void CreateInvoiceScreen::showForm() {
     dueDate_->setText(controller_->dueDate().toString(kFormDateFormat));
     const bool saving = controller_->saving();
     save_->setEnabled(!saving);
-    save_->setText(saving ? tr("Saving…") : tr("Save & Print Invoice"));
+    save_->setText(saving ? tr("Saving…") : tr("Save && Print Invoice"));
     if (method_->currentText() != controller_->paymentMethod()) method_->setCurrentText(controller_->paymentMethod());
     showTotals();
 }

@@ -223,6 +223,7 @@ SalesLinesTable::SalesLinesTable(ProviderContainer& container, SalesLinesControl
 void SalesLinesTable::rebuildRows() {
     for (SalesLineRow* r : rows_) {
         rowsLayout_->removeWidget(r);
+        r->hide();
         r->deleteLater();
     }
     rows_.clear();
