@@ -1,6 +1,7 @@
 // Sales documents, payments, debtors and customers.
 #include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
+#include "presentation/sales/create_invoice_screen.h"
 #include "presentation/sales/customers_screen.h"
 #include "presentation/sales/debtors_screen.h"
 #include "presentation/sales/payment_receipt_screen.h"
@@ -20,7 +21,8 @@ std::vector<PageDefinition> salesPages() {
         {.path = "/invoices/list", .screen = "InvoicesScreen", .permissionKey = kSalesView, .title = "Sales",
          .parent = "/debtors", .backLabel = "Debtors", .build = placeholderPage()},
         {.path = "/invoices/new", .screen = "CreateInvoiceScreen", .permissionKey = kSalesCreate, .title = "Sales",
-         .parent = "/invoices", .backLabel = "Invoices", .build = placeholderPage()},
+         .parent = "/invoices", .backLabel = "Invoices",
+         .build = [](const PageContext& c) -> QWidget* { return new CreateInvoiceScreen(c.container); }},
         {.path = "/invoices/:id", .screen = "InvoiceDetailScreen", .permissionKey = kSalesView, .title = "Sales",
          .parent = "/debtors", .args = {fromPath("invoiceId", "id")}, .build = placeholderPage()},
         {.path = "/receipts", .screen = "PaymentReceiptScreen", .permissionKey = kSalesCreate, .title = "Sales",

@@ -36,6 +36,7 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
                                     QStringLiteral("DebtorsScreen"),
                                     QStringLiteral("PaymentReceiptScreen"),
                                     QStringLiteral("CustomersScreen"),
+                                    QStringLiteral("CreateInvoiceScreen"),
                                     };
     for (const RouteDef& route : appPages().routes()->routes()) {
         SCOPED_TRACE(route.pattern);

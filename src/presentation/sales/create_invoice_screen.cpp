@@ -1,0 +1,294 @@
+#include "presentation/sales/create_invoice_screen.h"
+
+#include "core/providers/session_provider.h"
+#include "presentation/kit/router/app_pages.h"
+#include "core/utils/formatters.h"
+#include "presentation/kit/app/screen_task.h"
+#include "presentation/kit/app/window_messages.h"
+#include "presentation/kit/theme/app_theme.h"
+#include "presentation/kit/widgets/app_icons.h"
+#include "presentation/kit/widgets/date_picker.h"
+#include "presentation/kit/widgets/keyboard.h"
+#include "presentation/kit/widgets/page_scroll_area.h"
+#include "presentation/kit/widgets/suggestion_field.h"
+#include "presentation/sales/add_customer_dialog.h"
+#include "presentation/sales/invoice_form_controller.h"
+#include "presentation/sales/sales_lines_table.h"
+#include "presentation/sync/sync_button.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vx {
+namespace {
+
+constexpr int kMoneyFieldWidth = 120;
+constexpr int kMethodWidth = 160;
+constexpr int kMaxCustomerOptions = 50;
+const QString kFormDateFormat = QStringLiteral("MM/dd/yyyy");
+
+QFrame* invoiceCard(const QString& name, QWidget* parent) {
+    auto* card = new QFrame(parent);
+    card->setObjectName(name);
+    card->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid #e0e0e0; border-radius: 10px; }")
+                            .arg(name));
+    return card;
+}
+
+}  // namespace
+
+CreateInvoiceScreen::CreateInvoiceScreen(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
+    setObjectName(QStringLiteral("createInvoiceScreen"));
+    controller_ = new InvoiceFormController(container, this);
+    currencyCode_ = Fmt::of(container).currency().code;
+    const std::optional<AppSession> session = container.read(sessionProvider).value();
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // The bar: the synchronisation button and the two dates.
+    auto* bar = new QWidget(this);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(16, 8, 16, 8);
+    barRow->addWidget(themedLabel(tr("New Invoice"), "titleMedium", bar));
+    barRow->addStretch(1);
+    barRow->addWidget(new SyncIconButton(container, bar));
+    auto* dates = new QGridLayout();
+    dates->setHorizontalSpacing(8);
+    dates->setVerticalSpacing(0);
+    auto dateButton = [bar](const QString& name, const QString& accessible) {
+        auto* button = new QToolButton(bar);
+        button->setObjectName(name);
+        button->setAccessibleName(accessible);
+        button->setAutoRaise(true);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        return button;
+    };
+    issueDate_ = dateButton(QStringLiteral("issueDate"), tr("Issue date"));
+    dueDate_ = dateButton(QStringLiteral("dueDate"), tr("Due date"));
+    dates->addWidget(themedLabel(tr("Date"), "muted", bar), 0, 0, Qt::AlignRight);
+    dates->addWidget(issueDate_, 0, 1, Qt::AlignRight);
+    dates->addWidget(themedLabel(tr("Due"), "muted", bar), 1, 0, Qt::AlignRight);
+    dates->addWidget(dueDate_, 1, 1, Qt::AlignRight);
+    barRow->addLayout(dates);
+    connect(issueDate_, &QToolButton::clicked, this, &CreateInvoiceScreen::pickIssueDate);
+    connect(dueDate_, &QToolButton::clicked, this, &CreateInvoiceScreen::pickDueDate);
+    outer->addWidget(bar);
+
+    auto* scroll = new PageScrollArea(this);
+    auto* body = new QWidget(scroll);
+    auto* form = new QVBoxLayout(body);
+    form->setContentsMargins(16, 16, 16, 16);
+    form->setSpacing(12);
+
+    if (session) {
+        QFrame* user = invoiceCard(QStringLiteral("invoiceUserCard"), body);
+        auto* userColumn = new QVBoxLayout(user);
+        userColumn->setContentsMargins(16, 16, 16, 16);
+        userColumn->addWidget(themedLabel(session->name.toUpper(), "titleLarge", user));
+        userColumn->addWidget(themedLabel(session->email, "muted", user));
+        form->addWidget(user);
+    }
+
+    auto* toRow = new QHBoxLayout();
+    toRow->addWidget(themedLabel(tr("To:"), "body", body));
+    toRow->addStretch(1);
+    toRow->addWidget(themedLabel(tr("Invoice No: Will be generated after save"), "muted", body));
+    form->addLayout(toRow);
+
+    // The customer.
+    auto* customerRow = new QHBoxLayout();
+    customer_ = new SuggestionField(body);
+    customer_->setObjectName(QStringLiteral("invoiceCustomer"));
+    customer_->setPlaceholderText(tr("Select a customer"));
+    customer_->lineEdit()->setAccessibleName(tr("Customer"));
+    customer_->setMaxOptions(kMaxCustomerOptions);
+    customer_->setPopupMaximumSize(QSize(480, 200));
+    InvoiceFormController* c = controller_;
+    customer_->setFilter([c](const QString& text, int limit) { return c->matchingCustomers(text, limit); });
+    customer_->setDescribe([c](int entry, int role) -> QVariant {
+        const db::Customer& customer = c->customers().at(static_cast<std::size_t>(entry));
+        if (role == Qt::DisplayRole) return customer.name;
+        if (role == Qt::ToolTipRole && customer.phone) return *customer.phone;
+        return {};
+    });
+    connect(customer_, &SuggestionField::textEdited, this,
+            [this](const QString& text) { controller_->setCustomerText(text); });
+    connect(customer_, &SuggestionField::chosen, this, [this](int entry) { controller_->selectCustomer(entry); });
+    customerRow->addWidget(customer_, 1);
+    createCustomer_ = new QPushButton(tr("+ Create Customer"), body);
+    createCustomer_->setObjectName(QStringLiteral("createCustomer"));
+    createCustomer_->setAccessibleName(tr("Create Customer"));
+    createCustomer_->setFlat(true);
+    connect(createCustomer_, &QPushButton::clicked, this, [this] {
+        QPointer<CreateInvoiceScreen> self(this);
+        auto* dialog = new AddCustomerDialog(
+            container_,
+            [self](const db::Customer& created) {
+                if (!self) return;
+                self->controller_->addCustomer(created);
+                self->customer_->setText(created.name);
+                self->customer_->hidePopup();
+            },
+            this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    });
+    customerRow->addWidget(createCustomer_, 0, Qt::AlignTop);
+    form->addLayout(customerRow);
+
+    // The lines.
+    lines_ = new SalesLinesTable(container, controller_->lines(), currencyCode_, body);
+    form->addWidget(lines_);
+
+    // The totals.
+    QFrame* totals = invoiceCard(QStringLiteral("invoiceTotalsCard"), body);
+    auto* grid = new QGridLayout(totals);
+    grid->setContentsMargins(16, 16, 16, 16);
+    grid->setColumnStretch(1, 1);
+    auto valueLabel = [totals](const QString& name) {
+        QLabel* label = themedLabel(QString(), "titleSmall", totals);
+        label->setObjectName(name);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return label;
+    };
+    auto moneyField = [totals, this](const QString& name, const QString& accessible) {
+        auto* field = new QLineEdit(totals);
+        field->setObjectName(name);
+        field->setAccessibleName(accessible);
+        field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        field->setFixedWidth(kMoneyFieldWidth);
+        field->setText(QStringLiteral("0"));
+        field->setToolTip(currencyCode_);
+        return field;
+    };
+    int row = 0;
+    auto caption = [totals](const QString& text) { return themedLabel(text, "muted", totals); };
+    auto divider = [totals] {
+        auto* line = new QFrame(totals);
+        line->setFrameShape(QFrame::HLine);
+        line->setStyleSheet(QStringLiteral("color: #e0e0e0;"));
+        return line;
+    };
+    subtotal_ = valueLabel(QStringLiteral("invoiceSubtotal"));
+    grid->addWidget(caption(tr("Subtotal:")), row, 0);
+    grid->addWidget(subtotal_, row++, 1);
+    discount_ = moneyField(QStringLiteral("invoiceDiscount"), tr("Discount (%1)").arg(currencyCode_));
+    grid->addWidget(caption(tr("Discount (%1):").arg(currencyCode_)), row, 0);
+    grid->addWidget(discount_, row++, 1, Qt::AlignRight);
+    grid->addWidget(divider(), row++, 0, 1, 2);
+    total_ = valueLabel(QStringLiteral("invoiceTotal"));
+    grid->addWidget(caption(tr("Total:")), row, 0);
+    grid->addWidget(total_, row++, 1);
+    amountPaid_ = moneyField(QStringLiteral("invoiceAmountPaid"), tr("Amount paid (%1)").arg(currencyCode_));
+    grid->addWidget(caption(tr("Amount Paid (%1):").arg(currencyCode_)), row, 0);
+    grid->addWidget(amountPaid_, row++, 1, Qt::AlignRight);
+    method_ = new QComboBox(totals);
+    method_->setObjectName(QStringLiteral("invoicePaymentMethod"));
+    method_->setAccessibleName(tr("Payment method"));
+    method_->addItems(InvoiceFormController::paymentMethods());
+    method_->setFixedWidth(kMethodWidth);
+    grid->addWidget(caption(tr("Payment Method:")), row, 0);
+    grid->addWidget(method_, row++, 1, Qt::AlignRight);
+    grid->addWidget(divider(), row++, 0, 1, 2);
+    balance_ = valueLabel(QStringLiteral("invoiceBalance"));
+    grid->addWidget(caption(tr("Balance:")), row, 0);
+    grid->addWidget(balance_, row++, 1);
+    form->addWidget(totals);
+    connect(discount_, &QLineEdit::textEdited, this, [this](const QString& t) { controller_->setDiscountText(t); });
+    connect(amountPaid_, &QLineEdit::textEdited, this, [this](const QString& t) { controller_->setAmountPaidText(t); });
+    connect(method_, &QComboBox::currentTextChanged, this, [this](const QString& m) { controller_->setPaymentMethod(m); });
+
+    save_ = new QPushButton(tr("Save && Print Invoice"), body);
+    save_->setObjectName(QStringLiteral("saveInvoice"));
+    save_->setAccessibleName(tr("Save & Print Invoice"));
+    save_->setProperty("variant", QStringLiteral("primary"));
+    save_->setMinimumHeight(48);
+    connect(save_, &QPushButton::clicked, this, [this] { save(); });
+    form->addWidget(save_);
+    form->addStretch(1);
+
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+
+    submitOnEnter(totals, [this] {
+        if (save_->isEnabled()) save();
+    });
+
+    connect(controller_, &InvoiceFormController::formChanged, this, &CreateInvoiceScreen::showForm);
+    connect(controller_, &InvoiceFormController::customersChanged, customer_, &SuggestionField::refresh);
+    connect(controller_, &InvoiceFormController::savingChanged, this, &CreateInvoiceScreen::showForm);
+    connect(lines_, &SalesLinesTable::linesEdited, this, &CreateInvoiceScreen::showTotals);
+    showForm();
+
+    QPointer<CreateInvoiceScreen> self(this);
+    QPointer<InvoiceFormController> loader(controller_);
+    runScreenTask(this, [self, loader](ScreenScope&) -> QCoro::Task<void> {
+        if (!loader) co_return;
+        try {
+            co_await loader->load();
+        } catch (...) {
+            // A failed read leaves its list empty; the form stays usable.
+        }
+        if (self) self->loaded_ = true;
+    });
+}
+
+CreateInvoiceScreen::~CreateInvoiceScreen() = default;
+
+void CreateInvoiceScreen::showForm() {
+    issueDate_->setText(controller_->issueDate().toString(kFormDateFormat));
+    dueDate_->setText(controller_->dueDate().toString(kFormDateFormat));
+    const bool saving = controller_->saving();
+    save_->setEnabled(!saving);
+    save_->setText(saving ? tr("Saving…") : tr("Save && Print Invoice"));
+    if (method_->currentText() != controller_->paymentMethod()) method_->setCurrentText(controller_->paymentMethod());
+    showTotals();
+}
+
+void CreateInvoiceScreen::showTotals() {
+    auto amount = [this](Money value) { return currencyCode_ + QLatin1Char(' ') + Fmt::num(value.toReal()); };
+    subtotal_->setText(amount(controller_->subtotal()));
+    total_->setText(amount(controller_->total()));
+    const Money balance = controller_->balance();
+    balance_->setText(amount(balance));
+    balance_->setProperty("owing", balance > Money());
+    balance_->setStyleSheet(balance > Money() ? QStringLiteral("color: #d32f2f;") : QStringLiteral("color: #2e7d32;"));
+}
+
+void CreateInvoiceScreen::pickIssueDate() {
+    const std::optional<QDate> day = pickDate(this, controller_->issueDate().date(), controller_->firstIssueDay(),
+                                              controller_->lastIssueDay());
+    if (day) controller_->pickIssueDay(*day);
+}
+
+void CreateInvoiceScreen::pickDueDate() {
+    const std::optional<QDate> day =
+        pickDate(this, controller_->dueDate().date(), controller_->firstDueDay(), controller_->lastDueDay());
+    if (day) controller_->pickDueDay(*day);
+}
+
+QCoro::Task<void> CreateInvoiceScreen::save() {
+    if (controller_->saving()) co_return;
+    QPointer<InvoiceFormController> c(controller_);
+    ProviderContainer& container = container_;
+    co_await runScreenTask(this, [c, &container](ScreenScope& scope) -> QCoro::Task<void> {
+        if (!c) co_return;
+        const sales::SavedInvoice saved = co_await scope.step(c->save());
+        container.read(windowMessagesProvider)
+            .show(MessageKind::success, QObject::tr("Invoice %1 created").arg(saved.invoiceNumber));
+        container.read(appRouterProvider).go(QStringLiteral("/invoices/list"));
+    });
+}
+
+}  // namespace vx

@@ -1,0 +1,73 @@
+#pragma once
+
+// The invoice form: the dates, the customer, the lines, the discount, the
+// amount paid with its method and the totals; "Save & Print Invoice" saves
+// through the controller and then moves to the invoice list.
+
+#include <QCoroTask>
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace vx {
+
+class InvoiceFormController;
+class ProviderContainer;
+class SalesLinesTable;
+class SuggestionField;
+
+class CreateInvoiceScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit CreateInvoiceScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    ~CreateInvoiceScreen() override;
+
+    InvoiceFormController& controller() const { return *controller_; }
+    // The customers and products read when the screen was made have arrived.
+    bool loaded() const { return loaded_; }
+
+    QToolButton* issueDateButton() const { return issueDate_; }
+    QToolButton* dueDateButton() const { return dueDate_; }
+    SuggestionField* customerField() const { return customer_; }
+    QPushButton* createCustomerButton() const { return createCustomer_; }
+    SalesLinesTable* linesTable() const { return lines_; }
+    QLabel* subtotalLabel() const { return subtotal_; }
+    QLineEdit* discountField() const { return discount_; }
+    QLabel* totalLabel() const { return total_; }
+    QLineEdit* amountPaidField() const { return amountPaid_; }
+    QComboBox* paymentMethodBox() const { return method_; }
+    QLabel* balanceLabel() const { return balance_; }
+    QPushButton* saveButton() const { return save_; }
+
+    // "Save & Print Invoice": saves, confirms and moves to the invoice list.
+    QCoro::Task<void> save();
+
+private:
+    void showForm();
+    void showTotals();
+    void pickIssueDate();
+    void pickDueDate();
+
+    ProviderContainer& container_;
+    InvoiceFormController* controller_ = nullptr;
+    QToolButton* issueDate_ = nullptr;
+    QToolButton* dueDate_ = nullptr;
+    SuggestionField* customer_ = nullptr;
+    QPushButton* createCustomer_ = nullptr;
+    SalesLinesTable* lines_ = nullptr;
+    QLabel* subtotal_ = nullptr;
+    QLineEdit* discount_ = nullptr;
+    QLabel* total_ = nullptr;
+    QLineEdit* amountPaid_ = nullptr;
+    QComboBox* method_ = nullptr;
+    QLabel* balance_ = nullptr;
+    QPushButton* save_ = nullptr;
+    QString currencyCode_;
+    bool loaded_ = false;
+};
+
+}  // namespace vx

@@ -1,0 +1,165 @@
+#include "presentation/sales/invoice_form_controller.h"
+
+#include "core/platform/clock.h"
+#include "core/providers/session_provider.h"
+#include "data/local/app_database.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace vx {
+namespace {
+
+constexpr qint64 kIssueRangeDays = 365;
+constexpr qint64 kDueRangeDays = 3650;
+
+}  // namespace
+
+const QStringList& InvoiceFormController::paymentMethods() {
+    static const QStringList methods = {QStringLiteral("Cash"), QStringLiteral("Mobile Money"), QStringLiteral("Bank"),
+                                        QStringLiteral("Cheque")};
+    return methods;
+}
+
+InvoiceFormController::InvoiceFormController(ProviderContainer& container, QObject* parent)
+    : QObject(parent), container_(container), lines_(container, SalesLinePolicy::invoice()) {
+    issueDate_ = container.read(clockProvider).now();
+    dueDate_ = issueDate_.addSecs(kDefaultTermSecs);
+}
+
+QCoro::Task<void> InvoiceFormController::load() {
+    const std::optional<AppSession> session = container_.read(sessionProvider).value();
+    if (!session) co_return;
+    const db::CustomersTable table;
+    db::Query query;
+    query.where = table.businessId().equals(session->businessId) && table.isDeleted().equals(false);
+    query.orderBy = {table.name().asc()};
+    QPointer<InvoiceFormController> self(this);
+    std::vector<db::Customer> rows = co_await container_.read(db::dbProvider).select(table, query);
+    if (!self) co_return;
+    customers_ = std::move(rows);
+    emit customersChanged();
+    co_await lines_.loadProducts();
+}
+
+QDate InvoiceFormController::lastIssueDay() const {
+    return container_.read(clockProvider).now().addDays(kIssueRangeDays).date();
+}
+
+QDate InvoiceFormController::lastDueDay() const {
+    return container_.read(clockProvider).now().addDays(kDueRangeDays).date();
+}
+
+void InvoiceFormController::pickIssueDay(const QDate& day) {
+    const qint64 term = issueDate_.secsTo(dueDate_);
+    issueDate_ = QDateTime(day, QTime(0, 0));
+    dueDate_ = issueDate_.addSecs(term);
+    emit formChanged();
+}
+
+void InvoiceFormController::pickDueDay(const QDate& day) {
+    dueDate_ = QDateTime(day, QTime(0, 0));
+    emit formChanged();
+}
+
+void InvoiceFormController::setCustomerText(const QString& text) {
+    if (!customerId_) return;
+    const auto selected = std::find_if(customers_.begin(), customers_.end(),
+                                       [this](const db::Customer& c) { return c.id == *customerId_; });
+    if (selected == customers_.end() || selected->name != text) {
+        customerId_.reset();
+        emit formChanged();
+    }
+}
+
+std::vector<int> InvoiceFormController::matchingCustomers(const QString& text, int limit) const {
+    const QString needle = text.toLower();
+    std::vector<int> found;
+    for (int i = 0; i < static_cast<int>(customers_.size()) && static_cast<int>(found.size()) < limit; ++i) {
+        if (customers_[static_cast<std::size_t>(i)].name.toLower().contains(needle)) found.push_back(i);
+    }
+    return found;
+}
+
+void InvoiceFormController::selectCustomer(int index) {
+    customerId_ = customers_.at(static_cast<std::size_t>(index)).id;
+    emit formChanged();
+}
+
+void InvoiceFormController::addCustomer(const db::Customer& customer) {
+    customers_.push_back(customer);
+    customerId_ = customer.id;
+    emit customersChanged();
+    emit formChanged();
+}
+
+void InvoiceFormController::setDiscountText(const QString& text) {
+    discountText_ = text;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    discount_ = ok ? value : 0.0;
+    emit formChanged();
+}
+
+void InvoiceFormController::setAmountPaidText(const QString& text) {
+    amountPaidText_ = text;
+    static const QRegularExpression notMoney(QStringLiteral("[^0-9.\\-]"));
+    QString kept = text;
+    kept.remove(notMoney);
+    bool ok = false;
+    const double value = kept.toDouble(&ok);
+    amountPaid_ = ok ? value : 0.0;
+    emit formChanged();
+}
+
+void InvoiceFormController::setPaymentMethod(const QString& method) {
+    paymentMethod_ = method;
+    emit formChanged();
+}
+
+Money InvoiceFormController::total() const { return std::max(subtotal() - Money::fromReal(discount_), Money()); }
+
+Money InvoiceFormController::balance() const { return std::max(total() - Money::fromReal(amountPaid_), Money()); }
+
+sales::InvoiceRequest InvoiceFormController::request() const {
+    sales::InvoiceRequest request;
+    request.customerId = customerId_;
+    request.issueDate = issueDate_.date();
+    request.dueDate = dueDate_.date();
+    request.paymentMethod = paymentMethod_;
+    request.discount = discount_;
+    request.amountPaid = amountPaid_;
+    request.lines = lines_.invoiceLines();
+    return request;
+}
+
+QCoro::Task<sales::SavedInvoice> InvoiceFormController::save() {
+    sales::InvoiceRequest wanted = request();
+    wanted.now = container_.read(clockProvider).now();
+    setSaving(true);
+    sales::InvoiceService service(container_);
+    QPointer<InvoiceFormController> self(this);
+    sales::SavedInvoice saved;
+    try {
+        saved = co_await service.save(std::move(wanted));
+    } catch (...) {
+        if (self) setSaving(false);
+        throw;
+    }
+    if (!self) co_return saved;
+    setSaving(false);
+    emit invoiceSaved(saved);
+    co_return saved;
+}
+
+void InvoiceFormController::setSaving(bool saving) {
+    if (saving_ == saving) return;
+    saving_ = saving;
+    emit savingChanged(saving);
+}
+
+}  // namespace vx

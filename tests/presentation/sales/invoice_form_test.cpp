@@ -1,0 +1,286 @@
+// The invoice form: its controller without clicking, then the screen
+// offscreen, over a real database file and the real invoice save.
+#include "presentation/sales/create_invoice_screen.h"
+#include "presentation/sales/invoice_form_controller.h"
+
+#include "core/providers/session_provider.h"
+#include "presentation/kit/router/app_pages.h"
+#include "core/utils/exceptions.h"
+#include "core/utils/formatters.h"
+#include "data/local/tables/customers_table.h"
+#include "data/local/tables/invoices_table.h"
+#include "data/local/tables/products_table.h"
+#include "presentation/kit/app/window_messages.h"
+#include "presentation/kit/widgets/message_bar.h"
+#include "presentation/kit/widgets/suggestion_field.h"
+#include "presentation/sales/sales_lines_table.h"
+
+#include "app_test.h"
+#include "manual_clock.h"
+#include "sales_lines_support.h"
+#include "session_builder.h"
+#include "widget_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+
+#include <vector>
+
+namespace vx {
+namespace {
+
+using test::runTask;
+using test::waitUntil;
+
+class InvoiceFormTest : public test::AppContainerTest {
+protected:
+    void SetUp() override {
+        AppContainerTest::SetUp();
+        storeTokens();
+        waitForSessionLoaded();
+        clock->setNow(QDateTime(QDate(2026, 3, 10), QTime(10, 30)));
+        runTask(container.read(sessionNotifierProvider).save(test::anAdmin()));
+        QObject::connect(&container.read(windowMessagesProvider), &WindowMessages::messageShown, &context,
+                         [this](MessageKind kind, const QString& text, int) { messages.push_back({kind, text}); });
+    }
+
+    void storeCustomer(const QString& id, const QString& name, bool deleted = false) {
+        db::CustomersCompanion o;
+        o.isDeleted = deleted;
+        runTask(db->insert(db->customers(), db::CustomersCompanion::insert(id, QStringLiteral("b1"), name, o)));
+    }
+    std::unique_ptr<InvoiceFormController> open() {
+        auto form = std::make_unique<InvoiceFormController>(container);
+        runTask(form->load());
+        return form;
+    }
+    qint64 stockOf(const QString& id) {
+        db::Query q;
+        q.where = db->products().id().equals(id);
+        return runTask(db->getSingle(db->products(), q)).quantity;
+    }
+    std::vector<db::Invoice> invoices() { return runTask(db->select(db->invoices())); }
+
+    QObject context;
+    std::vector<std::pair<MessageKind, QString>> messages;
+};
+
+TEST_F(InvoiceFormTest, DatesKeepTheirTermWhenTheIssueDateMoves) {
+    InvoiceFormController form(container);
+    EXPECT_EQ(form.issueDate(), QDateTime(QDate(2026, 3, 10), QTime(10, 30)));
+    EXPECT_EQ(form.dueDate(), QDateTime(QDate(2026, 4, 9), QTime(10, 30)));
+    EXPECT_EQ(form.firstIssueDay(), QDate(2020, 1, 1));
+    EXPECT_EQ(form.lastIssueDay(), QDate(2027, 3, 10));
+    EXPECT_EQ(form.lastDueDay(), QDate(2036, 3, 7));
+
+    form.pickIssueDay(QDate(2026, 5, 1));
+    EXPECT_EQ(form.issueDate(), QDateTime(QDate(2026, 5, 1), QTime(0, 0)));
+    EXPECT_EQ(form.dueDate().date(), QDate(2026, 5, 31));
+    EXPECT_EQ(form.firstDueDay(), QDate(2026, 5, 1));
+
+    form.pickDueDay(QDate(2026, 6, 15));
+    EXPECT_EQ(form.dueDate(), QDateTime(QDate(2026, 6, 15), QTime(0, 0)));
+    EXPECT_EQ(form.issueDate().date(), QDate(2026, 5, 1));
+}
+
+TEST_F(InvoiceFormTest, TheCustomerIsChosenFromTheListAndTypingAwayClearsIt) {
+    storeCustomer("c2", "Zed Stores");
+    storeCustomer("c1", "Acme Ltd");
+    storeCustomer("c3", "Gone", true);
+    auto form = open();
+    ASSERT_EQ(form->customers().size(), 2u);
+    EXPECT_EQ(form->customers()[0].name, QStringLiteral("Acme Ltd"));
+    EXPECT_EQ(form->matchingCustomers(QStringLiteral("STORE"), 10), std::vector<int>{1});
+    EXPECT_EQ(form->matchingCustomers(QString(), 10), (std::vector<int>{0, 1}));
+
+    form->selectCustomer(0);
+    EXPECT_EQ(form->customerId(), std::optional<QString>("c1"));
+    form->setCustomerText(QStringLiteral("Acme Ltd"));
+    EXPECT_EQ(form->customerId(), std::optional<QString>("c1"));
+    form->setCustomerText(QStringLiteral("Acme Ltdx"));
+    EXPECT_FALSE(form->customerId());
+    form->setCustomerText(QStringLiteral("Acme Ltd"));  // typing the name back does not select
+    EXPECT_FALSE(form->customerId());
+
+    db::Customer created;
+    created.id = QStringLiteral("c9");
+    created.businessId = QStringLiteral("b1");
+    created.name = QStringLiteral("New Buyer");
+    form->addCustomer(created);
+    EXPECT_EQ(form->customerId(), std::optional<QString>("c9"));
+    EXPECT_EQ(form->matchingCustomers(QStringLiteral("buyer"), 10), std::vector<int>{2});
+}
+
+TEST_F(InvoiceFormTest, MoneyFieldsAndTotals) {
+    struct Case {
+        const char* name;
+        QString discount;
+        QString paid;
+        double discountValue;
+        double paidValue;
+        Money total;
+        Money balance;
+    };
+    // The lines come to 300.
+    const std::vector<Case> cases = {
+        {"nothing off, nothing paid", "0", "0", 0, 0, Money::fromWhole(300), Money::fromWhole(300)},
+        {"a grouped discount is no number; a grouped payment is", "1,000", "1,000", 0, 1000, Money::fromWhole(300),
+         Money()},
+        {"a discount above the subtotal", "500", "0", 500, 0, Money(), Money()},
+        {"a negative payment raises the balance", "100", "-50", 100, -50, Money::fromWhole(200),
+         Money::fromWhole(250)},
+        {"text that is no number", "abc", "UGX 120", 0, 120, Money::fromWhole(300), Money::fromWhole(180)},
+    };
+    InvoiceFormController form(container);
+    runTask(form.lines().setPriceText(0, QStringLiteral("300")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.setDiscountText(c.discount);
+        form.setAmountPaidText(c.paid);
+        EXPECT_DOUBLE_EQ(form.discount(), c.discountValue);
+        EXPECT_DOUBLE_EQ(form.amountPaid(), c.paidValue);
+        EXPECT_EQ(form.subtotal(), Money::fromWhole(300));
+        EXPECT_EQ(form.total(), c.total);
+        EXPECT_EQ(form.balance(), c.balance);
+    }
+    EXPECT_EQ(form.paymentMethod(), QStringLiteral("Cash"));
+    form.setPaymentMethod(QStringLiteral("Bank"));
+    EXPECT_EQ(form.request().paymentMethod, QStringLiteral("Bank"));
+}
+
+TEST_F(InvoiceFormTest, SavingStoresTheInvoiceAndHandsItOver) {
+    storeCustomer("c1", "Acme Ltd");
+    test::storeLineProduct(*db, {.id = "p1", .name = "Apple", .stock = 10, .basePrice = 100});
+    auto form = open();
+    QStringList handedOver;
+    QObject::connect(form.get(), &InvoiceFormController::invoiceSaved, &context,
+                     [&](const sales::SavedInvoice& invoice) { handedOver << invoice.invoiceNumber; });
+    QSignalSpy saving(form.get(), &InvoiceFormController::savingChanged);
+
+    // Refusals keep the form and clear the busy flag.
+    EXPECT_THROW(runTask(form->save()), Exception);
+    EXPECT_FALSE(form->saving());
+    form->selectCustomer(0);
+    runTask(form->lines().pickProduct(0, 0));
+    runTask(form->lines().setQuantityText(0, QStringLiteral("4")));
+    form->lines().addLine();  // an empty line is dropped by the save
+    form->setDiscountText(QStringLiteral("50"));
+    form->setAmountPaidText(QStringLiteral("100"));
+    form->setPaymentMethod(QStringLiteral("Mobile Money"));
+    clock->setNow(QDateTime(QDate(2026, 3, 10), QTime(11, 0)));
+
+    const sales::SavedInvoice invoice = runTask(form->save());
+    EXPECT_FALSE(form->saving());
+    EXPECT_EQ(saving.count(), 4);  // on and off for the refusal, then for the save
+    EXPECT_EQ(handedOver, QStringList{invoice.invoiceNumber});
+    EXPECT_EQ(invoice.invoiceNumber,
+              QStringLiteral("INV-%1").arg(QDateTime(QDate(2026, 3, 10), QTime(11, 0)).toMSecsSinceEpoch()));
+    EXPECT_EQ(invoice.grandTotal, Money::fromWhole(350));
+    EXPECT_EQ(invoice.paid, Money::fromWhole(100));
+    EXPECT_EQ(invoice.status, QStringLiteral("sent"));
+    ASSERT_EQ(invoices().size(), 1u);
+    EXPECT_EQ(invoices()[0].paymentMethod, std::optional<QString>("Mobile Money"));
+    EXPECT_EQ(invoices()[0].dueDate, std::optional<QString>("2026-04-09"));
+    EXPECT_EQ(stockOf("p1"), 6);
+    // The form still holds what it showed.
+    EXPECT_EQ(form->lines().line(0).quantity, 4);
+}
+
+TEST_F(InvoiceFormTest, AStockRefusalKeepsTheFormAndWritesNothing) {
+    storeCustomer("c1", "Acme Ltd");
+    test::storeLineProduct(*db, {.id = "p1", .name = "Apple", .stock = 6, .basePrice = 100});
+    auto form = open();
+    form->selectCustomer(0);
+    runTask(form->lines().pickProduct(0, 0));
+    runTask(form->lines().setQuantityText(0, QStringLiteral("3")));
+    form->lines().addLine();
+    runTask(form->lines().pickProduct(1, 0));
+    runTask(form->lines().setQuantityText(1, QStringLiteral("4")));
+    try {
+        runTask(form->save());
+        ADD_FAILURE() << "saved beyond the stock";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Apple has only 6 in stock. You cannot invoice 7."));
+    }
+    EXPECT_FALSE(form->saving());
+    EXPECT_TRUE(invoices().empty());
+    EXPECT_EQ(form->lines().count(), 2);
+}
+
+class InvoiceScreenTest : public InvoiceFormTest {
+protected:
+    std::unique_ptr<CreateInvoiceScreen> show(int width) {
+        auto screen = std::make_unique<CreateInvoiceScreen>(container);
+        screen->resize(width, 900);
+        screen->show();
+        EXPECT_TRUE(waitUntil([&] { return screen->loaded(); }));
+        return screen;
+    }
+};
+
+TEST_F(InvoiceScreenTest, TheScreenEditsAndSavesThroughItsControls) {
+    storeCustomer("c1", "Acme Ltd");
+    test::storeLineProduct(*db, {.id = "p1", .name = "Apple", .stock = 10, .basePrice = 1500});
+    container.read(appCurrencyProvider).set(AppCurrency::of(QStringLiteral("KES")));
+    auto screen = show(1200);
+
+    EXPECT_EQ(screen->issueDateButton()->text(), QStringLiteral("03/10/2026"));
+    EXPECT_EQ(screen->dueDateButton()->text(), QStringLiteral("04/09/2026"));
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             screen->issueDateButton(), screen->dueDateButton(), screen->customerField()->lineEdit(),
+             screen->createCustomerButton(), screen->discountField(), screen->amountPaidField(),
+             screen->paymentMethodBox(), screen->saveButton(), screen->linesTable()->addButton(),
+             screen->linesTable()->recalculateButton(), screen->linesTable()->row(0)->quantityField(),
+             screen->linesTable()->row(0)->priceField(), screen->linesTable()->row(0)->modeBadge()}) {
+        EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
+    }
+    EXPECT_EQ(screen->linesTable()->row(0)->removeButton(), nullptr);
+
+    screen->customerField()->choose(0);
+    EXPECT_EQ(screen->controller().customerId(), std::optional<QString>("c1"));
+    screen->linesTable()->row(0)->productField()->choose(0);
+    ASSERT_TRUE(waitUntil([&] { return screen->controller().lines().line(0).priceText == QStringLiteral("1500"); }));
+    EXPECT_EQ(screen->linesTable()->row(0)->priceField()->text(), QStringLiteral("1500"));
+    EXPECT_EQ(screen->subtotalLabel()->text(), QStringLiteral("KES 1,500"));
+    screen->linesTable()->addButton()->click();
+    ASSERT_EQ(screen->linesTable()->rowCount(), 2);
+    EXPECT_NE(screen->linesTable()->row(0)->removeButton(), nullptr);
+    screen->amountPaidField()->setText(QStringLiteral("2,000"));
+    emit screen->amountPaidField()->textEdited(QStringLiteral("2,000"));
+    EXPECT_EQ(screen->balanceLabel()->text(), QStringLiteral("KES 0"));
+    QCoreApplication::processEvents();
+    test::saveScreenshot(*screen, QStringLiteral("create_invoice_wide"));
+    screen->resize(400, 900);
+    QCoreApplication::processEvents();
+    test::saveScreenshot(*screen, QStringLiteral("create_invoice_narrow"));
+
+    runTask(screen->save());
+    ASSERT_EQ(invoices().size(), 1u);
+    EXPECT_EQ(invoices()[0].status, QStringLiteral("paid"));
+    const QString created = QStringLiteral("Invoice %1 created").arg(invoices()[0].invoiceNumber);
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const auto& m) {
+        return m.first == MessageKind::success && m.second == created;
+    }));
+    EXPECT_EQ(container.read(appRouterProvider).location(), QStringLiteral("/invoices/list"));
+}
+
+TEST_F(InvoiceScreenTest, AFailedSaveShowsItsMessageAndKeepsTheForm) {
+    auto screen = show(800);
+    runTask(screen->save());
+    MessageBar* bar = MessageBar::find(screen.get());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->text().contains(QStringLiteral("Select a customer"))) << bar->text().toStdString();
+    EXPECT_TRUE(screen->saveButton()->isEnabled());
+    EXPECT_TRUE(invoices().empty());
+}
+
+}  // namespace
+}  // namespace vx
