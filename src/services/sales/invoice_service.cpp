@@ -1,5 +1,7 @@
 #include "services/sales/invoice_service.h"
 
+#include "services/sales/customer_balance.h"
+
 #include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
 #include "data/local/app_database.h"
@@ -155,6 +157,9 @@ void writeInvoice(db::Executor& ex, const InvoiceWrite& w) {
                                             transactions.transactionDate(), transactions.createdAt()}),
             *saved.transactionId);
     }
+
+    // What the customer owes now includes this invoice (less what was paid on it).
+    sales::recomputeCustomerBalance(ex, w.session, w.customerId, w.now);
 }
 
 }  // namespace

@@ -99,7 +99,8 @@ public:
 
     // Stores the invoice of the lines that have a product, its items, the
     // lowered stock of each product and, when something was paid, an "income"
-    // transaction, with a queue row for each, in one transaction; then starts
+    // transaction, with a queue row for each, and the customer's balance
+    // recomputed (customer_balance.h), in one transaction; then starts
     // a synchronisation without waiting for it.
     //
     // Throws, storing and queueing nothing: "Not logged in. Please log in again."; "Select a

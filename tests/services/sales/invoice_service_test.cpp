@@ -167,11 +167,11 @@ TEST_F(InvoiceSaveTest, StoresThePartlyPaidInvoiceItsItemsStockAndIncomeWithThei
     EXPECT_EQ(money[0].amount, Money::fromWhole(5000));
     EXPECT_EQ(money[0].transactionDate, "2026-03-11");
 
-    // The invoice's own save leaves the customer's stored balance alone.
-    EXPECT_EQ(customer("c1").balance, Money());
+    // What the customer owes now counts this invoice less what was paid on it.
+    EXPECT_EQ(customer("c1").balance, Money::fromWhole(6000));
 
     const auto queued = queueRows();
-    ASSERT_EQ(queued.size(), 7u);
+    ASSERT_EQ(queued.size(), 8u);
     const struct {
         const char* action;
         const char* table;
@@ -191,6 +191,7 @@ TEST_F(InvoiceSaveTest, StoresThePartlyPaidInvoiceItsItemsStockAndIncomeWithThei
         {"create", "transactions", *saved.transactionId,
          {"id", "business_id", "branch_id", "user_id", "transaction_number", "type", "invoice_id", "customer_id",
           "amount", "payment_method", "transaction_date", "created_at"}},
+        {"update", "customers", "c1", {"id", "business_id", "balance", "updated_at"}},
     };
     for (std::size_t i = 0; i < queued.size(); ++i) {
         SCOPED_TRACE(i);
@@ -247,7 +248,8 @@ TEST_F(InvoiceSaveTest, NothingPaidStoresADraftWithoutIncome) {
     EXPECT_FALSE(saved.transactionId.has_value());
     EXPECT_TRUE(runTask(db->select(db->transactions())).empty());
     for (const auto& row : queueRows()) EXPECT_NE(row.tableRef, "transactions");
-    EXPECT_EQ(queueRows().size(), 6u);
+    EXPECT_EQ(queueRows().size(), 7u);
+    EXPECT_EQ(customer("c1").balance, saved.grandTotal);
 }
 
 TEST_F(InvoiceSaveTest, ADiscountBeyondTheSubtotalIsStoredAsTypedAndTheInvoiceIsPaidWithoutIncome) {
