@@ -1,6 +1,7 @@
 // Sales documents, payments, debtors and customers.
 #include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
+#include "presentation/sales/financials_screen.h"
 #include "services/auth/permission_keys.h"
 
 namespace vx::pages {
@@ -9,7 +10,7 @@ std::vector<PageDefinition> salesPages() {
     using namespace permission_keys;
     return {
         {.path = "/financials", .screen = "FinancialsScreen", .permissionKey = kSalesView, .title = "Sales",
-         .parent = "/dashboard", .build = placeholderPage()},
+         .parent = "/dashboard", .build = screenOf<FinancialsScreen>()},
         {.path = "/invoices", .screen = "InvoicesScreen", .permissionKey = kSalesView, .title = "Sales",
          .parent = "/financials", .build = placeholderPage()},
         {.path = "/invoices/list", .screen = "InvoicesScreen", .permissionKey = kSalesView, .title = "Sales",
