@@ -93,8 +93,11 @@ void FinancialsScreen::rebuild() {
     narrow_ = shell::isNarrowWidth(windowWidth());
     const int side = narrow_ ? 16 : 24;
     column_->setContentsMargins(side, 8, side, 32);
-    if (header_) header_->deleteLater();
-    if (grid_) grid_->deleteLater();
+    for (QWidget* old : {static_cast<QWidget*>(header_.data()), static_cast<QWidget*>(grid_)}) {
+        if (!old) continue;
+        old->hide();
+        old->deleteLater();
+    }
     grid_ = nullptr;
 
     auto* header = new QWidget(column_->parentWidget());

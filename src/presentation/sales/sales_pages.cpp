@@ -2,6 +2,8 @@
 #include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/sales/financials_screen.h"
+#include "presentation/sales/invoice_detail_screen.h"
+#include "presentation/sales/invoices_screen.h"
 #include "services/auth/permission_keys.h"
 
 namespace vx::pages {
@@ -12,13 +14,18 @@ std::vector<PageDefinition> salesPages() {
         {.path = "/financials", .screen = "FinancialsScreen", .permissionKey = kSalesView, .title = "Sales",
          .parent = "/dashboard", .build = screenOf<FinancialsScreen>()},
         {.path = "/invoices", .screen = "InvoicesScreen", .permissionKey = kSalesView, .title = "Sales",
-         .parent = "/financials", .build = placeholderPage()},
+         .parent = "/financials", .build = screenOf<InvoicesScreen>()},
         {.path = "/invoices/list", .screen = "InvoicesScreen", .permissionKey = kSalesView, .title = "Sales",
-         .parent = "/debtors", .backLabel = "Debtors", .build = placeholderPage()},
+         .parent = "/debtors", .backLabel = "Debtors", .build = screenOf<InvoicesScreen>()},
         {.path = "/invoices/new", .screen = "CreateInvoiceScreen", .permissionKey = kSalesCreate, .title = "Sales",
          .parent = "/invoices", .backLabel = "Invoices", .build = placeholderPage()},
         {.path = "/invoices/:id", .screen = "InvoiceDetailScreen", .permissionKey = kSalesView, .title = "Sales",
-         .parent = "/debtors", .args = {fromPath("invoiceId", "id")}, .build = placeholderPage()},
+         .parent = "/debtors", .args = {fromPath("invoiceId", "id")},
+         .build = [](const PageContext& c) -> QWidget* {
+             // The re-print is connected to printRequested where the printed invoice is built.
+             return new InvoiceDetailScreen(c.container,
+                                            c.match.argument(QStringLiteral("invoiceId")).value_or(QString()));
+         }},
         {.path = "/receipts", .screen = "PaymentReceiptScreen", .permissionKey = kSalesCreate, .title = "Sales",
          .parent = "/financials", .args = {fromQuery("invoiceId", "invoiceId")}, .build = placeholderPage()},
         {.path = "/quotations", .screen = "QuotationsScreen", .permissionKey = kSalesView, .title = "Sales",

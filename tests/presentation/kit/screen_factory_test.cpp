@@ -30,7 +30,8 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
                                     QStringLiteral("NewInventoryScreen"), QStringLiteral("NewInventoryAreaScreen"),
                                     QStringLiteral("ProductStockScreen"),
                                     QStringLiteral("ProductFormScreen"), QStringLiteral("ProductListScreen"),
-                                    QStringLiteral("SoldProductsScreen"), QStringLiteral("FinancialsScreen")};
+                                    QStringLiteral("SoldProductsScreen"), QStringLiteral("FinancialsScreen"),
+                                    QStringLiteral("InvoicesScreen"), QStringLiteral("InvoiceDetailScreen")};
     for (const RouteDef& route : appPages().routes()->routes()) {
         SCOPED_TRACE(route.pattern);
         if (realScreens.contains(QString::fromLatin1(route.screen))) continue;

@@ -52,7 +52,7 @@ protected:
     }
     bool shows(const QString& text) const {
         for (QLabel* label : hub->findChildren<QLabel*>())
-            if (label->text() == text) return true;
+            if (label->isVisibleTo(hub.get()) && label->text() == text) return true;
         return false;
     }
 

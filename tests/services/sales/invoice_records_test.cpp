@@ -65,7 +65,8 @@ protected:
         q.where = db->invoices().id().equals(id);
         return runTask(db->getSingle(db->invoices(), q));
     }
-    QString refusal(QCoro::Task<void> task) {
+    template <class T>
+    QString refusal(QCoro::Task<T> task) {
         try {
             runTask(std::move(task));
         } catch (const std::exception& e) {
@@ -211,16 +212,10 @@ TEST_F(InvoiceRecordsTest, TheDetailOfAMissingDeletedOrForeignInvoiceIsNotFound)
     storeInvoice({.id = "gone", .deleted = true});
     storeInvoice({.id = "theirs", .business = "b2"});
     storeInvoice({.id = "mine"});
-    for (const char* id : {"missing", "gone", "theirs"}) {
-        EXPECT_EQ(refusal([](InvoiceRecords r, QString i) -> QCoro::Task<void> { co_await r.load(i); }(
-                      InvoiceRecords(container), id)),
-                  "Invoice not found")
-            << id;
-    }
+    for (const char* id : {"missing", "gone", "theirs"})
+        EXPECT_EQ(refusal(InvoiceRecords(container).load(QString::fromLatin1(id))), "Invoice not found") << id;
     signOut();
-    EXPECT_EQ(refusal([](InvoiceRecords r) -> QCoro::Task<void> { co_await r.load(QStringLiteral("mine")); }(
-                  InvoiceRecords(container))),
-              "Invoice not found");
+    EXPECT_EQ(refusal(InvoiceRecords(container).load(QStringLiteral("mine"))), "Invoice not found");
 }
 
 TEST_F(InvoiceRecordsTest, ChangingTheStatusWritesItWithTheTimeAndQueuesItAndNothingElse) {
