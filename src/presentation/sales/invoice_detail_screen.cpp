@@ -28,10 +28,6 @@ namespace {
 
 const QColor kDetailGrey = QColor::fromRgba(0xFF94A3B8);
 
-QString rgbaText(const QColor& c, qreal alpha) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
-}
-
 QLabel* detailLabel(const QString& text, int pixelSize, QWidget* parent, const QString& colour = QString(),
                     bool bold = false) {
     auto* label = new QLabel(text, parent);

@@ -29,7 +29,7 @@ using test::waitUntil;
 
 const QDateTime kChangedAt(QDate(2026, 3, 5), QTime(9, 30), Qt::UTC);
 
-std::vector<std::string> keysOf(const json& payload) {
+std::vector<std::string> invoicePayloadKeys(const json& payload) {
     std::vector<std::string> keys;
     for (auto it = payload.begin(); it != payload.end(); ++it) keys.push_back(it.key());
     return keys;
@@ -153,7 +153,7 @@ TEST_F(InvoiceRecordsTest, DeletingMarksTheInvoiceQueuesItAndRecomputesTheCustom
     EXPECT_EQ(queued[0].actionType, "update");
     EXPECT_EQ(queued[0].recordId, "i1");
     const json payload = json::parse(queued[0].payload.toStdString());
-    EXPECT_EQ(keysOf(payload), (std::vector<std::string>{"id", "business_id", "branch_id", "is_deleted", "updated_at"}));
+    EXPECT_EQ(invoicePayloadKeys(payload), (std::vector<std::string>{"id", "business_id", "branch_id", "is_deleted", "updated_at"}));
     EXPECT_EQ(payload["branch_id"], "br-9");  // raised without a branch: the session's
     EXPECT_EQ(payload["is_deleted"], true);
     EXPECT_EQ(payload["updated_at"], db::payloadTimeText(kChangedAt).toStdString());
@@ -233,7 +233,7 @@ TEST_F(InvoiceRecordsTest, ChangingTheStatusWritesItWithTheTimeAndQueuesItAndNot
     const auto queued = queueRows();
     ASSERT_EQ(queued.size(), 3u);  // saving the same status again still queues
     const json payload = json::parse(queued[1].payload.toStdString());
-    EXPECT_EQ(keysOf(payload), (std::vector<std::string>{"id", "business_id", "branch_id", "status", "updated_at"}));
+    EXPECT_EQ(invoicePayloadKeys(payload), (std::vector<std::string>{"id", "business_id", "branch_id", "status", "updated_at"}));
     EXPECT_EQ(payload["branch_id"], "br-1");
     EXPECT_EQ(payload["status"], "paid");
 }
