@@ -238,7 +238,7 @@ TEST_F(InvoiceScreensTest, WithoutASessionTheListSaysThereAreNoInvoices) {
 
 TEST_F(InvoiceScreensTest, ScrollingToTheEndReadsTheNextPage) {
     const qint64 count = InvoicesController::kPageSize + 15;
-    runTask(db->transaction([invoices = db->invoices(), count](db::Executor& ex) {
+    runTask(db->transaction([invoices = db->invoices()](db::Executor& ex) {
         for (qint64 i = 0; i < count; ++i) {
             db::InvoicesCompanion o;
             o.createdAt = QDateTime::fromSecsSinceEpoch(1767600000 + i);
