@@ -56,7 +56,10 @@ public:
         painter->setBrush(Qt::white);
         painter->drawRoundedRect(card, 10, 10);
 
-        const QColor colour = index.data(InvoicesModel::StatusColorRole).value<QColor>();
+        const QColor listed = index.data(InvoicesModel::StatusColorRole).value<QColor>();
+        // The translucent white of the other statuses would vanish on the
+        // white card: its badge and chip are drawn in slate instead.
+        const QColor colour = listed.alpha() < 255 ? QColor(0x64, 0x74, 0x8b) : listed;
         // The badge: a receipt on the status colour at 15 %.
         const QRectF badge(card.left() + 12, card.center().y() - 18, 36, 36);
         painter->setPen(Qt::NoPen);
@@ -89,7 +92,7 @@ public:
         painter->drawRoundedRect(chip, 4, 4);
         painter->setFont(small);
         // White at 80 % reads on the card only against a darker chip edge.
-        painter->setPen(colour.alpha() < 255 ? QColor(0x64, 0x74, 0x8b) : colour);
+        painter->setPen(colour);
         painter->drawText(chip, Qt::AlignCenter, status);
 
         // Number and subtitle.
