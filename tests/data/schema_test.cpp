@@ -36,12 +36,13 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyTwoTablesOfTheCheckedInSqlInCreationOrder
         EXPECT_EQ(tables[size_t(i)][1], expected[i]);
     }
     // Beside them only the indices of the outbox's unsent rows, the orders by
-    // number, the tiers by product, the items by order, the orders by time
-    // and a customer's invoices and payments; no triggers or views.
+    // number, the tiers by product, the items by order, the orders by time,
+    // a customer's invoices and payments, the invoices by time and the
+    // invoice items by invoice; no triggers or views.
     const auto others = file.rows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type IN ('index', "
                                                  "'trigger', 'view') AND name NOT LIKE 'sqlite_autoindex_%' "
                                                  "ORDER BY rowid"));
-    ASSERT_EQ(others.size(), 7u);
+    ASSERT_EQ(others.size(), 9u);
     EXPECT_EQ(others[0][0], QStringLiteral("sync_queue_unsent"));
     EXPECT_EQ(others[0][1], QStringLiteral("CREATE INDEX \"sync_queue_unsent\" ON \"sync_queue\" (\"business_id\", "
                                            "\"created_at\") WHERE \"synced\" = 0"));
@@ -56,6 +57,10 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyTwoTablesOfTheCheckedInSqlInCreationOrder
     EXPECT_EQ(others[5][1], QStringLiteral("CREATE INDEX \"invoices_customer\" ON \"invoices\" (\"customer_id\")"));
     EXPECT_EQ(others[6][1],
               QStringLiteral("CREATE INDEX \"transactions_customer\" ON \"transactions\" (\"customer_id\")"));
+    EXPECT_EQ(others[7][1], QStringLiteral("CREATE INDEX \"invoices_business_created\" ON \"invoices\" "
+                                           "(\"business_id\", \"created_at\")"));
+    EXPECT_EQ(others[8][1],
+              QStringLiteral("CREATE INDEX \"invoice_items_invoice\" ON \"invoice_items\" (\"invoice_id\")"));
 }
 
 TEST_F(SchemaTest, CreationStatementsReadExactlyAsDeclared) {

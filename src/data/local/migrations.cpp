@@ -49,7 +49,9 @@ const QStringList& schemaIndexNames() {
     static const QStringList names{QStringLiteral("sync_queue_unsent"), QStringLiteral("orders_business_number"),
                                    QStringLiteral("price_tiers_product"), QStringLiteral("order_items_order"),
                                    QStringLiteral("orders_business_created"), QStringLiteral("invoices_customer"),
-                                   QStringLiteral("transactions_customer")};
+                                   QStringLiteral("transactions_customer"),
+                                   QStringLiteral("invoices_business_created"),
+                                   QStringLiteral("invoice_items_invoice")};
     return names;
 }
 
@@ -166,6 +168,12 @@ const QStringList& schemaIndexSql() {
         // customer by customer, and a balance is summed from them.
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"invoices_customer\" ON \"invoices\" (\"customer_id\");"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"transactions_customer\" ON \"transactions\" (\"customer_id\");"),
+        // A business's invoices by time: the invoice list reads the newest
+        // of them a page at a time.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"invoices_business_created\" ON \"invoices\" (\"business_id\", "
+                       "\"created_at\");"),
+        // An invoice's items: its detail and its print read them by invoice.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"invoice_items_invoice\" ON \"invoice_items\" (\"invoice_id\");"),
     };
     return statements;
 }

@@ -4,6 +4,9 @@
 #include "presentation/sales/create_invoice_screen.h"
 #include "presentation/sales/customers_screen.h"
 #include "presentation/sales/debtors_screen.h"
+#include "presentation/sales/financials_screen.h"
+#include "presentation/sales/invoice_detail_screen.h"
+#include "presentation/sales/invoices_screen.h"
 #include "presentation/sales/payment_receipt_screen.h"
 #include "presentation/sales/quotation_detail_screen.h"
 #include "presentation/sales/quotations_screen.h"
@@ -15,16 +18,21 @@ std::vector<PageDefinition> salesPages() {
     using namespace permission_keys;
     return {
         {.path = "/financials", .screen = "FinancialsScreen", .permissionKey = kSalesView, .title = "Sales",
-         .parent = "/dashboard", .build = placeholderPage()},
+         .parent = "/dashboard", .build = screenOf<FinancialsScreen>()},
         {.path = "/invoices", .screen = "InvoicesScreen", .permissionKey = kSalesView, .title = "Sales",
-         .parent = "/financials", .build = placeholderPage()},
+         .parent = "/financials", .build = screenOf<InvoicesScreen>()},
         {.path = "/invoices/list", .screen = "InvoicesScreen", .permissionKey = kSalesView, .title = "Sales",
-         .parent = "/debtors", .backLabel = "Debtors", .build = placeholderPage()},
+         .parent = "/debtors", .backLabel = "Debtors", .build = screenOf<InvoicesScreen>()},
         {.path = "/invoices/new", .screen = "CreateInvoiceScreen", .permissionKey = kSalesCreate, .title = "Sales",
          .parent = "/invoices", .backLabel = "Invoices",
          .build = [](const PageContext& c) -> QWidget* { return new CreateInvoiceScreen(c.container); }},
         {.path = "/invoices/:id", .screen = "InvoiceDetailScreen", .permissionKey = kSalesView, .title = "Sales",
-         .parent = "/debtors", .args = {fromPath("invoiceId", "id")}, .build = placeholderPage()},
+         .parent = "/debtors", .args = {fromPath("invoiceId", "id")},
+         .build = [](const PageContext& c) -> QWidget* {
+             // The re-print is connected to printRequested where the printed invoice is built.
+             return new InvoiceDetailScreen(c.container,
+                                            c.match.argument(QStringLiteral("invoiceId")).value_or(QString()));
+         }},
         {.path = "/receipts", .screen = "PaymentReceiptScreen", .permissionKey = kSalesCreate, .title = "Sales",
          .parent = "/financials", .args = {fromQuery("invoiceId", "invoiceId")},
          .build = [](const PageContext& c) -> QWidget* {

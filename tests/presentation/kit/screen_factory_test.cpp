@@ -37,6 +37,9 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
                                     QStringLiteral("PaymentReceiptScreen"),
                                     QStringLiteral("CustomersScreen"),
                                     QStringLiteral("CreateInvoiceScreen"),
+                                    QStringLiteral("FinancialsScreen"),
+                                    QStringLiteral("InvoicesScreen"),
+                                    QStringLiteral("InvoiceDetailScreen"),
                                     };
     for (const RouteDef& route : appPages().routes()->routes()) {
         SCOPED_TRACE(route.pattern);

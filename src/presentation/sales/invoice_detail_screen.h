@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/providers/provider_container.h"
+#include "core/utils/formatters.h"
+#include "presentation/sales/invoices_controller.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QDialog;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace vx {
+
+// One invoice, read-only: its header, branch and cashier, customer, lines,
+// totals and notes, with "Update Status", "Record Payment" and the print.
+class InvoiceDetailScreen : public QWidget {
+    Q_OBJECT
+public:
+    InvoiceDetailScreen(ProviderContainer& container, QString invoiceId, QWidget* parent = nullptr);
+    ~InvoiceDetailScreen() override;
+
+    InvoiceDetailController& controller() const { return *controller_; }
+    QLabel* title() const { return title_; }
+    QLabel* message() const { return message_; }
+    QToolButton* printButton() const { return print_; }
+    // The body of the loaded invoice; none before.
+    QWidget* body() const { return body_; }
+
+    // Opens "Update Status" with the invoice's status chosen; "Save" writes
+    // the chosen one and closes it, a failure keeps it open.
+    QDialog* openStatusDialog();
+    void recordPayment();
+    // Asks for the invoice's print: printRequested with what is shown.
+    void print();
+
+signals:
+    // The loaded invoice with its lines, customer, branch and cashier, to be printed.
+    void printRequested(const vx::sales::InvoiceDetail& detail);
+
+private:
+    void refresh();
+    QWidget* buildBody(const sales::InvoiceDetail& d);
+
+    ProviderContainer& container_;
+    InvoiceDetailController* controller_ = nullptr;
+    Fmt fmt_;
+    QLabel* title_ = nullptr;
+    QToolButton* print_ = nullptr;
+    QStackedWidget* stack_ = nullptr;
+    QLabel* message_ = nullptr;
+    QVBoxLayout* bodyHolder_ = nullptr;
+    QPointer<QWidget> body_;
+};
+
+}  // namespace vx

@@ -1,0 +1,182 @@
+#include "presentation/sales/invoices_controller.h"
+
+#include "core/platform/clock.h"
+#include "core/providers/session_provider.h"
+#include "core/utils/exceptions.h"
+#include "services/auth/permission_keys.h"
+#include "services/auth/permissions.h"
+
+#include <QPointer>
+
+#include <utility>
+
+namespace vx {
+
+namespace {
+
+std::optional<AppSession> sessionOf(ProviderContainer& container) {
+    return container.read(sessionProvider).value();
+}
+
+}  // namespace
+
+// --- The list --------------------------------------------------------------------
+
+InvoicesController::InvoicesController(ProviderContainer& container, QObject* parent)
+    : QObject(parent), container_(container) {
+    connect(&container_.read(sessionProvider), &ValueNotifierBase::changed, this, [this] {
+        followSession();
+        emit permissionsChanged();
+    });
+    connect(&container_.read(currentPermissionKeysProvider), &PermissionKeysNotifier::changed, this,
+            &InvoicesController::permissionsChanged);
+    followSession();
+}
+
+InvoicesController::~InvoicesController() = default;
+
+QString InvoicesController::branchTextOf(const db::Invoice& invoice) const {
+    return sales::invoiceBranchText(invoice, page_.branchNames);
+}
+
+bool InvoicesController::canCreate() const {
+    const PermissionKeys keys =
+        container_.read(currentPermissionKeysProvider).state().valueOrNull().value_or(PermissionKeys{});
+    return sessionCan(sessionOf(container_), keys, QString::fromLatin1(permission_keys::kSalesCreate));
+}
+
+bool InvoicesController::canDelete() const {
+    const std::optional<AppSession> session = sessionOf(container_);
+    return session && session->isAdmin();
+}
+
+void InvoicesController::followSession() {
+    limit_ = kPageSize;
+    watch();
+}
+
+void InvoicesController::fetchMore() {
+    if (!page_.more || loading_) return;
+    limit_ += kPageSize;
+    watch();
+}
+
+void InvoicesController::watch() {
+    watch_.reset();
+    const std::optional<AppSession> session = sessionOf(container_);
+    if (!session) {
+        page_ = {};
+        loading_ = false;
+        error_.clear();
+        emit invoicesChanged();
+        return;
+    }
+    loading_ = true;
+    QPointer<InvoicesController> self(this);
+    watch_ = sales::InvoiceRecords::watchList(
+        container_.read(db::dbProvider), *session, limit_,
+        [self](sales::InvoiceListPage page) {
+            if (!self) return;
+            self->page_ = std::move(page);
+            self->loading_ = false;
+            self->error_.clear();
+            emit self->invoicesChanged();
+        },
+        [self](std::exception_ptr error) {
+            if (!self) return;
+            self->loading_ = false;
+            self->error_ = messageOf(error);
+            self->page_ = {};
+            emit self->invoicesChanged();
+        });
+}
+
+QCoro::Task<void> InvoicesController::deleteInvoice(QString invoiceId) {
+    if (deleting_.contains(invoiceId)) co_return;
+    deleting_.insert(invoiceId);
+    QPointer<InvoicesController> self(this);
+    const QDateTime now = container_.read(clockProvider).now();
+    sales::InvoiceRecords records(container_);
+    try {
+        co_await records.deleteInvoice(invoiceId, now);
+    } catch (...) {
+        if (self) self->deleting_.remove(invoiceId);
+        throw;
+    }
+    if (self) deleting_.remove(invoiceId);
+}
+
+// --- One invoice -----------------------------------------------------------------
+
+InvoiceDetailController::InvoiceDetailController(ProviderContainer& container, QString invoiceId, QObject* parent)
+    : QObject(parent), container_(container), invoiceId_(std::move(invoiceId)) {
+    connect(&container_.read(currentPermissionKeysProvider), &PermissionKeysNotifier::changed, this,
+            &InvoiceDetailController::changed);
+}
+
+InvoiceDetailController::~InvoiceDetailController() = default;
+
+QCoro::Task<void> InvoiceDetailController::load() {
+    QPointer<InvoiceDetailController> self(this);
+    sales::InvoiceRecords records(container_);
+    std::optional<sales::InvoiceDetail> detail;
+    QString failure;
+    try {
+        detail = co_await records.load(invoiceId_);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!self) co_return;
+    loading_ = false;
+    if (detail) {
+        detail_ = std::move(detail);
+        error_.clear();
+    } else {
+        detail_.reset();
+        error_ = failure;
+    }
+    emit changed();
+}
+
+bool InvoiceDetailController::canChangeStatus() const {
+    return sales::InvoiceRecords(container_).canChangeStatus();
+}
+
+bool InvoiceDetailController::canRecordPayment() const {
+    if (!detail_) return false;
+    const QString& status = detail_->invoice.status;
+    return status != QLatin1String("paid") && status != QLatin1String("cancelled");
+}
+
+QString InvoiceDetailController::paymentPath() const {
+    return QStringLiteral("/receipts?invoiceId=") + invoiceId_;
+}
+
+QString InvoiceDetailController::statusChangedMessage(const QString& status) {
+    return tr("Status updated to ") + status;
+}
+
+QCoro::Task<void> InvoiceDetailController::changeStatus(QString status) {
+    if (saving_) co_return;
+    saving_ = true;
+    emit changed();
+    QPointer<InvoiceDetailController> self(this);
+    const QDateTime now = container_.read(clockProvider).now();
+    sales::InvoiceRecords records(container_);
+    try {
+        co_await records.changeStatus(invoiceId_, status, now);
+    } catch (...) {
+        if (self) {
+            self->saving_ = false;
+            emit self->changed();
+        }
+        throw;
+    }
+    if (!self) co_return;
+    co_await load();
+    if (!self) co_return;
+    saving_ = false;
+    emit changed();
+}
+
+}  // namespace vx

@@ -1,0 +1,224 @@
+#include "services/sales/invoice_records.h"
+
+#include "core/providers/session_provider.h"
+#include "core/utils/exceptions.h"
+#include "services/auth/permission_keys.h"
+#include "services/auth/permissions.h"
+#include "services/sales/customer_balance.h"
+#include "services/sync/sync_notifier.h"
+
+#include <QCoreApplication>
+
+#include <utility>
+
+namespace vx::sales {
+
+namespace {
+
+QString invoiceRecordsTr(const char* text) { return QCoreApplication::translate("InvoiceRecords", text); }
+
+QString signedOutText() { return invoiceRecordsTr("Not logged in. Please log in again."); }
+
+// The business's invoice of that id, deleted or not; none when there is none.
+std::optional<db::Invoice> businessInvoice(db::Executor& ex, const QString& businessId, const QString& invoiceId) {
+    const db::InvoicesTable invoices;
+    db::Query byId;
+    byId.where = invoices.id().equals(invoiceId) && invoices.businessId().equals(businessId);
+    return ex.getSingleOrNull(invoices, byId);
+}
+
+// The row as queued: an invoice raised without a branch is sent with the
+// session's branch.
+db::Invoice queuedInvoice(db::Invoice invoice, const AppSession& session) {
+    if (!invoice.branchId) invoice.branchId = session.branchId;
+    return invoice;
+}
+
+struct InvoiceDeletion {
+    AppSession session;
+    QString invoiceId;
+    QDateTime now;
+};
+
+void writeInvoiceDeletion(db::Executor& ex, const InvoiceDeletion& w) {
+    const db::InvoicesTable invoices;
+    const std::optional<db::Invoice> invoice = businessInvoice(ex, w.session.businessId, w.invoiceId);
+    if (!invoice) throw Exception(InvoiceRecords::notFound());
+    // Deleted already (by an earlier press, another screen or the server).
+    if (invoice->isDeleted) return;
+
+    db::InvoicesCompanion changed;
+    changed.isDeleted = true;
+    changed.updatedAt = w.now;
+    ex.update(invoices, invoices.id().equals(invoice->id), changed);
+    db::Invoice deleted = queuedInvoice(*invoice, w.session);
+    deleted.isDeleted = true;
+    deleted.updatedAt = w.now;
+    SyncNotifier::queueIn(ex, SyncContext::of(w.session), invoices, SyncAction::Update,
+                          invoices.payloadOf(deleted, {invoices.id(), invoices.businessId(), invoices.branchId(),
+                                                       invoices.isDeleted(), invoices.updatedAt()}),
+                          invoice->id);
+    // The customer no longer owes what the invoice asked for.
+    if (invoice->customerId && !invoice->customerId->isEmpty())
+        recomputeCustomerBalance(ex, w.session, *invoice->customerId, w.now);
+}
+
+struct StatusChange {
+    AppSession session;
+    QString invoiceId;
+    QString status;
+    QDateTime now;
+};
+
+void writeStatusChange(db::Executor& ex, const StatusChange& w) {
+    const db::InvoicesTable invoices;
+    const std::optional<db::Invoice> invoice = businessInvoice(ex, w.session.businessId, w.invoiceId);
+    if (!invoice || invoice->isDeleted) throw Exception(InvoiceRecords::notFound());
+
+    db::InvoicesCompanion changed;
+    changed.status = w.status;
+    changed.updatedAt = w.now;
+    ex.update(invoices, invoices.id().equals(invoice->id), changed);
+    db::Invoice updated = queuedInvoice(*invoice, w.session);
+    updated.status = w.status;
+    updated.updatedAt = w.now;
+    SyncNotifier::queueIn(ex, SyncContext::of(w.session), invoices, SyncAction::Update,
+                          invoices.payloadOf(updated, {invoices.id(), invoices.businessId(), invoices.branchId(),
+                                                       invoices.status(), invoices.updatedAt()}),
+                          invoice->id);
+}
+
+}  // namespace
+
+const QStringList& invoiceStatuses() {
+    static const QStringList statuses{QStringLiteral("draft"), QStringLiteral("sent"), QStringLiteral("paid"),
+                                      QStringLiteral("overdue"), QStringLiteral("cancelled")};
+    return statuses;
+}
+
+QColor invoiceListStatusColor(const QString& status) {
+    if (status == QLatin1String("paid")) return QColor::fromRgba(0xFF22C55E);
+    if (status == QLatin1String("sent")) return QColor::fromRgba(0xFF3B82F6);
+    if (status == QLatin1String("overdue")) return QColor::fromRgba(0xFFEF4444);
+    return QColor::fromRgba(0xCCFFFFFF);
+}
+
+QColor invoiceDetailStatusColor(const QString& status) {
+    if (status == QLatin1String("paid") || status == QLatin1String("sent") || status == QLatin1String("overdue"))
+        return invoiceListStatusColor(status);
+    return QColor::fromRgba(0xFF94A3B8);
+}
+
+QString invoiceBranchText(const db::Invoice& invoice, const std::map<QString, QString>& branchNames) {
+    if (!invoice.branchId) return invoiceRecordsTr("Main Branch");
+    const auto found = branchNames.find(*invoice.branchId);
+    return found != branchNames.end() ? found->second : invoiceRecordsTr("Unknown branch");
+}
+
+QString InvoiceRecords::notFound() { return invoiceRecordsTr("Invoice not found"); }
+
+db::QueryWatch InvoiceRecords::watchList(db::AppDatabase& database, const AppSession& session, qint64 limit,
+                                         std::function<void(InvoiceListPage)> onData,
+                                         std::function<void(std::exception_ptr)> onError) {
+    const db::InvoicesTable invoices = database.invoices();
+    const db::BranchesTable branches = database.branches();
+    db::Query q;
+    q.where = invoices.businessId().equals(session.businessId) && invoices.isDeleted().equals(false);
+    q.orderBy = {invoices.createdAt().desc(), invoices.id().desc()};
+    // One more than asked tells whether more follow.
+    q.limit = limit + 1;
+    db::Query branchesOf;
+    branchesOf.where = branches.businessId().equals(session.businessId);
+    return database.watch<InvoiceListPage>(
+        [invoices, branches, q, branchesOf, limit](db::Executor& ex) {
+            InvoiceListPage page;
+            page.invoices = ex.select(invoices, q);
+            if (qint64(page.invoices.size()) > limit) {
+                page.invoices.resize(std::size_t(limit));
+                page.more = true;
+            }
+            for (db::Branche& branch : ex.select(branches, branchesOf))
+                page.branchNames.emplace(std::move(branch.id), std::move(branch.name));
+            return page;
+        },
+        std::move(onData), std::move(onError));
+}
+
+QCoro::Task<void> InvoiceRecords::deleteInvoice(QString invoiceId, QDateTime now) {
+    ProviderContainer& container = container_;
+    const std::optional<AppSession> session = container.read(sessionProvider).value();
+    if (!session) throw Exception(signedOutText());
+    if (!session->isAdmin()) throw Exception(invoiceRecordsTr("Only an administrator can delete an invoice."));
+
+    InvoiceDeletion write{.session = *session, .invoiceId = std::move(invoiceId), .now = std::move(now)};
+    db::AppDatabase& database = container.read(db::dbProvider);
+    auto body = [write](db::Executor& ex) { writeInvoiceDeletion(ex, write); };
+    co_await database.transaction(std::move(body));
+
+    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after an invoice's deletion"));
+}
+
+QCoro::Task<InvoiceDetail> InvoiceRecords::load(QString invoiceId) {
+    ProviderContainer& container = container_;
+    const std::optional<AppSession> session = container.read(sessionProvider).value();
+    if (!session) throw Exception(notFound());
+    db::AppDatabase& database = container.read(db::dbProvider);
+    const QString businessId = session->businessId;
+    auto job = [businessId, invoiceId](db::Executor& ex) -> std::optional<InvoiceDetail> {
+        std::optional<db::Invoice> invoice = businessInvoice(ex, businessId, invoiceId);
+        if (!invoice || invoice->isDeleted) return std::nullopt;
+        InvoiceDetail detail{.invoice = std::move(*invoice)};
+        const db::InvoiceItemsTable items;
+        db::Query itemsOf;
+        itemsOf.where = items.invoiceId().equals(invoiceId);
+        detail.items = ex.select(items, itemsOf);
+        if (detail.invoice.customerId) {
+            const db::CustomersTable customers;
+            db::Query q;
+            q.where = customers.id().equals(*detail.invoice.customerId) && customers.businessId().equals(businessId);
+            detail.customer = ex.getSingleOrNull(customers, q);
+        }
+        if (detail.invoice.branchId) {
+            const db::BranchesTable branches;
+            db::Query q;
+            q.where = branches.id().equals(*detail.invoice.branchId) && branches.businessId().equals(businessId);
+            detail.branch = ex.getSingleOrNull(branches, q);
+        }
+        if (detail.invoice.userId) {
+            const db::UsersTable users;
+            db::Query q;
+            q.where = users.id().equals(*detail.invoice.userId) && users.businessId().equals(businessId);
+            detail.user = ex.getSingleOrNull(users, q);
+        }
+        return detail;
+    };
+    std::optional<InvoiceDetail> detail = co_await database.run(std::move(job));
+    if (!detail) throw Exception(notFound());
+    InvoiceDetail found = std::move(*detail);
+    co_return found;
+}
+
+bool InvoiceRecords::canChangeStatus() const {
+    const PermissionKeys keys =
+        container_.read(currentPermissionKeysProvider).state().valueOrNull().value_or(PermissionKeys{});
+    return sessionCan(container_.read(sessionProvider).value(), keys, QString::fromLatin1(permission_keys::kSalesEdit));
+}
+
+QCoro::Task<void> InvoiceRecords::changeStatus(QString invoiceId, QString status, QDateTime now) {
+    ProviderContainer& container = container_;
+    const std::optional<AppSession> session = container.read(sessionProvider).value();
+    if (!session) throw Exception(signedOutText());
+    if (!canChangeStatus())
+        throw Exception(invoiceRecordsTr("You do not have permission to change an invoice's status."));
+    if (!invoiceStatuses().contains(status)) throw Exception(invoiceRecordsTr("Unknown invoice status: ") + status);
+
+    StatusChange write{
+        .session = *session, .invoiceId = std::move(invoiceId), .status = std::move(status), .now = std::move(now)};
+    db::AppDatabase& database = container.read(db::dbProvider);
+    auto body = [write](db::Executor& ex) { writeStatusChange(ex, write); };
+    co_await database.transaction(std::move(body));
+
+    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after an invoice's status change"));
+}
+
+}  // namespace vx::sales
