@@ -145,6 +145,13 @@ qint64 Executor::execute(const QString& sql, const std::vector<SqlValue>& args) 
 }
 
 std::vector<ResultRow> Executor::query(const QString& sql, const std::vector<SqlValue>& args) {
+    std::vector<ResultRow> rows;
+    forEachRow(sql, args, [&](ResultRow&& row) { rows.push_back(std::move(row)); });
+    return rows;
+}
+
+void Executor::forEachRow(const QString& sql, const std::vector<SqlValue>& args,
+                          const std::function<void(ResultRow&&)>& each) {
     sqlite3_stmt* stmt = prepareCached(sql);
     bindAll(stmt, args, sql);
     const int n = sqlite3_column_count(stmt);
@@ -154,13 +161,17 @@ std::vector<ResultRow> Executor::query(const QString& sql, const std::vector<Sql
         (*names)[std::string(sqlite3_column_name(stmt, i))] = i;
     }
     std::shared_ptr<const ResultRow::Names> shared = names;
-    std::vector<ResultRow> rows;
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        std::vector<SqlValue> values;
-        values.reserve(size_t(n));
-        for (int i = 0; i < n; ++i) values.push_back(columnValue(stmt, i));
-        rows.emplace_back(shared, std::move(values));
+    try {
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            std::vector<SqlValue> values;
+            values.reserve(size_t(n));
+            for (int i = 0; i < n; ++i) values.push_back(columnValue(stmt, i));
+            each(ResultRow(shared, std::move(values)));
+        }
+    } catch (...) {
+        sqlite3_reset(stmt);
+        throw;
     }
     if (rc != SQLITE_DONE) {
         SqliteException error(sqlite3_extended_errcode(handle_), QString::fromUtf8(sqlite3_errmsg(handle_)), sql);
@@ -168,7 +179,6 @@ std::vector<ResultRow> Executor::query(const QString& sql, const std::vector<Sql
         throw error;
     }
     sqlite3_reset(stmt);
-    return rows;
 }
 
 qint64 Executor::lastInsertRowId() const { return sqlite3_last_insert_rowid(handle_); }
@@ -210,6 +220,13 @@ void Executor::begin() {
         execute(QStringLiteral("SAVEPOINT s%1;").arg(depth_));
     }
     ++depth_;
+}
+
+void Executor::endReading() {
+    --depth_;
+    // Nothing was written, so ending it cannot lose anything; a failure to end
+    // it is reported like any other.
+    execute(QStringLiteral("COMMIT;"));
 }
 
 void Executor::commit() {

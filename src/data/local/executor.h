@@ -38,6 +38,10 @@ public:
     qint64 execute(const QString& sql, const std::vector<SqlValue>& args = {});
     // Runs a query and gives its rows.
     std::vector<ResultRow> query(const QString& sql, const std::vector<SqlValue>& args = {});
+    // The same statement's rows one at a time, each handed to `each` (which may
+    // keep it) as it is read: a long result is never held twice.
+    void forEachRow(const QString& sql, const std::vector<SqlValue>& args,
+                    const std::function<void(ResultRow&&)>& each);
     qint64 lastInsertRowId() const;
     // SQLite's user_version of the file.
     int userVersion();
@@ -80,14 +84,40 @@ public:
     }
     bool inTransaction() const { return depth_ > 0; }
 
+    // Runs a body that only reads as one read transaction: its statements see
+    // one state of the file and take its lock once, not once each. Inside an
+    // open transaction the body simply runs in it.
+    template <class F>
+    auto reading(F&& body) -> std::invoke_result_t<F&> {
+        if (depth_ > 0) return body();
+        execute(QStringLiteral("BEGIN DEFERRED;"));
+        ++depth_;
+        try {
+            if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+                body();
+                endReading();
+            } else {
+                auto result = body();
+                endReading();
+                return result;
+            }
+        } catch (...) {
+            try {
+                endReading();
+            } catch (...) {
+                // The body's own failure is the one to report.
+            }
+            throw;
+        }
+    }
+
     // --- Table operations ----------------------------------------------------
 
     template <class T>
     std::vector<typename T::Row> select(const T& table, const Query& q = {}) {
-        auto rows = query(selectSql(table, q, QStringLiteral("*")), queryArgs(q));
         std::vector<typename T::Row> out;
-        out.reserve(rows.size());
-        for (const auto& r : rows) out.push_back(table.map(r));
+        forEachRow(selectSql(table, q, QStringLiteral("*")), queryArgs(q),
+                   [&](ResultRow&& r) { out.push_back(table.map(r)); });
         return out;
     }
 
@@ -202,6 +232,8 @@ private:
     void bindValues(sqlite3_stmt* stmt, const ColumnValues& values, const QString& sql);
     qint64 stepToEnd(sqlite3_stmt* stmt, const QString& sql);
     [[noreturn]] void fail(const QString& sql) const;
+
+    void endReading();
 
     void begin();
     void commit();

@@ -2,8 +2,7 @@
 
 #include "core/providers/session_provider.h"
 #include "data/local/app_database.h"
-#include "data/local/tables/invoices_table.h"
-#include "data/local/tables/transactions_table.h"
+#include "data/local/sql_value.h"
 #include "services/sales/customer_balance.h"
 
 #include <algorithm>
@@ -51,6 +50,41 @@ CustomerTotals customerTotals(const std::vector<CustomerSummary>& summaries) {
     return totals;
 }
 
+namespace {
+
+// What one customer was invoiced and paid.
+struct CustomerFigures {
+    Money invoiced;
+    Money paid;
+    qint64 invoiceCount = 0;
+};
+
+// Each customer's invoices and income, read customer by customer as the list
+// asks: two statements per customer, prepared once and run on the database's
+// worker in one job and one read transaction, reading only the amounts they
+// add up.
+std::vector<CustomerFigures> customerFiguresOf(db::Executor& ex, const std::vector<QString>& customerIds) {
+    static const QString invoicesOf =
+        QStringLiteral("SELECT grand_total FROM invoices WHERE customer_id = ?1 AND is_deleted = 0");
+    static const QString incomeOf =
+        QStringLiteral("SELECT amount FROM transactions WHERE customer_id = ?1 AND type = 'income'");
+    std::vector<CustomerFigures> figures;
+    figures.reserve(customerIds.size());
+    for (const QString& id : customerIds) {
+        CustomerFigures f;
+        const std::vector<db::SqlValue> args{db::toSql(id)};
+        for (const db::ResultRow& invoice : ex.query(invoicesOf, args)) {
+            f.invoiced += db::readMoney(invoice.at(0));
+            ++f.invoiceCount;
+        }
+        for (const db::ResultRow& payment : ex.query(incomeOf, args)) f.paid += db::readMoney(payment.at(0));
+        figures.push_back(f);
+    }
+    return figures;
+}
+
+}  // namespace
+
 QCoro::Task<std::vector<CustomerSummary>> CustomerSummaries::load() {
     std::vector<CustomerSummary> summaries;
     const std::optional<AppSession> session = container_.read(sessionProvider).value();
@@ -63,24 +97,22 @@ QCoro::Task<std::vector<CustomerSummary>> CustomerSummaries::load() {
     ofBusiness.orderBy = {customers.createdAt().desc()};
     std::vector<db::Customer> rows = co_await database.select(customers, ofBusiness);
 
-    const auto invoices = database.invoices();
-    const auto transactions = database.transactions();
-    summaries.reserve(rows.size());
-    for (db::Customer& customer : rows) {
-        db::Query invoicesOf;
-        invoicesOf.where = invoices.customerId().equals(customer.id) && invoices.isDeleted().equals(false);
-        const std::vector<db::Invoice> invoiced = co_await database.select(invoices, invoicesOf);
-        db::Query incomeOf;
-        incomeOf.where =
-            transactions.customerId().equals(customer.id) && transactions.type().equals(QStringLiteral("income"));
-        const std::vector<db::Transaction> income = co_await database.select(transactions, incomeOf);
+    std::vector<QString> ids;
+    ids.reserve(rows.size());
+    for (const db::Customer& customer : rows) ids.push_back(customer.id);
+    auto job = [ids = std::move(ids)](db::Executor& ex) {
+        return ex.reading([&] { return customerFiguresOf(ex, ids); });
+    };
+    const std::vector<CustomerFigures> figures = co_await database.run(std::move(job));
 
+    summaries.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
         CustomerSummary summary;
-        summary.customer = std::move(customer);
-        for (const db::Invoice& invoice : invoiced) summary.invoiced += invoice.grandTotal;
-        for (const db::Transaction& payment : income) summary.paid += payment.amount;
+        summary.customer = std::move(rows[i]);
+        summary.invoiced = figures[i].invoiced;
+        summary.paid = figures[i].paid;
         summary.balance = owedBalance(summary.invoiced, summary.paid);
-        summary.invoiceCount = static_cast<qint64>(invoiced.size());
+        summary.invoiceCount = figures[i].invoiceCount;
         summaries.push_back(std::move(summary));
     }
     co_return summaries;

@@ -1,7 +1,7 @@
 #include "services/sales/debtors.h"
 
 #include "data/local/tables/branches_table.h"
-#include "data/local/tables/transactions_table.h"
+#include "data/local/sql_value.h"
 #include "data/local/tables/users_table.h"
 
 #include <QCoreApplication>
@@ -18,13 +18,21 @@ const QString& unknownDebtorName() {
     return dash;
 }
 
-// The table objects of the five reads.
+// The table objects of four of the five reads.
 struct DebtorTables {
     db::CustomersTable customers;
     db::InvoicesTable invoices;
     db::BranchesTable branches;
     db::UsersTable users;
-    db::TransactionsTable transactions;
+};
+
+// What the computation needs of an income linked to an invoice.
+struct LinkedIncome {
+    QString invoiceId;
+    Money amount;
+    QDateTime createdAt;
+    std::optional<QString> userId;
+    std::optional<QString> branchId;
 };
 
 // The rows one computation reads, each table in its natural order.
@@ -33,8 +41,13 @@ struct DebtorRows {
     std::vector<db::Invoice> invoices;
     std::vector<db::Branche> branches;
     std::vector<db::User> users;
-    std::vector<db::Transaction> income;
+    std::vector<LinkedIncome> income;
 };
+
+std::optional<QString> optionalText(const db::SqlValue& v) {
+    if (db::isNull(v)) return std::nullopt;
+    return db::readText(v);
+}
 
 DebtorRows readDebtorRows(db::Executor& ex, const DebtorTables& t, const QString& businessId) {
     DebtorRows rows;
@@ -45,8 +58,14 @@ DebtorRows readDebtorRows(db::Executor& ex, const DebtorTables& t, const QString
                                                     t.invoices.status().notEquals(QStringLiteral("cancelled"))});
     rows.branches = ex.select(t.branches, {.where = t.branches.businessId().equals(businessId)});
     rows.users = ex.select(t.users, {.where = t.users.businessId().equals(businessId)});
-    rows.income = ex.select(t.transactions, {.where = t.transactions.businessId().equals(businessId) &&
-                                                      t.transactions.type().equals(QStringLiteral("income"))});
+    // Only the income linked to an invoice counts here, and only these columns.
+    static const QString linkedIncome = QStringLiteral(
+        "SELECT invoice_id, amount, created_at, user_id, branch_id FROM transactions "
+        "WHERE business_id = ?1 AND type = 'income' AND invoice_id IS NOT NULL ORDER BY rowid");
+    for (const db::ResultRow& r : ex.query(linkedIncome, {db::toSql(businessId)})) {
+        rows.income.push_back({db::readText(r.at(0)), db::readMoney(r.at(1)), db::readDateTime(r.at(2)),
+                               optionalText(r.at(3)), optionalText(r.at(4))});
+    }
     return rows;
 }
 
@@ -71,17 +90,16 @@ std::vector<DebtorEntry> computeDebtors(DebtorRows rows) {
 
     auto ledger = std::make_shared<DebtorLedger>();
     // The latest linked income of each invoice; of equal times, the one read first.
-    QHash<QString, const db::Transaction*> latestIncome;
-    for (const db::Transaction& t : rows.income) {
-        if (!t.invoiceId) continue;
-        ledger->paidByInvoice[*t.invoiceId] += t.amount;
-        const db::Transaction*& latest = latestIncome[*t.invoiceId];
+    QHash<QString, const LinkedIncome*> latestIncome;
+    for (const LinkedIncome& t : rows.income) {
+        ledger->paidByInvoice[t.invoiceId] += t.amount;
+        const LinkedIncome*& latest = latestIncome[t.invoiceId];
         if (!latest || t.createdAt > latest->createdAt) latest = &t;
     }
 
     const QString mainBranch = QCoreApplication::translate("Debtors", "Main Branch");
     for (const db::Invoice& invoice : rows.invoices) {
-        const db::Transaction* payment = latestIncome.value(invoice.id);
+        const LinkedIncome* payment = latestIncome.value(invoice.id);
         const db::Customer* customer = invoice.customerId ? customersById.value(*invoice.customerId) : nullptr;
         std::optional<QString> userId = payment && payment->userId ? payment->userId : invoice.userId;
         const db::User* user = userId ? usersById.value(*userId) : nullptr;
@@ -163,10 +181,12 @@ QString DebtorEntry::latestCashier() const {
 
 QCoro::Task<std::vector<DebtorEntry>> loadDebtors(db::AppDatabase& database, std::optional<AppSession> session) {
     if (!session) co_return std::vector<DebtorEntry>();
-    const DebtorTables tables{database.customers(), database.invoices(), database.branches(), database.users(),
-                              database.transactions()};
+    const DebtorTables tables{database.customers(), database.invoices(), database.branches(), database.users()};
     const QString businessId = session->businessId;
-    auto job = [tables, businessId](db::Executor& ex) { return readDebtorRows(ex, tables, businessId); };
+    // The five reads see one state of the file.
+    auto job = [tables, businessId](db::Executor& ex) {
+        return ex.reading([&] { return readDebtorRows(ex, tables, businessId); });
+    };
     DebtorRows rows = co_await database.run(std::move(job));
     std::vector<DebtorEntry> entries = computeDebtors(std::move(rows));
     co_return entries;
