@@ -37,6 +37,7 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
                                     QStringLiteral("PaymentReceiptScreen"),
                                     QStringLiteral("CustomersScreen"),
                                     QStringLiteral("CreateInvoiceScreen"),
+                                    QStringLiteral("CreateQuotationScreen"),
                                     };
     for (const RouteDef& route : appPages().routes()->routes()) {
         SCOPED_TRACE(route.pattern);
