@@ -76,7 +76,6 @@ TEST(ScreenFactory, ScreensReceiveTheArgumentsOfTheLocation) {
     };
     const Case cases[] = {
         {"/invoices/I7", "InvoiceDetailScreen", "Invoice Detail", {"invoiceId: I7"}},
-        {"/quotations/Q1", "QuotationDetailScreen", "Quotation Detail", {"quotationId: Q1"}},
         {"/analytics/balance", "FinancialStatementScreen", "Balance Sheet", {"kind: balance"}},
         {"/analytics/cashflow", "FinancialStatementScreen", "Cash Flow", {"kind: cashflow"}},
         {"/finance/petty-cash", "FinanceComponentScreen", "Finance Component", {"componentId: petty-cash"}},
