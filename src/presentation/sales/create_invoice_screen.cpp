@@ -33,7 +33,6 @@ namespace {
 constexpr int kMoneyFieldWidth = 120;
 constexpr int kMethodWidth = 160;
 constexpr int kMaxCustomerOptions = 50;
-const QString kFormDateFormat = QStringLiteral("MM/dd/yyyy");
 
 QFrame* invoiceCard(const QString& name, QWidget* parent) {
     auto* card = new QFrame(parent);
@@ -247,8 +246,8 @@ CreateInvoiceScreen::CreateInvoiceScreen(ProviderContainer& container, QWidget* 
 CreateInvoiceScreen::~CreateInvoiceScreen() = default;
 
 void CreateInvoiceScreen::showForm() {
-    issueDate_->setText(controller_->issueDate().toString(kFormDateFormat));
-    dueDate_->setText(controller_->dueDate().toString(kFormDateFormat));
+    issueDate_->setText(salesFormDateText(controller_->issueDate()));
+    dueDate_->setText(salesFormDateText(controller_->dueDate()));
     const bool saving = controller_->saving();
     save_->setEnabled(!saving);
     save_->setText(saving ? tr("Saving…") : tr("Save && Print Invoice"));

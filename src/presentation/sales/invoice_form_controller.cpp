@@ -14,7 +14,6 @@
 namespace vx {
 namespace {
 
-constexpr qint64 kIssueRangeDays = 365;
 constexpr qint64 kDueRangeDays = 3650;
 
 }  // namespace
@@ -34,20 +33,16 @@ InvoiceFormController::InvoiceFormController(ProviderContainer& container, QObje
 QCoro::Task<void> InvoiceFormController::load() {
     const std::optional<AppSession> session = container_.read(sessionProvider).value();
     if (!session) co_return;
-    const db::CustomersTable table;
-    db::Query query;
-    query.where = table.businessId().equals(session->businessId) && table.isDeleted().equals(false);
-    query.orderBy = {table.name().asc()};
     QPointer<InvoiceFormController> self(this);
-    std::vector<db::Customer> rows = co_await container_.read(db::dbProvider).select(table, query);
+    std::vector<db::Customer> rows = co_await SalesCustomerChoice::loadCustomers(container_, *session);
     if (!self) co_return;
-    customers_ = std::move(rows);
+    customer_.setCustomers(std::move(rows));
     emit customersChanged();
     co_await lines_.loadProducts();
 }
 
 QDate InvoiceFormController::lastIssueDay() const {
-    return container_.read(clockProvider).now().addDays(kIssueRangeDays).date();
+    return salesFormLastIssueDay(container_.read(clockProvider).now());
 }
 
 QDate InvoiceFormController::lastDueDay() const {
@@ -67,41 +62,23 @@ void InvoiceFormController::pickDueDay(const QDate& day) {
 }
 
 void InvoiceFormController::setCustomerText(const QString& text) {
-    if (!customerId_) return;
-    const auto selected = std::find_if(customers_.begin(), customers_.end(),
-                                       [this](const db::Customer& c) { return c.id == *customerId_; });
-    if (selected == customers_.end() || selected->name != text) {
-        customerId_.reset();
-        emit formChanged();
-    }
-}
-
-std::vector<int> InvoiceFormController::matchingCustomers(const QString& text, int limit) const {
-    const QString needle = text.toLower();
-    std::vector<int> found;
-    for (int i = 0; i < static_cast<int>(customers_.size()) && static_cast<int>(found.size()) < limit; ++i) {
-        if (customers_[static_cast<std::size_t>(i)].name.toLower().contains(needle)) found.push_back(i);
-    }
-    return found;
+    if (customer_.typed(text)) emit formChanged();
 }
 
 void InvoiceFormController::selectCustomer(int index) {
-    customerId_ = customers_.at(static_cast<std::size_t>(index)).id;
+    customer_.select(index);
     emit formChanged();
 }
 
 void InvoiceFormController::addCustomer(const db::Customer& customer) {
-    customers_.push_back(customer);
-    customerId_ = customer.id;
+    customer_.add(customer);
     emit customersChanged();
     emit formChanged();
 }
 
 void InvoiceFormController::setDiscountText(const QString& text) {
     discountText_ = text;
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    discount_ = ok ? value : 0.0;
+    discount_ = plainAmount(text);
     emit formChanged();
 }
 
@@ -127,7 +104,7 @@ Money InvoiceFormController::balance() const { return std::max(total() - Money::
 
 sales::InvoiceRequest InvoiceFormController::request() const {
     sales::InvoiceRequest request;
-    request.customerId = customerId_;
+    request.customerId = customerId();
     request.issueDate = issueDate_.date();
     request.dueDate = dueDate_.date();
     request.paymentMethod = paymentMethod_;

@@ -8,6 +8,7 @@
 #include "core/providers/provider_container.h"
 #include "core/utils/money.h"
 #include "data/local/tables/customers_table.h"
+#include "presentation/sales/sales_form_parts.h"
 #include "presentation/sales/sales_lines_controller.h"
 #include "services/sales/invoice_service.h"
 
@@ -46,20 +47,20 @@ public:
     // A picked issue day keeps the term: the due date moves with it.
     void pickIssueDay(const QDate& day);
     void pickDueDay(const QDate& day);
-    QDate firstIssueDay() const { return QDate(2020, 1, 1); }
+    QDate firstIssueDay() const { return salesFormFirstIssueDay(); }
     QDate lastIssueDay() const;
     QDate firstDueDay() const { return issueDate_.date(); }
     QDate lastDueDay() const;
 
     // --- Customer ------------------------------------------------------------
-    const std::vector<db::Customer>& customers() const { return customers_; }
-    const std::optional<QString>& customerId() const { return customerId_; }
+    const std::vector<db::Customer>& customers() const { return customer_.customers(); }
+    const std::optional<QString>& customerId() const { return customer_.selectedId(); }
     // Typing: any text other than the selected customer's exact name clears
     // the selection.
     void setCustomerText(const QString& text);
     // The customers whose name contains the text (case-insensitively), by
     // index into customers(), at most `limit`.
-    std::vector<int> matchingCustomers(const QString& text, int limit) const;
+    std::vector<int> matchingCustomers(const QString& text, int limit) const { return customer_.matching(text, limit); }
     void selectCustomer(int index);
     // A customer created from the form joins the list and is selected.
     void addCustomer(const db::Customer& customer);
@@ -106,8 +107,7 @@ private:
     SalesLinesController lines_;
     QDateTime issueDate_;
     QDateTime dueDate_;
-    std::vector<db::Customer> customers_;
-    std::optional<QString> customerId_;
+    SalesCustomerChoice customer_;
     QString discountText_ = QStringLiteral("0");
     double discount_ = 0.0;
     QString amountPaidText_ = QStringLiteral("0");

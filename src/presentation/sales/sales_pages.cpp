@@ -2,6 +2,7 @@
 #include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/sales/create_invoice_screen.h"
+#include "presentation/sales/create_quotation_screen.h"
 #include "presentation/sales/customers_screen.h"
 #include "presentation/sales/debtors_screen.h"
 #include "presentation/sales/financials_screen.h"
@@ -45,7 +46,8 @@ std::vector<PageDefinition> salesPages() {
          .parent = "/financials", .backLabel = "Quotation List",
          .build = [](const PageContext& c) -> QWidget* { return new QuotationsScreen(c.container); }},
         {.path = "/quotations/new", .screen = "CreateQuotationScreen", .permissionKey = kSalesCreate,
-         .title = "Sales", .parent = "/quotations/list", .build = placeholderPage()},
+         .title = "Sales", .parent = "/quotations/list",
+         .build = [](const PageContext& c) -> QWidget* { return new CreateQuotationScreen(c.container); }},
         {.path = "/quotations/:id", .screen = "QuotationDetailScreen", .permissionKey = kSalesView, .title = "Sales",
          .parent = "/quotations/list", .args = {fromPath("quotationId", "id")},
          .build = [](const PageContext& c) -> QWidget* {

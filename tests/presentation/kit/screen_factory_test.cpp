@@ -40,6 +40,7 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
                                     QStringLiteral("FinancialsScreen"),
                                     QStringLiteral("InvoicesScreen"),
                                     QStringLiteral("InvoiceDetailScreen"),
+                                    QStringLiteral("CreateQuotationScreen"),
                                     };
     for (const RouteDef& route : appPages().routes()->routes()) {
         SCOPED_TRACE(route.pattern);

@@ -1,0 +1,253 @@
+#include "presentation/sales/create_quotation_screen.h"
+
+#include "core/providers/session_provider.h"
+#include "core/utils/formatters.h"
+#include "presentation/kit/app/screen_task.h"
+#include "presentation/kit/app/window_messages.h"
+#include "presentation/kit/router/app_pages.h"
+#include "presentation/kit/theme/app_theme.h"
+#include "presentation/kit/widgets/keyboard.h"
+#include "presentation/kit/widgets/page_scroll_area.h"
+#include "presentation/kit/widgets/suggestion_field.h"
+#include "presentation/sales/quotation_form_controller.h"
+#include "presentation/sales/sales_lines_table.h"
+#include "presentation/kit/widgets/date_picker.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vx {
+namespace {
+
+constexpr int kQuotationMoneyFieldWidth = 120;
+constexpr int kMaxQuotationCustomerOptions = 50;
+
+QFrame* quotationCard(const QString& name, QWidget* parent) {
+    auto* card = new QFrame(parent);
+    card->setObjectName(name);
+    card->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid #e0e0e0; border-radius: 10px; }")
+                            .arg(name));
+    return card;
+}
+
+QToolButton* quotationDateButton(QWidget* parent, const QString& name, const QString& accessible) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setAccessibleName(accessible);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+}  // namespace
+
+CreateQuotationScreen::CreateQuotationScreen(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
+    setObjectName(QStringLiteral("createQuotationScreen"));
+    controller_ = new QuotationFormController(container, this);
+    currencyCode_ = Fmt::of(container).currency().code;
+    const std::optional<AppSession> session = container.read(sessionProvider).value();
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // The bar: the issue date at the right.
+    auto* bar = new QWidget(this);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(16, 8, 16, 8);
+    barRow->addWidget(themedLabel(tr("New Quotation"), "titleMedium", bar));
+    barRow->addStretch(1);
+    auto* issueColumn = new QVBoxLayout();
+    issueColumn->setSpacing(0);
+    QLabel* issueCaption = themedLabel(tr("Issue Date"), "bodySmall", bar);
+    issueCaption->setAlignment(Qt::AlignRight);
+    issueColumn->addWidget(issueCaption, 0, Qt::AlignRight);
+    issueDate_ = quotationDateButton(bar, QStringLiteral("quotationIssueDate"), tr("Issue date"));
+    issueColumn->addWidget(issueDate_, 0, Qt::AlignRight);
+    barRow->addLayout(issueColumn);
+    connect(issueDate_, &QToolButton::clicked, this, &CreateQuotationScreen::pickIssueDate);
+    outer->addWidget(bar);
+
+    auto* scroll = new PageScrollArea(this);
+    auto* body = new QWidget(scroll);
+    auto* form = new QVBoxLayout(body);
+    form->setContentsMargins(16, 16, 16, 16);
+    form->setSpacing(12);
+
+    if (session) {
+        QFrame* user = quotationCard(QStringLiteral("quotationUserCard"), body);
+        auto* userColumn = new QVBoxLayout(user);
+        userColumn->setContentsMargins(16, 16, 16, 16);
+        userColumn->addWidget(themedLabel(session->name.toUpper(), "heading", user));
+        userColumn->addWidget(themedLabel(session->email, "bodySmall", user));
+        form->addWidget(user);
+        userCard_ = user;
+    }
+
+    auto* toRow = new QHBoxLayout();
+    toRow->addWidget(themedLabel(tr("To:"), "cardText", body));
+    toRow->addStretch(1);
+    toRow->addWidget(themedLabel(tr("Valid until: "), "bodySmall", body));
+    validUntil_ = quotationDateButton(body, QStringLiteral("quotationValidUntil"), tr("Valid until"));
+    validUntil_->setStyleSheet(QStringLiteral("QToolButton { color: #1976d2; font-size: 12px; }"));
+    toRow->addWidget(validUntil_);
+    connect(validUntil_, &QToolButton::clicked, this, &CreateQuotationScreen::pickValidUntil);
+    form->addLayout(toRow);
+
+    // The customer: chosen among the suggestions only.
+    customer_ = new SuggestionField(body);
+    customer_->setObjectName(QStringLiteral("quotationCustomer"));
+    customer_->setPlaceholderText(tr("Select a customer"));
+    customer_->lineEdit()->setAccessibleName(tr("Customer"));
+    customer_->setMaxOptions(kMaxQuotationCustomerOptions);
+    customer_->setPopupMaximumSize(QSize(480, 200));
+    QuotationFormController* c = controller_;
+    customer_->setFilter([c](const QString& text, int limit) { return c->matchingCustomers(text, limit); });
+    customer_->setDescribe([c](int entry, int role) -> QVariant {
+        const db::Customer& customer = c->customers().at(static_cast<std::size_t>(entry));
+        if (role == Qt::DisplayRole) return customer.name;
+        if (role == Qt::ToolTipRole && customer.phone) return *customer.phone;
+        return {};
+    });
+    connect(customer_, &SuggestionField::textEdited, this,
+            [this](const QString& text) { controller_->setCustomerText(text); });
+    connect(customer_, &SuggestionField::chosen, this, [this](int entry) { controller_->selectCustomer(entry); });
+    form->addWidget(customer_);
+
+    // The lines.
+    lines_ = new SalesLinesTable(container, controller_->lines(), std::nullopt, body);
+    form->addWidget(lines_);
+
+    // The totals.
+    QFrame* totals = quotationCard(QStringLiteral("quotationTotalsCard"), body);
+    auto* grid = new QGridLayout(totals);
+    grid->setContentsMargins(16, 16, 16, 16);
+    grid->setColumnStretch(1, 1);
+    auto valueLabel = [totals](const QString& name) {
+        QLabel* label = themedLabel(QString(), "cardTitle", totals);
+        label->setObjectName(name);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return label;
+    };
+    auto divider = [totals] {
+        auto* line = new QFrame(totals);
+        line->setFrameShape(QFrame::HLine);
+        line->setStyleSheet(QStringLiteral("color: #e0e0e0;"));
+        return line;
+    };
+    subtotal_ = valueLabel(QStringLiteral("quotationSubtotal"));
+    grid->addWidget(themedLabel(tr("Subtotal:"), "cardText", totals), 0, 0);
+    grid->addWidget(subtotal_, 0, 1);
+    auto* discountRow = new QHBoxLayout();
+    discountRow->setSpacing(6);
+    discount_ = new QLineEdit(totals);
+    discount_->setObjectName(QStringLiteral("quotationDiscount"));
+    discount_->setAccessibleName(tr("Discount (%1)").arg(currencyCode_));
+    discount_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    discount_->setFixedWidth(kQuotationMoneyFieldWidth);
+    discount_->setText(controller_->discountText());
+    discountRow->addStretch(1);
+    discountRow->addWidget(discount_);
+    discountRow->addWidget(themedLabel(currencyCode_, "bodySmall", totals));
+    grid->addWidget(themedLabel(tr("Discount:"), "cardText", totals), 1, 0);
+    grid->addLayout(discountRow, 1, 1);
+    grid->addWidget(divider(), 2, 0, 1, 2);
+    total_ = valueLabel(QStringLiteral("quotationTotal"));
+    grid->addWidget(themedLabel(tr("Total:"), "cardText", totals), 3, 0);
+    grid->addWidget(total_, 3, 1);
+    form->addWidget(totals);
+    connect(discount_, &QLineEdit::textEdited, this, [this](const QString& t) { controller_->setDiscountText(t); });
+
+    save_ = new QPushButton(tr("Save Quotation"), body);
+    save_->setObjectName(QStringLiteral("saveQuotation"));
+    save_->setAccessibleName(tr("Save Quotation"));
+    save_->setProperty("variant", QStringLiteral("primary"));
+    save_->setMinimumHeight(48);
+    connect(save_, &QPushButton::clicked, this, [this] { save(); });
+    form->addWidget(save_);
+    form->addStretch(1);
+
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+
+    submitOnEnter(totals, [this] {
+        if (save_->isEnabled()) save();
+    });
+
+    connect(controller_, &QuotationFormController::formChanged, this, &CreateQuotationScreen::showForm);
+    connect(controller_, &QuotationFormController::customersChanged, customer_, &SuggestionField::refresh);
+    connect(controller_, &QuotationFormController::savingChanged, this, &CreateQuotationScreen::showForm);
+    connect(lines_, &SalesLinesTable::linesEdited, this, &CreateQuotationScreen::showTotals);
+    showForm();
+
+    QPointer<CreateQuotationScreen> self(this);
+    QPointer<QuotationFormController> loader(controller_);
+    runScreenTask(this, [self, loader](ScreenScope&) -> QCoro::Task<void> {
+        if (!loader) co_return;
+        try {
+            co_await loader->load();
+        } catch (...) {
+            // A failed read leaves its list empty; the form stays usable.
+        }
+        if (self) self->loaded_ = true;
+    });
+}
+
+CreateQuotationScreen::~CreateQuotationScreen() = default;
+
+void CreateQuotationScreen::showForm() {
+    issueDate_->setText(salesFormDateText(controller_->issueDate()));
+    const std::optional<QDateTime>& validUntil = controller_->validUntil();
+    validUntil_->setText(validUntil ? salesFormDateText(*validUntil) : tr("Set date"));
+    const bool saving = controller_->saving();
+    save_->setEnabled(!saving);
+    save_->setText(saving ? tr("Saving…") : tr("Save Quotation"));
+    showTotals();
+}
+
+void CreateQuotationScreen::showTotals() {
+    auto amount = [this](Money value) { return currencyCode_ + QLatin1Char(' ') + Fmt::num(value.toReal()); };
+    subtotal_->setText(amount(controller_->subtotal()));
+    total_->setText(amount(controller_->total()));
+}
+
+void CreateQuotationScreen::pickIssueDate() {
+    const std::optional<QDate> day = pickDate(this, controller_->issueDate().date(), controller_->firstIssueDay(),
+                                              controller_->lastIssueDay());
+    if (day) controller_->pickIssueDay(*day);
+}
+
+void CreateQuotationScreen::pickValidUntil() {
+    const std::optional<QDate> day = pickDate(this, controller_->initialValidDay(), controller_->firstValidDay(),
+                                              controller_->lastValidDay());
+    if (day) controller_->pickValidUntilDay(*day);
+}
+
+QCoro::Task<void> CreateQuotationScreen::save() {
+    if (controller_->saving()) co_return;
+    QPointer<QuotationFormController> c(controller_);
+    ProviderContainer& container = container_;
+    co_await runScreenTask(this, [c, &container](ScreenScope& scope) -> QCoro::Task<void> {
+        if (!c) co_return;
+        const sales::SavedQuotation saved = co_await scope.step(c->save());
+        container.read(windowMessagesProvider)
+            .show(MessageKind::success, QObject::tr("Quotation %1 created").arg(saved.quotationNumber));
+        AppRouter& router = container.read(appRouterProvider);
+        if (router.canPop()) {
+            router.pop();
+        } else {
+            router.go(QStringLiteral("/quotations/list"));
+        }
+    });
+}
+
+}  // namespace vx

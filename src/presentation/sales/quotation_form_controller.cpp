@@ -1,0 +1,109 @@
+#include "presentation/sales/quotation_form_controller.h"
+
+#include "core/platform/clock.h"
+#include "core/providers/session_provider.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <utility>
+
+namespace vx {
+
+QuotationFormController::QuotationFormController(ProviderContainer& container, QObject* parent)
+    : QObject(parent), container_(container), lines_(container, SalesLinePolicy::quotation()) {
+    issueDate_ = now();
+}
+
+QDateTime QuotationFormController::now() const { return container_.read(clockProvider).now(); }
+
+QCoro::Task<void> QuotationFormController::load() {
+    const std::optional<AppSession> session = container_.read(sessionProvider).value();
+    if (!session) co_return;
+    QPointer<QuotationFormController> self(this);
+    std::vector<db::Customer> rows = co_await SalesCustomerChoice::loadCustomers(container_, *session);
+    if (!self) co_return;
+    customer_.setCustomers(std::move(rows));
+    emit customersChanged();
+    co_await lines_.loadProducts();
+}
+
+void QuotationFormController::pickIssueDay(const QDate& day) {
+    issueDate_ = QDateTime(day, QTime(0, 0));
+    emit formChanged();
+}
+
+void QuotationFormController::pickValidUntilDay(const QDate& day) {
+    validUntil_ = QDateTime(day, QTime(0, 0));
+    emit formChanged();
+}
+
+QDate QuotationFormController::lastIssueDay() const { return salesFormLastIssueDay(now()); }
+
+QDate QuotationFormController::firstValidDay() const { return now().date(); }
+
+QDate QuotationFormController::lastValidDay() const { return salesFormLastIssueDay(now()); }
+
+QDate QuotationFormController::initialValidDay() const {
+    return validUntil_ ? validUntil_->date() : now().addSecs(kDefaultValiditySecs).date();
+}
+
+void QuotationFormController::setCustomerText(const QString& text) {
+    if (customer_.typed(text)) emit formChanged();
+}
+
+void QuotationFormController::selectCustomer(int index) {
+    customer_.select(index);
+    emit formChanged();
+}
+
+void QuotationFormController::setDiscountText(const QString& text) {
+    discountText_ = text;
+    discount_ = plainAmount(text);
+    emit formChanged();
+}
+
+Money QuotationFormController::total() const { return std::max(subtotal() - Money::fromReal(discount_), Money()); }
+
+sales::QuotationRequest QuotationFormController::request() const {
+    sales::QuotationRequest request;
+    request.customerId = customerId();
+    request.issueDate = issueDate_.date();
+    if (validUntil_) request.validUntil = validUntil_->date();
+    request.discount = discount_;
+    for (int i = 0; i < lines_.count(); ++i) {
+        const SalesLine& line = lines_.line(i);
+        request.lines.push_back({.productId = line.productId,
+                                 .description = line.description,
+                                 .quantity = line.quantity,
+                                 .unitPrice = line.unitPrice.toReal()});
+    }
+    return request;
+}
+
+QCoro::Task<sales::SavedQuotation> QuotationFormController::save() {
+    sales::QuotationRequest wanted = request();
+    wanted.now = now();
+    setSaving(true);
+    sales::QuotationService service(container_);
+    QPointer<QuotationFormController> self(this);
+    sales::SavedQuotation saved;
+    try {
+        saved = co_await service.save(std::move(wanted));
+    } catch (...) {
+        if (self) setSaving(false);
+        throw;
+    }
+    if (!self) co_return saved;
+    setSaving(false);
+    emit quotationSaved(saved);
+    co_return saved;
+}
+
+void QuotationFormController::setSaving(bool saving) {
+    if (saving_ == saving) return;
+    saving_ = saving;
+    emit savingChanged(saving);
+}
+
+}  // namespace vx

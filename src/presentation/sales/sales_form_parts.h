@@ -1,0 +1,57 @@
+#pragma once
+
+// What the invoice form and the quotation form share apart from their lines:
+// the customer choice with its suggestion rule, the issue-date range and the
+// plain parse of a typed amount.
+
+#include "core/providers/app_session.h"
+#include "core/providers/provider_container.h"
+#include "data/local/tables/customers_table.h"
+
+#include <QCoroTask>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace vx {
+
+// How the forms show a date: "MM/dd/yyyy".
+QString salesFormDateText(const QDateTime& value);
+
+// The issue date is picked from 1 January 2020 to a year after now.
+QDate salesFormFirstIssueDay();
+QDate salesFormLastIssueDay(const QDateTime& now);
+
+// The text as a number; 0 when it is not one (so "1,000" is 0).
+double plainAmount(const QString& text);
+
+// The customers a form offers and the one chosen among them.
+class SalesCustomerChoice {
+public:
+    // The business's customers that are not deleted, by name.
+    static QCoro::Task<std::vector<db::Customer>> loadCustomers(ProviderContainer& container, AppSession session);
+
+    const std::vector<db::Customer>& customers() const { return customers_; }
+    void setCustomers(std::vector<db::Customer> customers) { customers_ = std::move(customers); }
+    const std::optional<QString>& selectedId() const { return selectedId_; }
+
+    // Typing: any text other than the selected customer's exact name clears
+    // the selection (typing the name back does not restore it). True when
+    // the selection was cleared.
+    bool typed(const QString& text);
+    // The customers whose name contains the text (case-insensitively), by
+    // index into customers(), at most `limit`; all of them for an empty text.
+    std::vector<int> matching(const QString& text, int limit) const;
+    void select(int index);
+    // A customer created from the form joins the list and is selected.
+    void add(const db::Customer& customer);
+
+private:
+    std::vector<db::Customer> customers_;
+    std::optional<QString> selectedId_;
+};
+
+}  // namespace vx
