@@ -14,7 +14,11 @@
 #include "presentation/sales/add_customer_dialog.h"
 #include "presentation/sales/invoice_form_controller.h"
 #include "presentation/sales/sales_lines_table.h"
+#include "presentation/sales/sales_printing.h"
 #include "presentation/sync/sync_button.h"
+#include "services/kit/print_header.h"
+#include "services/print/dialog_printing.h"
+#include "services/sales/sales_print_data.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -44,8 +48,8 @@ QFrame* invoiceCard(const QString& name, QWidget* parent) {
 
 }  // namespace
 
-CreateInvoiceScreen::CreateInvoiceScreen(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), container_(container) {
+CreateInvoiceScreen::CreateInvoiceScreen(ProviderContainer& container, PrintTarget* target, QWidget* parent)
+    : QWidget(parent), container_(container), printTarget_(screenPrintTarget(target, this)) {
     setObjectName(QStringLiteral("createInvoiceScreen"));
     controller_ = new InvoiceFormController(container, this);
     currencyCode_ = Fmt::of(container).currency().code;
@@ -281,11 +285,32 @@ QCoro::Task<void> CreateInvoiceScreen::save() {
     if (controller_->saving()) co_return;
     QPointer<InvoiceFormController> c(controller_);
     ProviderContainer& container = container_;
-    co_await runScreenTask(this, [c, &container](ScreenScope& scope) -> QCoro::Task<void> {
+    std::shared_ptr<PrintTarget> target = printTarget_;
+    co_await runScreenTask(this, [c, &container, target](ScreenScope& scope) -> QCoro::Task<void> {
         if (!c) co_return;
+        const sales::InvoiceRequest request = c->request();
         const sales::SavedInvoice saved = co_await scope.step(c->save());
-        container.read(windowMessagesProvider)
-            .show(MessageKind::success, QObject::tr("Invoice %1 created").arg(saved.invoiceNumber));
+        WindowMessages& messages = container.read(windowMessagesProvider);
+        messages.show(MessageKind::success, QObject::tr("Invoice %1 created").arg(saved.invoiceNumber));
+        if (const std::optional<AppSession> session = container.read(sessionProvider).value()) {
+            // The invoice is stored whatever becomes of its print: a failed
+            // print is told and the form still moves on, so that pressing
+            // the button again cannot store the invoice twice.
+            try {
+                db::AppDatabase& database = container.read(db::dbProvider);
+                const PrintableHeader header = co_await scope.step(loadPrintableHeader(database, *session));
+                const sales::InvoiceDocumentData data =
+                    co_await scope.step(sales::invoiceAtSaveData(database, *session, request, saved));
+                printWithDialog(*target, sales::buildInvoiceDocument(header, data),
+                                sales::invoiceJobName(saved.invoiceNumber));
+            } catch (const ScreenClosed&) {
+                throw;
+            } catch (...) {
+                const ScreenTaskOptions options{.failurePrefix = QObject::tr("The invoice was saved but not printed: ")};
+                messages.show(MessageKind::error, screenFailureText(std::current_exception(), options));
+            }
+            scope.ensureShown();
+        }
         container.read(appRouterProvider).go(QStringLiteral("/invoices/list"));
     });
 }

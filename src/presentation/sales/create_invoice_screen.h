@@ -2,10 +2,13 @@
 
 // The invoice form: the dates, the customer, the lines, the discount, the
 // amount paid with its method and the totals; "Save & Print Invoice" saves
-// through the controller and then moves to the invoice list.
+// through the controller, prints the saved invoice and then moves to the
+// invoice list.
 
 #include <QCoroTask>
 #include <QWidget>
+
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -16,6 +19,7 @@ class QToolButton;
 namespace vx {
 
 class InvoiceFormController;
+class PrintTarget;
 class ProviderContainer;
 class SalesLinesTable;
 class SuggestionField;
@@ -23,7 +27,10 @@ class SuggestionField;
 class CreateInvoiceScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit CreateInvoiceScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    // Prints through `target` when given, otherwise through the system's
+    // print dialog over the screen.
+    explicit CreateInvoiceScreen(ProviderContainer& container, PrintTarget* target = nullptr,
+                                 QWidget* parent = nullptr);
     ~CreateInvoiceScreen() override;
 
     InvoiceFormController& controller() const { return *controller_; }
@@ -43,7 +50,10 @@ public:
     QLabel* balanceLabel() const { return balance_; }
     QPushButton* saveButton() const { return save_; }
 
-    // "Save & Print Invoice": saves, confirms and moves to the invoice list.
+    // "Save & Print Invoice": saves, confirms, prints the invoice through the
+    // print dialog and, once the dialog is closed, moves to the invoice list.
+    // A failed save keeps the form; a failed print is shown and the saved
+    // invoice stays (the move to the list still follows).
     QCoro::Task<void> save();
 
 private:
@@ -53,6 +63,7 @@ private:
     void pickDueDate();
 
     ProviderContainer& container_;
+    std::shared_ptr<PrintTarget> printTarget_;
     InvoiceFormController* controller_ = nullptr;
     QToolButton* issueDate_ = nullptr;
     QToolButton* dueDate_ = nullptr;

@@ -1,5 +1,10 @@
 #include "presentation/sales/invoice_detail_screen.h"
 
+#include "core/providers/session_provider.h"
+#include "presentation/sales/sales_printing.h"
+#include "services/kit/print_header.h"
+#include "services/print/dialog_printing.h"
+#include "services/sales/sales_print_data.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/router/app_pages.h"
@@ -70,9 +75,11 @@ QWidget* metaLine(AppIcon icon, const QString& label, const QString& value, QWid
 
 }  // namespace
 
-InvoiceDetailScreen::InvoiceDetailScreen(ProviderContainer& container, QString invoiceId, QWidget* parent)
-    : QWidget(parent), container_(container), fmt_(Fmt::of(container)) {
+InvoiceDetailScreen::InvoiceDetailScreen(ProviderContainer& container, QString invoiceId, PrintTarget* target,
+                                         QWidget* parent)
+    : QWidget(parent), container_(container), printTarget_(screenPrintTarget(target, this)), fmt_(Fmt::of(container)) {
     setObjectName(QStringLiteral("InvoiceDetailScreen"));
+    connect(this, &InvoiceDetailScreen::printRequested, this, [this](const sales::InvoiceDetail& detail) { printDocument(detail); });
     setProperty("vxRole", QStringLiteral("page"));
     setAttribute(Qt::WA_StyledBackground);
     controller_ = new InvoiceDetailController(container, std::move(invoiceId), this);
@@ -399,6 +406,18 @@ QDialog* InvoiceDetailScreen::openStatusDialog() {
     });
     dialog->open();
     return dialog;
+}
+
+QCoro::Task<void> InvoiceDetailScreen::printDocument(sales::InvoiceDetail detail) {
+    ProviderContainer& container = container_;
+    std::shared_ptr<PrintTarget> target = printTarget_;
+    co_await runScreenTask(this, [&container, target, detail = std::move(detail)](ScreenScope& scope) -> QCoro::Task<void> {
+        const std::optional<AppSession> session = container.read(sessionProvider).value();
+        if (!session) co_return;
+        const PrintableHeader header = co_await scope.step(loadPrintableHeader(container.read(db::dbProvider), *session));
+        printWithDialog(*target, sales::buildInvoiceDocument(header, sales::invoiceReprintData(detail)),
+                        sales::invoiceJobName(detail.invoice.invoiceNumber));
+    });
 }
 
 }  // namespace vx

@@ -5,7 +5,10 @@
 #include "presentation/sales/invoices_controller.h"
 
 #include <QPointer>
+#include <QCoroTask>
 #include <QWidget>
+
+#include <memory>
 
 class QDialog;
 class QLabel;
@@ -16,12 +19,17 @@ class QVBoxLayout;
 
 namespace vx {
 
+class PrintTarget;
+
 // One invoice, read-only: its header, branch and cashier, customer, lines,
 // totals and notes, with "Update Status", "Record Payment" and the print.
 class InvoiceDetailScreen : public QWidget {
     Q_OBJECT
 public:
-    InvoiceDetailScreen(ProviderContainer& container, QString invoiceId, QWidget* parent = nullptr);
+    // Prints through `target` when given, otherwise through the system's
+    // print dialog over the screen.
+    InvoiceDetailScreen(ProviderContainer& container, QString invoiceId, PrintTarget* target = nullptr,
+          QWidget* parent = nullptr);
     ~InvoiceDetailScreen() override;
 
     InvoiceDetailController& controller() const { return *controller_; }
@@ -38,6 +46,10 @@ public:
     // Asks for the invoice's print: printRequested with what is shown.
     void print();
 
+    // Prints the invoice through the print dialog (nothing without a
+    // session); a failure is shown in the message bar. Run on printRequested.
+    QCoro::Task<void> printDocument(sales::InvoiceDetail detail);
+
 signals:
     // The loaded invoice with its lines, customer, branch and cashier, to be printed.
     void printRequested(const vx::sales::InvoiceDetail& detail);
@@ -47,6 +59,7 @@ private:
     QWidget* buildBody(const sales::InvoiceDetail& d);
 
     ProviderContainer& container_;
+    std::shared_ptr<PrintTarget> printTarget_;
     InvoiceDetailController* controller_ = nullptr;
     Fmt fmt_;
     QLabel* title_ = nullptr;

@@ -1,7 +1,13 @@
 #include "presentation/sales/payment_receipt_screen.h"
 
 #include "core/platform/clock.h"
+#include "core/providers/session_provider.h"
+#include "core/utils/formatters.h"
 #include "presentation/kit/app/screen_task.h"
+#include "presentation/sales/sales_printing.h"
+#include "services/kit/print_header.h"
+#include "services/print/dialog_printing.h"
+#include "services/sales/sales_print_data.h"
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/theme/app_theme.h"
@@ -68,8 +74,8 @@ QWidget* receiptField(const QString& caption, QWidget* field, QWidget* parent) {
 }  // namespace
 
 PaymentReceiptScreen::PaymentReceiptScreen(ProviderContainer& container, std::optional<QString> invoiceId,
-                                           QWidget* parent)
-    : QWidget(parent), container_(container) {
+                                           PrintTarget* target, QWidget* parent)
+    : QWidget(parent), container_(container), printTarget_(screenPrintTarget(target, this)) {
     setObjectName(QStringLiteral("PaymentReceiptScreen"));
     setProperty("vxRole", QStringLiteral("page"));
     setAttribute(Qt::WA_StyledBackground);
@@ -274,11 +280,47 @@ QCoro::Task<void> PaymentReceiptScreen::save() {
     }
     co_await runScreenTask(
         this,
-        [c = controller_, &container = container_](ScreenScope& scope) -> QCoro::Task<void> {
-            const bool done = co_await scope.step(c->save());
-            if (!done) co_return;
-            container.read(windowMessagesProvider).show(MessageKind::success, QStringLiteral("Payment saved"), 4000);
+        [c = controller_, &container = container_, target = printTarget_](ScreenScope& scope) -> QCoro::Task<void> {
+            std::optional<sales::SavedReceipt> receipt;
+            std::optional<ShownReceipt> shown;
+            const QMetaObject::Connection hook = QObject::connect(
+                c, &PaymentReceiptController::saved, c,
+                [&receipt, &shown](const sales::SavedReceipt& r, const ShownReceipt& s) {
+                    receipt = r;
+                    shown = s;
+                });
+            bool done = false;
+            try {
+                done = co_await scope.step(c->save());
+            } catch (...) {
+                QObject::disconnect(hook);
+                throw;
+            }
+            QObject::disconnect(hook);
+            if (!done || !receipt || !shown) co_return;
+            WindowMessages& messages = container.read(windowMessagesProvider);
+            messages.show(MessageKind::success, QStringLiteral("Payment saved"), 4000);
+            const std::optional<AppSession> session = container.read(sessionProvider).value();
             container.read(appRouterProvider).go(QStringLiteral("/financials"));
+            // The screen has been left: what follows uses only what was kept above.
+            if (!session) co_return;
+            try {
+                db::AppDatabase& database = container.read(db::dbProvider);
+                const PrintableHeader header = co_await loadPrintableHeader(database, *session);
+                const std::optional<QString> paidInvoice =
+                    shown->draft.payType == sales::PayType::Invoice ? shown->draft.invoiceId : std::nullopt;
+                std::vector<sales::SalesDocumentLine> items =
+                    co_await sales::receiptItemsOf(database, *session, paidInvoice);
+                const sales::PaymentReceiptDocumentData data =
+                    sales::paymentReceiptData(*receipt, shown->draft, shown->userName, std::move(items));
+                printWithDialog(*target, sales::buildPaymentReceiptDocument(header, data, Fmt::of(container)),
+                                sales::paymentReceiptJobName(data.receiptNumber));
+            } catch (...) {
+                const ScreenTaskOptions options{
+                    .failurePrefix = QStringLiteral("The payment was saved but its receipt was not printed: "),
+                    .withoutExceptionPrefix = true};
+                messages.show(MessageKind::error, screenFailureText(std::current_exception(), options));
+            }
         },
         ScreenTaskOptions{.failurePrefix = QStringLiteral("Error: "), .withoutExceptionPrefix = true});
 }

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
+
 #include <optional>
 
 class QComboBox;
@@ -18,14 +20,19 @@ class QPushButton;
 
 namespace vx {
 
+class PrintTarget;
+
 // Money received from a customer, against one unpaid invoice (in full or in
 // part) or on the customer's account. A saved receipt confirms, hands the
-// receipt to the controller's saved() hook and returns to the sales hub.
+// receipt to the controller's saved() hook, returns to the sales hub and
+// prints the receipt through the print dialog.
 class PaymentReceiptScreen : public QWidget {
     Q_OBJECT
 public:
+    // Prints through `target` when given, otherwise through the system's
+    // print dialog over the screen.
     PaymentReceiptScreen(ProviderContainer& container, std::optional<QString> invoiceId = std::nullopt,
-                         QWidget* parent = nullptr);
+                         PrintTarget* target = nullptr, QWidget* parent = nullptr);
 
     PaymentReceiptController& controller() const { return *controller_; }
     QFrame* headerCard() const { return header_; }
@@ -55,6 +62,7 @@ private:
     void pickReceiptDate();
 
     ProviderContainer& container_;
+    std::shared_ptr<PrintTarget> printTarget_;
     PaymentReceiptController* controller_ = nullptr;
     QFrame* header_ = nullptr;
     QLabel* headerName_ = nullptr;

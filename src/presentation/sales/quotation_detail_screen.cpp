@@ -1,5 +1,10 @@
 #include "presentation/sales/quotation_detail_screen.h"
 
+#include "core/providers/session_provider.h"
+#include "presentation/sales/sales_printing.h"
+#include "services/kit/print_header.h"
+#include "services/print/dialog_printing.h"
+#include "services/sales/sales_print_data.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
@@ -102,9 +107,11 @@ QVariant QuotationItemsModel::headerData(int section, Qt::Orientation orientatio
 
 // --- Screen ----------------------------------------------------------------------
 
-QuotationDetailScreen::QuotationDetailScreen(ProviderContainer& container, QString quotationId, QWidget* parent)
-    : QWidget(parent), container_(container) {
+QuotationDetailScreen::QuotationDetailScreen(ProviderContainer& container, QString quotationId, PrintTarget* target,
+                                             QWidget* parent)
+    : QWidget(parent), container_(container), printTarget_(screenPrintTarget(target, this)) {
     setObjectName(QStringLiteral("QuotationDetailScreen"));
+    connect(this, &QuotationDetailScreen::printRequested, this, [this](const sales::QuotationDetail& detail) { printDocument(detail); });
     setProperty("vxRole", QStringLiteral("page"));
     setAttribute(Qt::WA_StyledBackground);
     controller_ = new QuotationDetailController(container, std::move(quotationId), this);
@@ -392,6 +399,18 @@ QDialog* QuotationDetailScreen::openStatusDialog() {
     });
     dialog->open();
     return dialog;
+}
+
+QCoro::Task<void> QuotationDetailScreen::printDocument(sales::QuotationDetail detail) {
+    ProviderContainer& container = container_;
+    std::shared_ptr<PrintTarget> target = printTarget_;
+    co_await runScreenTask(this, [&container, target, detail = std::move(detail)](ScreenScope& scope) -> QCoro::Task<void> {
+        const std::optional<AppSession> session = container.read(sessionProvider).value();
+        if (!session) co_return;
+        const PrintableHeader header = co_await scope.step(loadPrintableHeader(container.read(db::dbProvider), *session));
+        printWithDialog(*target, sales::buildQuotationDocument(header, sales::quotationPrintData(detail)),
+                        sales::quotationJobName(detail.quotation.quotationNumber));
+    });
 }
 
 }  // namespace vx

@@ -5,7 +5,10 @@
 #include "presentation/sales/quotations_controller.h"
 
 #include <QAbstractTableModel>
+#include <QCoroTask>
 #include <QWidget>
+
+#include <memory>
 
 class QDialog;
 class QFrame;
@@ -15,6 +18,8 @@ class QStackedWidget;
 class QTableView;
 
 namespace vx {
+
+class PrintTarget;
 
 // The lines of the shown quotation: description, quantity, unit price, total.
 class QuotationItemsModel : public QAbstractTableModel {
@@ -37,7 +42,10 @@ private:
 class QuotationDetailScreen : public QWidget {
     Q_OBJECT
 public:
-    QuotationDetailScreen(ProviderContainer& container, QString quotationId, QWidget* parent = nullptr);
+    // Prints through `target` when given, otherwise through the system's
+    // print dialog over the screen.
+    QuotationDetailScreen(ProviderContainer& container, QString quotationId, PrintTarget* target = nullptr,
+          QWidget* parent = nullptr);
     ~QuotationDetailScreen() override;
 
     QuotationDetailController& controller() const { return *controller_; }
@@ -57,6 +65,10 @@ public:
     // status and closes the dialog, which stays open on a failure.
     QDialog* openStatusDialog();
 
+    // Prints the quotation through the print dialog (nothing without a
+    // session); a failure is shown in the message bar. Run on printRequested.
+    QCoro::Task<void> printDocument(sales::QuotationDetail detail);
+
 signals:
     // "Print" or "Print Quotation" on a loaded quotation.
     void printRequested(const vx::sales::QuotationDetail& detail);
@@ -66,6 +78,7 @@ private:
     void requestPrint();
 
     ProviderContainer& container_;
+    std::shared_ptr<PrintTarget> printTarget_;
     QuotationDetailController* controller_ = nullptr;
     QuotationItemsModel* model_ = nullptr;
     QLabel* title_ = nullptr;

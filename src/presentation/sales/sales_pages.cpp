@@ -30,7 +30,6 @@ std::vector<PageDefinition> salesPages() {
         {.path = "/invoices/:id", .screen = "InvoiceDetailScreen", .permissionKey = kSalesView, .title = "Sales",
          .parent = "/debtors", .args = {fromPath("invoiceId", "id")},
          .build = [](const PageContext& c) -> QWidget* {
-             // The re-print is connected to printRequested where the printed invoice is built.
              return new InvoiceDetailScreen(c.container,
                                             c.match.argument(QStringLiteral("invoiceId")).value_or(QString()));
          }},
@@ -51,7 +50,6 @@ std::vector<PageDefinition> salesPages() {
         {.path = "/quotations/:id", .screen = "QuotationDetailScreen", .permissionKey = kSalesView, .title = "Sales",
          .parent = "/quotations/list", .args = {fromPath("quotationId", "id")},
          .build = [](const PageContext& c) -> QWidget* {
-             // The printed quotation is wired to printRequested where it is built.
              return new QuotationDetailScreen(c.container,
                                               c.match.argument(QStringLiteral("quotationId")).value_or(QString()));
          }},

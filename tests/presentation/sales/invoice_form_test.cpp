@@ -17,6 +17,8 @@
 
 #include "app_test.h"
 #include "manual_clock.h"
+#include "pdf_pages.h"
+#include "recording_print_target.h"
 #include "sales_lines_support.h"
 #include "session_builder.h"
 #include "widget_support.h"
@@ -31,6 +33,7 @@
 #include <QSignalSpy>
 #include <QToolButton>
 
+#include <functional>
 #include <vector>
 
 namespace vx {
@@ -215,15 +218,42 @@ TEST_F(InvoiceFormTest, AStockRefusalKeepsTheFormAndWritesNothing) {
     EXPECT_EQ(form->lines().count(), 2);
 }
 
+// Sees where the application stands when the print dialog opens, and fails
+// like a missing printer when told to.
+class WatchedPrintTarget : public test::RecordingPrintTarget {
+public:
+    std::function<void()> onDialog;
+    bool fails = false;
+
+    bool printWithDialog(const DialogPrintJob& job) override {
+        if (onDialog) onDialog();
+        if (fails) throw PrintError(QStringLiteral("No printer is installed."));
+        return RecordingPrintTarget::printWithDialog(job);
+    }
+};
+
 class InvoiceScreenTest : public InvoiceFormTest {
 protected:
     std::unique_ptr<CreateInvoiceScreen> show(int width) {
-        auto screen = std::make_unique<CreateInvoiceScreen>(container);
+        auto screen = std::make_unique<CreateInvoiceScreen>(container, &printer);
         screen->resize(width, 900);
         screen->show();
         EXPECT_TRUE(waitUntil([&] { return screen->loaded(); }));
         return screen;
     }
+    // A form for Acme Ltd with one Apple at 1,500, nothing paid.
+    std::unique_ptr<CreateInvoiceScreen> filledForm() {
+        storeCustomer("c1", "Acme Ltd");
+        test::storeLineProduct(*db, {.id = "p1", .name = "Apple", .stock = 10, .basePrice = 1500});
+        auto screen = show(1000);
+        screen->customerField()->choose(0);
+        screen->linesTable()->row(0)->productField()->choose(0);
+        EXPECT_TRUE(
+            waitUntil([&] { return screen->controller().lines().line(0).priceText == QStringLiteral("1500"); }));
+        return screen;
+    }
+
+    WatchedPrintTarget printer;
 };
 
 TEST_F(InvoiceScreenTest, TheScreenEditsAndSavesThroughItsControls) {
@@ -280,6 +310,53 @@ TEST_F(InvoiceScreenTest, AFailedSaveShowsItsMessageAndKeepsTheForm) {
     EXPECT_TRUE(bar->text().contains(QStringLiteral("Select a customer"))) << bar->text().toStdString();
     EXPECT_TRUE(screen->saveButton()->isEnabled());
     EXPECT_TRUE(invoices().empty());
+}
+
+TEST_F(InvoiceScreenTest, TheSavedInvoiceIsPrintedBeforeTheFormMovesToTheList) {
+    auto screen = filledForm();
+    AppRouter& router = container.read(appRouterProvider);
+    std::vector<QString> locationsAtPrint;
+    printer.onDialog = [&] { locationsAtPrint.push_back(router.location()); };
+
+    runTask(screen->save());
+
+    ASSERT_EQ(invoices().size(), 1u);
+    const QString number = invoices()[0].invoiceNumber;
+    ASSERT_EQ(printer.dialogJobs.size(), 1u);
+    const DialogPrintJob& job = printer.dialogJobs[0];
+    EXPECT_EQ(job.jobName, QStringLiteral("Invoice ") + number);
+    EXPECT_EQ(job.proposedPageSizeMm.toSize(), QSize(210, 297));
+    test::PdfPages pdf(job.pdf);
+    ASSERT_TRUE(pdf.loaded());
+    const QString text = pdf.squeezedText(0);
+    for (const QString& expected : {QStringLiteral("INVOICE"), number, QStringLiteral("BillTo:"),
+                                    QStringLiteral("AcmeLtd"), QStringLiteral("Apple"), QStringLiteral("1,500"),
+                                    QStringLiteral("BalanceDue"), QStringLiteral("Date:10/03/2026")})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " in " << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("AmountPaid")));
+
+    // The dialog opened on the form; the list came after it closed.
+    ASSERT_EQ(locationsAtPrint.size(), 1u);
+    EXPECT_NE(locationsAtPrint[0], QStringLiteral("/invoices/list"));
+    EXPECT_EQ(router.location(), QStringLiteral("/invoices/list"));
+}
+
+TEST_F(InvoiceScreenTest, AFailedPrintIsShownAndTheInvoiceStaysSaved) {
+    auto screen = filledForm();
+    printer.fails = true;
+
+    runTask(screen->save());
+
+    ASSERT_EQ(invoices().size(), 1u);
+    EXPECT_EQ(stockOf("p1"), 9);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().first, MessageKind::error);
+    EXPECT_TRUE(messages.back().second.contains(QStringLiteral("No printer is installed.")))
+        << messages.back().second.toStdString();
+    EXPECT_TRUE(messages.back().second.contains(QStringLiteral("saved"))) << messages.back().second.toStdString();
+    // Nothing waits on the form: it moves on, so the invoice cannot be stored twice.
+    EXPECT_EQ(container.read(appRouterProvider).location(), QStringLiteral("/invoices/list"));
+    EXPECT_FALSE(screen->controller().saving());
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "presentation/kit/widgets/message_bar.h"
 
 #include "app_test.h"
+#include "pdf_pages.h"
+#include "recording_print_target.h"
 #include "session_builder.h"
 #include "test_support.h"
 #include "widget_support.h"
@@ -274,7 +276,8 @@ TEST_F(InvoiceScreensTest, TheDetailShowsTheWholeInvoiceAndItsActions) {
     storeLine("l1", "i1", "Rice (25 kg sack)", 2, 5000);
     storeLine("l2", "i1", "Salt", 4, 500);
 
-    InvoiceDetailScreen screen(container, QStringLiteral("i1"));
+    test::RecordingPrintTarget printer;
+    InvoiceDetailScreen screen(container, QStringLiteral("i1"), &printer);
     std::vector<sales::InvoiceDetail> printed;
     QObject::connect(&screen, &InvoiceDetailScreen::printRequested, &context,
                      [&](const sales::InvoiceDetail& d) { printed.push_back(d); });
@@ -300,6 +303,18 @@ TEST_F(InvoiceScreensTest, TheDetailShowsTheWholeInvoiceAndItsActions) {
     ASSERT_EQ(printed.size(), 2u);
     EXPECT_EQ(printed[0].items.size(), 2u);
     EXPECT_EQ(printed[0].customer->name, "ann traders");
+    ASSERT_TRUE(waitUntil([&] { return printer.dialogJobs.size() == 2u; }));
+    const DialogPrintJob& job = printer.dialogJobs[0];
+    EXPECT_EQ(job.jobName, QStringLiteral("Invoice INV-20260305-0001"));
+    EXPECT_EQ(job.proposedPageSizeMm.toSize(), QSize(210, 297));
+    test::PdfPages pdf(job.pdf);
+    ASSERT_TRUE(pdf.loaded());
+    const QString text = pdf.squeezedText(0);
+    for (const char* expected : {"INVOICE", "INV-20260305-0001", "Branch:Kampala", "Cashier:JoeCashier", "BillTo:",
+                                 "anntraders", "Rice(25kgsack)", "10,000", "-500", "GrandTotal", "11,500", "SENT",
+                                 "Delivertothebackdoor"})
+        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << " in " << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1String("BalanceDue")));
 
     screen.body()->findChild<QPushButton*>(QStringLiteral("recordPayment"))->click();
     EXPECT_EQ(router().location(), QStringLiteral("/receipts?invoiceId=i1"));

@@ -6,6 +6,7 @@
 #include "core/utils/formatters.h"
 #include "data/local/tables/businesses_table.h"
 #include "data/local/tables/customers_table.h"
+#include "data/local/tables/invoice_items_table.h"
 #include "data/local/tables/invoices_table.h"
 #include "data/local/tables/transactions_table.h"
 #include "presentation/kit/app/window_messages.h"
@@ -14,6 +15,8 @@
 #include "presentation/kit/widgets/message_bar.h"
 
 #include "app_test.h"
+#include "pdf_pages.h"
+#include "recording_print_target.h"
 #include "session_builder.h"
 #include "test_support.h"
 #include "widget_support.h"
@@ -85,7 +88,7 @@ protected:
                                                              QStringLiteral("income"), QStringLiteral("2026-03-02"), o)));
     }
     PaymentReceiptScreen* open(std::optional<QString> invoiceId = std::nullopt, int width = 1200) {
-        screen = std::make_unique<PaymentReceiptScreen>(container, std::move(invoiceId));
+        screen = std::make_unique<PaymentReceiptScreen>(container, std::move(invoiceId), &printer);
         screen->resize(width, 1000);
         screen->show();
         EXPECT_TRUE(waitUntil([&] { return screen->controller().ready(); }));
@@ -113,6 +116,7 @@ protected:
     std::vector<db::Transaction> incomes() { return runTask(db->select(db->transactions())); }
 
     test::AppThemeScope theme;
+    test::RecordingPrintTarget printer;
     std::unique_ptr<PaymentReceiptScreen> screen;
 };
 
@@ -240,6 +244,11 @@ TEST_F(PaymentReceiptTest, BankNameOnlyForBankAndChequeKeepingWhatWasTyped) {
 
 TEST_F(PaymentReceiptTest, SavingRecordsTheIncomeHandsOverTheReceiptAndReturnsToTheHub) {
     storeInvoice("a", "c1", 800);
+    db::InvoiceItemsCompanion line;
+    line.quantity = 4;
+    line.unitPrice = Money::fromReal(200);
+    line.total = Money::fromReal(800);
+    runTask(db->insert(db->invoiceItems(), db::InvoiceItemsCompanion::insert("l1", "a", "Maize flour", line)));
     PaymentReceiptScreen* s = open(QStringLiteral("a"));
     std::vector<ShownReceipt> shown;
     std::vector<sales::SavedReceipt> saved;
@@ -262,6 +271,21 @@ TEST_F(PaymentReceiptTest, SavingRecordsTheIncomeHandsOverTheReceiptAndReturnsTo
     EXPECT_EQ(incomes().size(), 1u);
     EXPECT_EQ(messages, QStringList{"Payment saved"});
     EXPECT_EQ(container.read(appRouterProvider).location(), "/financials");
+
+    // Then the receipt, A5, through the print dialog.
+    ASSERT_EQ(printer.dialogJobs.size(), 1u);
+    const DialogPrintJob& job = printer.dialogJobs[0];
+    EXPECT_EQ(job.jobName, QStringLiteral("Payment receipt ") + saved[0].transaction.transactionNumber);
+    EXPECT_EQ(job.proposedPageSizeMm.toSize(), QSize(148, 210));
+    test::PdfPages pdf(job.pdf);
+    ASSERT_TRUE(pdf.loaded());
+    const QString text = pdf.squeezedText(0);
+    for (const QString& expected :
+         {QStringLiteral("PAYMENTRECEIPT"), saved[0].transaction.transactionNumber, QStringLiteral("Date:10/03/2026"),
+          QStringLiteral("ReceivedFrom:MukasaStores"), QStringLiteral("InvoiceRef:a"), QStringLiteral("Maizeflour"),
+          QStringLiteral("AMOUNTPAID"), test::PdfPages::squeezed(money(800))})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " in " << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Narration:")));
 }
 
 TEST_F(PaymentReceiptTest, RefusalsAndFailuresKeepTheForm) {

@@ -15,6 +15,8 @@
 #include "services/sales/quotation_service.h"
 
 #include "app_test.h"
+#include "pdf_pages.h"
+#include "recording_print_target.h"
 #include "session_builder.h"
 #include "widget_support.h"
 
@@ -257,7 +259,8 @@ TEST_F(QuotationScreensTest, TheDetailShowsTheQuotationAndChangesItsStatus) {
     storeLine(QStringLiteral("i1"), QStringLiteral("q1"), QStringLiteral("Rice (25 kg sack)"), 3, 500);
     storeLine(QStringLiteral("i2"), QStringLiteral("q1"), QStringLiteral("Salt"), 1, 100);
 
-    QuotationDetailScreen screen(container, QStringLiteral("q1"));
+    test::RecordingPrintTarget printer;
+    QuotationDetailScreen screen(container, QStringLiteral("q1"), &printer);
     std::vector<QString> printed;
     QObject::connect(&screen, &QuotationDetailScreen::printRequested, &screen,
                      [&](const sales::QuotationDetail& d) { printed.push_back(d.quotation.id); });
@@ -286,6 +289,16 @@ TEST_F(QuotationScreensTest, TheDetailShowsTheQuotationAndChangesItsStatus) {
     screen.bottomPrintButton()->click();
     screen.printButton()->click();
     EXPECT_EQ(printed, (std::vector<QString>{QStringLiteral("q1"), QStringLiteral("q1")}));
+    ASSERT_TRUE(waitUntil([&] { return printer.dialogJobs.size() == 2u; }));
+    const DialogPrintJob& job = printer.dialogJobs[0];
+    EXPECT_EQ(job.jobName, QStringLiteral("Quotation QUO-q1"));
+    EXPECT_EQ(job.proposedPageSizeMm.toSize(), QSize(210, 297));
+    test::PdfPages pdf(job.pdf);
+    ASSERT_TRUE(pdf.loaded());
+    const QString text = pdf.squeezedText(0);
+    for (const char* expected : {"QUOTATION", "QUO-q1", "To:", "NakatoStores", "Rice(25kgsack)", "1,500", "Total",
+                                 "1,600", "DRAFT", "Pricesholdforbulkordersonly."})
+        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << " in " << text.toStdString();
 
     ASSERT_TRUE(screen.statusButton()->isEnabled());
     screen.statusButton()->click();
