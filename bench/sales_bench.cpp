@@ -12,6 +12,7 @@
 #include "signed_in_shop.h"
 
 #include <QCoreApplication>
+#include <QUuid>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -75,9 +76,14 @@ struct Statement {
     }
 };
 
+// A new random id, as the service gives every row it creates: where a row
+// lands in its table's index of ids is part of what writing it costs.
+QByteArray randomId() { return QUuid::createUuid().toByteArray(QUuid::WithoutBraces); }
+
 // The same invoice by hand: each product's stock read and lowered, the
-// invoice, its items, the income of what was paid, and a queue row with its
-// payload for each, in one transaction.
+// invoice, its items, the income of what was paid, the customer's balance
+// summed again and stored, and a queue row with its payload for each, in one
+// transaction.
 void BM_HandWrittenInvoiceSaveOfTenLines(benchmark::State& state) {
     SignedInShop shop;
     int save = 0;
@@ -87,7 +93,7 @@ void BM_HandWrittenInvoiceSaveOfTenLines(benchmark::State& state) {
             return ex.transaction([&] {
                 sqlite3* h = ex.handle();
                 const qint64 seconds = kInvoicing.addSecs(100'000 + number).toSecsSinceEpoch();
-                const QByteArray invoiceId = "hand-" + QByteArray::number(number);
+                const QByteArray invoiceId = randomId();
                 const QByteArray invoiceNumber = "INV-" + QByteArray::number(seconds * 1000);
                 Statement stock(h, "SELECT quantity FROM products WHERE id = ? AND business_id = 'b1' AND is_deleted = 0");
                 Statement lower(h, "UPDATE products SET quantity = ?, updated_at = ? WHERE id = ?");
@@ -113,7 +119,7 @@ void BM_HandWrittenInvoiceSaveOfTenLines(benchmark::State& state) {
                                  invoiceNumber + R"(","customer_id":"c1","issue_date":"2027-01-01","due_date":"2027-01-31","total_amount":30000.0,"discount_amount":100.0,"grand_total":29900.0,"payment_method":"Cash","status":"sent"})")
                     .number(5, seconds).step();
                 for (int k = 0; k < kLines; ++k) {
-                    const QByteArray itemId = invoiceId + "-" + QByteArray::number(k);
+                    const QByteArray itemId = randomId();
                     item.text(1, itemId).text(2, invoiceId).text(3, lowered[std::size_t(k)].first).step();
                     queue.text(1, "invoice_items").text(2, itemId).text(3, "create")
                         .text(4, R"({"id":")" + itemId + R"(","invoice_id":")" + invoiceId + R"(","product_id":")" +
@@ -128,7 +134,7 @@ void BM_HandWrittenInvoiceSaveOfTenLines(benchmark::State& state) {
                                      R"(,"updated_at":")" + QByteArray::number(seconds) + R"("})")
                         .number(5, seconds).step();
                 }
-                const QByteArray incomeId = invoiceId + "-paid";
+                const QByteArray incomeId = randomId();
                 const QByteArray incomeNumber = "TXN-" + QByteArray::number(seconds * 1000);
                 income.text(1, incomeId).text(2, incomeNumber).text(3, invoiceId).number(4, seconds).step();
                 queue.text(1, "transactions").text(2, incomeId).text(3, "create")
@@ -136,6 +142,17 @@ void BM_HandWrittenInvoiceSaveOfTenLines(benchmark::State& state) {
                                  incomeNumber + R"(","type":"income","invoice_id":")" + invoiceId +
                                  R"(","customer_id":"c1","amount":5000.0,"payment_method":"Cash","transaction_date":"2027-01-01","created_at":")" +
                                  QByteArray::number(seconds) + R"("})")
+                    .number(5, seconds).step();
+                Statement balance(h, "UPDATE customers SET balance = MAX(0, "
+                                     "(SELECT COALESCE(SUM(grand_total), 0) FROM invoices WHERE customer_id = 'c1' "
+                                     "AND business_id = 'b1' AND is_deleted = 0) - "
+                                     "(SELECT COALESCE(SUM(amount), 0) FROM transactions WHERE customer_id = 'c1' "
+                                     "AND business_id = 'b1' AND type = 'income')), updated_at = ? WHERE id = 'c1' "
+                                     "RETURNING balance");
+                const qint64 owed = balance.number(1, seconds).step();
+                queue.text(1, "customers").text(2, "c1").text(3, "update")
+                    .text(4, R"({"id":"c1","business_id":"b1","balance":)" + QByteArray::number(owed) +
+                                 R"(,"updated_at":")" + QByteArray::number(seconds) + R"("})")
                     .number(5, seconds).step();
                 return 0;
             });

@@ -79,6 +79,38 @@ TEST_F(EngineTest, NestedTransactionRollsBackOnlyItsOwnPart) {
     EXPECT_EQ(rows[0].id, QStringLiteral("u1"));
 }
 
+TEST_F(EngineTest, AReadingEndsWithItsBodyAndLeavesTheConnectionFreeForWrites) {
+    const auto users = db->users();
+    runTask(db->insert(users, user("u1")));
+    // Its result comes back; afterwards a write starts its own transaction.
+    EXPECT_EQ(runTask(db->run([users](Executor& ex) { return ex.reading([&] { return ex.count(users); }); })), 1);
+    runTask(db->transaction([users](Executor& ex) { ex.insert(users, user("u2")); }));
+
+    // A failing body's failure reaches the caller and the reading is over.
+    try {
+        runTask(db->run([users](Executor& ex) {
+            return ex.reading([&]() -> qint64 {
+                ex.count(users);
+                throw Exception(QStringLiteral("read failed"));
+            });
+        }));
+        FAIL() << "expected the reading to fail";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("read failed"));
+    }
+    runTask(db->transaction([users](Executor& ex) { ex.insert(users, user("u3")); }));
+
+    // Inside a transaction it reads what the transaction wrote, and the
+    // transaction still decides: its rollback takes the write back.
+    EXPECT_THROW(runTask(db->transaction([users](Executor& ex) {
+                     ex.insert(users, user("u4"));
+                     EXPECT_EQ(ex.reading([&] { return ex.count(users); }), 4);
+                     throw Exception(QStringLiteral("undo"));
+                 })),
+                 Exception);
+    EXPECT_EQ(runTask(db->count(users)), 3);
+}
+
 TEST_F(EngineTest, WatchedQueryDeliversAtOnceAndAfterEachCommittedWrite) {
     const auto users = db->users();
     std::vector<size_t> deliveries;

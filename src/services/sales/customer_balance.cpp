@@ -1,34 +1,33 @@
 #include "services/sales/customer_balance.h"
 
 #include "data/local/tables/customers_table.h"
-#include "data/local/tables/invoices_table.h"
-#include "data/local/tables/transactions_table.h"
+#include "data/local/sql_value.h"
 #include "services/sync/sync_notifier.h"
 
 namespace vx::sales {
 
 namespace {
 
-const QString kIncome = QStringLiteral("income");
+
+// One sum in SQL over whole units of Money: every stored amount is rounded to
+// its units first (as Money reads it back), so the sum is exact.
+Money summedUnits(db::Executor& ex, const QString& sql, const QString& businessId, const QString& customerId) {
+    const std::vector<db::ResultRow> rows = ex.query(sql, {db::toSql(customerId), db::toSql(businessId)});
+    return Money::fromUnits(db::readInteger(rows.front().at(0)));
+}
 
 Money invoicedInBusiness(db::Executor& ex, const QString& businessId, const QString& customerId) {
-    const db::InvoicesTable invoices;
-    db::Query q;
-    q.where = invoices.customerId().equals(customerId) && invoices.businessId().equals(businessId) &&
-              invoices.isDeleted().equals(false);
-    Money sum;
-    for (const db::Invoice& invoice : ex.select(invoices, q)) sum += invoice.grandTotal;
-    return sum;
+    static const QString sql = QStringLiteral(
+        "SELECT COALESCE(SUM(CAST(ROUND(grand_total * 10000) AS INTEGER)), 0) FROM invoices "
+        "WHERE customer_id = ?1 AND business_id = ?2 AND is_deleted = 0");
+    return summedUnits(ex, sql, businessId, customerId);
 }
 
 Money receivedInBusiness(db::Executor& ex, const QString& businessId, const QString& customerId) {
-    const db::TransactionsTable transactions;
-    db::Query q;
-    q.where = transactions.customerId().equals(customerId) && transactions.businessId().equals(businessId) &&
-              transactions.type().equals(kIncome);
-    Money sum;
-    for (const db::Transaction& income : ex.select(transactions, q)) sum += income.amount;
-    return sum;
+    static const QString sql = QStringLiteral(
+        "SELECT COALESCE(SUM(CAST(ROUND(amount * 10000) AS INTEGER)), 0) FROM transactions "
+        "WHERE customer_id = ?1 AND business_id = ?2 AND type = 'income'");
+    return summedUnits(ex, sql, businessId, customerId);
 }
 
 }  // namespace

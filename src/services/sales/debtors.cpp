@@ -91,16 +91,27 @@ std::vector<DebtorEntry> computeDebtors(DebtorRows rows) {
     auto ledger = std::make_shared<DebtorLedger>();
     // The latest linked income of each invoice; of equal times, the one read first.
     QHash<QString, const LinkedIncome*> latestIncome;
+    latestIncome.reserve(qsizetype(rows.income.size()));
+    ledger->paidByInvoice.reserve(qsizetype(rows.income.size()));
     for (const LinkedIncome& t : rows.income) {
         ledger->paidByInvoice[t.invoiceId] += t.amount;
         const LinkedIncome*& latest = latestIncome[t.invoiceId];
         if (!latest || t.createdAt > latest->createdAt) latest = &t;
     }
 
+    // Only what a debtor still owes is listed: the branch and the cashier are
+    // worked out for those invoices alone.
+    QHash<QString, std::vector<db::Invoice>> outstandingOf;
+    outstandingOf.reserve(rows.customers.size());
+    ledger->branchByInvoice.reserve(qsizetype(rows.invoices.size()));
+    ledger->cashierByInvoice.reserve(qsizetype(rows.invoices.size()));
     const QString mainBranch = QCoreApplication::translate("Debtors", "Main Branch");
-    for (const db::Invoice& invoice : rows.invoices) {
+    for (db::Invoice& invoice : rows.invoices) {
+        if (!invoice.customerId) continue;
+        if (invoice.grandTotal - ledger->paidByInvoice.value(invoice.id) <= Money()) continue;
+
         const LinkedIncome* payment = latestIncome.value(invoice.id);
-        const db::Customer* customer = invoice.customerId ? customersById.value(*invoice.customerId) : nullptr;
+        const db::Customer* customer = customersById.value(*invoice.customerId);
         std::optional<QString> userId = payment && payment->userId ? payment->userId : invoice.userId;
         const db::User* user = userId ? usersById.value(*userId) : nullptr;
         const std::optional<QString> branchId =
@@ -115,12 +126,7 @@ std::vector<DebtorEntry> computeDebtors(DebtorRows rows) {
         }
         const db::User* cashier = userId ? usersById.value(*userId) : nullptr;
         ledger->cashierByInvoice.insert(invoice.id, cashier ? cashier->name : unknownDebtorName());
-    }
 
-    QHash<QString, std::vector<db::Invoice>> outstandingOf;
-    for (db::Invoice& invoice : rows.invoices) {
-        if (!invoice.customerId) continue;
-        if (invoice.grandTotal - ledger->paidByInvoice.value(invoice.id) <= Money()) continue;
         outstandingOf[*invoice.customerId].push_back(std::move(invoice));
     }
 

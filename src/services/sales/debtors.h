@@ -21,12 +21,12 @@
 
 namespace vx {
 
-// What one computation learnt of every invoice it read, outstanding or not,
-// by invoice id; shared by all the entries of that computation.
+// What one computation learnt of the invoices it read, by invoice id; shared
+// by all the entries of that computation.
 struct DebtorLedger {
-    QHash<QString, Money> paidByInvoice;       // the sum of each invoice's linked income
-    QHash<QString, QString> branchByInvoice;   // the branch name attributed to the invoice
-    QHash<QString, QString> cashierByInvoice;  // the cashier name attributed to the invoice
+    QHash<QString, Money> paidByInvoice;       // the sum of each invoice's linked income, outstanding or not
+    QHash<QString, QString> branchByInvoice;   // the branch name attributed to each listed invoice
+    QHash<QString, QString> cashierByInvoice;  // the cashier name attributed to each listed invoice
 };
 
 // One debtor: the customer and its outstanding invoices, in the order the

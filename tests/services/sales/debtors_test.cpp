@@ -178,10 +178,12 @@ TEST_F(DebtorsTest, OutstandingAmountsFollowTheLinkedIncomeOnly) {
     EXPECT_EQ(c1.customer().id, QStringLiteral("c1"));
     // The overpaid invoice's surplus and the general payment reduce nothing else.
     EXPECT_EQ(c1.totalDue(), Money::fromReal(140.0));
-    // The ledger covers every invoice read, outstanding or not.
+    // The payments cover every invoice read, outstanding or not; the branch
+    // and the cashier only the listed ones.
     EXPECT_EQ(c1.ledger().paidByInvoice.value(QStringLiteral("overpaid")), Money::fromReal(60.0));
     EXPECT_EQ(c1.ledger().paidByInvoice.value(QStringLiteral("settled")), Money::fromReal(25.0));
-    EXPECT_TRUE(c1.ledger().branchByInvoice.contains(QStringLiteral("settled")));
+    EXPECT_FALSE(c1.ledger().branchByInvoice.contains(QStringLiteral("settled")));
+    EXPECT_TRUE(c1.ledger().branchByInvoice.contains(QStringLiteral("partial")));
     EXPECT_FALSE(c1.ledger().paidByInvoice.contains(QStringLiteral("general")));
 }
 
