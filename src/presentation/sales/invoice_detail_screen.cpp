@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -148,6 +149,8 @@ void InvoiceDetailScreen::refresh() {
     if (body_) {
         body_->hide();
         body_->deleteLater();
+        headerRow_ = nullptr;
+        actions_ = nullptr;
     }
     body_ = buildBody(*c.detail());
     bodyHolder_->addWidget(body_);
@@ -168,6 +171,7 @@ QWidget* InvoiceDetailScreen::buildBody(const sales::InvoiceDetail& d) {
     header->setStyleSheet(QStringLiteral("#invoiceHeader { border-radius: 14px; background: qlineargradient(x1:0, "
                                          "y1:0, x2:1, y2:1, stop:0 #4F46E5, stop:1 #7C3AED); }"));
     auto* headerRow = new QHBoxLayout(header);
+    headerRow_ = headerRow;
     headerRow->setContentsMargins(20, 20, 20, 20);
     auto* left = new QVBoxLayout;
     left->addWidget(detailLabel(invoice.invoiceNumber, 22, header, QStringLiteral("white"), true));
@@ -316,6 +320,7 @@ QWidget* InvoiceDetailScreen::buildBody(const sales::InvoiceDetail& d) {
     // The actions.
     column->addSpacing(20);
     auto* actions = new QHBoxLayout;
+    actions_ = actions;
     actions->setSpacing(12);
     auto* update = new QPushButton(appIcon(AppIcon::ClipboardCheck, QColor(0x33, 0x41, 0x55), 18), tr("Update Status"), body);
     update->setObjectName(QStringLiteral("updateStatus"));
@@ -342,7 +347,20 @@ QWidget* InvoiceDetailScreen::buildBody(const sales::InvoiceDetail& d) {
     actions->addWidget(printButton, 1);
     column->addLayout(actions);
     column->addStretch(1);
+    fitToWidth();
     return body;
+}
+
+void InvoiceDetailScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitToWidth();
+}
+
+void InvoiceDetailScreen::fitToWidth() {
+    constexpr int kNarrow = 560;
+    const QBoxLayout::Direction direction = width() < kNarrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (headerRow_) headerRow_->setDirection(direction);
+    if (actions_) actions_->setDirection(direction);
 }
 
 void InvoiceDetailScreen::recordPayment() {

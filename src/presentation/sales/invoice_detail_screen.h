@@ -11,7 +11,9 @@
 #include <memory>
 
 class QDialog;
+class QBoxLayout;
 class QLabel;
+class QResizeEvent;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
@@ -54,9 +56,14 @@ signals:
     // The loaded invoice with its lines, customer, branch and cashier, to be printed.
     void printRequested(const vx::sales::InvoiceDetail& detail);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void refresh();
     QWidget* buildBody(const sales::InvoiceDetail& d);
+    // Below a phone's width the header's two sides and the actions stack.
+    void fitToWidth();
 
     ProviderContainer& container_;
     std::shared_ptr<PrintTarget> printTarget_;
@@ -68,6 +75,8 @@ private:
     QLabel* message_ = nullptr;
     QVBoxLayout* bodyHolder_ = nullptr;
     QPointer<QWidget> body_;
+    QBoxLayout* headerRow_ = nullptr;
+    QBoxLayout* actions_ = nullptr;
 };
 
 }  // namespace vx

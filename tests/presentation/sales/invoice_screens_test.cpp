@@ -296,6 +296,7 @@ TEST_F(InvoiceScreensTest, TheDetailShowsTheWholeInvoiceAndItsActions) {
     test::saveScreenshot(screen, QStringLiteral("invoice_detail_wide"));
     screen.resize(400, 1000);
     QApplication::processEvents();
+    QApplication::processEvents();  // the layout of the stacked header and actions
     test::saveScreenshot(screen, QStringLiteral("invoice_detail_narrow"));
 
     screen.body()->findChild<QPushButton*>(QStringLiteral("printInvoice"))->click();
