@@ -286,10 +286,13 @@ CustomersScreen::CustomersScreen(ProviderContainer& container, PrintTarget* targ
     view->verticalHeader()->hide();
     view->verticalHeader()->setDefaultSectionSize(40);
     QHeaderView* header = view->horizontalHeader();
-    header->setSectionResizeMode(QHeaderView::Stretch);
+    // The figures as wide as their page's texts, the name taking the rest: on a
+    // narrow window the table scrolls sideways instead of cutting every column.
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(CustomersTableModel::NameColumn, QHeaderView::Stretch);
     header->setSectionResizeMode(CustomersTableModel::ActionsColumn, QHeaderView::Fixed);
     header->resizeSection(CustomersTableModel::ActionsColumn, kCustomerActionsWidth);
-    header->setMinimumSectionSize(60);
+    header->setMinimumSectionSize(90);
     view->setStyleSheet(QStringLiteral("QTableView { border: none; } "
                                        "QTableView::item { border-bottom: 1px solid #e6e6e6; padding: 0 6px; }"));
     auto onView = [this](const QModelIndex& index) { openDetail(shownRowOf(index.row())); };
