@@ -4,6 +4,9 @@
 // batch and expiry a line takes from the latest supplier delivery.
 #include "services/sales/invoice_service.h"
 
+#include "services/sales/debtors.h"
+#include "services/sales/receipt_service.h"
+
 #include "core/utils/exceptions.h"
 #include "data/local/tables/invoice_items_table.h"
 #include "data/local/tables/products_table.h"
@@ -240,6 +243,26 @@ TEST(InvoiceTotals, LimitThePaymentAndSetTheStatus) {
         EXPECT_EQ(t.balance, Money::fromWhole(c.balance));
         EXPECT_EQ(t.status, c.status);
     }
+}
+
+// The road of an invoice paid in two parts: saved with a part payment it
+// makes its customer a debtor for the rest; a receipt for the rest settles it.
+TEST_F(InvoiceSaveTest, APartPaidInvoiceLeavesTheDebtorsOnceTheRestIsReceived) {
+    const SavedInvoice saved = save(request(1001, 5000));
+    const std::optional<AppSession> session = container.read(sessionProvider).value();
+    std::vector<DebtorEntry> debtors = runTask(loadDebtors(*db, session));
+    ASSERT_EQ(debtors.size(), 1u);
+    EXPECT_EQ(debtors[0].customer().id, "c1");
+    EXPECT_EQ(debtors[0].totalDue(), Money::fromWhole(6000));
+    EXPECT_EQ(customer("c1").balance, Money::fromWhole(6000));
+
+    sales::ReceiptDraft rest{.customerId = QStringLiteral("c1"), .customerName = QStringLiteral("Ann"),
+                             .invoiceId = saved.invoiceId, .amount = saved.balance,
+                             .receiptDate = QDate(2026, 3, 20)};
+    const sales::SavedReceipt receipt = runTask(sales::ReceiptService(container).save(rest, kSaveTime.addDays(9)));
+    EXPECT_EQ(receipt.invoiceStatus, QString("paid"));
+    EXPECT_TRUE(runTask(loadDebtors(*db, session)).empty());
+    EXPECT_EQ(customer("c1").balance, Money());
 }
 
 TEST_F(InvoiceSaveTest, NothingPaidStoresADraftWithoutIncome) {
