@@ -1,5 +1,6 @@
 #include "presentation/pos/order_detail_screen.h"
 
+#include "presentation/kit/widgets/detail_page_stack.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/widgets/accessibility.h"
@@ -15,10 +16,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QStyledItemDelegate>
 
 #include <utility>
@@ -230,17 +229,8 @@ OrderDetailScreen::OrderDetailScreen(ProviderContainer& container, QString order
     bar->addWidget(save_);
     root->addLayout(bar);
 
-    stack_ = new QStackedWidget(this);
-    auto* loading = new QProgressBar(stack_);
-    loading->setRange(0, 0);
-    loading->setAccessibleName(tr("Loading the order"));
-    message_ = new QLabel(stack_);
-    message_->setAlignment(Qt::AlignCenter);
-    message_->setWordWrap(true);
-
-    auto* scroll = new QScrollArea(stack_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    stack_ = new DetailPageStack(tr("Loading the order"), this);
+    QScrollArea* scroll = stack_->scrollArea();
     body_ = new QWidget(scroll);
     auto* column = new QVBoxLayout(body_);
     column->setContentsMargins(0, 8, 0, 8);
@@ -312,10 +302,6 @@ OrderDetailScreen::OrderDetailScreen(ProviderContainer& container, QString order
     column->addWidget(bottomSave_);
     column->addStretch(1);
     scroll->setWidget(body_);
-
-    stack_->addWidget(loading);
-    stack_->addWidget(message_);
-    stack_->addWidget(scroll);
     root->addWidget(stack_, 1);
 
     connect(controller_, &OrderDetailController::changed, this, &OrderDetailScreen::refresh);
@@ -327,6 +313,8 @@ OrderDetailScreen::OrderDetailScreen(ProviderContainer& container, QString order
 }
 
 OrderDetailScreen::~OrderDetailScreen() = default;
+
+QLabel* OrderDetailScreen::message() const { return stack_->message(); }
 
 QRect OrderDetailScreen::plusRectIn(const QRect& row) { return {row.right() - 12 - 32, row.center().y() - 16, 32, 32}; }
 
@@ -343,13 +331,12 @@ void OrderDetailScreen::refresh() {
     save_->setText(c.saving() ? tr("Saving…") : tr("Save"));
     if (c.loading()) {
         title_->setText(tr("Order Detail"));
-        stack_->setCurrentIndex(0);
+        stack_->showLoading();
         return;
     }
     if (!c.order()) {
         title_->setText(tr("Order Detail"));
-        message_->setText(c.error().isEmpty() ? OrdersService::notFound() : c.error());
-        stack_->setCurrentIndex(1);
+        stack_->showMessage(c.error().isEmpty() ? OrdersService::notFound() : c.error());
         return;
     }
     const db::Order& order = *c.order();
@@ -379,7 +366,7 @@ void OrderDetailScreen::refresh() {
                                     : (order.isReturn ? tr("Save Return Changes") : tr("Save Order Changes")));
     bottomSave_->setAccessibleName(bottomSave_->text());
     bottomSave_->setEnabled(c.canSave());
-    stack_->setCurrentIndex(2);
+    stack_->showBody();
 }
 
 void OrderDetailScreen::saveEdits() {

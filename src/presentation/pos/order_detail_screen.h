@@ -11,9 +11,10 @@ class QFrame;
 class QLabel;
 class QListView;
 class QPushButton;
-class QStackedWidget;
 
 namespace vx {
+
+class DetailPageStack;
 
 // The lines of one order with their quantities on screen, drawn by a delegate.
 class OrderLinesModel : public QAbstractListModel {
@@ -52,7 +53,7 @@ public:
 
     OrderDetailController& controller() const { return *controller_; }
     QLabel* title() const { return title_; }
-    QLabel* message() const { return message_; }
+    QLabel* message() const;
     QListView* linesView() const { return lines_; }
     QLabel* totalLabel() const { return total_; }
     QPushButton* saveButton() const { return save_; }
@@ -74,8 +75,7 @@ private:
     Fmt fmt_;
     QLabel* title_ = nullptr;
     QPushButton* save_ = nullptr;
-    QStackedWidget* stack_ = nullptr;
-    QLabel* message_ = nullptr;
+    DetailPageStack* stack_ = nullptr;
     QWidget* body_ = nullptr;
     QLabel* number_ = nullptr;
     QLabel* status_ = nullptr;

@@ -8,11 +8,11 @@
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/date_picker.h"
-#include "presentation/kit/widgets/keyboard.h"
 #include "presentation/kit/widgets/page_scroll_area.h"
 #include "presentation/kit/widgets/suggestion_field.h"
 #include "presentation/sales/add_customer_dialog.h"
 #include "presentation/sales/invoice_form_controller.h"
+#include "presentation/sales/sales_form_widgets.h"
 #include "presentation/sales/sales_lines_table.h"
 #include "presentation/sales/sales_printing.h"
 #include "presentation/sync/sync_button.h"
@@ -36,15 +36,6 @@ namespace {
 
 constexpr int kMoneyFieldWidth = 120;
 constexpr int kMethodWidth = 160;
-constexpr int kMaxCustomerOptions = 50;
-
-QFrame* invoiceCard(const QString& name, QWidget* parent) {
-    auto* card = new QFrame(parent);
-    card->setObjectName(name);
-    card->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid #e0e0e0; border-radius: 10px; }")
-                            .arg(name));
-    return card;
-}
 
 }  // namespace
 
@@ -95,7 +86,7 @@ CreateInvoiceScreen::CreateInvoiceScreen(ProviderContainer& container, PrintTarg
     form->setSpacing(12);
 
     if (session) {
-        QFrame* user = invoiceCard(QStringLiteral("invoiceUserCard"), body);
+        QFrame* user = salesFormCard(QStringLiteral("invoiceUserCard"), body);
         auto* userColumn = new QVBoxLayout(user);
         userColumn->setContentsMargins(16, 16, 16, 16);
         userColumn->addWidget(themedLabel(session->name.toUpper(), "titleLarge", user));
@@ -111,23 +102,7 @@ CreateInvoiceScreen::CreateInvoiceScreen(ProviderContainer& container, PrintTarg
 
     // The customer.
     auto* customerRow = new QHBoxLayout();
-    customer_ = new SuggestionField(body);
-    customer_->setObjectName(QStringLiteral("invoiceCustomer"));
-    customer_->setPlaceholderText(tr("Select a customer"));
-    customer_->lineEdit()->setAccessibleName(tr("Customer"));
-    customer_->setMaxOptions(kMaxCustomerOptions);
-    customer_->setPopupMaximumSize(QSize(480, 200));
-    InvoiceFormController* c = controller_;
-    customer_->setFilter([c](const QString& text, int limit) { return c->matchingCustomers(text, limit); });
-    customer_->setDescribe([c](int entry, int role) -> QVariant {
-        const db::Customer& customer = c->customers().at(static_cast<std::size_t>(entry));
-        if (role == Qt::DisplayRole) return customer.name;
-        if (role == Qt::ToolTipRole && customer.phone) return *customer.phone;
-        return {};
-    });
-    connect(customer_, &SuggestionField::textEdited, this,
-            [this](const QString& text) { controller_->setCustomerText(text); });
-    connect(customer_, &SuggestionField::chosen, this, [this](int entry) { controller_->selectCustomer(entry); });
+    customer_ = salesCustomerField(controller_, QStringLiteral("invoiceCustomer"), body);
     customerRow->addWidget(customer_, 1);
     createCustomer_ = new QPushButton(tr("+ Create Customer"), body);
     createCustomer_->setObjectName(QStringLiteral("createCustomer"));
@@ -155,7 +130,7 @@ CreateInvoiceScreen::CreateInvoiceScreen(ProviderContainer& container, PrintTarg
     form->addWidget(lines_);
 
     // The totals.
-    QFrame* totals = invoiceCard(QStringLiteral("invoiceTotalsCard"), body);
+    QFrame* totals = salesFormCard(QStringLiteral("invoiceTotalsCard"), body);
     auto* grid = new QGridLayout(totals);
     grid->setContentsMargins(16, 16, 16, 16);
     grid->setColumnStretch(1, 1);
@@ -177,19 +152,13 @@ CreateInvoiceScreen::CreateInvoiceScreen(ProviderContainer& container, PrintTarg
     };
     int row = 0;
     auto caption = [totals](const QString& text) { return themedLabel(text, "muted", totals); };
-    auto divider = [totals] {
-        auto* line = new QFrame(totals);
-        line->setFrameShape(QFrame::HLine);
-        line->setStyleSheet(QStringLiteral("color: #e0e0e0;"));
-        return line;
-    };
     subtotal_ = valueLabel(QStringLiteral("invoiceSubtotal"));
     grid->addWidget(caption(tr("Subtotal:")), row, 0);
     grid->addWidget(subtotal_, row++, 1);
     discount_ = moneyField(QStringLiteral("invoiceDiscount"), tr("Discount (%1)").arg(currencyCode_));
     grid->addWidget(caption(tr("Discount (%1):").arg(currencyCode_)), row, 0);
     grid->addWidget(discount_, row++, 1, Qt::AlignRight);
-    grid->addWidget(divider(), row++, 0, 1, 2);
+    grid->addWidget(salesFormDivider(totals), row++, 0, 1, 2);
     total_ = valueLabel(QStringLiteral("invoiceTotal"));
     grid->addWidget(caption(tr("Total:")), row, 0);
     grid->addWidget(total_, row++, 1);
@@ -203,7 +172,7 @@ CreateInvoiceScreen::CreateInvoiceScreen(ProviderContainer& container, PrintTarg
     method_->setFixedWidth(kMethodWidth);
     grid->addWidget(caption(tr("Payment Method:")), row, 0);
     grid->addWidget(method_, row++, 1, Qt::AlignRight);
-    grid->addWidget(divider(), row++, 0, 1, 2);
+    grid->addWidget(salesFormDivider(totals), row++, 0, 1, 2);
     balance_ = valueLabel(QStringLiteral("invoiceBalance"));
     grid->addWidget(caption(tr("Balance:")), row, 0);
     grid->addWidget(balance_, row++, 1);
@@ -212,39 +181,19 @@ CreateInvoiceScreen::CreateInvoiceScreen(ProviderContainer& container, PrintTarg
     connect(amountPaid_, &QLineEdit::textEdited, this, [this](const QString& t) { controller_->setAmountPaidText(t); });
     connect(method_, &QComboBox::currentTextChanged, this, [this](const QString& m) { controller_->setPaymentMethod(m); });
 
-    save_ = new QPushButton(tr("Save && Print Invoice"), body);
-    save_->setObjectName(QStringLiteral("saveInvoice"));
-    save_->setAccessibleName(tr("Save & Print Invoice"));
-    save_->setProperty("variant", QStringLiteral("primary"));
-    save_->setMinimumHeight(48);
-    connect(save_, &QPushButton::clicked, this, [this] { save(); });
+    save_ = salesFormSaveButton(tr("Save && Print Invoice"), tr("Save & Print Invoice"), QStringLiteral("saveInvoice"), totals, [this] { save(); }, body);
     form->addWidget(save_);
     form->addStretch(1);
 
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
 
-    submitOnEnter(totals, [this] {
-        if (save_->isEnabled()) save();
-    });
-
     connect(controller_, &InvoiceFormController::formChanged, this, &CreateInvoiceScreen::showForm);
-    connect(controller_, &InvoiceFormController::customersChanged, customer_, &SuggestionField::refresh);
     connect(controller_, &InvoiceFormController::savingChanged, this, &CreateInvoiceScreen::showForm);
     connect(lines_, &SalesLinesTable::linesEdited, this, &CreateInvoiceScreen::showTotals);
     showForm();
 
-    QPointer<CreateInvoiceScreen> self(this);
-    QPointer<InvoiceFormController> loader(controller_);
-    runScreenTask(this, [self, loader](ScreenScope&) -> QCoro::Task<void> {
-        if (!loader) co_return;
-        try {
-            co_await loader->load();
-        } catch (...) {
-            // A failed read leaves its list empty; the form stays usable.
-        }
-        if (self) self->loaded_ = true;
-    });
+    loadSalesForm(this, controller_, [this] { loaded_ = true; });
 }
 
 CreateInvoiceScreen::~CreateInvoiceScreen() = default;

@@ -6,10 +6,10 @@
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/theme/app_theme.h"
-#include "presentation/kit/widgets/keyboard.h"
 #include "presentation/kit/widgets/page_scroll_area.h"
 #include "presentation/kit/widgets/suggestion_field.h"
 #include "presentation/sales/quotation_form_controller.h"
+#include "presentation/sales/sales_form_widgets.h"
 #include "presentation/sales/sales_lines_table.h"
 #include "presentation/kit/widgets/date_picker.h"
 
@@ -27,15 +27,6 @@ namespace vx {
 namespace {
 
 constexpr int kQuotationMoneyFieldWidth = 120;
-constexpr int kMaxQuotationCustomerOptions = 50;
-
-QFrame* quotationCard(const QString& name, QWidget* parent) {
-    auto* card = new QFrame(parent);
-    card->setObjectName(name);
-    card->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid #e0e0e0; border-radius: 10px; }")
-                            .arg(name));
-    return card;
-}
 
 QToolButton* quotationDateButton(QWidget* parent, const QString& name, const QString& accessible) {
     auto* button = new QToolButton(parent);
@@ -84,7 +75,7 @@ CreateQuotationScreen::CreateQuotationScreen(ProviderContainer& container, QWidg
     form->setSpacing(12);
 
     if (session) {
-        QFrame* user = quotationCard(QStringLiteral("quotationUserCard"), body);
+        QFrame* user = salesFormCard(QStringLiteral("quotationUserCard"), body);
         auto* userColumn = new QVBoxLayout(user);
         userColumn->setContentsMargins(16, 16, 16, 16);
         userColumn->addWidget(themedLabel(session->name.toUpper(), "heading", user));
@@ -104,23 +95,7 @@ CreateQuotationScreen::CreateQuotationScreen(ProviderContainer& container, QWidg
     form->addLayout(toRow);
 
     // The customer: chosen among the suggestions only.
-    customer_ = new SuggestionField(body);
-    customer_->setObjectName(QStringLiteral("quotationCustomer"));
-    customer_->setPlaceholderText(tr("Select a customer"));
-    customer_->lineEdit()->setAccessibleName(tr("Customer"));
-    customer_->setMaxOptions(kMaxQuotationCustomerOptions);
-    customer_->setPopupMaximumSize(QSize(480, 200));
-    QuotationFormController* c = controller_;
-    customer_->setFilter([c](const QString& text, int limit) { return c->matchingCustomers(text, limit); });
-    customer_->setDescribe([c](int entry, int role) -> QVariant {
-        const db::Customer& customer = c->customers().at(static_cast<std::size_t>(entry));
-        if (role == Qt::DisplayRole) return customer.name;
-        if (role == Qt::ToolTipRole && customer.phone) return *customer.phone;
-        return {};
-    });
-    connect(customer_, &SuggestionField::textEdited, this,
-            [this](const QString& text) { controller_->setCustomerText(text); });
-    connect(customer_, &SuggestionField::chosen, this, [this](int entry) { controller_->selectCustomer(entry); });
+    customer_ = salesCustomerField(controller_, QStringLiteral("quotationCustomer"), body);
     form->addWidget(customer_);
 
     // The lines.
@@ -128,7 +103,7 @@ CreateQuotationScreen::CreateQuotationScreen(ProviderContainer& container, QWidg
     form->addWidget(lines_);
 
     // The totals.
-    QFrame* totals = quotationCard(QStringLiteral("quotationTotalsCard"), body);
+    QFrame* totals = salesFormCard(QStringLiteral("quotationTotalsCard"), body);
     auto* grid = new QGridLayout(totals);
     grid->setContentsMargins(16, 16, 16, 16);
     grid->setColumnStretch(1, 1);
@@ -137,12 +112,6 @@ CreateQuotationScreen::CreateQuotationScreen(ProviderContainer& container, QWidg
         label->setObjectName(name);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return label;
-    };
-    auto divider = [totals] {
-        auto* line = new QFrame(totals);
-        line->setFrameShape(QFrame::HLine);
-        line->setStyleSheet(QStringLiteral("color: #e0e0e0;"));
-        return line;
     };
     subtotal_ = valueLabel(QStringLiteral("quotationSubtotal"));
     grid->addWidget(themedLabel(tr("Subtotal:"), "cardText", totals), 0, 0);
@@ -160,46 +129,26 @@ CreateQuotationScreen::CreateQuotationScreen(ProviderContainer& container, QWidg
     discountRow->addWidget(themedLabel(currencyCode_, "bodySmall", totals));
     grid->addWidget(themedLabel(tr("Discount:"), "cardText", totals), 1, 0);
     grid->addLayout(discountRow, 1, 1);
-    grid->addWidget(divider(), 2, 0, 1, 2);
+    grid->addWidget(salesFormDivider(totals), 2, 0, 1, 2);
     total_ = valueLabel(QStringLiteral("quotationTotal"));
     grid->addWidget(themedLabel(tr("Total:"), "cardText", totals), 3, 0);
     grid->addWidget(total_, 3, 1);
     form->addWidget(totals);
     connect(discount_, &QLineEdit::textEdited, this, [this](const QString& t) { controller_->setDiscountText(t); });
 
-    save_ = new QPushButton(tr("Save Quotation"), body);
-    save_->setObjectName(QStringLiteral("saveQuotation"));
-    save_->setAccessibleName(tr("Save Quotation"));
-    save_->setProperty("variant", QStringLiteral("primary"));
-    save_->setMinimumHeight(48);
-    connect(save_, &QPushButton::clicked, this, [this] { save(); });
+    save_ = salesFormSaveButton(tr("Save Quotation"), tr("Save Quotation"), QStringLiteral("saveQuotation"), totals, [this] { save(); }, body);
     form->addWidget(save_);
     form->addStretch(1);
 
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
 
-    submitOnEnter(totals, [this] {
-        if (save_->isEnabled()) save();
-    });
-
     connect(controller_, &QuotationFormController::formChanged, this, &CreateQuotationScreen::showForm);
-    connect(controller_, &QuotationFormController::customersChanged, customer_, &SuggestionField::refresh);
     connect(controller_, &QuotationFormController::savingChanged, this, &CreateQuotationScreen::showForm);
     connect(lines_, &SalesLinesTable::linesEdited, this, &CreateQuotationScreen::showTotals);
     showForm();
 
-    QPointer<CreateQuotationScreen> self(this);
-    QPointer<QuotationFormController> loader(controller_);
-    runScreenTask(this, [self, loader](ScreenScope&) -> QCoro::Task<void> {
-        if (!loader) co_return;
-        try {
-            co_await loader->load();
-        } catch (...) {
-            // A failed read leaves its list empty; the form stays usable.
-        }
-        if (self) self->loaded_ = true;
-    });
+    loadSalesForm(this, controller_, [this] { loaded_ = true; });
 }
 
 CreateQuotationScreen::~CreateQuotationScreen() = default;

@@ -3,8 +3,8 @@
 #include "core/providers/session_provider.h"
 #include "presentation/sales/sales_printing.h"
 #include "services/kit/print_header.h"
-#include "services/print/dialog_printing.h"
 #include "services/sales/sales_print_data.h"
+#include "presentation/kit/widgets/detail_page_stack.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/router/app_pages.h"
@@ -18,12 +18,10 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 
 #include <utility>
@@ -101,25 +99,14 @@ InvoiceDetailScreen::InvoiceDetailScreen(ProviderContainer& container, QString i
     bar->addWidget(print_);
     root->addLayout(bar);
 
-    stack_ = new QStackedWidget(this);
-    auto* loading = new QProgressBar(stack_);
-    loading->setRange(0, 0);
-    loading->setAccessibleName(tr("Loading the invoice"));
-    message_ = new QLabel(stack_);
-    message_->setObjectName(QStringLiteral("invoiceMessage"));
-    message_->setAlignment(Qt::AlignCenter);
-    message_->setWordWrap(true);
-    message_->setProperty("textStyle", QStringLiteral("muted"));
-    auto* scroll = new QScrollArea(stack_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    stack_ = new DetailPageStack(tr("Loading the invoice"), this);
+    stack_->message()->setObjectName(QStringLiteral("invoiceMessage"));
+    stack_->message()->setProperty("textStyle", QStringLiteral("muted"));
+    QScrollArea* scroll = stack_->scrollArea();
     auto* holder = new QWidget(scroll);
     bodyHolder_ = new QVBoxLayout(holder);
     bodyHolder_->setContentsMargins(20, 20, 20, 32);
     scroll->setWidget(holder);
-    stack_->addWidget(loading);
-    stack_->addWidget(message_);
-    stack_->addWidget(scroll);
     root->addWidget(stack_, 1);
 
     connect(controller_, &InvoiceDetailController::changed, this, &InvoiceDetailScreen::refresh);
@@ -132,18 +119,19 @@ InvoiceDetailScreen::InvoiceDetailScreen(ProviderContainer& container, QString i
 
 InvoiceDetailScreen::~InvoiceDetailScreen() = default;
 
+QLabel* InvoiceDetailScreen::message() const { return stack_->message(); }
+
 void InvoiceDetailScreen::refresh() {
     const InvoiceDetailController& c = *controller_;
     const bool loaded = c.detail().has_value();
     print_->setVisible(loaded);
     title_->setText(loaded ? c.detail()->invoice.invoiceNumber : tr("Invoice Detail"));
     if (c.loading()) {
-        stack_->setCurrentIndex(0);
+        stack_->showLoading();
         return;
     }
     if (!loaded) {
-        message_->setText(tr("Invoice not found"));
-        stack_->setCurrentIndex(1);
+        stack_->showMessage(tr("Invoice not found"));
         return;
     }
     if (body_) {
@@ -154,7 +142,7 @@ void InvoiceDetailScreen::refresh() {
     }
     body_ = buildBody(*c.detail());
     bodyHolder_->addWidget(body_);
-    stack_->setCurrentIndex(2);
+    stack_->showBody();
 }
 
 QWidget* InvoiceDetailScreen::buildBody(const sales::InvoiceDetail& d) {
@@ -427,15 +415,11 @@ QDialog* InvoiceDetailScreen::openStatusDialog() {
 }
 
 QCoro::Task<void> InvoiceDetailScreen::printDocument(sales::InvoiceDetail detail) {
-    ProviderContainer& container = container_;
-    std::shared_ptr<PrintTarget> target = printTarget_;
-    co_await runScreenTask(this, [&container, target, detail = std::move(detail)](ScreenScope& scope) -> QCoro::Task<void> {
-        const std::optional<AppSession> session = container.read(sessionProvider).value();
-        if (!session) co_return;
-        const PrintableHeader header = co_await scope.step(loadPrintableHeader(container.read(db::dbProvider), *session));
-        printWithDialog(*target, sales::buildInvoiceDocument(header, sales::invoiceReprintData(detail)),
-                        sales::invoiceJobName(detail.invoice.invoiceNumber));
-    });
+    const QString jobName = sales::invoiceJobName(detail.invoice.invoiceNumber);
+    SalesDocumentBuilder build = [detail = std::move(detail)](const PrintableHeader& header) {
+        return sales::buildInvoiceDocument(header, sales::invoiceReprintData(detail));
+    };
+    co_await printSalesDocument(this, container_, printTarget_, std::move(build), jobName);
 }
 
 }  // namespace vx

@@ -15,12 +15,12 @@ class QBoxLayout;
 class QLabel;
 class QResizeEvent;
 class QPushButton;
-class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
 namespace vx {
 
+class DetailPageStack;
 class PrintTarget;
 
 // One invoice, read-only: its header, branch and cashier, customer, lines,
@@ -36,7 +36,7 @@ public:
 
     InvoiceDetailController& controller() const { return *controller_; }
     QLabel* title() const { return title_; }
-    QLabel* message() const { return message_; }
+    QLabel* message() const;
     QToolButton* printButton() const { return print_; }
     // The body of the loaded invoice; none before.
     QWidget* body() const { return body_; }
@@ -71,8 +71,7 @@ private:
     Fmt fmt_;
     QLabel* title_ = nullptr;
     QToolButton* print_ = nullptr;
-    QStackedWidget* stack_ = nullptr;
-    QLabel* message_ = nullptr;
+    DetailPageStack* stack_ = nullptr;
     QVBoxLayout* bodyHolder_ = nullptr;
     QPointer<QWidget> body_;
     QBoxLayout* headerRow_ = nullptr;

@@ -117,19 +117,12 @@ sales::InvoiceRequest InvoiceFormController::request() const {
 QCoro::Task<sales::SavedInvoice> InvoiceFormController::save() {
     sales::InvoiceRequest wanted = request();
     wanted.now = container_.read(clockProvider).now();
-    setSaving(true);
     sales::InvoiceService service(container_);
     QPointer<InvoiceFormController> self(this);
-    sales::SavedInvoice saved;
-    try {
-        saved = co_await service.save(std::move(wanted));
-    } catch (...) {
-        if (self) setSaving(false);
-        throw;
-    }
-    if (!self) co_return saved;
-    setSaving(false);
-    emit invoiceSaved(saved);
+    auto start = [&service, &wanted] { return service.save(std::move(wanted)); };
+    std::function<void(bool)> flag = [this](bool saving) { setSaving(saving); };
+    const sales::SavedInvoice saved = co_await whileSaving<sales::SavedInvoice>(this, std::move(flag), start);
+    if (self) emit invoiceSaved(saved);
     co_return saved;
 }
 

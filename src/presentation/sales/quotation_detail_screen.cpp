@@ -3,8 +3,8 @@
 #include "core/providers/session_provider.h"
 #include "presentation/sales/sales_printing.h"
 #include "services/kit/print_header.h"
-#include "services/print/dialog_printing.h"
 #include "services/sales/sales_print_data.h"
+#include "presentation/kit/widgets/detail_page_stack.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
@@ -18,11 +18,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTableView>
 
 #include <utility>
@@ -129,16 +127,8 @@ QuotationDetailScreen::QuotationDetailScreen(ProviderContainer& container, QStri
     bar->addWidget(print_);
     root->addLayout(bar);
 
-    stack_ = new QStackedWidget(this);
-    auto* loading = new QProgressBar(stack_);
-    loading->setRange(0, 0);
-    loading->setAccessibleName(tr("Loading the quotation"));
-    message_ = new QLabel(stack_);
-    message_->setAlignment(Qt::AlignCenter);
-    message_->setWordWrap(true);
-    auto* scroll = new QScrollArea(stack_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    stack_ = new DetailPageStack(tr("Loading the quotation"), this);
+    QScrollArea* scroll = stack_->scrollArea();
     auto* body = new QWidget(scroll);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(4, 8, 4, 8);
@@ -267,10 +257,6 @@ QuotationDetailScreen::QuotationDetailScreen(ProviderContainer& container, QStri
     column->addLayout(actions);
     column->addStretch(1);
     scroll->setWidget(body);
-
-    stack_->addWidget(loading);
-    stack_->addWidget(message_);
-    stack_->addWidget(scroll);
     root->addWidget(stack_, 1);
 
     connect(controller_, &QuotationDetailController::changed, this, &QuotationDetailScreen::refresh);
@@ -283,6 +269,8 @@ QuotationDetailScreen::QuotationDetailScreen(ProviderContainer& container, QStri
 
 QuotationDetailScreen::~QuotationDetailScreen() = default;
 
+QLabel* QuotationDetailScreen::message() const { return stack_->message(); }
+
 void QuotationDetailScreen::requestPrint() {
     if (controller_->detail()) emit printRequested(*controller_->detail());
 }
@@ -293,10 +281,9 @@ void QuotationDetailScreen::refresh() {
         title_->setText(tr("Quotation"));
         print_->setVisible(false);
         if (c.loading()) {
-            stack_->setCurrentIndex(0);
+            stack_->showLoading();
         } else {
-            message_->setText(c.error().isEmpty() ? sales::QuotationService::notFound() : c.error());
-            stack_->setCurrentIndex(1);
+            stack_->showMessage(c.error().isEmpty() ? sales::QuotationService::notFound() : c.error());
         }
         return;
     }
@@ -344,7 +331,7 @@ void QuotationDetailScreen::refresh() {
     statusButton_->setEnabled(c.canChangeStatus() && !c.saving());
     statusButton_->setToolTip(c.canChangeStatus() ? QString()
                                                   : sales::QuotationService::permissionMessage());
-    stack_->setCurrentIndex(2);
+    stack_->showBody();
 }
 
 QDialog* QuotationDetailScreen::openStatusDialog() {
@@ -402,15 +389,11 @@ QDialog* QuotationDetailScreen::openStatusDialog() {
 }
 
 QCoro::Task<void> QuotationDetailScreen::printDocument(sales::QuotationDetail detail) {
-    ProviderContainer& container = container_;
-    std::shared_ptr<PrintTarget> target = printTarget_;
-    co_await runScreenTask(this, [&container, target, detail = std::move(detail)](ScreenScope& scope) -> QCoro::Task<void> {
-        const std::optional<AppSession> session = container.read(sessionProvider).value();
-        if (!session) co_return;
-        const PrintableHeader header = co_await scope.step(loadPrintableHeader(container.read(db::dbProvider), *session));
-        printWithDialog(*target, sales::buildQuotationDocument(header, sales::quotationPrintData(detail)),
-                        sales::quotationJobName(detail.quotation.quotationNumber));
-    });
+    const QString jobName = sales::quotationJobName(detail.quotation.quotationNumber);
+    SalesDocumentBuilder build = [detail = std::move(detail)](const PrintableHeader& header) {
+        return sales::buildQuotationDocument(header, sales::quotationPrintData(detail));
+    };
+    co_await printSalesDocument(this, container_, printTarget_, std::move(build), jobName);
 }
 
 }  // namespace vx

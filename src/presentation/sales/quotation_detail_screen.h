@@ -14,11 +14,11 @@ class QDialog;
 class QFrame;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QTableView;
 
 namespace vx {
 
+class DetailPageStack;
 class PrintTarget;
 
 // The lines of the shown quotation: description, quantity, unit price, total.
@@ -50,7 +50,7 @@ public:
 
     QuotationDetailController& controller() const { return *controller_; }
     QLabel* title() const { return title_; }
-    QLabel* message() const { return message_; }
+    QLabel* message() const;
     QPushButton* printButton() const { return print_; }
     QPushButton* statusButton() const { return statusButton_; }
     QPushButton* bottomPrintButton() const { return bottomPrint_; }
@@ -83,8 +83,7 @@ private:
     QuotationItemsModel* model_ = nullptr;
     QLabel* title_ = nullptr;
     QPushButton* print_ = nullptr;
-    QStackedWidget* stack_ = nullptr;
-    QLabel* message_ = nullptr;
+    DetailPageStack* stack_ = nullptr;
     QLabel* number_ = nullptr;
     QLabel* issued_ = nullptr;
     QLabel* validUntil_ = nullptr;

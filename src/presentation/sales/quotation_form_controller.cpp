@@ -84,19 +84,12 @@ sales::QuotationRequest QuotationFormController::request() const {
 QCoro::Task<sales::SavedQuotation> QuotationFormController::save() {
     sales::QuotationRequest wanted = request();
     wanted.now = now();
-    setSaving(true);
     sales::QuotationService service(container_);
     QPointer<QuotationFormController> self(this);
-    sales::SavedQuotation saved;
-    try {
-        saved = co_await service.save(std::move(wanted));
-    } catch (...) {
-        if (self) setSaving(false);
-        throw;
-    }
-    if (!self) co_return saved;
-    setSaving(false);
-    emit quotationSaved(saved);
+    auto start = [&service, &wanted] { return service.save(std::move(wanted)); };
+    std::function<void(bool)> flag = [this](bool saving) { setSaving(saving); };
+    const sales::SavedQuotation saved = co_await whileSaving<sales::SavedQuotation>(this, std::move(flag), start);
+    if (self) emit quotationSaved(saved);
     co_return saved;
 }
 

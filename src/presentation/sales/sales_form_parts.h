@@ -1,8 +1,8 @@
 #pragma once
 
 // What the invoice form and the quotation form share apart from their lines:
-// the customer choice with its suggestion rule, the issue-date range and the
-// plain parse of a typed amount.
+// the customer choice with its suggestion rule, the issue-date range, the
+// plain parse of a typed amount and the saving flag around a save.
 
 #include "core/providers/app_session.h"
 #include "core/providers/provider_container.h"
@@ -11,8 +11,11 @@
 #include <QCoroTask>
 #include <QDate>
 #include <QDateTime>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -27,6 +30,24 @@ QDate salesFormLastIssueDay(const QDateTime& now);
 
 // The text as a number; 0 when it is not one (so "1,000" is 0).
 double plainAmount(const QString& text);
+
+// Runs the save that `start` begins with the form's saving flag raised
+// through `setSaving`; the flag is lowered again when the save fails (the
+// failure reaches the caller) or succeeds, unless `form` is gone by then.
+template <typename Saved, typename Start>
+QCoro::Task<Saved> whileSaving(QObject* form, std::function<void(bool)> setSaving, Start start) {
+    setSaving(true);
+    QPointer<QObject> alive(form);
+    Saved saved;
+    try {
+        saved = co_await start();
+    } catch (...) {
+        if (alive) setSaving(false);
+        throw;
+    }
+    if (alive) setSaving(false);
+    co_return saved;
+}
 
 // The customers a form offers and the one chosen among them.
 class SalesCustomerChoice {

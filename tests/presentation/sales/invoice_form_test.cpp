@@ -19,6 +19,7 @@
 #include "manual_clock.h"
 #include "pdf_pages.h"
 #include "recording_print_target.h"
+#include "sales_form_support.h"
 #include "sales_lines_support.h"
 #include "session_builder.h"
 #include "widget_support.h"
@@ -42,37 +43,15 @@ namespace {
 using test::runTask;
 using test::waitUntil;
 
-class InvoiceFormTest : public test::AppContainerTest {
+class InvoiceFormTest : public test::SalesFormTest {
 protected:
-    void SetUp() override {
-        AppContainerTest::SetUp();
-        storeTokens();
-        waitForSessionLoaded();
-        clock->setNow(QDateTime(QDate(2026, 3, 10), QTime(10, 30)));
-        runTask(container.read(sessionNotifierProvider).save(test::anAdmin()));
-        QObject::connect(&container.read(windowMessagesProvider), &WindowMessages::messageShown, &context,
-                         [this](MessageKind kind, const QString& text, int) { messages.push_back({kind, text}); });
-    }
-
-    void storeCustomer(const QString& id, const QString& name, bool deleted = false) {
-        db::CustomersCompanion o;
-        o.isDeleted = deleted;
-        runTask(db->insert(db->customers(), db::CustomersCompanion::insert(id, QStringLiteral("b1"), name, o)));
-    }
-    std::unique_ptr<InvoiceFormController> open() {
-        auto form = std::make_unique<InvoiceFormController>(container);
-        runTask(form->load());
-        return form;
-    }
+    std::unique_ptr<InvoiceFormController> open() { return openForm<InvoiceFormController>(); }
     qint64 stockOf(const QString& id) {
         db::Query q;
         q.where = db->products().id().equals(id);
         return runTask(db->getSingle(db->products(), q)).quantity;
     }
     std::vector<db::Invoice> invoices() { return runTask(db->select(db->invoices())); }
-
-    QObject context;
-    std::vector<std::pair<MessageKind, QString>> messages;
 };
 
 TEST_F(InvoiceFormTest, DatesKeepTheirTermWhenTheIssueDateMoves) {

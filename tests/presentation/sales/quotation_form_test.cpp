@@ -20,6 +20,7 @@
 
 #include "app_test.h"
 #include "manual_clock.h"
+#include "sales_form_support.h"
 #include "sales_lines_support.h"
 #include "session_builder.h"
 #include "widget_support.h"
@@ -44,28 +45,9 @@ using test::waitUntil;
 
 const QDateTime kQuoteFormNow(QDate(2026, 3, 10), QTime(10, 30));
 
-class QuotationFormTest : public test::AppContainerTest {
+class QuotationFormTest : public test::SalesFormTest {
 protected:
-    void SetUp() override {
-        AppContainerTest::SetUp();
-        storeTokens();
-        waitForSessionLoaded();
-        clock->setNow(kQuoteFormNow);
-        runTask(container.read(sessionNotifierProvider).save(test::anAdmin()));
-        QObject::connect(&container.read(windowMessagesProvider), &WindowMessages::messageShown, &context,
-                         [this](MessageKind kind, const QString& text, int) { messages.push_back({kind, text}); });
-    }
-
-    void storeCustomer(const QString& id, const QString& name, bool deleted = false) {
-        db::CustomersCompanion o;
-        o.isDeleted = deleted;
-        runTask(db->insert(db->customers(), db::CustomersCompanion::insert(id, QStringLiteral("b1"), name, o)));
-    }
-    std::unique_ptr<QuotationFormController> open() {
-        auto form = std::make_unique<QuotationFormController>(container);
-        runTask(form->load());
-        return form;
-    }
+    std::unique_ptr<QuotationFormController> open() { return openForm<QuotationFormController>(); }
     std::vector<db::Quotation> quotations() { return runTask(db->select(db->quotations())); }
     std::vector<db::QuotationItem> items() { return runTask(db->select(db->quotationItems())); }
     std::vector<db::SyncQueueData> queueRows() { return runTask(db->select(db->syncQueue())); }
@@ -73,9 +55,6 @@ protected:
         return std::any_of(messages.begin(), messages.end(),
                            [&](const auto& m) { return m.first == kind && m.second == text; });
     }
-
-    QObject context;
-    std::vector<std::pair<MessageKind, QString>> messages;
 };
 
 TEST_F(QuotationFormTest, TheDatesAndTheirPickerRanges) {

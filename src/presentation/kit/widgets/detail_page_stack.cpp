@@ -1,0 +1,34 @@
+#include "presentation/kit/widgets/detail_page_stack.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScrollArea>
+
+namespace vx {
+
+DetailPageStack::DetailPageStack(const QString& loadingName, QWidget* parent) : QStackedWidget(parent) {
+    loading_ = new QProgressBar(this);
+    loading_->setRange(0, 0);
+    loading_->setAccessibleName(loadingName);
+    message_ = new QLabel(this);
+    message_->setAlignment(Qt::AlignCenter);
+    message_->setWordWrap(true);
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    addWidget(loading_);
+    addWidget(message_);
+    addWidget(scroll_);
+}
+
+void DetailPageStack::showLoading() { setCurrentWidget(loading_); }
+
+void DetailPageStack::showMessage(const QString& text) {
+    message_->setText(text);
+    setCurrentWidget(message_);
+}
+
+void DetailPageStack::showBody() { setCurrentWidget(scroll_); }
+
+}  // namespace vx

@@ -1,0 +1,40 @@
+#include "presentation/sales/sales_form_widgets.h"
+
+#include "presentation/kit/widgets/keyboard.h"
+
+#include <QFrame>
+#include <QPushButton>
+
+namespace vx {
+
+QFrame* salesFormCard(const QString& name, QWidget* parent) {
+    auto* card = new QFrame(parent);
+    card->setObjectName(name);
+    card->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid #e0e0e0; border-radius: 10px; }")
+                            .arg(name));
+    return card;
+}
+
+QFrame* salesFormDivider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: #e0e0e0;"));
+    return line;
+}
+
+QPushButton* salesFormSaveButton(const QString& text, const QString& accessible, const QString& name,
+                                 QWidget* enterArea, const std::function<void()>& save, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setAccessibleName(accessible);
+    button->setProperty("variant", QStringLiteral("primary"));
+    button->setMinimumHeight(48);
+    QObject::connect(button, &QPushButton::clicked, button, [save] { save(); });
+    QPointer<QPushButton> guard(button);
+    submitOnEnter(enterArea, [guard, save] {
+        if (guard && guard->isEnabled()) save();
+    });
+    return button;
+}
+
+}  // namespace vx
