@@ -63,7 +63,8 @@ void InvoicesController::watch() {
     pages_.watch(
         this, sessionOf(container_),
         [this](const AppSession& session, qint64 limit, auto onPage, auto onError) {
-            return sales::InvoiceRecords::watchList(container_.read(db::dbProvider), session, limit, std::move(onPage), std::move(onError));
+            return sales::InvoiceRecords::watchList(container_.read(db::dbProvider), session, limit, std::move(onPage),
+                                                    std::move(onError));
         },
         [this] { emit invoicesChanged(); });
 }
