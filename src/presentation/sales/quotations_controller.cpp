@@ -68,8 +68,8 @@ void QuotationsController::watch() {
     pages_.watch(
         this, quotationSession(container_),
         [this](const AppSession& session, qint64 limit, auto onPage, auto onError) {
-            return sales::QuotationService::watchList(container_.read(db::dbProvider), session, limit, std::move(onPage),
-                                                      std::move(onError));
+            return sales::QuotationService::watchList(container_.read(db::dbProvider), session, limit,
+                                                      std::move(onPage), std::move(onError));
         },
         [this] { emit quotationsChanged(); });
 }
