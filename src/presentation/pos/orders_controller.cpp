@@ -43,47 +43,22 @@ bool OrdersController::canDelete(const db::Order& order) const {
 }
 
 void OrdersController::followSession() {
-    limit_ = kPageSize;
+    pages_.restart();
     watch();
 }
 
 void OrdersController::fetchMore() {
-    if (!more_ || loading_) return;
-    limit_ += kPageSize;
-    watch();
+    if (pages_.grow()) watch();
 }
 
 void OrdersController::watch() {
-    watch_.reset();
-    const std::optional<AppSession> session = currentSession(container_);
-    if (!session) {
-        orders_.clear();
-        more_ = false;
-        loading_ = false;
-        error_.clear();
-        emit ordersChanged();
-        return;
-    }
-    loading_ = true;
-    QPointer<OrdersController> self(this);
-    watch_ = OrdersService::watchRequests(
-        container_.read(db::dbProvider), *session, limit_,
-        [self](OrderListPage page) {
-            if (!self) return;
-            self->orders_ = std::move(page.orders);
-            self->more_ = page.more;
-            self->loading_ = false;
-            self->error_.clear();
-            emit self->ordersChanged();
+    pages_.watch(
+        this, currentSession(container_),
+        [this](const AppSession& session, qint64 limit, auto onPage, auto onError) {
+            return OrdersService::watchRequests(container_.read(db::dbProvider), session, limit, std::move(onPage),
+                                                std::move(onError));
         },
-        [self](std::exception_ptr error) {
-            if (!self) return;
-            self->loading_ = false;
-            self->error_ = messageOf(error);
-            self->orders_.clear();
-            self->more_ = false;
-            emit self->ordersChanged();
-        });
+        [this] { emit ordersChanged(); });
 }
 
 QCoro::Task<void> OrdersController::deleteOrder(QString orderId) {

@@ -3,6 +3,7 @@
 #include "core/providers/provider_container.h"
 #include "core/utils/money.h"
 #include "data/local/app_database.h"
+#include "presentation/kit/app/watched_pages.h"
 #include "services/pos/orders_service.h"
 
 #include <QCoroTask>
@@ -26,12 +27,12 @@ public:
     explicit OrdersController(ProviderContainer& container, QObject* parent = nullptr);
     ~OrdersController() override;
 
-    const std::vector<db::Order>& orders() const { return orders_; }
-    bool loading() const { return loading_; }
+    const std::vector<db::Order>& orders() const { return pages_.page().orders; }
+    bool loading() const { return pages_.loading(); }
     // The failed read's text; empty when it did not fail.
-    const QString& error() const { return error_; }
+    const QString& error() const { return pages_.error(); }
     // More orders than those read follow.
-    bool hasMore() const { return more_; }
+    bool hasMore() const { return pages_.hasMore(); }
     // Reads the next page.
     void fetchMore();
 
@@ -52,12 +53,7 @@ private:
     void watch();
 
     ProviderContainer& container_;
-    db::QueryWatch watch_;
-    std::vector<db::Order> orders_;
-    qint64 limit_ = kPageSize;
-    bool more_ = false;
-    bool loading_ = true;
-    QString error_;
+    WatchedPages<OrderListPage> pages_{kPageSize};
     QSet<QString> deleting_;
 };
 

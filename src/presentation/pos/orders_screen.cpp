@@ -5,24 +5,17 @@
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/app_icons.h"
+#include "presentation/kit/widgets/card_list.h"
 #include "presentation/kit/widgets/confirm_dialog.h"
 #include "presentation/pos/order_status.h"
 
 #include <QBoxLayout>
 #include <QDialog>
-#include <QEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QStackedWidget>
-#include <QStyledItemDelegate>
-#include <QToolTip>
-#include <QHelpEvent>
 
 #include <utility>
 
@@ -34,10 +27,10 @@ const QColor kOrdersRed(0xc6, 0x28, 0x28);
 
 // Draws one order's card: number and date, status chip above the payment
 // method, and the delete mark where the order may be deleted.
-class OrderCardDelegate : public QStyledItemDelegate {
+class OrderCardDelegate : public DeletableCardDelegate {
 public:
-    OrderCardDelegate(std::function<void(int)> onDelete, QObject* parent)
-        : QStyledItemDelegate(parent), onDelete_(std::move(onDelete)) {}
+    explicit OrderCardDelegate(QObject* parent)
+        : DeletableCardDelegate(OrdersModel::CanDeleteRole, &OrdersScreen::deleteRectIn, parent) {}
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
         return {0, 72};  // as wide as the view
@@ -47,14 +40,11 @@ public:
         const QRectF card = QRectF(option.rect).adjusted(8, 4, -8, -4);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        const bool focused = option.state & QStyle::State_HasFocus;
-        painter->setPen(QPen(focused ? QColor(0x1e, 0x63, 0xc9) : QColor(0xdd, 0xdd, 0xdd), 1));
-        painter->setBrush(Qt::white);
-        painter->drawRoundedRect(card, 8, 8);
+        paintCardFrame(painter, option, card, QColor(0xdd, 0xdd, 0xdd), 8);
 
-        const bool canDelete = index.data(OrdersModel::CanDeleteRole).toBool();
-        const QRect del = OrdersScreen::deleteRectIn(option.rect);
-        const qreal right = canDelete ? del.left() - 8 : card.right() - 12;
+        const bool deletable = canDelete(index);
+        const QRect del = deleteRectIn(option.rect);
+        const qreal right = deletable ? del.left() - 8 : card.right() - 12;
 
         // The status column.
         QFont small = option.font;
@@ -96,69 +86,10 @@ public:
                           Qt::AlignLeft | Qt::AlignVCenter,
                           fm.elidedText(index.data(OrdersModel::DateTextRole).toString(), Qt::ElideRight, textW));
 
-        if (canDelete) {
-            // A small red bin.
-            const QRectF bin = QRectF(del).adjusted(9, 8, -9, -8);
-            painter->setPen(QPen(kOrdersRed, 1.6));
-            painter->setBrush(Qt::NoBrush);
-            const qreal lid = bin.top() + 3;
-            painter->drawLine(QPointF(bin.left(), lid), QPointF(bin.right(), lid));
-            painter->drawLine(QPointF(bin.center().x() - 3, bin.top()), QPointF(bin.center().x() + 3, bin.top()));
-            painter->drawRoundedRect(QRectF(bin.left() + 2, lid + 2, bin.width() - 4, bin.bottom() - lid - 2), 2, 2);
-            painter->drawLine(QPointF(bin.center().x(), lid + 5), QPointF(bin.center().x(), bin.bottom() - 3));
-        }
+        // A small red bin.
+        if (deletable) paintDeleteBin(painter, QRectF(del).adjusted(9, 8, -9, -8), kOrdersRed, true);
         painter->restore();
     }
-
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override {
-        if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonPress ||
-            event->type() == QEvent::MouseButtonDblClick) {
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            if (index.data(OrdersModel::CanDeleteRole).toBool() &&
-                OrdersScreen::deleteRectIn(option.rect).contains(mouse->position().toPoint())) {
-                // Taken here, so that the tap does not open the order too.
-                if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
-                    onDelete_(index.row());
-                }
-                return true;
-            }
-        }
-        return QStyledItemDelegate::editorEvent(event, model, option, index);
-    }
-
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override {
-        if (event->type() == QEvent::ToolTip && index.data(OrdersModel::CanDeleteRole).toBool() &&
-            OrdersScreen::deleteRectIn(option.rect).contains(event->pos())) {
-            QToolTip::showText(event->globalPos(), QObject::tr("Delete"), view);
-            return true;
-        }
-        return QStyledItemDelegate::helpEvent(event, view, option, index);
-    }
-
-private:
-    std::function<void(int)> onDelete_;
-};
-
-// The Delete key asks to delete the current order, as its bin does.
-class OrderDeleteKey : public QObject {
-public:
-    OrderDeleteKey(QListView* view, std::function<void(int)> onDelete)
-        : QObject(view), view_(view), onDelete_(std::move(onDelete)) {}
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
-            view_->currentIndex().isValid()) {
-            onDelete_(view_->currentIndex().row());
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QListView* view_;
-    std::function<void(int)> onDelete_;
 };
 
 }  // namespace
@@ -222,38 +153,13 @@ OrdersScreen::OrdersScreen(ProviderContainer& container, QWidget* parent) : QWid
     bar->addWidget(newSale_);
     root->addLayout(bar);
 
-    stack_ = new QStackedWidget(this);
-    list_ = new QListView(stack_);
-    list_->setAccessibleName(tr("Orders"));
-    list_->setUniformItemSizes(true);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setResizeMode(QListView::Adjust);
-    list_->setModel(model_);
-    list_->setItemDelegate(new OrderCardDelegate(
-        [this](int row) {
-            // The view reports the same release as a tap on the card.
-            binTapped_ = true;
-            confirmDelete(row);
-        },
-        list_));
-    list_->installEventFilter(new OrderDeleteKey(list_, [this](int row) { confirmDelete(row); }));
-    connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
-        if (std::exchange(binTapped_, false)) return;
-        openOrderAt(i.row());
-    });
-    connect(list_, &QListView::activated, this, [this](const QModelIndex& i) { openOrderAt(i.row()); });
-    auto* loading = new QProgressBar(stack_);
-    loading->setRange(0, 0);
-    loading->setAccessibleName(tr("Loading orders"));
-    message_ = new QLabel(stack_);
-    message_->setAlignment(Qt::AlignCenter);
-    message_->setWordWrap(true);
-    stack_->addWidget(list_);
-    stack_->addWidget(loading);
-    stack_->addWidget(message_);
-    root->addWidget(stack_, 1);
+    frame_ = new CardListFrame(tr("Orders"), tr("Loading orders"), this);
+    list_ = frame_->list();
+    message_ = frame_->message();
+    frame_->setCards(
+        model_, new OrderCardDelegate(list_), [this](int row) { openOrderAt(row); },
+        [this](int row) { confirmDelete(row); });
+    root->addWidget(frame_, 1);
 
     connect(controller_, &OrdersController::ordersChanged, this, &OrdersScreen::refresh);
     refresh();
@@ -267,15 +173,13 @@ QRect OrdersScreen::deleteRectIn(const QRect& row) {
 
 void OrdersScreen::refresh() {
     if (controller_->loading() && controller_->orders().empty()) {
-        stack_->setCurrentIndex(1);
+        frame_->showLoading();
     } else if (!controller_->error().isEmpty()) {
-        message_->setText(controller_->error());
-        stack_->setCurrentIndex(2);
+        frame_->showMessage(controller_->error());
     } else if (controller_->orders().empty()) {
-        message_->setText(tr("No orders yet"));
-        stack_->setCurrentIndex(2);
+        frame_->showMessage(tr("No orders yet"));
     } else {
-        stack_->setCurrentIndex(0);
+        frame_->showList();
     }
 }
 

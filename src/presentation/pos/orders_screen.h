@@ -13,9 +13,10 @@ class QDialog;
 class QLabel;
 class QListView;
 class QPushButton;
-class QStackedWidget;
 
 namespace vx {
+
+class CardListFrame;
 
 // The listed orders, one row each, drawn by a delegate; rows are read a page
 // at a time as the view scrolls to the end.
@@ -67,11 +68,10 @@ private:
     ProviderContainer& container_;
     OrdersController* controller_ = nullptr;
     OrdersModel* model_ = nullptr;
-    QStackedWidget* stack_ = nullptr;
+    CardListFrame* frame_ = nullptr;
     QListView* list_ = nullptr;
     QLabel* message_ = nullptr;
     QPushButton* newSale_ = nullptr;
-    bool binTapped_ = false;
 };
 
 }  // namespace vx

@@ -36,7 +36,7 @@ InvoicesController::InvoicesController(ProviderContainer& container, QObject* pa
 InvoicesController::~InvoicesController() = default;
 
 QString InvoicesController::branchTextOf(const db::Invoice& invoice) const {
-    return sales::invoiceBranchText(invoice, page_.branchNames);
+    return sales::invoiceBranchText(invoice, pages_.page().branchNames);
 }
 
 bool InvoicesController::canCreate() const {
@@ -51,44 +51,22 @@ bool InvoicesController::canDelete() const {
 }
 
 void InvoicesController::followSession() {
-    limit_ = kPageSize;
+    pages_.restart();
     watch();
 }
 
 void InvoicesController::fetchMore() {
-    if (!page_.more || loading_) return;
-    limit_ += kPageSize;
-    watch();
+    if (pages_.grow()) watch();
 }
 
 void InvoicesController::watch() {
-    watch_.reset();
-    const std::optional<AppSession> session = sessionOf(container_);
-    if (!session) {
-        page_ = {};
-        loading_ = false;
-        error_.clear();
-        emit invoicesChanged();
-        return;
-    }
-    loading_ = true;
-    QPointer<InvoicesController> self(this);
-    watch_ = sales::InvoiceRecords::watchList(
-        container_.read(db::dbProvider), *session, limit_,
-        [self](sales::InvoiceListPage page) {
-            if (!self) return;
-            self->page_ = std::move(page);
-            self->loading_ = false;
-            self->error_.clear();
-            emit self->invoicesChanged();
+    pages_.watch(
+        this, sessionOf(container_),
+        [this](const AppSession& session, qint64 limit, auto onPage, auto onError) {
+            return sales::InvoiceRecords::watchList(container_.read(db::dbProvider), session, limit, std::move(onPage),
+                                                    std::move(onError));
         },
-        [self](std::exception_ptr error) {
-            if (!self) return;
-            self->loading_ = false;
-            self->error_ = messageOf(error);
-            self->page_ = {};
-            emit self->invoicesChanged();
-        });
+        [this] { emit invoicesChanged(); });
 }
 
 QCoro::Task<void> InvoicesController::deleteInvoice(QString invoiceId) {

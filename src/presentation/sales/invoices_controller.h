@@ -2,6 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "data/local/app_database.h"
+#include "presentation/kit/app/watched_pages.h"
 #include "services/sales/invoice_records.h"
 
 #include <QCoroTask>
@@ -26,13 +27,13 @@ public:
     explicit InvoicesController(ProviderContainer& container, QObject* parent = nullptr);
     ~InvoicesController() override;
 
-    const std::vector<db::Invoice>& invoices() const { return page_.invoices; }
+    const std::vector<db::Invoice>& invoices() const { return pages_.page().invoices; }
     // "Main Branch", the branch's name or "Unknown branch".
     QString branchTextOf(const db::Invoice& invoice) const;
-    bool loading() const { return loading_; }
+    bool loading() const { return pages_.loading(); }
     // The failed read's text; empty when it did not fail.
-    const QString& error() const { return error_; }
-    bool hasMore() const { return page_.more; }
+    const QString& error() const { return pages_.error(); }
+    bool hasMore() const { return pages_.hasMore(); }
     // Reads the next page.
     void fetchMore();
 
@@ -54,11 +55,7 @@ private:
     void watch();
 
     ProviderContainer& container_;
-    db::QueryWatch watch_;
-    sales::InvoiceListPage page_;
-    qint64 limit_ = kPageSize;
-    bool loading_ = true;
-    QString error_;
+    WatchedPages<sales::InvoiceListPage> pages_{kPageSize};
     QSet<QString> deleting_;
 };
 

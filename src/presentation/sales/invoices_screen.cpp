@@ -5,23 +5,16 @@
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
+#include "presentation/kit/widgets/card_list.h"
 #include "presentation/kit/widgets/confirm_dialog.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QBoxLayout>
-#include <QEvent>
-#include <QHelpEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QStackedWidget>
-#include <QStyledItemDelegate>
-#include <QToolTip>
 
 #include <utility>
 
@@ -38,10 +31,10 @@ QColor tinted(QColor colour, qreal alpha) {
 
 // Draws one invoice's card: the status badge, number and subtitle, the grand
 // total above the status chip, and the bin for an administrator.
-class InvoiceCardDelegate : public QStyledItemDelegate {
+class InvoiceCardDelegate : public DeletableCardDelegate {
 public:
-    InvoiceCardDelegate(std::function<void(int)> onDelete, QObject* parent)
-        : QStyledItemDelegate(parent), onDelete_(std::move(onDelete)) {}
+    explicit InvoiceCardDelegate(QObject* parent)
+        : DeletableCardDelegate(InvoicesModel::CanDeleteRole, &InvoicesScreen::deleteRectIn, parent) {}
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
         return {0, 76};  // as wide as the view
@@ -51,10 +44,7 @@ public:
         const QRectF card = QRectF(option.rect).adjusted(12, 4, -12, -4);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        const bool focused = option.state & QStyle::State_HasFocus;
-        painter->setPen(QPen(focused ? QColor(0x1e, 0x63, 0xc9) : QColor(0xe2, 0xe8, 0xf0), 1));
-        painter->setBrush(Qt::white);
-        painter->drawRoundedRect(card, 10, 10);
+        paintCardFrame(painter, option, card, QColor(0xe2, 0xe8, 0xf0), 10);
 
         const QColor listed = index.data(InvoicesModel::StatusColorRole).value<QColor>();
         // The translucent white of the other statuses would vanish on the
@@ -67,9 +57,9 @@ public:
         painter->drawEllipse(badge);
         appIcon(AppIcon::Receipt, colour, 18).paint(painter, badge.toRect().adjusted(9, 9, -9, -9));
 
-        const bool canDelete = index.data(InvoicesModel::CanDeleteRole).toBool();
-        const QRect del = InvoicesScreen::deleteRectIn(option.rect);
-        const qreal right = canDelete ? del.left() - 6 : card.right() - 12;
+        const bool deletable = canDelete(index);
+        const QRect del = deleteRectIn(option.rect);
+        const qreal right = deletable ? del.left() - 6 : card.right() - 12;
 
         // The trailing column: total above the chip.
         QFont bold = option.font;
@@ -111,66 +101,9 @@ public:
                           Qt::AlignLeft | Qt::AlignVCenter,
                           fm.elidedText(index.data(InvoicesModel::SubtitleRole).toString(), Qt::ElideRight, textW));
 
-        if (canDelete) {
-            const QRectF bin = QRectF(del).adjusted(10, 9, -10, -9);
-            painter->setPen(QPen(kInvoiceDeleteRed, 1.6));
-            painter->setBrush(Qt::NoBrush);
-            const qreal lid = bin.top() + 3;
-            painter->drawLine(QPointF(bin.left(), lid), QPointF(bin.right(), lid));
-            painter->drawLine(QPointF(bin.center().x() - 3, bin.top()), QPointF(bin.center().x() + 3, bin.top()));
-            painter->drawRoundedRect(QRectF(bin.left() + 2, lid + 2, bin.width() - 4, bin.bottom() - lid - 2), 2, 2);
-        }
+        if (deletable) paintDeleteBin(painter, QRectF(del).adjusted(10, 9, -10, -9), kInvoiceDeleteRed, false);
         painter->restore();
     }
-
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override {
-        if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonPress ||
-            event->type() == QEvent::MouseButtonDblClick) {
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            if (index.data(InvoicesModel::CanDeleteRole).toBool() &&
-                InvoicesScreen::deleteRectIn(option.rect).contains(mouse->position().toPoint())) {
-                // Taken here, so that the tap does not open the invoice too.
-                if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton)
-                    onDelete_(index.row());
-                return true;
-            }
-        }
-        return QStyledItemDelegate::editorEvent(event, model, option, index);
-    }
-
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override {
-        if (event->type() == QEvent::ToolTip && index.data(InvoicesModel::CanDeleteRole).toBool() &&
-            InvoicesScreen::deleteRectIn(option.rect).contains(event->pos())) {
-            QToolTip::showText(event->globalPos(), InvoicesScreen::tr("Delete"), view);
-            return true;
-        }
-        return QStyledItemDelegate::helpEvent(event, view, option, index);
-    }
-
-private:
-    std::function<void(int)> onDelete_;
-};
-
-// The Delete key asks to delete the current invoice, as its bin does.
-class InvoiceDeleteKey : public QObject {
-public:
-    InvoiceDeleteKey(QListView* view, std::function<void(int)> onDelete)
-        : QObject(view), view_(view), onDelete_(std::move(onDelete)) {}
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
-            view_->currentIndex().isValid()) {
-            onDelete_(view_->currentIndex().row());
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QListView* view_;
-    std::function<void(int)> onDelete_;
 };
 
 }  // namespace
@@ -249,40 +182,15 @@ InvoicesScreen::InvoicesScreen(ProviderContainer& container, QWidget* parent)
     bar->addWidget(newInvoice_);
     root->addLayout(bar);
 
-    stack_ = new QStackedWidget(this);
-    list_ = new QListView(stack_);
-    list_->setAccessibleName(tr("Invoices"));
-    list_->setUniformItemSizes(true);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setResizeMode(QListView::Adjust);
+    frame_ = new CardListFrame(tr("Invoices"), tr("Loading invoices"), this);
+    list_ = frame_->list();
+    message_ = frame_->message();
     list_->setSpacing(0);
-    list_->setModel(model_);
-    list_->setItemDelegate(new InvoiceCardDelegate(
-        [this](int row) {
-            // The view reports the same release as a tap on the card.
-            binTapped_ = true;
-            confirmDelete(row);
-        },
-        list_));
-    list_->installEventFilter(new InvoiceDeleteKey(list_, [this](int row) { confirmDelete(row); }));
-    connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
-        if (std::exchange(binTapped_, false)) return;
-        openInvoiceAt(i.row());
-    });
-    connect(list_, &QListView::activated, this, [this](const QModelIndex& i) { openInvoiceAt(i.row()); });
-    auto* loading = new QProgressBar(stack_);
-    loading->setRange(0, 0);
-    loading->setAccessibleName(tr("Loading invoices"));
-    message_ = new QLabel(stack_);
     message_->setObjectName(QStringLiteral("invoicesMessage"));
-    message_->setAlignment(Qt::AlignCenter);
-    message_->setWordWrap(true);
-    stack_->addWidget(list_);
-    stack_->addWidget(loading);
-    stack_->addWidget(message_);
-    root->addWidget(stack_, 1);
+    frame_->setCards(
+        model_, new InvoiceCardDelegate(list_), [this](int row) { openInvoiceAt(row); },
+        [this](int row) { confirmDelete(row); });
+    root->addWidget(frame_, 1);
 
     connect(controller_, &InvoicesController::invoicesChanged, this, &InvoicesScreen::refresh);
     connect(controller_, &InvoicesController::permissionsChanged, this, &InvoicesScreen::refresh);
@@ -300,17 +208,15 @@ QRect InvoicesScreen::deleteRectIn(const QRect& row) {
 void InvoicesScreen::refresh() {
     newInvoice_->setVisible(controller_->canCreate());
     if (controller_->loading() && controller_->invoices().empty()) {
-        stack_->setCurrentIndex(1);
+        frame_->showLoading();
     } else if (!controller_->error().isEmpty()) {
-        message_->setText(controller_->error());
         message_->setProperty("textStyle", QString());
-        stack_->setCurrentIndex(2);
+        frame_->showMessage(controller_->error());
     } else if (controller_->invoices().empty()) {
-        message_->setText(tr("No invoices yet"));
         message_->setProperty("textStyle", QStringLiteral("muted"));
-        stack_->setCurrentIndex(2);
+        frame_->showMessage(tr("No invoices yet"));
     } else {
-        stack_->setCurrentIndex(0);
+        frame_->showList();
     }
 }
 

@@ -11,9 +11,10 @@ class QDialog;
 class QLabel;
 class QListView;
 class QPushButton;
-class QStackedWidget;
 
 namespace vx {
+
+class CardListFrame;
 
 // The listed invoices for the list's delegate.
 class InvoicesModel : public QAbstractListModel {
@@ -69,11 +70,10 @@ private:
     ProviderContainer& container_;
     InvoicesController* controller_ = nullptr;
     InvoicesModel* model_ = nullptr;
-    QStackedWidget* stack_ = nullptr;
+    CardListFrame* frame_ = nullptr;
     QListView* list_ = nullptr;
     QLabel* message_ = nullptr;
     QPushButton* newInvoice_ = nullptr;
-    bool binTapped_ = false;
 };
 
 }  // namespace vx

@@ -55,48 +55,23 @@ bool QuotationsController::canCreate() const {
 }
 
 void QuotationsController::followSession() {
-    limit_ = kPageSize;
+    pages_.restart();
     watch();
     emit permissionsChanged();
 }
 
 void QuotationsController::fetchMore() {
-    if (!more_ || loading_) return;
-    limit_ += kPageSize;
-    watch();
+    if (pages_.grow()) watch();
 }
 
 void QuotationsController::watch() {
-    watch_.reset();
-    const std::optional<AppSession> session = quotationSession(container_);
-    if (!session) {
-        quotations_.clear();
-        more_ = false;
-        loading_ = false;
-        error_.clear();
-        emit quotationsChanged();
-        return;
-    }
-    loading_ = true;
-    QPointer<QuotationsController> self(this);
-    watch_ = sales::QuotationService::watchList(
-        container_.read(db::dbProvider), *session, limit_,
-        [self](sales::QuotationListPage page) {
-            if (!self) return;
-            self->quotations_ = std::move(page.quotations);
-            self->more_ = page.more;
-            self->loading_ = false;
-            self->error_.clear();
-            emit self->quotationsChanged();
+    pages_.watch(
+        this, quotationSession(container_),
+        [this](const AppSession& session, qint64 limit, auto onPage, auto onError) {
+            return sales::QuotationService::watchList(container_.read(db::dbProvider), session, limit,
+                                                      std::move(onPage), std::move(onError));
         },
-        [self](std::exception_ptr error) {
-            if (!self) return;
-            self->loading_ = false;
-            self->error_ = messageOf(error);
-            self->quotations_.clear();
-            self->more_ = false;
-            emit self->quotationsChanged();
-        });
+        [this] { emit quotationsChanged(); });
 }
 
 QCoro::Task<void> QuotationsController::deleteQuotation(QString quotationId) {

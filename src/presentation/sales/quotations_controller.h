@@ -7,6 +7,7 @@
 #include "core/providers/provider_container.h"
 #include "core/utils/formatters.h"
 #include "data/local/app_database.h"
+#include "presentation/kit/app/watched_pages.h"
 #include "services/sales/quotation_service.h"
 
 #include <QCoroTask>
@@ -30,11 +31,11 @@ public:
     explicit QuotationsController(ProviderContainer& container, QObject* parent = nullptr);
     ~QuotationsController() override;
 
-    const std::vector<db::Quotation>& quotations() const { return quotations_; }
-    bool loading() const { return loading_; }
+    const std::vector<db::Quotation>& quotations() const { return pages_.page().quotations; }
+    bool loading() const { return pages_.loading(); }
     // The failed read's text; empty when it did not fail.
-    const QString& error() const { return error_; }
-    bool hasMore() const { return more_; }
+    const QString& error() const { return pages_.error(); }
+    bool hasMore() const { return pages_.hasMore(); }
     void fetchMore();
 
     // Only the role "admin" deletes quotations.
@@ -58,12 +59,7 @@ private:
     void watch();
 
     ProviderContainer& container_;
-    db::QueryWatch watch_;
-    std::vector<db::Quotation> quotations_;
-    qint64 limit_ = kPageSize;
-    bool more_ = false;
-    bool loading_ = true;
-    QString error_;
+    WatchedPages<sales::QuotationListPage> pages_{kPageSize};
     QSet<QString> deleting_;
 };
 

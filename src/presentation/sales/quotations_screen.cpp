@@ -4,24 +4,17 @@
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
+#include "presentation/kit/widgets/card_list.h"
 #include "presentation/kit/widgets/confirm_dialog.h"
 #include "presentation/sales/quotation_status.h"
 
 #include <QBoxLayout>
 #include <QDialog>
-#include <QEvent>
-#include <QHelpEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QStackedWidget>
-#include <QStyledItemDelegate>
-#include <QToolTip>
 
 #include <utility>
 
@@ -34,10 +27,10 @@ const QColor kQuotationOrange(0xf9, 0x73, 0x16);
 
 // Draws one quotation's card: number and dates at the left, the total above
 // the status chip at the right, and the delete mark for an administrator.
-class QuotationCardDelegate : public QStyledItemDelegate {
+class QuotationCardDelegate : public DeletableCardDelegate {
 public:
-    QuotationCardDelegate(std::function<void(int)> onDelete, QObject* parent)
-        : QStyledItemDelegate(parent), onDelete_(std::move(onDelete)) {}
+    explicit QuotationCardDelegate(QObject* parent)
+        : DeletableCardDelegate(QuotationsModel::CanDeleteRole, &QuotationsScreen::deleteRectIn, parent) {}
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
         return {0, 72};  // as wide as the view
@@ -47,14 +40,11 @@ public:
         const QRectF card = QRectF(option.rect).adjusted(12, 4, -12, -4);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        const bool focused = option.state & QStyle::State_HasFocus;
-        painter->setPen(QPen(focused ? QColor(0x1e, 0x63, 0xc9) : QColor(0xe2, 0xe8, 0xf0), 1));
-        painter->setBrush(Qt::white);
-        painter->drawRoundedRect(card, 10, 10);
+        paintCardFrame(painter, option, card, QColor(0xe2, 0xe8, 0xf0), 10);
 
-        const bool canDelete = index.data(QuotationsModel::CanDeleteRole).toBool();
-        const QRect del = QuotationsScreen::deleteRectIn(option.rect);
-        const qreal right = canDelete ? del.left() - 4 : card.right() - 12;
+        const bool deletable = canDelete(index);
+        const QRect del = deleteRectIn(option.rect);
+        const qreal right = deletable ? del.left() - 4 : card.right() - 12;
 
         // The total above the status chip.
         QFont bold = option.font;
@@ -95,69 +85,10 @@ public:
                           Qt::AlignLeft | Qt::AlignVCenter,
                           sm.elidedText(index.data(QuotationsModel::DatesTextRole).toString(), Qt::ElideRight, textW));
 
-        if (canDelete) {
-            // An outlined red bin.
-            const QRectF bin = QRectF(del).adjusted(10, 9, -10, -9);
-            painter->setPen(QPen(kQuotationDeleteRed, 1.6));
-            painter->setBrush(Qt::NoBrush);
-            const qreal lid = bin.top() + 3;
-            painter->drawLine(QPointF(bin.left(), lid), QPointF(bin.right(), lid));
-            painter->drawLine(QPointF(bin.center().x() - 3, bin.top()), QPointF(bin.center().x() + 3, bin.top()));
-            painter->drawRoundedRect(QRectF(bin.left() + 2, lid + 2, bin.width() - 4, bin.bottom() - lid - 2), 2, 2);
-            painter->drawLine(QPointF(bin.center().x(), lid + 5), QPointF(bin.center().x(), bin.bottom() - 3));
-        }
+        // An outlined red bin.
+        if (deletable) paintDeleteBin(painter, QRectF(del).adjusted(10, 9, -10, -9), kQuotationDeleteRed, true);
         painter->restore();
     }
-
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override {
-        if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonPress ||
-            event->type() == QEvent::MouseButtonDblClick) {
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            if (index.data(QuotationsModel::CanDeleteRole).toBool() &&
-                QuotationsScreen::deleteRectIn(option.rect).contains(mouse->position().toPoint())) {
-                // Taken here, so that the tap does not open the quotation too.
-                if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
-                    onDelete_(index.row());
-                }
-                return true;
-            }
-        }
-        return QStyledItemDelegate::editorEvent(event, model, option, index);
-    }
-
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override {
-        if (event->type() == QEvent::ToolTip && index.data(QuotationsModel::CanDeleteRole).toBool() &&
-            QuotationsScreen::deleteRectIn(option.rect).contains(event->pos())) {
-            QToolTip::showText(event->globalPos(), QuotationsScreen::tr("Delete"), view);
-            return true;
-        }
-        return QStyledItemDelegate::helpEvent(event, view, option, index);
-    }
-
-private:
-    std::function<void(int)> onDelete_;
-};
-
-// The Delete key asks to delete the current quotation, as its bin does.
-class QuotationDeleteKey : public QObject {
-public:
-    QuotationDeleteKey(QListView* view, std::function<void(int)> onDelete)
-        : QObject(view), view_(view), onDelete_(std::move(onDelete)) {}
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
-            view_->currentIndex().isValid()) {
-            onDelete_(view_->currentIndex().row());
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QListView* view_;
-    std::function<void(int)> onDelete_;
 };
 
 }  // namespace
@@ -233,39 +164,14 @@ QuotationsScreen::QuotationsScreen(ProviderContainer& container, QWidget* parent
     bar->addWidget(new_);
     root->addLayout(bar);
 
-    stack_ = new QStackedWidget(this);
-    list_ = new QListView(stack_);
-    list_->setAccessibleName(tr("Quotations"));
-    list_->setUniformItemSizes(true);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setResizeMode(QListView::Adjust);
-    list_->setModel(model_);
-    list_->setItemDelegate(new QuotationCardDelegate(
-        [this](int row) {
-            // The view reports the same release as a tap on the card.
-            binTapped_ = true;
-            confirmDelete(row);
-        },
-        list_));
-    list_->installEventFilter(new QuotationDeleteKey(list_, [this](int row) { confirmDelete(row); }));
-    connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
-        if (std::exchange(binTapped_, false)) return;
-        openQuotationAt(i.row());
-    });
-    connect(list_, &QListView::activated, this, [this](const QModelIndex& i) { openQuotationAt(i.row()); });
-    auto* loading = new QProgressBar(stack_);
-    loading->setRange(0, 0);
-    loading->setAccessibleName(tr("Loading quotations"));
-    message_ = new QLabel(stack_);
-    message_->setAlignment(Qt::AlignCenter);
-    message_->setWordWrap(true);
+    frame_ = new CardListFrame(tr("Quotations"), tr("Loading quotations"), this);
+    list_ = frame_->list();
+    message_ = frame_->message();
     message_->setTextFormat(Qt::RichText);
-    stack_->addWidget(list_);
-    stack_->addWidget(loading);
-    stack_->addWidget(message_);
-    root->addWidget(stack_, 1);
+    frame_->setCards(
+        model_, new QuotationCardDelegate(list_), [this](int row) { openQuotationAt(row); },
+        [this](int row) { confirmDelete(row); });
+    root->addWidget(frame_, 1);
 
     connect(controller_, &QuotationsController::quotationsChanged, this, &QuotationsScreen::refresh);
     connect(controller_, &QuotationsController::permissionsChanged, this, &QuotationsScreen::refresh);
@@ -281,19 +187,17 @@ QRect QuotationsScreen::deleteRectIn(const QRect& row) {
 void QuotationsScreen::refresh() {
     new_->setVisible(controller_->canCreate());
     if (controller_->loading() && controller_->quotations().empty()) {
-        stack_->setCurrentIndex(1);
+        frame_->showLoading();
     } else if (!controller_->error().isEmpty()) {
-        message_->setText(controller_->error().toHtmlEscaped());
-        stack_->setCurrentIndex(2);
+        frame_->showMessage(controller_->error().toHtmlEscaped());
     } else if (controller_->quotations().empty()) {
         const QString hint = tr("Tap ") + QStringLiteral("\"") + tr("New Quotation") + QStringLiteral("\"") +
                              tr(" to create one");
-        message_->setText(QStringLiteral("<p style='font-size:16pt; color:#1e293b'>") +
-                          tr("No quotations yet").toHtmlEscaped() + QStringLiteral("</p><p style='color:#64748b'>") +
-                          hint.toHtmlEscaped() + QStringLiteral("</p>"));
-        stack_->setCurrentIndex(2);
+        frame_->showMessage(QStringLiteral("<p style='font-size:16pt; color:#1e293b'>") +
+                            tr("No quotations yet").toHtmlEscaped() + QStringLiteral("</p><p style='color:#64748b'>") +
+                            hint.toHtmlEscaped() + QStringLiteral("</p>"));
     } else {
-        stack_->setCurrentIndex(0);
+        frame_->showList();
     }
 }
 

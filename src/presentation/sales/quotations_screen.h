@@ -11,9 +11,10 @@ class QDialog;
 class QLabel;
 class QListView;
 class QPushButton;
-class QStackedWidget;
 
 namespace vx {
+
+class CardListFrame;
 
 // The listed quotations, one card each, drawn by a delegate; rows are read a
 // page at a time as the view scrolls to the end.
@@ -66,11 +67,10 @@ private:
     ProviderContainer& container_;
     QuotationsController* controller_ = nullptr;
     QuotationsModel* model_ = nullptr;
-    QStackedWidget* stack_ = nullptr;
+    CardListFrame* frame_ = nullptr;
     QListView* list_ = nullptr;
     QLabel* message_ = nullptr;
     QPushButton* new_ = nullptr;
-    bool binTapped_ = false;
 };
 
 }  // namespace vx

@@ -12,6 +12,7 @@
 
 #include "../../services/pos/pos_rows.h"
 #include "app_test.h"
+#include "card_list_support.h"
 #include "orders_test_support.h"
 #include "session_builder.h"
 #include "widget_support.h"
@@ -130,23 +131,13 @@ TEST_F(OrdersScreenTest, ListsRequestsAndDeletesAPendingOne) {
 
 TEST_F(OrdersScreenTest, AFailedDeletionKeepsTheDialogAndSaysWhy) {
     storeOrderRow(*db, StoredOrder{});
-    runTask(db->run([](db::Executor& ex) {
-        ex.execute(QStringLiteral("CREATE TRIGGER refuse_queue BEFORE INSERT ON sync_queue "
-                                  "BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
-    }));
+    test::refuseQueueWrites(*db);
     OrdersScreen screen(container);
-    screen.show();
-    ASSERT_TRUE(waitUntil([&] { return screen.listView()->model()->rowCount() == 1; }));
-    QDialog* dialog = screen.confirmDelete(0);
-    ASSERT_NE(dialog, nullptr);
-    auto* remove = dialog->findChild<QPushButton*>(QStringLiteral("confirmDelete"));
-    remove->click();
-    ASSERT_TRUE(waitUntil([&] { return MessageBar::find(&screen) && MessageBar::find(&screen)->isShowingMessage(); }));
-    const MessageBar& bar = *MessageBar::find(&screen);
+    const MessageBar* found = test::confirmARefusedDeletion(screen);
+    ASSERT_NE(found, nullptr);
+    const MessageBar& bar = *found;
     EXPECT_EQ(bar.kind(), MessageKind::error);
     EXPECT_TRUE(bar.text().contains(QStringLiteral("disk full"))) << bar.text().toStdString();
-    EXPECT_TRUE(dialog->isVisible());
-    EXPECT_TRUE(remove->isEnabled());
     EXPECT_EQ(screen.listView()->model()->rowCount(), 1);
 }
 

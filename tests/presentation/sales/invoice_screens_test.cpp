@@ -11,6 +11,7 @@
 #include "presentation/kit/widgets/message_bar.h"
 
 #include "app_test.h"
+#include "card_list_support.h"
 #include "pdf_pages.h"
 #include "recording_print_target.h"
 #include "session_builder.h"
@@ -186,21 +187,11 @@ TEST_F(InvoiceScreensTest, TheListShowsTheCardsNewestFirstAndDeletesOne) {
 
 TEST_F(InvoiceScreensTest, AFailedDeletionKeepsTheDialogAndSaysWhy) {
     store({});
-    runTask(db->run([](db::Executor& ex) {
-        ex.execute(QStringLiteral("CREATE TRIGGER refuse_queue BEFORE INSERT ON sync_queue "
-                                  "BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
-    }));
+    test::refuseQueueWrites(*db);
     InvoicesScreen screen(container);
-    screen.show();
-    ASSERT_TRUE(waitUntil([&] { return screen.listView()->model()->rowCount() == 1; }));
-    QDialog* dialog = screen.confirmDelete(0);
-    ASSERT_NE(dialog, nullptr);
-    auto* remove = dialog->findChild<QPushButton*>(QStringLiteral("confirmDelete"));
-    remove->click();
-    ASSERT_TRUE(waitUntil([&] { return MessageBar::find(&screen) && MessageBar::find(&screen)->isShowingMessage(); }));
-    EXPECT_TRUE(MessageBar::find(&screen)->text().contains("disk full"));
-    EXPECT_TRUE(dialog->isVisible());
-    EXPECT_TRUE(remove->isEnabled());
+    const MessageBar* bar = test::confirmARefusedDeletion(screen);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->text().contains("disk full"));
     EXPECT_FALSE(invoice("i1").isDeleted);
 }
 
