@@ -3,7 +3,6 @@
 // through the service (its one aggregate, the rows read into values and
 // summed), against a hand-written GROUP BY over the same rows on the same
 // worker.
-#include "core/platform/local_time_zone.h"
 #include "data/local/database_connection.h"
 #include "services/products/sold_products.h"
 
@@ -96,12 +95,4 @@ BENCHMARK(BM_HandWrittenLedger)->ArgName("year")->Arg(0)->Arg(1)->Unit(benchmark
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // As the application does at its start.
-    pinLocalTimeZone();
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return vx::bench::runBenchmarks(argc, argv); }

@@ -5,7 +5,6 @@
 // offered products and the default price of each) and a search keystroke,
 // against one hand-written join and one LIKE query over the same rows.
 #include "core/platform/clock.h"
-#include "core/platform/local_time_zone.h"
 #include "core/platform/printer_settings.h"
 #include "data/local/tables/products_table.h"
 #include "presentation/pos/pos_controller.h"
@@ -24,6 +23,7 @@ namespace {
 
 using namespace vx;
 using bench::await;
+using bench::Statement;
 using bench::awaitVoid;
 using bench::BusinessFixture;
 using bench::readAllRows;
@@ -65,30 +65,6 @@ void BM_CheckoutOfTenLines(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckoutOfTenLines)->Unit(benchmark::kMillisecond)->Iterations(200);
 
-// One statement, prepared, run once per call with its texts and numbers.
-struct Statement {
-    sqlite3_stmt* stmt = nullptr;
-    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
-    ~Statement() { sqlite3_finalize(stmt); }
-    Statement& text(int i, const QByteArray& v) {
-        sqlite3_bind_text(stmt, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement& number(int i, qint64 v) {
-        sqlite3_bind_int64(stmt, i, v);
-        return *this;
-    }
-    Statement& real(int i, double v) {
-        sqlite3_bind_double(stmt, i, v);
-        return *this;
-    }
-    qint64 step() {
-        qint64 first = 0;
-        if (sqlite3_step(stmt) == SQLITE_ROW) first = sqlite3_column_int64(stmt, 0);
-        sqlite3_reset(stmt);
-        return first;
-    }
-};
 
 // The same sale by hand: the number's check, each product's stock read and
 // lowered, the order, its items, and the order's, each item's and each
@@ -252,12 +228,4 @@ BENCHMARK(BM_RawLikeSearch)->Unit(benchmark::kMillisecond)->Iterations(120);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // As the application does at its start.
-    pinLocalTimeZone();
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return vx::bench::runBenchmarks(argc, argv); }

@@ -2,7 +2,6 @@
 // its load (the business's rows with their supplier names, folded into one
 // line per product and sorted) against one hand-written SELECT of the same
 // rows; and a search keystroke over the loaded lines against a LIKE query.
-#include "core/platform/local_time_zone.h"
 #include "presentation/products/product_list_controller.h"
 #include "services/products/product_catalogue.h"
 
@@ -97,12 +96,4 @@ BENCHMARK(BM_RawLikeProductSearch)->Unit(benchmark::kMillisecond)->Iterations(12
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // As the application does at its start.
-    pinLocalTimeZone();
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return vx::bench::runBenchmarks(argc, argv); }

@@ -4,7 +4,6 @@
 // in one transaction; the debtors and the customers' figures through their
 // services against one hand-written aggregate each. Before the first timed
 // run each aggregate is checked to give the services' figures.
-#include "core/platform/local_time_zone.h"
 #include "services/sales/customer_summaries.h"
 #include "services/sales/debtors.h"
 #include "services/sales/invoice_service.h"
@@ -24,6 +23,7 @@ namespace {
 
 using namespace vx;
 using bench::await;
+using bench::Statement;
 using bench::BusinessFixture;
 using bench::readAllRows;
 using bench::SignedInShop;
@@ -51,30 +51,6 @@ void BM_InvoiceSaveOfTenLines(benchmark::State& state) {
 }
 BENCHMARK(BM_InvoiceSaveOfTenLines)->Unit(benchmark::kMillisecond)->Iterations(200);
 
-// One statement, prepared, run once per call with its texts and numbers.
-struct Statement {
-    sqlite3_stmt* stmt = nullptr;
-    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
-    ~Statement() { sqlite3_finalize(stmt); }
-    Statement& text(int i, const QByteArray& v) {
-        sqlite3_bind_text(stmt, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement& number(int i, qint64 v) {
-        sqlite3_bind_int64(stmt, i, v);
-        return *this;
-    }
-    Statement& real(int i, double v) {
-        sqlite3_bind_double(stmt, i, v);
-        return *this;
-    }
-    qint64 step() {
-        qint64 first = 0;
-        if (sqlite3_step(stmt) == SQLITE_ROW) first = sqlite3_column_int64(stmt, 0);
-        sqlite3_reset(stmt);
-        return first;
-    }
-};
 
 // A new random id, as the service gives every row it creates: where a row
 // lands in its table's index of ids is part of what writing it costs.
@@ -275,12 +251,4 @@ BENCHMARK(BM_HandWrittenCustomerSummaries)->Unit(benchmark::kMillisecond)->Itera
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // As the application does at its start.
-    pinLocalTimeZone();
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return vx::bench::runBenchmarks(argc, argv); }

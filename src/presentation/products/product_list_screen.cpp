@@ -6,6 +6,7 @@
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/app_icons.h"
+#include "presentation/kit/widgets/cell_halves.h"
 #include "presentation/kit/widgets/confirm_dialog.h"
 #include "presentation/kit/widgets/keyboard.h"
 
@@ -279,15 +280,9 @@ ProductListScreen::ProductListScreen(ProviderContainer& container, QWidget* pare
 
 ProductListScreen::~ProductListScreen() = default;
 
-QRect ProductListScreen::editRectIn(const QRect& cell) {
-    const int half = cell.width() / 2;
-    return {cell.left(), cell.top(), half, cell.height()};
-}
+QRect ProductListScreen::editRectIn(const QRect& cell) { return leftHalfOf(cell); }
 
-QRect ProductListScreen::deleteRectIn(const QRect& cell) {
-    const int half = cell.width() / 2;
-    return {cell.left() + half, cell.top(), cell.width() - half, cell.height()};
-}
+QRect ProductListScreen::deleteRectIn(const QRect& cell) { return rightHalfOf(cell); }
 
 void ProductListScreen::refresh() {
     if (controller_->loading() && controller_->rows().empty()) {

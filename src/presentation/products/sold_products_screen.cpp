@@ -4,6 +4,7 @@
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
+#include "presentation/kit/widgets/captioned_field.h"
 #include "presentation/kit/widgets/date_picker.h"
 #include "presentation/kit/widgets/page_scroll_area.h"
 
@@ -49,18 +50,6 @@ QLabel* soldSummaryTile(QBoxLayout* row, AppIcon icon, const QString& title, con
     line->addLayout(text, 1);
     row->addWidget(tile, 1);
     return value;
-}
-
-QWidget* soldField(const QString& caption, QWidget* field, QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    auto* label = themedLabel(caption, "bodySmall", box);
-    label->setBuddy(field);
-    column->addWidget(label);
-    column->addWidget(field);
-    return box;
 }
 
 QString pickerText(const QDateTime& at) { return at.toLocalTime().date().toString(QStringLiteral("MM/dd/yyyy")); }
@@ -212,10 +201,10 @@ SoldProductsScreen::SoldProductsScreen(ProviderContainer& container, QWidget* pa
     connect(perPage_, &QComboBox::activated, this,
             [this](int index) { controller_->setPerPage(perPage_->itemData(index).toInt()); });
     fields_ = new QBoxLayout(QBoxLayout::LeftToRight);
-    fields_->addWidget(soldField(tr("Search Product"), search_, filterCard), 4);
-    fields_->addWidget(soldField(tr("From Date"), fromButton_, filterCard), 2);
-    fields_->addWidget(soldField(tr("To Date"), toButton_, filterCard), 2);
-    fields_->addWidget(soldField(tr("Items Per Page"), perPage_, filterCard), 2);
+    fields_->addWidget(captionedField(tr("Search Product"), search_, filterCard), 4);
+    fields_->addWidget(captionedField(tr("From Date"), fromButton_, filterCard), 2);
+    fields_->addWidget(captionedField(tr("To Date"), toButton_, filterCard), 2);
+    fields_->addWidget(captionedField(tr("Items Per Page"), perPage_, filterCard), 2);
     filterColumn->addLayout(fields_);
     root->addWidget(filterCard);
 

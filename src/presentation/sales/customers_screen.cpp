@@ -5,6 +5,7 @@
 #include "presentation/kit/print/system_print_target.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
+#include "presentation/kit/widgets/cell_halves.h"
 #include "presentation/kit/widgets/confirm_dialog.h"
 #include "presentation/kit/widgets/keyboard.h"
 #include "presentation/kit/widgets/paged_table.h"
@@ -331,15 +332,9 @@ CustomersScreen::CustomersScreen(ProviderContainer& container, PrintTarget* targ
 
 CustomersScreen::~CustomersScreen() = default;
 
-QRect CustomersScreen::viewRectIn(const QRect& cell) {
-    const int half = cell.width() / 2;
-    return {cell.left(), cell.top(), half, cell.height()};
-}
+QRect CustomersScreen::viewRectIn(const QRect& cell) { return leftHalfOf(cell); }
 
-QRect CustomersScreen::deleteRectIn(const QRect& cell) {
-    const int half = cell.width() / 2;
-    return {cell.left() + half, cell.top(), cell.width() - half, cell.height()};
-}
+QRect CustomersScreen::deleteRectIn(const QRect& cell) { return rightHalfOf(cell); }
 
 QWidget* CustomersScreen::currentState() const { return stack_->currentWidget(); }
 

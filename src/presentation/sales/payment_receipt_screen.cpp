@@ -12,6 +12,7 @@
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
+#include "presentation/kit/widgets/captioned_field.h"
 #include "presentation/kit/widgets/date_picker.h"
 #include "presentation/kit/widgets/keyboard.h"
 #include "presentation/kit/widgets/message_bar.h"
@@ -57,18 +58,6 @@ QPushButton* receiptChoice(const QString& text, AppIcon icon, const QColor& colo
                               .arg(colour.green())
                               .arg(colour.blue()));
     return button;
-}
-
-QWidget* receiptField(const QString& caption, QWidget* field, QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    auto* label = themedLabel(caption, "bodySmall", box);
-    label->setBuddy(field);
-    column->addWidget(label);
-    column->addWidget(field);
-    return box;
 }
 
 }  // namespace
@@ -159,12 +148,12 @@ PaymentReceiptScreen::PaymentReceiptScreen(ProviderContainer& container, std::op
             const QString id = customer_->itemData(index).toString();
             runScreenTask(this, [c = controller_, id](ScreenScope&) { return c->chooseCustomer(id); });
         });
-        row->addWidget(receiptField(tr("Received From"), customer_, card), 1);
+        row->addWidget(captionedField(tr("Received From"), customer_, card), 1);
         date_ = new QPushButton(card);
         date_->setAccessibleName(tr("Receipt Date"));
         date_->setProperty("variant", QStringLiteral("outlined"));
         connect(date_, &QPushButton::clicked, this, &PaymentReceiptScreen::pickReceiptDate);
-        row->addWidget(receiptField(tr("Receipt Date"), date_, card), 1);
+        row->addWidget(captionedField(tr("Receipt Date"), date_, card), 1);
         inner->addLayout(row);
     }
 
@@ -227,7 +216,7 @@ PaymentReceiptScreen::PaymentReceiptScreen(ProviderContainer& container, std::op
         amount_->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 15px;"));
         amount_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         connect(amount_, &QLineEdit::textEdited, controller_, &PaymentReceiptController::setAmountText);
-        left->addWidget(receiptField(tr("Amount"), amount_, card));
+        left->addWidget(captionedField(tr("Amount"), amount_, card));
         words_ = themedLabel(QString(), "muted", card);
         words_->setAccessibleName(tr("Amount in words"));
         words_->setWordWrap(true);
@@ -239,11 +228,11 @@ PaymentReceiptScreen::PaymentReceiptScreen(ProviderContainer& container, std::op
         method_->addItems(PaymentReceiptController::kMethods);
         connect(method_, &QComboBox::activated, this,
                 [this](int index) { controller_->setPaymentMethod(method_->itemText(index)); });
-        right->addWidget(receiptField(tr("Payment Method"), method_, card));
+        right->addWidget(captionedField(tr("Payment Method"), method_, card));
         bank_ = new QLineEdit(card);
         bank_->setAccessibleName(tr("Bank Name"));
         connect(bank_, &QLineEdit::textEdited, controller_, &PaymentReceiptController::setBankName);
-        bankBox_ = receiptField(tr("Bank Name"), bank_, card);
+        bankBox_ = captionedField(tr("Bank Name"), bank_, card);
         right->addWidget(bankBox_);
         right->addStretch(1);
         row->addLayout(right, 1);
@@ -255,7 +244,7 @@ PaymentReceiptScreen::PaymentReceiptScreen(ProviderContainer& container, std::op
         notes_->setFixedHeight(notes_->fontMetrics().lineSpacing() * 2 + 16);
         connect(notes_, &QPlainTextEdit::textChanged, this,
                 [this] { controller_->setNarration(notes_->toPlainText()); });
-        inner->addWidget(receiptField(tr("Description / Narration (optional)"), notes_, card));
+        inner->addWidget(captionedField(tr("Description / Narration (optional)"), notes_, card));
     }
 
     save_ = new QPushButton(tr("Save Payment Receipt"), body);

@@ -71,17 +71,9 @@ TEST_F(CustomerBalanceTest, CountsEveryInvoiceNotDeletedAndEveryIncomeOfTheBusin
     EXPECT_EQ(row.phone, QString("0700"));
     EXPECT_EQ(customer("c2").balance, Money());
 
-    const auto queued = queueRows();
-    ASSERT_EQ(queued.size(), 1u);
-    EXPECT_EQ(queued[0].actionType, "update");
-    EXPECT_EQ(queued[0].tableRef, "customers");
-    EXPECT_EQ(queued[0].recordId, QString("c1"));
-    EXPECT_EQ(queued[0].businessId, "b1");
-    EXPECT_EQ(queued[0].userId, "u1");
-    const json payload = json::parse(queued[0].payload.toStdString());
-    std::vector<std::string> keys;
-    for (const auto& item : payload.items()) keys.push_back(item.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"id", "business_id", "balance", "updated_at"}));
+    json payload;
+    ASSERT_NO_FATAL_FAILURE(
+        expectOneCustomerUpdate(QStringLiteral("c1"), {"id", "business_id", "balance", "updated_at"}, payload));
     EXPECT_EQ(payload["id"], "c1");
     EXPECT_EQ(payload["business_id"], "b1");
     EXPECT_EQ(payload["balance"], 5000.0);

@@ -2,6 +2,7 @@
 // from the PDF.
 #include "services/sales/customers_export.h"
 
+#include "export_pages_support.h"
 #include "pdf_pages.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,9 @@
 namespace vx::sales {
 namespace {
 
-using print::kPointsPerMm;
+using test::expectOneLandscapeA4Page;
+using test::expectRowsInsideMargins;
+using test::expectTableFlowsOverPages;
 using test::PdfPages;
 
 CustomerSummary exportSummary(const QString& name, std::optional<QString> phone, std::optional<QString> address,
@@ -64,14 +67,8 @@ TEST(CustomersExportDocument, CellsShowMoneyInTheSessionsCurrencyAndADashForWhat
 
 TEST(CustomersExportDocument, PrintsTheTitleTheHeadingsAndEveryCellOnA4Landscape) {
     const print::Document document = customersDocument(threeCustomers(), shillings());
-    EXPECT_EQ(document.pageSizeMm, QSizeF(297, 210));
-    EXPECT_EQ(document.marginsMm, QMarginsF(20, 20, 20, 20));
-
     PdfPages pdf(print::renderPdf(document));
-    ASSERT_TRUE(pdf.loaded());
-    ASSERT_EQ(pdf.pageCount(), 1);
-    EXPECT_NEAR(pdf.pageSizePoints(0).width(), 297 * kPointsPerMm, 0.5);
-    EXPECT_NEAR(pdf.pageSizePoints(0).height(), 210 * kPointsPerMm, 0.5);
+    ASSERT_NO_FATAL_FAILURE(expectOneLandscapeA4Page(document, pdf));
 
     const QString text = pdf.squeezedText(0);
     EXPECT_TRUE(text.startsWith(QStringLiteral("Customers"))) << text.toStdString();
@@ -81,13 +78,7 @@ TEST(CustomersExportDocument, PrintsTheTitleTheHeadingsAndEveryCellOnA4Landscape
         QStringLiteral("Bob\"B\"Ltd,Mbale--KSh0KSh0KSh00"),
         QStringLiteral("Carol+256700JinjaKSh1,234,567.8KSh2,000,000KSh011"),
     };
-    for (const QString& row : expectedRows) EXPECT_TRUE(text.contains(row)) << row.toStdString();
-
-    const QRectF ink = pdf.inkBounds(0);
-    const double margin = 20 * kPointsPerMm;
-    EXPECT_GE(ink.left(), margin - 1);
-    EXPECT_GE(ink.top(), margin - 1);
-    EXPECT_LE(ink.right(), 297 * kPointsPerMm - margin + 1);
+    expectRowsInsideMargins(pdf, text, expectedRows);
 }
 
 TEST(CustomersExportDocument, ManyCustomersFlowOntoFurtherPagesWithTheHeadingsRepeated) {
@@ -96,21 +87,10 @@ TEST(CustomersExportDocument, ManyCustomersFlowOntoFurtherPagesWithTheHeadingsRe
     for (int i = 0; i < kCustomers; ++i)
         many.push_back(exportSummary(QStringLiteral("Client N%1X").arg(1000 + i), std::nullopt, std::nullopt, i, 0, 1));
     PdfPages pdf(print::renderPdf(customersDocument(many, shillings())));
-    ASSERT_TRUE(pdf.loaded());
-    ASSERT_GE(pdf.pageCount(), 3);
-
-    const QString headings = QStringLiteral("NamePhoneLocationInvoicedPaidBalanceInvoices");
-    int found = 0;
-    for (int page = 0; page < pdf.pageCount(); ++page) {
-        SCOPED_TRACE(page);
-        EXPECT_NEAR(pdf.pageSizePoints(page).width(), 297 * kPointsPerMm, 0.5);
-        const QString text = pdf.squeezedText(page);
-        EXPECT_EQ(text.startsWith(QStringLiteral("Customers")), page == 0);
-        EXPECT_EQ(text.count(headings), 1);
-        found += int(text.count(QStringLiteral("ClientN")));
-    }
-    EXPECT_EQ(found, kCustomers);
-    EXPECT_TRUE(pdf.squeezedText(pdf.pageCount() - 1).contains(QStringLiteral("ClientN%1X").arg(1000 + kCustomers - 1)));
+    expectTableFlowsOverPages(pdf, QStringLiteral("Customers"),
+                              QStringLiteral("NamePhoneLocationInvoicedPaidBalanceInvoices"),
+                              QStringLiteral("ClientN"), kCustomers,
+                              QStringLiteral("ClientN%1X").arg(1000 + kCustomers - 1));
 }
 
 }  // namespace

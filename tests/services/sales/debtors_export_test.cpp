@@ -2,6 +2,7 @@
 // read back from the PDF.
 #include "services/sales/debtors_export.h"
 
+#include "export_pages_support.h"
 #include "pdf_pages.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,9 @@
 namespace vx::sales {
 namespace {
 
-using print::kPointsPerMm;
+using test::expectOneLandscapeA4Page;
+using test::expectRowsInsideMargins;
+using test::expectTableFlowsOverPages;
 using test::PdfPages;
 
 db::Customer exportCustomer(const QString& id, const QString& name, std::optional<QString> phone) {
@@ -113,14 +116,8 @@ TEST(DebtorsExportCsv, QuotesEveryDataCellAndWritesPlainAmounts) {
 TEST(DebtorsExportDocument, PrintsTheTitleTheHeadingsAndEveryCellOnA4Landscape) {
     const std::vector<DebtorExportRow> rows = debtorExportRows(twoDebtors());
     const print::Document document = debtorsDocument(rows);
-    EXPECT_EQ(document.pageSizeMm, QSizeF(297, 210));
-    EXPECT_EQ(document.marginsMm, QMarginsF(20, 20, 20, 20));
-
     PdfPages pdf(print::renderPdf(document));
-    ASSERT_TRUE(pdf.loaded());
-    ASSERT_EQ(pdf.pageCount(), 1);
-    EXPECT_NEAR(pdf.pageSizePoints(0).width(), 297 * kPointsPerMm, 0.5);
-    EXPECT_NEAR(pdf.pageSizePoints(0).height(), 210 * kPointsPerMm, 0.5);
+    ASSERT_NO_FATAL_FAILURE(expectOneLandscapeA4Page(document, pdf));
 
     const QString text = pdf.squeezedText(0);
     EXPECT_TRUE(text.startsWith(QStringLiteral("Debtors"))) << text.toStdString();
@@ -135,37 +132,17 @@ TEST(DebtorsExportDocument, PrintsTheTitleTheHeadingsAndEveryCellOnA4Landscape) 
         QStringLiteral("INV-i3--2026-03-011234.560.001234.56"),
         QStringLiteral("BobINV-i4MainBranchPeter2026-03-012026-05-0175.000.0075.00"),
     };
-    for (const QString& row : expectedRows) EXPECT_TRUE(text.contains(row)) << row.toStdString();
-
-    // The ink stays inside the 2 cm margins.
-    const QRectF ink = pdf.inkBounds(0);
-    const double margin = 20 * kPointsPerMm;
-    EXPECT_GE(ink.left(), margin - 1);
-    EXPECT_GE(ink.top(), margin - 1);
-    EXPECT_LE(ink.right(), 297 * kPointsPerMm - margin + 1);
+    expectRowsInsideMargins(pdf, text, expectedRows);
 }
 
 TEST(DebtorsExportDocument, ManyDebtorsFlowOntoFurtherPagesWithTheHeadingsRepeated) {
     constexpr int kDebtors = 150;
     PdfPages pdf(print::renderPdf(debtorsDocument(debtorExportRows(manyDebtors(kDebtors)))));
-    ASSERT_TRUE(pdf.loaded());
-    ASSERT_GE(pdf.pageCount(), 3);
-
     QString headings;
     for (const QString& heading : debtorExportHeadings()) headings += PdfPages::squeezed(heading);
-    int found = 0;
-    for (int page = 0; page < pdf.pageCount(); ++page) {
-        SCOPED_TRACE(page);
-        EXPECT_NEAR(pdf.pageSizePoints(page).width(), 297 * kPointsPerMm, 0.5);
-        EXPECT_NEAR(pdf.pageSizePoints(page).height(), 210 * kPointsPerMm, 0.5);
-        const QString text = pdf.squeezedText(page);
-        EXPECT_EQ(text.startsWith(QStringLiteral("Debtors")), page == 0);
-        EXPECT_EQ(text.count(headings), 1);
-        found += int(text.count(QStringLiteral("INV-N")));
-    }
     // Every invoice printed once, the last one on the last page.
-    EXPECT_EQ(found, kDebtors);
-    EXPECT_TRUE(pdf.squeezedText(pdf.pageCount() - 1).contains(QStringLiteral("INV-N%1X").arg(1000 + kDebtors - 1)));
+    expectTableFlowsOverPages(pdf, QStringLiteral("Debtors"), headings, QStringLiteral("INV-N"), kDebtors,
+                              QStringLiteral("INV-N%1X").arg(1000 + kDebtors - 1));
 }
 
 }  // namespace

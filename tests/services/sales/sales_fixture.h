@@ -14,8 +14,12 @@
 #include "test_support.h"
 
 #include <QDateTime>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace vx::test {
 
@@ -101,6 +105,23 @@ protected:
         return runTask(db->getSingle(db->customers(), q));
     }
     std::vector<db::SyncQueueData> queueRows() { return runTask(db->select(db->syncQueue())); }
+    // The queue holds one change alone: an "update" of customer `id` by user
+    // "u1" of "b1", whose payload names exactly `keys`, in that order. The
+    // payload comes back in `payload`.
+    void expectOneCustomerUpdate(const QString& id, const std::vector<std::string>& keys,
+                                 nlohmann::ordered_json& payload) {
+        const auto queued = queueRows();
+        ASSERT_EQ(queued.size(), 1u);
+        EXPECT_EQ(queued[0].actionType, "update");
+        EXPECT_EQ(queued[0].tableRef, "customers");
+        EXPECT_EQ(queued[0].recordId, id);
+        EXPECT_EQ(queued[0].businessId, "b1");
+        EXPECT_EQ(queued[0].userId, "u1");
+        payload = nlohmann::ordered_json::parse(queued[0].payload.toStdString());
+        std::vector<std::string> named;
+        for (const auto& item : payload.items()) named.push_back(item.key());
+        EXPECT_EQ(named, keys);
+    }
 };
 
 }  // namespace vx::test
