@@ -261,7 +261,7 @@ QCoro::Task<void> CreateInvoiceScreen::save() {
             scope.ensureShown();
         }
         container.read(appRouterProvider).go(QStringLiteral("/invoices/list"));
-    });
+    }, kSalesFormSaveFailure);
 }
 
 }  // namespace vx

@@ -196,7 +196,7 @@ QCoro::Task<void> CreateQuotationScreen::save() {
         } else {
             router.go(QStringLiteral("/quotations/list"));
         }
-    });
+    }, kSalesFormSaveFailure);
 }
 
 }  // namespace vx

@@ -27,6 +27,11 @@ namespace vx {
 // The customer field offers at most this many suggestions.
 inline constexpr int kMaxSalesFormCustomerOptions = 50;
 
+// How a form's save shows its failure: a refusal ("Select a customer", "Add at
+// least one product", …) as its own text, without the "Exception: " that
+// other screens put before a failure.
+inline const ScreenTaskOptions kSalesFormSaveFailure{.withoutExceptionPrefix = true};
+
 // A white card with a light border and round corners, named `name`.
 QFrame* salesFormCard(const QString& name, QWidget* parent);
 // The thin line between the groups of the totals.

@@ -286,7 +286,7 @@ TEST_F(InvoiceScreenTest, AFailedSaveShowsItsMessageAndKeepsTheForm) {
     runTask(screen->save());
     MessageBar* bar = MessageBar::find(screen.get());
     ASSERT_NE(bar, nullptr);
-    EXPECT_TRUE(bar->text().contains(QStringLiteral("Select a customer"))) << bar->text().toStdString();
+    EXPECT_EQ(bar->text(), QStringLiteral("Select a customer"));
     EXPECT_TRUE(screen->saveButton()->isEnabled());
     EXPECT_TRUE(invoices().empty());
 }

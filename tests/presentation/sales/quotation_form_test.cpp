@@ -309,7 +309,7 @@ TEST_F(QuotationScreenTest, ARefusedSaveShowsItsMessageAndKeepsTheForm) {
     runTask(screen->save());
     MessageBar* bar = MessageBar::find(screen.get());
     ASSERT_NE(bar, nullptr);
-    EXPECT_TRUE(bar->text().contains(QStringLiteral("Add at least one product"))) << bar->text().toStdString();
+    EXPECT_EQ(bar->text(), QStringLiteral("Add at least one product"));
     EXPECT_TRUE(screen->saveButton()->isEnabled());
     EXPECT_EQ(screen->saveButton()->text(), QStringLiteral("Save Quotation"));
     EXPECT_EQ(screen->controller().customerId(), std::optional<QString>("c1"));
