@@ -329,6 +329,16 @@ TEST_F(PurchaseServiceTest, OnlyTheBusinesssLiveHeadOfficeProductIsRestocked) {
     EXPECT_EQ(product(QStringLiteral("p-oil")).quantity, 9);
 }
 
+TEST_F(PurchaseServiceTest, AStockBeyondTheLargestQuantityFailsAndWritesNothing) {
+    storeProduct(QStringLiteral("p-rice"), QStringLiteral("Rice"), std::numeric_limits<qint64>::max() - 1);
+    PurchaseRequest r = request();
+    r.lines = {aPurchaseLine(QStringLiteral("Rice"), 2, 1000)};
+    EXPECT_EQ(messageOfSave(std::move(r)), "Error saving invoice: The stock of Rice would exceed the largest quantity");
+    EXPECT_EQ(product(QStringLiteral("p-rice")).quantity, std::numeric_limits<qint64>::max() - 1);
+    EXPECT_TRUE(runTask(db->select(db->supplierInvoices())).empty());
+    EXPECT_TRUE(queueRows().empty());
+}
+
 TEST(PurchaseTotal, CountsEveryLineWithItsQuantityAtLeastOneAndItsExactCost) {
     const struct {
         const char* label;
