@@ -1,0 +1,304 @@
+#include "services/purchasing/purchase_service.h"
+
+#include "core/providers/session_provider.h"
+#include "core/utils/exceptions.h"
+#include "data/local/app_database.h"
+#include "data/local/tables/products_table.h"
+#include "data/local/tables/supplier_invoice_items_table.h"
+#include "data/local/tables/supplier_invoices_table.h"
+#include "data/local/tables/suppliers_table.h"
+#include "services/auth/permission_keys.h"
+#include "services/auth/permissions.h"
+#include "services/sync/sync_notifier.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QUuid>
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace vx::purchasing {
+
+namespace {
+
+QString purchaseTr(const char* text) { return QCoreApplication::translate("PurchaseService", text); }
+
+QString newPurchaseUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+const QString kPurchaseDateFormat = QStringLiteral("yyyy-MM-dd");
+
+// A trimmed text, or none when it is blank.
+std::optional<QString> trimmedOrNull(const QString& text) {
+    QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) return std::nullopt;
+    return trimmed;
+}
+
+bool isNamed(const PurchaseLineInput& line) { return !line.name.trimmed().isEmpty(); }
+
+qint64 purchaseQuantity(const PurchaseLineInput& line) { return std::max<qint64>(line.quantity, 1); }
+
+// The key products are matched by: the name, trimmed and lower-cased.
+QString productKey(const QString& name) { return name.trimmed().toLower(); }
+
+// Thrown inside the transaction for a refusal whose message stands as it is.
+class PurchaseRefusal : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// One named line, checked and converted before the transaction.
+struct PurchaseLineWrite {
+    QString name;  // trimmed
+    std::optional<QString> description;
+    std::optional<QString> batch;
+    std::optional<QString> expiryDate;
+    qint64 quantity = 1;
+    Money unitCost;
+    Money total;
+    QString newProductId;  // used when no product matches
+    QString itemId;
+};
+
+// Everything the save's transaction needs, copied for the database worker.
+struct PurchaseWrite {
+    AppSession session;
+    QString supplierName;  // trimmed
+    std::optional<QString> email;
+    std::optional<QString> phone;
+    std::optional<QString> address;
+    QString newSupplierId;  // used when no supplier matches
+    QString invoiceId;
+    QString invoiceNumber;  // trimmed
+    QString invoiceDate;
+    Money total;
+    QDateTime now;
+    std::vector<PurchaseLineWrite> lines;
+};
+
+// A head-office product as the lines need it.
+struct StockedProduct {
+    QString id;
+    qint64 quantity = 0;
+};
+
+// The business's live head-office products by name key, read in one pass; of
+// several with the same key the first in the table's order stands.
+QHash<QString, StockedProduct> headOfficeProducts(db::Executor& ex, const QString& businessId) {
+    const QString sql = QStringLiteral(
+        "SELECT id, name, quantity FROM products "
+        "WHERE business_id = ? AND is_deleted = 0 AND branch_id IS NULL ORDER BY rowid");
+    QHash<QString, StockedProduct> byName;
+    ex.forEachRow(sql, {db::toSql(businessId)}, [&byName](db::ResultRow&& row) {
+        const QString key = productKey(db::readText(row.at(1)));
+        if (!byName.contains(key)) byName.insert(key, StockedProduct{db::readText(row.at(0)), db::readInteger(row.at(2))});
+    });
+    return byName;
+}
+
+QString supplierOf(db::Executor& ex, const PurchaseWrite& w, const SyncContext& context, SavedPurchase& saved) {
+    const db::SuppliersTable suppliers;
+    db::Query byName;
+    byName.where = suppliers.businessId().equals(w.session.businessId) && suppliers.name().equals(w.supplierName) &&
+                   suppliers.isDeleted().equals(false);
+    byName.limit = 1;
+    const std::vector<db::Supplier> found = ex.select(suppliers, byName);
+    if (!found.empty()) return found.front().id;
+
+    db::SuppliersCompanion supplier = db::SuppliersCompanion::insert(w.newSupplierId, w.session.businessId, w.supplierName);
+    supplier.email = w.email;
+    supplier.phone = w.phone;
+    supplier.address = w.address;
+    supplier.isDeleted = false;
+    supplier.createdAt = w.now;
+    supplier.updatedAt = w.now;
+    ex.insert(suppliers, supplier);
+    SyncNotifier::queueIn(ex, context, suppliers, SyncAction::Create,
+                          suppliers.payloadOf(supplier, {suppliers.id(), suppliers.businessId(), suppliers.name(),
+                                                         suppliers.email(), suppliers.phone(), suppliers.address(),
+                                                         suppliers.isDeleted()}),
+                          w.newSupplierId);
+    saved.supplierCreated = true;
+    return w.newSupplierId;
+}
+
+// Restocks the line's product or creates it; gives the product's id and stock.
+SavedPurchaseLine stockLine(db::Executor& ex, const PurchaseWrite& w, const SyncContext& context,
+                            const QString& supplierId, const PurchaseLineWrite& line,
+                            QHash<QString, StockedProduct>& byName) {
+    const db::ProductsTable products;
+    SavedPurchaseLine saved;
+    saved.itemId = line.itemId;
+    const QString key = productKey(line.name);
+    auto match = byName.find(key);
+    if (match == byName.end()) {
+        db::ProductsCompanion product = db::ProductsCompanion::insert(line.newProductId, w.session.businessId, line.name);
+        product.description = line.description;
+        product.supplierId = std::optional<QString>(supplierId);
+        product.costPrice = line.unitCost;
+        product.basePrice = line.unitCost;
+        product.quantity = line.quantity;
+        product.minStock = qint64(0);
+        product.createdAt = w.now;
+        product.updatedAt = w.now;
+        ex.insert(products, product);
+        SyncNotifier::queueIn(
+            ex, context, products, SyncAction::Create,
+            products.payloadOf(product, {products.id(), products.businessId(), products.supplierId(), products.name(),
+                                         products.description(), products.costPrice(), products.basePrice(),
+                                         products.quantity(), products.minStock(), products.createdAt(),
+                                         products.updatedAt()}),
+            line.newProductId);
+        byName.insert(key, StockedProduct{line.newProductId, line.quantity});
+        saved.productId = line.newProductId;
+        saved.productCreated = true;
+        saved.stock = line.quantity;
+        return saved;
+    }
+
+    // No limit on the stock a purchase brings, short of what the column holds.
+    qint64 stock = 0;
+    if (__builtin_add_overflow(match->quantity, line.quantity, &stock)) {
+        throw Exception(purchaseTr("The stock of %1 would exceed the largest quantity").arg(line.name));
+    }
+    db::ProductsCompanion restock;
+    restock.quantity = stock;
+    restock.costPrice = line.unitCost;
+    restock.updatedAt = w.now;
+    ex.update(products, products.id().equals(match->id), restock);
+    restock.id = match->id;
+    restock.businessId = w.session.businessId;
+    SyncNotifier::queueIn(ex, context, products, SyncAction::Update,
+                          products.payloadOf(restock, {products.id(), products.businessId(), products.quantity(),
+                                                       products.costPrice(), products.updatedAt()}),
+                          match->id);
+    match->quantity = stock;
+    saved.productId = match->id;
+    saved.stock = stock;
+    return saved;
+}
+
+SavedPurchase writePurchase(db::Executor& ex, const PurchaseWrite& w) {
+    // The grants as they are now, read in the transaction that writes.
+    if (!sessionCan(w.session, readPermissionKeys(ex, w.session), QString::fromLatin1(permission_keys::kProductsStock))) {
+        throw PurchaseRefusal(PurchaseService::permissionMessage());
+    }
+    const SyncContext context = SyncContext::of(w.session);
+    SavedPurchase saved;
+    saved.invoiceId = w.invoiceId;
+    saved.total = w.total;
+    saved.supplierId = supplierOf(ex, w, context, saved);
+
+    const db::SupplierInvoicesTable invoices;
+    db::SupplierInvoicesCompanion invoice = db::SupplierInvoicesCompanion::insert(
+        w.invoiceId, w.session.businessId, saved.supplierId, w.invoiceNumber, w.invoiceDate);
+    invoice.totalAmount = w.total;
+    invoice.status = QStringLiteral("unpaid");
+    invoice.createdAt = w.now;
+    invoice.updatedAt = w.now;
+    ex.insert(invoices, invoice);
+
+    const db::SupplierInvoiceItemsTable items;
+    QHash<QString, StockedProduct> byName = headOfficeProducts(ex, w.session.businessId);
+    for (const PurchaseLineWrite& line : w.lines) {
+        SavedPurchaseLine stocked = stockLine(ex, w, context, saved.supplierId, line, byName);
+        db::SupplierInvoiceItemsCompanion item =
+            db::SupplierInvoiceItemsCompanion::insert(line.itemId, w.invoiceId, line.name);
+        item.productId = std::optional<QString>(stocked.productId);
+        item.expiryDate = line.expiryDate;
+        item.batchNumber = line.batch;
+        item.quantity = line.quantity;
+        item.unitCost = line.unitCost;
+        item.total = line.total;
+        ex.insert(items, item);
+        SyncNotifier::queueIn(ex, context, items, SyncAction::Create,
+                              items.payloadOf(item, {items.id(), items.supplierInvoiceId(), items.productId(),
+                                                     items.description(), items.expiryDate(), items.batchNumber(),
+                                                     items.quantity(), items.unitCost(), items.total()}),
+                              line.itemId);
+        saved.lines.push_back(std::move(stocked));
+    }
+
+    // The invoice goes last, once its items are queued.
+    SyncNotifier::queueIn(ex, context, invoices, SyncAction::Create,
+                          invoices.payloadOf(invoice, {invoices.id(), invoices.businessId(), invoices.supplierId(),
+                                                       invoices.invoiceNumber(), invoices.invoiceDate(),
+                                                       invoices.totalAmount(), invoices.status()}),
+                          w.invoiceId);
+    return saved;
+}
+
+PurchaseWrite purchaseWriteOf(const AppSession& session, const PurchaseRequest& request) {
+    PurchaseWrite w;
+    w.session = session;
+    w.supplierName = request.supplierName.trimmed();
+    w.email = trimmedOrNull(request.email);
+    w.phone = trimmedOrNull(request.phone);
+    w.address = trimmedOrNull(request.address);
+    w.newSupplierId = newPurchaseUuid();
+    w.invoiceId = newPurchaseUuid();
+    w.invoiceNumber = request.invoiceNumber.trimmed();
+    w.invoiceDate = request.invoiceDate.toString(kPurchaseDateFormat);
+    w.total = purchaseTotal(request.lines);
+    w.now = request.now;
+    for (const PurchaseLineInput& line : request.lines) {
+        if (!isNamed(line)) continue;
+        PurchaseLineWrite l;
+        l.name = line.name.trimmed();
+        l.description = trimmedOrNull(line.description);
+        l.batch = trimmedOrNull(line.batch);
+        if (line.expiryDate) l.expiryDate = line.expiryDate->toString(kPurchaseDateFormat);
+        l.quantity = purchaseQuantity(line);
+        l.unitCost = Money::fromReal(line.unitCost);
+        l.total = l.unitCost * l.quantity;
+        l.newProductId = newPurchaseUuid();
+        l.itemId = newPurchaseUuid();
+        w.lines.push_back(std::move(l));
+    }
+    return w;
+}
+
+}  // namespace
+
+Money purchaseTotal(const std::vector<PurchaseLineInput>& lines) {
+    Money sum;
+    for (const PurchaseLineInput& line : lines) sum += Money::fromReal(line.unitCost) * purchaseQuantity(line);
+    return sum;
+}
+
+QString PurchaseService::permissionMessage() {
+    return purchaseTr("You do not have permission to add stock.");
+}
+
+QCoro::Task<SavedPurchase> PurchaseService::save(PurchaseRequest request) {
+    ProviderContainer& container = container_;
+    if (request.supplierName.trimmed().isEmpty()) throw Exception(purchaseTr("Enter supplier name"));
+    if (request.invoiceNumber.trimmed().isEmpty()) throw Exception(purchaseTr("Enter invoice number"));
+    if (std::none_of(request.lines.begin(), request.lines.end(), isNamed)) {
+        throw Exception(purchaseTr("Add at least one product"));
+    }
+    const std::optional<AppSession> session = container.read(sessionProvider).value();
+    if (!session) throw Exception(purchaseTr("Not logged in. Please log in again."));
+
+    std::exception_ptr failure;
+    std::optional<SavedPurchase> saved;
+    try {
+        PurchaseWrite write = purchaseWriteOf(*session, request);
+        db::AppDatabase& database = container.read(db::dbProvider);
+        auto job = [write = std::move(write)](db::Executor& ex) { return writePurchase(ex, write); };
+        saved = co_await database.transaction(std::move(job));
+    } catch (const PurchaseRefusal&) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) throw Exception(purchaseTr("Error saving invoice: ") + messageOf(failure));
+
+    SavedPurchase result = std::move(*saved);
+    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a purchase"));
+    co_return result;
+}
+
+}  // namespace vx::purchasing
