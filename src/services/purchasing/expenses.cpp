@@ -22,7 +22,7 @@ QString expenseTr(const char* text) { return QCoreApplication::translate("Expens
 QString newExpenseUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 // The trimmed text; none when nothing is left.
-std::optional<QString> trimmedOrNone(const QString& text) {
+std::optional<QString> expenseTextOrNone(const QString& text) {
     const QString t = text.trimmed();
     return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
 }
@@ -35,7 +35,7 @@ void requireExpenseKey(db::Executor& ex, const AppSession& session, const char* 
     }
 }
 
-std::optional<db::ExpenseType> typeOfBusiness(db::Executor& ex, const QString& businessId, const QString& id) {
+std::optional<db::ExpenseType> expenseTypeOfBusiness(db::Executor& ex, const QString& businessId, const QString& id) {
     const db::ExpenseTypesTable types;
     db::Query byId;
     byId.where = types.id().equals(id) && types.businessId().equals(businessId);
@@ -68,7 +68,7 @@ db::ExpenseType writeNewExpenseType(db::Executor& ex, const ExpenseTypeWrite& w)
 void writeExpenseTypeEdit(db::Executor& ex, const ExpenseTypeWrite& w) {
     requireExpenseKey(ex, w.session, permission_keys::kFinanceEdit);
     const db::ExpenseTypesTable types;
-    std::optional<db::ExpenseType> stored = typeOfBusiness(ex, w.session.businessId, w.id);
+    std::optional<db::ExpenseType> stored = expenseTypeOfBusiness(ex, w.session.businessId, w.id);
     if (!stored) throw Exception(ExpenseService::typeNotFound());
     db::ExpenseTypesCompanion changed;
     changed.name = w.name;
@@ -92,7 +92,7 @@ struct ExpenseRowDeletion {
 bool writeExpenseTypeDeletion(db::Executor& ex, const ExpenseRowDeletion& w) {
     requireExpenseKey(ex, w.session, permission_keys::kFinanceDelete);
     const db::ExpenseTypesTable types;
-    std::optional<db::ExpenseType> stored = typeOfBusiness(ex, w.session.businessId, w.id);
+    std::optional<db::ExpenseType> stored = expenseTypeOfBusiness(ex, w.session.businessId, w.id);
     if (!stored) return false;
     ex.deleteWhere(types, types.id().equals(stored->id));
     SyncNotifier::queueIn(ex, SyncContext::of(w.session), types, SyncAction::Delete,
@@ -149,7 +149,7 @@ bool writeExpenseDeletion(db::Executor& ex, const ExpenseRowDeletion& w) {
     return true;
 }
 
-std::vector<db::ExpenseType> typesOfBusiness(db::Executor& ex, const QString& businessId) {
+std::vector<db::ExpenseType> expenseTypesOfBusiness(db::Executor& ex, const QString& businessId) {
     const db::ExpenseTypesTable types;
     db::Query q;
     q.where = types.businessId().equals(businessId);
@@ -194,7 +194,7 @@ QCoro::Task<std::vector<db::ExpenseType>> ExpenseService::listTypes() {
     if (!session) co_return std::vector<db::ExpenseType>();
     const QString businessId = session->businessId;
     db::AppDatabase& database = container.read(db::dbProvider);
-    auto job = [businessId](db::Executor& ex) { return typesOfBusiness(ex, businessId); };
+    auto job = [businessId](db::Executor& ex) { return expenseTypesOfBusiness(ex, businessId); };
     std::vector<db::ExpenseType> types = co_await database.run(std::move(job));
     co_return types;
 }
@@ -206,7 +206,7 @@ QCoro::Task<std::optional<db::ExpenseType>> ExpenseService::createType(ExpenseTy
     ExpenseTypeWrite write{.session = requireSession(),
                            .id = newExpenseUuid(),
                            .name = name,
-                           .description = trimmedOrNone(input.description),
+                           .description = expenseTextOrNone(input.description),
                            .now = std::move(now)};
     db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { return writeNewExpenseType(ex, write); };
@@ -222,7 +222,7 @@ QCoro::Task<bool> ExpenseService::editType(QString expenseTypeId, ExpenseTypeInp
     ExpenseTypeWrite write{.session = requireSession(),
                            .id = std::move(expenseTypeId),
                            .name = name,
-                           .description = trimmedOrNone(input.description),
+                           .description = expenseTextOrNone(input.description),
                            .now = std::move(now)};
     db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { writeExpenseTypeEdit(ex, write); };
@@ -257,7 +257,7 @@ QCoro::Task<ExpenseLists> ExpenseService::list() {
         q.orderBy = {expenses.createdAt().desc(), expenses.id().desc()};
         ExpenseLists lists;
         lists.expenses = ex.select(expenses, q);
-        lists.types = typesOfBusiness(ex, session.businessId);
+        lists.types = expenseTypesOfBusiness(ex, session.businessId);
         return lists;
     };
     ExpenseLists lists = co_await database.run(std::move(job));
@@ -274,7 +274,7 @@ QCoro::Task<db::Expense> ExpenseService::record(ExpenseRequest request) {
                        .id = newExpenseUuid(),
                        .expenseTypeId = *request.expenseTypeId,
                        .amount = *amount,
-                       .description = trimmedOrNone(request.description),
+                       .description = expenseTextOrNone(request.description),
                        .expenseDate = request.now.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")),
                        .now = request.now};
     db::AppDatabase& database = container.read(db::dbProvider);
