@@ -4,12 +4,12 @@
 #include "core/providers/session_provider.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/formatters.h"
+#include "core/utils/number_parsers.h"
 #include "data/local/app_database.h"
 #include "data/local/tables/businesses_table.h"
 #include "services/sales/amount_in_words.h"
 
 #include <QPointer>
-#include <QRegularExpression>
 
 #include <cmath>
 #include <utility>
@@ -23,14 +23,7 @@ QString wholeAmountText(Money amount) { return QString::number(qint64(std::llrou
 
 }  // namespace
 
-Money receiptAmountOf(const QString& text) {
-    static const QRegularExpression other(QStringLiteral("[^0-9.\\-]"));
-    QString kept = text;
-    kept.remove(other);
-    bool ok = false;
-    const double value = kept.toDouble(&ok);
-    return ok && std::isfinite(value) ? Money::fromReal(value) : Money();
-}
+Money receiptAmountOf(const QString& text) { return moneyValueOf(text); }
 
 PaymentReceiptController::PaymentReceiptController(ProviderContainer& container, std::optional<QString> invoiceId,
                                                    QObject* parent)

@@ -1,5 +1,6 @@
 #include "presentation/sales/sales_form_parts.h"
 
+#include "core/utils/number_parsers.h"
 #include "data/local/app_database.h"
 
 #include <algorithm>
@@ -13,11 +14,7 @@ QDate salesFormFirstIssueDay() { return QDate(2020, 1, 1); }
 
 QDate salesFormLastIssueDay(const QDateTime& now) { return now.addDays(365).date(); }
 
-double plainAmount(const QString& text) {
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    return ok ? value : 0.0;
-}
+double plainAmount(const QString& text) { return plainNumberOf(text); }
 
 QCoro::Task<std::vector<db::Customer>> SalesCustomerChoice::loadCustomers(ProviderContainer& container,
                                                                           AppSession session) {

@@ -98,6 +98,15 @@ public:
         writeQueueRow(ex, context, QString::fromUtf8(table.sqlName()), actionName(action), payload.json(), recordId);
     }
 
+    // A change of a table that the server knows under another name
+    // (`serverTable`, such as "business_expenses" for `expenses`).
+    template <class Table>
+    static void queueIn(db::Executor& ex, const SyncContext& context, const char* serverTable, const Table& /*table*/,
+                        SyncAction action, const db::SyncPayload<Table>& payload,
+                        const std::optional<QString>& recordId) {
+        writeQueueRow(ex, context, QString::fromUtf8(serverTable), actionName(action), payload.json(), recordId);
+    }
+
     // A change whose payload carries a password (a new user's): the queue row
     // takes the id that OutboxPasswords::hold set aside for the password, and
     // its payload holds the password only where the keychain does not.

@@ -1,0 +1,101 @@
+// The reads of typed numbers: the plain parse, the money value with the
+// quantity made from it, and the strict amount.
+#include "core/utils/number_parsers.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace vx {
+namespace {
+
+struct PlainCase {
+    const char* text;
+    double expected;
+};
+
+TEST(NumberParsers, PlainParseTakesNumbersOnly) {
+    const PlainCase cases[] = {
+        {"1.5", 1.5},     {" 2 ", 2.0},  {"-3", -3.0},  {"1e3", 1000.0}, {"", 0.0},
+        {"1,000", 0.0},   {"UGX 5", 0.0}, {"abc", 0.0}, {"inf", 0.0},    {"nan", 0.0},
+    };
+    for (const PlainCase& c : cases) EXPECT_EQ(plainNumberOf(QString::fromUtf8(c.text)), c.expected) << c.text;
+}
+
+struct MoneyValueCase {
+    const char* text;
+    const char* amount;   // as Money::fromText reads it
+    qint64 quantity;
+};
+
+TEST(NumberParsers, MoneyValueDropsWhatIsNoNumberAndQuantityRoundsIt) {
+    const MoneyValueCase cases[] = {
+        {"1500", "1500", 1500},
+        {"UGX 1,500.25", "1500.25", 1500},
+        {" 12abc ", "12", 12},
+        {"2.5", "2.5", 3},          // halves away from zero
+        {"2.49", "2.49", 2},
+        {"0.4", "0.4", 1},          // at least 1
+        {"-7", "-7", 1},
+        {"-2.5", "-2.5", 1},
+        {"", "0", 1},
+        {"abc", "0", 1},
+        {"1.2.3", "0", 1},          // the rest does not parse
+        {"--5", "0", 1},
+        {"1e3", "13", 13},          // the exponent's letter is dropped first
+        {"99999999999999999999", "0", 1},  // beyond what Money holds
+    };
+    for (const MoneyValueCase& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(moneyValueOf(text), Money::fromText(QString::fromUtf8(c.amount))) << c.text;
+        EXPECT_EQ(quantityValueOf(text), c.quantity) << c.text;
+    }
+}
+
+struct StrictCase {
+    const char* text;
+    std::optional<const char*> amount;  // none: refused
+};
+
+TEST(NumberParsers, StrictAmountTakesPlainDecimalsOnly) {
+    const StrictCase cases[] = {
+        {"1500", "1500"},
+        {"  250.75 ", "250.75"},    // blanks around are trimmed
+        {"0.5", "0.5"},
+        {".5", "0.5"},
+        {"5.", "5"},
+        {"+12", "12"},
+        {"-5", "-5"},               // the sign is kept; the caller decides
+        {"0", "0"},
+        {"1.5e3", "1500"},
+        {"2E-2", "0.02"},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"abc", std::nullopt},
+        {"1,000", std::nullopt},    // no grouping separator
+        {"UGX 100", std::nullopt},  // no currency
+        {"1 000", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {".", std::nullopt},
+        {"1e", std::nullopt},
+        {"NaN", std::nullopt},
+        {"Infinity", std::nullopt},
+        {"-Infinity", std::nullopt},
+        {"inf", std::nullopt},
+        {"1e400", std::nullopt},    // not finite
+        {"1e300", std::nullopt},    // beyond what Money holds
+        {"0x10", std::nullopt},
+    };
+    for (const StrictCase& c : cases) {
+        const std::optional<Money> got = strictAmountOf(QString::fromUtf8(c.text));
+        if (c.amount) {
+            ASSERT_TRUE(got.has_value()) << c.text;
+            EXPECT_EQ(*got, Money::fromText(QString::fromUtf8(*c.amount))) << c.text;
+        } else {
+            EXPECT_FALSE(got.has_value()) << c.text << " gave " << *got;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vx
