@@ -15,6 +15,7 @@ inline constexpr const char* kProductsEdit = "products.edit";
 inline constexpr const char* kProductsDelete = "products.delete";
 inline constexpr const char* kProductsPrices = "products.prices";
 inline constexpr const char* kFinanceView = "finance.view";
+inline constexpr const char* kFinancePay = "finance.pay";
 inline constexpr const char* kReportsView = "reports.view";
 inline constexpr const char* kReportsSales = "reports.sales";
 inline constexpr const char* kReportsExpenses = "reports.expenses";
