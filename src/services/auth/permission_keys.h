@@ -18,6 +18,7 @@ inline constexpr const char* kFinanceView = "finance.view";
 inline constexpr const char* kFinanceCreate = "finance.create";
 inline constexpr const char* kFinanceEdit = "finance.edit";
 inline constexpr const char* kFinanceDelete = "finance.delete";
+inline constexpr const char* kFinancePay = "finance.pay";
 inline constexpr const char* kReportsView = "reports.view";
 inline constexpr const char* kReportsSales = "reports.sales";
 inline constexpr const char* kReportsExpenses = "reports.expenses";

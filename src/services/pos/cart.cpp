@@ -1,8 +1,10 @@
 #include "services/pos/cart.h"
 
 #include "data/local/tables/supplier_invoice_items_table.h"
+#include "data/local/tables/supplier_invoices_table.h"
 
 #include <QMetaObject>
+#include <QSet>
 
 #include <algorithm>
 #include <utility>
@@ -63,6 +65,30 @@ bool replaceCartLine(CartLines& lines, CartLine line) {
     return false;
 }
 
+// The product's item of the highest supplier invoice id, leaving out the items
+// of an invoice marked deleted (an item whose invoice row is not on the device
+// yet still counts).
+std::optional<db::SupplierInvoiceItem> latestLiveSupplierItem(db::Executor& ex, const QString& productId) {
+    const db::SupplierInvoiceItemsTable items;
+    db::Query ofProduct;
+    ofProduct.where = items.productId().equals(productId);
+    ofProduct.orderBy = {items.supplierInvoiceId().desc()};
+    const std::vector<db::SupplierInvoiceItem> delivered = ex.select(items, ofProduct);
+    if (delivered.empty()) return std::nullopt;
+
+    std::vector<QString> invoiceIds;
+    for (const db::SupplierInvoiceItem& item : delivered) invoiceIds.push_back(item.supplierInvoiceId);
+    const db::SupplierInvoicesTable invoices;
+    db::Query deleted;
+    deleted.where = invoices.id().isIn(invoiceIds) && invoices.isDeleted().equals(true);
+    QSet<QString> deletedIds;
+    for (const db::SupplierInvoice& invoice : ex.select(invoices, deleted)) deletedIds.insert(invoice.id);
+    for (const db::SupplierInvoiceItem& item : delivered) {
+        if (!deletedIds.contains(item.supplierInvoiceId)) return item;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 CartNotifier::CartNotifier() : lines_(std::make_shared<const CartLines>()) {}
@@ -105,15 +131,14 @@ QCoro::Task<void> CartNotifier::add(db::Product product, PriceTierResolver resol
     std::optional<QString> expiry;
     std::optional<QString> batch;
     if (database) {
-        const auto items = database->supplierInvoiceItems();
-        db::Query latest;
-        latest.where = items.productId().equals(product.id);
-        latest.orderBy = {items.supplierInvoiceId().desc()};
-        latest.limit = 1;
-        const auto found = co_await database->select(items, latest);
-        if (!found.empty()) {
-            expiry = found.front().expiryDate;
-            batch = found.front().batchNumber;
+        // The latest delivered item of the product, skipping the items of a
+        // supplier invoice that was deleted.
+        const QString productId = product.id;
+        auto job = [productId](db::Executor& ex) { return latestLiveSupplierItem(ex, productId); };
+        const std::optional<db::SupplierInvoiceItem> found = co_await database->run(std::move(job));
+        if (found) {
+            expiry = found->expiryDate;
+            batch = found->batchNumber;
         }
     }
 

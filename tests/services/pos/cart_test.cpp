@@ -1,6 +1,7 @@
 #include "services/pos/cart.h"
 
 #include "core/utils/exceptions.h"
+#include "data/local/tables/supplier_invoices_table.h"
 
 #include "database_test.h"
 #include "pos_rows.h"
@@ -164,6 +165,29 @@ TEST_F(CartTest, BatchAndExpiryComeFromTheLatestSupplierItemAndAMissingOneKeepsT
     storeSupplierItem(*db, "i5", "inv-5", "c", QStringLiteral("2027-05-01"), QStringLiteral("B-5"));
     runTask(cart.add(c, PriceTierResolver(*db), QStringLiteral("b1"), std::nullopt));
     EXPECT_EQ(line("c")->batchNumber, std::nullopt);
+}
+
+TEST_F(CartTest, ItemsOfADeletedSupplierInvoiceGiveNoBatch) {
+    const db::Product a = product(QStringLiteral("a"), 10);
+    storeSupplierItem(*db, "i1", "inv-1", "a", QStringLiteral("2027-01-01"), QStringLiteral("B-1"));
+    storeSupplierItem(*db, "i2", "inv-2", "a", QStringLiteral("2027-03-01"), QStringLiteral("B-2"));
+    db::SupplierInvoicesCompanion deleted;
+    deleted.isDeleted = true;
+    runTask(db->insert(db->supplierInvoices(),
+                       db::SupplierInvoicesCompanion::insert(QStringLiteral("inv-2"), QStringLiteral("b1"),
+                                                             QStringLiteral("s1"), QStringLiteral("SI-2"),
+                                                             QStringLiteral("2027-01-01"), deleted)));
+    add(a);
+    ASSERT_NE(line("a"), nullptr);
+    EXPECT_EQ(line("a")->batchNumber, QStringLiteral("B-1"));
+    EXPECT_EQ(line("a")->expiryDate, QStringLiteral("2027-01-01"));
+
+    // Only a deleted invoice delivered it: no batch at all.
+    const db::Product b = product(QStringLiteral("b"), 10);
+    storeSupplierItem(*db, "i3", "inv-2", "b", QStringLiteral("2027-03-01"), QStringLiteral("B-3"));
+    add(b);
+    ASSERT_NE(line("b"), nullptr);
+    EXPECT_EQ(line("b")->batchNumber, std::nullopt);
 }
 
 // --- Quantity changes ----------------------------------------------------------

@@ -1,0 +1,390 @@
+#include "services/purchasing/supplier_invoices.h"
+
+#include "core/providers/session_provider.h"
+#include "core/utils/exceptions.h"
+#include "data/local/app_database.h"
+#include "data/local/tables/businesses_table.h"
+#include "data/local/tables/products_table.h"
+#include "services/auth/permission_keys.h"
+#include "services/auth/permissions.h"
+#include "services/sync/sync_notifier.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <utility>
+
+namespace vx::purchasing {
+
+namespace {
+
+QString supplierInvoiceTr(const char* text) { return QCoreApplication::translate("SupplierInvoiceService", text); }
+
+const QString kSupplierInvoiceDateFormat = QStringLiteral("yyyy-MM-dd");
+
+// The business's invoice by id, deleted or not; none when it is another's.
+std::optional<db::SupplierInvoice> supplierInvoiceOfBusiness(db::Executor& ex, const QString& businessId,
+                                                             const QString& id) {
+    const db::SupplierInvoicesTable invoices;
+    db::Query byId;
+    byId.where = invoices.id().equals(id) && invoices.businessId().equals(businessId);
+    return ex.getSingleOrNull(invoices, byId);
+}
+
+std::vector<db::SupplierInvoiceItem> itemsOfSupplierInvoice(db::Executor& ex, const QString& invoiceId) {
+    const db::SupplierInvoiceItemsTable items;
+    db::Query ofInvoice;
+    ofInvoice.where = items.supplierInvoiceId().equals(invoiceId);
+    return ex.select(items, ofInvoice);
+}
+
+void requireSupplierInvoicePermission(db::Executor& ex, const AppSession& session, const char* key,
+                                      const QString& message) {
+    // The grants as they are now, read in the transaction that writes.
+    if (!sessionCan(session, readPermissionKeys(ex, session), QString::fromLatin1(key))) throw Exception(message);
+}
+
+struct SupplierInvoicePayment {
+    AppSession session;
+    QString invoiceId;
+    Money amount;
+    QDateTime now;
+};
+
+void writeSupplierInvoicePayment(db::Executor& ex, const SupplierInvoicePayment& w) {
+    requireSupplierInvoicePermission(ex, w.session, permission_keys::kFinancePay,
+                                     SupplierInvoiceService::payMessage());
+    const db::SupplierInvoicesTable invoices;
+    std::optional<db::SupplierInvoice> row = supplierInvoiceOfBusiness(ex, w.session.businessId, w.invoiceId);
+    if (!row || row->isDeleted) throw Exception(SupplierInvoiceService::notFound());
+
+    const Money paid = std::clamp(row->paidAmount + w.amount, Money(), std::max(row->totalAmount, Money()));
+    db::SupplierInvoicesCompanion changed;
+    changed.paidAmount = paid;
+    changed.status = paid >= row->totalAmount ? QStringLiteral("paid") : QStringLiteral("partial");
+    changed.updatedAt = w.now;
+    ex.update(invoices, invoices.id().equals(row->id), changed);
+    row->paidAmount = paid;
+    row->status = changed.status.value();
+    row->updatedAt = w.now;
+    SyncNotifier::queueIn(ex, SyncContext::of(w.session), invoices, SyncAction::Update,
+                          invoices.payloadOf(*row, {invoices.id(), invoices.businessId(), invoices.paidAmount(),
+                                                    invoices.status(), invoices.updatedAt()}),
+                          row->id);
+}
+
+struct SupplierInvoiceDeletion {
+    AppSession session;
+    QString invoiceId;
+    QDateTime now;
+};
+
+void writeSupplierInvoiceDeletion(db::Executor& ex, const SupplierInvoiceDeletion& w) {
+    const db::SupplierInvoicesTable invoices;
+    std::optional<db::SupplierInvoice> row = supplierInvoiceOfBusiness(ex, w.session.businessId, w.invoiceId);
+    if (!row) throw Exception(SupplierInvoiceService::notFound());
+    // Deleted already (by an earlier press, another screen or the server).
+    if (row->isDeleted) return;
+
+    db::SupplierInvoicesCompanion changed;
+    changed.isDeleted = true;
+    changed.updatedAt = w.now;
+    ex.update(invoices, invoices.id().equals(row->id), changed);
+    row->isDeleted = true;
+    row->updatedAt = w.now;
+    SyncNotifier::queueIn(ex, SyncContext::of(w.session), invoices, SyncAction::Update,
+                          invoices.payloadOf(*row, {invoices.id(), invoices.businessId(), invoices.isDeleted(),
+                                                    invoices.updatedAt()}),
+                          row->id);
+}
+
+struct SupplierInvoiceEditWrite {
+    AppSession session;
+    SupplierInvoiceEdit edit;
+};
+
+const SupplierInvoiceItemEdit* itemEditOf(const SupplierInvoiceEdit& edit, const QString& itemId) {
+    for (const SupplierInvoiceItemEdit& item : edit.items) {
+        if (item.itemId == itemId) return &item;
+    }
+    return nullptr;
+}
+
+void renameInvoiceSupplier(db::Executor& ex, const SupplierInvoiceEditWrite& w, const db::SupplierInvoice& invoice,
+                           bool& wrote) {
+    const db::SuppliersTable suppliers;
+    db::Query byId;
+    byId.where = suppliers.id().equals(invoice.supplierId) && suppliers.businessId().equals(w.session.businessId);
+    std::optional<db::Supplier> supplier = ex.getSingleOrNull(suppliers, byId);
+    if (!supplier || supplier->name == w.edit.supplierName) return;
+
+    db::SuppliersCompanion changed;
+    changed.name = w.edit.supplierName;
+    changed.updatedAt = w.edit.now;
+    ex.update(suppliers, suppliers.id().equals(supplier->id), changed);
+    supplier->name = w.edit.supplierName;
+    supplier->updatedAt = w.edit.now;
+    SyncNotifier::queueIn(ex, SyncContext::of(w.session), suppliers, SyncAction::Update,
+                          suppliers.payloadOf(*supplier, {suppliers.id(), suppliers.businessId(), suppliers.name(),
+                                                          suppliers.updatedAt()}),
+                          supplier->id);
+    wrote = true;
+}
+
+// Renames, re-costs and restocks the item's product as the item's change asks.
+void followItemProduct(db::Executor& ex, const SupplierInvoiceEditWrite& w, const db::SupplierInvoiceItem& stored,
+                       const db::SupplierInvoiceItem& edited, bool& wrote) {
+    if (!stored.productId || stored.productId->isEmpty()) return;
+    const db::ProductsTable products;
+    db::Query byId;
+    byId.where = products.id().equals(*stored.productId) && products.businessId().equals(w.session.businessId);
+    // Read afresh: two items of one product shift its stock one after the other.
+    std::optional<db::Product> product = ex.getSingleOrNull(products, byId);
+    if (!product) return;
+
+    db::ProductsCompanion changed;
+    if (edited.description != stored.description || edited.unitCost != stored.unitCost) {
+        changed.name = edited.description;
+        changed.costPrice = edited.unitCost;
+        product->name = edited.description;
+        product->costPrice = edited.unitCost;
+    }
+    if (edited.quantity != stored.quantity) {
+        const qint64 stock = std::clamp(product->quantity + edited.quantity - stored.quantity, qint64(0),
+                                        SupplierInvoiceService::kMaxStock);
+        changed.quantity = stock;
+        product->quantity = stock;
+    }
+    if (!changed.name.present() && !changed.quantity.present()) return;
+    changed.updatedAt = w.edit.now;
+    ex.update(products, products.id().equals(product->id), changed);
+    product->updatedAt = w.edit.now;
+    SyncNotifier::queueIn(ex, SyncContext::of(w.session), products, SyncAction::Update,
+                          products.payloadOf(*product, {products.id(), products.businessId(), products.name(),
+                                                        products.quantity(), products.costPrice(),
+                                                        products.updatedAt()}),
+                          product->id);
+    wrote = true;
+}
+
+// Whether anything was written (and queued).
+bool writeSupplierInvoiceEdit(db::Executor& ex, const SupplierInvoiceEditWrite& w) {
+    requireSupplierInvoicePermission(ex, w.session, permission_keys::kProductsEdit,
+                                     SupplierInvoiceService::editMessage());
+    std::optional<db::SupplierInvoice> invoice =
+        supplierInvoiceOfBusiness(ex, w.session.businessId, w.edit.invoiceId);
+    if (!invoice || invoice->isDeleted) throw Exception(SupplierInvoiceService::notFound());
+
+    const std::vector<db::SupplierInvoiceItem> stored = itemsOfSupplierInvoice(ex, invoice->id);
+    for (const SupplierInvoiceItemEdit& item : w.edit.items) {
+        const bool own = std::any_of(stored.begin(), stored.end(),
+                                     [&item](const db::SupplierInvoiceItem& s) { return s.id == item.itemId; });
+        if (!own) throw Exception(SupplierInvoiceService::notFound());
+    }
+
+    std::vector<db::SupplierInvoiceItem> edited = stored;
+    Money total;
+    for (db::SupplierInvoiceItem& item : edited) {
+        if (const SupplierInvoiceItemEdit* change = itemEditOf(w.edit, item.id)) {
+            item.description = change->description;
+            item.quantity = change->quantity;
+            item.unitCost = change->unitCost;
+            item.total = change->unitCost * change->quantity;
+            if (change->expiryDate) item.expiryDate = change->expiryDate->toString(kSupplierInvoiceDateFormat);
+        }
+        total += item.total;
+    }
+    if (total.isNegative()) throw Exception(SupplierInvoiceService::negativeTotalMessage());
+
+    bool wrote = false;
+    renameInvoiceSupplier(ex, w, *invoice, wrote);
+
+    const db::SupplierInvoicesTable invoices;
+    db::SupplierInvoice next = *invoice;
+    next.invoiceNumber = w.edit.invoiceNumber;
+    if (w.edit.invoiceDate) next.invoiceDate = w.edit.invoiceDate->toString(kSupplierInvoiceDateFormat);
+    next.totalAmount = total;
+    next.paidAmount = std::clamp(invoice->paidAmount, Money(), total);
+    next.status = supplierInvoiceStatus(total, next.paidAmount);
+    if (next != *invoice) {
+        db::SupplierInvoicesCompanion changed;
+        changed.invoiceNumber = next.invoiceNumber;
+        changed.invoiceDate = next.invoiceDate;
+        changed.totalAmount = next.totalAmount;
+        changed.paidAmount = next.paidAmount;
+        changed.status = next.status;
+        changed.updatedAt = w.edit.now;
+        ex.update(invoices, invoices.id().equals(next.id), changed);
+        next.updatedAt = w.edit.now;
+        SyncNotifier::queueIn(
+            ex, SyncContext::of(w.session), invoices, SyncAction::Update,
+            invoices.payloadOf(next, {invoices.id(), invoices.businessId(), invoices.supplierId(),
+                                      invoices.invoiceNumber(), invoices.invoiceDate(), invoices.totalAmount(),
+                                      invoices.paidAmount(), invoices.status(), invoices.updatedAt()}),
+            next.id);
+        wrote = true;
+    }
+
+    const db::SupplierInvoiceItemsTable items;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        const db::SupplierInvoiceItem& before = stored[i];
+        const db::SupplierInvoiceItem& after = edited[i];
+        if (after == before) continue;
+        db::SupplierInvoiceItemsCompanion changed;
+        changed.description = after.description;
+        changed.expiryDate = after.expiryDate;
+        changed.quantity = after.quantity;
+        changed.unitCost = after.unitCost;
+        changed.total = after.total;
+        ex.update(items, items.id().equals(after.id), changed);
+        SyncNotifier::queueIn(ex, SyncContext::of(w.session), items, SyncAction::Update,
+                              items.payloadOf(after, {items.id(), items.supplierInvoiceId(), items.productId(),
+                                                      items.description(), items.expiryDate(), items.quantity(),
+                                                      items.unitCost(), items.total()}),
+                              after.id);
+        wrote = true;
+        followItemProduct(ex, w, before, after, wrote);
+    }
+    return wrote;
+}
+
+}  // namespace
+
+QString supplierInvoiceStatus(Money total, Money paid) {
+    if (!total.isNegative() && !total.isZero() && total <= paid) return QStringLiteral("paid");
+    if (paid > Money()) return QStringLiteral("partial");
+    return QStringLiteral("unpaid");
+}
+
+QString SupplierInvoiceService::notFound() { return supplierInvoiceTr("Supplier invoice not found"); }
+
+QString SupplierInvoiceService::payMessage() {
+    return supplierInvoiceTr("You do not have permission to pay a supplier invoice.");
+}
+
+QString SupplierInvoiceService::editMessage() {
+    return supplierInvoiceTr("You do not have permission to edit a supplier invoice.");
+}
+
+QString SupplierInvoiceService::requiredMessage() {
+    return supplierInvoiceTr("Supplier, invoice number, and item names are required");
+}
+
+QString SupplierInvoiceService::negativeTotalMessage() {
+    return supplierInvoiceTr("The invoice total cannot be below zero");
+}
+
+QCoro::Task<SupplierInvoiceList> SupplierInvoiceService::list() {
+    ProviderContainer& container = container_;
+    const std::optional<AppSession> session = container.read(sessionProvider).value();
+    if (!session) throw Exception(supplierInvoiceTr("Not logged in. Please log in again."));
+    db::AppDatabase& database = container.read(db::dbProvider);
+    const AppSession who = *session;
+    auto job = [who](db::Executor& ex) {
+        const db::SupplierInvoicesTable invoices;
+        db::Query live;
+        live.where = invoices.businessId().equals(who.businessId) && invoices.isDeleted().equals(false);
+        live.orderBy = {invoices.createdAt().desc(), invoices.id().desc()};
+        SupplierInvoiceList result;
+        result.invoices = ex.select(invoices, live);
+
+        const db::SuppliersTable suppliers;
+        db::Query ofBusiness;
+        ofBusiness.where = suppliers.businessId().equals(who.businessId);
+        for (const db::Supplier& supplier : ex.select(suppliers, ofBusiness)) {
+            result.supplierNames.insert(supplier.id, supplier.name);
+        }
+
+        const db::BusinessesTable businesses;
+        db::Query business;
+        business.where = businesses.id().equals(who.businessId);
+        const std::optional<db::BusinessesData> row = ex.getSingleOrNull(businesses, business);
+        result.businessName = row ? row->name : who.businessName;
+        return result;
+    };
+    SupplierInvoiceList result = co_await database.run(std::move(job));
+    co_return result;
+}
+
+QCoro::Task<SupplierInvoiceDetail> SupplierInvoiceService::load(QString invoiceId) {
+    ProviderContainer& container = container_;
+    const std::optional<AppSession> session = container.read(sessionProvider).value();
+    if (!session) throw Exception(notFound());
+    db::AppDatabase& database = container.read(db::dbProvider);
+    const QString businessId = session->businessId;
+    auto job = [businessId, invoiceId](db::Executor& ex) -> std::optional<SupplierInvoiceDetail> {
+        std::optional<db::SupplierInvoice> row = supplierInvoiceOfBusiness(ex, businessId, invoiceId);
+        if (!row || row->isDeleted) return std::nullopt;
+        SupplierInvoiceDetail detail{.invoice = std::move(*row), .items = {}, .supplier = {}};
+        detail.items = itemsOfSupplierInvoice(ex, detail.invoice.id);
+        // A supplier marked deleted still names the invoice's supplier.
+        const db::SuppliersTable suppliers;
+        db::Query byId;
+        byId.where = suppliers.id().equals(detail.invoice.supplierId) && suppliers.businessId().equals(businessId);
+        detail.supplier = ex.getSingleOrNull(suppliers, byId);
+        return detail;
+    };
+    std::optional<SupplierInvoiceDetail> detail = co_await database.run(std::move(job));
+    if (!detail) throw Exception(notFound());
+    SupplierInvoiceDetail found = std::move(*detail);
+    co_return found;
+}
+
+QCoro::Task<bool> SupplierInvoiceService::pay(QString invoiceId, Money amount, QDateTime now) {
+    ProviderContainer& container = container_;
+    const std::optional<AppSession> session = container.read(sessionProvider).value();
+    if (!session) throw Exception(supplierInvoiceTr("Not logged in. Please log in again."));
+    if (amount.isNegative() || amount.isZero()) co_return false;
+
+    SupplierInvoicePayment write{
+        .session = *session, .invoiceId = std::move(invoiceId), .amount = amount, .now = std::move(now)};
+    db::AppDatabase& database = container.read(db::dbProvider);
+    auto job = [write](db::Executor& ex) { writeSupplierInvoicePayment(ex, write); };
+    co_await database.transaction(std::move(job));
+    co_await container.read(syncProvider).announceWrite(
+        QStringLiteral("The synchronisation after a supplier invoice payment"));
+    co_return true;
+}
+
+QCoro::Task<void> SupplierInvoiceService::deleteInvoice(QString invoiceId, QDateTime now) {
+    ProviderContainer& container = container_;
+    const std::optional<AppSession> session = container.read(sessionProvider).value();
+    if (!session) throw Exception(supplierInvoiceTr("Not logged in. Please log in again."));
+    if (!session->isAdmin()) throw Exception(supplierInvoiceTr("Only an administrator can delete a supplier invoice."));
+
+    SupplierInvoiceDeletion write{.session = *session, .invoiceId = std::move(invoiceId), .now = std::move(now)};
+    db::AppDatabase& database = container.read(db::dbProvider);
+    auto job = [write](db::Executor& ex) { writeSupplierInvoiceDeletion(ex, write); };
+    co_await database.transaction(std::move(job));
+    co_await container.read(syncProvider).announceWrite(
+        QStringLiteral("The synchronisation after a supplier invoice's deletion"));
+}
+
+QCoro::Task<void> SupplierInvoiceService::edit(SupplierInvoiceEdit edit) {
+    ProviderContainer& container = container_;
+    const std::optional<AppSession> session = container.read(sessionProvider).value();
+    if (!session) throw Exception(supplierInvoiceTr("Not logged in. Please log in again."));
+
+    edit.supplierName = edit.supplierName.trimmed();
+    edit.invoiceNumber = edit.invoiceNumber.trimmed();
+    bool named = !edit.supplierName.isEmpty() && !edit.invoiceNumber.isEmpty();
+    for (SupplierInvoiceItemEdit& item : edit.items) {
+        item.description = item.description.trimmed();
+        if (item.description.isEmpty()) named = false;
+    }
+    if (!named) throw Exception(requiredMessage());
+    for (const SupplierInvoiceItemEdit& item : edit.items) {
+        if (item.quantity < 1) throw Exception(supplierInvoiceTr("Quantity must be at least 1"));
+    }
+
+    SupplierInvoiceEditWrite write{.session = *session, .edit = std::move(edit)};
+    db::AppDatabase& database = container.read(db::dbProvider);
+    auto job = [write](db::Executor& ex) { return writeSupplierInvoiceEdit(ex, write); };
+    const bool wrote = co_await database.transaction(std::move(job));
+    if (wrote) {
+        co_await container.read(syncProvider).announceWrite(
+            QStringLiteral("The synchronisation after a supplier invoice edit"));
+    }
+}
+
+}  // namespace vx::purchasing
