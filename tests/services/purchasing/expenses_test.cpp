@@ -9,7 +9,7 @@
 #include "data/local/tables/permission_grants_table.h"
 #include "data/local/tables/sync_queue_table.h"
 #include "data/sync/sync_payload.h"
-#include "device_test.h"
+#include "signed_in_device_test.h"
 #include "session_builder.h"
 #include "test_support.h"
 
@@ -35,22 +35,8 @@ const QDateTime kSpentAt(QDate(2026, 4, 7), QTime(12, 15, 30, 500), Qt::UTC);
 const QDateTime kSpentStored(QDate(2026, 4, 7), QTime(12, 15, 30), Qt::UTC);
 const QDateTime kEditedAt(QDate(2026, 4, 8), QTime(9, 0), Qt::UTC);
 
-std::vector<std::string> expenseKeysOf(const json& payload) {
-    std::vector<std::string> keys;
-    for (const auto& item : payload.items()) keys.push_back(item.key());
-    return keys;
-}
-
-class ExpensesTest : public test::DeviceTest {
+class ExpensesTest : public test::SignedInDeviceTest {
 protected:
-    void SetUp() override {
-        DeviceTest::SetUp();
-        storeTokens();
-        waitForSessionLoaded();
-        signIn(test::anAdmin());
-    }
-    void signIn(const AppSession& session) { runTask(container.read(sessionNotifierProvider).save(session)); }
-    void signOut() { runTask(container.read(sessionNotifierProvider).clear()); }
     ExpenseService service() { return ExpenseService(container); }
 
     void grant(const QString& key) {
@@ -86,7 +72,7 @@ protected:
         EXPECT_EQ(queued[0].businessId, "b1");
         EXPECT_EQ(queued[0].userId, "u1");
         json payload = json::parse(queued[0].payload.toStdString());
-        EXPECT_EQ(expenseKeysOf(payload), keys);
+        EXPECT_EQ(test::payloadKeysOf(payload), keys);
         return payload;
     }
     std::string refusalOf(const std::function<void()>& call) {

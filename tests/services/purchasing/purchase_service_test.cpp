@@ -14,7 +14,7 @@
 #include "data/local/tables/sync_queue_table.h"
 #include "data/sync/sync_payload.h"
 
-#include "device_test.h"
+#include "signed_in_device_test.h"
 #include "session_builder.h"
 #include "test_support.h"
 
@@ -40,25 +40,12 @@ const QDateTime kPurchaseTime(QDate(2026, 5, 4), QTime(10, 15, 30, 400), Qt::UTC
 const QDateTime kPurchaseStored(QDate(2026, 5, 4), QTime(10, 15, 30), Qt::UTC);
 const QDateTime kEarlier(QDate(2026, 1, 2), QTime(8, 0), Qt::UTC);
 
-std::vector<std::string> purchaseKeysOf(const json& payload) {
-    std::vector<std::string> keys;
-    for (const auto& item : payload.items()) keys.push_back(item.key());
-    return keys;
-}
-
 PurchaseLineInput aPurchaseLine(const QString& name, qint64 quantity, double unitCost) {
     return PurchaseLineInput{.name = name, .quantity = quantity, .unitCost = unitCost};
 }
 
-class PurchaseServiceTest : public test::DeviceTest {
+class PurchaseServiceTest : public test::SignedInDeviceTest {
 protected:
-    void SetUp() override {
-        DeviceTest::SetUp();
-        storeTokens();
-        waitForSessionLoaded();
-        signIn(test::anAdmin());
-    }
-    void signIn(const AppSession& session) { runTask(container.read(sessionNotifierProvider).save(session)); }
 
     // A new supplier "Acme Wholesale" with its contact details and one line.
     static PurchaseRequest request() {
@@ -237,7 +224,7 @@ TEST_F(PurchaseServiceTest, ANewSupplierNewAndRestockedProductsAndTheirQueueRows
         EXPECT_EQ(queued[i].recordId, expectedQueue[i].record);
         EXPECT_EQ(queued[i].businessId, "b1");
         EXPECT_EQ(queued[i].userId, "u1");
-        if (!expectedQueue[i].keys.empty()) EXPECT_EQ(purchaseKeysOf(payloadOf(queued[i])), expectedQueue[i].keys);
+        if (!expectedQueue[i].keys.empty()) EXPECT_EQ(test::payloadKeysOf(payloadOf(queued[i])), expectedQueue[i].keys);
     }
     const json supplier = payloadOf(queued[0]);
     EXPECT_EQ(supplier["name"], "Acme Wholesale");

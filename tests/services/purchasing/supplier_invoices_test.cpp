@@ -6,7 +6,7 @@
 #include "data/local/tables/permission_grants_table.h"
 #include "data/local/tables/products_table.h"
 #include "data/local/tables/sync_queue_table.h"
-#include "device_test.h"
+#include "signed_in_device_test.h"
 #include "session_builder.h"
 #include "test_support.h"
 
@@ -27,16 +27,8 @@ using test::runTask;
 
 const QDateTime kEditTime(QDate(2026, 4, 2), QTime(9, 30), Qt::UTC);
 
-class SupplierInvoicesTest : public test::DeviceTest {
+class SupplierInvoicesTest : public test::SignedInDeviceTest {
 protected:
-    void SetUp() override {
-        DeviceTest::SetUp();
-        storeTokens();
-        waitForSessionLoaded();
-        signIn(anAdmin());
-    }
-    void signIn(const AppSession& session) { runTask(container.read(sessionNotifierProvider).save(session)); }
-    void signOut() { runTask(container.read(sessionNotifierProvider).clear()); }
     SupplierInvoiceService service() { return SupplierInvoiceService(container); }
 
     void storeSupplier(const QString& id, const QString& name, const QString& business = QStringLiteral("b1"),

@@ -37,12 +37,6 @@ using json = nlohmann::ordered_json;
 const QDateTime kSaveTime(QDate(2026, 3, 11), QTime(9, 30, 15, 250), Qt::UTC);
 const QDateTime kStoredTime(QDate(2026, 3, 11), QTime(9, 30, 15), Qt::UTC);
 
-std::vector<std::string> invoiceKeysOf(const json& payload) {
-    std::vector<std::string> keys;
-    for (const auto& item : payload.items()) keys.push_back(item.key());
-    return keys;
-}
-
 InvoiceLineInput aLine(const QString& productId, const QString& description, qint64 quantity, double price) {
     InvoiceLineInput line;
     line.productId = productId;
@@ -205,7 +199,7 @@ TEST_F(InvoiceSaveTest, StoresThePartlyPaidInvoiceItsItemsStockAndIncomeWithThei
         EXPECT_EQ(queued[i].userId, "u1");
         const json payload = json::parse(queued[i].payload.toStdString());
         EXPECT_EQ(payload["id"], expected[i].record.toStdString());  // the id of the stored row
-        if (!expected[i].keys.empty()) EXPECT_EQ(invoiceKeysOf(payload), expected[i].keys);
+        if (!expected[i].keys.empty()) EXPECT_EQ(test::payloadKeysOf(payload), expected[i].keys);
     }
     const json invoicePayload = json::parse(queued[0].payload.toStdString());
     EXPECT_EQ(invoicePayload["total_amount"], 12001.0);

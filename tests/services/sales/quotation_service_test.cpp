@@ -32,12 +32,6 @@ const QDateTime kQuoteTime(QDate(2026, 3, 11), QTime(9, 30, 15, 250), Qt::UTC);
 const QDateTime kQuoteStored(QDate(2026, 3, 11), QTime(9, 30, 15), Qt::UTC);
 const QDateTime kLaterTime(QDate(2026, 3, 12), QTime(14, 0), Qt::UTC);
 
-std::vector<std::string> quoteKeysOf(const json& payload) {
-    std::vector<std::string> keys;
-    for (const auto& item : payload.items()) keys.push_back(item.key());
-    return keys;
-}
-
 QuotationLineInput aQuoteLine(const QString& productId, const QString& description, qint64 quantity, double price) {
     return QuotationLineInput{.productId = productId, .description = description, .quantity = quantity,
                               .unitPrice = price};
@@ -151,7 +145,7 @@ TEST_F(QuotationServiceTest, StoresTheQuotationAndItsKeptLinesWithTheirQueueRows
     EXPECT_EQ(queued[0].actionType, "create");
     EXPECT_EQ(queued[0].tableRef, "quotations");
     EXPECT_EQ(queued[0].recordId, saved.quotationId);
-    EXPECT_EQ(quoteKeysOf(head), (std::vector<std::string>{"id", "business_id", "quotation_number", "customer_id",
+    EXPECT_EQ(test::payloadKeysOf(head), (std::vector<std::string>{"id", "business_id", "quotation_number", "customer_id",
                                                             "issue_date", "valid_until", "total_amount", "status"}));
     EXPECT_EQ(head["valid_until"], "2026-04-10");
     EXPECT_EQ(head["total_amount"], 8000.0);
@@ -164,7 +158,7 @@ TEST_F(QuotationServiceTest, StoresTheQuotationAndItsKeptLinesWithTheirQueueRows
         EXPECT_EQ(queued[i].businessId, "b1");
         EXPECT_EQ(queued[i].userId, "u1");
         const json payload = json::parse(queued[i].payload.toStdString());
-        EXPECT_EQ(quoteKeysOf(payload), (std::vector<std::string>{"id", "quotation_id", "product_id", "description",
+        EXPECT_EQ(test::payloadKeysOf(payload), (std::vector<std::string>{"id", "quotation_id", "product_id", "description",
                                                                    "quantity", "unit_price", "total"}));
         EXPECT_EQ(payload["id"], saved.itemIds[i - 1].toStdString());
         EXPECT_TRUE(payload["quantity"].is_number_integer());
@@ -317,7 +311,7 @@ TEST_F(QuotationServiceTest, AStatusChangeWritesTheRowAndQueuesItsUpdate) {
     EXPECT_EQ(queued.back().tableRef, "quotations");
     EXPECT_EQ(queued.back().recordId, "q1");
     const json payload = json::parse(queued.back().payload.toStdString());
-    EXPECT_EQ(quoteKeysOf(payload), (std::vector<std::string>{"id", "business_id", "status", "updated_at"}));
+    EXPECT_EQ(test::payloadKeysOf(payload), (std::vector<std::string>{"id", "business_id", "status", "updated_at"}));
     EXPECT_EQ(payload["business_id"], "b1");
     EXPECT_EQ(payload["status"], "expired");
     EXPECT_EQ(payload["updated_at"], db::payloadTimeText(kLaterTime).toStdString());
@@ -372,7 +366,7 @@ TEST_F(QuotationServiceTest, AnAdministratorMarksTheQuotationDeletedAndItsItemsS
     const auto queued = queueRows();
     ASSERT_EQ(queued.size(), 5u);
     const json payload = json::parse(queued.back().payload.toStdString());
-    EXPECT_EQ(quoteKeysOf(payload), (std::vector<std::string>{"id", "business_id", "is_deleted", "updated_at"}));
+    EXPECT_EQ(test::payloadKeysOf(payload), (std::vector<std::string>{"id", "business_id", "is_deleted", "updated_at"}));
     EXPECT_EQ(payload["is_deleted"], true);
     EXPECT_EQ(payload["updated_at"], db::payloadTimeText(kLaterTime).toStdString());
 

@@ -9,7 +9,7 @@
 #include "data/local/tables/invoices_table.h"
 #include "data/local/tables/sync_queue_table.h"
 #include "data/local/tables/transactions_table.h"
-#include "device_test.h"
+#include "signed_in_device_test.h"
 #include "session_builder.h"
 #include "test_support.h"
 
@@ -54,16 +54,8 @@ struct SalesMoneySpec {
     QString business = QStringLiteral("b1");
 };
 
-class SalesFixture : public DeviceTest {
+class SalesFixture : public SignedInDeviceTest {
 protected:
-    void SetUp() override {
-        DeviceTest::SetUp();
-        storeTokens();
-        waitForSessionLoaded();
-        signIn(anAdmin());
-    }
-    void signIn(const AppSession& session) { runTask(container.read(sessionNotifierProvider).save(session)); }
-    void signOut() { runTask(container.read(sessionNotifierProvider).clear()); }
 
     db::Customer storeCustomer(const SalesCustomerSpec& s) {
         db::CustomersCompanion o;
