@@ -17,7 +17,7 @@
 namespace vx {
 namespace {
 
-using test::LineProductSpec;
+using test::LineProductRow;
 using test::runTask;
 
 struct PolicyCase {
@@ -40,7 +40,7 @@ protected:
     }
 
     void signIn(const AppSession& session) { runTask(container.read(sessionNotifierProvider).save(session)); }
-    void store(const LineProductSpec& spec) { test::storeLineProduct(*db, spec); }
+    void store(const LineProductRow& row) { test::storeLineProduct(*db, row); }
 
     std::unique_ptr<SalesLinesController> open(const SalesLinePolicy& policy) {
         auto lines = std::make_unique<SalesLinesController>(container, policy);

@@ -15,7 +15,7 @@
 
 namespace vx::test {
 
-struct LineProductSpec {
+struct LineProductRow {
     QString id;
     QString name;
     qint64 stock = 100;
@@ -28,7 +28,7 @@ struct LineProductSpec {
     QString business = QStringLiteral("b1");
 };
 
-inline void storeLineProduct(db::AppDatabase& database, const LineProductSpec& s) {
+inline void storeLineProduct(db::AppDatabase& database, const LineProductRow& s) {
     db::ProductsCompanion o;
     o.quantity = s.stock;
     o.basePrice = Money::fromReal(s.basePrice);

@@ -20,7 +20,7 @@ using test::storePosProduct;
 using test::storePosTier;
 using test::storeSupplierItem;
 
-struct TierSpec {
+struct CartTier {
     qint64 minQty;
     std::optional<qint64> maxQty;
     double price;
@@ -33,10 +33,10 @@ protected:
         open();
     }
 
-    db::Product product(const QString& id, qint64 stock, const std::vector<TierSpec>& tiers = {{1, std::nullopt, 100}}) {
+    db::Product product(const QString& id, qint64 stock, const std::vector<CartTier>& tiers = {{1, std::nullopt, 100}}) {
         db::Product row = storePosProduct(*db, id, QStringLiteral("Product ") + id, stock);
         int n = 0;
-        for (const TierSpec& t : tiers) storePosTier(*db, id + QString::number(++n), id, t.minQty, t.maxQty, t.price);
+        for (const CartTier& t : tiers) storePosTier(*db, id + QString::number(++n), id, t.minQty, t.maxQty, t.price);
         return row;
     }
 
@@ -66,7 +66,7 @@ protected:
 struct AddCase {
     const char* label;
     qint64 stock;
-    std::vector<TierSpec> tiers;
+    std::vector<CartTier> tiers;
     int adds;
     qint64 quantity;  // 0: no line
     double unitPrice;
@@ -195,7 +195,7 @@ TEST_F(CartTest, ItemsOfADeletedSupplierInvoiceGiveNoBatch) {
 struct SetQtyCase {
     const char* label;
     qint64 stock;
-    std::vector<TierSpec> tiers;
+    std::vector<CartTier> tiers;
     int adds;        // units in the line before the change
     qint64 request;
     qint64 quantity;  // 0: no line
@@ -221,7 +221,7 @@ TEST_P(CartSetQtyTest, ClampsToTheLinesStockAndRepricesTheWholeLine) {
     EXPECT_EQ(line("p")->price.price, Money::fromReal(c.unitPrice));
 }
 
-const std::vector<TierSpec> kTwoTiers{{1, 9, 1000}, {10, std::nullopt, 800}};
+const std::vector<CartTier> kTwoTiers{{1, 9, 1000}, {10, std::nullopt, 800}};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CartSetQtyTest,

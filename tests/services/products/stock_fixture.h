@@ -23,7 +23,7 @@
 
 namespace vx::test {
 
-struct StockProductSpec {
+struct StockProductRow {
     QString id;
     QString name;
     qint64 quantity = 0;
@@ -37,7 +37,7 @@ struct StockProductSpec {
     QString business = QStringLiteral("b1");
 };
 
-struct StockOrderSpec {
+struct StockOrderRow {
     QString id;
     QString number = QStringLiteral("POS-1");
     QDateTime createdAt;
@@ -59,7 +59,7 @@ protected:
     }
     void signIn(const AppSession& session) { runTask(container.read(sessionNotifierProvider).save(session)); }
 
-    db::Product storeProduct(const StockProductSpec& s) {
+    db::Product storeProduct(const StockProductRow& s) {
         db::ProductsCompanion o;
         o.quantity = s.quantity;
         o.branchId = s.branch;
@@ -77,7 +77,7 @@ protected:
         q.where = db->products().id().equals(id);
         return runTask(db->getSingle(db->products(), q));
     }
-    void storeOrder(const StockOrderSpec& s) {
+    void storeOrder(const StockOrderRow& s) {
         db::OrdersCompanion o;
         o.branchId = s.branch;
         o.status = s.status;

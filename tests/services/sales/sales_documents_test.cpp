@@ -344,7 +344,7 @@ TEST(PaymentReceiptDocument, ManyItemsContinueOnFurtherA5Pages) {
     PaymentReceiptDocumentData receipt = invoicePayment();
     receipt.items.clear();
     constexpr int kItems = 80;
-    for (int i = 1; i <= kItems; ++i) receipt.items.push_back(documentLine(QStringLiteral("Part %1 end").arg(i), 1, "2"));
+    for (int i = 1; i <= kItems; ++i) receipt.items.push_back(documentLine(QStringLiteral("Item %1 end").arg(i), 1, "2"));
     Printed printed(buildPaymentReceiptDocument(documentHeader(), receipt, Fmt()));
     PdfPages& pdf = printed.pdf;
     ASSERT_GE(pdf.pageCount(), 2);
@@ -353,7 +353,7 @@ TEST(PaymentReceiptDocument, ManyItemsContinueOnFurtherA5Pages) {
     for (int page = 0; page < pdf.pageCount(); ++page)
         EXPECT_TRUE(pdf.squeezedText(page).contains(QLatin1String("ItemQtyUnitTotal"))) << page;
     const QString last = pdf.squeezedText(pdf.pageCount() - 1);
-    EXPECT_TRUE(last.contains(QStringLiteral("Part%1end").arg(kItems)));
+    EXPECT_TRUE(last.contains(QStringLiteral("Item%1end").arg(kItems)));
     EXPECT_TRUE(last.contains(QLatin1String("AMOUNTPAIDUGX1,500.75")));
     EXPECT_TRUE(last.contains(QLatin1String("Thankyouforyourpayment!")));
 }

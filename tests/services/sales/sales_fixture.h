@@ -23,7 +23,7 @@
 
 namespace vx::test {
 
-struct SalesCustomerSpec {
+struct SalesCustomerRow {
     QString id;
     QString name = QStringLiteral("Customer");
     std::optional<QString> phone;
@@ -34,7 +34,7 @@ struct SalesCustomerSpec {
     QString business = QStringLiteral("b1");
 };
 
-struct SalesInvoiceSpec {
+struct SalesInvoiceRow {
     QString id;
     std::optional<QString> customer;
     double grandTotal = 0;
@@ -44,7 +44,7 @@ struct SalesInvoiceSpec {
     QString business = QStringLiteral("b1");
 };
 
-struct SalesMoneySpec {
+struct SalesMoneyRow {
     QString id;
     std::optional<QString> customer;
     double amount = 0;
@@ -57,7 +57,7 @@ struct SalesMoneySpec {
 class SalesFixture : public SignedInDeviceTest {
 protected:
 
-    db::Customer storeCustomer(const SalesCustomerSpec& s) {
+    db::Customer storeCustomer(const SalesCustomerRow& s) {
         db::CustomersCompanion o;
         o.phone = s.phone;
         o.address = s.address;
@@ -68,7 +68,7 @@ protected:
         runTask(db->insert(db->customers(), db::CustomersCompanion::insert(s.id, s.business, s.name, o)));
         return customer(s.id);
     }
-    void storeInvoice(const SalesInvoiceSpec& s) {
+    void storeInvoice(const SalesInvoiceRow& s) {
         db::InvoicesCompanion o;
         o.customerId = s.customer;
         o.grandTotal = Money::fromReal(s.grandTotal);
@@ -79,10 +79,10 @@ protected:
         runTask(db->insert(db->invoices(), db::InvoicesCompanion::insert(s.id, s.business, QStringLiteral("INV-") + s.id,
                                                                          QStringLiteral("2026-03-01"), o)));
     }
-    void storeMoney(const SalesMoneySpec& s) {
+    void storeMoney(const SalesMoneyRow& s) {
         runTask(db->insert(db->transactions(), moneyRow(s)));
     }
-    static db::TransactionsCompanion moneyRow(const SalesMoneySpec& s) {
+    static db::TransactionsCompanion moneyRow(const SalesMoneyRow& s) {
         db::TransactionsCompanion o;
         o.customerId = s.customer;
         o.amount = Money::fromReal(s.amount);
