@@ -68,9 +68,7 @@ std::optional<AppSession> BranchOrderFormController::session() const {
 }
 
 bool BranchOrderFormController::mayCreate() const {
-    const PermissionKeys keys =
-        container_.read(currentPermissionKeysProvider).state().valueOrNull().value_or(PermissionKeys{});
-    return sessionCan(session(), keys, QString::fromLatin1(permission_keys::kSalesCreate));
+    return currentSessionCan(container_, permission_keys::kSalesCreate);
 }
 
 QCoro::Task<bool> BranchOrderFormController::submit() {

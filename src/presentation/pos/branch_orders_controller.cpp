@@ -47,9 +47,7 @@ std::optional<qint64> BranchOrdersController::badgeCount() const {
 }
 
 bool BranchOrdersController::canCreate() const {
-    const auto& state = container_.read(currentPermissionKeysProvider).state();
-    return sessionCan(session(), state.valueOrNull().value_or(PermissionKeys()),
-                      QString::fromLatin1(permission_keys::kSalesCreate));
+    return currentSessionCan(container_, permission_keys::kSalesCreate);
 }
 
 EmptyListTexts BranchOrdersController::defaultEmptyTexts(bool isMain) {

@@ -29,8 +29,7 @@ InventoryHubController::InventoryHubController(ProviderContainer& container, QOb
 }
 
 std::vector<InventoryArea> InventoryHubController::areas() const {
-    const PermissionKeys keys =
-        container_.read(currentPermissionKeysProvider).state().valueOrNull().value_or(PermissionKeys{});
+    const PermissionKeys keys = currentPermissionKeys(container_);
     return visibleInventoryAreas(container_.read(sessionProvider).value(), keys, pendingRequests());
 }
 

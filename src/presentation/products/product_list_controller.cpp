@@ -62,20 +62,10 @@ void ProductListController::filter() {
     emit rowsChanged();
 }
 
-namespace {
-
-bool productListCan(ProviderContainer& container, const QString& key) {
-    const PermissionKeys keys =
-        container.read(currentPermissionKeysProvider).state().valueOrNull().value_or(PermissionKeys{});
-    return sessionCan(container.read(sessionProvider).value(), keys, key);
-}
-
-}  // namespace
-
-bool ProductListController::canEdit() const { return productListCan(container_, permission_keys::kProductsEdit); }
+bool ProductListController::canEdit() const { return currentSessionCan(container_, permission_keys::kProductsEdit); }
 
 bool ProductListController::canDelete() const {
-    return productListCan(container_, permission_keys::kProductsDelete);
+    return currentSessionCan(container_, permission_keys::kProductsDelete);
 }
 
 QCoro::Task<void> ProductListController::rename(QString id, QString name, QString description) {

@@ -114,8 +114,7 @@ void FinancialsScreen::rebuild() {
     header_ = header;
     column_->insertWidget(0, header);
 
-    const PermissionKeys keys =
-        container_.read(currentPermissionKeysProvider).state().valueOrNull().value_or(PermissionKeys{});
+    const PermissionKeys keys = currentPermissionKeys(container_);
     std::vector<MenuEntry> entries = sales_hub::visibleEntries(container_.read(sessionProvider).value(), keys);
     if (entries.empty()) return;
     ProviderContainer* holder = &container_;

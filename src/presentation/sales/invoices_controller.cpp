@@ -40,9 +40,7 @@ QString InvoicesController::branchTextOf(const db::Invoice& invoice) const {
 }
 
 bool InvoicesController::canCreate() const {
-    const PermissionKeys keys =
-        container_.read(currentPermissionKeysProvider).state().valueOrNull().value_or(PermissionKeys{});
-    return sessionCan(sessionOf(container_), keys, QString::fromLatin1(permission_keys::kSalesCreate));
+    return currentSessionCan(container_, permission_keys::kSalesCreate);
 }
 
 bool InvoicesController::canDelete() const {

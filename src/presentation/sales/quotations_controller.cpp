@@ -18,12 +18,6 @@ std::optional<AppSession> quotationSession(ProviderContainer& container) {
     return container.read(sessionProvider).value();
 }
 
-bool quotationSessionCan(ProviderContainer& container, const char* key) {
-    const auto& state = container.read(currentPermissionKeysProvider).state();
-    return sessionCan(quotationSession(container), state.valueOrNull().value_or(PermissionKeys()),
-                      QString::fromLatin1(key));
-}
-
 Fmt quotationMoneyFormat(ProviderContainer& container) {
     return Fmt(AppCurrency::forSession(quotationSession(container)));
 }
@@ -51,7 +45,7 @@ bool QuotationsController::canDelete() const {
 Fmt QuotationsController::moneyFormat() const { return quotationMoneyFormat(container_); }
 
 bool QuotationsController::canCreate() const {
-    return quotationSessionCan(container_, permission_keys::kSalesCreate);
+    return currentSessionCan(container_, permission_keys::kSalesCreate);
 }
 
 void QuotationsController::followSession() {
@@ -120,7 +114,7 @@ QCoro::Task<void> QuotationDetailController::load() {
 Fmt QuotationDetailController::moneyFormat() const { return quotationMoneyFormat(container_); }
 
 bool QuotationDetailController::canChangeStatus() const {
-    return detail_ && quotationSessionCan(container_, permission_keys::kSalesEdit);
+    return detail_ && currentSessionCan(container_, permission_keys::kSalesEdit);
 }
 
 QCoro::Task<void> QuotationDetailController::updateStatus(QString status) {

@@ -223,4 +223,12 @@ const Provider<SyncThrottle> permissionSyncThrottleProvider{
         return std::make_shared<SyncThrottle>([&runner] { return runner(); }, c.read(clockProvider));
     }};
 
+PermissionKeys currentPermissionKeys(ProviderContainer& container) {
+    return container.read(currentPermissionKeysProvider).state().valueOrNull().value_or(PermissionKeys{});
+}
+
+bool currentSessionCan(ProviderContainer& container, const char* key) {
+    return sessionCan(container.read(sessionProvider).value(), currentPermissionKeys(container), QString::fromLatin1(key));
+}
+
 }  // namespace vx

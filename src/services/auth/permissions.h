@@ -98,6 +98,12 @@ private:
 };
 
 extern const Provider<PermissionKeysNotifier> currentPermissionKeysProvider;
+
+// The signed-in user's key set as it stands; empty while it is computed or
+// when computing it failed.
+PermissionKeys currentPermissionKeys(ProviderContainer& container);
+// May the signed-in session do what the key names, with that key set?
+bool currentSessionCan(ProviderContainer& container, const char* key);
 extern const Provider<PermissionManagementNotifier> currentUserCanManagePermissionsProvider;
 
 // --- The gate ---------------------------------------------------------------------

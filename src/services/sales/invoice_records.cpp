@@ -199,9 +199,7 @@ QCoro::Task<InvoiceDetail> InvoiceRecords::load(QString invoiceId) {
 }
 
 bool InvoiceRecords::canChangeStatus() const {
-    const PermissionKeys keys =
-        container_.read(currentPermissionKeysProvider).state().valueOrNull().value_or(PermissionKeys{});
-    return sessionCan(container_.read(sessionProvider).value(), keys, QString::fromLatin1(permission_keys::kSalesEdit));
+    return currentSessionCan(container_, permission_keys::kSalesEdit);
 }
 
 QCoro::Task<void> InvoiceRecords::changeStatus(QString invoiceId, QString status, QDateTime now) {

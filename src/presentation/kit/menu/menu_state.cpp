@@ -108,8 +108,7 @@ MainMenuState::MainMenuState(ProviderContainer& container, QObject* parent)
 std::optional<AppSession> MainMenuState::session() const { return container_.read(sessionProvider).value(); }
 
 std::vector<MenuEntry> MainMenuState::entries() const {
-    const PermissionKeys keys =
-        container_.read(currentPermissionKeysProvider).state().valueOrNull().value_or(PermissionKeys{});
+    const PermissionKeys keys = currentPermissionKeys(container_);
     const bool canManage = container_.read(currentUserCanManagePermissionsProvider).state().valueOrNull().value_or(false);
     return menu::visibleEntries(session(), keys, canManage);
 }
