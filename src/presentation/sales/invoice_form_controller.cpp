@@ -1,5 +1,6 @@
 #include "presentation/sales/invoice_form_controller.h"
 
+#include "core/utils/number_parsers.h"
 #include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
 #include "data/local/app_database.h"
@@ -78,7 +79,7 @@ void InvoiceFormController::addCustomer(const db::Customer& customer) {
 
 void InvoiceFormController::setDiscountText(const QString& text) {
     discountText_ = text;
-    discount_ = plainAmount(text);
+    discount_ = plainNumberOf(text);
     emit formChanged();
 }
 

@@ -8,6 +8,8 @@
 #include "data/local/app_database.h"
 #include "data/local/tables/businesses_table.h"
 #include "services/sales/amount_in_words.h"
+#include "services/sales/customer_service.h"
+#include "services/sales/receipt_service.h"
 
 #include <QPointer>
 
@@ -22,8 +24,6 @@ namespace {
 QString wholeAmountText(Money amount) { return QString::number(qint64(std::llround(amount.toReal()))); }
 
 }  // namespace
-
-Money receiptAmountOf(const QString& text) { return moneyValueOf(text); }
 
 PaymentReceiptController::PaymentReceiptController(ProviderContainer& container, std::optional<QString> invoiceId,
                                                    QObject* parent)
@@ -70,12 +70,7 @@ QCoro::Task<void> PaymentReceiptController::loadCustomers() {
     const std::optional<AppSession> session = container_.read(sessionProvider).value();
     if (!session) co_return;
     QPointer<PaymentReceiptController> self(this);
-    db::AppDatabase& database = container_.read(db::dbProvider);
-    const db::CustomersTable& customers = database.customers();
-    db::Query q;
-    q.where = customers.businessId().equals(session->businessId) && customers.isDeleted().equals(false);
-    q.orderBy = {customers.name().asc()};
-    std::vector<db::Customer> rows = co_await database.select(customers, std::move(q));
+    std::vector<db::Customer> rows = co_await loadCustomersByName(container_.read(db::dbProvider), session->businessId);
     if (!self) co_return;
     customers_ = std::move(rows);
     emit changed();
@@ -108,28 +103,8 @@ QCoro::Task<void> PaymentReceiptController::loadInvoices(QString customerId) {
     const int run = ++invoiceRun_;
     invoicesLoading_ = true;
     emit changed();
-    struct Loaded {
-        std::vector<db::Invoice> invoices;
-        QHash<QString, Money> paid;
-    };
-    db::AppDatabase& database = container_.read(db::dbProvider);
-    Loaded loaded = co_await database.run([businessId = session->businessId, customerId](db::Executor& ex) {
-        const db::InvoicesTable invoices;
-        db::Query q;
-        q.where = invoices.businessId().equals(businessId) && invoices.customerId().equals(customerId) &&
-                  invoices.isDeleted().equals(false) &&
-                  !invoices.status().isIn({QStringLiteral("paid"), QStringLiteral("cancelled")});
-        Loaded out{.invoices = ex.select(invoices, q), .paid = {}};
-        // What each invoice has received, summed exactly in ten-thousandths.
-        static const QString sql = QStringLiteral(
-            "SELECT invoice_id, SUM(CAST(ROUND(amount * 10000) AS INTEGER)) AS units FROM transactions "
-            "WHERE business_id = ?1 AND customer_id = ?2 AND type = 'income' AND invoice_id IS NOT NULL "
-            "GROUP BY invoice_id");
-        for (const db::ResultRow& r : ex.query(sql, {businessId, customerId}))
-            out.paid.insert(db::readColumn<QString>(r, QString(), "invoice_id"),
-                            Money::fromUnits(db::readColumn<qint64>(r, QString(), "units")));
-        return out;
-    });
+    sales::UnpaidInvoices loaded =
+        co_await sales::loadUnpaidInvoices(container_.read(db::dbProvider), session->businessId, customerId);
     // Only the customer chosen last is shown.
     if (!self || run != invoiceRun_) co_return;
     invoicesLoading_ = false;
@@ -230,7 +205,7 @@ void PaymentReceiptController::setPartial(bool partial) {
 
 void PaymentReceiptController::setAmountText(const QString& text) {
     amountText_ = text;
-    draft_.amount = receiptAmountOf(text);
+    draft_.amount = moneyValueOf(text);
     emit changed();
 }
 

@@ -18,10 +18,6 @@
 
 namespace vx {
 
-// The value typed into the amount field: every character but the digits, "."
-// and "-" dropped, the rest read as a number; 0 when that fails.
-Money receiptAmountOf(const QString& text);
-
 // What the receipt screen showed when a save succeeded, beside the saved rows:
 // what a printed receipt is made of.
 struct ShownReceipt {

@@ -1,5 +1,6 @@
 #include "presentation/sales/quotation_form_controller.h"
 
+#include "core/utils/number_parsers.h"
 #include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
 
@@ -59,7 +60,7 @@ void QuotationFormController::selectCustomer(int index) {
 
 void QuotationFormController::setDiscountText(const QString& text) {
     discountText_ = text;
-    discount_ = plainAmount(text);
+    discount_ = plainNumberOf(text);
     emit formChanged();
 }
 

@@ -1,7 +1,7 @@
 #include "presentation/sales/sales_form_parts.h"
 
-#include "core/utils/number_parsers.h"
 #include "data/local/app_database.h"
+#include "services/sales/customer_service.h"
 
 #include <algorithm>
 #include <utility>
@@ -14,15 +14,9 @@ QDate salesFormFirstIssueDay() { return QDate(2020, 1, 1); }
 
 QDate salesFormLastIssueDay(const QDateTime& now) { return now.addDays(365).date(); }
 
-double plainAmount(const QString& text) { return plainNumberOf(text); }
-
 QCoro::Task<std::vector<db::Customer>> SalesCustomerChoice::loadCustomers(ProviderContainer& container,
                                                                           AppSession session) {
-    const db::CustomersTable table;
-    db::Query query;
-    query.where = table.businessId().equals(session.businessId) && table.isDeleted().equals(false);
-    query.orderBy = {table.name().asc()};
-    std::vector<db::Customer> rows = co_await container.read(db::dbProvider).select(table, query);
+    std::vector<db::Customer> rows = co_await loadCustomersByName(container.read(db::dbProvider), session.businessId);
     co_return rows;
 }
 

@@ -28,9 +28,6 @@ QString salesFormDateText(const QDateTime& value);
 QDate salesFormFirstIssueDay();
 QDate salesFormLastIssueDay(const QDateTime& now);
 
-// The text as a number; 0 when it is not one (so "1,000" is 0).
-double plainAmount(const QString& text);
-
 // Runs the save that `start` begins with the form's saving flag raised
 // through `setSaving`; the flag is lowered again when the save fails (the
 // failure reaches the caller) or succeeds, unless `form` is gone by then.

@@ -17,6 +17,15 @@ QString tr(const char* text) { return QCoreApplication::translate("CustomerServi
 
 }  // namespace
 
+QCoro::Task<std::vector<db::Customer>> loadCustomersByName(db::AppDatabase& database, QString businessId) {
+    const db::CustomersTable table;
+    db::Query query;
+    query.where = table.businessId().equals(businessId) && table.isDeleted().equals(false);
+    query.orderBy = {table.name().asc()};
+    std::vector<db::Customer> rows = co_await database.select(table, query);
+    co_return rows;
+}
+
 std::optional<QString> CustomerService::validate(const NewCustomerInput& input) {
     if (input.name.trimmed().isEmpty()) return tr("Name is required");
     return std::nullopt;

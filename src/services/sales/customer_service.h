@@ -8,8 +8,13 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace vx {
+
+// The business's customers that are not deleted, by name: what the sales
+// forms offer to choose from.
+QCoro::Task<std::vector<db::Customer>> loadCustomersByName(db::AppDatabase& database, QString businessId);
 
 // What the person typed into the add-customer form, untrimmed.
 struct NewCustomerInput {

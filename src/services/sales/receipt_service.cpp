@@ -79,6 +79,27 @@ QString restateInvoice(db::Executor& ex, const AppSession& session, const PaidIn
 
 }  // namespace
 
+QCoro::Task<UnpaidInvoices> loadUnpaidInvoices(db::AppDatabase& database, QString businessId, QString customerId) {
+    auto job = [businessId, customerId](db::Executor& ex) {
+        const db::InvoicesTable invoices;
+        db::Query q;
+        q.where = invoices.businessId().equals(businessId) && invoices.customerId().equals(customerId) &&
+                  invoices.isDeleted().equals(false) &&
+                  !invoices.status().isIn({QStringLiteral("paid"), QStringLiteral("cancelled")});
+        UnpaidInvoices out{.invoices = ex.select(invoices, q), .paid = {}};
+        static const QString sql = QStringLiteral(
+            "SELECT invoice_id, SUM(CAST(ROUND(amount * 10000) AS INTEGER)) AS units FROM transactions "
+            "WHERE business_id = ?1 AND customer_id = ?2 AND type = 'income' AND invoice_id IS NOT NULL "
+            "GROUP BY invoice_id");
+        for (const db::ResultRow& r : ex.query(sql, {businessId, customerId}))
+            out.paid.insert(db::readColumn<QString>(r, QString(), "invoice_id"),
+                            Money::fromUnits(db::readColumn<qint64>(r, QString(), "units")));
+        return out;
+    };
+    UnpaidInvoices loaded = co_await database.run(std::move(job));
+    co_return loaded;
+}
+
 std::optional<QString> receiptRefusal(const ReceiptDraft& draft) {
     if (!draft.customerId || draft.customerId->isEmpty()) return QStringLiteral("Select a customer");
     if (draft.payType == PayType::Invoice && (!draft.invoiceId || draft.invoiceId->isEmpty()))

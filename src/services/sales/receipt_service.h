@@ -5,7 +5,11 @@
 
 #include "core/providers/provider_container.h"
 #include "core/utils/money.h"
+#include "data/local/app_database.h"
+#include "data/local/tables/invoices_table.h"
 #include "data/local/tables/transactions_table.h"
+
+#include <QHash>
 
 #include <QCoroTask>
 #include <QDate>
@@ -13,6 +17,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace vx::sales {
 
@@ -46,6 +51,15 @@ struct SavedReceipt {
     // The customer's balance as now stored.
     std::optional<Money> customerBalance;
 };
+
+// A customer's invoices of the business that a receipt can still settle (not
+// deleted, neither "paid" nor "cancelled"), in the table's order, with what
+// each has received so far (by invoice id, summed exactly in SQL).
+struct UnpaidInvoices {
+    std::vector<db::Invoice> invoices;
+    QHash<QString, Money> paid;
+};
+QCoro::Task<UnpaidInvoices> loadUnpaidInvoices(db::AppDatabase& database, QString businessId, QString customerId);
 
 // The first refusal of the form, in this order: "Select a customer" (a
 // general payment needs one too), "Select an invoice" (an invoice payment

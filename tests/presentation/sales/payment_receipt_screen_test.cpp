@@ -4,6 +4,7 @@
 
 #include "core/providers/session_provider.h"
 #include "core/utils/formatters.h"
+#include "core/utils/number_parsers.h"
 #include "data/local/tables/businesses_table.h"
 #include "data/local/tables/customers_table.h"
 #include "data/local/tables/invoice_items_table.h"
@@ -36,7 +37,8 @@ namespace {
 using test::runTask;
 using test::waitUntil;
 
-TEST(ReceiptAmountOf, KeepsDigitsPointAndMinusOnly) {
+// The receipt's amount field is read as a money value.
+TEST(ReceiptAmount, KeepsDigitsPointAndMinusOnly) {
     const struct {
         QString text;
         double value;
@@ -44,7 +46,7 @@ TEST(ReceiptAmountOf, KeepsDigitsPointAndMinusOnly) {
         {"1,250.50", 1250.5}, {"UGX 300", 300}, {"1.2.3", 0}, {"abc", 0}, {"", 0}, {"-300", -300}, {"0", 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(receiptAmountOf(c.text), Money::fromReal(c.value)) << c.text.toStdString();
+        EXPECT_EQ(moneyValueOf(c.text), Money::fromReal(c.value)) << c.text.toStdString();
 }
 
 class PaymentReceiptTest : public test::AppContainerTest {
