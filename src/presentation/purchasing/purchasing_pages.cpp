@@ -1,6 +1,8 @@
 // Suppliers and the business's expenses.
 #include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
+#include "presentation/purchasing/new_purchase_screen.h"
+#include "presentation/purchasing/suppliers_screen.h"
 #include "services/auth/permission_keys.h"
 
 namespace vx::pages {
@@ -9,7 +11,12 @@ std::vector<PageDefinition> purchasingPages() {
     using namespace permission_keys;
     return {
         {.path = "/suppliers", .screen = "SuppliersScreen", .permissionKey = kProductsView, .title = "Inventory",
-         .parent = "/dashboard", .build = placeholderPage()},
+         .parent = "/dashboard", .build = screenOf<SuppliersScreen>()},
+        {.path = "/suppliers/purchase", .screen = "NewPurchaseScreen", .permissionKey = kProductsView,
+         .title = "Inventory", .parent = "/suppliers", .backLabel = "Suppliers",
+         .build = screenOf<NewPurchaseScreen>()},
+        {.path = "/suppliers/invoices", .screen = "SupplierInvoicesScreen", .permissionKey = kProductsView,
+         .title = "Inventory", .parent = "/suppliers", .backLabel = "Suppliers", .build = placeholderPage()},
         {.path = "/expenses", .screen = "ExpensesScreen", .permissionKey = kFinanceView, .title = "Finance",
          .parent = "/dashboard", .build = placeholderPage()},
     };
