@@ -82,8 +82,8 @@ TEST(AppPages, UnknownPathsMatchNothing) {
 // No row hides a later one: every pattern, filled in, reaches its own row.
 TEST(AppPages, EveryRouteIsReachable) {
     const auto routes = appPages().routes()->routes();
-    EXPECT_EQ(routes.size(), 58u);
-    EXPECT_EQ(std::count_if(routes.begin(), routes.end(), [](const RouteDef& r) { return r.inShell; }), 55);
+    EXPECT_EQ(routes.size(), 60u);
+    EXPECT_EQ(std::count_if(routes.begin(), routes.end(), [](const RouteDef& r) { return r.inShell; }), 57);
     for (const RouteDef& route : routes) {
         SCOPED_TRACE(route.pattern);
         QString path = QString::fromLatin1(route.pattern);
