@@ -1,6 +1,8 @@
 // Suppliers and the business's expenses.
 #include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
+#include "presentation/purchasing/supplier_invoice_view_screen.h"
+#include "presentation/purchasing/supplier_invoices_screen.h"
 #include "services/auth/permission_keys.h"
 
 namespace vx::pages {
@@ -10,6 +12,16 @@ std::vector<PageDefinition> purchasingPages() {
     return {
         {.path = "/suppliers", .screen = "SuppliersScreen", .permissionKey = kProductsView, .title = "Inventory",
          .parent = "/dashboard", .build = placeholderPage()},
+        {.path = "/suppliers/invoices", .screen = "SupplierInvoicesScreen", .permissionKey = kProductsView,
+         .title = "Inventory", .parent = "/suppliers", .backLabel = "Suppliers",
+         .build = screenOf<SupplierInvoicesScreen>()},
+        {.path = "/suppliers/invoices/:id", .screen = "SupplierInvoiceViewScreen", .permissionKey = kProductsView,
+         .title = "Inventory", .parent = "/suppliers/invoices", .backLabel = "Supplier Invoices",
+         .args = {fromPath("invoiceId", "id")},
+         .build = [](const PageContext& c) -> QWidget* {
+             return new SupplierInvoiceViewScreen(c.container,
+                                                  c.match.argument(QStringLiteral("invoiceId")).value_or(QString()));
+         }},
         {.path = "/expenses", .screen = "ExpensesScreen", .permissionKey = kFinanceView, .title = "Finance",
          .parent = "/dashboard", .build = placeholderPage()},
     };

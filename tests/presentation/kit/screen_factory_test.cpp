@@ -41,6 +41,8 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
                                     QStringLiteral("InvoicesScreen"),
                                     QStringLiteral("InvoiceDetailScreen"),
                                     QStringLiteral("CreateQuotationScreen"),
+                                    QStringLiteral("SupplierInvoicesScreen"),
+                                    QStringLiteral("SupplierInvoiceViewScreen"),
                                     };
     for (const RouteDef& route : appPages().routes()->routes()) {
         SCOPED_TRACE(route.pattern);
