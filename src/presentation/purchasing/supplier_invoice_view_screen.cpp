@@ -43,6 +43,7 @@ QWidget* invoiceInfoBlock(const QString& title, const QStringList& lines, QWidge
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(invoiceViewLabel(title, 11, block, QStringLiteral("#64748b"), true));
     for (const QString& line : lines) column->addWidget(invoiceViewLabel(line, 13, block));
+    column->addStretch(1);
     return block;
 }
 

@@ -226,6 +226,13 @@ void SupplierInvoicesScreen::resizeEvent(QResizeEvent* event) {
     const bool narrow = width() < 600;
     table_->setColumnHidden(SupplierInvoicesModel::Position, narrow);
     table_->setColumnHidden(SupplierInvoicesModel::Date, narrow);
+    QHeaderView* header = table_->horizontalHeader();
+    if (narrow) {
+        header->setSectionResizeMode(SupplierInvoicesModel::Supplier, QHeaderView::Interactive);
+        header->resizeSection(SupplierInvoicesModel::Supplier, 110);
+    } else {
+        header->setSectionResizeMode(SupplierInvoicesModel::Supplier, QHeaderView::Stretch);
+    }
 }
 
 void SupplierInvoicesScreen::reload() {
