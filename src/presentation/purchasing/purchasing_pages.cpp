@@ -2,6 +2,8 @@
 #include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/purchasing/new_purchase_screen.h"
+#include "presentation/purchasing/supplier_invoice_view_screen.h"
+#include "presentation/purchasing/supplier_invoices_screen.h"
 #include "presentation/purchasing/suppliers_screen.h"
 #include "services/auth/permission_keys.h"
 
@@ -16,7 +18,15 @@ std::vector<PageDefinition> purchasingPages() {
          .title = "Inventory", .parent = "/suppliers", .backLabel = "Suppliers",
          .build = screenOf<NewPurchaseScreen>()},
         {.path = "/suppliers/invoices", .screen = "SupplierInvoicesScreen", .permissionKey = kProductsView,
-         .title = "Inventory", .parent = "/suppliers", .backLabel = "Suppliers", .build = placeholderPage()},
+         .title = "Inventory", .parent = "/suppliers", .backLabel = "Suppliers",
+         .build = screenOf<SupplierInvoicesScreen>()},
+        {.path = "/suppliers/invoices/:id", .screen = "SupplierInvoiceViewScreen", .permissionKey = kProductsView,
+         .title = "Inventory", .parent = "/suppliers/invoices", .backLabel = "Supplier Invoices",
+         .args = {fromPath("invoiceId", "id")},
+         .build = [](const PageContext& c) -> QWidget* {
+             return new SupplierInvoiceViewScreen(c.container,
+                                                  c.match.argument(QStringLiteral("invoiceId")).value_or(QString()));
+         }},
         {.path = "/expenses", .screen = "ExpensesScreen", .permissionKey = kFinanceView, .title = "Finance",
          .parent = "/dashboard", .build = placeholderPage()},
     };

@@ -312,16 +312,23 @@ QCoro::Task<SupplierInvoiceDetail> SupplierInvoiceService::load(QString invoiceI
     if (!session) throw Exception(notFound());
     db::AppDatabase& database = container.read(db::dbProvider);
     const QString businessId = session->businessId;
-    auto job = [businessId, invoiceId](db::Executor& ex) -> std::optional<SupplierInvoiceDetail> {
+    const QString sessionBusinessName = session->businessName;
+    auto job = [businessId, sessionBusinessName,
+                invoiceId](db::Executor& ex) -> std::optional<SupplierInvoiceDetail> {
         std::optional<db::SupplierInvoice> row = supplierInvoiceOfBusiness(ex, businessId, invoiceId);
         if (!row || row->isDeleted) return std::nullopt;
-        SupplierInvoiceDetail detail{.invoice = std::move(*row), .items = {}, .supplier = {}};
+        SupplierInvoiceDetail detail{.invoice = std::move(*row), .items = {}, .supplier = {}, .businessName = {}};
         detail.items = itemsOfSupplierInvoice(ex, detail.invoice.id);
         // A supplier marked deleted still names the invoice's supplier.
         const db::SuppliersTable suppliers;
         db::Query byId;
         byId.where = suppliers.id().equals(detail.invoice.supplierId) && suppliers.businessId().equals(businessId);
         detail.supplier = ex.getSingleOrNull(suppliers, byId);
+        const db::BusinessesTable businesses;
+        db::Query business;
+        business.where = businesses.id().equals(businessId);
+        const std::optional<db::BusinessesData> named = ex.getSingleOrNull(businesses, business);
+        detail.businessName = named ? named->name : sessionBusinessName;
         return detail;
     };
     std::optional<SupplierInvoiceDetail> detail = co_await database.run(std::move(job));

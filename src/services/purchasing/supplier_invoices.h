@@ -36,6 +36,9 @@ struct SupplierInvoiceDetail {
     db::SupplierInvoice invoice;
     std::vector<db::SupplierInvoiceItem> items;
     std::optional<db::Supplier> supplier;
+    // The heading of the invoice: the business's name, or the session's
+    // business name when the business has no row.
+    QString businessName;
 };
 
 // The edit of one stored item.

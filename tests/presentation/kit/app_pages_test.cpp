@@ -82,8 +82,8 @@ TEST(AppPages, UnknownPathsMatchNothing) {
 // No row hides a later one: every pattern, filled in, reaches its own row.
 TEST(AppPages, EveryRouteIsReachable) {
     const auto routes = appPages().routes()->routes();
-    EXPECT_EQ(routes.size(), 60u);
-    EXPECT_EQ(std::count_if(routes.begin(), routes.end(), [](const RouteDef& r) { return r.inShell; }), 57);
+    EXPECT_EQ(routes.size(), 61u);
+    EXPECT_EQ(std::count_if(routes.begin(), routes.end(), [](const RouteDef& r) { return r.inShell; }), 58);
     for (const RouteDef& route : routes) {
         SCOPED_TRACE(route.pattern);
         QString path = QString::fromLatin1(route.pattern);
@@ -100,7 +100,8 @@ TEST(AppPages, GateKeysCoverTheirPages) {
           "/quotations", "/quotations/list", "/quotations/x", "/debtors", "/customers", "/branches/orders"}},
         {"sales.create", {"/pos", "/invoices/new", "/receipts", "/quotations/new"}},
         {"products.view",
-         {"/products", "/products/list", "/products/sold", "/suppliers", "/suppliers/purchase", "/suppliers/invoices"}},
+         {"/products", "/products/list", "/products/sold", "/suppliers", "/suppliers/purchase", "/suppliers/invoices",
+          "/suppliers/invoices/x"}},
         {"products.stock", {"/products/stock", "/products/scrap", "/products/new-inventory", "/products/new-inventory/x"}},
         {"products.create", {"/products/new", "/manufacturing"}},
         {"products.edit", {"/products/x/edit"}},

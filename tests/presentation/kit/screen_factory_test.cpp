@@ -43,6 +43,8 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
                                     QStringLiteral("CreateQuotationScreen"),
                                     QStringLiteral("SuppliersScreen"),
                                     QStringLiteral("NewPurchaseScreen"),
+                                    QStringLiteral("SupplierInvoicesScreen"),
+                                    QStringLiteral("SupplierInvoiceViewScreen"),
                                     };
     for (const RouteDef& route : appPages().routes()->routes()) {
         SCOPED_TRACE(route.pattern);
