@@ -52,7 +52,6 @@ protected:
         storeTokens();
         waitForSessionLoaded();
         runTask(container.read(sessionNotifierProvider).save(test::anAdmin()));
-        container.read(syncProvider).offlineRecheckMs = 0;
         storeUser("u2", "Bea", "bea@acme.test");
         storeUser("u3", "Zed", "zed@acme.test");
         runTask(db->insert(db->departments(), db::DepartmentsCompanion::insert("d1", "b1", "Stores")));
@@ -71,6 +70,16 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return !c->loading() && c->selectedId() && c->canManage(); }));
         EXPECT_EQ(c->selectedId(), QStringLiteral("u2"));
         return c;
+    }
+    // Runs the save to its end, moving the clock on for an offline
+    // synchronisation's second reading of the connectivity.
+    void saveToTheEnd(PermissionsController& c) {
+        auto task = c.save();
+        EXPECT_TRUE(waitUntil([&] {
+            clock->advance(std::chrono::milliseconds(100));
+            return !c.saving();
+        }));
+        runTask(std::move(task));
     }
     void refuseQueueRows() {
         runTask(db->run([](db::Executor& ex) {
@@ -149,7 +158,7 @@ TEST_F(PermissionsScreenTest, TheSaveReportsTheSynchronisationsOutcome) {
         auto controller = readyController();
         controller->setAllowed("sales.view", true);
         controller->setAllowed("reports.view", true);
-        runTask(controller->save());
+        saveToTheEnd(*controller);
 
         EXPECT_FALSE(controller->saving());
         EXPECT_TRUE(controller->pending().empty());
@@ -167,7 +176,7 @@ TEST_F(PermissionsScreenTest, AFailedWriteKeepsTheChangesAndEndsTheBusyState) {
     refuseQueueRows();
     auto controller = readyController();
     controller->setAllowed("sales.view", true);
-    runTask(controller->save());
+    saveToTheEnd(*controller);
 
     EXPECT_FALSE(controller->saving());
     EXPECT_EQ(controller->pending().size(), 1);
@@ -215,13 +224,20 @@ TEST_F(PermissionsScreenTest, TheScreenCollectsTicksSavesThemAndCreatesRoles) {
     test::saveScreenshot(screen, "permissions-wide");
 
     screen.saveButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return !screen.controller().saving() && grants().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] {
+        clock->advance(std::chrono::milliseconds(100));  // the offline synchronisation's second reading
+        return !screen.controller().saving() && grants().size() == 2;
+    }));
     ASSERT_TRUE(waitUntil([&] { return screen.cell("sales.view")->isChecked() && !screen.saveButton()->isVisible(); }));
 
     CreateRoleDialog* dialog = screen.showCreateRole();
     ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); }));
     QTest::keyClicks(dialog->nameField(), "Cashier");
-    QTest::keyClick(dialog->nameField(), Qt::Key_Return);
+    QPushButton* create = nullptr;
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->text() == "Create") create = button;
+    ASSERT_NE(create, nullptr);
+    create->click();
     ASSERT_TRUE(waitUntil([&] {
         return screen.controller().targetType() == admin::PermissionTargetType::Role &&
                screen.targetList()->model()->rowCount() == 1;

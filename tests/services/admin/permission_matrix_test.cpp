@@ -289,10 +289,11 @@ TEST_F(PermissionMatrixTest, RefusalsWriteNothing) {
 }
 
 TEST_F(PermissionMatrixTest, TheSynchronisationsOutcomeIsReported) {
-    container.read(syncProvider).offlineRecheckMs = 0;
     connectivity->setOnline(false);
-    const std::optional<QString> offline = runTask(service().synchronise());
-    EXPECT_TRUE(offline.has_value());
+    auto run = service().synchronise();
+    clock->advance(std::chrono::milliseconds(container.read(syncProvider).offlineRecheckMs));  // the second reading
+    const std::optional<QString> offline = runTask(std::move(run));
+    EXPECT_EQ(offline, QStringLiteral("No internet connection"));
 
     connectivity->setOnline(true);
     EXPECT_EQ(runTask(service().synchronise()), std::nullopt);
