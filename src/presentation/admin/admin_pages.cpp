@@ -1,4 +1,5 @@
 // The organisation: branches, users, departments and permissions.
+#include "presentation/admin/permissions_screen.h"
 #include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
 #include "services/auth/permission_keys.h"
@@ -23,7 +24,7 @@ std::vector<PageDefinition> adminPages() {
          .build = placeholderPage()},
         {.path = "/permissions", .screen = "PermissionsScreen", .permissionKey = kAdminPermissions,
          .mainBranchOnly = true, .title = "Business Management", .parent = "/dashboard",
-         .build = placeholderPage()},
+         .build = [](const PageContext& c) -> QWidget* { return new PermissionsScreen(c.container); }},
     };
 }
 

@@ -45,6 +45,7 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
                                     QStringLiteral("NewPurchaseScreen"),
                                     QStringLiteral("SupplierInvoicesScreen"),
                                     QStringLiteral("SupplierInvoiceViewScreen"),
+                                    QStringLiteral("PermissionsScreen"),
                                     };
     for (const RouteDef& route : appPages().routes()->routes()) {
         SCOPED_TRACE(route.pattern);
@@ -140,7 +141,9 @@ TEST_F(ScreenFactoryPageTest, GuardedPagesComeInTheirGate) {
         EXPECT_EQ(gate->mainBranchOnly(), c.mainBranchOnly);
         // An administrator without a branch is let through, to the screen of the route.
         ASSERT_TRUE(test::waitUntil([&] { return gate->child() != nullptr; }));
-        EXPECT_EQ(qobject_cast<PlaceholderScreen*>(gate->child())->screenName(), match.screen());
+        QWidget* child = gate->child();
+        auto* placeholder = qobject_cast<PlaceholderScreen*>(child);
+        EXPECT_EQ(placeholder ? placeholder->screenName() : child->objectName(), match.screen());
     }
 }
 
