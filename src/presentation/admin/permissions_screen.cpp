@@ -317,12 +317,11 @@ QWidget* PermissionsScreen::buildMatrix() {
         rowLayout->setContentsMargins(0, 0, 0, 0);
         rowLayout->setSpacing(8);
         for (const admin::PermissionAction& action : area.actions) {
-            auto* box = new QCheckBox(tr(action.label));
+            // A label such as "P&L" would otherwise lose its "&" to a shortcut.
+            auto* box = new QCheckBox(tr(action.label).replace(QLatin1Char('&'), QStringLiteral("&&")));
             box->setAccessibleName(tr(area.title) + QStringLiteral(" ") + tr(action.label));
             box->setAccessibleDescription(tr(action.description));
             box->setToolTip(tr(action.description));
-            box->setStyleSheet(QStringLiteral("QCheckBox::indicator:checked { background: #2E7D32;"
-                                              " border: 1px solid #2E7D32; border-radius: 3px; }"));
             auto* cell = new PermissionCell(box, row);
             cell->setObjectName(QStringLiteral("permissionCell"));
             cell->setToolTip(tr(action.description));

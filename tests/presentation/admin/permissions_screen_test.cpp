@@ -204,6 +204,8 @@ TEST_F(PermissionsScreenTest, TheScreenCollectsTicksSavesThemAndCreatesRoles) {
     QCheckBox* view = screen.cell("sales.view");
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->toolTip(), "See sales documents");
+    // An ampersand in a label is shown, not taken as a shortcut.
+    EXPECT_EQ(screen.cell("reports.pnl")->text(), "P&&L");
     view->click();
     screen.cell("admin.permissions")->click();
     EXPECT_EQ(badge->text(), "2 of 30 granted");
