@@ -37,7 +37,7 @@ const QColor kProductListBlue(0x1e, 0x63, 0xc9);
 const QColor kProductListRed(0xc6, 0x28, 0x28);
 constexpr int kNumberWidth = 56;
 // The shares of the width of the columns after "#".
-constexpr std::array<int, 6> kColumnShares{3, 3, 2, 3, 2, 2};
+constexpr std::array<int, 6> kProductListColumnShares{3, 3, 2, 3, 2, 2};
 
 QString productListTr(const char* text) { return QCoreApplication::translate("ProductListScreen", text); }
 
@@ -308,14 +308,14 @@ void ProductListScreen::layoutColumns() {
     if (table_->verticalScrollBar()->isVisible()) width = std::max(0, width);
     if (width < 700) width = 900;
     int shares = 0;
-    for (int s : kColumnShares) shares += s;
+    for (int s : kProductListColumnShares) shares += s;
     const int rest = std::max(0, width - kNumberWidth);
     QHeaderView* header = table_->horizontalHeader();
     header->resizeSection(ProductListModel::NumberColumn, kNumberWidth);
     int used = 0;
-    for (int i = 0; i < int(kColumnShares.size()); ++i) {
-        const bool last = i + 1 == int(kColumnShares.size());
-        const int w = last ? rest - used : rest * kColumnShares[std::size_t(i)] / shares;
+    for (int i = 0; i < int(kProductListColumnShares.size()); ++i) {
+        const bool last = i + 1 == int(kProductListColumnShares.size());
+        const int w = last ? rest - used : rest * kProductListColumnShares[std::size_t(i)] / shares;
         header->resizeSection(i + 1, w);
         used += w;
     }
