@@ -113,7 +113,9 @@ AddUserDialog::AddUserDialog(UsersController& controller, QWidget* parent)
         auto* heading = new QLabel(tr("No custom roles yet"), box);
         heading->setStyleSheet(QStringLiteral("font-weight: 600;"));
         boxLayout->addWidget(heading);
-        boxLayout->addWidget(userDialogHelp(tr("Create a role and choose its permissions before adding regular users."), box));
+        QLabel* help = userDialogHelp(tr("Create a role and choose its permissions before adding regular users."), box);
+        help->setMinimumHeight(2 * help->fontMetrics().lineSpacing() + 4);
+        boxLayout->addWidget(help);
         auto* createRole = userDialogButton(tr("Create a role"), QStringLiteral("createRoleButton"), box);
         createRole->setIcon(appIcon(AppIcon::Add, QColor(0x4f, 0x46, 0xe5), 18));
         createRole->setAutoDefault(false);
@@ -303,10 +305,11 @@ UserProfileDialog::UserProfileDialog(UsersController& controller, db::User user,
     scroll->setWidget(body);
     layout->addWidget(scroll, 1);
 
-    save_ = new auth::BusyButton(tr("Save profile & access"), this);
+    // "&&": a single ampersand would mark a mnemonic.
+    save_ = new auth::BusyButton(tr("Save profile && access"), this);
     save_->setObjectName(QStringLiteral("saveProfileButton"));
     save_->setAccessibleName(tr("Save profile & access"));
-    save_->setIcon(appIcon(AppIcon::ClipboardCheck, Qt::white, 18));
+    save_->setIcon(appIcon(AppIcon::ClipboardCheck, QColor(0x43, 0x38, 0xca), 18));
     save_->setDefault(true);
     layout->addWidget(save_);
     connect(save_, &QPushButton::clicked, this, [this] { save(); });

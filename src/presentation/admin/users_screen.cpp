@@ -93,7 +93,7 @@ UsersScreen::UsersScreen(ProviderContainer& container, QWidget* parent) : QWidge
     title->setProperty("vxRole", QStringLiteral("title"));
     title->setObjectName(QStringLiteral("usersTitle"));
     header->addWidget(title, 1);
-    add_ = new QPushButton(appIcon(AppIcon::GroupAdd, Qt::white, 20), tr("Add User"), this);
+    add_ = new QPushButton(appIcon(AppIcon::GroupAdd, kUsersIndigo, 20), tr("Add User"), this);
     add_->setObjectName(QStringLiteral("addUserButton"));
     add_->setAccessibleName(tr("Add User"));
     header->addWidget(add_);
@@ -162,12 +162,12 @@ QWidget* UsersScreen::rowWidget(int row) {
     text->setSpacing(1);
     auto* name = new ElidedLabel(card);
     name->setObjectName(QStringLiteral("userName"));
-    name->setText(index.data(Qt::DisplayRole).toString());
+    name->setFullText(index.data(Qt::DisplayRole).toString());
     name->setStyleSheet(QStringLiteral("font-weight: 600;"));
     text->addWidget(name);
     auto* email = new ElidedLabel(card);
     email->setObjectName(QStringLiteral("userEmail"));
-    email->setText(index.data(UsersListModel::EmailRole).toString());
+    email->setFullText(index.data(UsersListModel::EmailRole).toString());
     email->setStyleSheet(QStringLiteral("color: #4b5563; font-size: 12px;"));
     text->addWidget(email);
     const QString branch = index.data(UsersListModel::BranchRole).toString();
@@ -181,7 +181,7 @@ QWidget* UsersScreen::rowWidget(int row) {
             line->addWidget(mark);
             auto* label = new ElidedLabel(card);
             label->setObjectName(objectName);
-            label->setText(detail);
+            label->setFullText(detail);
             label->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 12px;"));
             line->addWidget(label, 1);
         };
@@ -195,7 +195,8 @@ QWidget* UsersScreen::rowWidget(int row) {
     badge->setObjectName(QStringLiteral("roleBadge"));
     badge->setStyleSheet(badgeStyleOf(index.data(UsersListModel::RoleTintRole).toString()) +
                          QStringLiteral(" border-radius: 9px; padding: 2px 8px; font-size: 12px; font-weight: 600;"));
-    layout->addWidget(badge);
+    badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    layout->addWidget(badge, 0, Qt::AlignVCenter);
 
     if (controller_->isAdmin()) {
         const db::User user = controller_->users()[std::size_t(row)].user;
