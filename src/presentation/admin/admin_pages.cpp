@@ -1,5 +1,6 @@
 // The organisation: branches, users, departments and permissions.
 #include "presentation/admin/permissions_screen.h"
+#include "presentation/admin/users_screen.h"
 #include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
 #include "services/auth/permission_keys.h"
@@ -18,7 +19,8 @@ std::vector<PageDefinition> adminPages() {
          .title = "Business Management", .parent = "/branches/list", .args = {fromPath("branchId", "id")},
          .build = placeholderPage()},
         {.path = "/users", .screen = "UsersScreen", .permissionKey = kAdminUsers, .title = "Business Management",
-         .parent = "/branches", .backLabel = "Business Management", .build = placeholderPage()},
+         .parent = "/branches", .backLabel = "Business Management",
+         .build = [](const PageContext& c) -> QWidget* { return new UsersScreen(c.container); }},
         {.path = "/departments", .screen = "DepartmentsScreen", .permissionKey = kAdminDepartments,
          .title = "Business Management", .parent = "/branches", .backLabel = "Business Management",
          .build = placeholderPage()},

@@ -46,6 +46,7 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
                                     QStringLiteral("SupplierInvoicesScreen"),
                                     QStringLiteral("SupplierInvoiceViewScreen"),
                                     QStringLiteral("PermissionsScreen"),
+                                    QStringLiteral("UsersScreen"),
                                     };
     for (const RouteDef& route : appPages().routes()->routes()) {
         SCOPED_TRACE(route.pattern);

@@ -1,0 +1,47 @@
+#include "presentation/admin/users_controller.h"
+
+#include "core/platform/clock.h"
+#include "core/providers/session_provider.h"
+#include "presentation/kit/widgets/message_bar.h"
+
+#include <QPointer>
+
+#include <exception>
+
+namespace vx {
+
+UsersController::UsersController(ProviderContainer& container, QObject* parent)
+    : QObject(parent), container_(container) {}
+
+bool UsersController::isAdmin() const {
+    const std::optional<AppSession> session = container_.read(sessionProvider).value();
+    return session && session->isAdmin();
+}
+
+QDateTime UsersController::now() const { return container_.read(clockProvider).now(); }
+
+QCoro::Task<void> UsersController::load() {
+    QPointer<UsersController> self(this);
+    const quint64 generation = ++generation_;
+    loading_ = true;
+    emit changed();
+    admin::UsersService users = service();
+    std::vector<admin::UserListEntry> rows;
+    admin::UserChoices choices;
+    QString error;
+    try {
+        rows = co_await users.listUsers();
+        choices = co_await users.choices();
+    } catch (...) {
+        error = failureText(std::current_exception());
+    }
+    // A later load, or the screen's end, takes over.
+    if (!self || generation != generation_) co_return;
+    users_ = std::move(rows);
+    choices_ = std::move(choices);
+    error_ = error;
+    loading_ = false;
+    emit changed();
+}
+
+}  // namespace vx

@@ -1,0 +1,160 @@
+// The users screen offscreen over a real database file: the list and what an
+// administrator may do from it, the add-user dialog and the assignments.
+#include "presentation/admin/users_screen.h"
+
+#include "core/providers/session_provider.h"
+#include "data/local/tables/sync_queue_table.h"
+#include "presentation/admin/user_dialogs.h"
+#include "presentation/kit/widgets/choice_box.h"
+#include "presentation/kit/widgets/message_bar.h"
+
+#include "app_test.h"
+#include "session_builder.h"
+#include "widget_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace vx {
+namespace {
+
+using test::runTask;
+using test::waitUntil;
+
+class UsersScreenTest : public test::AppContainerTest {
+protected:
+    void SetUp() override {
+        AppContainerTest::SetUp();
+        storeTokens();
+        waitForSessionLoaded();
+        runTask(container.read(sessionNotifierProvider).save(test::anAdmin().build()));
+        db::BranchesCompanion main;
+        main.isMain = true;
+        runTask(db->insert(db->branches(), db::BranchesCompanion::insert("br1", "b1", "Kampala Road", main)));
+        storeUser("u1", "Ann Okello", "ann@acme.test", "admin", QStringLiteral("br1"));
+        storeUser("u2", "Eve Nakato", "eve@acme.test", "employee", std::nullopt);
+    }
+    void storeUser(const QString& id, const QString& name, const QString& email, const QString& role,
+                   std::optional<QString> branch) {
+        db::UsersCompanion o;
+        o.role = role;
+        o.branchId = std::move(branch);
+        runTask(db->insert(db->users(), db::UsersCompanion::insert(id, "b1", name, email, "hash", o)));
+    }
+    static bool loaded(UsersScreen& screen) { return !screen.controller().loading(); }
+    static QStringList tooltipsOf(const QList<QToolButton*>& buttons) {
+        QStringList tips;
+        for (QToolButton* b : buttons) tips << b->toolTip();
+        return tips;
+    }
+};
+
+TEST_F(UsersScreenTest, AnAdministratorSeesTheUsersAndTheirActions) {
+    UsersScreen screen(container);
+    screen.resize(1200, 700);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return loaded(screen) && screen.list()->model()->rowCount() == 2; }));
+    EXPECT_TRUE(screen.addButton()->isVisible());
+    EXPECT_EQ(screen.list()->model()->index(0, 0).data().toString(), "Ann Okello");
+    EXPECT_EQ(screen.list()->model()->index(0, 0).data(UsersListModel::BranchRole).toString(), "Kampala Road");
+    EXPECT_EQ(screen.list()->model()->index(1, 0).data(UsersListModel::RoleTextRole).toString(), "Employee");
+    // No custom role for an administrator's row.
+    EXPECT_EQ(tooltipsOf(screen.rowActions(0)),
+              (QStringList{"Edit profile & access", "Assign to Branch", "Assign Department"}));
+    EXPECT_EQ(tooltipsOf(screen.rowActions(1)), (QStringList{"Edit profile & access", "Assign to Branch",
+                                                             "Assign Department", "Assign Custom Role"}));
+    for (QToolButton* b : screen.rowActions(1)) EXPECT_FALSE(b->accessibleName().isEmpty());
+    test::saveScreenshot(screen, "users_screen_wide");
+    screen.resize(400, 700);
+    test::processEvents();
+    test::saveScreenshot(screen, "users_screen_narrow");
+
+    // The profile offers the stored built-in role beside the administrator.
+    UserProfileDialog* profile = screen.openProfile(1);
+    ASSERT_NE(profile, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return profile->permissionSwitch("sales.view")->isEnabled(); }));
+    EXPECT_EQ(profile->roleChoice()->currentText(), "Current role: Employee");
+    EXPECT_EQ(profile->roleChoice()->count(), 2);
+    EXPECT_FALSE(profile->permissionSwitch("sales.view")->isChecked());
+    test::saveScreenshot(*profile, "users_profile_dialog");
+    profile->reject();
+}
+
+TEST_F(UsersScreenTest, AnotherViewerSeesTheListOnly) {
+    runTask(container.read(sessionNotifierProvider).save(test::anEmployee().build()));
+    UsersScreen screen(container);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return loaded(screen) && screen.list()->model()->rowCount() == 2; }));
+    EXPECT_FALSE(screen.addButton()->isVisible());
+    EXPECT_TRUE(screen.rowActions(1).isEmpty());
+    EXPECT_EQ(screen.openAddUser(), nullptr);
+}
+
+TEST_F(UsersScreenTest, TheAddUserDialogWantsABranchThenCreatesTheUser) {
+    UsersScreen screen(container);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return loaded(screen); }));
+    AddUserDialog* dialog = screen.openAddUser();
+    ASSERT_NE(dialog, nullptr);
+    // Without a business role: the administrator, and the way to create a role.
+    EXPECT_EQ(dialog->roleChoice()->currentData().toString(), "admin");
+    ASSERT_NE(dialog->noRolesBox(), nullptr);
+    EXPECT_FALSE(dialog->departmentRoleInput()->isVisible());
+    dialog->nameInput()->setText("Bob");
+    dialog->emailInput()->setText("Bob@Acme.test");
+    dialog->passwordInput()->setText("secret");
+    test::saveScreenshot(*dialog, "users_add_dialog");
+
+    dialog->createButton()->click();
+    MessageBar* bar = MessageBar::find(dialog);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->text(), "Please assign the user to a branch");
+    EXPECT_EQ(bar->kind(), MessageKind::error);
+    EXPECT_TRUE(dialog->branchHint()->isVisible());
+
+    dialog->branchChoice()->setCurrentIndex(dialog->branchChoice()->findData("br1"));
+    EXPECT_FALSE(dialog->branchHint()->isVisible());
+    QPointer<AddUserDialog> guard(dialog);
+    dialog->createButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return guard.isNull() || !guard->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return loaded(screen) && screen.list()->model()->rowCount() == 3; }));
+    EXPECT_EQ(screen.list()->model()->index(1, 0).data(UsersListModel::EmailRole).toString(), "bob@acme.test");
+}
+
+TEST_F(UsersScreenTest, TheBranchDialogRemovesAUserFromTheBranchWithAGreenMessage) {
+    UsersScreen screen(container);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return loaded(screen) && screen.list()->model()->rowCount() == 2; }));
+    UserAssignmentDialog* dialog = screen.openAssignment(int(UserAssignmentDialog::Kind::Branch), 0);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Assign Ann Okello to Branch");
+    EXPECT_TRUE(dialog->note()->isVisible());
+    dialog->choice()->setCurrentIndex(0);  // "No branch (Main)"
+    EXPECT_FALSE(dialog->note()->isVisible());
+    dialog->saveButton()->click();
+    MessageBar* bar = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        bar = MessageBar::find(&screen);
+        return bar && bar->text() == "Ann Okello removed from branch";
+    }));
+    EXPECT_EQ(bar->kind(), MessageKind::success);
+    ASSERT_TRUE(waitUntil([&] {
+        return loaded(screen) && screen.list()->model()->index(0, 0).data(UsersListModel::BranchRole).toString().isEmpty();
+    }));
+
+    // With no business role, the role dialog cannot assign.
+    UserAssignmentDialog* role = screen.openAssignment(int(UserAssignmentDialog::Kind::Role), 1);
+    ASSERT_NE(role, nullptr);
+    EXPECT_FALSE(role->saveButton()->isEnabled());
+    role->reject();
+}
+
+}  // namespace
+}  // namespace vx
