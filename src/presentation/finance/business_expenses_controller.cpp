@@ -7,7 +7,6 @@
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
 #include <QPointer>
 
 #include <utility>
@@ -59,14 +58,6 @@ QCoro::Task<void> BusinessExpensesController::load() {
     emit changed();
 }
 
-QCoro::Task<void> BusinessExpensesController::awaitSyncOutcome() {
-    SyncNotifier& sync = container_.read(syncProvider);
-    // The recording started a synchronisation of its own: this one then
-    // returns at once, and the outcome is that of the run under way.
-    co_await sync.sync();
-    while (sync.isBusy()) co_await qCoro(&sync, &SyncNotifier::changed);
-}
-
 QCoro::Task<ExpenseSaveOutcome> BusinessExpensesController::save(ExpenseFormValues values) {
     if (saving_) co_return ExpenseSaveOutcome::Refused;
     const std::optional<Money> amount = strictAmountOf(values.amountText);
@@ -82,7 +73,8 @@ QCoro::Task<ExpenseSaveOutcome> BusinessExpensesController::save(ExpenseFormValu
     purchasing::ExpenseRequest request{.expenseTypeId = std::move(values.expenseTypeId),
                                        .amountText = std::move(values.amountText),
                                        .description = std::move(values.description),
-                                       .now = container.read(clockProvider).now()};
+                                       .now = container.read(clockProvider).now(),
+                                       .startSync = false};
     try {
         purchasing::ExpenseService service(container);
         co_await service.record(std::move(request));
@@ -97,7 +89,9 @@ QCoro::Task<ExpenseSaveOutcome> BusinessExpensesController::save(ExpenseFormValu
     messages.show(MessageKind::success, recordedMessage(), 4000);
     if (!self) co_return ExpenseSaveOutcome::Synced;  // the page has gone: nothing more to tell
     emit recorded();
-    co_await awaitSyncOutcome();
+    // This page's own synchronisation, waited for; one already running
+    // makes it return at once, which counts as success.
+    co_await container.read(syncProvider).sync();
     const SyncState state = container.read(syncProvider).state();
     const bool failed = state.status == SyncStatus::error;
     if (failed) {

@@ -72,8 +72,6 @@ signals:
     void recorded();
 
 private:
-    QCoro::Task<void> awaitSyncOutcome();
-
     ProviderContainer& container_;
     purchasing::ExpenseLists lists_;
     bool loading_ = true;

@@ -202,7 +202,10 @@ BusinessExpensesScreen::BusinessExpensesScreen(ProviderContainer& container, QWi
     connect(controller_, &BusinessExpensesController::recorded, this, &BusinessExpensesScreen::clearForm);
     refresh();
     arrangeForm();
-    runDetached(controller_->load(), QStringLiteral("The business expenses"));
+    QPointer<BusinessExpensesController> controller(controller_);
+    runScreenTask(this, [controller](ScreenScope&) -> QCoro::Task<void> {
+        if (controller) co_await controller->load();
+    });
 }
 
 BusinessExpensesScreen::~BusinessExpensesScreen() = default;

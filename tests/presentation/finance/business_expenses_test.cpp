@@ -109,7 +109,7 @@ TEST_F(BusinessExpensesTest, AFailedSynchronisationKeepsTheExpenseAndSaysWhy) {
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0], (ExpenseMessage{MessageKind::success, QStringLiteral("Expense recorded")}));
     EXPECT_EQ(messages[1].kind, MessageKind::error);
-    EXPECT_TRUE(messages[1].text.startsWith(QStringLiteral("Saved locally. Sync failed: "))) << messages[1].text;
+    EXPECT_TRUE(messages[1].text.startsWith(QStringLiteral("Saved locally. Sync failed: "))) << messages[1].text.toStdString();
     EXPECT_EQ(controller->expenses().size(), 1u);
     EXPECT_FALSE(controller->saving());
 }
@@ -213,7 +213,7 @@ TEST_F(BusinessExpensesScreenTest, AddsAnExpenseClearsTheFormAndShowsTheTotal) {
     EXPECT_TRUE(screen->descriptionField()->text().isEmpty());
     EXPECT_EQ(screen->typeField()->currentIndex(), -1);
     EXPECT_TRUE(screen->totalBox()->isVisibleTo(screen.get()));
-    EXPECT_TRUE(screen->totalLabel()->text().contains(QStringLiteral("1,500"))) << screen->totalLabel()->text();
+    EXPECT_TRUE(screen->totalLabel()->text().contains(QStringLiteral("1,500"))) << screen->totalLabel()->text().toStdString();
     const QAbstractItemModel* model = screen->table()->model();
     EXPECT_EQ(model->index(0, BusinessExpensesModel::TypeColumn).data().toString(), QStringLiteral("Rent"));
     EXPECT_EQ(model->index(0, BusinessExpensesModel::DescriptionColumn).data().toString(), QStringLiteral("March rent"));
