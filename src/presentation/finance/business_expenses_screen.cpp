@@ -158,6 +158,7 @@ BusinessExpensesScreen::BusinessExpensesScreen(ProviderContainer& container, QWi
     formLayout_->addWidget(captionedExpenseField(tr("Amount"), amountBox, card), 2);
     formLayout_->addWidget(add_, 0, Qt::AlignBottom);
     cardColumn->addLayout(formLayout_);
+    card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     submitOnEnter(card, [this] { runDetached(add(), QStringLiteral("Adding an expense")); });
     column->addWidget(card);
 
@@ -186,6 +187,8 @@ BusinessExpensesScreen::BusinessExpensesScreen(ProviderContainer& container, QWi
     table_->setWordWrap(false);
     table_->setTextElideMode(Qt::ElideRight);
     table_->setShowGrid(false);
+    table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    table_->setMinimumHeight(120);
     connect(table_, &QTableView::clicked, this, [this](const QModelIndex& index) {
         if (index.column() == BusinessExpensesModel::DeleteColumn) confirmDelete(index.row());
     });
@@ -219,6 +222,7 @@ void BusinessExpensesScreen::arrangeForm() {
     stacked_ = width() <= kExpenseFormBreak + 24;
     formLayout_->setDirection(stacked_ ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     formLayout_->setAlignment(add_, stacked_ ? Qt::Alignment() : Qt::AlignBottom);
+    formLayout_->activate();
 }
 
 void BusinessExpensesScreen::refresh() {

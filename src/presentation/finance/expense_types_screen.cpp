@@ -35,9 +35,12 @@ ExpensesScreen::ExpensesScreen(ProviderContainer& container, QWidget* parent) : 
     auto* page = new QWidget(scroll);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(16, 12, 16, 24);
-    column->addWidget(themedLabel(tr("EXPENSES WORKSPACE"), "muted", page));
-    column->addWidget(themedLabel(tr("What would you like to manage?"), "heading", page));
-    column->addWidget(themedLabel(tr("Manage expense types and record business expenses."), "muted", page));
+    for (QLabel* line : {themedLabel(tr("EXPENSES WORKSPACE"), "muted", page),
+                         themedLabel(tr("What would you like to manage?"), "heading", page),
+                         themedLabel(tr("Manage expense types and record business expenses."), "muted", page)}) {
+        line->setWordWrap(true);
+        column->addWidget(line);
+    }
     std::vector<MenuEntry> entries{
         {QColor::fromRgba(0xFF3B82F6), QStringLiteral("mosaic"), tr("Expense Types"),
          QStringLiteral("/expenses/types"), tr("Create and manage expense categories")},
@@ -52,6 +55,7 @@ ExpensesScreen::ExpensesScreen(ProviderContainer& container, QWidget* parent) : 
     column->addStretch(1);
     scroll->setWidget(page);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
 }
 
@@ -193,6 +197,7 @@ ExpenseTypesScreen::ExpenseTypesScreen(ProviderContainer& container, QWidget* pa
     table_->verticalHeader()->hide();
     table_->setShowGrid(false);
     table_->setWordWrap(true);
+    table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     table_->horizontalHeader()->setSectionResizeMode(ExpenseTypesModel::NameColumn, QHeaderView::Stretch);
     table_->horizontalHeader()->setSectionResizeMode(ExpenseTypesModel::DescriptionColumn, QHeaderView::Stretch);
     connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { openEdit(index.row()); });
