@@ -1,4 +1,6 @@
 // Suppliers and the business's expenses.
+#include "presentation/finance/business_expenses_screen.h"
+#include "presentation/finance/expense_types_screen.h"
 #include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/purchasing/new_purchase_screen.h"
@@ -28,7 +30,14 @@ std::vector<PageDefinition> purchasingPages() {
                                                   c.match.argument(QStringLiteral("invoiceId")).value_or(QString()));
          }},
         {.path = "/expenses", .screen = "ExpensesScreen", .permissionKey = kFinanceView, .title = "Finance",
-         .parent = "/dashboard", .build = placeholderPage()},
+         .parent = "/dashboard",
+         .build = [](const PageContext& c) -> QWidget* { return new ExpensesScreen(c.container); }},
+        {.path = "/expenses/types", .screen = "ExpenseTypesScreen", .permissionKey = kFinanceView,
+         .title = "Finance", .parent = "/expenses", .backLabel = "Expenses",
+         .build = [](const PageContext& c) -> QWidget* { return new ExpenseTypesScreen(c.container); }},
+        {.path = "/expenses/business", .screen = "BusinessExpensesScreen", .permissionKey = kFinanceView,
+         .title = "Finance", .parent = "/expenses", .backLabel = "Expenses",
+         .build = [](const PageContext& c) -> QWidget* { return new BusinessExpensesScreen(c.container); }},
     };
 }
 

@@ -280,7 +280,11 @@ QCoro::Task<db::Expense> ExpenseService::record(ExpenseRequest request) {
     db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { return writeNewExpense(ex, write); };
     db::Expense recorded = co_await database.transaction(std::move(job));
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after an expense"));
+    if (request.startSync) {
+        co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after an expense"));
+    } else {
+        co_await container.read(syncProvider).publishPending();
+    }
     co_return recorded;
 }
 

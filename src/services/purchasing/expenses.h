@@ -32,6 +32,9 @@ struct ExpenseRequest {
     QString amountText;
     QString description;
     QDateTime now;  // the rows' times; its local day is the expense date
+    // Starts a synchronisation after the write. A screen that waits for the
+    // synchronisation's outcome runs its own and turns this off.
+    bool startSync = true;
 };
 
 // The business expenses page's lists.

@@ -82,8 +82,8 @@ TEST(AppPages, UnknownPathsMatchNothing) {
 // No row hides a later one: every pattern, filled in, reaches its own row.
 TEST(AppPages, EveryRouteIsReachable) {
     const auto routes = appPages().routes()->routes();
-    EXPECT_EQ(routes.size(), 61u);
-    EXPECT_EQ(std::count_if(routes.begin(), routes.end(), [](const RouteDef& r) { return r.inShell; }), 58);
+    EXPECT_EQ(routes.size(), 63u);
+    EXPECT_EQ(std::count_if(routes.begin(), routes.end(), [](const RouteDef& r) { return r.inShell; }), 60);
     for (const RouteDef& route : routes) {
         SCOPED_TRACE(route.pattern);
         QString path = QString::fromLatin1(route.pattern);
@@ -106,7 +106,7 @@ TEST(AppPages, GateKeysCoverTheirPages) {
         {"products.create", {"/products/new", "/manufacturing"}},
         {"products.edit", {"/products/x/edit"}},
         {"products.prices", {"/products/x/tiers", "/prices", "/prices/list", "/prices/tiers"}},
-        {"finance.view", {"/expenses", "/finance", "/finance/x"}},
+        {"finance.view", {"/expenses", "/expenses/types", "/expenses/business", "/finance", "/finance/x"}},
         {"reports.view", {"/dashboard/stats", "/reports", "/analytics", "/branches/x/stats"}},
         {"reports.sales", {"/analytics/sales"}},
         {"reports.expenses", {"/analytics/expenses"}},

@@ -47,6 +47,9 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
                                     QStringLiteral("SupplierInvoiceViewScreen"),
                                     QStringLiteral("PermissionsScreen"),
                                     QStringLiteral("UsersScreen"),
+                                    QStringLiteral("ExpensesScreen"),
+                                    QStringLiteral("ExpenseTypesScreen"),
+                                    QStringLiteral("BusinessExpensesScreen"),
                                     };
     for (const RouteDef& route : appPages().routes()->routes()) {
         SCOPED_TRACE(route.pattern);
