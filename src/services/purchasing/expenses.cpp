@@ -122,11 +122,10 @@ db::Expense writeNewExpense(db::Executor& ex, const ExpenseWrite& w) {
     row.createdAt = w.now;
     row.updatedAt = w.now;
     ex.insert(expenses, row);
-    // The server takes an empty text for an expense without a description.
-    db::ExpensesCompanion sent = row;
-    sent.description = std::optional<QString>(w.description.value_or(QString()));
+    // The payload carries the row as stored: an expense without a
+    // description sends null.
     SyncNotifier::queueIn(ex, SyncContext::of(w.session), ExpenseService::kServerTable, expenses, SyncAction::Create,
-                          expenses.payloadOf(sent, {expenses.id(), expenses.businessId(), expenses.branchId(),
+                          expenses.payloadOf(row, {expenses.id(), expenses.businessId(), expenses.branchId(),
                                                     expenses.expenseTypeId(), expenses.amount(),
                                                     expenses.description(), expenses.expenseDate(),
                                                     expenses.paymentMethod()}),

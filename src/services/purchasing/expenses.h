@@ -87,7 +87,7 @@ public:
     // Records one expense behind "finance.create": the strict amount, which
     // must be more than 0, under a chosen type, paid in cash on the local day
     // of `now`, in the session's branch. A blank description is stored as
-    // NULL and queued as an empty text.
+    // NULL and queued as null.
     QCoro::Task<db::Expense> record(ExpenseRequest request);
     // Deletes one of the business's expenses behind "finance.delete", queued
     // as a deletion. An expense that is gone already deletes and queues nothing.

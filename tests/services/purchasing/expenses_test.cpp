@@ -225,13 +225,13 @@ TEST_F(ExpensesTest, RecordingStoresTheExpenseAndQueuesItUnderTheServersName) {
     EXPECT_EQ(payload["payment_method"], "Cash");
 }
 
-TEST_F(ExpensesTest, ABlankDescriptionIsStoredAsNullAndSentAsEmptyText) {
+TEST_F(ExpensesTest, ABlankDescriptionIsStoredAndSentAsNull) {
     const db::Expense recorded = runTask(service().record(request("12.5", QStringLiteral("t1"), "    ")));
     EXPECT_EQ(recorded.description, std::nullopt);
     EXPECT_EQ(recorded.amount, Money::fromText(u"12.5"));
     const auto queued = queueRows();
     ASSERT_EQ(queued.size(), 1u);
-    EXPECT_EQ(json::parse(queued[0].payload.toStdString())["description"], "");
+    EXPECT_TRUE(json::parse(queued[0].payload.toStdString())["description"].is_null());
 }
 
 TEST_F(ExpensesTest, AnExpenseWithoutATypeOrAPositiveAmountIsRefused) {

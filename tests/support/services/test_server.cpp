@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <memory>
 
 namespace vx::test {
@@ -201,9 +202,24 @@ TestServer::Answer TestServer::upload(const Recorded& r) {
             continue;
         }
         appliedChanges.push_back(change);
+        if (keepsChanges) keep(change);
         ++applied;
     }
     return {200, wrap({{"applied", applied}, {"errors", errors}})};
+}
+
+void TestServer::keep(const json& change) {
+    const json& payload = change.value("payload", json::object());
+    std::vector<json>& rows = tables[q(change.value("table_name", json("")))];
+    const json id = payload.value("id", json());
+    auto row = std::find_if(rows.begin(), rows.end(), [&](const json& r) { return r.value("id", json()) == id; });
+    if (change.value("action_type", json("")) == "delete") {
+        if (row != rows.end()) rows.erase(row);
+    } else if (row == rows.end()) {
+        rows.push_back(payload);
+    } else {
+        for (const auto& item : payload.items()) (*row)[item.key()] = item.value();
+    }
 }
 
 TestServer::Answer TestServer::download(const Recorded& r) {

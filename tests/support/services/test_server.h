@@ -70,6 +70,11 @@ public:
     std::optional<std::vector<QString>> activeUserIds;
     // What the upload applied, in order.
     std::vector<json> appliedChanges;
+    // When set, the upload also applies each change to `tables`, as the
+    // business's server does, so that later downloads send it back: a
+    // creation adds its payload as a row (or merges it into the row of its
+    // id), an update merges its payload's keys, a deletion removes the row.
+    bool keepsChanges = false;
 
     // --- Tokens ------------------------------------------------------------------
     // Issues a fresh token pair, as a sign-in would.
@@ -102,6 +107,7 @@ private:
     Answer refresh(const json& body);
     Answer upload(const Recorded& r);
     Answer download(const Recorded& r);
+    void keep(const json& change);
     bool authorized(const Recorded& r) const;
     std::optional<Fault> takeFault(const QString& path);
 
