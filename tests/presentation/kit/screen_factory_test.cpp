@@ -41,6 +41,7 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
                                     QStringLiteral("InvoicesScreen"),
                                     QStringLiteral("InvoiceDetailScreen"),
                                     QStringLiteral("CreateQuotationScreen"),
+                                    QStringLiteral("SettingsScreen"),
                                     };
     for (const RouteDef& route : appPages().routes()->routes()) {
         SCOPED_TRACE(route.pattern);
