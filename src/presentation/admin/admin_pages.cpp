@@ -1,5 +1,4 @@
-// The organisation: branches, users, departments and permissions; and the settings.
-#include "presentation/admin/settings_screen.h"
+// The organisation: branches, users, departments and permissions.
 #include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
 #include "services/auth/permission_keys.h"
@@ -25,8 +24,6 @@ std::vector<PageDefinition> adminPages() {
         {.path = "/permissions", .screen = "PermissionsScreen", .permissionKey = kAdminPermissions,
          .mainBranchOnly = true, .title = "Business Management", .parent = "/dashboard",
          .build = placeholderPage()},
-        {.path = "/settings", .screen = "SettingsScreen", .title = "Settings", .parent = "/dashboard",
-         .build = screenOf<SettingsScreen>()},
     };
 }
 

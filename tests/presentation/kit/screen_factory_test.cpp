@@ -41,7 +41,6 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
                                     QStringLiteral("InvoicesScreen"),
                                     QStringLiteral("InvoiceDetailScreen"),
                                     QStringLiteral("CreateQuotationScreen"),
-                                    QStringLiteral("SettingsScreen"),
                                     };
     for (const RouteDef& route : appPages().routes()->routes()) {
         SCOPED_TRACE(route.pattern);
