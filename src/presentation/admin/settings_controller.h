@@ -1,0 +1,57 @@
+#pragma once
+
+// The settings screen's state and actions, without widgets: the printer
+// settings shown, the two saving flags, and the calls into the settings
+// service and the synchronisation engine.
+
+#include "core/platform/printer_settings.h"
+#include "core/providers/provider_container.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+namespace vx {
+
+class SettingsController : public QObject {
+    Q_OBJECT
+public:
+    SettingsController(ProviderContainer& container, PrinterSettingsService& printers, QObject* parent = nullptr);
+
+    const PrinterSettings& printerSettings() const { return printerSettings_; }
+    bool savingCurrency() const { return savingCurrency_; }
+    bool savingLanguage() const { return savingLanguage_; }
+
+    // Reads the stored printer settings; a failure keeps the defaults.
+    void loadPrinterSettings();
+    // Stores the settings; they become the ones shown only once stored.
+    void savePrinterSettings(const PrinterSettings& settings);
+
+    // The saving flag stays set while the write runs and is cleared however
+    // it ends. True when something was written (there was a session).
+    QCoro::Task<bool> saveCurrency(QString code);
+    QCoro::Task<void> saveLanguage(QString code);
+    // The number of products reset.
+    QCoro::Task<qint64> resetMainStock();
+    QCoro::Task<qint64> unsentChanges();
+    QCoro::Task<void> signOut();
+
+    // The printer tile's title and subtitle.
+    static QString printerTitle(const PrinterSettings& settings);
+    static QString printerSubtitle(const PrinterSettings& settings);
+    // "SYNC WITH " and the server's host in capitals.
+    static QString syncSectionLabel(const QUrl& server);
+
+signals:
+    void changed();
+
+private:
+    ProviderContainer& container_;
+    PrinterSettingsService& printers_;
+    PrinterSettings printerSettings_;
+    bool savingCurrency_ = false;
+    bool savingLanguage_ = false;
+};
+
+}  // namespace vx

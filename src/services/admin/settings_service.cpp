@@ -1,0 +1,250 @@
+#include "services/admin/settings_service.h"
+
+#include "core/providers/session_provider.h"
+#include "core/utils/exceptions.h"
+#include "data/local/app_database.h"
+#include "data/local/tables/branches_table.h"
+#include "data/local/tables/businesses_table.h"
+#include "data/local/tables/customers_table.h"
+#include "data/local/tables/expenses_table.h"
+#include "data/local/tables/invoices_table.h"
+#include "data/local/tables/order_items_table.h"
+#include "data/local/tables/orders_table.h"
+#include "data/local/tables/permission_grants_table.h"
+#include "data/local/tables/price_tiers_table.h"
+#include "data/local/tables/product_stock_days_table.h"
+#include "data/local/tables/products_table.h"
+#include "data/local/tables/sync_queue_table.h"
+#include "data/local/tables/users_table.h"
+#include "services/products/stock_period.h"
+#include "services/sync/api_client.h"
+#include "services/sync/sync_notifier.h"
+
+#include <QCoreApplication>
+
+#include <utility>
+
+namespace vx::admin {
+
+namespace {
+
+QString settingsTr(const char* text) { return QCoreApplication::translate("SettingsService", text); }
+
+struct BusinessSettingWrite {
+    AppSession session;
+    bool currency = false;
+    QString code;
+    QDateTime now;
+};
+
+void writeBusinessSetting(db::Executor& ex, const BusinessSettingWrite& w) {
+    const db::BusinessesTable businesses;
+    db::BusinessesCompanion changed;
+    if (w.currency) {
+        changed.currency = w.code;
+    } else {
+        changed.language = w.code;
+    }
+    changed.updatedAt = w.now;
+    ex.update(businesses, businesses.id().equals(w.session.businessId), changed);
+    db::BusinessesCompanion sent = changed;
+    sent.id = w.session.businessId;
+    const auto payload =
+        w.currency ? businesses.payloadOf(sent, {businesses.id(), businesses.currency(), businesses.updatedAt()})
+                   : businesses.payloadOf(sent, {businesses.id(), businesses.language(), businesses.updatedAt()});
+    SyncNotifier::queueIn(ex, SyncContext::of(w.session), businesses, SyncAction::Update, payload,
+                          w.session.businessId);
+}
+
+struct StockResetWrite {
+    AppSession session;
+    QDateTime now;
+};
+
+qint64 writeStockReset(db::Executor& ex, const StockResetWrite& w) {
+    const db::ProductsTable products;
+    const db::ProductStockDaysTable days;
+    const QString businessId = w.session.businessId;
+    const QString day = stock::businessDate(w.now).toString(QStringLiteral("yyyy-MM-dd"));
+    db::Query mainRows;
+    mainRows.where =
+        products.businessId().equals(businessId) && products.branchId().isNull() && products.isDeleted().equals(false);
+    mainRows.orderBy = {products.name().asc(), products.id().asc()};
+    const std::vector<db::Product> rows = ex.select(products, mainRows);
+    for (const db::Product& product : rows) {
+        db::ProductsCompanion changed;
+        changed.quantity = 0;
+        changed.updatedAt = w.now;
+        ex.update(products, products.id().equals(product.id), changed);
+        db::ProductsCompanion sent = changed;
+        sent.id = product.id;
+        sent.businessId = businessId;
+        SyncNotifier::queueIn(
+            ex, SyncContext::of(w.session), products, SyncAction::Update,
+            products.payloadOf(sent, {products.id(), products.businessId(), products.quantity(), products.updatedAt()}),
+            product.id);
+
+        const QString dayId = stock::stockDayId(businessId, std::nullopt, product.id, day);
+        db::Query byId;
+        byId.where = days.id().equals(dayId);
+        if (ex.getSingleOrNull(days, byId)) {
+            db::ProductStockDaysCompanion zero;
+            zero.openingStock = 0;
+            zero.closingStock = 0;
+            zero.updatedAt = w.now;
+            ex.update(days, days.id().equals(dayId), zero);
+        } else {
+            db::ProductStockDaysCompanion extra;
+            extra.openingStock = 0;
+            extra.closingStock = 0;
+            extra.createdAt = w.now;
+            extra.updatedAt = w.now;
+            ex.insert(days, db::ProductStockDaysCompanion::insert(dayId, businessId, product.id, day, extra));
+        }
+    }
+    return static_cast<qint64>(rows.size());
+}
+
+// Deletes the rows of one table that belong to the business.
+template <class Table>
+void deleteOfBusiness(db::Executor& ex, const Table& table, const QString& businessId) {
+    ex.deleteWhere(table, table.businessId().equals(businessId));
+}
+
+void writeSignOutDeletion(db::Executor& ex, const QString& businessId) {
+    const db::SyncQueueTable queue;
+    // Unsent changes stay, of every business: they go up at its next sign-in.
+    ex.deleteWhere(queue, queue.synced().equals(true));
+    const db::OrderItemsTable items;
+    ex.deleteWhere(items, db::Expr(items.orderId().qualifiedSql() +
+                                       QStringLiteral(" IN (SELECT \"id\" FROM \"orders\" WHERE \"business_id\" = ?)"),
+                                   {db::SqlValue(businessId)}));
+    deleteOfBusiness(ex, db::OrdersTable(), businessId);
+    deleteOfBusiness(ex, db::InvoicesTable(), businessId);
+    deleteOfBusiness(ex, db::ProductsTable(), businessId);
+    deleteOfBusiness(ex, db::ProductStockDaysTable(), businessId);
+    deleteOfBusiness(ex, db::CustomersTable(), businessId);
+    deleteOfBusiness(ex, db::PriceTiersTable(), businessId);
+    deleteOfBusiness(ex, db::ExpensesTable(), businessId);
+    deleteOfBusiness(ex, db::BranchesTable(), businessId);
+    deleteOfBusiness(ex, db::PermissionGrantsTable(), businessId);
+    deleteOfBusiness(ex, db::UsersTable(), businessId);
+    const db::BusinessesTable businesses;
+    ex.deleteWhere(businesses, businesses.id().equals(businessId));
+}
+
+}  // namespace
+
+const std::vector<SettingsChoice>& settingsCurrencies() {
+    static const std::vector<SettingsChoice> currencies = {
+        {QStringLiteral("UGX"), QStringLiteral("Ugandan Shilling")},
+        {QStringLiteral("USD"), QStringLiteral("US Dollar")},
+        {QStringLiteral("KES"), QStringLiteral("Kenyan Shilling")},
+        {QStringLiteral("TZS"), QStringLiteral("Tanzanian Shilling")},
+        {QStringLiteral("RWF"), QStringLiteral("Rwandan Franc")},
+        {QStringLiteral("EUR"), QStringLiteral("Euro")},
+        {QStringLiteral("GBP"), QStringLiteral("British Pound")},
+        {QStringLiteral("ZAR"), QStringLiteral("South African Rand")},
+        {QStringLiteral("NGN"), QStringLiteral("Nigerian Naira")},
+        {QStringLiteral("GHS"), QStringLiteral("Ghanaian Cedi")},
+    };
+    return currencies;
+}
+
+const std::vector<SettingsChoice>& settingsLanguages() {
+    static const std::vector<SettingsChoice> languages = {
+        {QStringLiteral("en"), QStringLiteral("English")},   {QStringLiteral("sw"), QStringLiteral("Swahili")},
+        {QStringLiteral("fr"), QStringLiteral("French")},    {QStringLiteral("ar"), QStringLiteral("Arabic")},
+        {QStringLiteral("pt"), QStringLiteral("Portuguese")},
+    };
+    return languages;
+}
+
+QString SettingsService::notLoggedIn() { return settingsTr("Not logged in. Please log in again."); }
+
+QString SettingsService::resetRefused() {
+    return settingsTr("Only an administrator without a branch can reset the main stock.");
+}
+
+QString SettingsService::currencySetMessage(const QString& code) {
+    return settingsTr("Currency set to %1").arg(code);
+}
+
+QString SettingsService::resetMessage(qint64 count) {
+    return settingsTr("%1 main stock product quantities have been reset to 0.").arg(count);
+}
+
+QString SettingsService::unsentWarning(qint64 unsent, const QString& businessName) {
+    if (unsent < 1) return {};
+    return settingsTr("%1 changes have not reached the server yet. They will be sent when you sign in to %2 on this "
+                      "device again.")
+        .arg(unsent)
+        .arg(businessName);
+}
+
+QCoro::Task<bool> SettingsService::setCurrency(QString code, QDateTime now) {
+    return setBusinessSetting(true, std::move(code), std::move(now));
+}
+
+QCoro::Task<bool> SettingsService::setLanguage(QString code, QDateTime now) {
+    return setBusinessSetting(false, std::move(code), std::move(now));
+}
+
+QCoro::Task<bool> SettingsService::setBusinessSetting(bool currency, QString code, QDateTime now) {
+    ProviderContainer& container = container_;
+    const std::optional<AppSession> session = container.read(sessionProvider).value();
+    if (!session) co_return false;
+    BusinessSettingWrite write{.session = *session, .currency = currency, .code = code, .now = std::move(now)};
+    db::AppDatabase& database = container.read(db::dbProvider);
+    auto job = [write](db::Executor& ex) { writeBusinessSetting(ex, write); };
+    co_await database.transaction(std::move(job));
+    // The change goes up with the next synchronisation; none starts here.
+    co_await container.read(syncProvider).publishPending();
+    AppSession changed = *session;
+    if (currency) {
+        changed.currency = code;
+    } else {
+        changed.language = code;
+    }
+    co_await container.read(sessionNotifierProvider).save(std::move(changed));
+    co_return true;
+}
+
+QCoro::Task<qint64> SettingsService::resetMainStock(QDateTime now) {
+    ProviderContainer& container = container_;
+    const std::optional<AppSession> session = container.read(sessionProvider).value();
+    if (!session) throw Exception(notLoggedIn());
+    if (!offersStockReset(*session)) throw Exception(resetRefused());
+    StockResetWrite write{.session = *session, .now = std::move(now)};
+    db::AppDatabase& database = container.read(db::dbProvider);
+    auto job = [write](db::Executor& ex) { return writeStockReset(ex, write); };
+    const qint64 count = co_await database.transaction(std::move(job));
+    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a stock reset"));
+    co_return count;
+}
+
+QCoro::Task<qint64> SettingsService::unsentChanges() {
+    ProviderContainer& container = container_;
+    const std::optional<AppSession> session = container.read(sessionProvider).value();
+    if (!session) co_return 0;
+    db::AppDatabase& database = container.read(db::dbProvider);
+    const auto queue = database.syncQueue();
+    const std::optional<db::Expr> where = SyncNotifier::unsentIn(queue) && queue.businessId().equals(session->businessId);
+    const qint64 count = co_await database.count(queue, where);
+    co_return count;
+}
+
+QCoro::Task<void> SettingsService::signOut() {
+    ProviderContainer& container = container_;
+    const std::optional<AppSession> session = container.read(sessionProvider).value();
+    if (session) {
+        const QString businessId = session->businessId;
+        db::AppDatabase& database = container.read(db::dbProvider);
+        auto job = [businessId](db::Executor& ex) { writeSignOutDeletion(ex, businessId); };
+        co_await database.transaction(std::move(job));
+    }
+    co_await container.read(apiClientProvider).clearTokens();
+    co_await container.read(sessionNotifierProvider).clear();
+}
+
+}  // namespace vx::admin

@@ -1,0 +1,290 @@
+// The settings page: its sections by role and keys, the currency chips, the
+// receipt printer tile and dialog, the reset of the main stock and sign-out
+// with and without unsent changes.
+#include "presentation/admin/settings_screen.h"
+
+#include "core/providers/session_provider.h"
+#include "core/router/app_router.h"
+#include "data/local/tables/products_table.h"
+#include "presentation/admin/receipt_printer_dialog.h"
+#include "presentation/admin/settings_controller.h"
+#include "presentation/kit/app/window_messages.h"
+#include "presentation/kit/router/app_pages.h"
+#include "presentation/kit/widgets/message_bar.h"
+#include "services/admin/settings_service.h"
+#include "services/sync/sync_notifier.h"
+
+#include "app_test.h"
+#include "row_builders.h"
+#include "session_builder.h"
+#include "test_support.h"
+#include "widget_support.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QSettings>
+
+#include <memory>
+
+namespace vx {
+namespace {
+
+using test::runTask;
+using test::waitUntil;
+
+struct SettingsMessage {
+    MessageKind kind;
+    QString text;
+};
+
+const std::vector<InstalledPrinter> kCounterPrinters = {{QStringLiteral("vx-counter"), QStringLiteral("Counter printer")},
+                                                        {QStringLiteral("vx-back"), QStringLiteral("Back office")}};
+
+class SettingsScreenTest : public test::AppContainerTest {
+protected:
+    void SetUp() override {
+        AppContainerTest::SetUp();
+        storeTokens();
+        waitForSessionLoaded();
+        test::aBusiness().insertInto(*db);
+        signIn(test::anAdmin());
+        store = std::make_unique<QSettings>(tempPath() + QStringLiteral("/printer.ini"), QSettings::IniFormat);
+        printerSettings = std::make_unique<PrinterSettingsService>(*store);
+        QObject::connect(&container.read(windowMessagesProvider), &WindowMessages::messageShown,
+                         [this](MessageKind kind, const QString& text, int) { messages.push_back({kind, text}); });
+    }
+    void TearDown() override {
+        screen.reset();
+        AppContainerTest::TearDown();
+    }
+    void signIn(const AppSession& session) { runTask(container.read(sessionNotifierProvider).save(session)); }
+    SettingsScreen& show(int width = 1200) {
+        screen = std::make_unique<SettingsScreen>(container, printerSettings.get(), [this] { return printers; });
+        screen->resize(width, 1600);
+        screen->show();
+        test::processEvents();
+        return *screen;
+    }
+    ReceiptPrinterDialog* printerDialog() {
+        runTask(screen->configurePrinter());
+        return screen->findChild<ReceiptPrinterDialog*>();
+    }
+    QDialog* dialogNamed(const char* name) { return screen->findChild<QDialog*>(QString::fromLatin1(name)); }
+    AppRouter& router() { return container.read(appRouterProvider); }
+    static QStringList labelTexts(QWidget* root) {
+        QStringList out;
+        for (QLabel* label : root->findChildren<QLabel*>())
+            if (label->isVisibleTo(root)) out << label->text();
+        return out;
+    }
+    bool showsMessage(MessageKind kind, const QString& text) const {
+        for (const auto& m : messages)
+            if (m.kind == kind && m.text == text) return true;
+        return false;
+    }
+
+    test::AppThemeScope theme;
+    std::unique_ptr<QSettings> store;
+    std::unique_ptr<PrinterSettingsService> printerSettings;
+    std::vector<InstalledPrinter> printers = kCounterPrinters;
+    std::vector<SettingsMessage> messages;
+    std::unique_ptr<SettingsScreen> screen;
+};
+
+TEST_F(SettingsScreenTest, SectionsFollowTheRoleAndTheKeys) {
+    struct Case {
+        const char* name;
+        AppSession session;
+        QStringList sections;
+        bool reset;
+    };
+    const QString sync = SettingsController::syncSectionLabel(api->baseUrl());
+    const std::vector<Case> cases = {
+        {"admin without a branch", test::anAdmin(),
+         {"PROFILE", "RECEIPT PRINTER", "CURRENCY", "LANGUAGE", "MANAGEMENT", "USER PERMISSIONS", sync, "GUIDE",
+          "ACCOUNT"},
+         true},
+        {"employee without keys", test::anAdmin().role(QStringLiteral("employee")).branch(QStringLiteral("br1")),
+         {"PROFILE", "RECEIPT PRINTER", "CURRENCY", "LANGUAGE", "GUIDE", "ACCOUNT"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn(c.session);
+        SettingsScreen& s = show();
+        ASSERT_TRUE(waitUntil([&] { return s.sectionLabels() == c.sections; })) << s.sectionLabels().join(", ").toStdString();
+        EXPECT_EQ(s.tile(QStringLiteral("Reset Main Stock")) != nullptr, c.reset);
+    }
+}
+
+TEST_F(SettingsScreenTest, OfflineTheSyncTilesRestAndSayOffline) {
+    connectivity->setOnline(false);
+    SettingsScreen& s = show();
+    ASSERT_NE(s.tile(QStringLiteral("Offline")), nullptr);
+    EXPECT_FALSE(s.tile(QStringLiteral("Sync Now"))->hasAction());
+    EXPECT_FALSE(s.tile(QStringLiteral("Full Sync from Server"))->hasAction());
+    EXPECT_EQ(s.tile(QStringLiteral("Ready to sync"))->subtitle(), "Never synced");
+}
+
+TEST_F(SettingsScreenTest, ACurrencyChipSavesTheCurrencyAndSaysSo) {
+    SettingsScreen& s = show();
+    runTask(s.saveCurrency(QStringLiteral("KES")));
+    EXPECT_TRUE(showsMessage(MessageKind::success, "Currency set to KES"));
+    EXPECT_EQ(container.read(sessionProvider).value()->currency, "KES");
+    EXPECT_FALSE(s.controller().savingCurrency());
+    ASSERT_TRUE(waitUntil([&] {
+        for (QPushButton* chip : s.findChildren<QPushButton*>(QStringLiteral("currencyChip")))
+            if (chip->isVisible() && chip->isChecked()) return chip->property("code").toString() == "KES";
+        return false;
+    }));
+    EXPECT_EQ(runTask(db->select(db->syncQueue())).size(), 1u);
+}
+
+TEST_F(SettingsScreenTest, ThePrinterTileShowsTheStoredPrinter) {
+    printerSettings->save(PrinterSettings{.paperWidthMm = 80,
+                                          .marginMm = 4,
+                                          .printerUrl = QStringLiteral("vx-counter"),
+                                          .printerName = QStringLiteral("Counter printer"),
+                                          .directPrint = true});
+    SettingsScreen& s = show();
+    SettingsTile* tile = s.tile(QStringLiteral("Counter printer"));
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->subtitle(), "80 mm paper · 4 mm margin · direct print");
+    EXPECT_EQ(SettingsController::printerTitle(PrinterSettings{}), "Configure printer");
+    EXPECT_EQ(SettingsController::printerSubtitle(PrinterSettings{}), "58 mm paper · 3 mm margin · system dialog");
+}
+
+TEST_F(SettingsScreenTest, TheDialogStoresTheChosenPrinterWithDirectPrinting) {
+    SettingsScreen& s = show();
+    ReceiptPrinterDialog* dialog = printerDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->printerBox()->count(), 3);
+    EXPECT_FALSE(dialog->directPrintBox()->isEnabled());
+    dialog->paperWidthBox()->setCurrentIndex(1);
+    dialog->printerBox()->setCurrentIndex(1);
+    emit dialog->printerBox()->activated(1);
+    dialog->directPrintBox()->setChecked(true);
+    dialog->accept();
+    test::processEvents();
+
+    const PrinterSettings stored = printerSettings->load();
+    EXPECT_EQ(stored.paperWidthMm, 80);
+    EXPECT_EQ(stored.printerUrl, "vx-counter");
+    EXPECT_EQ(stored.printerName, "Counter printer");
+    EXPECT_TRUE(stored.directPrint);
+    ASSERT_NE(s.tile(QStringLiteral("Counter printer")), nullptr);
+    EXPECT_TRUE(s.tile(QStringLiteral("Counter printer"))->subtitle().endsWith(" · direct print"));
+
+    // "Ask every time" forgets the printer and direct printing.
+    dialog = printerDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->printerBox()->currentIndex(), 1);
+    dialog->printerBox()->setCurrentIndex(0);
+    emit dialog->printerBox()->activated(0);
+    dialog->accept();
+    test::processEvents();
+    EXPECT_EQ(printerSettings->load(), (PrinterSettings{.paperWidthMm = 80, .marginMm = 3}));
+}
+
+TEST_F(SettingsScreenTest, WithoutListedPrintersTheStoredOneIsKeptAndCancelChangesNothing) {
+    printers.clear();
+    const PrinterSettings stored{.printerUrl = QStringLiteral("vx-gone"),
+                                 .printerName = QStringLiteral("vx-gone"),
+                                 .directPrint = true};
+    printerSettings->save(stored);
+    show();
+    ReceiptPrinterDialog* dialog = printerDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_NE(dialog->findChild<QLabel*>(QStringLiteral("printerDiscoveryNote")), nullptr);
+    EXPECT_EQ(dialog->printerBox()->currentIndex(), 0);
+    EXPECT_TRUE(dialog->directPrintBox()->isChecked());
+    dialog->marginBox()->setCurrentIndex(3);
+    dialog->reject();
+    test::processEvents();
+    EXPECT_EQ(printerSettings->load(), stored);
+
+    dialog = printerDialog();
+    ASSERT_NE(dialog, nullptr);
+    const PrinterSettings kept = dialog->settings();
+    EXPECT_EQ(kept.printerUrl, "vx-gone");
+    EXPECT_FALSE(kept.printerName.has_value());  // stored under its address
+    EXPECT_TRUE(kept.directPrint);
+    dialog->reject();
+}
+
+TEST_F(SettingsScreenTest, TheResetAsksFirstThenReportsTheCountInRed) {
+    db::ProductsCompanion o;
+    o.quantity = 9;
+    runTask(db->insert(db->products(), db::ProductsCompanion::insert("p1", "b1", "Sugar", o)));
+    SettingsScreen& s = show();
+    ASSERT_NE(s.tile(QStringLiteral("Reset Main Stock")), nullptr);
+    runTask(s.confirmResetStock());
+    QDialog* dialog = dialogNamed("ResetMainStockDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(runTask(db->getSingle(db->products())).quantity, 9);
+    dialog->findChild<QPushButton*>(QStringLiteral("confirmDelete"))->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return showsMessage(MessageKind::error, "1 main stock product quantities have been reset to 0.");
+    }));
+    EXPECT_EQ(runTask(db->getSingle(db->products())).quantity, 0);
+}
+
+TEST_F(SettingsScreenTest, SignOutWithoutUnsentChangesGoesStraightToTheSignIn) {
+    SettingsScreen& s = show();
+    runTask(s.signOut());
+    EXPECT_EQ(router().location(), "/login");
+    EXPECT_FALSE(container.read(sessionProvider).value().has_value());
+}
+
+TEST_F(SettingsScreenTest, SignOutWithUnsentChangesSaysTheyWaitForTheNextSignIn) {
+    test::aQueueRow().insertInto(*db);
+    test::aQueueRow().record("p2").insertInto(*db);
+    SettingsScreen& s = show();
+    runTask(s.signOut());
+    QDialog* dialog = dialogNamed("SignOutDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(labelTexts(dialog).contains(
+        "2 changes have not reached the server yet. They will be sent when you sign in to Acme Traders on this "
+        "device again."));
+    EXPECT_TRUE(container.read(sessionProvider).value().has_value());
+    dialog->findChild<QPushButton*>(QStringLiteral("confirmDelete"))->click();
+    ASSERT_TRUE(waitUntil([&] { return router().location() == "/login"; }));
+    EXPECT_EQ(runTask(db->select(db->syncQueue())).size(), 2u);
+}
+
+TEST_F(SettingsScreenTest, AFailedSignOutStaysSignedInAndShowsTheError) {
+    runTask(db->run([](db::Executor& ex) {
+        ex.execute(QStringLiteral("CREATE TRIGGER keep_users BEFORE DELETE ON users "
+                                  "BEGIN SELECT RAISE(ABORT, 'users are locked'); END;"));
+    }));
+    test::aUser().insertInto(*db);
+    SettingsScreen& s = show();
+    const QString before = router().location();
+    runTask(s.signOut());
+    EXPECT_TRUE(container.read(sessionProvider).value().has_value());
+    EXPECT_EQ(router().location(), before);
+    auto* bar = s.findChild<MessageBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->kind(), MessageKind::error);
+    EXPECT_TRUE(bar->text().contains("users are locked")) << bar->text().toStdString();
+}
+
+TEST_F(SettingsScreenTest, Screenshots) {
+    for (int width : {400, 1200}) {
+        SettingsScreen& s = show(width);
+        s.resize(width, 2000);
+        test::processEvents();
+        EXPECT_TRUE(test::saveScreenshot(s, QStringLiteral("settings_%1").arg(width)));
+    }
+    // Every control a keyboard reaches has a name.
+    for (QWidget* control : screen->findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(screen.get()) || control->focusPolicy() == Qt::NoFocus) continue;
+        if (control->inherits("QAbstractScrollArea")) continue;
+        EXPECT_FALSE(control->accessibleName().isEmpty()) << control->metaObject()->className();
+    }
+}
+
+}  // namespace
+}  // namespace vx
