@@ -1,5 +1,6 @@
-// The organisation: branches, users, departments and permissions.
+// The organisation: branches, users, departments and permissions, and the settings.
 #include "presentation/admin/permissions_screen.h"
+#include "presentation/admin/settings_screen.h"
 #include "presentation/admin/users_screen.h"
 #include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
@@ -10,6 +11,8 @@ namespace vx::pages {
 std::vector<PageDefinition> adminPages() {
     using namespace permission_keys;
     return {
+        {.path = "/settings", .screen = "SettingsScreen", .title = "Settings", .parent = "/dashboard",
+         .build = [](const PageContext& c) -> QWidget* { return new SettingsScreen(c.container); }},
         {.path = "/branches", .screen = "BranchesScreen", .permissionKey = kAdminBranches,
          .title = "Business Management", .parent = "/dashboard", .build = placeholderPage()},
         {.path = "/branches/list", .screen = "BranchListScreen", .permissionKey = kAdminBranches,

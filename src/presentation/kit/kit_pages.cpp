@@ -1,6 +1,5 @@
-// The shell's own pages: the main menu, the tour guide and the settings.
+// The shell's own pages: the main menu, and the tour guide.
 #include "presentation/kit/menu/main_menu.h"
-#include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/tour/tour_guide_screen.h"
 
@@ -12,8 +11,6 @@ std::vector<PageDefinition> kitPages() {
          .build = screenOf<DashboardMenuScreen>()},
         {.path = "/tour-guide", .screen = "TourGuideScreen", .title = "Dashboard", .parent = "/dashboard",
          .build = screenOf<TourGuideScreen>()},
-        {.path = "/settings", .screen = "SettingsScreen", .title = "Settings", .parent = "/dashboard",
-         .build = placeholderPage()},
     };
 }
 

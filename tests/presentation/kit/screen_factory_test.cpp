@@ -4,6 +4,7 @@
 #include "presentation/auth/permission_gate.h"
 #include "presentation/kit/placeholders/placeholder_screen.h"
 
+#include "core/platform/secure_store.h"
 #include "core/providers/session_provider.h"
 #include "database_test.h"
 
@@ -17,6 +18,8 @@ namespace {
 
 TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
     ProviderContainer container;
+    // Real screens may ask the keychain; a store in memory answers at once.
+    container.overrideWith(secureStoreProvider, std::shared_ptr<SecureStore>(std::make_shared<MemorySecureStore>()));
     const ScreenFactory factory(container);
     // The entry pages are real screens over a full container; their own tests cover them.
     const QSet<QString> realScreens{QStringLiteral("SplashScreen"), QStringLiteral("LoginScreen"),
@@ -46,6 +49,7 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
                                     QStringLiteral("SupplierInvoicesScreen"),
                                     QStringLiteral("SupplierInvoiceViewScreen"),
                                     QStringLiteral("PermissionsScreen"),
+                                    QStringLiteral("SettingsScreen"),
                                     QStringLiteral("UsersScreen"),
                                     QStringLiteral("ExpensesScreen"),
                                     QStringLiteral("ExpenseTypesScreen"),
@@ -75,6 +79,8 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
 
 TEST(ScreenFactory, ScreensReceiveTheArgumentsOfTheLocation) {
     ProviderContainer container;
+    // Real screens may ask the keychain; a store in memory answers at once.
+    container.overrideWith(secureStoreProvider, std::shared_ptr<SecureStore>(std::make_shared<MemorySecureStore>()));
     const ScreenFactory factory(container);
     auto build = [&](const char* location) {
         return std::unique_ptr<QWidget>(factory.buildScreen(appPages().match(QString::fromLatin1(location))));
@@ -91,7 +97,6 @@ TEST(ScreenFactory, ScreensReceiveTheArgumentsOfTheLocation) {
         {"/analytics/cashflow", "FinancialStatementScreen", "Cash Flow", {"kind: cashflow"}},
         {"/finance/petty-cash", "FinanceComponentScreen", "Finance Component", {"componentId: petty-cash"}},
         {"/analytics/pnl", "PnlReportScreen", "Profit and Loss Report", {}},
-        {"/settings", "SettingsScreen", "Settings", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.location);
@@ -115,6 +120,8 @@ class ScreenFactoryPageTest : public test::DatabaseTest {};
 TEST_F(ScreenFactoryPageTest, GuardedPagesComeInTheirGate) {
     open();
     ProviderContainer container;
+    // Real screens may ask the keychain; a store in memory answers at once.
+    container.overrideWith(secureStoreProvider, std::shared_ptr<SecureStore>(std::make_shared<MemorySecureStore>()));
     container.overrideWith(db::dbProvider, db);
     container.overrideWith(sessionProvider, std::make_shared<ValueNotifier<std::optional<AppSession>>>(AppSession{
                                                 .userId = "u1", .businessId = "b1", .role = "admin"}));
@@ -137,7 +144,7 @@ TEST_F(ScreenFactoryPageTest, GuardedPagesComeInTheirGate) {
         auto* gate = qobject_cast<PermissionGate*>(page.get());
         if (!*c.key) {
             EXPECT_EQ(gate, nullptr);
-            EXPECT_EQ(qobject_cast<PlaceholderScreen*>(page.get())->screenName(), match.screen());
+            EXPECT_EQ(page->objectName(), match.screen());
             continue;
         }
         ASSERT_NE(gate, nullptr);
