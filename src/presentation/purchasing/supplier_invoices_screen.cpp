@@ -151,7 +151,6 @@ SupplierInvoicesScreen::SupplierInvoicesScreen(ProviderContainer& container, QWi
     pay_ = new QPushButton(tr("Pay"), this);
     pay_->setObjectName(QStringLiteral("paySupplierInvoice"));
     pay_->setAccessibleName(tr("Pay"));
-    pay_->setStyleSheet(QStringLiteral("QPushButton:enabled { color: #16A34A; font-weight: bold; }"));
     view_ = new QPushButton(tr("View"), this);
     view_->setObjectName(QStringLiteral("viewSupplierInvoice"));
     view_->setAccessibleName(tr("View"));
