@@ -1,4 +1,7 @@
 // The organisation: branches, users, departments and permissions.
+#include "presentation/admin/branch_list_screen.h"
+#include "presentation/admin/branches_screen.h"
+#include "presentation/admin/departments_screen.h"
 #include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
 #include "services/auth/permission_keys.h"
@@ -9,10 +12,11 @@ std::vector<PageDefinition> adminPages() {
     using namespace permission_keys;
     return {
         {.path = "/branches", .screen = "BranchesScreen", .permissionKey = kAdminBranches,
-         .title = "Business Management", .parent = "/dashboard", .build = placeholderPage()},
+         .title = "Business Management", .parent = "/dashboard",
+         .build = [](const PageContext& c) -> QWidget* { return new BranchesScreen(c.container); }},
         {.path = "/branches/list", .screen = "BranchListScreen", .permissionKey = kAdminBranches,
          .title = "Business Management", .parent = "/branches", .backLabel = "Business Management",
-         .build = placeholderPage()},
+         .build = [](const PageContext& c) -> QWidget* { return new BranchListScreen(c.container); }},
         {.path = "/branches/:id/stats", .screen = "BranchStatsScreen", .permissionKey = kReportsView,
          .title = "Business Management", .parent = "/branches/list", .args = {fromPath("branchId", "id")},
          .build = placeholderPage()},
@@ -20,7 +24,7 @@ std::vector<PageDefinition> adminPages() {
          .parent = "/branches", .backLabel = "Business Management", .build = placeholderPage()},
         {.path = "/departments", .screen = "DepartmentsScreen", .permissionKey = kAdminDepartments,
          .title = "Business Management", .parent = "/branches", .backLabel = "Business Management",
-         .build = placeholderPage()},
+         .build = [](const PageContext& c) -> QWidget* { return new DepartmentsScreen(c.container); }},
         {.path = "/permissions", .screen = "PermissionsScreen", .permissionKey = kAdminPermissions,
          .mainBranchOnly = true, .title = "Business Management", .parent = "/dashboard",
          .build = placeholderPage()},

@@ -41,6 +41,9 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
                                     QStringLiteral("InvoicesScreen"),
                                     QStringLiteral("InvoiceDetailScreen"),
                                     QStringLiteral("CreateQuotationScreen"),
+                                    QStringLiteral("BranchesScreen"),
+                                    QStringLiteral("BranchListScreen"),
+                                    QStringLiteral("DepartmentsScreen"),
                                     };
     for (const RouteDef& route : appPages().routes()->routes()) {
         SCOPED_TRACE(route.pattern);
