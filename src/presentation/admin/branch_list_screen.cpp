@@ -117,6 +117,7 @@ BranchCard::BranchCard(db::Branche branch, BranchListController& controller, QWi
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* title = new QHBoxLayout;
+    title->setSpacing(8);
     name_ = new QLabel(this);
     name_->setObjectName(QStringLiteral("branchName"));
     name_->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 11pt;"));
@@ -150,6 +151,7 @@ BranchCard::BranchCard(db::Branche branch, BranchListController& controller, QWi
     menu_->setToolTip(QStringLiteral("More"));
     menu_->setAutoRaise(true);
     menu_->setPopupMode(QToolButton::InstantPopup);
+    menu_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     auto* menu = new QMenu(menu_);
     QAction* edit = menu->addAction(QStringLiteral("Edit"));
     edit->setData(QStringLiteral("edit"));
@@ -275,6 +277,7 @@ BranchListScreen::BranchListScreen(ProviderContainer& container, QWidget* parent
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new PageScrollArea(this);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
     auto* page = new QWidget(scroll);
     scroll->setWidget(page);
@@ -345,6 +348,7 @@ BranchListScreen::BranchListScreen(ProviderContainer& container, QWidget* parent
     cardsScroll->setWidget(cardsPage);
     panelColumn->addWidget(cardsScroll, 1);
     split_->addWidget(panel_, 1);
+    split_->addStretch(0);  // a narrow window's room left below the list
 
     connect(clear_, &QPushButton::clicked, this, [this] {
         name_->clear();
@@ -378,11 +382,13 @@ void BranchListScreen::arrange() {
     divider_->setFrameShape(wide ? QFrame::VLine : QFrame::HLine);
     if (wide) {
         form_->setFixedWidth(kBranchFormWidth);
+        form_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         panel_->setMinimumHeight(0);
         panel_->setMaximumHeight(QWIDGETSIZE_MAX);
     } else {
         form_->setMinimumWidth(0);
         form_->setMaximumWidth(QWIDGETSIZE_MAX);
+        form_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
         panel_->setFixedHeight(kBranchPanelNarrowHeight);
     }
 }

@@ -95,12 +95,17 @@ protected:
             }
         }
     }
+    // A change of width may re-arrange the page: its layouts settle over two turns.
+    static void settle() {
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
     static void render(QWidget& screen, const QString& name) {
         screen.resize(400, 800);
-        QApplication::processEvents();
+        settle();
         test::saveScreenshot(screen, name + QStringLiteral("-narrow"));
         screen.resize(1200, 700);
-        QApplication::processEvents();
+        settle();
         test::saveScreenshot(screen, name + QStringLiteral("-wide"));
     }
     static MessageBar* barOf(QWidget& screen) { return MessageBar::find(&screen); }
