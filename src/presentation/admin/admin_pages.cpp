@@ -1,4 +1,7 @@
 // The organisation: branches, users, departments and permissions, and the settings.
+#include "presentation/admin/branch_list_screen.h"
+#include "presentation/admin/branches_screen.h"
+#include "presentation/admin/departments_screen.h"
 #include "presentation/admin/permissions_screen.h"
 #include "presentation/admin/settings_screen.h"
 #include "presentation/admin/users_screen.h"
@@ -14,10 +17,11 @@ std::vector<PageDefinition> adminPages() {
         {.path = "/settings", .screen = "SettingsScreen", .title = "Settings", .parent = "/dashboard",
          .build = [](const PageContext& c) -> QWidget* { return new SettingsScreen(c.container); }},
         {.path = "/branches", .screen = "BranchesScreen", .permissionKey = kAdminBranches,
-         .title = "Business Management", .parent = "/dashboard", .build = placeholderPage()},
+         .title = "Business Management", .parent = "/dashboard",
+         .build = [](const PageContext& c) -> QWidget* { return new BranchesScreen(c.container); }},
         {.path = "/branches/list", .screen = "BranchListScreen", .permissionKey = kAdminBranches,
          .title = "Business Management", .parent = "/branches", .backLabel = "Business Management",
-         .build = placeholderPage()},
+         .build = [](const PageContext& c) -> QWidget* { return new BranchListScreen(c.container); }},
         {.path = "/branches/:id/stats", .screen = "BranchStatsScreen", .permissionKey = kReportsView,
          .title = "Business Management", .parent = "/branches/list", .args = {fromPath("branchId", "id")},
          .build = placeholderPage()},
@@ -26,7 +30,7 @@ std::vector<PageDefinition> adminPages() {
          .build = [](const PageContext& c) -> QWidget* { return new UsersScreen(c.container); }},
         {.path = "/departments", .screen = "DepartmentsScreen", .permissionKey = kAdminDepartments,
          .title = "Business Management", .parent = "/branches", .backLabel = "Business Management",
-         .build = placeholderPage()},
+         .build = [](const PageContext& c) -> QWidget* { return new DepartmentsScreen(c.container); }},
         {.path = "/permissions", .screen = "PermissionsScreen", .permissionKey = kAdminPermissions,
          .mainBranchOnly = true, .title = "Business Management", .parent = "/dashboard",
          .build = [](const PageContext& c) -> QWidget* { return new PermissionsScreen(c.container); }},

@@ -54,6 +54,9 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
                                     QStringLiteral("ExpensesScreen"),
                                     QStringLiteral("ExpenseTypesScreen"),
                                     QStringLiteral("BusinessExpensesScreen"),
+                                    QStringLiteral("BranchesScreen"),
+                                    QStringLiteral("BranchListScreen"),
+                                    QStringLiteral("DepartmentsScreen"),
                                     };
     for (const RouteDef& route : appPages().routes()->routes()) {
         SCOPED_TRACE(route.pattern);

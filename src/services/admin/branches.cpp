@@ -1,0 +1,193 @@
+#include "services/admin/branches.h"
+
+#include "core/providers/session_provider.h"
+#include "core/utils/exceptions.h"
+#include "services/auth/permission_keys.h"
+#include "services/auth/permissions.h"
+#include "services/sync/sync_notifier.h"
+
+#include <QCoreApplication>
+#include <QUuid>
+
+#include <utility>
+
+namespace vx::admin {
+
+namespace {
+
+QString branchTr(const char* text) { return QCoreApplication::translate("BranchService", text); }
+
+std::optional<QString> branchTextOrNone(const QString& text) {
+    const QString t = text.trimmed();
+    return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
+}
+
+void requireBranchesKey(db::Executor& ex, const AppSession& session) {
+    if (!sessionCan(session, readPermissionKeys(ex, session), QString::fromLatin1(permission_keys::kAdminBranches))) {
+        throw Exception(BranchService::permissionMessage());
+    }
+}
+
+db::Branche branchOfBusiness(db::Executor& ex, const QString& businessId, const QString& id) {
+    const db::BranchesTable branches;
+    db::Query byId;
+    byId.where = branches.id().equals(id) && branches.businessId().equals(businessId);
+    std::optional<db::Branche> branch = ex.getSingleOrNull(branches, byId);
+    if (!branch) throw Exception(BranchService::notFound());
+    return *branch;
+}
+
+struct BranchWrite {
+    AppSession session;
+    QString id;
+    QString name;
+    std::optional<QString> address;
+    std::optional<QString> phone;
+    QDateTime now;
+};
+
+db::Branche writeNewBranch(db::Executor& ex, const BranchWrite& w) {
+    requireBranchesKey(ex, w.session);
+    const db::BranchesTable branches;
+    db::BranchesCompanion row = db::BranchesCompanion::insert(w.id, w.session.businessId, w.name);
+    row.address = w.address;
+    row.phone = w.phone;
+    row.createdAt = w.now;
+    row.updatedAt = w.now;
+    ex.insert(branches, row);
+    SyncNotifier::queueIn(ex, SyncContext::of(w.session), branches, SyncAction::Create,
+                          branches.payloadOf(row, {branches.id(), branches.businessId(), branches.name(),
+                                                   branches.address(), branches.phone()}),
+                          w.id);
+    return branchOfBusiness(ex, w.session.businessId, w.id);
+}
+
+void writeBranchEdit(db::Executor& ex, const BranchWrite& w) {
+    requireBranchesKey(ex, w.session);
+    const db::BranchesTable branches;
+    const db::Branche stored = branchOfBusiness(ex, w.session.businessId, w.id);
+    db::BranchesCompanion changed;
+    changed.name = w.name;
+    changed.address = w.address;
+    changed.phone = w.phone;
+    changed.updatedAt = w.now;
+    ex.update(branches, branches.id().equals(stored.id), changed);
+    db::BranchesCompanion sent = changed;
+    sent.id = stored.id;
+    sent.businessId = w.session.businessId;
+    SyncNotifier::queueIn(ex, SyncContext::of(w.session), branches, SyncAction::Update,
+                          branches.payloadOf(sent, {branches.id(), branches.businessId(), branches.name(),
+                                                    branches.address(), branches.phone()})
+                              .withTime("updated_at", w.now),
+                          stored.id);
+}
+
+struct BranchDeactivation {
+    AppSession session;
+    QString id;
+    QDateTime now;
+};
+
+void writeBranchDeactivation(db::Executor& ex, const BranchDeactivation& w) {
+    requireBranchesKey(ex, w.session);
+    const db::BranchesTable branches;
+    const db::Branche stored = branchOfBusiness(ex, w.session.businessId, w.id);
+    if (stored.isMain) throw Exception(BranchService::mainBranchRefusal());
+    db::BranchesCompanion changed;
+    changed.isActive = false;
+    changed.updatedAt = w.now;
+    ex.update(branches, branches.id().equals(stored.id), changed);
+    db::BranchesCompanion sent = changed;
+    sent.id = stored.id;
+    sent.businessId = w.session.businessId;
+    SyncNotifier::queueIn(ex, SyncContext::of(w.session), branches, SyncAction::Update,
+                          branches.payloadOf(sent, {branches.id(), branches.businessId(), branches.isActive()})
+                              .withTime("updated_at", w.now),
+                          stored.id);
+}
+
+}  // namespace
+
+QString BranchService::notLoggedIn() { return branchTr("Not logged in. Please log in again."); }
+
+QString BranchService::notFound() { return branchTr("Branch not found"); }
+
+QString BranchService::mainBranchRefusal() { return branchTr("Cannot delete the Main Branch"); }
+
+QString BranchService::permissionMessage() { return branchTr("You do not have permission to manage branches."); }
+
+AppSession BranchService::requireSession() const {
+    const std::optional<AppSession> session = container_.read(sessionProvider).value();
+    if (!session) throw Exception(notLoggedIn());
+    return *session;
+}
+
+db::QueryWatch BranchService::watchList(db::AppDatabase& database, const AppSession& session,
+                                        std::function<void(std::vector<db::Branche>)> onData,
+                                        std::function<void(std::exception_ptr)> onError) {
+    const db::BranchesTable branches;
+    db::Query q;
+    q.where = branches.businessId().equals(session.businessId) && branches.isActive().equals(true);
+    q.orderBy = {branches.name().asc(), branches.id().asc()};
+    return database.watchRows(branches, q, std::move(onData), std::move(onError));
+}
+
+QCoro::Task<std::optional<db::Branche>> BranchService::create(BranchInput input, QDateTime now) {
+    ProviderContainer& container = container_;
+    const QString name = input.name.trimmed();
+    const QString address = input.address.trimmed();
+    if (name.isEmpty() || address.isEmpty()) co_return std::optional<db::Branche>();
+    BranchWrite write{.session = requireSession(),
+                      .id = QUuid::createUuid().toString(QUuid::WithoutBraces),
+                      .name = name,
+                      .address = address,
+                      .phone = branchTextOrNone(input.phone),
+                      .now = std::move(now)};
+    db::AppDatabase& database = container.read(db::dbProvider);
+    auto job = [write](db::Executor& ex) { return writeNewBranch(ex, write); };
+    std::optional<db::Branche> created = co_await database.transaction(std::move(job));
+    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a new branch"));
+    co_return created;
+}
+
+QCoro::Task<bool> BranchService::edit(QString branchId, BranchInput input, QDateTime now) {
+    ProviderContainer& container = container_;
+    const QString name = input.name.trimmed();
+    if (name.isEmpty()) co_return false;
+    BranchWrite write{.session = requireSession(),
+                      .id = std::move(branchId),
+                      .name = name,
+                      .address = branchTextOrNone(input.address),
+                      .phone = branchTextOrNone(input.phone),
+                      .now = std::move(now)};
+    db::AppDatabase& database = container.read(db::dbProvider);
+    auto job = [write](db::Executor& ex) { writeBranchEdit(ex, write); };
+    co_await database.transaction(std::move(job));
+    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a branch's edit"));
+    co_return true;
+}
+
+QCoro::Task<void> BranchService::deactivate(QString branchId, QDateTime now) {
+    ProviderContainer& container = container_;
+    BranchDeactivation write{.session = requireSession(), .id = std::move(branchId), .now = std::move(now)};
+    db::AppDatabase& database = container.read(db::dbProvider);
+    auto job = [write](db::Executor& ex) { writeBranchDeactivation(ex, write); };
+    co_await database.transaction(std::move(job));
+    co_await container.read(syncProvider).announceWrite(
+        QStringLiteral("The synchronisation after a branch's deactivation"));
+}
+
+QCoro::Task<std::vector<db::User>> BranchService::usersOf(QString branchId) {
+    ProviderContainer& container = container_;
+    const std::optional<AppSession> session = container.read(sessionProvider).value();
+    if (!session) co_return std::vector<db::User>();
+    db::AppDatabase& database = container.read(db::dbProvider);
+    const db::UsersTable users;
+    db::Query q;
+    q.where = users.businessId().equals(session->businessId) && users.branchId().equals(branchId);
+    q.orderBy = {users.name().asc(), users.id().asc()};
+    std::vector<db::User> found = co_await database.select(users, std::move(q));
+    co_return found;
+}
+
+}  // namespace vx::admin
