@@ -30,7 +30,7 @@ using test::waitUntil;
 using json = nlohmann::ordered_json;
 
 const QDateTime kOpenedAt(QDate(2026, 6, 1), QTime(9, 15), Qt::UTC);
-const QDateTime kChangedAt(QDate(2026, 6, 3), QTime(16, 0), Qt::UTC);
+const QDateTime kBranchChangedAt(QDate(2026, 6, 3), QTime(16, 0), Qt::UTC);
 
 class BranchServiceTest : public test::SignedInDeviceTest {
 protected:
@@ -104,36 +104,36 @@ TEST_F(BranchServiceTest, ABlankNameOrAddressCreatesNothing) {
 
 TEST_F(BranchServiceTest, AnEditWritesNameAddressAndPhoneAndQueuesThemWithTheTime) {
     storeBranch("br-2", "Kampala Road");
-    EXPECT_FALSE(runTask(service().edit(QStringLiteral("br-2"), {.name = "  "}, kChangedAt)));
+    EXPECT_FALSE(runTask(service().edit(QStringLiteral("br-2"), {.name = "  "}, kBranchChangedAt)));
     EXPECT_TRUE(queueRows().empty());
 
     EXPECT_TRUE(runTask(
-        service().edit(QStringLiteral("br-2"), {.name = " Kampala Rd ", .address = "  ", .phone = " 0772 1 "}, kChangedAt)));
+        service().edit(QStringLiteral("br-2"), {.name = " Kampala Rd ", .address = "  ", .phone = " 0772 1 "}, kBranchChangedAt)));
     const db::Branche stored = branchRow("br-2");
     EXPECT_EQ(stored.name, "Kampala Rd");
     EXPECT_EQ(stored.address, std::nullopt);  // an edit may clear the address
     EXPECT_EQ(stored.phone, QStringLiteral("0772 1"));
-    EXPECT_EQ(stored.updatedAt, kChangedAt);
+    EXPECT_EQ(stored.updatedAt, kBranchChangedAt);
     EXPECT_TRUE(stored.isActive);
     const json payload =
         onlyChange("update", "br-2", {"id", "business_id", "name", "address", "phone", "updated_at"});
     EXPECT_TRUE(payload["address"].is_null());
     EXPECT_EQ(payload["phone"], "0772 1");
-    EXPECT_EQ(payload["updated_at"], db::payloadTimeText(kChangedAt).toStdString());
+    EXPECT_EQ(payload["updated_at"], db::payloadTimeText(kBranchChangedAt).toStdString());
 }
 
 TEST_F(BranchServiceTest, DeactivationKeepsTheRowInactiveAndRefusesTheMainBranch) {
     storeBranch("br-main", "Head Office", true);
     storeBranch("br-2", "Kampala Road");
-    EXPECT_EQ(refusalOf([&] { runTask(service().deactivate(QStringLiteral("br-main"), kChangedAt)); }),
+    EXPECT_EQ(refusalOf([&] { runTask(service().deactivate(QStringLiteral("br-main"), kBranchChangedAt)); }),
               "Cannot delete the Main Branch");
     EXPECT_TRUE(branchRow("br-main").isActive);
     EXPECT_TRUE(queueRows().empty());
 
-    runTask(service().deactivate(QStringLiteral("br-2"), kChangedAt));
+    runTask(service().deactivate(QStringLiteral("br-2"), kBranchChangedAt));
     const db::Branche stored = branchRow("br-2");
     EXPECT_FALSE(stored.isActive);
-    EXPECT_EQ(stored.updatedAt, kChangedAt);
+    EXPECT_EQ(stored.updatedAt, kBranchChangedAt);
     const json payload = onlyChange("update", "br-2", {"id", "business_id", "is_active", "updated_at"});
     EXPECT_EQ(payload["is_active"], false);
 }
@@ -147,9 +147,9 @@ TEST_F(BranchServiceTest, RefusalsAndFailuresWriteNothing) {
         std::string refusal;
     };
     const Case cases[] = {
-        {"another business's branch", [&] { runTask(service().deactivate(QStringLiteral("br-x"), kChangedAt)); },
+        {"another business's branch", [&] { runTask(service().deactivate(QStringLiteral("br-x"), kBranchChangedAt)); },
          "Branch not found"},
-        {"an unknown branch", [&] { runTask(service().edit(QStringLiteral("nope"), {.name = "A"}, kChangedAt)); },
+        {"an unknown branch", [&] { runTask(service().edit(QStringLiteral("nope"), {.name = "A"}, kBranchChangedAt)); },
          "Branch not found"},
     };
     for (const Case& c : cases) EXPECT_EQ(refusalOf(c.call), c.refusal) << c.what;
@@ -160,12 +160,12 @@ TEST_F(BranchServiceTest, RefusalsAndFailuresWriteNothing) {
     }));
     EXPECT_NE(refusalOf([&] { runTask(service().create({.name = "New", .address = "Plot 1"}, kOpenedAt)); }),
               "(no refusal)");
-    EXPECT_NE(refusalOf([&] { runTask(service().deactivate(QStringLiteral("br-2"), kChangedAt)); }), "(no refusal)");
+    EXPECT_NE(refusalOf([&] { runTask(service().deactivate(QStringLiteral("br-2"), kBranchChangedAt)); }), "(no refusal)");
     EXPECT_EQ(branches().size(), 2u);
     EXPECT_TRUE(branchRow("br-2").isActive);
 
     signIn(test::anEmployee());
-    EXPECT_EQ(refusalOf([&] { runTask(service().edit(QStringLiteral("br-2"), {.name = "A"}, kChangedAt)); }),
+    EXPECT_EQ(refusalOf([&] { runTask(service().edit(QStringLiteral("br-2"), {.name = "A"}, kBranchChangedAt)); }),
               BranchService::permissionMessage().toStdString());
     signOut();
     EXPECT_EQ(refusalOf([&] { runTask(service().create({.name = "A", .address = "B"}, kOpenedAt)); }),
@@ -189,7 +189,7 @@ TEST_F(BranchServiceTest, TheListHoldsTheBusinesssActiveBranchesByNameAndFollows
         },
         {});
     ASSERT_TRUE(waitUntil([&] { return names == std::vector<QString>{"Zana", "kireka"}; }));
-    runTask(service().deactivate(QStringLiteral("br-2"), kChangedAt));
+    runTask(service().deactivate(QStringLiteral("br-2"), kBranchChangedAt));
     ASSERT_TRUE(waitUntil([&] { return names == std::vector<QString>{"kireka"}; }));
 }
 
