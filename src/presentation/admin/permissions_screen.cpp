@@ -161,9 +161,8 @@ PermissionsScreen::PermissionsScreen(ProviderContainer& container, QWidget* pare
     auto* title = new QLabel(tr("Permissions"), this);
     title->setProperty("textStyle", QStringLiteral("heading"));
     bar->addWidget(title, 1);
-    createRole_ = new QPushButton(appIcon(AppIcon::Add, kMatrixBlue, 18), tr("Create role"), this);
+    createRole_ = new QPushButton(appIcon(AppIcon::Add, QColor(Qt::white), 18), tr("Create role"), this);
     createRole_->setObjectName(QStringLiteral("createRole"));
-    createRole_->setProperty("buttonStyle", QStringLiteral("outlined"));
     createRole_->setAccessibleName(tr("Create role"));
     connect(createRole_, &QPushButton::clicked, this, [this] { showCreateRole(); });
     bar->addWidget(createRole_);

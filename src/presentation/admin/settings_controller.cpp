@@ -24,6 +24,20 @@ void SettingsController::loadPrinterSettings() {
     emit changed();
 }
 
+QCoro::Task<void> SettingsController::loadStockResetRight() {
+    QPointer<SettingsController> self(this);
+    admin::SettingsService service(container_);
+    bool allowed = false;
+    try {
+        allowed = co_await service.mayResetStock();
+    } catch (const std::exception& e) {
+        qDebug() << "Whether the main stock may be reset could not be read:" << e.what();
+    }
+    if (!self || self->mayResetStock_ == allowed) co_return;
+    self->mayResetStock_ = allowed;
+    emit self->changed();
+}
+
 void SettingsController::savePrinterSettings(const PrinterSettings& settings) {
     printers_.save(settings);
     printerSettings_ = settings;

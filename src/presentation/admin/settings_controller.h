@@ -22,6 +22,11 @@ public:
     const PrinterSettings& printerSettings() const { return printerSettings_; }
     bool savingCurrency() const { return savingCurrency_; }
     bool savingLanguage() const { return savingLanguage_; }
+    // Whether the session may reset the main stock, as last read.
+    bool mayResetStock() const { return mayResetStock_; }
+
+    // Reads whether the session may reset the main stock; a failure counts as no.
+    QCoro::Task<void> loadStockResetRight();
 
     // Reads the stored printer settings; a failure keeps the defaults.
     void loadPrinterSettings();
@@ -52,6 +57,7 @@ private:
     PrinterSettings printerSettings_;
     bool savingCurrency_ = false;
     bool savingLanguage_ = false;
+    bool mayResetStock_ = false;
 };
 
 }  // namespace vx

@@ -176,8 +176,17 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, PrinterSettingsServ
             &SettingsScreen::rebuild);
     connect(&container_.read(isOnlineProvider), &Connectivity::onlineChanged, this, &SettingsScreen::rebuild);
     connect(&container_.read(syncProvider), &SyncNotifier::changed, this, &SettingsScreen::rebuild);
+    connect(&container_.read(sessionProvider), &ValueNotifierBase::changed, this, [this] { loadStockResetRight(); });
     rebuild();
     controller_->loadPrinterSettings();
+    loadStockResetRight();
+}
+
+QCoro::Task<void> SettingsScreen::loadStockResetRight() {
+    SettingsController* controller = controller_;
+    co_await runScreenTask(this, [controller](ScreenScope&) -> QCoro::Task<void> {
+        co_await controller->loadStockResetRight();
+    });
 }
 
 SettingsScreen::~SettingsScreen() = default;
@@ -419,7 +428,7 @@ void SettingsScreen::rebuild() {
             });
         }
         rows.push_back(full);
-        if (session && admin::SettingsService::offersStockReset(*session)) {
+        if (session && controller_->mayResetStock()) {
             rows.push_back(settingsDivider(body_));
             auto* reset = new SettingsTile(AppIcon::DeleteSweep, kSettingsRed, tr("Reset Main Stock"),
                                            tr("Keep products, set main stock quantities to 0"), body_);
@@ -510,7 +519,7 @@ QCoro::Task<void> SettingsScreen::syncNow() {
 
 QCoro::Task<void> SettingsScreen::confirmResetStock() {
     const std::optional<AppSession> session = container_.read(sessionProvider).value();
-    if (!session || !admin::SettingsService::offersStockReset(*session)) co_return;
+    if (!session || !controller_->mayResetStock()) co_return;
     const ConfirmDialogTexts texts{
         .objectName = QStringLiteral("ResetMainStockDialog"),
         .title = tr("Reset Main Stock?"),

@@ -71,6 +71,7 @@ public:
     QCoro::Task<void> configurePrinter();
     QCoro::Task<void> saveCurrency(QString code);
     QCoro::Task<void> saveLanguage(QString code);
+    QCoro::Task<void> loadStockResetRight();
     QCoro::Task<void> confirmResetStock();
     QCoro::Task<void> signOut();
     QCoro::Task<void> syncNow();

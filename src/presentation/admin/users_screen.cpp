@@ -93,7 +93,7 @@ UsersScreen::UsersScreen(ProviderContainer& container, QWidget* parent) : QWidge
     title->setProperty("vxRole", QStringLiteral("title"));
     title->setObjectName(QStringLiteral("usersTitle"));
     header->addWidget(title, 1);
-    add_ = new QPushButton(appIcon(AppIcon::GroupAdd, kUsersIndigo, 20), tr("Add User"), this);
+    add_ = new QPushButton(appIcon(AppIcon::GroupAdd, QColor(Qt::white), 20), tr("Add User"), this);
     add_->setObjectName(QStringLiteral("addUserButton"));
     add_->setAccessibleName(tr("Add User"));
     header->addWidget(add_);

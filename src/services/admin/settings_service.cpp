@@ -214,13 +214,28 @@ QCoro::Task<qint64> SettingsService::resetMainStock(QDateTime now) {
     ProviderContainer& container = container_;
     const std::optional<AppSession> session = container.read(sessionProvider).value();
     if (!session) throw Exception(notLoggedIn());
-    if (!offersStockReset(*session)) throw Exception(resetRefused());
+    const bool allowed = co_await mayResetStock();
+    if (!allowed) throw Exception(resetRefused());
     StockResetWrite write{.session = *session, .now = std::move(now)};
     db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { return writeStockReset(ex, write); };
     const qint64 count = co_await database.transaction(std::move(job));
     co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a stock reset"));
     co_return count;
+}
+
+QCoro::Task<bool> SettingsService::mayResetStock() {
+    ProviderContainer& container = container_;
+    const std::optional<AppSession> session = container.read(sessionProvider).value();
+    if (!session || !session->isAdmin()) co_return false;
+    if (!session->branchId) co_return true;
+    db::AppDatabase& database = container.read(db::dbProvider);
+    const db::BranchesTable branches;
+    const std::optional<db::Expr> where = branches.id().equals(*session->branchId) &&
+                                          branches.businessId().equals(session->businessId) &&
+                                          branches.isMain().equals(true) && branches.isActive().equals(true);
+    const qint64 count = co_await database.count(branches, where);
+    co_return count > 0;
 }
 
 QCoro::Task<qint64> SettingsService::unsentChanges() {

@@ -49,8 +49,10 @@ public:
     // The same for the language.
     QCoro::Task<bool> setLanguage(QString code, QDateTime now);
 
-    // Whether the session may reset the main stock: role "admin", no branch.
-    static bool offersStockReset(const AppSession& session) { return session.isAdmin() && !session.branchId; }
+    // Whether the session may reset the main stock: role "admin", working as
+    // the main branch (no branch, or the business's active main branch, the
+    // one its owner gets at registration).
+    QCoro::Task<bool> mayResetStock();
     // Sets every main product row of the business that is not deleted to 0,
     // each queued as an update, and today's stock days of those rows (the
     // business date of `now`) to 0, creating the missing ones; one

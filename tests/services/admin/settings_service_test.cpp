@@ -164,16 +164,40 @@ TEST_F(SettingsServiceTest, ResetZeroesTheMainRowsWithTheirQueueRowsAndTodaysSto
     EXPECT_EQ(recordIds, (std::vector<QString>{"p1", "p2"}));
 }
 
-TEST_F(SettingsServiceTest, ResetIsRefusedToAnyoneButAnAdministratorWithoutABranch) {
+TEST_F(SettingsServiceTest, OnlyAnAdministratorWorkingAsTheMainBranchMayResetTheStock) {
+    auto storeBranch = [&](const char* id, const char* business, bool main) {
+        db::BranchesCompanion extra;
+        extra.isMain = main;
+        runTask(db->insert(db->branches(), db::BranchesCompanion::insert(QString::fromLatin1(id),
+                                                                          QString::fromLatin1(business), "Branch", extra)));
+    };
+    storeBranch("br-main", "b1", true);
+    storeBranch("br1", "b1", false);
+    storeBranch("br-other-main", "b2", true);
     storeProduct("p1", std::nullopt, 12);
-    const std::vector<AppSession> refused = {test::anAdmin().branch(QStringLiteral("br1")),
-                                             test::anAdmin().role(QStringLiteral("manager"))};
-    for (const AppSession& s : refused) {
-        signIn(s);
-        EXPECT_FALSE(SettingsService::offersStockReset(s));
+
+    struct Case {
+        const char* who;
+        AppSession session;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"an administrator without a branch", test::anAdmin(), true},
+        // The owner who registered the business on this device works at its main branch.
+        {"an administrator at the main branch", test::anAdmin().branch(QStringLiteral("br-main")), true},
+        {"an administrator at another branch", test::anAdmin().branch(QStringLiteral("br1")), false},
+        {"an administrator at another business's main branch", test::anAdmin().branch(QStringLiteral("br-other-main")),
+         false},
+        {"a manager without a branch", test::anAdmin().role(QStringLiteral("manager")), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who);
+        signIn(c.session);
+        EXPECT_EQ(runTask(service().mayResetStock()), c.allowed);
+        if (c.allowed) continue;
         try {
             runTask(service().resetMainStock(kResetAt));
-            ADD_FAILURE() << "the reset went ahead for role " << s.role.toStdString();
+            ADD_FAILURE() << "the reset went ahead";
         } catch (const Exception& e) {
             EXPECT_EQ(e.message(), SettingsService::resetRefused());
         }
