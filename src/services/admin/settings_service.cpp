@@ -113,6 +113,12 @@ void deleteOfBusiness(db::Executor& ex, const Table& table, const QString& busin
 
 void writeSignOutDeletion(db::Executor& ex, const QString& businessId) {
     const db::SyncQueueTable queue;
+    // A business registered on this device and not yet on the server exists
+    // nowhere else: without its users it could never be signed in to again,
+    // and its changes would wait for ever.
+    const db::Expr unsentRegistration = SyncNotifier::unsentIn(queue) && queue.businessId().equals(businessId) &&
+                                        queue.tableRef().equals(QStringLiteral("registrations"));
+    if (ex.count(queue, unsentRegistration) > 0) throw Exception(SettingsService::unregisteredSignOutRefusal());
     // Unsent changes stay, of every business: they go up at its next sign-in.
     ex.deleteWhere(queue, queue.synced().equals(true));
     const db::OrderItemsTable items;
@@ -158,6 +164,11 @@ const std::vector<SettingsChoice>& settingsLanguages() {
         {QStringLiteral("pt"), QStringLiteral("Portuguese")},
     };
     return languages;
+}
+
+QString SettingsService::unregisteredSignOutRefusal() {
+    return settingsTr("This business has not reached the server yet, so signing out would lock it out of this "
+                      "device. Connect to the internet and synchronise first.");
 }
 
 QString SettingsService::notLoggedIn() { return settingsTr("Not logged in. Please log in again."); }

@@ -38,6 +38,9 @@ public:
     static QString currencySetMessage(const QString& code);
     // "<n> main stock product quantities have been reset to 0."
     static QString resetMessage(qint64 count);
+    // The refusal of a sign-out while the business's own registration has
+    // not reached the server.
+    static QString unregisteredSignOutRefusal();
     // The confirmation of a sign-out that leaves changes unsent; empty when
     // there are none.
     static QString unsentWarning(qint64 unsent, const QString& businessName);
@@ -67,7 +70,8 @@ public:
     // sign-in), the items of its orders, and its orders, invoices, products,
     // stock days, customers, price tiers, expenses, branches, grants, users
     // and business row. Then clears the tokens and the stored session. A
-    // failed deletion throws and leaves the session in place. Without a
+    // failed deletion throws and leaves the session in place; so does a
+    // business whose registration has not reached the server. Without a
     // session only the tokens and the stored session are cleared.
     QCoro::Task<void> signOut();
 

@@ -288,6 +288,28 @@ TEST_F(SignOutTest, AFailedDeletionKeepsTheSessionAndEveryRow) {
     EXPECT_EQ(idsOf(db->products()), (std::vector<QString>{"p-b1", "p-b2"}));
 }
 
+TEST_F(SignOutTest, ABusinessTheServerHasNotSeenYetIsNotSignedOutOf) {
+    // Registered on this device while offline: without its users the business
+    // could never be signed in to again, and its changes would wait for ever.
+    test::aQueueRow().table(QStringLiteral("registrations")).action(QStringLiteral("register")).record("b1").insertInto(*db);
+    try {
+        runTask(service().signOut());
+        ADD_FAILURE() << "the sign-out went ahead";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), SettingsService::unregisteredSignOutRefusal());
+    }
+    EXPECT_TRUE(session().has_value());
+    EXPECT_EQ(idsOf(db->users()), (std::vector<QString>{"u1", "u2"}));
+    EXPECT_EQ(queueRows().size(), 4u);
+
+    // Once the registration has gone up, signing out is allowed again.
+    runTask(db->run([](db::Executor& ex) {
+        ex.execute(QStringLiteral("UPDATE sync_queue SET synced = 1 WHERE table_name = 'registrations'"));
+    }));
+    runTask(service().signOut());
+    EXPECT_FALSE(session().has_value());
+}
+
 TEST_F(SignOutTest, WithoutASessionOnlyTheTokensAndTheStoredSessionGo) {
     signOut();
     runTask(service().signOut());
