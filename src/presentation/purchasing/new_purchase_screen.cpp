@@ -272,12 +272,7 @@ QCoro::Task<void> NewPurchaseScreen::save() {
         if (!c) co_return;
         co_await scope.step(c->save());
         container.read(windowMessagesProvider).show(MessageKind::success, QObject::tr("Invoice saved"));
-        AppRouter& router = container.read(appRouterProvider);
-        if (router.canPop()) {
-            router.pop();
-        } else {
-            router.go(QStringLiteral("/suppliers"));
-        }
+        container.read(appRouterProvider).popOrGo(QStringLiteral("/suppliers"));
     }, kPurchaseSaveFailure);
 }
 

@@ -190,12 +190,7 @@ QCoro::Task<void> CreateQuotationScreen::save() {
         const sales::SavedQuotation saved = co_await scope.step(c->save());
         container.read(windowMessagesProvider)
             .show(MessageKind::success, QObject::tr("Quotation %1 created").arg(saved.quotationNumber));
-        AppRouter& router = container.read(appRouterProvider);
-        if (router.canPop()) {
-            router.pop();
-        } else {
-            router.go(QStringLiteral("/quotations/list"));
-        }
+        container.read(appRouterProvider).popOrGo(QStringLiteral("/quotations/list"));
     }, kSalesFormSaveFailure);
 }
 
