@@ -63,10 +63,7 @@ NewPurchaseScreen::NewPurchaseScreen(ProviderContainer& container, QWidget* pare
     outer->setSpacing(0);
 
     auto* bar = new QWidget(this);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(16, 8, 16, 8);
-    barRow->addWidget(themedLabel(tr("Add Stock"), "titleMedium", bar));
-    barRow->addStretch(1);
+    QHBoxLayout* barRow = salesFormBarRow(tr("Add Stock"), bar);
     barRow->addWidget(new SyncIconButton(container, bar));
     outer->addWidget(bar);
 

@@ -53,10 +53,7 @@ CreateQuotationScreen::CreateQuotationScreen(ProviderContainer& container, QWidg
 
     // The bar: the issue date at the right.
     auto* bar = new QWidget(this);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(16, 8, 16, 8);
-    barRow->addWidget(themedLabel(tr("New Quotation"), "titleMedium", bar));
-    barRow->addStretch(1);
+    QHBoxLayout* barRow = salesFormBarRow(tr("New Quotation"), bar);
     auto* issueColumn = new QVBoxLayout();
     issueColumn->setSpacing(0);
     QLabel* issueCaption = themedLabel(tr("Issue Date"), "bodySmall", bar);
