@@ -74,7 +74,7 @@ protected:
     }
     template <class Table>
     typename Table::Row row(const Table& table, const QString& id) {
-        return storedRow(*db, table, id);
+        return test::storedRow(*db, table, id);
     }
     db::SupplierInvoice invoice(const QString& id) { return row(db->supplierInvoices(), id); }
     db::SupplierInvoiceItem item(const QString& id) { return row(db->supplierInvoiceItems(), id); }
