@@ -202,6 +202,15 @@ TEST_F(RouterTest, GoReplacesPushStacksPopReturns) {
     EXPECT_EQ(*changes, 4);
 }
 
+TEST_F(RouterTest, PopOrGoGoesBackAPageOrToTheFallbackOnTheLastOne) {
+    setState(signedInState());
+    router.push("/orders");
+    router.popOrGo("/settings");
+    EXPECT_EQ(locations(), QStringList{"/dashboard"});
+    router.popOrGo("/settings");
+    EXPECT_EQ(locations(), QStringList{"/settings"});
+}
+
 TEST_F(RouterTest, PushingAPageOutsideTheShellPutsItOverTheShell) {
     router.go("/dashboard");  // still loading: nothing redirects
     router.push("/orders");

@@ -143,6 +143,14 @@ void AppRouter::push(const QString& location) {
     emit pagesChanged();
 }
 
+void AppRouter::popOrGo(const QString& fallback) {
+    if (canPop()) {
+        pop();
+    } else {
+        go(fallback);
+    }
+}
+
 void AppRouter::pop() {
     if (!canPop()) return;
     pages_.pop_back();

@@ -141,6 +141,8 @@ public:
     // Removes the top page; does nothing on the last one.
     void pop();
     bool canPop() const { return pages_.size() > 1; }
+    // Goes back a page; on the last one goes to `fallback` instead.
+    void popOrGo(const QString& fallback);
 
 public slots:
     // Evaluates the redirect again for the current location.

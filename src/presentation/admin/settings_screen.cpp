@@ -158,15 +158,7 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, PrinterSettingsServ
     if (!lister_) lister_ = [] { return installedPrinters(); };
     controller_ = new SettingsController(container_, *printers, this);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new PageScrollArea(this);
-    auto* page = new QWidget(scroll);
-    column_ = new QVBoxLayout(page);
-    column_->addStretch(1);
-    scroll->setWidget(page);
-    scroll->setWidgetResizable(true);
-    outer->addWidget(scroll);
+    column_ = fillWithPageColumn(this);
 
     connect(controller_, &SettingsController::changed, this, &SettingsScreen::rebuild);
     connect(&container_.read(sessionProvider), &ValueNotifierBase::changed, this, &SettingsScreen::rebuild);

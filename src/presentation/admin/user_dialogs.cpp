@@ -204,17 +204,8 @@ QCoro::Task<void> AddUserDialog::save() {
     setSaving(true);
     QPointer<UsersController> controller(&controller_);
     ScreenRun run = [this, controller, input](ScreenScope& scope) -> QCoro::Task<void> {
-        std::exception_ptr failure;
-        try {
-            admin::UsersService users = controller->service();
-            co_await users.addUser(input);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            if (scope.shown()) setSaving(false);
-            std::rethrow_exception(failure);
-        }
+        admin::UsersService users = controller->service();
+        co_await scope.attempt(users.addUser(input), [this] { setSaving(false); });
         if (controller) controller->load();
         scope.ensureShown();
         accept();
@@ -364,16 +355,7 @@ QCoro::Task<void> UserProfileDialog::save() {
     QPointer<UsersController> controller(&controller_);
     ScreenRun run = [this, controller, input](ScreenScope& scope) -> QCoro::Task<void> {
         admin::UsersService users = controller->service();
-        std::exception_ptr failure;
-        try {
-            co_await users.saveProfile(input);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            if (scope.shown()) setSaving(false);
-            std::rethrow_exception(failure);
-        }
+        co_await scope.attempt(users.saveProfile(input), [this] { setSaving(false); });
         if (controller) controller->load();
         if (scope.shown()) showMessage(this, MessageKind::success, tr("Profile saved, syncing…"), kMessageMs);
         // The message follows the synchronisation's outcome.

@@ -39,30 +39,9 @@ const QStringList& RegisterController::businessTypes() {
     return types;
 }
 
-const std::vector<NamedCode>& RegisterController::currencies() {
-    static const std::vector<NamedCode> list = {
-        {QStringLiteral("UGX"), QStringLiteral("Ugandan Shilling")},
-        {QStringLiteral("USD"), QStringLiteral("US Dollar")},
-        {QStringLiteral("KES"), QStringLiteral("Kenyan Shilling")},
-        {QStringLiteral("TZS"), QStringLiteral("Tanzanian Shilling")},
-        {QStringLiteral("RWF"), QStringLiteral("Rwandan Franc")},
-        {QStringLiteral("EUR"), QStringLiteral("Euro")},
-        {QStringLiteral("GBP"), QStringLiteral("British Pound")},
-        {QStringLiteral("ZAR"), QStringLiteral("South African Rand")},
-        {QStringLiteral("NGN"), QStringLiteral("Nigerian Naira")},
-        {QStringLiteral("GHS"), QStringLiteral("Ghanaian Cedi")},
-    };
-    return list;
-}
+const std::vector<NamedCode>& RegisterController::currencies() { return offeredCurrencies(); }
 
-const std::vector<NamedCode>& RegisterController::languages() {
-    static const std::vector<NamedCode> list = {
-        {QStringLiteral("en"), QStringLiteral("English")},   {QStringLiteral("sw"), QStringLiteral("Swahili")},
-        {QStringLiteral("fr"), QStringLiteral("French")},    {QStringLiteral("ar"), QStringLiteral("Arabic")},
-        {QStringLiteral("pt"), QStringLiteral("Portuguese")},
-    };
-    return list;
-}
+const std::vector<NamedCode>& RegisterController::languages() { return offeredLanguages(); }
 
 RegisterFieldErrors RegisterController::validate(const RegisterForm& form) {
     RegisterFieldErrors errors;

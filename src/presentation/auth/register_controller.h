@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
+#include "core/utils/offered_choices.h"
 #include "services/auth/auth_service.h"
 
 #include <QCoroTask>
@@ -40,10 +41,7 @@ struct RegisterFieldErrors {
 };
 
 // A code with the name shown for it.
-struct NamedCode {
-    QString code;
-    QString name;
-};
+using NamedCode = CodeName;
 
 // The registration of a new business on the device: the person becomes its
 // administrator and is signed in at once; the server learns of it when the

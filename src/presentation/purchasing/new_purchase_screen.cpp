@@ -63,10 +63,7 @@ NewPurchaseScreen::NewPurchaseScreen(ProviderContainer& container, QWidget* pare
     outer->setSpacing(0);
 
     auto* bar = new QWidget(this);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(16, 8, 16, 8);
-    barRow->addWidget(themedLabel(tr("Add Stock"), "titleMedium", bar));
-    barRow->addStretch(1);
+    QHBoxLayout* barRow = salesFormBarRow(tr("Add Stock"), bar);
     barRow->addWidget(new SyncIconButton(container, bar));
     outer->addWidget(bar);
 
@@ -272,12 +269,7 @@ QCoro::Task<void> NewPurchaseScreen::save() {
         if (!c) co_return;
         co_await scope.step(c->save());
         container.read(windowMessagesProvider).show(MessageKind::success, QObject::tr("Invoice saved"));
-        AppRouter& router = container.read(appRouterProvider);
-        if (router.canPop()) {
-            router.pop();
-        } else {
-            router.go(QStringLiteral("/suppliers"));
-        }
+        container.read(appRouterProvider).popOrGo(QStringLiteral("/suppliers"));
     }, kPurchaseSaveFailure);
 }
 

@@ -74,12 +74,7 @@ SupplierInvoiceViewScreen::SupplierInvoiceViewScreen(ProviderContainer& containe
     stack_ = new DetailPageStack(tr("Loading the supplier invoice"), this);
     stack_->message()->setObjectName(QStringLiteral("supplierInvoiceMessage"));
     stack_->message()->setProperty("textStyle", QStringLiteral("muted"));
-    QScrollArea* scroll = stack_->scrollArea();
-    auto* holder = new QWidget(scroll);
-    bodyHolder_ = new QVBoxLayout(holder);
-    bodyHolder_->setContentsMargins(20, 20, 20, 32);
-    bodyHolder_->addStretch(1);
-    scroll->setWidget(holder);
+    stack_->holdBodies(QMargins(20, 20, 20, 32), true);
     root->addWidget(stack_, 1);
 
     connect(controller_, &SupplierInvoiceViewController::changed, this, &SupplierInvoiceViewScreen::refresh);
@@ -94,6 +89,8 @@ SupplierInvoiceViewScreen::~SupplierInvoiceViewScreen() = default;
 
 QLabel* SupplierInvoiceViewScreen::message() const { return stack_->message(); }
 
+QWidget* SupplierInvoiceViewScreen::body() const { return stack_->body(); }
+
 void SupplierInvoiceViewScreen::refresh() {
     const SupplierInvoiceViewController& c = *controller_;
     const bool loaded = c.detail().has_value();
@@ -107,13 +104,7 @@ void SupplierInvoiceViewScreen::refresh() {
         stack_->showMessage(c.error().isEmpty() ? tr("Supplier invoice not found") : c.error());
         return;
     }
-    if (body_) {
-        body_->hide();
-        body_->deleteLater();
-    }
-    body_ = buildBody(*c.detail());
-    bodyHolder_->insertWidget(0, body_);
-    stack_->showBody();
+    stack_->showBody(buildBody(*c.detail()));
 }
 
 QWidget* SupplierInvoiceViewScreen::buildBody(const purchasing::SupplierInvoiceDetail& d) {

@@ -34,7 +34,7 @@ public:
     QLabel* message() const;
     QPushButton* editButton() const { return edit_; }
     // The body of the loaded invoice; none before.
-    QWidget* body() const { return body_; }
+    QWidget* body() const;
 
     // Opens the editor over the loaded invoice; a saved edit reads it again.
     QDialog* openEditor();
@@ -49,8 +49,6 @@ private:
     QLabel* title_ = nullptr;
     QPushButton* edit_ = nullptr;
     DetailPageStack* stack_ = nullptr;
-    QVBoxLayout* bodyHolder_ = nullptr;
-    QPointer<QWidget> body_;
 };
 
 // The editor of a supplier invoice: the supplier's name, the number, the date

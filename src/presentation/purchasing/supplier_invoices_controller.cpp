@@ -153,40 +153,26 @@ SupplierInvoiceViewController::SupplierInvoiceViewController(ProviderContainer& 
 SupplierInvoiceViewController::~SupplierInvoiceViewController() = default;
 
 QString SupplierInvoiceViewController::supplierText() const {
-    return detail_ && detail_->supplier ? detail_->supplier->name : QStringLiteral("-");
+    const auto& d = detail();
+    return d && d->supplier ? d->supplier->name : QStringLiteral("-");
 }
 
 QString SupplierInvoiceViewController::heading() const {
-    if (!detail_ || detail_->businessName.isEmpty()) return tr("Supplier Invoice");
-    return detail_->businessName;
+    const auto& d = detail();
+    if (!d || d->businessName.isEmpty()) return tr("Supplier Invoice");
+    return d->businessName;
 }
 
 Money SupplierInvoiceViewController::remaining() const {
-    if (!detail_) return {};
-    const Money left = detail_->invoice.totalAmount - detail_->invoice.paidAmount;
+    const auto& d = detail();
+    if (!d) return {};
+    const Money left = d->invoice.totalAmount - d->invoice.paidAmount;
     return left.isNegative() ? Money() : left;
 }
 
 QCoro::Task<void> SupplierInvoiceViewController::load() {
-    QPointer<SupplierInvoiceViewController> self(this);
     purchasing::SupplierInvoiceService service(container_);
-    std::optional<purchasing::SupplierInvoiceDetail> detail;
-    QString failure;
-    try {
-        detail = co_await service.load(invoiceId_);
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-    }
-    if (!self) co_return;
-    loading_ = false;
-    if (detail) {
-        detail_ = std::move(detail);
-        error_.clear();
-    } else {
-        detail_.reset();
-        error_ = failure;
-    }
-    emit changed();
+    if (co_await detail_.load(this, service.load(invoiceId_))) emit changed();
 }
 
 // --- The edit --------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "core/providers/provider_container.h"
 #include "core/utils/money.h"
+#include "presentation/kit/app/loaded_record.h"
 #include "services/purchasing/supplier_invoices.h"
 
 #include <QCoroTask>
@@ -88,11 +89,11 @@ public:
     ~SupplierInvoiceViewController() override;
 
     const QString& invoiceId() const { return invoiceId_; }
-    bool loading() const { return loading_; }
+    bool loading() const { return detail_.loading(); }
     // The invoice, once loaded; none while loading or when it was not found.
-    const std::optional<purchasing::SupplierInvoiceDetail>& detail() const { return detail_; }
+    const std::optional<purchasing::SupplierInvoiceDetail>& detail() const { return detail_.value(); }
     // The load's failure text; empty otherwise.
-    const QString& error() const { return error_; }
+    const QString& error() const { return detail_.error(); }
     // The supplier's name, or "-" when it has no row.
     QString supplierText() const;
     // The heading: the business's name, or "Supplier Invoice" when it is empty.
@@ -108,9 +109,7 @@ signals:
 private:
     ProviderContainer& container_;
     QString invoiceId_;
-    bool loading_ = true;
-    std::optional<purchasing::SupplierInvoiceDetail> detail_;
-    QString error_;
+    LoadedRecord<purchasing::SupplierInvoiceDetail> detail_;
 };
 
 // The edit of one invoice as typed: the supplier's name, the number, the date

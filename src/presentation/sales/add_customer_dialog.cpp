@@ -89,23 +89,12 @@ QCoro::Task<void> AddCustomerDialog::save() {
     // The write goes on through the container even if the dialog is closed
     // meanwhile; `this` is touched only while the dialog is still shown.
     ScreenRun run = [this, container, input](ScreenScope& scope) -> QCoro::Task<void> {
-        std::optional<db::Customer> created;
-        std::exception_ptr failure;
-        try {
-            CustomerService customers(*container);
-            db::Customer stored = co_await customers.create(input);
-            created = std::move(stored);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            if (scope.shown()) setSaving(false);
-            std::rethrow_exception(failure);
-        }
+        CustomerService customers(*container);
+        const db::Customer created = co_await scope.attempt(customers.create(input), [this] { setSaving(false); });
         scope.ensureShown();
         const std::function<void(const db::Customer&)> onCreated = onCreated_;
         accept();
-        if (onCreated) onCreated(*created);
+        if (onCreated) onCreated(created);
     };
     const ScreenTaskOptions options{.failurePrefix = tr("Failed to save: "), .messageMs = kMessageMs};
     co_await runScreenTask(this, std::move(run), options);

@@ -52,10 +52,7 @@ CreateInvoiceScreen::CreateInvoiceScreen(ProviderContainer& container, PrintTarg
 
     // The bar: the synchronisation button and the two dates.
     auto* bar = new QWidget(this);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(16, 8, 16, 8);
-    barRow->addWidget(themedLabel(tr("New Invoice"), "titleMedium", bar));
-    barRow->addStretch(1);
+    QHBoxLayout* barRow = salesFormBarRow(tr("New Invoice"), bar);
     barRow->addWidget(new SyncIconButton(container, bar));
     auto* dates = new QGridLayout();
     dates->setHorizontalSpacing(8);

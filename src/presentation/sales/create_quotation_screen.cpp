@@ -53,10 +53,7 @@ CreateQuotationScreen::CreateQuotationScreen(ProviderContainer& container, QWidg
 
     // The bar: the issue date at the right.
     auto* bar = new QWidget(this);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(16, 8, 16, 8);
-    barRow->addWidget(themedLabel(tr("New Quotation"), "titleMedium", bar));
-    barRow->addStretch(1);
+    QHBoxLayout* barRow = salesFormBarRow(tr("New Quotation"), bar);
     auto* issueColumn = new QVBoxLayout();
     issueColumn->setSpacing(0);
     QLabel* issueCaption = themedLabel(tr("Issue Date"), "bodySmall", bar);
@@ -190,12 +187,7 @@ QCoro::Task<void> CreateQuotationScreen::save() {
         const sales::SavedQuotation saved = co_await scope.step(c->save());
         container.read(windowMessagesProvider)
             .show(MessageKind::success, QObject::tr("Quotation %1 created").arg(saved.quotationNumber));
-        AppRouter& router = container.read(appRouterProvider);
-        if (router.canPop()) {
-            router.pop();
-        } else {
-            router.go(QStringLiteral("/quotations/list"));
-        }
+        container.read(appRouterProvider).popOrGo(QStringLiteral("/quotations/list"));
     }, kSalesFormSaveFailure);
 }
 

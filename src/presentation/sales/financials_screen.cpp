@@ -60,15 +60,7 @@ std::vector<MenuEntry> visibleEntries(const std::optional<AppSession>& session, 
 FinancialsScreen::FinancialsScreen(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("FinancialsScreen"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new PageScrollArea(this);
-    auto* page = new QWidget(scroll);
-    column_ = new QVBoxLayout(page);
-    column_->addStretch(1);
-    scroll->setWidget(page);
-    scroll->setWidgetResizable(true);
-    outer->addWidget(scroll);
+    column_ = fillWithPageColumn(this);
 
     connect(&container_.read(sessionProvider), &ValueNotifierBase::changed, this, &FinancialsScreen::rebuild);
     connect(&container_.read(currentPermissionKeysProvider), &PermissionKeysNotifier::changed, this,

@@ -102,11 +102,7 @@ InvoiceDetailScreen::InvoiceDetailScreen(ProviderContainer& container, QString i
     stack_ = new DetailPageStack(tr("Loading the invoice"), this);
     stack_->message()->setObjectName(QStringLiteral("invoiceMessage"));
     stack_->message()->setProperty("textStyle", QStringLiteral("muted"));
-    QScrollArea* scroll = stack_->scrollArea();
-    auto* holder = new QWidget(scroll);
-    bodyHolder_ = new QVBoxLayout(holder);
-    bodyHolder_->setContentsMargins(20, 20, 20, 32);
-    scroll->setWidget(holder);
+    stack_->holdBodies(QMargins(20, 20, 20, 32), false);
     root->addWidget(stack_, 1);
 
     connect(controller_, &InvoiceDetailController::changed, this, &InvoiceDetailScreen::refresh);
@@ -121,6 +117,8 @@ InvoiceDetailScreen::~InvoiceDetailScreen() = default;
 
 QLabel* InvoiceDetailScreen::message() const { return stack_->message(); }
 
+QWidget* InvoiceDetailScreen::body() const { return stack_->body(); }
+
 void InvoiceDetailScreen::refresh() {
     const InvoiceDetailController& c = *controller_;
     const bool loaded = c.detail().has_value();
@@ -134,15 +132,10 @@ void InvoiceDetailScreen::refresh() {
         stack_->showMessage(tr("Invoice not found"));
         return;
     }
-    if (body_) {
-        body_->hide();
-        body_->deleteLater();
-        headerRow_ = nullptr;
-        actions_ = nullptr;
-    }
-    body_ = buildBody(*c.detail());
-    bodyHolder_->addWidget(body_);
-    stack_->showBody();
+    // The old body's rows go with it; the new body sets them again.
+    headerRow_ = nullptr;
+    actions_ = nullptr;
+    stack_->showBody(buildBody(*c.detail()));
 }
 
 QWidget* InvoiceDetailScreen::buildBody(const sales::InvoiceDetail& d) {

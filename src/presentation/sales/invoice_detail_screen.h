@@ -39,7 +39,7 @@ public:
     QLabel* message() const;
     QToolButton* printButton() const { return print_; }
     // The body of the loaded invoice; none before.
-    QWidget* body() const { return body_; }
+    QWidget* body() const;
 
     // Opens "Update Status" with the invoice's status chosen; "Save" writes
     // the chosen one and closes it, a failure keeps it open.
@@ -72,8 +72,6 @@ private:
     QLabel* title_ = nullptr;
     QToolButton* print_ = nullptr;
     DetailPageStack* stack_ = nullptr;
-    QVBoxLayout* bodyHolder_ = nullptr;
-    QPointer<QWidget> body_;
     QBoxLayout* headerRow_ = nullptr;
     QBoxLayout* actions_ = nullptr;
 };

@@ -93,25 +93,8 @@ InvoiceDetailController::InvoiceDetailController(ProviderContainer& container, Q
 InvoiceDetailController::~InvoiceDetailController() = default;
 
 QCoro::Task<void> InvoiceDetailController::load() {
-    QPointer<InvoiceDetailController> self(this);
     sales::InvoiceRecords records(container_);
-    std::optional<sales::InvoiceDetail> detail;
-    QString failure;
-    try {
-        detail = co_await records.load(invoiceId_);
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-    }
-    if (!self) co_return;
-    loading_ = false;
-    if (detail) {
-        detail_ = std::move(detail);
-        error_.clear();
-    } else {
-        detail_.reset();
-        error_ = failure;
-    }
-    emit changed();
+    if (co_await detail_.load(this, records.load(invoiceId_))) emit changed();
 }
 
 bool InvoiceDetailController::canChangeStatus() const {
@@ -119,8 +102,8 @@ bool InvoiceDetailController::canChangeStatus() const {
 }
 
 bool InvoiceDetailController::canRecordPayment() const {
-    if (!detail_) return false;
-    const QString& status = detail_->invoice.status;
+    if (!detail()) return false;
+    const QString& status = detail()->invoice.status;
     return status != QLatin1String("paid") && status != QLatin1String("cancelled");
 }
 

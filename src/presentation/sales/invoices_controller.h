@@ -2,6 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "data/local/app_database.h"
+#include "presentation/kit/app/loaded_record.h"
 #include "presentation/kit/app/watched_pages.h"
 #include "services/sales/invoice_records.h"
 
@@ -68,11 +69,11 @@ public:
     ~InvoiceDetailController() override;
 
     const QString& invoiceId() const { return invoiceId_; }
-    bool loading() const { return loading_; }
+    bool loading() const { return detail_.loading(); }
     // The invoice, once loaded; none while loading or when it was not found.
-    const std::optional<sales::InvoiceDetail>& detail() const { return detail_; }
+    const std::optional<sales::InvoiceDetail>& detail() const { return detail_.value(); }
     // The load's failure text ("Invoice not found"); empty otherwise.
-    const QString& error() const { return error_; }
+    const QString& error() const { return detail_.error(); }
 
     // Reads the invoice again; what is shown stays until the new one is read.
     QCoro::Task<void> load();
@@ -97,10 +98,8 @@ signals:
 private:
     ProviderContainer& container_;
     QString invoiceId_;
-    bool loading_ = true;
     bool saving_ = false;
-    std::optional<sales::InvoiceDetail> detail_;
-    QString error_;
+    LoadedRecord<sales::InvoiceDetail> detail_;
 };
 
 }  // namespace vx

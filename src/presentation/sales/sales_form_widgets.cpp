@@ -1,8 +1,11 @@
 #include "presentation/sales/sales_form_widgets.h"
 
+#include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/keyboard.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 
 namespace vx {
@@ -20,6 +23,14 @@ QFrame* salesFormDivider(QWidget* parent) {
     line->setFrameShape(QFrame::HLine);
     line->setStyleSheet(QStringLiteral("color: #e0e0e0;"));
     return line;
+}
+
+QHBoxLayout* salesFormBarRow(const QString& title, QWidget* bar) {
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 8, 16, 8);
+    row->addWidget(themedLabel(title, "titleMedium", bar));
+    row->addStretch(1);
+    return row;
 }
 
 QPushButton* salesFormSaveButton(const QString& text, const QString& accessible, const QString& name,

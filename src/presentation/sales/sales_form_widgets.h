@@ -19,6 +19,7 @@
 #include <functional>
 
 class QFrame;
+class QHBoxLayout;
 class QPushButton;
 class QWidget;
 
@@ -36,6 +37,9 @@ inline const ScreenTaskOptions kSalesFormSaveFailure{.withoutExceptionPrefix = t
 QFrame* salesFormCard(const QString& name, QWidget* parent);
 // The thin line between the groups of the totals.
 QFrame* salesFormDivider(QWidget* parent);
+// The row of the bar over a form, in `bar`: `title` at the left, then a
+// stretch; the form adds its own controls at the right.
+QHBoxLayout* salesFormBarRow(const QString& title, QWidget* bar);
 
 // The form's tall primary save button named `name`, showing `text` and
 // read out as `accessible`. A click runs `save`, and so does Enter in

@@ -141,30 +141,9 @@ void writeSignOutDeletion(db::Executor& ex, const QString& businessId) {
 
 }  // namespace
 
-const std::vector<SettingsChoice>& settingsCurrencies() {
-    static const std::vector<SettingsChoice> currencies = {
-        {QStringLiteral("UGX"), QStringLiteral("Ugandan Shilling")},
-        {QStringLiteral("USD"), QStringLiteral("US Dollar")},
-        {QStringLiteral("KES"), QStringLiteral("Kenyan Shilling")},
-        {QStringLiteral("TZS"), QStringLiteral("Tanzanian Shilling")},
-        {QStringLiteral("RWF"), QStringLiteral("Rwandan Franc")},
-        {QStringLiteral("EUR"), QStringLiteral("Euro")},
-        {QStringLiteral("GBP"), QStringLiteral("British Pound")},
-        {QStringLiteral("ZAR"), QStringLiteral("South African Rand")},
-        {QStringLiteral("NGN"), QStringLiteral("Nigerian Naira")},
-        {QStringLiteral("GHS"), QStringLiteral("Ghanaian Cedi")},
-    };
-    return currencies;
-}
+const std::vector<SettingsChoice>& settingsCurrencies() { return offeredCurrencies(); }
 
-const std::vector<SettingsChoice>& settingsLanguages() {
-    static const std::vector<SettingsChoice> languages = {
-        {QStringLiteral("en"), QStringLiteral("English")},   {QStringLiteral("sw"), QStringLiteral("Swahili")},
-        {QStringLiteral("fr"), QStringLiteral("French")},    {QStringLiteral("ar"), QStringLiteral("Arabic")},
-        {QStringLiteral("pt"), QStringLiteral("Portuguese")},
-    };
-    return languages;
-}
+const std::vector<SettingsChoice>& settingsLanguages() { return offeredLanguages(); }
 
 QString SettingsService::unregisteredSignOutRefusal() {
     return settingsTr("This business has not reached the server yet, so signing out would lock it out of this "

@@ -7,6 +7,7 @@
 
 #include "core/providers/app_session.h"
 #include "core/providers/provider_container.h"
+#include "core/utils/offered_choices.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -17,10 +18,7 @@
 namespace vx::admin {
 
 // A currency or a language the settings offer: its code and its name.
-struct SettingsChoice {
-    QString code;
-    QString name;
-};
+using SettingsChoice = CodeName;
 
 // The ten currencies, "UGX" first.
 const std::vector<SettingsChoice>& settingsCurrencies();

@@ -12,6 +12,7 @@
 #include "data/local/tables/suppliers_table.h"
 
 #include "app_test.h"
+#include "row_builders.h"
 #include "session_builder.h"
 #include "test_support.h"
 
@@ -83,9 +84,7 @@ protected:
     }
     template <class Table>
     typename Table::Row row(const Table& table, const QString& id) {
-        db::Query q;
-        q.where = table.id().equals(id);
-        return runTask(db->getSingle(table, q));
+        return storedRow(*db, table, id);
     }
     db::SupplierInvoice invoice(const QString& id) { return row(db->supplierInvoices(), id); }
     db::SupplierInvoiceItem item(const QString& id) { return row(db->supplierInvoiceItems(), id); }

@@ -7,6 +7,7 @@
 #include "data/local/tables/products_table.h"
 #include "data/local/tables/sync_queue_table.h"
 #include "signed_in_device_test.h"
+#include "row_builders.h"
 #include "session_builder.h"
 #include "test_support.h"
 
@@ -73,9 +74,7 @@ protected:
     }
     template <class Table>
     typename Table::Row row(const Table& table, const QString& id) {
-        db::Query q;
-        q.where = table.id().equals(id);
-        return runTask(db->getSingle(table, q));
+        return test::storedRow(*db, table, id);
     }
     db::SupplierInvoice invoice(const QString& id) { return row(db->supplierInvoices(), id); }
     db::SupplierInvoiceItem item(const QString& id) { return row(db->supplierInvoiceItems(), id); }

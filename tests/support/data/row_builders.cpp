@@ -16,8 +16,7 @@ db::BusinessesCompanion BusinessRow::companion() const {
 db::BusinessesData BusinessRow::insertInto(db::AppDatabase& database) const {
     const auto table = database.businesses();
     runTask(database.insertOnConflictUpdate(table, companion()));
-    db::Query byId{.where = table.id().equals(id_)};
-    return runTask(database.getSingle(table, byId));
+    return storedRow(database, table, id_);
 }
 
 db::UsersCompanion UserRow::companion() const {
@@ -28,8 +27,7 @@ db::UsersCompanion UserRow::companion() const {
 db::User UserRow::insertInto(db::AppDatabase& database) const {
     const auto table = database.users();
     runTask(database.insertOnConflictUpdate(table, companion()));
-    db::Query byId{.where = table.id().equals(id_)};
-    return runTask(database.getSingle(table, byId));
+    return storedRow(database, table, id_);
 }
 
 nlohmann::ordered_json QueueRow::payloadJson() const {

@@ -8,6 +8,8 @@
 #include "data/local/tables/sync_queue_table.h"
 #include "data/local/tables/users_table.h"
 
+#include "test_support.h"
+
 #include <nlohmann/json.hpp>
 
 namespace vx::test {
@@ -84,6 +86,13 @@ private:
     bool synced_ = false;
     qint64 retries_ = 0;
 };
+
+// The stored row of `table` with this id.
+template <class Table>
+typename Table::Row storedRow(db::AppDatabase& database, const Table& table, const QString& id) {
+    db::Query byId{.where = table.id().equals(id)};
+    return runTask(database.getSingle(table, byId));
+}
 
 inline BusinessRow aBusiness() { return {}; }
 inline UserRow aUser() { return {}; }

@@ -20,6 +20,21 @@ QCoro::Task<void> ScreenScope::step(QCoro::Task<void> task) {
     ensureShown();
 }
 
+QCoro::Task<void> ScreenScope::attempt(QCoro::Task<void> task, std::function<void()> undo) {
+    std::exception_ptr failure;
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) undoAndRethrow(failure, undo);
+}
+
+void ScreenScope::undoAndRethrow(const std::exception_ptr& failure, const std::function<void()>& undo) const {
+    if (shown() && undo) undo();
+    std::rethrow_exception(failure);
+}
+
 QString screenFailureText(const std::exception_ptr& error, const ScreenTaskOptions& options) {
     if (!options.withoutExceptionPrefix) return options.failurePrefix + failureText(error);
     QString text = messageOf(error);

@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace vx {
@@ -42,7 +43,26 @@ public:
     }
     QCoro::Task<void> step(QCoro::Task<void> task);
 
+    // Awaits the task; when it fails, runs `undo` while the screen is still
+    // shown (a form leaves its busy state) and passes the failure on.
+    template <class T>
+    QCoro::Task<T> attempt(QCoro::Task<T> task, std::function<void()> undo) {
+        std::optional<T> value;
+        std::exception_ptr failure;
+        try {
+            value = co_await std::move(task);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) undoAndRethrow(failure, undo);
+        T result = std::move(*value);
+        co_return result;
+    }
+    QCoro::Task<void> attempt(QCoro::Task<void> task, std::function<void()> undo);
+
 private:
+    [[noreturn]] void undoAndRethrow(const std::exception_ptr& failure, const std::function<void()>& undo) const;
+
     QPointer<QObject> screen_;
 };
 

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace vx {
 
@@ -30,5 +31,23 @@ void DetailPageStack::showMessage(const QString& text) {
 }
 
 void DetailPageStack::showBody() { setCurrentWidget(scroll_); }
+
+void DetailPageStack::holdBodies(const QMargins& margins, bool topAligned) {
+    auto* holder = new QWidget(scroll_);
+    bodyColumn_ = new QVBoxLayout(holder);
+    bodyColumn_->setContentsMargins(margins);
+    if (topAligned) bodyColumn_->addStretch(1);
+    scroll_->setWidget(holder);
+}
+
+void DetailPageStack::showBody(QWidget* body) {
+    if (body_) {
+        body_->hide();
+        body_->deleteLater();
+    }
+    body_ = body;
+    bodyColumn_->insertWidget(0, body);
+    showBody();
+}
 
 }  // namespace vx

@@ -2,6 +2,8 @@
 
 #include <QScrollArea>
 
+class QVBoxLayout;
+
 namespace vx {
 
 // The scroll area that holds a page's content: the content takes its width,
@@ -12,5 +14,9 @@ class PageScrollArea : public QScrollArea {
 public:
     explicit PageScrollArea(QWidget* parent = nullptr);
 };
+
+// Fills `screen` with a page scroll area and returns the column of its page,
+// which ends in a stretch that keeps a short content at the top.
+QVBoxLayout* fillWithPageColumn(QWidget* screen);
 
 }  // namespace vx
