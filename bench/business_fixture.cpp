@@ -3,16 +3,20 @@
 #include "data/local/executor.h"
 #include "data/local/migrations.h"
 #include "data/local/tables/branches_table.h"
+#include "data/local/tables/business_roles_table.h"
 #include "data/local/tables/businesses_table.h"
 #include "data/local/tables/customers_table.h"
+#include "data/local/tables/departments_table.h"
 #include "data/local/tables/invoice_items_table.h"
 #include "data/local/tables/invoices_table.h"
 #include "data/local/tables/order_items_table.h"
 #include "data/local/tables/orders_table.h"
+#include "data/local/tables/permission_grants_table.h"
 #include "data/local/tables/price_tiers_table.h"
 #include "data/local/tables/products_table.h"
 #include "data/local/tables/schema_tables.h"
 #include "data/local/tables/transactions_table.h"
+#include "data/local/tables/users_table.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +33,7 @@ namespace vx::bench {
 namespace {
 
 // Bumped whenever what the fixture holds changes, so that an old file is not reused.
-constexpr int kFixtureVersion = 4;
+constexpr int kFixtureVersion = 5;
 
 QString fixturePath() {
     const QString folder = QDir::tempPath() + QStringLiteral("/vorlitrex-bench");
@@ -127,6 +131,73 @@ void buildSales(db::Executor& ex, const db::SchemaTables& t) {
     }
 }
 
+// The people: users over the branches with their business roles and
+// departments, and the grants of the roles, the departments and some users.
+void buildPeople(db::Executor& ex, const db::SchemaTables& t) {
+    using F = BusinessFixture;
+    const QDateTime at(QDate(2024, 1, 1), QTime(7, 0, 0), Qt::UTC);
+    static const char* const areas[] = {"sales", "products", "finance", "reports", "admin"};
+    static const char* const actions[][6] = {{"view", "create", "edit", "delete", "discount", "refund"},
+                                             {"view", "create", "edit", "delete", "stock", "prices"},
+                                             {"view", "create", "edit", "delete", "approve", "pay"},
+                                             {"view", "export", "sales", "expenses", "pnl", "ledger"},
+                                             {"users", "departments", "branches", "permissions", "settings", "sync"}};
+    auto keyOf = [&](int k) {
+        return QString::fromLatin1(areas[k % 30 / 6]) + u'.' + QString::fromLatin1(actions[k % 30 / 6][k % 6]);
+    };
+    int grant = 0;
+    auto addGrant = [&](const QString& type, const QString& target, int key, bool allowed) {
+        db::PermissionGrantsCompanion g;
+        g.isAllowed = allowed;
+        g.isSynced = true;
+        g.createdAt = at;
+        g.updatedAt = at;
+        ex.insert(t.permissionGrants(),
+                  db::PermissionGrantsCompanion::insert(QStringLiteral("g%1").arg(grant++), QStringLiteral("b1"), type,
+                                                        target, keyOf(key), g));
+    };
+    for (int r = 0; r < F::kRoles; ++r) {
+        const QString id = QStringLiteral("role%1").arg(r);
+        db::BusinessRolesCompanion role;
+        role.description = r % 3 == 0 ? std::nullopt : std::optional<QString>(QStringLiteral("Staff of group %1").arg(r));
+        role.isActive = true;
+        role.createdAt = at;
+        role.updatedAt = at;
+        ex.insert(t.businessRoles(),
+                  db::BusinessRolesCompanion::insert(id, QStringLiteral("b1"), QStringLiteral("Role %1").arg(r), role));
+        for (int k = 0; k < 12; ++k) addGrant(QStringLiteral("role"), id, r + k, true);
+    }
+    for (int d = 0; d < F::kDepartments; ++d) {
+        const QString id = QStringLiteral("dep%1").arg(d);
+        db::DepartmentsCompanion department;
+        department.createdAt = at;
+        department.updatedAt = at;
+        ex.insert(t.departments(), db::DepartmentsCompanion::insert(id, QStringLiteral("b1"),
+                                                                     QStringLiteral("Department %1").arg(d), department));
+        for (int k = 0; k < 8; ++k) addGrant(QStringLiteral("department"), id, d * 3 + k, true);
+    }
+    for (int u = 0; u < F::kUsers; ++u) {
+        const QString id = QStringLiteral("u%1").arg(u);
+        db::UsersCompanion user;
+        user.branchId = std::optional<QString>(QStringLiteral("br-%1").arg(u % F::kBranches));
+        user.role = u == 1 || u % 25 == 0 ? QStringLiteral("admin")
+                    : u % 10 == 3       ? QStringLiteral("employee")
+                                        : QStringLiteral("role%1").arg(u % F::kRoles);
+        if (u % 3 != 0) {
+            user.department = std::optional<QString>(QStringLiteral("Department %1").arg(u % F::kDepartments));
+            user.departmentRole = std::optional<QString>(QStringLiteral("Member"));
+        }
+        user.isActive = u % 50 != 49;
+        user.createdAt = at;
+        user.updatedAt = at;
+        const QString name = u == 1 ? QStringLiteral("Ann") : QStringLiteral("User %1").arg(u, 4, 10, QLatin1Char('0'));
+        const QString email = u == 1 ? QStringLiteral("ann@acme.test") : QStringLiteral("user%1@acme.test").arg(u);
+        ex.insert(t.users(), db::UsersCompanion::insert(id, QStringLiteral("b1"), name, email,
+                                                        QStringLiteral("not-a-password-hash"), user));
+        for (int k = 0; k < 4; ++k) addGrant(QStringLiteral("user"), id, u + 7 * k, u % 5 != 4 || k != 0);
+    }
+}
+
 void build(const QString& path) {
     std::fprintf(stderr, "Building the benchmark business (once): %s\n", qPrintable(path));
     const QString partial = path + QStringLiteral(".partial");
@@ -171,6 +242,7 @@ void build(const QString& path) {
             }
         });
         ex.transaction([&] { buildSales(ex, t); });
+        ex.transaction([&] { buildPeople(ex, t); });
         // The sales in transactions of 50,000, so that the journal stays small.
         for (int from = 0; from < BusinessFixture::kOrders; from += 50'000) {
             ex.transaction([&] {

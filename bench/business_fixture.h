@@ -10,7 +10,11 @@
 // order items; 50,000 invoices (five for each customer, over two years) with
 // 200,000 invoice items, and 30,000 income transactions: 27,000 against an
 // invoice (some in part), the rest on account. About one invoice in 97 is
-// "cancelled" and one in 499 deleted. Every subsystem's benchmarks read it.
+// "cancelled" and one in 499 deleted. 500 users ("u0" .. "u499", "u1" an
+// administrator named Ann; one in fifty inactive) over the branches, 25
+// business roles, 20 departments and 2,460 permission grants: twelve keys
+// for each role, eight for each department and four direct ones for each
+// user (one in twenty of those withdrawn). Every subsystem's benchmarks read it.
 
 #include <QString>
 
@@ -25,6 +29,9 @@ struct BusinessFixture {
     static constexpr int kItemsPerOrder = 3;
     static constexpr int kInvoices = 50'000;
     static constexpr int kItemsPerInvoice = 4;
+    static constexpr int kUsers = 500;
+    static constexpr int kRoles = 25;
+    static constexpr int kDepartments = 20;
     static constexpr int kReceipts = 30'000;
     static constexpr int kInvoiceReceipts = 27'000;  // the others are on account
 

@@ -40,21 +40,23 @@ std::vector<PermissionTarget> roleTargets(db::Executor& ex, const QString& busin
     return out;
 }
 
+// Only the columns a target shows or is searched by, each row straight into
+// its target: the business's users can be many.
 std::vector<PermissionTarget> userTargets(db::Executor& ex, const QString& businessId, const QString& needle) {
-    const db::UsersTable users;
-    db::Query q;
-    q.where = users.businessId().equals(businessId) && users.isActive().equals(true);
-    q.orderBy = {users.name().asc(), users.id().asc()};
+    const QString sql = QStringLiteral(
+        "SELECT id, name, email, role, department FROM users WHERE business_id = ? AND is_active = 1 "
+        "ORDER BY name, id");
     std::vector<PermissionTarget> out;
-    for (const db::User& user : ex.select(users, q)) {
-        const QString department = user.department.value_or(QString());
-        if (!needle.isEmpty() && !containsFolded(user.name, needle) && !containsFolded(user.email, needle) &&
+    ex.forEachRow(sql, {db::toSql(businessId)}, [&](db::ResultRow&& row) {
+        const QString name = db::readText(row.at(1));
+        const QString department = db::isNull(row.at(4)) ? QString() : db::readText(row.at(4));
+        if (!needle.isEmpty() && !containsFolded(name, needle) && !containsFolded(db::readText(row.at(2)), needle) &&
             !containsFolded(department, needle))
-            continue;
-        QString subtitle = user.role;
+            return;
+        QString subtitle = db::readText(row.at(3));
         if (!department.trimmed().isEmpty()) subtitle += QStringLiteral(" • ") + department;
-        out.push_back({user.id, user.name, subtitle});
-    }
+        out.push_back({db::readText(row.at(0)), name, subtitle});
+    });
     return out;
 }
 

@@ -275,18 +275,20 @@ QCoro::Task<std::vector<UserListEntry>> UsersService::listUsers() {
             const UserChoices choices = userChoicesOf(ex, businessId);
             QHash<QString, QString> branchNames;
             for (const db::Branche& branch : choices.branches) branchNames.insert(branch.id, branch.name);
+            // Each row goes straight into its entry: the list is read once and
+            // held once, in one allocation of its final size.
             const db::UsersTable users;
-            db::Query q;
-            q.where = users.businessId().equals(businessId) && users.isActive().equals(true);
-            q.orderBy = {users.name().asc(), users.id().asc()};
+            const db::Expr listed = users.businessId().equals(businessId) && users.isActive().equals(true);
             std::vector<UserListEntry> entries;
-            for (db::User& user : ex.select(users, q)) {
-                UserListEntry entry;
-                entry.branchName = user.branchId ? branchNames.value(*user.branchId) : QString();
-                entry.roleText = roleText(user.role, choices);
-                entry.user = std::move(user);
-                entries.push_back(std::move(entry));
-            }
+            entries.reserve(std::size_t(ex.count(users, listed)));
+            const QString sql = QStringLiteral(
+                "SELECT * FROM users WHERE business_id = ? AND is_active = 1 ORDER BY name, id");
+            ex.forEachRow(sql, {db::toSql(businessId)}, [&](db::ResultRow&& row) {
+                UserListEntry& entry = entries.emplace_back();
+                entry.user = users.map(row);
+                entry.branchName = entry.user.branchId ? branchNames.value(*entry.user.branchId) : QString();
+                entry.roleText = roleText(entry.user.role, choices);
+            });
             return entries;
         });
     };

@@ -122,6 +122,9 @@ TEST_F(PermissionMatrixTest, TargetsOfEachTypeWithTitlesSubtitlesAndSearch) {
     storeUser("u2", "Zed", "zed@acme.test", QStringLiteral("Stores"));
     storeUser("u3", "Bea", "bea@acme.test", QStringLiteral("  "), "manager");
     storeUser("u9", "Other", "other@else.test", std::nullopt, "employee", "b2");
+    db::UsersCompanion left;
+    left.isActive = false;
+    runTask(db->insert(db->users(), db::UsersCompanion::insert("u8", "b1", "Ada", "ada@acme.test", "h", left)));
     storeRole("r1", "Cashier");
     storeRole("r2", "Auditor", QStringLiteral("Reads the books"));
     storeDepartment("d1", "Stores");
