@@ -291,8 +291,11 @@ void BranchStatsScreen::layOutGrids() {
     if (grids_.empty()) return;
     const int columns = width() > 600 ? 4 : 2;
     const double ratio = columns == 4 ? 2.0 : 1.6;
-    const int available = stack_->scrollArea()->viewport()->width() - column_->contentsMargins().left() -
-                          column_->contentsMargins().right();
+    // The page's width less a scroll bar's: the scroll area's viewport has
+    // its size only once the body is shown.
+    const int available = stack_->contentsRect().width() -
+                          stack_->scrollArea()->verticalScrollBar()->sizeHint().width() -
+                          column_->contentsMargins().left() - column_->contentsMargins().right();
     const int tileWidth = std::max(60, (available - (columns - 1) * kTileSpacing) / columns);
     for (StatTile* tile : tiles_) tile->setFixedHeight(std::max(64, int(tileWidth / ratio)));
     if (columns == columns_) return;

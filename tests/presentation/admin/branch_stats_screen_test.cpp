@@ -101,12 +101,16 @@ TEST_F(BranchStatsScreenTest, TheFiguresShowAsTilesWithTheirDetailsAndTheNewestO
     const auto lines = screen.recentOrders()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0]->accessibleName(), QStringLiteral("POS-s3"));  // newest first
+    // Tiles twice as wide as high in four columns, 1.6 times in two.
     settle();
+    StatTile* first = screen.tiles().front();
     EXPECT_EQ(screen.gridColumns(), 4);
+    EXPECT_NEAR(double(first->width()) / first->height(), 2.0, 0.2);
     test::saveScreenshot(screen, QStringLiteral("branch-stats-wide"));
     screen.resize(400, 800);
     settle();
     EXPECT_EQ(screen.gridColumns(), 2);
+    EXPECT_NEAR(double(first->width()) / first->height(), 1.6, 0.2);
     test::saveScreenshot(screen, QStringLiteral("branch-stats-narrow"));
 
     // A tile opens its details; its close button closes them.
