@@ -37,12 +37,13 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyTwoTablesOfTheCheckedInSqlInCreationOrder
     }
     // Beside them only the indices of the outbox's unsent rows, the orders by
     // number, the tiers by product, the items by order, the orders by time,
-    // a customer's invoices and payments, the invoices by time and the
-    // invoice items by invoice; no triggers or views.
+    // a customer's invoices and payments, the invoices by time, the
+    // invoice items by invoice and a branch's orders by time; no triggers or
+    // views.
     const auto others = file.rows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type IN ('index', "
                                                  "'trigger', 'view') AND name NOT LIKE 'sqlite_autoindex_%' "
                                                  "ORDER BY rowid"));
-    ASSERT_EQ(others.size(), 9u);
+    ASSERT_EQ(others.size(), 10u);
     EXPECT_EQ(others[0][0], QStringLiteral("sync_queue_unsent"));
     EXPECT_EQ(others[0][1], QStringLiteral("CREATE INDEX \"sync_queue_unsent\" ON \"sync_queue\" (\"business_id\", "
                                            "\"created_at\") WHERE \"synced\" = 0"));
@@ -61,6 +62,8 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyTwoTablesOfTheCheckedInSqlInCreationOrder
                                            "(\"business_id\", \"created_at\")"));
     EXPECT_EQ(others[8][1],
               QStringLiteral("CREATE INDEX \"invoice_items_invoice\" ON \"invoice_items\" (\"invoice_id\")"));
+    EXPECT_EQ(others[9][1], QStringLiteral("CREATE INDEX \"orders_branch_created\" ON \"orders\" (\"branch_id\", "
+                                           "\"created_at\")"));
 }
 
 TEST_F(SchemaTest, CreationStatementsReadExactlyAsDeclared) {

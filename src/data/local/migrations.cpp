@@ -51,7 +51,7 @@ const QStringList& schemaIndexNames() {
                                    QStringLiteral("orders_business_created"), QStringLiteral("invoices_customer"),
                                    QStringLiteral("transactions_customer"),
                                    QStringLiteral("invoices_business_created"),
-                                   QStringLiteral("invoice_items_invoice")};
+                                   QStringLiteral("invoice_items_invoice"), QStringLiteral("orders_branch_created")};
     return names;
 }
 
@@ -174,6 +174,10 @@ const QStringList& schemaIndexSql() {
                        "\"created_at\");"),
         // An invoice's items: its detail and its print read them by invoice.
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"invoice_items_invoice\" ON \"invoice_items\" (\"invoice_id\");"),
+        // A branch's orders by time: the branch statistics count and sum
+        // them and show the newest.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"orders_branch_created\" ON \"orders\" (\"branch_id\", "
+                       "\"created_at\");"),
     };
     return statements;
 }

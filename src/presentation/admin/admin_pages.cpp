@@ -1,11 +1,11 @@
 // The organisation: branches, users, departments and permissions, and the settings.
 #include "presentation/admin/branch_list_screen.h"
+#include "presentation/admin/branch_stats_screen.h"
 #include "presentation/admin/branches_screen.h"
 #include "presentation/admin/departments_screen.h"
 #include "presentation/admin/permissions_screen.h"
 #include "presentation/admin/settings_screen.h"
 #include "presentation/admin/users_screen.h"
-#include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
 #include "services/auth/permission_keys.h"
 
@@ -24,7 +24,9 @@ std::vector<PageDefinition> adminPages() {
          .build = [](const PageContext& c) -> QWidget* { return new BranchListScreen(c.container); }},
         {.path = "/branches/:id/stats", .screen = "BranchStatsScreen", .permissionKey = kReportsView,
          .title = "Business Management", .parent = "/branches/list", .args = {fromPath("branchId", "id")},
-         .build = placeholderPage()},
+         .build = [](const PageContext& c) -> QWidget* {
+             return new BranchStatsScreen(c.container, c.match.argument(QStringLiteral("branchId")).value_or(QString()));
+         }},
         {.path = "/users", .screen = "UsersScreen", .permissionKey = kAdminUsers, .title = "Business Management",
          .parent = "/branches", .backLabel = "Business Management",
          .build = [](const PageContext& c) -> QWidget* { return new UsersScreen(c.container); }},

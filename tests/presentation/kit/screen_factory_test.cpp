@@ -57,6 +57,7 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
                                     QStringLiteral("BranchesScreen"),
                                     QStringLiteral("BranchListScreen"),
                                     QStringLiteral("DepartmentsScreen"),
+                                    QStringLiteral("BranchStatsScreen"),
                                     };
     for (const RouteDef& route : appPages().routes()->routes()) {
         SCOPED_TRACE(route.pattern);

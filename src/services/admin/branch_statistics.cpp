@@ -1,0 +1,145 @@
+#include "services/admin/branch_statistics.h"
+
+#include "core/providers/session_provider.h"
+#include "core/utils/exceptions.h"
+#include "data/local/app_database.h"
+#include "data/local/sql_value.h"
+#include "services/auth/permission_keys.h"
+#include "services/auth/permissions.h"
+
+#include <QCoreApplication>
+
+#include <optional>
+#include <utility>
+
+namespace vx::admin {
+
+namespace {
+
+QString statsTr(const char* text) { return QCoreApplication::translate("BranchStatisticsService", text); }
+
+std::optional<db::Branche> branchInBusiness(db::Executor& ex, const QString& businessId, const QString& id) {
+    const db::BranchesTable branches;
+    db::Query byId;
+    byId.where = branches.id().equals(id) && branches.businessId().equals(businessId);
+    return ex.getSingleOrNull(branches, byId);
+}
+
+// The branch the session may see: one of its business's, and for a user of a
+// branch other than the main one only that branch.
+db::Branche visibleBranch(db::Executor& ex, const AppSession& session, const QString& id) {
+    if (session.branchId && *session.branchId != id) {
+        const std::optional<db::Branche> own = branchInBusiness(ex, session.businessId, *session.branchId);
+        if (!own || !own->isMain || !own->isActive) throw Exception(BranchStatisticsService::notFound());
+    }
+    std::optional<db::Branche> branch = branchInBusiness(ex, session.businessId, id);
+    if (!branch) throw Exception(BranchStatisticsService::notFound());
+    return *std::move(branch);
+}
+
+std::vector<db::SqlValue> branchArgs(const AppSession& session, const QString& id) {
+    return {db::toSql(id), db::toSql(session.businessId)};
+}
+
+void readOrderCounts(db::Executor& ex, const std::vector<db::SqlValue>& args, BranchStatistics& out) {
+    static const QString sql = QStringLiteral(
+        "SELECT COUNT(*), TOTAL(status = 'pending'), TOTAL(status = 'completed'), TOTAL(status = 'cancelled') "
+        "FROM orders WHERE branch_id = ?1 AND business_id = ?2 AND is_deleted = 0");
+    const db::ResultRow row = ex.query(sql, args).front();
+    out.totalOrders = db::readInteger(row.at(0));
+    out.pendingOrders = qint64(db::readReal(row.at(1)));
+    out.completedOrders = qint64(db::readReal(row.at(2)));
+    out.cancelledOrders = qint64(db::readReal(row.at(3)));
+}
+
+// The paid orders' items summed per payment method; the total takes every
+// method, none included.
+void readSales(db::Executor& ex, const std::vector<db::SqlValue>& args, BranchStatistics& out) {
+    static const QString sql = QStringLiteral(
+        "SELECT o.payment_method, TOTAL(i.quantity * i.unit_price) FROM orders o "
+        "JOIN order_items i ON i.order_id = o.id "
+        "WHERE o.branch_id = ?1 AND o.business_id = ?2 AND o.is_deleted = 0 AND o.payment_status = 'paid' "
+        "GROUP BY o.payment_method");
+    double total = 0.0;
+    for (const db::ResultRow& row : ex.query(sql, args)) {
+        const double amount = db::readReal(row.at(1));
+        total += amount;
+        if (db::isNull(row.at(0))) continue;
+        const QString method = db::readText(row.at(0));
+        if (method == QLatin1String("Cash")) out.cashSales = Money::fromReal(amount);
+        if (method == QLatin1String("Mobile Money")) out.mobileSales = Money::fromReal(amount);
+        if (method == QLatin1String("Bank")) out.bankSales = Money::fromReal(amount);
+    }
+    out.totalSales = Money::fromReal(total);
+}
+
+void readStock(db::Executor& ex, const std::vector<db::SqlValue>& args, BranchStatistics& out) {
+    static const QString sql = QStringLiteral(
+        "SELECT COUNT(*), TOTAL(quantity >= 1 AND quantity <= min_stock), TOTAL(quantity = 0), "
+        "TOTAL(cost_price * quantity) FROM products WHERE branch_id = ?1 AND business_id = ?2 AND is_deleted = 0");
+    const db::ResultRow row = ex.query(sql, args).front();
+    out.products = db::readInteger(row.at(0));
+    out.lowStock = qint64(db::readReal(row.at(1)));
+    out.outOfStock = qint64(db::readReal(row.at(2)));
+    out.stockValue = Money::fromReal(db::readReal(row.at(3)));
+}
+
+qint64 countOf(db::Executor& ex, const QString& sql, const std::vector<db::SqlValue>& args) {
+    return db::readInteger(ex.query(sql, args).front().at(0));
+}
+
+std::vector<db::Order> newestOrders(db::Executor& ex, const AppSession& session, const QString& id) {
+    const db::OrdersTable orders;
+    db::Query q;
+    q.where = orders.branchId().equals(id) && orders.businessId().equals(session.businessId) &&
+              orders.isDeleted().equals(false);
+    q.orderBy = {orders.createdAt().desc(), orders.id().desc()};
+    q.limit = 5;
+    return ex.select(orders, q);
+}
+
+}  // namespace
+
+QString BranchStatisticsService::notLoggedIn() { return statsTr("Not logged in. Please log in again."); }
+
+QString BranchStatisticsService::notFound() { return statsTr("Branch not found"); }
+
+QString BranchStatisticsService::permissionMessage() {
+    return statsTr("You do not have permission to view reports.");
+}
+
+BranchStatistics BranchStatisticsService::read(db::Executor& ex, const AppSession& session, const QString& branchId) {
+    if (!sessionCan(session, readPermissionKeys(ex, session), QString::fromLatin1(permission_keys::kReportsView)))
+        throw Exception(permissionMessage());
+    BranchStatistics out;
+    out.branch = visibleBranch(ex, session, branchId);
+    const std::vector<db::SqlValue> args = branchArgs(session, branchId);
+    readOrderCounts(ex, args, out);
+    readSales(ex, args, out);
+    readStock(ex, args, out);
+    out.expenses = Money::fromReal(db::readReal(
+        ex.query(QStringLiteral("SELECT TOTAL(amount) FROM expenses WHERE branch_id = ?1 AND business_id = ?2"), args)
+            .front()
+            .at(0)));
+    const std::vector<db::SqlValue> business{db::toSql(session.businessId)};
+    out.invoices = countOf(ex, QStringLiteral("SELECT COUNT(*) FROM invoices WHERE business_id = ?1 AND is_deleted = 0"),
+                           business);
+    out.customers = countOf(
+        ex, QStringLiteral("SELECT COUNT(*) FROM customers WHERE business_id = ?1 AND is_deleted = 0"), business);
+    out.employees = countOf(
+        ex, QStringLiteral("SELECT COUNT(*) FROM users WHERE branch_id = ?1 AND business_id = ?2 AND is_active = 1"),
+        args);
+    out.recentOrders = newestOrders(ex, session, branchId);
+    return out;
+}
+
+QCoro::Task<BranchStatistics> BranchStatisticsService::load(QString branchId) {
+    const std::optional<AppSession> current = container_.read(sessionProvider).value();
+    if (!current) throw Exception(notLoggedIn());
+    db::AppDatabase& database = container_.read(db::dbProvider);
+    BranchStatistics stats = co_await database.run(
+        [session = *current, branchId](db::Executor& ex) { return read(ex, session, branchId); });
+    co_return stats;
+}
+
+}  // namespace vx::admin
