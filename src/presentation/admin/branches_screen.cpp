@@ -1,48 +1,20 @@
 #include "presentation/admin/branches_screen.h"
 
+#include "presentation/kit/menu/hub_page.h"
 #include "presentation/kit/menu/main_menu.h"
 #include "presentation/kit/router/app_pages.h"
-#include "presentation/kit/widgets/page_scroll_area.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace vx {
 
-namespace {
-
-QLabel* branchesHubText(const QString& text, const char* name, const QString& css, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setStyleSheet(css);
-    label->setWordWrap(true);
-    label->setAccessibleName(text);
-    return label;
-}
-
-}  // namespace
-
 BranchesScreen::BranchesScreen(ProviderContainer& container, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("branchesScreen"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new PageScrollArea(this);
-    outer->addWidget(scroll);
-    auto* page = new QWidget(scroll);
-    page->setObjectName(QStringLiteral("branchesHubPage"));
-    page->setStyleSheet(QStringLiteral("#branchesHubPage { background: #F8FAFC; }"));
-    scroll->setWidget(page);
-    auto* content = new QVBoxLayout(page);
-    content->setContentsMargins(24, 24, 24, 24);
-    content->setSpacing(6);
-    content->addWidget(branchesHubText(
-        QStringLiteral("BUSINESS MANAGEMENT WORKSPACE"), "caption",
-        QStringLiteral("color: #4F46E5; font-size: 11pt; font-weight: 800; letter-spacing: 1.2px;"), page));
-    content->addWidget(branchesHubText(QStringLiteral("What would you like to manage?"), "title",
-                                       QStringLiteral("font-size: 28pt; font-weight: 800; color: #0F172A;"), page));
-    content->addWidget(branchesHubText(QStringLiteral("Manage branches, users, roles, and departments."), "subtitle",
-                                       QStringLiteral("font-size: 15pt; color: #64748B;"), page));
-    content->addSpacing(18);
+    QVBoxLayout* content = buildHubPage(this, QStringLiteral("branchesHubPage"),
+                                        QStringLiteral("BUSINESS MANAGEMENT WORKSPACE"),
+                                        QStringLiteral("What would you like to manage?"),
+                                        QStringLiteral("Manage branches, users, roles, and departments."));
+    QWidget* page = content->parentWidget();
     std::vector<MenuEntry> entries{
         {QColor(0x0E, 0xA5, 0xE9), QStringLiteral("store"), QStringLiteral("Branches / Routes"),
          QStringLiteral("/branches/list"), QStringLiteral("View and manage branches")},

@@ -87,6 +87,19 @@ void runDialogWrite(QWidget* screen, QDialog* dialog, QList<QPushButton*> button
     });
 }
 
+// Places the user in the department and role the dialog's fields hold; the
+// dialog closes once the placement is stored.
+void placeUserFromDialog(QWidget* screen, QDialog* dialog, QList<QPushButton*> buttons,
+                         QPointer<DepartmentsController> controller, const QString& userId,
+                         const QLineEdit* department, const QLineEdit* role) {
+    admin::DepartmentPlacement placement{.department = department->text(), .role = role->text()};
+    runDialogWrite(screen, dialog, std::move(buttons), [controller, userId, placement]() -> QCoro::Task<bool> {
+        if (!controller) co_return false;
+        co_await controller->place(userId, placement);
+        co_return true;
+    });
+}
+
 QHBoxLayout* dialogActions(QDialog* dialog) {
     auto* row = new QHBoxLayout;
     row->addStretch(1);
@@ -319,13 +332,8 @@ QDialog* DepartmentsScreen::openAssign(const QString& groupName) {
     });
     auto submit = [this, dialog, user, department, role, cancel, save, controller] {
         if (!save->isEnabled() || user->currentIndex() < 0) return;
-        const QString userId = user->currentData().toString();
-        admin::DepartmentPlacement placement{.department = department->text(), .role = role->text()};
-        runDialogWrite(this, dialog, {cancel, save}, [controller, userId, placement]() -> QCoro::Task<bool> {
-            if (!controller) co_return false;
-            co_await controller->place(userId, placement);
-            co_return true;
-        });
+        placeUserFromDialog(this, dialog, {cancel, save}, controller, user->currentData().toString(), department,
+                            role);
     };
     connect(save, &QPushButton::clicked, dialog, submit);
     submitOnEnter(dialog, submit);
@@ -363,12 +371,7 @@ QDialog* DepartmentsScreen::openEditUser(const QString& userId) {
     });
     auto submit = [this, dialog, department, role, buttons, save, controller, userId] {
         if (!save->isEnabled()) return;
-        admin::DepartmentPlacement placement{.department = department->text(), .role = role->text()};
-        runDialogWrite(this, dialog, buttons, [controller, userId, placement]() -> QCoro::Task<bool> {
-            if (!controller) co_return false;
-            co_await controller->place(userId, placement);
-            co_return true;
-        });
+        placeUserFromDialog(this, dialog, buttons, controller, userId, department, role);
     };
     connect(save, &QPushButton::clicked, dialog, submit);
     submitOnEnter(dialog, submit);

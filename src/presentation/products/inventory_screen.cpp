@@ -3,13 +3,12 @@
 #include "core/providers/session_provider.h"
 #include "core/utils/detached_task.h"
 #include "data/local/app_database.h"
+#include "presentation/kit/menu/hub_page.h"
 #include "presentation/kit/menu/main_menu.h"
 #include "presentation/kit/router/app_pages.h"
-#include "presentation/kit/widgets/page_scroll_area.h"
 #include "services/auth/permissions.h"
 #include "services/pos/branch_order_lists.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -55,43 +54,12 @@ void InventoryHubController::recount() {
                 QStringLiteral("The inventory hub's pending branch orders"));
 }
 
-namespace {
-
-QLabel* hubText(const QString& text, const char* name, const QString& css, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setStyleSheet(css);
-    label->setWordWrap(true);
-    label->setAccessibleName(text);
-    return label;
-}
-
-}  // namespace
-
 InventoryScreen::InventoryScreen(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), controller_(new InventoryHubController(container, this)) {
     setObjectName(QStringLiteral("inventoryScreen"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new PageScrollArea(this);
-    outer->addWidget(scroll);
-    auto* page = new QWidget(scroll);
-    page->setObjectName(QStringLiteral("inventoryPage"));
-    page->setStyleSheet(QStringLiteral("#inventoryPage { background: #F8FAFC; }"));
-    scroll->setWidget(page);
-    content_ = new QVBoxLayout(page);
-    content_->setContentsMargins(24, 24, 24, 24);
-    content_->setSpacing(6);
-
-    auto* caption = hubText(QStringLiteral("INVENTORY WORKSPACE"), "caption",
-                            QStringLiteral("color: #4F46E5; font-size: 11pt; font-weight: 800; letter-spacing: 1.2px;"),
-                            page);
-    content_->addWidget(caption);
-    content_->addWidget(hubText(QStringLiteral("What would you like to manage?"), "title",
-                                QStringLiteral("font-size: 28pt; font-weight: 800; color: #0F172A;"), page));
-    content_->addWidget(hubText(QStringLiteral("Choose an area to manage products and stock records."), "subtitle",
-                                QStringLiteral("font-size: 15pt; color: #64748B;"), page));
-    content_->addSpacing(18);
+    content_ = buildHubPage(this, QStringLiteral("inventoryPage"), QStringLiteral("INVENTORY WORKSPACE"),
+                            QStringLiteral("What would you like to manage?"),
+                            QStringLiteral("Choose an area to manage products and stock records."));
     content_->addStretch(1);
 
     connect(controller_, &InventoryHubController::changed, this, &InventoryScreen::rebuild);

@@ -4,6 +4,7 @@
 #include "core/utils/exceptions.h"
 #include "data/local/app_database.h"
 #include "data/local/sql_value.h"
+#include "services/admin/branches.h"
 #include "services/auth/permission_keys.h"
 #include "services/auth/permissions.h"
 
@@ -18,21 +19,14 @@ namespace {
 
 QString statsTr(const char* text) { return QCoreApplication::translate("BranchStatisticsService", text); }
 
-std::optional<db::Branche> branchInBusiness(db::Executor& ex, const QString& businessId, const QString& id) {
-    const db::BranchesTable branches;
-    db::Query byId;
-    byId.where = branches.id().equals(id) && branches.businessId().equals(businessId);
-    return ex.getSingleOrNull(branches, byId);
-}
-
 // The branch the session may see: one of its business's, and for a user of a
 // branch other than the main one only that branch.
 db::Branche visibleBranch(db::Executor& ex, const AppSession& session, const QString& id) {
     if (session.branchId && *session.branchId != id) {
-        const std::optional<db::Branche> own = branchInBusiness(ex, session.businessId, *session.branchId);
+        const std::optional<db::Branche> own = findBranchOfBusiness(ex, session.businessId, *session.branchId);
         if (!own || !own->isMain || !own->isActive) throw Exception(BranchStatisticsService::notFound());
     }
-    std::optional<db::Branche> branch = branchInBusiness(ex, session.businessId, id);
+    std::optional<db::Branche> branch = findBranchOfBusiness(ex, session.businessId, id);
     if (!branch) throw Exception(BranchStatisticsService::notFound());
     return *std::move(branch);
 }
@@ -41,15 +35,23 @@ std::vector<db::SqlValue> branchArgs(const AppSession& session, const QString& i
     return {db::toSql(id), db::toSql(session.businessId)};
 }
 
+// The one row of an aggregate query.
+db::ResultRow aggregateRow(db::Executor& ex, const QString& sql, const std::vector<db::SqlValue>& args) {
+    return ex.query(sql, args).front();
+}
+
+// A TOTAL over a condition: the number of rows for which it holds.
+qint64 rowsWhere(const db::SqlValue& total) { return qint64(db::readReal(total)); }
+
 void readOrderCounts(db::Executor& ex, const std::vector<db::SqlValue>& args, BranchStatistics& out) {
     static const QString sql = QStringLiteral(
         "SELECT COUNT(*), TOTAL(status = 'pending'), TOTAL(status = 'completed'), TOTAL(status = 'cancelled') "
         "FROM orders WHERE branch_id = ?1 AND business_id = ?2 AND is_deleted = 0");
-    const db::ResultRow row = ex.query(sql, args).front();
+    const db::ResultRow row = aggregateRow(ex, sql, args);
     out.totalOrders = db::readInteger(row.at(0));
-    out.pendingOrders = qint64(db::readReal(row.at(1)));
-    out.completedOrders = qint64(db::readReal(row.at(2)));
-    out.cancelledOrders = qint64(db::readReal(row.at(3)));
+    out.pendingOrders = rowsWhere(row.at(1));
+    out.completedOrders = rowsWhere(row.at(2));
+    out.cancelledOrders = rowsWhere(row.at(3));
 }
 
 // The paid orders' items summed per payment method; the total takes every
@@ -77,15 +79,15 @@ void readStock(db::Executor& ex, const std::vector<db::SqlValue>& args, BranchSt
     static const QString sql = QStringLiteral(
         "SELECT COUNT(*), TOTAL(quantity >= 1 AND quantity <= min_stock), TOTAL(quantity = 0), "
         "TOTAL(cost_price * quantity) FROM products WHERE branch_id = ?1 AND business_id = ?2 AND is_deleted = 0");
-    const db::ResultRow row = ex.query(sql, args).front();
+    const db::ResultRow row = aggregateRow(ex, sql, args);
     out.products = db::readInteger(row.at(0));
-    out.lowStock = qint64(db::readReal(row.at(1)));
-    out.outOfStock = qint64(db::readReal(row.at(2)));
+    out.lowStock = rowsWhere(row.at(1));
+    out.outOfStock = rowsWhere(row.at(2));
     out.stockValue = Money::fromReal(db::readReal(row.at(3)));
 }
 
 qint64 countOf(db::Executor& ex, const QString& sql, const std::vector<db::SqlValue>& args) {
-    return db::readInteger(ex.query(sql, args).front().at(0));
+    return db::readInteger(aggregateRow(ex, sql, args).at(0));
 }
 
 std::vector<db::Order> newestOrders(db::Executor& ex, const AppSession& session, const QString& id) {
@@ -118,8 +120,8 @@ BranchStatistics BranchStatisticsService::read(db::Executor& ex, const AppSessio
     readSales(ex, args, out);
     readStock(ex, args, out);
     out.expenses = Money::fromReal(db::readReal(
-        ex.query(QStringLiteral("SELECT TOTAL(amount) FROM expenses WHERE branch_id = ?1 AND business_id = ?2"), args)
-            .front()
+        aggregateRow(ex, QStringLiteral("SELECT TOTAL(amount) FROM expenses WHERE branch_id = ?1 AND business_id = ?2"),
+                     args)
             .at(0)));
     const std::vector<db::SqlValue> business{db::toSql(session.businessId)};
     out.invoices = countOf(ex, QStringLiteral("SELECT COUNT(*) FROM invoices WHERE business_id = ?1 AND is_deleted = 0"),

@@ -29,12 +29,9 @@ void requireBranchesKey(db::Executor& ex, const AppSession& session) {
 }
 
 db::Branche branchOfBusiness(db::Executor& ex, const QString& businessId, const QString& id) {
-    const db::BranchesTable branches;
-    db::Query byId;
-    byId.where = branches.id().equals(id) && branches.businessId().equals(businessId);
-    std::optional<db::Branche> branch = ex.getSingleOrNull(branches, byId);
+    std::optional<db::Branche> branch = findBranchOfBusiness(ex, businessId, id);
     if (!branch) throw Exception(BranchService::notFound());
-    return *branch;
+    return *std::move(branch);
 }
 
 struct BranchWrite {
@@ -107,6 +104,13 @@ void writeBranchDeactivation(db::Executor& ex, const BranchDeactivation& w) {
 }
 
 }  // namespace
+
+std::optional<db::Branche> findBranchOfBusiness(db::Executor& ex, const QString& businessId, const QString& id) {
+    const db::BranchesTable branches;
+    db::Query byId;
+    byId.where = branches.id().equals(id) && branches.businessId().equals(businessId);
+    return ex.getSingleOrNull(branches, byId);
+}
 
 QString BranchService::notLoggedIn() { return branchTr("Not logged in. Please log in again."); }
 

@@ -28,6 +28,10 @@ struct BranchInput {
     QString phone;
 };
 
+// One of the business's branches by id, inactive ones included; none when no
+// branch of that business has the id.
+std::optional<db::Branche> findBranchOfBusiness(db::Executor& ex, const QString& businessId, const QString& id);
+
 class BranchService {
 public:
     explicit BranchService(ProviderContainer& container) : container_(container) {}

@@ -169,7 +169,6 @@ protected:
         return json::object();
     }
 
-    std::vector<db::SyncQueueData> queueRows() { return runTask(db->select(db->syncQueue())); }
 
     // Signs in as the sign-in page does, with the device's connectivity.
     AppSession signInAs(const QString& email, const QString& password, bool online) {

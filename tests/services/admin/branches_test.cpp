@@ -25,6 +25,7 @@ namespace {
 
 using admin::BranchInput;
 using admin::BranchService;
+using test::refusalOf;
 using test::runTask;
 using test::waitUntil;
 using json = nlohmann::ordered_json;
@@ -49,28 +50,6 @@ protected:
         return runTask(db->getSingle(db->branches(), q));
     }
     std::vector<db::Branche> branches() { return runTask(db->select(db->branches())); }
-    std::vector<db::SyncQueueData> queueRows() { return runTask(db->select(db->syncQueue())); }
-    json onlyChange(const char* action, const QString& recordId, const std::vector<std::string>& keys) {
-        const auto queued = queueRows();
-        EXPECT_EQ(queued.size(), 1u);
-        if (queued.size() != 1) return json();
-        EXPECT_EQ(queued[0].actionType, action);
-        EXPECT_EQ(queued[0].tableRef, "branches");
-        EXPECT_EQ(queued[0].recordId, recordId);
-        EXPECT_EQ(queued[0].businessId, "b1");
-        EXPECT_EQ(queued[0].userId, "u1");
-        json payload = json::parse(queued[0].payload.toStdString());
-        EXPECT_EQ(test::payloadKeysOf(payload), keys);
-        return payload;
-    }
-    std::string refusalOf(const std::function<void()>& call) {
-        try {
-            call();
-        } catch (const Exception& e) {
-            return e.message().toStdString();
-        }
-        return "(no refusal)";
-    }
 };
 
 TEST_F(BranchServiceTest, ABranchIsCreatedTrimmedWithABlankPhoneAsNull) {
@@ -89,7 +68,7 @@ TEST_F(BranchServiceTest, ABranchIsCreatedTrimmedWithABlankPhoneAsNull) {
     EXPECT_TRUE(stored.isActive);
     EXPECT_EQ(stored.createdAt, kOpenedAt);
     EXPECT_EQ(stored.updatedAt, kOpenedAt);
-    const json payload = onlyChange("create", stored.id, {"id", "business_id", "name", "address", "phone"});
+    const json payload = onlyChange("create", "branches", stored.id, {"id", "business_id", "name", "address", "phone"});
     EXPECT_EQ(payload["name"], "Jinja Road");
     EXPECT_EQ(payload["address"], "Plot 4");
     EXPECT_TRUE(payload["phone"].is_null());
@@ -116,7 +95,7 @@ TEST_F(BranchServiceTest, AnEditWritesNameAddressAndPhoneAndQueuesThemWithTheTim
     EXPECT_EQ(stored.updatedAt, kBranchChangedAt);
     EXPECT_TRUE(stored.isActive);
     const json payload =
-        onlyChange("update", "br-2", {"id", "business_id", "name", "address", "phone", "updated_at"});
+        onlyChange("update", "branches", "br-2", {"id", "business_id", "name", "address", "phone", "updated_at"});
     EXPECT_TRUE(payload["address"].is_null());
     EXPECT_EQ(payload["phone"], "0772 1");
     EXPECT_EQ(payload["updated_at"], db::payloadTimeText(kBranchChangedAt).toStdString());
@@ -134,7 +113,7 @@ TEST_F(BranchServiceTest, DeactivationKeepsTheRowInactiveAndRefusesTheMainBranch
     const db::Branche stored = branchRow("br-2");
     EXPECT_FALSE(stored.isActive);
     EXPECT_EQ(stored.updatedAt, kBranchChangedAt);
-    const json payload = onlyChange("update", "br-2", {"id", "business_id", "is_active", "updated_at"});
+    const json payload = onlyChange("update", "branches", "br-2", {"id", "business_id", "is_active", "updated_at"});
     EXPECT_EQ(payload["is_active"], false);
 }
 

@@ -26,6 +26,7 @@ namespace {
 using admin::DepartmentGroup;
 using admin::DepartmentLists;
 using admin::DepartmentService;
+using test::refusalOf;
 using test::runTask;
 using json = nlohmann::ordered_json;
 
@@ -118,15 +119,6 @@ protected:
         return runTask(db->getSingle(db->users(), q));
     }
     std::vector<db::Department> departments() { return runTask(db->select(db->departments())); }
-    std::vector<db::SyncQueueData> queueRows() { return runTask(db->select(db->syncQueue())); }
-    std::string refusalOf(const std::function<void()>& call) {
-        try {
-            call();
-        } catch (const Exception& e) {
-            return e.message().toStdString();
-        }
-        return "(no refusal)";
-    }
 };
 
 TEST_F(DepartmentServiceTest, ADepartmentIsStoredTrimmedOnceAndNeverQueued) {

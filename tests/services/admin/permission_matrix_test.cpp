@@ -72,7 +72,6 @@ protected:
                            db::PermissionGrantsCompanion::insert(id, business, type, target, key, o)));
     }
     std::vector<db::PermissionGrant> grants() { return runTask(db->select(db->permissionGrants())); }
-    std::vector<db::SyncQueueData> queueRows() { return runTask(db->select(db->syncQueue())); }
 
     PermissionSaveRequest request(const QString& target, std::vector<std::pair<QString, bool>> changes,
                                   PermissionTargetType type = PermissionTargetType::User) {

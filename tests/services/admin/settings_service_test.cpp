@@ -68,7 +68,6 @@ protected:
         for (const db::Product& p : runTask(db->select(db->products()))) out[p.id] = p.quantity;
         return out;
     }
-    std::vector<db::SyncQueueData> queueRows() { return runTask(db->select(db->syncQueue())); }
     std::optional<AppSession> session() { return container.read(sessionProvider).value(); }
 };
 

@@ -26,6 +26,7 @@ namespace {
 using admin::NewUserInput;
 using admin::ProfileInput;
 using admin::UsersService;
+using test::refusalOf;
 using test::runTask;
 using json = nlohmann::ordered_json;
 
@@ -69,7 +70,6 @@ protected:
                            db::PermissionGrantsCompanion::insert(id, "b1", "user", "u2", key, o)));
     }
     std::vector<db::User> users() { return runTask(db->select(db->users())); }
-    std::vector<db::SyncQueueData> queueRows() { return runTask(db->select(db->syncQueue())); }
     static json payloadOf(const db::SyncQueueData& row) { return json::parse(row.payload.toStdString()); }
 
     NewUserInput newUser(const QString& password = QStringLiteral("secret"),
@@ -82,14 +82,6 @@ protected:
                             .department = std::nullopt,
                             .departmentRole = "ignored without a department",
                             .now = kChangedAt};
-    }
-    std::string refusalOf(const std::function<void()>& call) {
-        try {
-            call();
-        } catch (const Exception& e) {
-            return e.message().toStdString();
-        }
-        return "(no refusal)";
     }
 };
 

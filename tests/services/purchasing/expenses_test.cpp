@@ -28,6 +28,7 @@ using purchasing::ExpenseLists;
 using purchasing::ExpenseRequest;
 using purchasing::ExpenseService;
 using purchasing::ExpenseTypeInput;
+using test::refusalOf;
 using test::runTask;
 using json = nlohmann::ordered_json;
 
@@ -58,31 +59,6 @@ protected:
     }
     std::vector<db::ExpenseType> types() { return runTask(db->select(db->expenseTypes())); }
     std::vector<db::Expense> expenses() { return runTask(db->select(db->expenses())); }
-    std::vector<db::SyncQueueData> queueRows() { return runTask(db->select(db->syncQueue())); }
-    // The queue holds exactly one change: `action` of `table` for `recordId`,
-    // by user "u1" of "b1", its payload keyed by `keys` in that order.
-    json onlyChange(const char* action, const char* table, const QString& recordId,
-                    const std::vector<std::string>& keys) {
-        const auto queued = queueRows();
-        EXPECT_EQ(queued.size(), 1u);
-        if (queued.size() != 1) return json();
-        EXPECT_EQ(queued[0].actionType, action);
-        EXPECT_EQ(queued[0].tableRef, table);
-        EXPECT_EQ(queued[0].recordId, recordId);
-        EXPECT_EQ(queued[0].businessId, "b1");
-        EXPECT_EQ(queued[0].userId, "u1");
-        json payload = json::parse(queued[0].payload.toStdString());
-        EXPECT_EQ(test::payloadKeysOf(payload), keys);
-        return payload;
-    }
-    std::string refusalOf(const std::function<void()>& call) {
-        try {
-            call();
-        } catch (const Exception& e) {
-            return e.message().toStdString();
-        }
-        return "(no refusal)";
-    }
     ExpenseRequest request(const QString& amount, std::optional<QString> type = QStringLiteral("t1"),
                            const QString& description = QStringLiteral("Fuel for the van")) {
         return ExpenseRequest{.expenseTypeId = std::move(type), .amountText = amount, .description = description,
