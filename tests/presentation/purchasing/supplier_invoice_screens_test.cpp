@@ -92,7 +92,8 @@ TEST_F(SupplierInvoiceScreensTest, TheListFiltersSumsAndPaysThroughTheDialog) {
 
     amount->setText(QStringLiteral("abc"));  // ignored: the dialog stays
     pay->click();
-    QTest::qWait(0);
+    // The refused payment ends by giving the button back.
+    ASSERT_TRUE(waitUntil([&] { return pay->isEnabled(); }));
     ASSERT_TRUE(open);
     EXPECT_EQ(invoice("i1").paidAmount, Money());
 
