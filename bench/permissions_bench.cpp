@@ -70,26 +70,25 @@ std::vector<UserRow> handWrittenUsers(SignedInShop& shop) {
 
 bool usersAgree(SignedInShop& shop) {
     std::vector<UserRow> service;
-    for (const admin::UserListEntry& e : await(admin::UsersService(shop.container).listUsers()))
-        service.push_back({e.user.id, e.branchName, e.roleText});
-    const admin::UserChoices choices = await(admin::UsersService(shop.container).choices());
+    const admin::UsersOverview overview = await(admin::UsersService(shop.container).overview());
+    for (const admin::UserListEntry& e : overview.users) service.push_back({e.user.id, e.branchName, e.roleText});
+    const admin::UserChoices& choices = overview.choices;
     return !service.empty() && service == handWrittenUsers(shop) &&
            choices.roles.size() == std::size_t(bench::BusinessFixture::kRoles) &&
            choices.departments.size() == std::size_t(bench::BusinessFixture::kDepartments);
 }
 
-// What the screen awaits when it opens: the list, then the choices.
+// What the screen awaits when it opens: the list with its choices.
 void BM_UsersScreenOpen(benchmark::State& state) {
     SignedInShop shop;
     if (!usersAgree(shop)) state.SkipWithError("the hand-written users differ from the service's");
     std::size_t users = 0;
     for (auto _ : state) {
         admin::UsersService service(shop.container);
-        const std::vector<admin::UserListEntry> entries = await(service.listUsers());
-        const admin::UserChoices choices = await(service.choices());
-        users = entries.size();
-        benchmark::DoNotOptimize(entries.data());
-        benchmark::DoNotOptimize(choices.roles.data());
+        const admin::UsersOverview overview = await(service.overview());
+        users = overview.users.size();
+        benchmark::DoNotOptimize(overview.users.data());
+        benchmark::DoNotOptimize(overview.choices.roles.data());
     }
     state.counters["users"] = double(users);
 }

@@ -26,19 +26,17 @@ QCoro::Task<void> UsersController::load() {
     loading_ = true;
     emit changed();
     admin::UsersService users = service();
-    std::vector<admin::UserListEntry> rows;
-    admin::UserChoices choices;
+    admin::UsersOverview overview;
     QString error;
     try {
-        rows = co_await users.listUsers();
-        choices = co_await users.choices();
+        overview = co_await users.overview();
     } catch (...) {
         error = failureText(std::current_exception());
     }
     // A later load, or the screen's end, takes over.
     if (!self || generation != generation_) co_return;
-    users_ = std::move(rows);
-    choices_ = std::move(choices);
+    users_ = std::move(overview.users);
+    choices_ = std::move(overview.choices);
     error_ = error;
     loading_ = false;
     emit changed();

@@ -12,14 +12,6 @@
 
 namespace vx {
 
-namespace {
-
-std::optional<AppSession> sessionOf(ProviderContainer& container) {
-    return container.read(sessionProvider).value();
-}
-
-}  // namespace
-
 // --- The list --------------------------------------------------------------------
 
 InvoicesController::InvoicesController(ProviderContainer& container, QObject* parent)
@@ -44,7 +36,7 @@ bool InvoicesController::canCreate() const {
 }
 
 bool InvoicesController::canDelete() const {
-    const std::optional<AppSession> session = sessionOf(container_);
+    const std::optional<AppSession> session = container_.read(sessionProvider).value();
     return session && session->isAdmin();
 }
 
@@ -59,7 +51,7 @@ void InvoicesController::fetchMore() {
 
 void InvoicesController::watch() {
     pages_.watch(
-        this, sessionOf(container_),
+        this, container_.read(sessionProvider).value(),
         [this](const AppSession& session, qint64 limit, auto onPage, auto onError) {
             return sales::InvoiceRecords::watchList(container_.read(db::dbProvider), session, limit, std::move(onPage),
                                                     std::move(onError));

@@ -14,12 +14,8 @@ namespace vx {
 
 namespace {
 
-std::optional<AppSession> quotationSession(ProviderContainer& container) {
-    return container.read(sessionProvider).value();
-}
-
 Fmt quotationMoneyFormat(ProviderContainer& container) {
-    return Fmt(AppCurrency::forSession(quotationSession(container)));
+    return Fmt(AppCurrency::forSession(container.read(sessionProvider).value()));
 }
 
 }  // namespace
@@ -38,7 +34,7 @@ QuotationsController::QuotationsController(ProviderContainer& container, QObject
 QuotationsController::~QuotationsController() = default;
 
 bool QuotationsController::canDelete() const {
-    const std::optional<AppSession> session = quotationSession(container_);
+    const std::optional<AppSession> session = container_.read(sessionProvider).value();
     return session && session->isAdmin();
 }
 
@@ -60,7 +56,7 @@ void QuotationsController::fetchMore() {
 
 void QuotationsController::watch() {
     pages_.watch(
-        this, quotationSession(container_),
+        this, container_.read(sessionProvider).value(),
         [this](const AppSession& session, qint64 limit, auto onPage, auto onError) {
             return sales::QuotationService::watchList(container_.read(db::dbProvider), session, limit,
                                                       std::move(onPage), std::move(onError));

@@ -264,22 +264,23 @@ AppSession UsersService::requireAdmin() const {
     return *session;
 }
 
-QCoro::Task<std::vector<UserListEntry>> UsersService::listUsers() {
+QCoro::Task<UsersOverview> UsersService::overview() {
     ProviderContainer& container = container_;
     const std::optional<AppSession> session = container.read(sessionProvider).value();
-    if (!session) co_return std::vector<UserListEntry>();
+    if (!session) co_return UsersOverview();
     const QString businessId = session->businessId;
     db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [businessId](db::Executor& ex) {
         return ex.reading([&] {
-            const UserChoices choices = userChoicesOf(ex, businessId);
+            UsersOverview overview{.choices = userChoicesOf(ex, businessId)};
+            const UserChoices& choices = overview.choices;
             QHash<QString, QString> branchNames;
             for (const db::Branche& branch : choices.branches) branchNames.insert(branch.id, branch.name);
             // Each row goes straight into its entry: the list is read once and
             // held once, in one allocation of its final size.
             const db::UsersTable users;
             const db::Expr listed = users.businessId().equals(businessId) && users.isActive().equals(true);
-            std::vector<UserListEntry> entries;
+            std::vector<UserListEntry>& entries = overview.users;
             entries.reserve(std::size_t(ex.count(users, listed)));
             const QString sql = QStringLiteral(
                 "SELECT * FROM users WHERE business_id = ? AND is_active = 1 ORDER BY name, id");
@@ -289,22 +290,11 @@ QCoro::Task<std::vector<UserListEntry>> UsersService::listUsers() {
                 entry.branchName = entry.user.branchId ? branchNames.value(*entry.user.branchId) : QString();
                 entry.roleText = roleText(entry.user.role, choices);
             });
-            return entries;
+            return overview;
         });
     };
-    std::vector<UserListEntry> entries = co_await database.run(std::move(job));
-    co_return entries;
-}
-
-QCoro::Task<UserChoices> UsersService::choices() {
-    ProviderContainer& container = container_;
-    const std::optional<AppSession> session = container.read(sessionProvider).value();
-    if (!session) co_return UserChoices();
-    const QString businessId = session->businessId;
-    db::AppDatabase& database = container.read(db::dbProvider);
-    auto job = [businessId](db::Executor& ex) { return ex.reading([&] { return userChoicesOf(ex, businessId); }); };
-    UserChoices choices = co_await database.run(std::move(job));
-    co_return choices;
+    UsersOverview overview = co_await database.run(std::move(job));
+    co_return overview;
 }
 
 std::optional<UserInputProblem> UsersService::newUserProblem(const NewUserInput& input) {

@@ -44,6 +44,12 @@ struct UserChoices {
     std::optional<QString> roleName(const QString& roleId) const;
 };
 
+// What the users screen shows: the list and what its forms offer.
+struct UsersOverview {
+    std::vector<UserListEntry> users;
+    UserChoices choices;
+};
+
 // What the add-user form holds when "Create User" is pressed, as typed.
 struct NewUserInput {
     QString name;
@@ -101,10 +107,9 @@ public:
     static QString roleText(const QString& role, const UserChoices& choices);
 
     // The active users of the session's business by name, each with its
-    // branch's name and role text; empty without a session.
-    QCoro::Task<std::vector<UserListEntry>> listUsers();
-    // The branches, departments and business roles to choose from.
-    QCoro::Task<UserChoices> choices();
+    // branch's name and role text, and the branches, departments and business
+    // roles to choose from, in one read; empty without a session.
+    QCoro::Task<UsersOverview> overview();
 
     // Why the add-user form cannot be saved; none when it can.
     static std::optional<UserInputProblem> newUserProblem(const NewUserInput& input);

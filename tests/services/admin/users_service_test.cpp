@@ -96,7 +96,7 @@ TEST_F(UsersServiceTest, ListsActiveUsersOfTheBusinessByNameWithBranchAndRoleNam
     storeUser("u6", "Gone", "gone@x.test", "employee", std::nullopt, "b1", false);
     storeUser("u7", "Other", "other@x.test", "admin", std::nullopt, "b2");
 
-    const auto entries = runTask(service().listUsers());
+    const auto entries = runTask(service().overview()).users;
     std::vector<std::string> seen;
     for (const auto& e : entries)
         seen.push_back((e.user.name + "|" + e.branchName + "|" + e.roleText).toStdString());
