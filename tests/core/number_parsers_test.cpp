@@ -97,5 +97,90 @@ TEST(NumberParsers, StrictAmountTakesPlainDecimalsOnly) {
     }
 }
 
+
+// A field's reading: the value, or the message the field shows.
+struct FieldCase {
+    const char* text;
+    std::optional<const char*> value;  // none: refused with `message`
+    const char* message = "";
+};
+
+TEST(NumberFields, AmountFieldRefusesWhatIsNoAmountInRange) {
+    const QString notANumber = amountNotANumberMessage();
+    const QString tooLarge = amountTooLargeMessage();
+    const FieldCase cases[] = {
+        {"1500", "1500"},
+        {" 1,500.25 ", "1500.25"},
+        {"0", "0"},
+        {"999,999,999,999", "999999999999"},
+        {"abc", std::nullopt, "notANumber"},
+        {"5O0", std::nullopt, "notANumber"},  // a letter O for a zero
+        {"inf", std::nullopt, "notANumber"},
+        {"nan", std::nullopt, "notANumber"},
+        {"1e400", std::nullopt, "notANumber"},
+        {"1e5", std::nullopt, "notANumber"},
+        {"1.250.000", std::nullopt, "notANumber"},
+        {"UGX 500", std::nullopt, "notANumber"},
+        {"-", std::nullopt, "notANumber"},
+        {"1000000000000", std::nullopt, "tooLarge"},
+        {"1e15", std::nullopt, "notANumber"},
+        {"99999999999999999999", std::nullopt, "tooLarge"},  // beyond what Money holds
+        {"-300", std::nullopt, "The amount cannot be negative"},
+        {"", std::nullopt, "Enter an amount"},
+    };
+    for (const FieldCase& c : cases) {
+        const FieldReading<Money> read = readAmountField(QString::fromUtf8(c.text));
+        if (c.value) {
+            ASSERT_TRUE(read.ok()) << c.text << ": " << read.message.toStdString();
+            EXPECT_EQ(*read.value, Money::fromText(QString::fromUtf8(*c.value))) << c.text;
+            EXPECT_TRUE(read.message.isEmpty()) << c.text;
+            continue;
+        }
+        EXPECT_FALSE(read.ok()) << c.text;
+        const QString expected = QString::fromUtf8(c.message) == QStringLiteral("notANumber") ? notANumber
+                                 : QString::fromUtf8(c.message) == QStringLiteral("tooLarge") ? tooLarge
+                                                                                              : QString::fromUtf8(c.message);
+        EXPECT_EQ(read.message, expected) << c.text;
+    }
+}
+
+TEST(NumberFields, AmountRulesDecideBlankZeroAndSign) {
+    EXPECT_EQ(readAmountField(QStringLiteral("  "), {.required = false}).value, Money());
+    EXPECT_EQ(readAmountField(QStringLiteral("0"), {.allowZero = false}).message, QStringLiteral("Enter an amount above 0"));
+    EXPECT_EQ(readAmountField(QStringLiteral("-2.5"), {.allowNegative = true}).value, Money::fromText(u"-2.5"));
+    EXPECT_EQ(readAmountField(QStringLiteral("-1000000000000"), {.allowNegative = true}).message, amountTooLargeMessage());
+}
+
+TEST(NumberFields, QuantityFieldTakesWholeNumbersWithinTheStockCeiling) {
+    struct QuantityCase {
+        const char* text;
+        std::optional<qint64> value;
+        QuantityRules rules = {};
+    };
+    const QuantityCase cases[] = {
+        {"12", 12},
+        {"1,000", 1000},
+        {"2.0", 2},
+        {"999999", 999999},
+        {"0", 0, {.minimum = 0}},
+        {"0", std::nullopt},           // a line of nothing is refused, not made 1
+        {"2.5", std::nullopt},         // not rounded
+        {"1000000", std::nullopt},     // above the stock ceiling
+        {"4006381333931", std::nullopt},  // a barcode scanned into the field
+        {"1e309", std::nullopt},       // not read as 1309
+        {"-3", std::nullopt},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"", 1, {.required = false}},
+    };
+    for (const QuantityCase& c : cases) {
+        const FieldReading<qint64> read = readQuantityField(QString::fromUtf8(c.text), c.rules);
+        EXPECT_EQ(read.value, c.value) << c.text;
+        EXPECT_EQ(read.message.isEmpty(), c.value.has_value()) << c.text;
+    }
+    EXPECT_EQ(readQuantityField(QStringLiteral("4006381333931")).message, quantityTooLargeMessage());
+    EXPECT_EQ(readQuantityField(QStringLiteral("0")).message, QStringLiteral("The quantity must be at least 1"));
+}
+
 }  // namespace
 }  // namespace vx

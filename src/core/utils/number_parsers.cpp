@@ -1,5 +1,7 @@
 #include "core/utils/number_parsers.h"
 
+#include <QCoreApplication>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -50,6 +52,79 @@ std::optional<Money> strictAmountOf(const QString& text) {
     const double value = t.toDouble(&ok);
     if (!ok) return std::nullopt;
     return moneyOfFinite(value);
+}
+
+}  // namespace vx
+
+namespace vx {
+
+namespace {
+
+QString parserTr(const char* text) { return QCoreApplication::translate("NumberFields", text); }
+
+QString groupedWhole(qint64 whole) { return QLocale(QLocale::English).toString(whole); }
+
+// Digits that Money could not hold: a number, only a very large one.
+bool isOversizedNumber(const QString& trimmed) {
+    static const QRegularExpression digits(QStringLiteral("^-?[0-9][0-9,]*(\\.[0-9]+)?$"));
+    return digits.match(trimmed).hasMatch();
+}
+
+}  // namespace
+
+QString amountNotANumberMessage() { return parserTr("Enter an amount in digits, such as 1500 or 1,500.50"); }
+
+QString amountTooLargeMessage() {
+    return parserTr("The amount cannot be more than %1")
+        .arg(groupedWhole(kMaxEnteredAmount.units() / Money::kUnitsPerWhole));
+}
+
+QString quantityTooLargeMessage() { return parserTr("The quantity cannot be more than %1").arg(groupedWhole(kMaxQuantity)); }
+
+FieldReading<Money> readAmountField(const QString& text, AmountRules rules) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        if (!rules.required) return {Money(), {}};
+        return {std::nullopt, parserTr("Enter an amount")};
+    }
+    Money value;
+    try {
+        value = Money::fromText(t);
+    } catch (const MoneyError&) {
+        if (isOversizedNumber(t) && t.section(QLatin1Char('.'), 0, 0).size() > 15) return {std::nullopt, amountTooLargeMessage()};
+        return {std::nullopt, amountNotANumberMessage()};
+    }
+    if (value.isNegative() && !rules.allowNegative) return {std::nullopt, parserTr("The amount cannot be negative")};
+    if (value > kMaxEnteredAmount || value < -kMaxEnteredAmount) return {std::nullopt, amountTooLargeMessage()};
+    if (value.isZero() && !rules.allowZero) return {std::nullopt, parserTr("Enter an amount above 0")};
+    return {value, {}};
+}
+
+FieldReading<qint64> readQuantityField(const QString& text, QuantityRules rules) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        if (!rules.required) return {rules.minimum, {}};
+        return {std::nullopt, parserTr("Enter a quantity")};
+    }
+    Money value;
+    try {
+        value = Money::fromText(t);
+    } catch (const MoneyError&) {
+        if (isOversizedNumber(t) && t.section(QLatin1Char('.'), 0, 0).size() > 15) return {std::nullopt, quantityTooLargeMessage()};
+        return {std::nullopt, parserTr("Enter a whole number, such as 12")};
+    }
+    if (value.units() % Money::kUnitsPerWhole != 0) return {std::nullopt, parserTr("Enter a whole number, such as 12")};
+    const qint64 whole = value.units() / Money::kUnitsPerWhole;
+    if (whole > rules.maximum) {
+        return {std::nullopt, rules.maximum == kMaxQuantity
+                                  ? quantityTooLargeMessage()
+                                  : parserTr("The quantity cannot be more than %1").arg(groupedWhole(rules.maximum))};
+    }
+    if (whole < rules.minimum) {
+        if (rules.minimum <= 0) return {std::nullopt, parserTr("The quantity cannot be negative")};
+        return {std::nullopt, parserTr("The quantity must be at least %1").arg(groupedWhole(rules.minimum))};
+    }
+    return {whole, {}};
 }
 
 }  // namespace vx

@@ -33,4 +33,59 @@ qint64 quantityValueOf(const QString& text);
 // or beyond what Money holds. The sign is kept: "-5" gives -5.
 std::optional<Money> strictAmountOf(const QString& text);
 
+// --- The fields a person types numbers into ---------------------------------
+//
+// Every amount and quantity field reads its text through readAmountField or
+// readQuantityField: a text that is not a number in range gives the field's
+// message instead of a value, and the form shows that message beside the
+// field and refuses to go on. Nothing is guessed: "abc", "5O0", "1e400",
+// "inf" and "1.250.000" are refused, not read as 0 or another number.
+
+// The largest amount a person may type into any field: 999,999,999,999 of
+// the currency, far above any shop's figure and far below what Money holds,
+// so that totals of many lines stay in range.
+inline constexpr Money kMaxEnteredAmount = Money::fromUnits(999'999'999'999LL * Money::kUnitsPerWhole);
+
+// The stock ceiling: the highest stock a product row holds, and so the
+// largest quantity a person may type.
+inline constexpr qint64 kMaxQuantity = 999'999;
+
+// What a field's text gave: its value, or the message to show beside it.
+template <class T>
+struct FieldReading {
+    std::optional<T> value;
+    QString message;  // empty when the text was read
+
+    bool ok() const { return value.has_value(); }
+    explicit operator bool() const { return ok(); }
+};
+
+struct AmountRules {
+    bool required = true;       // blank text: false gives 0, true refuses it
+    bool allowZero = true;      // false: 0 is refused (a payment, a price)
+    bool allowNegative = false;  // true only where a change may go down (a correction)
+};
+
+// An amount as a person types it: digits, optionally grouped by "," in
+// threes ("1,500,000"), an optional "." with up to four decimals, a leading
+// "-" where the rules allow it; blanks around it are ignored. No exponent,
+// currency sign or other grouping. At most kMaxEnteredAmount either way.
+FieldReading<Money> readAmountField(const QString& text, AmountRules rules = {});
+
+struct QuantityRules {
+    bool required = true;       // blank text: false gives `minimum`, true refuses it
+    qint64 minimum = 1;         // 0 where a line may be emptied, 1 for a purchase or sale line
+    qint64 maximum = kMaxQuantity;
+};
+
+// A whole quantity: digits, optionally grouped by "," in threes; a decimal
+// part other than zeros is refused ("2.5"), as is anything outside
+// minimum..maximum.
+FieldReading<qint64> readQuantityField(const QString& text, QuantityRules rules = {});
+
+// The messages the readers give, for tests and forms that word a refusal the same way.
+QString amountNotANumberMessage();
+QString amountTooLargeMessage();
+QString quantityTooLargeMessage();
+
 }  // namespace vx

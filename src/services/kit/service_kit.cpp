@@ -1,0 +1,57 @@
+#include "services/kit/service_kit.h"
+
+#include "core/providers/session_provider.h"
+#include "services/auth/permissions.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QUuid>
+
+namespace vx::kit {
+
+namespace {
+
+QString kitTr(const char* text) { return QCoreApplication::translate("ServiceKit", text); }
+
+}  // namespace
+
+QString notLoggedInMessage() { return kitTr("Not logged in. Please log in again."); }
+
+AppSession requireSession(ProviderContainer& container) {
+    return requireSession(container.read(sessionProvider).value());
+}
+
+AppSession requireSession(const std::optional<AppSession>& session) {
+    if (!session) throw Exception(notLoggedInMessage());
+    return *session;
+}
+
+void requireAdmin(const AppSession& session, const QString& refusal) {
+    if (!session.isAdmin()) throw Exception(refusal);
+}
+
+void requirePermission(db::Executor& ex, const AppSession& session, const char* key, const QString& refusal) {
+    if (session.isAdmin()) return;
+    if (!sessionCan(session, readPermissionKeys(ex, session), QString::fromLatin1(key))) throw Exception(refusal);
+}
+
+QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+std::optional<QString> trimmedOrNone(const QString& text) {
+    QString t = text.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    return t;
+}
+
+QString stockCeilingMessage(const QString& productName, qint64 wouldBe) {
+    const QLocale english(QLocale::English);
+    return kitTr("%1 would have %2 in stock, more than the %3 a product can hold.")
+        .arg(productName, english.toString(wouldBe), english.toString(kStockCeiling));
+}
+
+qint64 checkedStock(const QString& productName, qint64 wouldBe) {
+    if (wouldBe > kStockCeiling) throw Exception(stockCeilingMessage(productName, wouldBe));
+    return wouldBe;
+}
+
+}  // namespace vx::kit
