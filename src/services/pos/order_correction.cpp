@@ -95,7 +95,9 @@ void writeCorrection(db::Executor& ex, const CorrectionWrite& w) {
     for (const db::OrderItem& item : items) {
         const auto found = w.quantities.find(item.id);
         const qint64 next = found == w.quantities.end() ? item.quantity : found->second;
-        if (next < 0 || next > kMaxQuantity) throw Exception(BranchOrderReviewService::quantityMessage(item.productName));
+        if (next < 0 || next > kMaxQuantity) {
+            throw Exception(BranchOrderReviewService::quantityMessage(item.productName));
+        }
         if (next == item.quantity) continue;
         correctItem(ex, w, products, *order, item, next);
     }
