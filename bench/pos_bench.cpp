@@ -56,8 +56,9 @@ void BM_CheckoutOfTenLines(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         shop.fillCart(sale);
+        // Stamped with the time of its checkout, as every sale is.
         CheckoutRequest request{.customerId = QStringLiteral("c1"), .customerName = QStringLiteral("Customer 1"),
-                                .paymentMethod = QStringLiteral("Cash"), .saleDate = kSales.addSecs(sale)};
+                                .paymentMethod = QStringLiteral("Cash")};
         ++sale;
         state.ResumeTiming();
         benchmark::DoNotOptimize(await(CheckoutService(shop.container).checkout(request)));

@@ -3,6 +3,7 @@
 #include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
+#include "core/utils/number_parsers.h"
 #include "data/local/app_database.h"
 #include "presentation/kit/app/window_messages.h"
 #include "services/auth/permission_keys.h"
@@ -69,6 +70,12 @@ std::optional<AppSession> BranchOrderFormController::session() const {
 
 bool BranchOrderFormController::mayCreate() const {
     return currentSessionCan(container_, permission_keys::kSalesCreate);
+}
+
+bool BranchOrderFormController::needsBranch() const {
+    if (!isReturn()) return false;
+    const std::optional<AppSession> current = session();
+    return current && (!current->branchId || current->branchId->isEmpty());
 }
 
 QCoro::Task<bool> BranchOrderFormController::submit() {
@@ -158,10 +165,11 @@ void BranchOrderItemPicker::select(const db::Product& product) {
     emit selectionChanged();
 }
 
-qint64 BranchOrderItemPicker::quantityOf(const QString& text) {
-    bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok);
-    return ok ? value : 1;
+void BranchOrderItemPicker::setQuantityText(const QString& text) {
+    quantityText_ = text;
+    if (quantityMessage_.isEmpty()) return;
+    quantityMessage_.clear();
+    emit quantityMessageChanged();
 }
 
 QString BranchOrderItemPicker::returnStockMessage(const QString& name, qint64 available, qint64 total) {
@@ -175,15 +183,20 @@ void BranchOrderItemPicker::refuse(const QString& message) {
 BranchOrderItemPicker::AddOutcome BranchOrderItemPicker::add() {
     if (!selected_) return AddOutcome::Ignored;
     const db::Product& product = *selected_;
-    const qint64 qty = quantityOf(quantityText_);
+    const FieldReading<qint64> reading = readQuantityField(quantityText_, QuantityRules{.required = true, .minimum = 1});
+    if (!reading) {
+        quantityMessage_ = reading.message;
+        emit quantityMessageChanged();
+        return AddOutcome::Refused;
+    }
+    const qint64 qty = *reading.value;
     if (form_.isReturn()) {
         const qint64 already = form_.listedQuantity(product.id);
-        if (qty < 1 || product.quantity < qty + already) {
+        if (product.quantity < qty + already) {
             refuse(returnStockMessage(product.name, product.quantity, qty + already));
             return AddOutcome::Refused;
         }
     } else {
-        if (qty <= 0) return AddOutcome::Ignored;
         if (product.quantity <= 0) {
             refuse(branchFormTr("This product is out of stock at Main Branch."));
             return AddOutcome::Refused;

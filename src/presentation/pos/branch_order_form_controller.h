@@ -42,9 +42,12 @@ public:
     std::optional<AppSession> session() const;
     // May the signed-in user place branch orders ("sales.create")?
     bool mayCreate() const;
+    // A return form of a session without a branch: there is no branch stock
+    // to send back, so the form takes no lines (the service refuses it too).
+    bool needsBranch() const;
     bool submitting() const { return submitting_; }
-    bool canAddItems() const { return session().has_value() && mayCreate(); }
-    bool canSubmit() const { return !lines_.empty() && !submitting_ && mayCreate(); }
+    bool canAddItems() const { return session().has_value() && mayCreate() && !needsBranch(); }
+    bool canSubmit() const { return !lines_.empty() && !submitting_ && mayCreate() && !needsBranch(); }
 
     // Submits the lines at the clock's time (whole seconds). A refusal (the
     // stock, the permission) shows in red and keeps everything; another
@@ -87,12 +90,17 @@ public:
     const std::optional<db::Product>& selected() const { return selected_; }
 
     const QString& quantityText() const { return quantityText_; }
-    void setQuantityText(const QString& text) { quantityText_ = text; }
-    // The text as a whole number; 1 when it is none.
-    static qint64 quantityOf(const QString& text);
+    // A new text clears the quantity field's message.
+    void setQuantityText(const QString& text);
+    // Why the quantity's text was refused at the last add(); empty when it was
+    // not. The dialog shows it under the field.
+    const QString& quantityMessage() const { return quantityMessage_; }
 
     // Checks the selection and the quantity and, when they pass, adds the
-    // line to the form. A refusal shows its message in red.
+    // line to the form. The quantity is read as every quantity field reads
+    // it: a whole number from 1 to 999,999, nothing guessed or cut (a
+    // barcode scanned into the field is refused with the field's message,
+    // quantityMessage). A refusal of the stock shows its message in red.
     AddOutcome add();
 
     // "<name> has only <n> in stock. You cannot return <total>."
@@ -101,6 +109,7 @@ public:
 signals:
     void productsChanged();
     void selectionChanged();
+    void quantityMessageChanged();
 
 private:
     void refuse(const QString& message);
@@ -110,6 +119,7 @@ private:
     std::vector<db::Product> products_;
     std::optional<db::Product> selected_;
     QString quantityText_ = QStringLiteral("1");
+    QString quantityMessage_;
 };
 
 }  // namespace vx

@@ -1,9 +1,11 @@
 #include "presentation/pos/branch_order_forms.h"
 
+#include "presentation/auth/auth_widgets.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/app_icons.h"
+#include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/keyboard.h"
 #include "presentation/kit/widgets/page_scroll_area.h"
 #include "presentation/pos/product_search_field.h"
@@ -183,7 +185,13 @@ BranchOrderItemDialog::BranchOrderItemDialog(BranchOrderFormController& form, QW
     nameByCaption(quantity_, quantityCaption);
     column->addWidget(quantityCaption);
     column->addWidget(quantity_);
+    quantityError_ = new FieldError(quantity_, this);
+    column->addWidget(quantityError_);
     connect(quantity_, &QLineEdit::textChanged, picker_, &BranchOrderItemPicker::setQuantityText);
+    connect(picker_, &BranchOrderItemPicker::quantityMessageChanged, this, [this] {
+        const QString& message = picker_->quantityMessage();
+        quantityError_->setMessage(message.isEmpty() ? std::nullopt : std::optional<QString>(message));
+    });
 
     auto* buttons = new QDialogButtonBox(this);
     auto* cancel = buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
@@ -251,7 +259,12 @@ void BranchOrderItemDialog::refreshSelection() {
 }
 
 void BranchOrderItemDialog::addLine() {
-    if (picker_->add() == BranchOrderItemPicker::AddOutcome::Added) accept();
+    if (picker_->add() == BranchOrderItemPicker::AddOutcome::Added) {
+        accept();
+        return;
+    }
+    // A refused quantity keeps the dialog open on its field.
+    FieldError::focusFirst({quantityError_});
 }
 
 // --- The forms ------------------------------------------------------------------------
@@ -338,7 +351,7 @@ BranchOrderFormBase::BranchOrderFormBase(ProviderContainer& container, BranchOrd
     column->addWidget(notesCaption);
     column->addWidget(notes_);
 
-    submit_ = new QPushButton(texts.submit, page);
+    submit_ = new auth::BusyButton(texts.submit, page);
     submit_->setStyleSheet(branchFormButtonStyle(tone));
     submit_->setAccessibleName(texts.submit);
     connect(submit_, &QPushButton::clicked, this, &BranchOrderFormBase::submit);
@@ -367,12 +380,16 @@ void BranchOrderFormBase::refresh() {
         lines_->setFixedHeight(std::min(wanted, 320));
     }
     const bool allowed = controller_->mayCreate();
-    permissionNotice_->setVisible(controller_->session().has_value() && !allowed);
-    addItem_->setVisible(controller_->session().has_value());
+    const bool needsBranch = controller_->needsBranch();
+    permissionNotice_->setText(needsBranch ? branchReturnNeedsBranchMessage() : branchOrderPermissionMessage());
+    permissionNotice_->setVisible(controller_->session().has_value() && (!allowed || needsBranch));
+    addItem_->setVisible(controller_->session().has_value() && !needsBranch);
     addItem_->setEnabled(controller_->canAddItems());
-    submit_->setEnabled(controller_->canSubmit());
+    if (!submit_->isBusy()) submit_->setEnabled(controller_->canSubmit());
     busy_->setVisible(controller_->submitting());
 }
+
+QPushButton* BranchOrderFormBase::submitButton() const { return submit_; }
 
 bool BranchOrderFormBase::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lines_ && event->type() == QEvent::KeyPress) {
@@ -395,10 +412,20 @@ void BranchOrderFormBase::openItemDialog() {
 }
 
 void BranchOrderFormBase::submit() {
-    if (!controller_->canSubmit()) return;
+    if (!controller_->canSubmit() || submit_->isBusy()) return;
+    submit_->setBusy(true);
     QPointer<BranchOrderFormController> c(controller_);
-    runScreenTask(this, [c](ScreenScope&) -> QCoro::Task<void> {
-        if (c) co_await c->submit();
+    QPointer<BranchOrderFormBase> self(this);
+    auto done = [self] {
+        if (!self) return;
+        self->submit_->setBusy(false);
+        self->refresh();
+    };
+    runScreenTask(this, [c, done](ScreenScope& scope) -> QCoro::Task<void> {
+        if (!c) co_return;
+        co_await scope.attempt(c->submit(), done);
+        scope.ensureShown();
+        done();
     });
 }
 

@@ -18,7 +18,12 @@ class QTableView;
 
 namespace vx {
 
+class FieldError;
 class ProductSearchField;
+
+namespace auth {
+class BusyButton;
+}
 
 // The lines of a branch order form: product, quantity and a remove cell.
 class BranchOrderLinesModel : public QAbstractTableModel {
@@ -47,6 +52,7 @@ public:
     BranchOrderItemPicker& picker() const { return *picker_; }
     ProductSearchField* searchField() const { return search_; }
     QLineEdit* quantityField() const { return quantity_; }
+    FieldError* quantityError() const { return quantityError_; }
     QPushButton* addButton() const { return add_; }
 
     // Loads the products (once, as the dialog opens).
@@ -66,6 +72,7 @@ private:
     QLabel* selectionIcon_ = nullptr;
     QLabel* selectionText_ = nullptr;
     QLineEdit* quantity_ = nullptr;
+    FieldError* quantityError_ = nullptr;
     QPushButton* add_ = nullptr;
 };
 
@@ -76,7 +83,7 @@ class BranchOrderFormBase : public QWidget {
 public:
     BranchOrderFormController& controller() const { return *controller_; }
     QPushButton* addItemButton() const { return addItem_; }
-    QPushButton* submitButton() const { return submit_; }
+    QPushButton* submitButton() const;
     QPlainTextEdit* notesField() const { return notes_; }
     QTableView* linesView() const { return lines_; }
     // The open item dialog, if any.
@@ -102,7 +109,7 @@ private:
     QLabel* permissionNotice_ = nullptr;
     QPushButton* addItem_ = nullptr;
     QPlainTextEdit* notes_ = nullptr;
-    QPushButton* submit_ = nullptr;
+    auth::BusyButton* submit_ = nullptr;
     QProgressBar* busy_ = nullptr;
     QPointer<BranchOrderItemDialog> dialog_;
 };

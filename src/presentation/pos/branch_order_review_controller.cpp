@@ -62,15 +62,34 @@ bool BranchOrderReviewController::edited(const QString& itemId) const {
 }
 
 void BranchOrderReviewController::increment(const QString& itemId) {
-    if (!showsSteppers() || busy_) return;
+    if (!showsSteppers() || busy_ || !canIncrement(itemId)) return;
     qty_[itemId] = quantityOf(itemId) + 1;
+    problems_.erase(itemId);
     emit changed();
 }
 
 void BranchOrderReviewController::decrement(const QString& itemId) {
     if (!showsSteppers() || busy_ || !canDecrement(itemId)) return;
     qty_[itemId] = quantityOf(itemId) - 1;
+    problems_.erase(itemId);
     emit changed();
+}
+
+void BranchOrderReviewController::setQuantityText(const QString& itemId, const QString& text) {
+    if (!showsSteppers() || busy_) return;
+    const FieldReading<qint64> reading = readQuantityField(text, QuantityRules{.required = true, .minimum = 0});
+    if (reading) {
+        qty_[itemId] = *reading.value;
+        problems_.erase(itemId);
+    } else {
+        problems_[itemId] = reading.message;
+    }
+    emit changed();
+}
+
+QString BranchOrderReviewController::quantityMessage(const QString& itemId) const {
+    const auto found = problems_.find(itemId);
+    return found == problems_.end() ? QString() : found->second;
 }
 
 Money BranchOrderReviewController::lineAmount(const ReviewItem& item) const {
@@ -108,6 +127,7 @@ QCoro::Task<void> BranchOrderReviewController::load() {
     if (!self) co_return;
     items_ = std::move(items);
     qty_.clear();
+    problems_.clear();
     for (const ReviewItem& i : items_) qty_[i.item.id] = i.item.quantity;
     loading_ = false;
     emit changed();
@@ -149,7 +169,7 @@ QCoro::Task<void> BranchOrderReviewController::updateStatus(QString status) {
 }
 
 QCoro::Task<void> BranchOrderReviewController::approve() {
-    if (!mayApprove() || busy_) co_return;
+    if (!mayApprove() || busy_ || hasQuantityMessages()) co_return;
     co_await guarded([this] { return updateStatus(QStringLiteral("completed")); });
 }
 
@@ -164,7 +184,7 @@ QCoro::Task<void> BranchOrderReviewController::cancel() {
 }
 
 QCoro::Task<void> BranchOrderReviewController::saveCorrection() {
-    if (!mayCorrect() || busy_) co_return;
+    if (!mayCorrect() || busy_ || hasQuantityMessages()) co_return;
     co_await guarded([this]() -> QCoro::Task<void> {
         OrderCorrectionService service(container_);
         const QDateTime now = container_.read(clockProvider).now();

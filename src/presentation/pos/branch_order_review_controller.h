@@ -3,6 +3,7 @@
 #include "core/providers/app_session.h"
 #include "core/providers/provider_container.h"
 #include "core/utils/money.h"
+#include "core/utils/number_parsers.h"
 #include "data/local/tables/orders_table.h"
 #include "services/pos/branch_order_lists.h"
 
@@ -42,11 +43,22 @@ public:
     bool busy() const { return busy_; }
     const std::vector<ReviewItem>& items() const { return items_; }
 
+    // The item's quantity as last read: the stored one until edited, and the
+    // last accepted text while the field holds a refused one.
     qint64 quantityOf(const QString& itemId) const;
     bool edited(const QString& itemId) const;
     bool canDecrement(const QString& itemId) const { return quantityOf(itemId) >= 1; }
+    bool canIncrement(const QString& itemId) const { return quantityOf(itemId) < kMaxQuantity; }
     void increment(const QString& itemId);
     void decrement(const QString& itemId);
+    // A quantity typed into the item's field: a whole number from 0 to
+    // 999,999, read as every quantity field reads it. A refused text keeps
+    // the last quantity and gives the field's message (quantityMessage); while
+    // any field holds one, nothing is approved or corrected.
+    void setQuantityText(const QString& itemId, const QString& text);
+    // The item field's message; empty when its text was read.
+    QString quantityMessage(const QString& itemId) const;
+    bool hasQuantityMessages() const { return !problems_.empty(); }
     Money lineAmount(const ReviewItem& item) const;
     // The sum of the lines when at least one reference price is above 0.
     std::optional<Money> grandTotal() const;
@@ -57,6 +69,8 @@ public:
     // The actions: each ends with finished() after the commit. A refusal is
     // shown in the message bar, clears the busy flag and keeps the edits;
     // when the order was changed elsewhere changedElsewhere() follows too.
+    // Approval and correction do nothing while a quantity field holds a
+    // refused text (its message shows under the field).
     QCoro::Task<void> approve();
     QCoro::Task<void> reject();
     QCoro::Task<void> cancel();
@@ -81,6 +95,7 @@ private:
     bool busy_ = false;
     std::vector<ReviewItem> items_;
     std::map<QString, qint64> qty_;
+    std::map<QString, QString> problems_;  // item id -> the message of its refused text
 };
 
 }  // namespace vx

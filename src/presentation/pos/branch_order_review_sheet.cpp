@@ -1,13 +1,16 @@
 #include "presentation/pos/branch_order_review_sheet.h"
 
+#include "presentation/auth/auth_widgets.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/widgets/app_icons.h"
+#include "presentation/kit/widgets/field_error.h"
 #include "presentation/pos/branch_order_list_model.h"
 
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -138,33 +141,34 @@ BranchOrderReviewSheet::BranchOrderReviewSheet(ProviderContainer& container, con
     if (action == Action::Approve) {
         if (controller_->isAdministrator()) note(tr("Adjust quantities above before approving"));
         auto* row = new QHBoxLayout();
-        reject_ = new QPushButton(appIcon(AppIcon::Close, QColor(0xc6, 0x28, 0x28), 16), tr("Reject"), this);
+        reject_ = new auth::BusyButton(tr("Reject"), this);
+        reject_->setIcon(appIcon(AppIcon::Close, QColor(0xc6, 0x28, 0x28), 16));
         reject_->setStyleSheet(QStringLiteral("color: #c62828; border: 1px solid #c62828; border-radius: 6px;"
                                               "padding: 8px; background: white;"));
-        approve_ = new QPushButton(tr("Approve && Fulfill"), this);
+        approve_ = new auth::BusyButton(tr("Approve && Fulfill"), this);
         approve_->setAccessibleName(tr("Approve & Fulfill"));
         approve_->setStyleSheet(QStringLiteral("color: white; background: #2e7d32; border-radius: 6px; padding: 8px;"));
         row->addWidget(reject_, 1);
         row->addWidget(approve_, 1);
         layout->addLayout(row);
         connect(reject_, &QPushButton::clicked, this,
-                [this] { runAction([](BranchOrderReviewController& c) { return c.reject(); }); });
+                [this] { runWrite(reject_, [](BranchOrderReviewController& c) { return c.reject(); }); });
         connect(approve_, &QPushButton::clicked, this,
-                [this] { runAction([](BranchOrderReviewController& c) { return c.approve(); }); });
+                [this] { runWrite(approve_, [](BranchOrderReviewController& c) { return c.approve(); }); });
     } else if (action == Action::Correct) {
         note(tr("Editing received quantities will update main and branch stock by the difference."));
-        correct_ = new QPushButton(order.isReturn ? tr("Save Return Changes") : tr("Save Order Changes"), this);
+        correct_ = new auth::BusyButton(order.isReturn ? tr("Save Return Changes") : tr("Save Order Changes"), this);
         layout->addWidget(correct_);
         connect(correct_, &QPushButton::clicked, this,
-                [this] { runAction([](BranchOrderReviewController& c) { return c.saveCorrection(); }); });
+                [this] { runWrite(correct_, [](BranchOrderReviewController& c) { return c.saveCorrection(); }); });
     } else if (action == Action::Cancel) {
         note(tr("This order has not been approved yet. Cancelling will restore the reserved stock."));
-        cancel_ = new QPushButton(tr("Cancel Order"), this);
+        cancel_ = new auth::BusyButton(tr("Cancel Order"), this);
         cancel_->setStyleSheet(QStringLiteral("color: #c62828; border: 1px solid #c62828; border-radius: 6px;"
                                               "padding: 8px; background: white;"));
         layout->addWidget(cancel_);
         connect(cancel_, &QPushButton::clicked, this,
-                [this] { runAction([](BranchOrderReviewController& c) { return c.cancel(); }); });
+                [this] { runWrite(cancel_, [](BranchOrderReviewController& c) { return c.cancel(); }); });
     }
 
     connect(controller_, &BranchOrderReviewController::changed, this, &BranchOrderReviewSheet::refresh);
@@ -177,6 +181,25 @@ BranchOrderReviewSheet::BranchOrderReviewSheet(ProviderContainer& container, con
     runAction([](BranchOrderReviewController& c) { return c.load(); });
 }
 
+QPushButton* BranchOrderReviewSheet::approveButton() const { return approve_; }
+QPushButton* BranchOrderReviewSheet::rejectButton() const { return reject_; }
+QPushButton* BranchOrderReviewSheet::cancelButton() const { return cancel_; }
+QPushButton* BranchOrderReviewSheet::correctButton() const { return correct_; }
+
+QLineEdit* BranchOrderReviewSheet::quantityField(const QString& itemId) const {
+    for (const ItemRow& row : rows_) {
+        if (row.itemId == itemId) return row.field;
+    }
+    return nullptr;
+}
+
+FieldError* BranchOrderReviewSheet::quantityError(const QString& itemId) const {
+    for (const ItemRow& row : rows_) {
+        if (row.itemId == itemId) return row.error;
+    }
+    return nullptr;
+}
+
 void BranchOrderReviewSheet::refresh() {
     if (controller_->loading()) {
         body_->setCurrentIndex(0);
@@ -184,12 +207,18 @@ void BranchOrderReviewSheet::refresh() {
         body_->setCurrentIndex(1);
     } else {
         body_->setCurrentIndex(2);
-        rebuildItems();
+        // The rows are made once for the items; an edit updates them in place.
+        bool same = rows_.size() == controller_->items().size();
+        for (size_t i = 0; same && i < rows_.size(); ++i) same = rows_[i].itemId == controller_->items()[i].item.id;
+        if (!same) rebuildItems();
+        updateItems();
     }
     const bool busy = controller_->busy();
-    if (approve_) approve_->setText(busy ? tr("Approving…") : tr("Approve && Fulfill"));
-    for (QPushButton* b : {approve_, reject_, cancel_, correct_}) {
-        if (b) b->setEnabled(!busy && !controller_->loading());
+    const bool readable = !controller_->hasQuantityMessages();
+    for (auth::BusyButton* b : {approve_, reject_, cancel_, correct_}) {
+        if (!b || b->isBusy()) continue;
+        const bool usesQuantities = b == approve_ || b == correct_;
+        b->setEnabled(!busy && !controller_->loading() && (readable || !usesQuantities));
     }
 }
 
@@ -201,6 +230,7 @@ void BranchOrderReviewSheet::rebuildItems() {
         }
         delete item;
     }
+    rows_.clear();
     const bool steppers = controller_->showsSteppers();
     bool first = true;
     for (const ReviewItem& entry : controller_->items()) {
@@ -209,6 +239,8 @@ void BranchOrderReviewSheet::rebuildItems() {
         const QString id = entry.item.id;
         const QString name = entry.item.productName;
         const qint64 shown = controller_->quantityOf(id);
+        ItemRow widgets;
+        widgets.itemId = id;
         auto* row = new QWidget(itemsBox_);
         auto* rowLayout = new QVBoxLayout(row);
         rowLayout->setContentsMargins(0, 6, 0, 6);
@@ -226,36 +258,46 @@ void BranchOrderReviewSheet::rebuildItems() {
             auto* minus = new QToolButton(row);
             minus->setText(QStringLiteral("−"));
             minus->setAccessibleName(tr("Fewer of %1").arg(name));
-            minus->setEnabled(controller_->canDecrement(id) && !controller_->busy());
-            auto* qty = new QLabel(QString::number(shown), row);
+            // The quantity may be typed as well as stepped: it is read as every
+            // quantity field reads it, and a refused text shows its message.
+            auto* qty = new QLineEdit(QString::number(shown), row);
+            qty->setObjectName(QStringLiteral("reviewQuantity"));
             QFont f = qty->font();
             f.setBold(true);
             qty->setFont(f);
+            qty->setAlignment(Qt::AlignCenter);
+            qty->setFixedWidth(qty->fontMetrics().horizontalAdvance(QStringLiteral("9999999")) + 16);
+            qty->setInputMethodHints(Qt::ImhDigitsOnly);
             qty->setAccessibleName(tr("Quantity of %1").arg(name));
-            if (controller_->edited(id)) qty->setStyleSheet(QStringLiteral("color: #ef6c00;"));
             auto* plus = new QToolButton(row);
             plus->setText(QStringLiteral("+"));
             plus->setAccessibleName(tr("More of %1").arg(name));
-            plus->setEnabled(!controller_->busy());
             connect(minus, &QToolButton::clicked, controller_, [c = controller_, id] { c->decrement(id); });
             connect(plus, &QToolButton::clicked, controller_, [c = controller_, id] { c->increment(id); });
+            connect(qty, &QLineEdit::textEdited, controller_,
+                    [c = controller_, id](const QString& text) { c->setQuantityText(id, text); });
             top->addWidget(minus);
             top->addWidget(qty);
             top->addWidget(plus);
+            widgets.minus = minus;
+            widgets.field = qty;
+            widgets.plus = plus;
         } else {
-            top->addWidget(new QLabel(QStringLiteral("× ") + QString::number(shown), row));
+            widgets.shown = new QLabel(QStringLiteral("× ") + QString::number(shown), row);
+            top->addWidget(widgets.shown);
         }
         rowLayout->addLayout(top);
+        if (widgets.field) {
+            widgets.error = new FieldError(widgets.field, row);
+            rowLayout->addWidget(widgets.error, 0, Qt::AlignRight);
+        }
         auto* second = new QHBoxLayout();
         auto* requested = new QLabel(tr("Requested: ") + QString::number(entry.item.quantity), row);
         requested->setStyleSheet(QStringLiteral("color: #757575;"));
         second->addWidget(requested, 1);
         if (entry.price > Money()) {
-            auto* amount = new QLabel(fmt_.money(entry.price) + QStringLiteral(" × ") + QString::number(shown) +
-                                          QStringLiteral(" = <b>") + fmt_.money(controller_->lineAmount(entry)).toHtmlEscaped() +
-                                          QStringLiteral("</b>"),
-                                      row);
-            second->addWidget(amount);
+            widgets.amount = new QLabel(row);
+            second->addWidget(widgets.amount);
         } else {
             auto* noPrice = new QLabel(tr("No price set"), row);
             noPrice->setStyleSheet(QStringLiteral("color: #9e9e9e;"));
@@ -263,10 +305,70 @@ void BranchOrderReviewSheet::rebuildItems() {
         }
         rowLayout->addLayout(second);
         itemsLayout_->addWidget(row);
+        rows_.push_back(widgets);
+    }
+}
+
+void BranchOrderReviewSheet::updateItems() {
+    const bool busy = controller_->busy();
+    for (const ItemRow& row : rows_) {
+        const qint64 shown = controller_->quantityOf(row.itemId);
+        if (row.field) {
+            const QString message = controller_->quantityMessage(row.itemId);
+            // The field keeps what is being typed ("05" reads as 5); a step
+            // or a reload shows the quantity the review holds.
+            const FieldReading<qint64> typed = readQuantityField(row.field->text(), QuantityRules{.minimum = 0});
+            if (message.isEmpty() && typed.value != std::optional<qint64>(shown)) {
+                row.field->setText(QString::number(shown));
+            }
+            row.field->setStyleSheet(controller_->edited(row.itemId) ? QStringLiteral("color: #ef6c00;") : QString());
+            row.field->setEnabled(!busy);
+            row.error->setMessage(message.isEmpty() ? std::nullopt : std::optional<QString>(message));
+            row.minus->setEnabled(controller_->canDecrement(row.itemId) && !busy);
+            row.plus->setEnabled(controller_->canIncrement(row.itemId) && !busy);
+        }
+        if (row.shown) row.shown->setText(QStringLiteral("× ") + QString::number(shown));
+        if (row.amount) {
+            for (const ReviewItem& entry : controller_->items()) {
+                if (entry.item.id != row.itemId) continue;
+                row.amount->setText(fmt_.money(entry.price) + QStringLiteral(" × ") + QString::number(shown) +
+                                    QStringLiteral(" = <b>") +
+                                    fmt_.money(controller_->lineAmount(entry)).toHtmlEscaped() + QStringLiteral("</b>"));
+            }
+        }
     }
     const std::optional<Money> total = controller_->grandTotal();
     totalRow_->setVisible(total.has_value());
     total_->setText(total ? fmt_.money(*total) : QString());
+}
+
+void BranchOrderReviewSheet::runWrite(auth::BusyButton* button,
+                                      std::function<QCoro::Task<void>(BranchOrderReviewController&)> action) {
+    if (!button || button->isBusy()) return;
+    if (controller_->hasQuantityMessages() && (button == approve_ || button == correct_)) {
+        for (const ItemRow& row : rows_) {
+            if (row.error && row.error->hasMessage()) {
+                row.field->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+        return;
+    }
+    button->setBusy(true);
+    QPointer<BranchOrderReviewController> c(controller_);
+    QPointer<BranchOrderReviewSheet> self(this);
+    QPointer<auth::BusyButton> busy(button);
+    // A refusal keeps the sheet: the button comes back. After a change the sheet closes.
+    auto done = [self, busy] {
+        if (busy) busy->setBusy(false);
+        if (self) self->refresh();
+    };
+    runScreenTask(this, [c, action = std::move(action), done](ScreenScope& scope) -> QCoro::Task<void> {
+        if (!c) co_return;
+        co_await scope.attempt(action(*c), done);
+        scope.ensureShown();
+        done();
+    });
 }
 
 void BranchOrderReviewSheet::runAction(std::function<QCoro::Task<void>(BranchOrderReviewController&)> action) {

@@ -50,6 +50,11 @@ bool BranchOrdersController::canCreate() const {
     return currentSessionCan(container_, permission_keys::kSalesCreate);
 }
 
+bool BranchOrdersController::canReturn() const {
+    const std::optional<AppSession> current = session();
+    return canCreate() && current && current->branchId && !current->branchId->isEmpty();
+}
+
 EmptyListTexts BranchOrdersController::defaultEmptyTexts(bool isMain) {
     if (isMain) {
         return {branchOrdersTr("No branch orders yet"), branchOrdersTr("Orders from sub-branches will appear here")};
@@ -71,11 +76,9 @@ void BranchOrdersController::followSession() {
     branch_.reset();
     const std::optional<AppSession> current = session();
     if (current && current->branchId) {
-        db::AppDatabase& database = container_.read(db::dbProvider);
-        const db::BranchesTable branches = database.branches();
         QPointer<BranchOrdersController> self(this);
-        branchWatch_ = database.watch<std::optional<db::Branche>>(
-            [branches, current](db::Executor& ex) { return sessionBranchOf(ex, branches, current); },
+        branchWatch_ = watchSessionBranch(
+            container_.read(db::dbProvider), current,
             [self](std::optional<db::Branche> row) {
                 if (!self) return;
                 const bool wasMain = self->isMain();
@@ -99,12 +102,9 @@ void BranchOrdersController::followSession() {
 void BranchOrdersController::watchRequests() {
     requestsWatch_.reset();
     requests_ = BranchOrderListState();
-    db::AppDatabase& database = container_.read(db::dbProvider);
-    const db::OrdersTable orders = database.orders();
-    const std::optional<AppSession> current = session();
     QPointer<BranchOrdersController> self(this);
-    requestsWatch_ = database.watch<std::vector<db::Order>>(
-        [orders, current](db::Executor& ex) { return branchRequestsOf(ex, orders, current); },
+    requestsWatch_ = watchBranchRequests(
+        container_.read(db::dbProvider), session(),
         [self](std::vector<db::Order> rows) {
             if (!self) return;
             self->requests_ = BranchOrderListState{false, QString(), std::move(rows)};
@@ -121,12 +121,9 @@ void BranchOrdersController::watchRequests() {
 void BranchOrdersController::watchReturns() {
     returnsWatch_.reset();
     returns_ = BranchOrderListState();
-    db::AppDatabase& database = container_.read(db::dbProvider);
-    const db::OrdersTable orders = database.orders();
-    const std::optional<AppSession> current = session();
     QPointer<BranchOrdersController> self(this);
-    returnsWatch_ = database.watch<std::vector<db::Order>>(
-        [orders, current](db::Executor& ex) { return branchReturnsOf(ex, orders, current); },
+    returnsWatch_ = watchBranchReturns(
+        container_.read(db::dbProvider), session(),
         [self](std::vector<db::Order> rows) {
             if (!self) return;
             self->returns_ = BranchOrderListState{false, QString(), std::move(rows)};

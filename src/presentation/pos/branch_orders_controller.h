@@ -53,6 +53,8 @@ public:
     std::optional<qint64> badgeCount() const;
     // May the viewer use the request and return forms and cancel an order.
     bool canCreate() const;
+    // May the viewer return stock: only from a branch, whose copy the units leave.
+    bool canReturn() const;
 
     const BranchOrderListState& requests() const { return requests_; }
     const BranchOrderListState& returns() const { return returns_; }

@@ -393,7 +393,16 @@ void BranchOrdersScreen::refresh() {
 
 void BranchOrdersScreen::rebuildForms() {
     // The form tabs depend on who the viewer is; rebuilt only when that changes.
-    const int layoutFor = controller_->isMain() ? 1 : (controller_->canCreate() ? 0 : 2);
+    // 1: the main branch; 2: without "sales.create"; 0: a branch user with both
+    // forms; 3: a user without a branch, who may request but has no stock to return.
+    int layoutFor = 0;
+    if (controller_->isMain()) {
+        layoutFor = 1;
+    } else if (!controller_->canCreate()) {
+        layoutFor = 2;
+    } else if (!controller_->canReturn()) {
+        layoutFor = 3;
+    }
     if (layoutFor == formsFor_) return;
     formsFor_ = layoutFor;
     while (QLayoutItem* item = newOrderLayout_->takeAt(0)) {
@@ -428,6 +437,13 @@ void BranchOrdersScreen::rebuildForms() {
     requestForm->setObjectName(QStringLiteral("newBranchOrderForm"));
     connect(requestForm, &BranchOrderFormBase::submitted, this, &BranchOrdersScreen::onRequestSubmitted);
     newOrderLayout_->addWidget(requestForm, 1);
+
+    if (layoutFor == 3) {
+        // No branch, no branch stock: the return form is not offered.
+        returnsLayout_->addWidget(centredText(branchReturnNeedsBranchMessage(), returnsTab_));
+        returnsLayout_->addWidget(returns_, 1);
+        return;
+    }
 
     auto* returnForm = new BranchReturnForm(container_, returnsTab_);
     returnForm->setObjectName(QStringLiteral("branchReturnForm"));

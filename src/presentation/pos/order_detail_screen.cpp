@@ -17,6 +17,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+
+#include "presentation/auth/auth_widgets.h"
 #include <QScrollArea>
 #include <QStyledItemDelegate>
 
@@ -223,9 +225,9 @@ OrderDetailScreen::OrderDetailScreen(ProviderContainer& container, QString order
     title_ = new QLabel(tr("Order Detail"), this);
     title_->setProperty("textStyle", QStringLiteral("heading"));
     bar->addWidget(title_, 1);
-    save_ = new QPushButton(tr("Save"), this);
-    save_->setAccessibleName(tr("Save"));
-    connect(save_, &QPushButton::clicked, this, &OrderDetailScreen::saveEdits);
+    save_ = new auth::BusyButton(tr("Save"), this);
+    save_->setMinimumHeight(0);
+    connect(save_, &QPushButton::clicked, this, [this] { saveEdits(save_); });
     bar->addWidget(save_);
     root->addLayout(bar);
 
@@ -296,9 +298,9 @@ OrderDetailScreen::OrderDetailScreen(ProviderContainer& container, QString order
     total_->setProperty("textStyle", QStringLiteral("heading"));
     totalRow->addWidget(total_);
     column->addLayout(totalRow);
-    bottomSave_ = new QPushButton(body_);
+    bottomSave_ = new auth::BusyButton(tr("Save Order Changes"), body_);
     bottomSave_->setObjectName(QStringLiteral("saveOrderChanges"));
-    connect(bottomSave_, &QPushButton::clicked, this, &OrderDetailScreen::saveEdits);
+    connect(bottomSave_, &QPushButton::clicked, this, [this] { saveEdits(bottomSave_); });
     column->addWidget(bottomSave_);
     column->addStretch(1);
     scroll->setWidget(body_);
@@ -327,8 +329,8 @@ void OrderDetailScreen::refresh() {
     const bool canEdit = c.canEdit();
     const bool hasChanges = c.hasChanges();
     save_->setVisible(canEdit && hasChanges);
-    save_->setEnabled(!c.saving());
-    save_->setText(c.saving() ? tr("Saving…") : tr("Save"));
+    // A busy button shows its spinner until the save ends.
+    if (!save_->isBusy()) save_->setEnabled(!c.saving());
     if (c.loading()) {
         title_->setText(tr("Order Detail"));
         stack_->showLoading();
@@ -362,21 +364,33 @@ void OrderDetailScreen::refresh() {
     lines_->setFixedHeight(std::max(1, model_->rowCount()) * kLineHeight + 2);
     total_->setText(fmt_.money(c.total()));
     bottomSave_->setVisible(canEdit);
-    bottomSave_->setText(c.saving() ? tr("Saving…")
-                                    : (order.isReturn ? tr("Save Return Changes") : tr("Save Order Changes")));
-    bottomSave_->setAccessibleName(bottomSave_->text());
-    bottomSave_->setEnabled(c.canSave());
+    if (!bottomSave_->isBusy()) {
+        bottomSave_->setText(order.isReturn ? tr("Save Return Changes") : tr("Save Order Changes"));
+        bottomSave_->setAccessibleName(bottomSave_->text());
+        bottomSave_->setEnabled(c.canSave());
+    }
     stack_->showBody();
 }
 
-void OrderDetailScreen::saveEdits() {
-    if (!controller_->canSave()) return;
+QPushButton* OrderDetailScreen::saveButton() const { return save_; }
+QPushButton* OrderDetailScreen::bottomSaveButton() const { return bottomSave_; }
+
+void OrderDetailScreen::saveEdits(auth::BusyButton* button) {
+    if (!controller_->canSave() || save_->isBusy() || bottomSave_->isBusy()) return;
+    button->setBusy(true);
     QPointer<OrderDetailController> c(controller_);
+    QPointer<OrderDetailScreen> self(this);
+    QPointer<auth::BusyButton> busy(button);
+    auto done = [self, busy] {
+        if (busy) busy->setBusy(false);
+        if (self) self->refresh();
+    };
     ProviderContainer* container = &container_;
-    runScreenTask(this, [c, container](ScreenScope& scope) -> QCoro::Task<void> {
+    runScreenTask(this, [c, container, done](ScreenScope& scope) -> QCoro::Task<void> {
         if (!c) co_return;
-        co_await c->save();
+        co_await scope.attempt(c->save(), done);
         scope.ensureShown();
+        done();
         container->read(windowMessagesProvider)
             .show(MessageKind::success, OrderDetailController::savedMessage(), 4000);
     }, ScreenTaskOptions{.withoutExceptionPrefix = true});

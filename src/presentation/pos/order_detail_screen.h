@@ -14,6 +14,10 @@ class QPushButton;
 
 namespace vx {
 
+namespace auth {
+class BusyButton;
+}
+
 class DetailPageStack;
 
 // The lines of one order with their quantities on screen, drawn by a delegate.
@@ -56,15 +60,16 @@ public:
     QLabel* message() const;
     QListView* linesView() const { return lines_; }
     QLabel* totalLabel() const { return total_; }
-    QPushButton* saveButton() const { return save_; }
-    QPushButton* bottomSaveButton() const { return bottomSave_; }
+    QPushButton* saveButton() const;
+    QPushButton* bottomSaveButton() const;
     QWidget* body() const { return body_; }
 
     // Where a line's minus and plus buttons are, in its row.
     static QRect minusRectIn(const QRect& row);
     static QRect plusRectIn(const QRect& row);
 
-    void saveEdits();
+    // Saves the quantities on screen behind the button pressed (busy until the save ends).
+    void saveEdits(auth::BusyButton* button);
 
 private:
     void refresh();
@@ -74,7 +79,7 @@ private:
     OrderLinesModel* model_ = nullptr;
     Fmt fmt_;
     QLabel* title_ = nullptr;
-    QPushButton* save_ = nullptr;
+    auth::BusyButton* save_ = nullptr;
     DetailPageStack* stack_ = nullptr;
     QWidget* body_ = nullptr;
     QLabel* number_ = nullptr;
@@ -86,7 +91,7 @@ private:
     QLabel* notice_ = nullptr;
     QListView* lines_ = nullptr;
     QLabel* total_ = nullptr;
-    QPushButton* bottomSave_ = nullptr;
+    auth::BusyButton* bottomSave_ = nullptr;
 };
 
 }  // namespace vx

@@ -4,6 +4,7 @@
 #include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
 #include "services/pos/order_correction.h"
+#include "services/pos/order_rows.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -116,7 +117,9 @@ QCoro::Task<void> OrderDetailController::load() {
 
 bool OrderDetailController::canEdit() const {
     const std::optional<AppSession> session = currentSession(container_);
-    return session && session->isAdmin() && order_ && order_->status == QLatin1String("completed");
+    // A till's sale is corrected in the transactions' ledger, not here.
+    return session && session->isAdmin() && order_ && order_->status == QLatin1String("completed") &&
+           pos::isBranchOrder(*order_);
 }
 
 qint64 OrderDetailController::quantityOf(const QString& itemId) const {

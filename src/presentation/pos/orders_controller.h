@@ -76,6 +76,7 @@ public:
     // Reads the order and its lines; the quantities on screen start over.
     QCoro::Task<void> load();
 
+    // An administrator may correct a completed branch request or return.
     bool canEdit() const;
     qint64 quantityOf(const QString& itemId) const;
     bool isChanged(const QString& itemId) const;

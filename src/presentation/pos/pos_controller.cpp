@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QPointer>
 
-#include <cmath>
 #include <typeinfo>
 #include <utility>
 
@@ -17,6 +16,12 @@ namespace vx {
 namespace {
 
 QString posTr(const char* text) { return QCoreApplication::translate("PosScreen", text); }
+
+// Whom a sale is being built for: the user, the business and the branch.
+QStringList posSaleOwnerOf(const std::optional<AppSession>& session) {
+    if (!session) return {};
+    return {session->userId, session->businessId, session->branchId.value_or(QString())};
+}
 
 }  // namespace
 
@@ -37,10 +42,12 @@ PosController::PosController(ProviderContainer& container, PrintTarget& target, 
       settings_(settings),
       resolver_(container.read(db::dbProvider)),
       all_(std::make_shared<const std::vector<db::Product>>()) {
-    saleDate_ = container_.read(clockProvider).now();
+    saleOwner_ = posSaleOwnerOf(session());
     connect(&cart_, &CartNotifier::changed, this, &PosController::cartChanged);
     connect(&container_.read(sessionProvider), &ValueNotifier<std::optional<AppSession>>::changed, this,
             &PosController::followSession);
+    connect(&container_.read(sessionProvider), &ValueNotifier<std::optional<AppSession>>::changed, this,
+            &PosController::resetSaleForSession);
     followSession();
 }
 
@@ -91,6 +98,24 @@ void PosController::followSession() {
             self->visible_.clear();
             emit self->productsChanged();
         });
+}
+
+void PosController::resetSaleForSession() {
+    const QStringList owner = posSaleOwnerOf(session());
+    if (owner == saleOwner_) return;
+    saleOwner_ = owner;
+    customerId_.reset();
+    customerName_.clear();
+    customerText_.clear();
+    customers_.clear();
+    matching_.clear();
+    suggestionsShown_ = false;
+    discountText_ = QStringLiteral("0");
+    discount_ = Money();
+    discountMessage_.clear();
+    pickedDay_.reset();
+    emit saleChanged();
+    emit customersChanged();
 }
 
 QString PosController::searchText() const { return container_.read(posSearchProvider).value(); }
@@ -179,21 +204,31 @@ QCoro::Task<void> PosController::decrement(QString productId) {
                           current ? current->branchId : std::nullopt);
 }
 
-QCoro::Task<void> PosController::setQuantityText(QString productId, QString text) {
+FieldReading<qint64> PosController::readLineQuantity(const QString& productId, const QString& text) const {
+    FieldReading<qint64> reading = readQuantityField(text, QuantityRules{.required = true, .minimum = 1});
+    if (!reading) return reading;
     const auto line = lineOf(productId);
-    if (!line) co_return;
-    bool ok = false;
-    qint64 quantity = text.trimmed().toLongLong(&ok);
-    if (!ok) quantity = line->quantity;
-    if (line->product.quantity < quantity) {
-        showMessage(int(MessageKind::error),
-                    CheckoutService::stockMessage(line->product.name, line->product.quantity, quantity));
-        co_return;
+    if (line && line->product.quantity < *reading.value) {
+        return {std::nullopt, CheckoutService::stockMessage(line->product.name, line->product.quantity, *reading.value)};
     }
-    if (quantity <= 0) co_return;
+    return reading;
+}
+
+QCoro::Task<void> PosController::setQuantity(QString productId, qint64 quantity) {
+    if (!lineOf(productId) || quantity < 1) co_return;
     const std::optional<AppSession> current = session();
     co_await cart_.setQty(productId, quantity, resolver_, current ? current->businessId : QString(),
                           current ? current->branchId : std::nullopt);
+}
+
+QCoro::Task<void> PosController::setQuantityText(QString productId, QString text) {
+    if (!lineOf(productId)) co_return;
+    const FieldReading<qint64> reading = readLineQuantity(productId, text);
+    if (!reading) {
+        showMessage(int(MessageKind::error), reading.message);
+        co_return;
+    }
+    co_await setQuantity(std::move(productId), *reading.value);
 }
 
 void PosController::removeLine(const QString& productId) { cart_.remove(productId); }
@@ -202,34 +237,39 @@ void PosController::clearCart() { cart_.clear(); }
 
 void PosController::setDiscountText(const QString& text) {
     discountText_ = text;
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    discount_ = ok && std::isfinite(value) ? value : 0.0;
+    // Blank is no discount; any other text must be an amount, never guessed.
+    const FieldReading<Money> reading = readAmountField(text, AmountRules{.required = false});
+    discount_ = reading.value.value_or(Money());
+    discountMessage_ = reading.message;
     emit saleChanged();
 }
 
-Money PosController::total() const {
-    const Money discount = std::abs(discount_) < 1e14 ? Money::fromReal(discount_) : Money();
-    return CartNotifier::saleTotal(subtotal(), discount);
-}
+Money PosController::total() const { return CartNotifier::saleTotal(subtotal(), discount_); }
 
 void PosController::setPaymentMethod(const QString& method) {
     paymentMethod_ = method;
     emit saleChanged();
 }
 
+QDateTime PosController::saleDate() const {
+    return CheckoutService::saleTimeAt(pickedDay_, container_.read(clockProvider).now());
+}
+
 bool PosController::saleDateIsToday() const {
-    return saleDate_.date() == container_.read(clockProvider).now().date();
+    return !pickedDay_ || *pickedDay_ == container_.read(clockProvider).now().date();
 }
 
 void PosController::setSaleDateToNow() {
-    saleDate_ = container_.read(clockProvider).now();
+    pickedDay_.reset();
     emit saleChanged();
 }
 
 void PosController::pickSaleDay(const QDate& day) {
-    const QTime now = container_.read(clockProvider).now().time();
-    saleDate_ = QDateTime(day, QTime(now.hour(), now.minute(), 0));
+    if (day.isValid() && day != container_.read(clockProvider).now().date()) {
+        pickedDay_ = day;
+    } else {
+        pickedDay_.reset();
+    }
     emit saleChanged();
 }
 
@@ -317,6 +357,10 @@ ReceiptContent PosController::receiptOf(const AppSession& session, const Complet
 QCoro::Task<void> PosController::checkout() {
     const std::optional<AppSession> current = session();
     if (cart_.isEmpty() || !current || processing_) co_return;
+    if (!discountMessage_.isEmpty()) {
+        showMessage(int(MessageKind::error), posTr("Discount: ") + discountMessage_);
+        co_return;
+    }
     if (!customerId_) {
         showMessage(int(MessageKind::error), posTr("Select a customer"));
         co_return;
@@ -326,7 +370,7 @@ QCoro::Task<void> PosController::checkout() {
     request.customerName = customerName_;
     request.paymentMethod = paymentMethod_;
     request.discount = discount_;
-    request.saleDate = saleDate_;
+    request.saleDay = pickedDay_;
 
     processing_ = true;
     emit saleChanged();
@@ -362,8 +406,9 @@ QCoro::Task<void> PosController::checkout() {
     customerName_.clear();
     customerText_.clear();
     suggestionsShown_ = false;
-    saleDate_ = container.read(clockProvider).now();
-    discount_ = 0.0;
+    pickedDay_.reset();
+    discount_ = Money();
+    discountMessage_.clear();
     discountText_ = QStringLiteral("0");
     emit saleChanged();
     emit customersChanged();

@@ -3,6 +3,7 @@
 #include "core/providers/provider_container.h"
 #include "core/providers/value_notifier.h"
 #include "core/utils/money.h"
+#include "core/utils/number_parsers.h"
 #include "data/local/app_database.h"
 #include "data/local/tables/customers_table.h"
 #include "data/local/tables/products_table.h"
@@ -65,16 +66,26 @@ public:
     QCoro::Task<void> tapProduct(db::Product product);
     QCoro::Task<void> increment(QString productId);
     QCoro::Task<void> decrement(QString productId);
-    // The quantity dialog's "Set": text that is no whole number keeps the
-    // line's quantity.
+    // The quantity dialog's text for the line: a whole number from 1 to the
+    // stock of the line's row; otherwise the field's message (the reader's,
+    // or the stock message when the row holds fewer units).
+    FieldReading<qint64> readLineQuantity(const QString& productId, const QString& text) const;
+    // Sets the line's quantity (no check of the text: readLineQuantity first).
+    QCoro::Task<void> setQuantity(QString productId, qint64 quantity);
+    // The quantity dialog's "Set" without its dialog: a refused text shows its
+    // message in red and changes nothing.
     QCoro::Task<void> setQuantityText(QString productId, QString text);
     void removeLine(const QString& productId);
     void clearCart();
 
     // --- Sale ----------------------------------------------------------------
     const QString& discountText() const { return discountText_; }
-    // The field's text as a number; 0 when it is not one.
-    double discount() const { return discount_; }
+    // The amount the field holds: 0 when it is blank, or while its text is
+    // refused (discountMessage).
+    Money discount() const { return discount_; }
+    // Why the field's text is not an amount; empty when it is one. While it
+    // is not, the sale cannot be completed.
+    const QString& discountMessage() const { return discountMessage_; }
     void setDiscountText(const QString& text);
     Money subtotal() const { return cart_.subtotal(); }
     Money total() const;
@@ -82,10 +93,16 @@ public:
     const QString& paymentMethod() const { return paymentMethod_; }
     void setPaymentMethod(const QString& method);
 
-    const QDateTime& saleDate() const { return saleDate_; }
+    // The time the sale would be stamped with if it were completed now: the
+    // clock's time, on the picked day when one was picked. The checkout takes
+    // its own reading of the clock.
+    QDateTime saleDate() const;
+    // The picked day; none for a sale of today.
+    const std::optional<QDate>& pickedDay() const { return pickedDay_; }
     bool saleDateIsToday() const;
     void setSaleDateToNow();
-    // A picked day at the current hour and minute, 0 seconds.
+    // Records the sale on that day (today's date picks nothing), at the time
+    // of day of its checkout.
     void pickSaleDay(const QDate& day);
     QDate firstPickableDay() const { return QDate(2020, 1, 1); }
     QDateTime lastPickableTime() const;
@@ -106,10 +123,11 @@ public:
 
     // --- Checkout ------------------------------------------------------------
     bool processing() const { return processing_; }
-    bool canCompleteSale() const { return !cart_.isEmpty() && !processing_; }
-    // Completes the sale and prints its receipt. The checkout's refusals show
-    // in red and leave everything as it was; other failures reach the caller
-    // with the processing flag cleared.
+    bool canCompleteSale() const { return !cart_.isEmpty() && !processing_ && discountMessage_.isEmpty(); }
+    // Completes the sale and prints its receipt. The checkout's refusals (a
+    // discount field that holds no amount among them) show in red and leave
+    // everything as it was; other failures reach the caller with the
+    // processing flag cleared.
     QCoro::Task<void> checkout();
 
     static ReceiptContent receiptOf(const AppSession& session, const CompletedSale& sale);
@@ -123,6 +141,9 @@ signals:
 
 private:
     void followSession();
+    // A session of another user, business or branch: the sale being built
+    // (its customer, discount and day) starts over, as the cart does.
+    void resetSaleForSession();
     void applySearch();
     void showMessage(int kind, const QString& text);
     std::optional<AppSession> session() const;
@@ -143,9 +164,12 @@ private:
     bool pricesReady_ = false;
 
     QString discountText_ = QStringLiteral("0");
-    double discount_ = 0.0;
+    Money discount_;
+    QString discountMessage_;
     QString paymentMethod_ = QStringLiteral("Cash");
-    QDateTime saleDate_;
+    std::optional<QDate> pickedDay_;
+    // The user, business and branch the sale is being built for.
+    QStringList saleOwner_;
 
     std::optional<QString> customerId_;
     QString customerName_;

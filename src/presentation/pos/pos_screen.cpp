@@ -1,6 +1,7 @@
 #include "presentation/pos/pos_screen.h"
 
 #include "core/utils/formatters.h"
+#include "presentation/auth/auth_widgets.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/print/system_print_target.h"
 #include "presentation/kit/theme/app_theme.h"
@@ -8,6 +9,7 @@
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/choice_box.h"
 #include "presentation/kit/widgets/elided_label.h"
+#include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/keyboard.h"
 #include "presentation/sales/add_customer_dialog.h"
 #include "presentation/sync/sync_button.h"
@@ -18,7 +20,7 @@
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFrame>
-#include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -33,11 +35,25 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
+#include <algorithm>
 #include <utility>
 
 namespace vx {
 
 namespace {
+
+// The object names of a cart line's buttons, by which the focus finds its
+// way back to the same button after the lines are drawn again.
+const char* const kLineFewer = "posLineFewer";
+const char* const kLineQuantity = "posLineQuantity";
+const char* const kLineMore = "posLineMore";
+const char* const kLineRemove = "posLineRemove";
+
+// Whether the key is Enter or Return, repeated or not: a field that owns
+// Enter swallows every one of them, so none reaches a form around it.
+bool isEnterKey(const QKeyEvent* event) {
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
 
 const QColor kPosGreen(0x2e, 0x7d, 0x32);
 const QColor kPosAmber(0xf5, 0x9e, 0x0b);
@@ -222,6 +238,8 @@ PosScreen::PosScreen(ProviderContainer& container, PrintTarget* target, PrinterS
     search_->setClearButtonEnabled(true);
     search_->setText(controller_->searchText());
     connect(search_, &QLineEdit::textChanged, controller_, &PosController::setSearchText);
+    // Enter picks what the search found; it never reaches the sale.
+    search_->installEventFilter(this);
     productColumn->addWidget(search_);
 
     productStack_ = new QStackedWidget(productSide_);
@@ -301,8 +319,12 @@ PosScreen::PosScreen(ProviderContainer& container, PrintTarget* target, PrinterS
     discount_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     discount_->setAccessibleName(tr("Discount"));
     connect(discount_, &QLineEdit::textEdited, controller_, &PosController::setDiscountText);
+    // Enter applies the discount; it never completes the sale.
+    discount_->installEventFilter(this);
     discountRow->addWidget(discount_, 1);
     cart->addLayout(discountRow);
+    discountError_ = new FieldError(discount_, cartPanel_);
+    cart->addWidget(discountError_);
 
     auto* afterRow = new QHBoxLayout;
     afterDiscountCaption_ = themedLabel(tr("After Discount:"), "body", cartPanel_);
@@ -369,26 +391,22 @@ PosScreen::PosScreen(ProviderContainer& container, PrintTarget* target, PrinterS
     suggestions_ = new QListWidget(cartPanel_);
     suggestions_->setMaximumHeight(160);
     suggestions_->setAccessibleName(tr("Customers"));
-    auto pick = [this](QListWidgetItem* item) {
-        const int row = suggestions_->row(item);
-        const auto& matching = controller_->matchingCustomers();
-        if (row >= 0 && size_t(row) < matching.size()) controller_->selectCustomer(matching[size_t(row)]);
-    };
+    auto pick = [this](QListWidgetItem* item) { pickSuggestion(suggestions_->row(item)); };
     connect(suggestions_, &QListWidget::itemClicked, this, pick);
     connect(suggestions_, &QListWidget::itemActivated, this, pick);
+    // Enter on a suggestion picks it and goes no further.
+    suggestions_->installEventFilter(this);
     cart->addWidget(suggestions_);
     noCustomers_ = themedLabel(tr("No customers found"), "muted", cartPanel_);
     cart->addWidget(noCustomers_);
 
-    complete_ = new QPushButton(cartPanel_);
-    complete_->setMinimumHeight(44);
+    // The one way to complete a sale: this button, clicked, or Space or Enter
+    // while it has the focus. The cart panel is no form that Enter submits.
+    complete_ = new auth::BusyButton(tr("Complete Sale"), cartPanel_);
+    complete_->setObjectName(QStringLiteral("posCompleteSale"));
     complete_->setIcon(appIcon(AppIcon::ClipboardCheck, Qt::white, 20));
     connect(complete_, &QPushButton::clicked, this, &PosScreen::completeSale);
     cart->addWidget(complete_);
-    submitOnEnter(cartPanel_, [this] {
-        if (customer_->hasFocus()) return;
-        completeSale();
-    });
 
     connect(controller_, &PosController::productsChanged, this, &PosScreen::refreshProducts);
     connect(controller_, &PosController::cartChanged, this, &PosScreen::refreshCart);
@@ -399,9 +417,18 @@ PosScreen::PosScreen(ProviderContainer& container, PrintTarget* target, PrinterS
     refreshProducts();
     refreshCart();
     refreshCustomers();
+    takeInitialFocus(this, search_);
 }
 
 PosScreen::~PosScreen() = default;
+
+QPushButton* PosScreen::completeSaleButton() const { return complete_; }
+
+void PosScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A sale starts with the product search.
+    takeInitialFocus(this, search_);
+}
 
 void PosScreen::applyWidth() {
     const bool wide = width() >= kWideFrom;
@@ -445,7 +472,60 @@ bool PosScreen::eventFilter(QObject* watched, QEvent* event) {
     if (watched == customer_ && event->type() == QEvent::MouseButtonPress) {
         runAction([](PosController& c) { return c.openCustomerField(); });
     }
+    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool press = isEnterPress(key);
+    if (watched == discount_ && isEnterKey(key)) {
+        if (press) controller_->setDiscountText(discount_->text());
+        return true;
+    }
+    if (watched == search_ && isEnterKey(key)) {
+        if (press) pickSearchResult();
+        return true;
+    }
+    const bool offered = suggestions_->isVisible() && suggestions_->count() > 0;
+    if (watched == customer_) {
+        if (isEnterKey(key)) {
+            // One suggestion is picked at once; among several, Enter goes to the list to choose.
+            if (press && offered && suggestions_->count() == 1) {
+                pickSuggestion(0);
+            } else if (press && offered) {
+                suggestions_->setFocus(Qt::OtherFocusReason);
+                if (suggestions_->currentRow() < 0) suggestions_->setCurrentRow(0);
+            }
+            return true;
+        }
+        if (key->key() == Qt::Key_Down && offered) {
+            suggestions_->setFocus(Qt::OtherFocusReason);
+            if (suggestions_->currentRow() < 0) suggestions_->setCurrentRow(0);
+            return true;
+        }
+    }
+    if (watched == suggestions_ && isEnterKey(key)) {
+        if (press && suggestions_->currentRow() >= 0) pickSuggestion(suggestions_->currentRow());
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void PosScreen::pickSuggestion(int row) {
+    const auto& matching = controller_->matchingCustomers();
+    if (row < 0 || size_t(row) >= matching.size()) return;
+    const bool fromKeyboard = suggestions_->hasFocus() || customer_->hasFocus();
+    controller_->selectCustomer(matching[size_t(row)]);
+    // The list closes; the focus stays with the customer rather than jumping on.
+    if (fromKeyboard) customer_->setFocus(Qt::OtherFocusReason);
+}
+
+void PosScreen::pickSearchResult() {
+    QAbstractItemModel* model = products_->model();
+    const int rows = model ? model->rowCount() : 0;
+    if (rows == 1) {
+        tapProductAt(0);
+    } else if (rows > 1) {
+        products_->setFocus(Qt::OtherFocusReason);
+        if (!products_->currentIndex().isValid()) products_->setCurrentIndex(model->index(0, 0));
+    }
 }
 
 void PosScreen::refreshProducts() {
@@ -460,8 +540,19 @@ void PosScreen::refreshProducts() {
 }
 
 void PosScreen::refreshCart() {
+    // The lines are drawn anew; the focus, when it was on a line's button,
+    // comes back to the same button of the same product, or of the line now
+    // in that place, or to the lines themselves: it stays in the cart.
+    QWidget* focused = window()->focusWidget();
+    const bool focusInLines = focused && lines_->isAncestorOf(focused);
+    const QString focusedKind = focusInLines ? focused->objectName() : QString();
+    const QString focusedProduct = focusInLines ? focused->property("productId").toString() : QString();
+    const int focusedLine = focusInLines ? focused->property("lineIndex").toInt() : 0;
     while (QLayoutItem* item = linesLayout_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
         delete item;
     }
     const auto lines = controller_->cart().lines();
@@ -480,6 +571,12 @@ void PosScreen::refreshCart() {
         column->addStretch(1);
         linesLayout_->addWidget(empty, 1);
     }
+    // The lines' buttons come right after "Clear cart" in the Tab order,
+    // before the discount and the other fields of the sale.
+    QWidget* previous = clearCart_;
+    std::vector<QWidget*> sameKind;  // the buttons of the kind that had the focus, line by line
+    QWidget* sameButton = nullptr;   // that button of the same product
+    int index = 0;
     for (const CartLine& line : *lines) {
         auto* row = new QFrame(lines_);
         row->setProperty("vxRole", QStringLiteral("card"));
@@ -495,26 +592,35 @@ void PosScreen::refreshCart() {
         layout->addLayout(texts, 1);
         const QString id = line.product.id;
         const QString who = line.product.name;
-        auto button = [&](const QString& text, const QString& accessible) {
+        const int lineIndex = index++;
+        auto button = [&](const QString& text, const QString& accessible, const char* kind) {
             auto* b = new QToolButton(row);
+            b->setObjectName(QString::fromLatin1(kind));
+            b->setProperty("productId", id);
+            b->setProperty("lineIndex", lineIndex);
             b->setText(text);
             b->setAccessibleName(accessible);
             b->setToolTip(accessible);
             b->setAutoRaise(true);
             layout->addWidget(b);
+            setTabOrder(previous, b);
+            previous = b;
+            if (focusInLines && b->objectName() == focusedKind) {
+                sameKind.push_back(b);
+                if (id == focusedProduct) sameButton = b;
+            }
             return b;
         };
         QPointer<PosController> controller(controller_);
-        auto* minus = button(QStringLiteral("−"), tr("Fewer of %1").arg(who));
+        auto* minus = button(QStringLiteral("−"), tr("Fewer of %1").arg(who), kLineFewer);
         connect(minus, &QToolButton::clicked, this,
                 [this, id] { runAction([id](PosController& c) { return c.decrement(id); }); });
-        auto* qty = button(QString::number(line.quantity), tr("Quantity of %1").arg(who));
-        qty->setObjectName(QStringLiteral("posLineQuantity"));
+        auto* qty = button(QString::number(line.quantity), tr("Quantity of %1").arg(who), kLineQuantity);
         connect(qty, &QToolButton::clicked, this, [this, id] { openQuantityDialog(id); });
-        auto* plus = button(QStringLiteral("+"), tr("More of %1").arg(who));
+        auto* plus = button(QStringLiteral("+"), tr("More of %1").arg(who), kLineMore);
         connect(plus, &QToolButton::clicked, this,
                 [this, id] { runAction([id](PosController& c) { return c.increment(id); }); });
-        auto* remove = button(QString(), tr("Remove %1").arg(who));
+        auto* remove = button(QString(), tr("Remove %1").arg(who), kLineRemove);
         remove->setIcon(appIcon(AppIcon::Close, kPosRed, 16));
         connect(remove, &QToolButton::clicked, controller_, [controller, id] {
             if (controller) controller->removeLine(id);
@@ -522,6 +628,20 @@ void PosScreen::refreshCart() {
         linesLayout_->addWidget(row);
     }
     if (!lines->empty()) linesLayout_->addStretch(1);
+    if (focusInLines) {
+        // The same button of the same product; else that of the line now in
+        // its place (or of the last line); else the lines themselves.
+        QWidget* refocus = sameButton;
+        if (!refocus && !sameKind.empty()) {
+            refocus = sameKind[size_t(std::min<int>(focusedLine, int(sameKind.size()) - 1))];
+        }
+        if (refocus) {
+            refocus->setFocus(Qt::OtherFocusReason);
+        } else {
+            // No line is left: the cart keeps the focus, and Tab goes on to the sale's fields.
+            lines_->setFocus(Qt::OtherFocusReason);
+        }
+    }
     refreshSale();
 }
 
@@ -529,7 +649,9 @@ void PosScreen::refreshSale() {
     const Money subtotal = controller_->subtotal();
     orderTotal_->setText(fmt_.money(subtotal));
     if (discount_->text() != controller_->discountText()) discount_->setText(controller_->discountText());
-    const bool discounted = controller_->discount() > 0;
+    const QString& discountMessage = controller_->discountMessage();
+    discountError_->setMessage(discountMessage.isEmpty() ? std::nullopt : std::optional<QString>(discountMessage));
+    const bool discounted = controller_->discount() > Money();
     afterDiscountCaption_->setVisible(discounted);
     afterDiscount_->setVisible(discounted);
     afterDiscount_->setText(fmt_.money(controller_->total()));
@@ -538,6 +660,8 @@ void PosScreen::refreshSale() {
     saleDate_->setAccessibleName(tr("Sale date") + QStringLiteral(" ") + saleDate_->text());
     today_->setVisible(!controller_->saleDateIsToday());
     if (payment_->currentText() != controller_->paymentMethod()) payment_->setCurrentText(controller_->paymentMethod());
+    // A busy button shows its spinner; it is set again when the checkout ends.
+    if (complete_->isBusy()) return;
     complete_->setText(tr("Complete Sale  ") + fmt_.money(controller_->total()));
     complete_->setAccessibleName(complete_->text());
     complete_->setEnabled(controller_->canCompleteSale());
@@ -574,20 +698,53 @@ void PosScreen::openQuantityDialog(const QString& productId) {
             quantity = line.quantity;
         }
     }
-    auto* dialog = new QInputDialog(this);
+    auto* dialog = new QDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("posQuantityDialog"));
     dialog->setWindowTitle(name);
-    dialog->setLabelText(tr("Quantity"));
-    dialog->setInputMode(QInputDialog::TextInput);
-    dialog->setTextValue(QString::number(quantity));
-    dialog->setOkButtonText(tr("Set"));
-    dialog->setCancelButtonText(tr("Cancel"));
-    dialog->setInputMethodHints(Qt::ImhDigitsOnly);
-    connect(dialog, &QInputDialog::textValueSelected, this, [this, productId](const QString& text) {
-        runAction([productId, text](PosController& c) { return c.setQuantityText(productId, text); });
-    });
+    auto* column = new QVBoxLayout(dialog);
+    auto* caption = new QLabel(tr("Quantity"), dialog);
+    caption->setProperty("vxRole", QStringLiteral("fieldLabel"));
+    auto* field = new QLineEdit(QString::number(quantity), dialog);
+    field->setObjectName(QStringLiteral("posQuantityField"));
+    field->setInputMethodHints(Qt::ImhDigitsOnly);
+    nameByCaption(field, caption);
+    field->selectAll();
+    auto* error = new FieldError(field, dialog);
+    column->addWidget(caption);
+    column->addWidget(field);
+    column->addWidget(error);
+    auto* buttons = new QDialogButtonBox(dialog);
+    auto* cancel = buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
+    auto* set = buttons->addButton(tr("Set"), QDialogButtonBox::AcceptRole);
+    set->setObjectName(QStringLiteral("posQuantitySet"));
+    cancel->setAccessibleName(tr("Cancel"));
+    set->setAccessibleName(tr("Set"));
+    // Enter is the form's own (submitOnEnter), never a default button's.
+    cancel->setAutoDefault(false);
+    set->setAutoDefault(false);
+    column->addWidget(buttons);
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QPointer<PosController> c(controller_);
+    // The text is read as the quantity field reads it, the line's stock
+    // included; a refused text stays in the dialog with its message.
+    auto apply = [this, c, dialog, field, error, productId] {
+        if (!c) return;
+        const FieldReading<qint64> reading = c->readLineQuantity(productId, field->text());
+        if (!reading) {
+            error->setMessage(reading.message);
+            field->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        error->setMessage(std::nullopt);
+        const qint64 value = *reading.value;
+        dialog->accept();
+        runAction([productId, value](PosController& controller) { return controller.setQuantity(productId, value); });
+    };
+    connect(set, &QPushButton::clicked, dialog, apply);
+    submitOnEnter(dialog, apply);
     dialog->open();
+    field->setFocus(Qt::OtherFocusReason);
 }
 
 void PosScreen::openDatePicker() {
@@ -614,8 +771,29 @@ void PosScreen::openDatePicker() {
 }
 
 void PosScreen::completeSale() {
+    if (complete_->isBusy()) return;
+    if (!controller_->discountMessage().isEmpty()) {
+        FieldError::focusFirst({discountError_});
+        return;
+    }
     if (!controller_->canCompleteSale()) return;
-    runAction([](PosController& c) { return c.checkout(); });
+    complete_->setBusy(true);
+    QPointer<PosController> c(controller_);
+    QPointer<PosScreen> self(this);
+    // Whatever the checkout's end, the button comes back; after a sale the
+    // next one starts at the product search.
+    auto done = [self] {
+        if (!self) return;
+        self->complete_->setBusy(false);
+        self->refreshSale();
+        if (self->controller_->cart().isEmpty()) self->search_->setFocus(Qt::OtherFocusReason);
+    };
+    runScreenTask(this, [c, done](ScreenScope& scope) -> QCoro::Task<void> {
+        if (!c) co_return;
+        co_await scope.attempt(c->checkout(), done);
+        scope.ensureShown();
+        done();
+    });
 }
 
 void PosScreen::runAction(std::function<QCoro::Task<void>(PosController&)> action) {

@@ -24,6 +24,11 @@ class QVBoxLayout;
 namespace vx {
 
 class ChoiceBox;
+class FieldError;
+
+namespace auth {
+class BusyButton;
+}
 
 // The offered products as the point of sale's grid shows them: one row per
 // product, drawn by a delegate, so that a list of any length costs one view.
@@ -75,6 +80,7 @@ public:
     QWidget* cartLines() const { return lines_; }
     QLabel* orderTotal() const { return orderTotal_; }
     QLineEdit* discountField() const { return discount_; }
+    FieldError* discountError() const { return discountError_; }
     QLabel* afterDiscount() const { return afterDiscount_; }
     QPushButton* saleDateButton() const { return saleDate_; }
     QPushButton* todayButton() const { return today_; }
@@ -84,19 +90,23 @@ public:
     QToolButton* addCustomerButton() const { return addCustomer_; }
     QListWidget* customerSuggestions() const { return suggestions_; }
     QLabel* noCustomers() const { return noCustomers_; }
-    QPushButton* completeSaleButton() const { return complete_; }
+    QPushButton* completeSaleButton() const;
 
     // The card at the row is tapped.
     void tapProductAt(int row);
-    // Opens the quantity dialog of a cart line.
+    // Opens the quantity dialog of a cart line: its text is read as a whole
+    // number from 1 to the line's stock, and a refused text keeps the dialog
+    // open with the field's message.
     void openQuantityDialog(const QString& productId);
     // Opens the sale date's picker.
     void openDatePicker();
-    // Starts the checkout.
+    // Starts the checkout: only the "Complete Sale" button calls it (a click,
+    // or Space or Enter while it has the focus); Enter in a field never does.
     void completeSale();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -108,6 +118,10 @@ private:
     void refreshCart();
     void refreshSale();
     void refreshCustomers();
+    // Chooses the customer of the suggestion at the row.
+    void pickSuggestion(int row);
+    // Enter in the product search: adds the one product found, or moves to the cards.
+    void pickSearchResult();
 
     ProviderContainer& container_;
     std::unique_ptr<PrintTarget> ownTarget_;
@@ -132,6 +146,7 @@ private:
     QVBoxLayout* linesLayout_ = nullptr;
     QLabel* orderTotal_ = nullptr;
     QLineEdit* discount_ = nullptr;
+    FieldError* discountError_ = nullptr;
     QLabel* afterDiscountCaption_ = nullptr;
     QLabel* afterDiscount_ = nullptr;
     QPushButton* saleDate_ = nullptr;
@@ -142,7 +157,7 @@ private:
     QToolButton* addCustomer_ = nullptr;
     QListWidget* suggestions_ = nullptr;
     QLabel* noCustomers_ = nullptr;
-    QPushButton* complete_ = nullptr;
+    auth::BusyButton* complete_ = nullptr;
 };
 
 }  // namespace vx

@@ -58,6 +58,33 @@ bool worksAsMainBranch(const std::optional<AppSession>& session, const std::opti
     return branch && branch->id == *session->branchId && branch->isMain;
 }
 
+db::QueryWatch watchBranchRequests(db::AppDatabase& database, std::optional<AppSession> session,
+                                   std::function<void(std::vector<db::Order>)> onData,
+                                   std::function<void(std::exception_ptr)> onError) {
+    const db::OrdersTable orders = database.orders();
+    return database.watch<std::vector<db::Order>>(
+        [orders, session](db::Executor& ex) { return branchRequestsOf(ex, orders, session); }, std::move(onData),
+        std::move(onError));
+}
+
+db::QueryWatch watchBranchReturns(db::AppDatabase& database, std::optional<AppSession> session,
+                                  std::function<void(std::vector<db::Order>)> onData,
+                                  std::function<void(std::exception_ptr)> onError) {
+    const db::OrdersTable orders = database.orders();
+    return database.watch<std::vector<db::Order>>(
+        [orders, session](db::Executor& ex) { return branchReturnsOf(ex, orders, session); }, std::move(onData),
+        std::move(onError));
+}
+
+db::QueryWatch watchSessionBranch(db::AppDatabase& database, std::optional<AppSession> session,
+                                  std::function<void(std::optional<db::Branche>)> onData,
+                                  std::function<void(std::exception_ptr)> onError) {
+    const db::BranchesTable branches = database.branches();
+    return database.watch<std::optional<db::Branche>>(
+        [branches, session](db::Executor& ex) { return sessionBranchOf(ex, branches, session); }, std::move(onData),
+        std::move(onError));
+}
+
 QCoro::Task<qint64> pendingRequestCount(db::AppDatabase& database, std::optional<AppSession> session) {
     const db::BranchesTable branches = database.branches();
     auto job = [branches, session](db::Executor& ex) -> qint64 {

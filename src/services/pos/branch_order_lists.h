@@ -16,6 +16,8 @@
 #include <QHash>
 #include <QString>
 
+#include <exception>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -40,6 +42,22 @@ std::optional<db::Branche> sessionBranchOf(db::Executor& ex, const db::BranchesT
 // Whether the session works as the main branch on the branch orders screen:
 // an administrator without a branch, or whose branch row is known and main.
 bool worksAsMainBranch(const std::optional<AppSession>& session, const std::optional<db::Branche>& branch);
+
+// The requests (branchRequestsOf) and the returns (branchReturnsOf) the
+// session may see, delivered at once and again after every committed write
+// to the orders.
+db::QueryWatch watchBranchRequests(db::AppDatabase& database, std::optional<AppSession> session,
+                                   std::function<void(std::vector<db::Order>)> onData,
+                                   std::function<void(std::exception_ptr)> onError);
+db::QueryWatch watchBranchReturns(db::AppDatabase& database, std::optional<AppSession> session,
+                                  std::function<void(std::vector<db::Order>)> onData,
+                                  std::function<void(std::exception_ptr)> onError);
+
+// The session's branch row (sessionBranchOf), delivered at once and again
+// after every committed write to the branches.
+db::QueryWatch watchSessionBranch(db::AppDatabase& database, std::optional<AppSession> session,
+                                  std::function<void(std::optional<db::Branche>)> onData,
+                                  std::function<void(std::exception_ptr)> onError);
 
 // The pending stock requests of every branch of the business, for a session
 // that works as the main branch; 0 for everybody else.

@@ -5,9 +5,9 @@
 #include "data/local/tables/order_items_table.h"
 #include "data/local/tables/orders_table.h"
 #include "data/local/tables/products_table.h"
+#include "services/kit/service_kit.h"
 #include "services/pos/branch_order_submission.h"
 #include "services/pos/branch_stock_rows.h"
-#include "services/pos/order_rows.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
@@ -126,6 +126,12 @@ void writeReview(db::Executor& ex, const ReviewWrite& w) {
     db::Query itemsOf;
     itemsOf.where = itemsTable.orderId().equals(order->id);
     const std::vector<db::OrderItem> items = ex.select(itemsTable, itemsOf);
+    for (const db::OrderItem& item : items) {
+        const auto found = w.quantities.find(item.id);
+        if (found != w.quantities.end() && (found->second < 0 || found->second > kMaxQuantity)) {
+            throw Exception(BranchOrderReviewService::quantityMessage(item.productName));
+        }
+    }
 
     if (w.approve) {
         approveItems(ex, w, *order, items);
@@ -152,6 +158,10 @@ void writeReview(db::Executor& ex, const ReviewWrite& w) {
 
 QString BranchOrderReviewService::changedElsewhere() { return reviewTr("This order was changed elsewhere"); }
 
+QString BranchOrderReviewService::quantityMessage(const QString& productName) {
+    return reviewTr("The quantity of %1 must be a whole number from 0 to 999,999.").arg(productName);
+}
+
 QString BranchOrderReviewService::shortMessage(const QString& name, qint64 held) {
     return name + reviewTr(" has only ") + QString::number(held) + reviewTr(" extra in main stock.");
 }
@@ -163,10 +173,9 @@ QCoro::Task<void> BranchOrderReviewService::updateStatus(QString orderId, QStrin
         throw Exception(reviewTr("A branch order can only be completed or cancelled."));
     }
     ProviderContainer& container = container_;
-    const std::optional<AppSession> session = container.read(sessionProvider).value();
-    if (!session) throw Exception(branchOrderSessionMessage());
+    const AppSession session = kit::requireSession(container);
 
-    ReviewWrite write{.session = *session,
+    ReviewWrite write{.session = session,
                       .orderId = std::move(orderId),
                       .approve = approve,
                       .quantities = std::move(quantities),

@@ -26,7 +26,9 @@ public:
     // every changed row queued, in one transaction, with `now` as the time of
     // every change; afterwards a synchronisation starts without being waited
     // for. Throws, storing nothing: without a session; changedElsewhere()
-    // when the order is gone or no longer "pending"; for a return, the stock
+    // when the order is gone or no longer "pending"; quantityMessage() for a
+    // quantity below 0 or above the ceiling; the kit's stock ceiling message
+    // when a product row would rise past it; for a return, the stock
     // message of the first item whose product row, or whose branch copy,
     // holds less than the quantity returned; for a request, shortMessage()
     // when the main row cannot give the quantity approved; any failure of the
@@ -36,6 +38,8 @@ public:
 
     // "This order was changed elsewhere"
     static QString changedElsewhere();
+    // "The quantity of <name> must be a whole number from 0 to 999,999."
+    static QString quantityMessage(const QString& productName);
     // "<name> has only <held> extra in main stock."
     static QString shortMessage(const QString& name, qint64 held);
 

@@ -6,12 +6,11 @@
 #include "data/local/tables/orders_table.h"
 #include "data/local/tables/products_table.h"
 #include "services/auth/permission_keys.h"
-#include "services/auth/permissions.h"
+#include "services/kit/service_kit.h"
 #include "services/pos/order_rows.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
-#include <QUuid>
 
 #include <algorithm>
 #include <utility>
@@ -21,8 +20,6 @@ namespace vx {
 namespace {
 
 QString submissionTr(const char* text) { return QCoreApplication::translate("BranchOrderSubmission", text); }
-
-QString newBranchOrderUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 enum class BranchOrderKind { Request, Return };
 
@@ -67,9 +64,7 @@ QString branchOrderPrefix(BranchOrderKind kind) {
 // the order number.
 QString writeBranchOrder(db::Executor& ex, const BranchOrderWrite& w) {
     const AppSession& session = w.session;
-    if (!sessionCan(session, readPermissionKeys(ex, session), QString::fromLatin1(permission_keys::kSalesCreate))) {
-        throw Exception(branchOrderPermissionMessage());
-    }
+    kit::requirePermission(ex, session, permission_keys::kSalesCreate, branchOrderPermissionMessage());
     const db::OrdersTable orders;
     const db::OrderItemsTable items;
     const db::ProductsTable products;
@@ -87,8 +82,9 @@ QString writeBranchOrder(db::Executor& ex, const BranchOrderWrite& w) {
             throw Exception(BranchReturnService::stockMessage(row ? row->name : total.lineName, available, total.total));
         }
         if (isRequest) {
+            // Never below 0 (checked above), and a stock only lowered is never cut to the ceiling.
             db::Product lowered = *row;
-            lowered.quantity = pos::clampStock(row->quantity - total.total);
+            lowered.quantity = row->quantity - total.total;
             lowered.updatedAt = w.now;
             reserved.push_back(std::move(lowered));
         }
@@ -155,18 +151,25 @@ QCoro::Task<std::optional<SubmittedBranchOrder>> submitBranchOrder(ProviderConta
                                                                    std::vector<BranchOrderLine> lines, QString notes,
                                                                    QDateTime now) {
     if (lines.empty()) co_return std::nullopt;
-    const std::optional<AppSession> session = container.read(sessionProvider).value();
-    if (!session) throw Exception(branchOrderSessionMessage());
+    const AppSession session = kit::requireSession(container);
+    // A return moves stock from the branch's copy back to the main row: without
+    // a branch there is no copy to take it from, and the main stock would grow
+    // out of nothing.
+    if (kind == BranchOrderKind::Return && (!session.branchId || session.branchId->isEmpty())) {
+        throw Exception(branchReturnNeedsBranchMessage());
+    }
+    for (const BranchOrderLine& line : lines) {
+        if (line.qty < 1 || line.qty > kMaxQuantity) throw Exception(branchOrderQuantityMessage(line.name));
+    }
 
     BranchOrderWrite write;
     write.kind = kind;
-    write.session = *session;
-    write.orderId = newBranchOrderUuid();
+    write.session = session;
+    write.orderId = kit::newId();
     write.now = now;
-    const QString trimmed = notes.trimmed();
-    if (!trimmed.isEmpty()) write.notes = trimmed;
+    write.notes = kit::trimmedOrNone(notes);
     write.lines = std::move(lines);
-    for (size_t i = 0; i < write.lines.size(); ++i) write.itemIds.push_back(newBranchOrderUuid());
+    for (size_t i = 0; i < write.lines.size(); ++i) write.itemIds.push_back(kit::newId());
 
     db::AppDatabase& database = container.read(db::dbProvider);
     auto body = [write](db::Executor& ex) { return writeBranchOrder(ex, write); };
@@ -183,7 +186,13 @@ QString branchOrderPermissionMessage() {
     return submissionTr("You do not have permission to place branch orders.");
 }
 
-QString branchOrderSessionMessage() { return submissionTr("Not logged in. Please log in again."); }
+QString branchReturnNeedsBranchMessage() {
+    return submissionTr("Only a branch can return stock to the main branch, and your account has no branch.");
+}
+
+QString branchOrderQuantityMessage(const QString& productName) {
+    return submissionTr("The quantity of %1 must be a whole number from 1 to 999,999.").arg(productName);
+}
 
 QCoro::Task<std::optional<SubmittedBranchOrder>> BranchRequestService::submit(std::vector<BranchOrderLine> lines,
                                                                               QString notes, QDateTime now) {

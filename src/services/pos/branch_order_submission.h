@@ -33,7 +33,8 @@ public:
     explicit BranchRequestService(ProviderContainer& container) : container_(container) {}
 
     // Submits the request of the signed-in session. Gives none when there are
-    // no lines. The session needs the permission "sales.create". The stock of
+    // no lines. The session needs the permission "sales.create", and every
+    // line a quantity from 1 to 999,999 (branchOrderQuantityMessage). The stock of
     // each product (the sum of its lines) is read, checked and lowered in the
     // transaction that stores the order, its items and their queue rows;
     // afterwards a synchronisation starts without being waited for. Throws,
@@ -55,6 +56,8 @@ private:
 
 // A sub-branch sends stock back to the main branch: a pending "RET-" order
 // marked is_return. Submitting moves no stock; the review's approval does.
+// Only a session with a branch returns stock (branchReturnNeedsBranchMessage):
+// the approval takes the units from the branch's copy.
 class BranchReturnService {
 public:
     explicit BranchReturnService(ProviderContainer& container) : container_(container) {}
@@ -77,7 +80,9 @@ private:
 
 // The message of a session that lacks the permission to place branch orders.
 QString branchOrderPermissionMessage();
-// The message of an operation started without a session.
-QString branchOrderSessionMessage();
+// The refusal of a return by a session without a branch.
+QString branchReturnNeedsBranchMessage();
+// The refusal of a line whose quantity is below 1 or above the stock ceiling.
+QString branchOrderQuantityMessage(const QString& productName);
 
 }  // namespace vx

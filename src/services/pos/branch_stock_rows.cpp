@@ -1,9 +1,7 @@
 #include "services/pos/branch_stock_rows.h"
 
-#include "services/pos/order_rows.h"
+#include "services/kit/service_kit.h"
 #include "services/sync/sync_notifier.h"
-
-#include <QUuid>
 
 namespace vx::pos {
 
@@ -28,7 +26,9 @@ std::optional<db::Product> BranchStockRows::branchCopyNamed(const QString& name,
 }
 
 void BranchStockRows::setStock(db::Product row, qint64 quantity, bool withBranch) const {
-    row.quantity = clampStock(quantity);
+    // Only a rise is held to the ceiling: a row above it (as a download may
+    // bring) may still give units away.
+    row.quantity = quantity > row.quantity ? kit::checkedStock(row.name, quantity) : quantity;
     row.updatedAt = now_;
     db::ProductsCompanion changed;
     changed.quantity = row.quantity;
@@ -42,14 +42,14 @@ void BranchStockRows::setStock(db::Product row, qint64 quantity, bool withBranch
 }
 
 void BranchStockRows::createCopy(const db::Product& source, const QString& branchId, qint64 quantity) const {
-    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString id = kit::newId();
     db::ProductsCompanion copy;
     copy.branchId = std::optional<QString>(branchId);
     copy.description = source.description;
     copy.sku = source.sku;
     copy.basePrice = source.basePrice;
     copy.costPrice = source.costPrice;
-    copy.quantity = clampStock(quantity);
+    copy.quantity = kit::checkedStock(source.name, quantity);
     copy.minStock = source.minStock;
     copy.categoryId = source.categoryId;
     copy.supplierId = source.supplierId;

@@ -31,11 +31,14 @@ public:
     // The branch's live copy of that exact name.
     std::optional<db::Product> branchCopyNamed(const QString& name, const QString& branchId) const;
 
-    // Stores the row's new stock (clamped to the stock's bounds) and queues it
-    // with "id", "business_id", ("branch_id",) "quantity" and "updated_at".
+    // Stores the row's new stock and queues it with "id", "business_id",
+    // ("branch_id",) "quantity" and "updated_at". A rise past the ceiling is
+    // refused (kit::checkedStock), never cut; the callers refuse a stock
+    // below 0 with their own messages before they get here.
     void setStock(db::Product row, qint64 quantity, bool withBranch) const;
 
-    // A copy of `source` for the branch, holding `quantity`, queued as created.
+    // A copy of `source` for the branch, holding `quantity` (refused past the
+    // ceiling), queued as created.
     void createCopy(const db::Product& source, const QString& branchId, qint64 quantity) const;
 
 private:

@@ -1,5 +1,6 @@
 #include "services/pos/cart.h"
 
+#include "core/providers/session_provider.h"
 #include "data/local/tables/supplier_invoice_items_table.h"
 #include "data/local/tables/supplier_invoices_table.h"
 
@@ -127,6 +128,7 @@ QCoro::Task<void> CartNotifier::add(db::Product product, PriceTierResolver resol
     co_await nextTurn();
     Turn turn(*this);
     if (product.quantity <= 0) co_return;
+    const quint64 generation = generation_;
 
     std::optional<QString> expiry;
     std::optional<QString> batch;
@@ -142,10 +144,11 @@ QCoro::Task<void> CartNotifier::add(db::Product product, PriceTierResolver resol
         }
     }
 
+    if (generation != generation_) co_return;
     const CartLine* existing = cartLineOf(*lines_, product.id);
     if (!existing) {
         ResolvedPrice price = co_await resolver.resolve(branchId, businessId, product.id, 1, false);
-        if (!price.priceTierId) co_return;
+        if (!price.priceTierId || generation != generation_) co_return;
         CartLines next = *lines_;
         CartLine line{std::move(product), 1, std::move(price), std::move(expiry), std::move(batch)};
         if (!replaceCartLine(next, line)) next.push_back(std::move(line));
@@ -156,7 +159,7 @@ QCoro::Task<void> CartNotifier::add(db::Product product, PriceTierResolver resol
     const qint64 quantity = clampToStock(existing->quantity + 1, product.quantity);
     if (quantity == existing->quantity) co_return;
     ResolvedPrice price = co_await resolver.resolve(branchId, businessId, product.id, quantity, false);
-    if (!price.priceTierId) co_return;
+    if (!price.priceTierId || generation != generation_) co_return;
     CartLines next = *lines_;
     const CartLine* current = cartLineOf(next, product.id);
     if (!current) co_return;
@@ -178,8 +181,9 @@ QCoro::Task<void> CartNotifier::setQty(QString productId, qint64 quantity, Price
     if (!existing) co_return;
 
     const qint64 newQuantity = clampToStock(quantity, existing->product.quantity);
+    const quint64 generation = generation_;
     ResolvedPrice price = co_await resolver.resolve(branchId, businessId, productId, newQuantity, false);
-    if (!price.priceTierId) co_return;
+    if (!price.priceTierId || generation != generation_) co_return;
     CartLines next = *lines_;
     const CartLine* current = cartLineOf(next, productId);
     if (!current) co_return;
@@ -196,9 +200,36 @@ void CartNotifier::remove(const QString& productId) {
     publish(std::move(next));
 }
 
-void CartNotifier::clear() { publish({}); }
+void CartNotifier::clear() {
+    ++generation_;
+    publish({});
+}
 
-const Provider<CartNotifier> cartProvider{
-    "cartProvider", [](ProviderContainer&) { return std::make_shared<CartNotifier>(); }};
+namespace {
+
+// Who a cart's lines belong to: the user, the business and the branch.
+std::optional<QStringList> cartOwnerOf(const std::optional<AppSession>& session) {
+    if (!session) return std::nullopt;
+    return QStringList{session->userId, session->businessId, session->branchId.value_or(QString())};
+}
+
+}  // namespace
+
+void CartNotifier::followSessions(ValueNotifier<std::optional<AppSession>>& sessions) {
+    owner_ = cartOwnerOf(sessions.value());
+    connect(&sessions, &ValueNotifierBase::changed, this, [this, &sessions] {
+        const std::optional<QStringList> owner = cartOwnerOf(sessions.value());
+        // Lines made without a session (none at the till) are nobody's to protect.
+        const bool another = owner_ && owner != owner_;
+        owner_ = owner;
+        if (another) clear();
+    });
+}
+
+const Provider<CartNotifier> cartProvider{"cartProvider", [](ProviderContainer& container) {
+                                              auto cart = std::make_shared<CartNotifier>();
+                                              cart->followSessions(container.read(sessionProvider));
+                                              return cart;
+                                          }};
 
 }  // namespace vx

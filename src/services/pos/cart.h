@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/providers/app_session.h"
 #include "core/providers/provider_container.h"
+#include "core/providers/value_notifier.h"
 #include "core/utils/money.h"
 #include "data/local/app_database.h"
 #include "data/local/tables/products_table.h"
@@ -9,6 +11,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <coroutine>
 #include <deque>
@@ -52,7 +55,8 @@ using CartLines = std::vector<CartLine>;
 // ends the operation without a change and reaches the caller.
 //
 // Lives as long as its container (the whole run): leaving the point of sale
-// and coming back finds the same lines.
+// and coming back finds the same lines, as long as the session stays that of
+// the same user, business and branch (followSessions).
 class CartNotifier : public QObject {
     Q_OBJECT
 public:
@@ -84,7 +88,14 @@ public:
                              std::optional<QString> branchId);
 
     void remove(const QString& productId);
+    // Empties the cart; an add or a quantity change still under way when it
+    // is called changes nothing when it ends.
     void clear();
+
+    // Empties the cart whenever the session moves on from the one its lines
+    // were made under: a sign-out, another user, another business or another
+    // branch. A save of the same session (a renewed sign-in) keeps the lines.
+    void followSessions(ValueNotifier<std::optional<AppSession>>& sessions);
 
 signals:
     // A new list is published.
@@ -99,6 +110,10 @@ private:
     void publish(CartLines lines);
 
     std::shared_ptr<const CartLines> lines_;
+    // Moves on with every clear(): an operation that sees it changed drops its result.
+    quint64 generation_ = 0;
+    // The user, business and branch of the session last seen; none when signed out.
+    std::optional<QStringList> owner_;
     bool busy_ = false;
     std::deque<std::coroutine_handle<>> waiting_;
 };

@@ -2,18 +2,17 @@
 
 #include "services/pos/order_rows.h"
 
+#include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
 #include "data/local/tables/order_items_table.h"
 #include "data/local/tables/orders_table.h"
 #include "data/local/tables/products_table.h"
+#include "services/kit/service_kit.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
-#include <QUuid>
 
-#include <algorithm>
-#include <cmath>
 #include <map>
 #include <utility>
 
@@ -22,11 +21,6 @@ namespace vx {
 namespace {
 
 QString checkoutTr(const char* text) { return QCoreApplication::translate("CheckoutService", text); }
-
-QString newSaleUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
-
-// Amounts this far out are beyond any sale (and beyond Money's range).
-constexpr double kDiscountCeiling = 1e14;
 
 // Everything the transaction needs, copied for the database worker.
 struct SaleWrite {
@@ -97,8 +91,10 @@ QString writeSale(db::Executor& ex, const SaleWrite& sale, const db::OrdersTable
                                    items.priceTierName(), items.expiryDate(), items.batchNumber()}),
             itemId);
 
+        // Never below 0 (checked above); a stock above the ceiling (a
+        // download's) only goes down, so it is kept as it is, never cut.
         db::Product sold = *current;
-        sold.quantity = pos::clampStock(stock - line.quantity);
+        sold.quantity = stock - line.quantity;
         sold.updatedAt = sale.saleDate;
         db::ProductsCompanion lowered;
         lowered.quantity = sold.quantity;
@@ -114,11 +110,15 @@ QString writeSale(db::Executor& ex, const SaleWrite& sale, const db::OrdersTable
 
 }  // namespace
 
-std::optional<QString> CheckoutService::discountProblem(double discount, Money subtotal) {
-    const QString problem =
-        checkoutTr("The discount must be an amount from 0 to the subtotal (%1).").arg(subtotal.toText());
-    if (!std::isfinite(discount) || discount < 0.0 || discount >= kDiscountCeiling) return problem;
-    if (Money::fromReal(discount) > subtotal) return problem;
+QDateTime CheckoutService::saleTimeAt(const std::optional<QDate>& saleDay, const QDateTime& checkoutTime) {
+    if (!saleDay || !saleDay->isValid() || *saleDay == checkoutTime.date()) return checkoutTime;
+    return QDateTime(*saleDay, checkoutTime.time());
+}
+
+std::optional<QString> CheckoutService::discountProblem(Money discount, Money subtotal) {
+    if (discount.isNegative() || discount > subtotal) {
+        return checkoutTr("The discount must be an amount from 0 to the subtotal (%1).").arg(subtotal.toText());
+    }
     return std::nullopt;
 }
 
@@ -142,21 +142,23 @@ QCoro::Task<std::optional<CompletedSale>> CheckoutService::checkout(CheckoutRequ
     Money subtotal;
     for (const CartLine& line : *lines) subtotal += line.lineTotal();
     if (auto problem = discountProblem(request.discount, subtotal)) throw Exception(*problem);
-    const Money discount = Money::fromReal(request.discount);
+    const Money discount = request.discount;
+    // The sale happens now, at its checkout, not when its screen was opened.
+    const QDateTime saleDate = saleTimeAt(request.saleDay, container.read(clockProvider).now());
 
     SaleWrite sale;
     sale.context = SyncContext::of(*session);
     sale.businessId = session->businessId;
     sale.branchId = session->branchId;
     sale.userId = session->userId;
-    sale.orderId = newSaleUuid();
-    sale.saleMsecs = request.saleDate.toMSecsSinceEpoch();
-    sale.saleDate = request.saleDate;
+    sale.orderId = kit::newId();
+    sale.saleMsecs = saleDate.toMSecsSinceEpoch();
+    sale.saleDate = saleDate;
     sale.customerId = *request.customerId;
     sale.paymentMethod = request.paymentMethod;
     sale.discount = discount;
     sale.lines = *lines;
-    for (const CartLine& line : sale.lines) sale.itemIds.emplace(line.product.id, newSaleUuid());
+    for (const CartLine& line : sale.lines) sale.itemIds.emplace(line.product.id, kit::newId());
 
     db::AppDatabase& database = container.read(db::dbProvider);
     auto write = [sale, orders = database.orders(), items = database.orderItems(),
@@ -174,7 +176,7 @@ QCoro::Task<std::optional<CompletedSale>> CheckoutService::checkout(CheckoutRequ
     completed.total = CartNotifier::saleTotal(subtotal, discount);
     completed.paymentMethod = request.paymentMethod;
     completed.customerName = request.customerName;
-    completed.saleDate = request.saleDate;
+    completed.saleDate = saleDate;
 
     // The sale is stored: the cart is done with, whatever follows.
     cart.clear();

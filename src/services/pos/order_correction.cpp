@@ -4,8 +4,8 @@
 #include "core/utils/exceptions.h"
 #include "data/local/tables/order_items_table.h"
 #include "data/local/tables/orders_table.h"
+#include "services/kit/service_kit.h"
 #include "services/pos/branch_order_review.h"
-#include "services/pos/branch_order_submission.h"
 #include "services/pos/branch_stock_rows.h"
 #include "services/pos/order_rows.h"
 #include "services/sync/sync_notifier.h"
@@ -82,6 +82,9 @@ void writeCorrection(db::Executor& ex, const CorrectionWrite& w) {
                  orders.isDeleted().equals(false);
     const std::optional<db::Order> order = ex.getSingleOrNull(orders, byId);
     if (!order) throw Exception(OrderCorrectionService::notFound());
+    // A till's sale moves no stock between branches: it is corrected through
+    // the transactions' ledger, never here.
+    if (!pos::isBranchOrder(*order)) throw Exception(OrderCorrectionService::notBranchOrder());
     if (order->status != QLatin1String("completed")) throw Exception(BranchOrderReviewService::changedElsewhere());
 
     db::Query itemsOf;
@@ -91,7 +94,10 @@ void writeCorrection(db::Executor& ex, const CorrectionWrite& w) {
     const pos::BranchStockRows products(ex, w.session, w.now);
     for (const db::OrderItem& item : items) {
         const auto found = w.quantities.find(item.id);
-        const qint64 next = pos::clampStock(found == w.quantities.end() ? item.quantity : found->second);
+        const qint64 next = found == w.quantities.end() ? item.quantity : found->second;
+        if (next < 0 || next > kMaxQuantity) {
+            throw Exception(BranchOrderReviewService::quantityMessage(item.productName));
+        }
         if (next == item.quantity) continue;
         correctItem(ex, w, products, *order, item, next);
     }
@@ -110,6 +116,11 @@ void writeCorrection(db::Executor& ex, const CorrectionWrite& w) {
 
 QString OrderCorrectionService::notFound() { return correctionTr("Order not found"); }
 
+QString OrderCorrectionService::notBranchOrder() {
+    return correctionTr("Only a branch's stock request or return is corrected here; a sale is corrected in the "
+                        "transactions ledger.");
+}
+
 QString OrderCorrectionService::mainShortMessage(const QString& name, qint64 held) {
     return correctionTr("Bad state: ") + name + correctionTr(" has only ") + QString::number(held) +
            correctionTr(" in main stock.");
@@ -123,10 +134,9 @@ QString OrderCorrectionService::branchShortMessage(const QString& name, qint64 h
 QCoro::Task<void> OrderCorrectionService::correct(QString orderId, std::map<QString, qint64> quantities,
                                                   QDateTime now) {
     ProviderContainer& container = container_;
-    const std::optional<AppSession> session = container.read(sessionProvider).value();
-    if (!session) throw Exception(branchOrderSessionMessage());
+    const AppSession session = kit::requireSession(container);
 
-    CorrectionWrite write{.session = *session,
+    CorrectionWrite write{.session = session,
                           .orderId = std::move(orderId),
                           .quantities = std::move(quantities),
                           .now = std::move(now)};

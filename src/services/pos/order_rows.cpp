@@ -14,4 +14,9 @@ QString firstFreeOrderNumber(db::Executor& ex, const QString& businessId, const 
     return number;
 }
 
+bool isBranchOrder(const db::Order& order) {
+    return order.isReturn || order.orderNumber.startsWith(QLatin1String("BORD-"), Qt::CaseInsensitive) ||
+           order.orderNumber.startsWith(QLatin1String("RET-"), Qt::CaseInsensitive);
+}
+
 }  // namespace vx::pos

@@ -1,20 +1,17 @@
 #pragma once
 
 // What every write of the point of sale and the branch orders shares: the
-// bounds of a product row's stock and the numbering of new orders.
+// numbering of new orders and how a branch order is told from a sale.
 
 #include "data/local/executor.h"
 
 #include <QString>
 
-#include <algorithm>
+namespace vx::db {
+struct Order;
+}
 
 namespace vx::pos {
-
-// The highest stock a product row holds; a change of stock is clamped to 0..kMaxStock.
-inline constexpr qint64 kMaxStock = 999999;
-
-inline qint64 clampStock(qint64 quantity) { return std::clamp<qint64>(quantity, 0, kMaxStock); }
 
 // `prefix` ("POS-", "BORD-", "RET-") and the time in milliseconds since the epoch.
 inline QString orderNumberAt(const QString& prefix, qint64 msecsSinceEpoch) {
@@ -26,5 +23,10 @@ inline QString orderNumberAt(const QString& prefix, qint64 msecsSinceEpoch) {
 // transaction, so that the order written with it keeps it unique.
 QString firstFreeOrderNumber(db::Executor& ex, const QString& businessId, const QString& prefix,
                              qint64 msecsSinceEpoch);
+
+// Whether the order is a branch's stock request ("BORD-") or return
+// (marked is_return, or numbered "RET-"), as the branch orders' lists tell
+// them; a till's sale ("POS-") is neither.
+bool isBranchOrder(const db::Order& order);
 
 }  // namespace vx::pos

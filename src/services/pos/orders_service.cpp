@@ -3,9 +3,8 @@
 #include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
 #include "data/local/tables/products_table.h"
-#include "services/pos/branch_order_submission.h"
+#include "services/kit/service_kit.h"
 #include "services/pos/order_correction.h"
-#include "services/pos/order_rows.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
@@ -65,7 +64,7 @@ void writeDeletion(db::Executor& ex, const OrderDeletion& w) {
                 products.id().equals(item.productId) && products.businessId().equals(w.session.businessId);
             std::optional<db::Product> product = ex.getSingleOrNull(products, productById);
             if (!product) continue;
-            product->quantity = pos::clampStock(product->quantity + item.quantity);
+            product->quantity = kit::checkedStock(product->name, product->quantity + item.quantity);
             product->updatedAt = w.now;
             db::ProductsCompanion stock;
             stock.quantity = product->quantity;
@@ -122,11 +121,10 @@ db::QueryWatch OrdersService::watchRequests(db::AppDatabase& database, const App
 
 QCoro::Task<void> OrdersService::deleteOrder(QString orderId, QDateTime now) {
     ProviderContainer& container = container_;
-    const std::optional<AppSession> session = container.read(sessionProvider).value();
-    if (!session) throw Exception(branchOrderSessionMessage());
-    if (!session->isAdmin()) throw Exception(ordersTr("Only an administrator can delete an order."));
+    const AppSession session = kit::requireSession(container);
+    kit::requireAdmin(session, ordersTr("Only an administrator can delete an order."));
 
-    OrderDeletion write{.session = *session, .orderId = std::move(orderId), .now = std::move(now)};
+    OrderDeletion write{.session = session, .orderId = std::move(orderId), .now = std::move(now)};
     db::AppDatabase& database = container.read(db::dbProvider);
     auto body = [write](db::Executor& ex) { writeDeletion(ex, write); };
     co_await database.transaction(std::move(body));

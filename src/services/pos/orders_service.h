@@ -52,7 +52,8 @@ public:
     // synchronisation starts without being waited for. Throws, storing
     // nothing: without a session; for a user who is not an administrator;
     // notFound() when the business has no such order; for a completed order;
-    // any failure of the database.
+    // the kit's stock ceiling message when a product row would rise past
+    // 999,999 with its reservation back; any failure of the database.
     QCoro::Task<void> deleteOrder(QString orderId, QDateTime now);
 
     // The order of the session's business that is not deleted, with its lines.

@@ -4,6 +4,7 @@
 #include "presentation/pos/branch_order_form_controller.h"
 
 #include "core/providers/session_provider.h"
+#include "core/utils/number_parsers.h"
 #include "data/local/tables/order_items_table.h"
 #include "data/local/tables/orders_table.h"
 #include "data/local/tables/permission_grants_table.h"
@@ -69,10 +70,13 @@ protected:
         return picker;
     }
 
+    // Adds a line through a fresh dialog; `fieldMessage` keeps what its quantity field showed.
     BranchOrderItemPicker::AddOutcome add(BranchOrderFormController& form, const QString& name, const QString& qty) {
         auto picker = pick(form, name);
         picker->setQuantityText(qty);
-        return picker->add();
+        const BranchOrderItemPicker::AddOutcome outcome = picker->add();
+        fieldMessage = picker->quantityMessage();
+        return outcome;
     }
 
     std::vector<qint64> quantities(const BranchOrderFormController& form) const {
@@ -89,11 +93,12 @@ protected:
 
     QObject context;
     std::vector<std::pair<MessageKind, QString>> messages;
+    QString fieldMessage;
 };
 
 using Outcome = BranchOrderItemPicker::AddOutcome;
 
-TEST_F(BranchOrderFormControllerTest, RequestDialogChecksEachLineAloneAndReadsTheQuantityLeniently) {
+TEST_F(BranchOrderFormControllerTest, RequestDialogChecksEachLineAloneAndReadsTheQuantityAsEveryQuantityField) {
     signInBranchUser();
     storePosProduct(*db, "rice", "Rice", 6);
     storePosProduct(*db, "salt", "Salt", 0);
@@ -102,24 +107,28 @@ TEST_F(BranchOrderFormControllerTest, RequestDialogChecksEachLineAloneAndReadsTh
     struct Case {
         QString product, qty;
         Outcome outcome;
-        QString message;
+        QString message;  // in the message bar
+        QString field;    // under the quantity field
     };
     const std::vector<Case> cases{
-        {"Rice", "3", Outcome::Added, {}},
-        {"Rice", "4", Outcome::Added, {}},  // the sum is the submission's business
-        {"Rice", "", Outcome::Added, {}},   // counts as 1
-        {"Rice", "a few", Outcome::Added, {}},
-        {"Rice", "0", Outcome::Ignored, {}},
-        {"Rice", "-2", Outcome::Ignored, {}},
-        {"Rice", "7", Outcome::Refused, "Insufficient stock. Available at Main Branch: 6 units."},
-        {"Salt", "1", Outcome::Refused, "This product is out of stock at Main Branch."},
+        {"Rice", "3", Outcome::Added, {}, {}},
+        {"Rice", "4", Outcome::Added, {}, {}},  // the sum is the submission's business
+        // Nothing is guessed: a text that is no quantity stays in the dialog with its message.
+        {"Rice", "", Outcome::Refused, {}, "Enter a quantity"},
+        {"Rice", "a few", Outcome::Refused, {}, "Enter a whole number, such as 12"},
+        {"Rice", "0", Outcome::Refused, {}, "The quantity must be at least 1"},
+        {"Rice", "-2", Outcome::Refused, {}, "The quantity must be at least 1"},
+        {"Rice", "5012345678900", Outcome::Refused, {}, quantityTooLargeMessage()},  // a barcode scanned in
+        {"Rice", "7", Outcome::Refused, "Insufficient stock. Available at Main Branch: 6 units.", {}},
+        {"Salt", "1", Outcome::Refused, "This product is out of stock at Main Branch.", {}},
     };
     for (const Case& c : cases) {
         messages.clear();
         EXPECT_EQ(add(*form, c.product, c.qty), c.outcome) << c.qty.toStdString();
         EXPECT_EQ(lastMessage(), c.message) << c.qty.toStdString();
+        EXPECT_EQ(fieldMessage, c.field) << c.qty.toStdString();
     }
-    EXPECT_EQ(quantities(*form), (std::vector<qint64>{3, 4, 1, 1}));
+    EXPECT_EQ(quantities(*form), (std::vector<qint64>{3, 4}));
 }
 
 TEST_F(BranchOrderFormControllerTest, ARequestOverTheStockIsRefusedWholeAndTheFormStaysAsItWas) {
@@ -205,25 +214,29 @@ TEST_F(BranchOrderFormControllerTest, ReturnDialogCountsTheLinesAlreadyListed) {
     struct Case {
         QString product, qty;
         Outcome outcome;
-        QString message;
+        QString message;  // in the message bar
+        QString field;    // under the quantity field
     };
     const std::vector<Case> cases{
-        {"Rice", "3", Outcome::Added, {}},
-        {"Rice", "3", Outcome::Refused, "Rice has only 5 in stock. You cannot return 6."},
-        {"Rice", "0", Outcome::Refused, "Rice has only 5 in stock. You cannot return 3."},
-        {"Rice", "-1", Outcome::Refused, "Rice has only 5 in stock. You cannot return 2."},
-        {"Rice", "x", Outcome::Added, {}},  // counts as 1
-        {"Salt", "1", Outcome::Refused, "Salt has only 0 in stock. You cannot return 1."},
+        {"Rice", "3", Outcome::Added, {}, {}},
+        {"Rice", "3", Outcome::Refused, "Rice has only 5 in stock. You cannot return 6.", {}},
+        {"Rice", "0", Outcome::Refused, {}, "The quantity must be at least 1"},
+        {"Rice", "-1", Outcome::Refused, {}, "The quantity must be at least 1"},
+        {"Rice", "x", Outcome::Refused, {}, "Enter a whole number, such as 12"},
+        {"Rice", "5012345678900", Outcome::Refused, {}, quantityTooLargeMessage()},
+        {"Rice", "2", Outcome::Added, {}, {}},
+        {"Salt", "1", Outcome::Refused, "Salt has only 0 in stock. You cannot return 1.", {}},
     };
     for (const Case& c : cases) {
         messages.clear();
         EXPECT_EQ(add(*form, c.product, c.qty), c.outcome) << c.qty.toStdString();
         EXPECT_EQ(lastMessage(), c.message) << c.qty.toStdString();
+        EXPECT_EQ(fieldMessage, c.field) << c.qty.toStdString();
     }
-    EXPECT_EQ(quantities(*form), (std::vector<qint64>{3, 1}));
+    EXPECT_EQ(quantities(*form), (std::vector<qint64>{3, 2}));
 
     form->removeLine(0);
-    EXPECT_EQ(quantities(*form), (std::vector<qint64>{1}));
+    EXPECT_EQ(quantities(*form), (std::vector<qint64>{2}));
 }
 
 TEST_F(BranchOrderFormControllerTest, ASubmittedReturnMovesNoStockAndSaysSoInRed) {
@@ -244,6 +257,20 @@ TEST_F(BranchOrderFormControllerTest, ASubmittedReturnMovesNoStockAndSaysSoInRed
     EXPECT_EQ(messages.back(),
               std::make_pair(MessageKind::error, QStringLiteral("Return request submitted to Main Branch")));
     EXPECT_TRUE(form->lines().empty());
+}
+
+TEST_F(BranchOrderFormControllerTest, AReturnFormWithoutABranchTakesNoLines) {
+    // An administrator working as the main branch may create sales but has no
+    // branch stock to send back.
+    runTask(container.read(sessionNotifierProvider).save(test::anAdmin()));
+    auto returns = open(BranchOrderFormKind::Return);
+    EXPECT_TRUE(returns->needsBranch());
+    EXPECT_FALSE(returns->canAddItems());
+    returns->addLine({QStringLiteral("Rice"), QStringLiteral("rice"), 1});
+    EXPECT_FALSE(returns->canSubmit());
+    auto requests = open(BranchOrderFormKind::Request);
+    EXPECT_FALSE(requests->needsBranch());
+    EXPECT_TRUE(requests->canAddItems());
 }
 
 TEST_F(BranchOrderFormControllerTest, WithoutSalesCreateTheFormCannotAddOrSubmit) {

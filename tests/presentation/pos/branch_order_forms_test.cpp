@@ -5,7 +5,9 @@
 #include "core/providers/session_provider.h"
 #include "data/local/tables/orders_table.h"
 #include "data/local/tables/permission_grants_table.h"
+#include "core/utils/number_parsers.h"
 #include "presentation/kit/theme/app_theme.h"
+#include "presentation/kit/widgets/field_error.h"
 #include "presentation/pos/product_search_field.h"
 #include "services/auth/permissions.h"
 
@@ -156,6 +158,48 @@ TEST_F(BranchOrderFormsTest, AReturnOffersTheBranchsOwnStock) {
     const auto orders = runTask(db->select(db->orders()));
     ASSERT_EQ(orders.size(), 1u);
     EXPECT_TRUE(orders[0].isReturn);
+}
+
+TEST_F(BranchOrderFormsTest, ABarcodeScannedIntoTheReturnQuantityStaysInTheDialogWithItsMessage) {
+    BranchReturnForm form(container);
+    form.resize(900, 640);
+    form.show();
+    ASSERT_TRUE(waitUntil([&] { return form.addItemButton()->isEnabled(); }));
+
+    addThroughDialog(form, QStringLiteral("rice"), QStringLiteral("5012345678900"));
+    test::processEvents();
+    BranchOrderItemDialog* dialog = form.itemDialog();
+    ASSERT_TRUE(dialog) << "a refused quantity keeps the dialog";
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->quantityError()->text(), quantityTooLargeMessage());
+    EXPECT_TRUE(dialog->quantityError()->isVisibleTo(dialog));
+    EXPECT_TRUE(form.controller().lines().empty());
+    test::saveScreenshot(*dialog, QStringLiteral("branch_return_dialog_refused_quantity"));
+
+    // Typing again clears the message; a quantity within the stock is added.
+    dialog->quantityField()->selectAll();
+    QTest::keyClicks(dialog->quantityField(), QStringLiteral("2"));
+    EXPECT_FALSE(dialog->quantityError()->isVisibleTo(dialog));
+    QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return form.itemDialog() == nullptr; }));
+    ASSERT_EQ(form.controller().lines().size(), 1u);
+    EXPECT_EQ(form.controller().lines()[0].qty, 2);
+}
+
+TEST_F(BranchOrderFormsTest, AReturnFormWithoutABranchSaysSoAndTakesNoLines) {
+    runTask(container.read(sessionNotifierProvider).save(test::anEmployee()));
+    BranchReturnForm form(container);
+    form.resize(900, 640);
+    form.show();
+    ASSERT_TRUE(waitUntil([&] { return container.read(currentPermissionKeysProvider).state().hasValue(); }));
+    test::processEvents();
+    bool noticeShown = false;
+    for (QLabel* label : form.findChildren<QLabel*>()) {
+        if (label->isVisible() && label->text() == branchReturnNeedsBranchMessage()) noticeShown = true;
+    }
+    EXPECT_TRUE(noticeShown);
+    EXPECT_FALSE(form.addItemButton()->isVisible());
+    EXPECT_FALSE(form.submitButton()->isEnabled());
 }
 
 class BranchOrderFormsWithoutGrantTest : public BranchOrderFormsTest {

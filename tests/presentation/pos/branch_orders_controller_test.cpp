@@ -259,7 +259,7 @@ TEST_F(BranchOrdersControllerTest, ReviewEditsAndApprovesWithTheEditedQuantities
     EXPECT_EQ(stockOf(QStringLiteral("p1")), 94) << "4 of the reservation come back";
 }
 
-TEST_F(BranchOrdersControllerTest, StepperStopsAtZero) {
+TEST_F(BranchOrdersControllerTest, StepperStopsAtZeroAndAtTheCeiling) {
     signIn(test::anAdmin());
     storeOrder("o1", "BORD-1", "pending", false, "br-2", "u2", 1);
     storeItem("i1", "o1", "p-gone", "Gone", 1);
@@ -270,6 +270,24 @@ TEST_F(BranchOrdersControllerTest, StepperStopsAtZero) {
     review.decrement(QStringLiteral("i1"));
     EXPECT_EQ(review.quantityOf(QStringLiteral("i1")), 0);
     EXPECT_FALSE(review.grandTotal()) << "no reference price above 0";
+
+    review.setQuantityText(QStringLiteral("i1"), QStringLiteral("999,999"));
+    EXPECT_EQ(review.quantityOf(QStringLiteral("i1")), 999'999);
+    EXPECT_FALSE(review.canIncrement(QStringLiteral("i1")));
+    review.increment(QStringLiteral("i1"));
+    EXPECT_EQ(review.quantityOf(QStringLiteral("i1")), 999'999);
+
+    // A refused text keeps the last quantity read, and nothing is approved meanwhile.
+    review.setQuantityText(QStringLiteral("i1"), QStringLiteral("1000000"));
+    EXPECT_EQ(review.quantityMessage(QStringLiteral("i1")), quantityTooLargeMessage());
+    EXPECT_EQ(review.quantityOf(QStringLiteral("i1")), 999'999);
+    QSignalSpy finished(&review, &BranchOrderReviewController::finished);
+    runTask(review.approve());
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_EQ(orderRow(QStringLiteral("o1")).status, QStringLiteral("pending"));
+    review.decrement(QStringLiteral("i1"));
+    EXPECT_EQ(review.quantityMessage(QStringLiteral("i1")), QString()) << "a step mends the field";
+    EXPECT_FALSE(review.hasQuantityMessages());
 }
 
 TEST_F(BranchOrdersControllerTest, AnOrderChangedElsewhereKeepsTheReviewAndAsksForARefresh) {

@@ -2,7 +2,10 @@
 // branch approves a request, a branch cancels its own.
 #include "presentation/pos/branch_orders_screen.h"
 
+#include "core/utils/number_parsers.h"
+#include "data/local/tables/permission_grants_table.h"
 #include "presentation/kit/router/app_pages.h"
+#include "presentation/kit/widgets/field_error.h"
 #include "presentation/pos/branch_order_forms.h"
 #include "presentation/pos/branch_order_list_model.h"
 #include "presentation/pos/branch_order_review_sheet.h"
@@ -12,8 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QTabWidget>
@@ -140,6 +147,82 @@ TEST_F(BranchOrdersScreenTest, ABranchCancelsItsOwnRequestAndSeesTheFormsLayout)
     ASSERT_TRUE(waitUntil([&] { return !guard || !guard->isVisible(); }));
     EXPECT_EQ(orderRow(QStringLiteral("o1")).status, QStringLiteral("cancelled"));
     EXPECT_EQ(stockOf(QStringLiteral("p1")), 100) << "the reservation comes back";
+}
+
+TEST_F(BranchOrdersScreenTest, TheReviewReadsATypedQuantityAsEveryQuantityField) {
+    signIn(test::anAdmin());
+    test::storePosProduct(*db, QStringLiteral("p1"), QStringLiteral("Widget"), 90);
+    storeOrder("o1", "BORD-1741000000000", "pending", false, "br-2", "u2", 1, true);
+    storeItem("i1", "o1", "p1", "Widget", 10);
+    BranchOrdersScreen screen(container);
+    screen.resize(1000, 700);
+    screen.show();
+    BranchOrderListPanel& list = *screen.requestsList();
+    ASSERT_TRUE(waitUntil([&] { return list.page() == 3; }));
+    BranchOrderReviewSheet* sheet = openSheet(screen, list, 0);
+    ASSERT_TRUE(sheet);
+    test::processEvents();
+    QLineEdit* field = sheet->quantityField(QStringLiteral("i1"));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->accessibleName(), QStringLiteral("Quantity of Widget"));
+    EXPECT_EQ(field->text(), QStringLiteral("10"));
+    FieldError* error = sheet->quantityError(QStringLiteral("i1"));
+    ASSERT_TRUE(error);
+
+    // A barcode scanned into the quantity, or a text that is no quantity: the
+    // field says why and nothing is approved until it is mended.
+    for (const auto& [typed, message] :
+         std::vector<std::pair<QString, QString>>{{QStringLiteral("5012345678900"), quantityTooLargeMessage()},
+                                                  {QStringLiteral("7.5"), QStringLiteral("Enter a whole number, such as 12")},
+                                                  {QStringLiteral("-1"), QStringLiteral("The quantity cannot be negative")}}) {
+        SCOPED_TRACE(typed.toStdString());
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, typed);
+        EXPECT_EQ(error->text(), message);
+        EXPECT_TRUE(error->isVisibleTo(sheet));
+        EXPECT_EQ(field->text(), typed) << "what was typed stays to be mended";
+        EXPECT_FALSE(sheet->approveButton()->isEnabled());
+        EXPECT_TRUE(sheet->rejectButton()->isEnabled());
+        EXPECT_TRUE(sheet->controller()->hasQuantityMessages());
+    }
+    test::saveScreenshot(*sheet, QStringLiteral("branch_order_review_refused_quantity"));
+
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("7"));
+    EXPECT_FALSE(error->isVisibleTo(sheet));
+    EXPECT_EQ(sheet->controller()->quantityOf(QStringLiteral("i1")), 7);
+    ASSERT_TRUE(sheet->approveButton()->isEnabled());
+    QPointer<BranchOrderReviewSheet> guard(sheet);
+    QTest::mouseClick(sheet->approveButton(), Qt::LeftButton);
+    clock->advance(std::chrono::seconds(1));
+    ASSERT_TRUE(waitUntil([&] { return !guard || !guard->isVisible(); }));
+    EXPECT_EQ(orderRow(QStringLiteral("o1")).status, QStringLiteral("completed"));
+    EXPECT_EQ(stockOf(QStringLiteral("p1")), 93) << "three of the ten reserved come back";
+}
+
+TEST_F(BranchOrdersScreenTest, AUserWithoutABranchIsNotOfferedTheReturnForm) {
+    // An employee without a branch who may create sales: a request, but no return.
+    signIn(test::anEmployee());
+    runTask(db->insert(db->permissionGrants(),
+                       db::PermissionGrantsCompanion::insert(QStringLiteral("g1"), QStringLiteral("b1"),
+                                                             QStringLiteral("user"), QStringLiteral("u1"),
+                                                             QStringLiteral("sales.create"))));
+    BranchOrdersScreen screen(container);
+    screen.resize(900, 700);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return screen.findChild<NewBranchOrderForm*>() != nullptr; }));
+    test::processEvents();
+    EXPECT_EQ(screen.findChild<BranchReturnForm*>(), nullptr);
+    bool told = false;
+    for (QLabel* label : screen.findChildren<QLabel*>()) {
+        if (label->text() == branchReturnNeedsBranchMessage() && label->isVisibleTo(&screen)) told = true;
+    }
+    screen.tabs()->setCurrentIndex(2);
+    for (QLabel* label : screen.findChildren<QLabel*>()) {
+        if (label->text() == branchReturnNeedsBranchMessage() && label->isVisible()) told = true;
+    }
+    EXPECT_TRUE(told);
 }
 
 TEST_F(BranchOrdersScreenTest, TheRouteBuildsThisScreen) {

@@ -138,21 +138,25 @@ TEST_F(OrdersControllerTest, AFailedDeletionReachesTheCallerAndCanBeTriedAgain) 
 
 // --- One order ---------------------------------------------------------------------
 
-TEST_F(OrdersControllerTest, OnlyAnAdministratorCorrectsACompletedOrder) {
+TEST_F(OrdersControllerTest, OnlyAnAdministratorCorrectsACompletedBranchOrder) {
     struct Case {
         const char* role;
         const char* status;
+        const char* number;
         bool canEdit;
     };
-    const std::vector<Case> cases = {{"admin", "completed", true},
-                                     {"admin", "pending", false},
-                                     {"admin", "cancelled", false},
-                                     {"manager", "completed", false}};
+    // A till's sale is corrected in the transactions' ledger, never here.
+    const std::vector<Case> cases = {{"admin", "completed", "BORD-1", true},
+                                     {"admin", "completed", "RET-1", true},
+                                     {"admin", "completed", "POS-1741000000000", false},
+                                     {"admin", "pending", "BORD-1", false},
+                                     {"admin", "cancelled", "BORD-1", false},
+                                     {"manager", "completed", "BORD-1", false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.role) + " " + c.status);
+        SCOPED_TRACE(std::string(c.role) + " " + c.status + " " + c.number);
         execute(QStringLiteral("DELETE FROM orders"));
         execute(QStringLiteral("DELETE FROM order_items"));
-        storeOrderRow(*db, StoredOrder{.status = QString::fromLatin1(c.status)});
+        storeOrderRow(*db, StoredOrder{.number = QString::fromLatin1(c.number), .status = QString::fromLatin1(c.status)});
         storeOrderLine(*db, QStringLiteral("i1"), QStringLiteral("o1"), QStringLiteral("p1"), QStringLiteral("W"), 5);
         signIn(test::anAdmin().role(QString::fromLatin1(c.role)));
         auto detail = openDetail();

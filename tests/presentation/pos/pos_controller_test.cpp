@@ -3,6 +3,7 @@
 #include "presentation/pos/pos_controller.h"
 
 #include "core/providers/session_provider.h"
+#include "core/utils/formatters.h"
 #include "data/local/tables/customers_table.h"
 #include "data/local/tables/orders_table.h"
 #include "presentation/kit/app/window_messages.h"
@@ -16,6 +17,7 @@
 
 #include <QSettings>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -206,15 +208,24 @@ TEST_F(PosControllerTest, TheCartRequestsCheckTiersAndStockFirst) {
     EXPECT_EQ(c->cartUnits(), 5);
     EXPECT_EQ(c->unitsInCart("p1"), 3);
 
-    // The quantity dialog: text that is no number keeps the quantity; too many is refused; 0 does nothing.
-    messages.clear();
-    runTask(c->setQuantityText("p4", QStringLiteral("lots")));
-    EXPECT_EQ(c->unitsInCart("p4"), 2);
-    EXPECT_TRUE(messages.empty());
-    runTask(c->setQuantityText("p4", QStringLiteral("11")));
-    EXPECT_EQ(lastMessage(), QStringLiteral("Oil has only 10 in stock. You cannot sell 11."));
-    runTask(c->setQuantityText("p4", QStringLiteral("0")));
-    EXPECT_EQ(c->unitsInCart("p4"), 2);
+    // The quantity dialog's text is read as every quantity field reads it: what
+    // is no whole number, a scanned barcode, 0 or more than the stock is
+    // refused with its message, and the line keeps its quantity.
+    const std::vector<std::pair<QString, QString>> refused{
+        {QStringLiteral("lots"), QStringLiteral("Enter a whole number, such as 12")},
+        {QStringLiteral("2.5"), QStringLiteral("Enter a whole number, such as 12")},
+        {QStringLiteral("5012345678900"), quantityTooLargeMessage()},
+        {QStringLiteral("0"), QStringLiteral("The quantity must be at least 1")},
+        {QStringLiteral("11"), QStringLiteral("Oil has only 10 in stock. You cannot sell 11.")},
+    };
+    for (const auto& [text, message] : refused) {
+        messages.clear();
+        EXPECT_EQ(c->readLineQuantity("p4", text).message, message) << text.toStdString();
+        runTask(c->setQuantityText("p4", text));
+        EXPECT_EQ(lastMessage(), message) << text.toStdString();
+        EXPECT_EQ(c->unitsInCart("p4"), 2) << text.toStdString();
+    }
+    EXPECT_EQ(c->readLineQuantity("p4", QStringLiteral(" 7 ")).value, std::optional<qint64>(7));
     runTask(c->setQuantityText("p4", QStringLiteral("7")));
     EXPECT_EQ(c->unitsInCart("p4"), 7);
     runTask(c->decrement("p4"));
@@ -234,25 +245,41 @@ TEST_F(PosControllerTest, DiscountDateAndCustomerFollowWhatIsTyped) {
     auto c = open();
     runTask(c->tapProduct(product(*c, "Soap")));
 
+    // The field is read as every amount field is: a text that is no amount is
+    // refused with its message and blocks the sale, never taken as 0.
     struct DiscountCase {
         const char* text;
-        double discount;
+        bool read;
+        qint64 discount;
         qint64 total;
     };
-    for (const DiscountCase& d : {DiscountCase{"abc", 0, 1500}, DiscountCase{"500", 500, 1000},
-                                  DiscountCase{"", 0, 1500}, DiscountCase{"2000", 2000, 0}}) {
+    for (const DiscountCase& d :
+         {DiscountCase{"abc", false, 0, 1500}, DiscountCase{"5O0", false, 0, 1500}, DiscountCase{"inf", false, 0, 1500},
+          DiscountCase{"1e400", false, 0, 1500}, DiscountCase{"NaN", false, 0, 1500}, DiscountCase{"-5", false, 0, 1500},
+          DiscountCase{"500", true, 500, 1000}, DiscountCase{"", true, 0, 1500}, DiscountCase{" 1,000 ", true, 1000, 500},
+          DiscountCase{"2000", true, 2000, 0}}) {
         c->setDiscountText(QString::fromLatin1(d.text));
-        EXPECT_EQ(c->discount(), d.discount) << d.text;
+        EXPECT_EQ(c->discountMessage().isEmpty(), d.read) << d.text;
+        EXPECT_EQ(c->discount(), Money::fromWhole(d.discount)) << d.text;
         EXPECT_EQ(c->total(), Money::fromWhole(d.total)) << d.text;
+        EXPECT_EQ(c->canCompleteSale(), d.read) << d.text;
     }
+    c->setDiscountText(QStringLiteral("abc"));
+    EXPECT_EQ(c->discountMessage(), amountNotANumberMessage());
 
     EXPECT_TRUE(c->saleDateIsToday());
     EXPECT_EQ(c->lastPickableTime(), clock->now().addDays(1));
-    c->pickSaleDay(clock->now().date().addDays(-3));
+    const QDate earlier = clock->now().date().addDays(-3);
+    c->pickSaleDay(earlier);
     EXPECT_FALSE(c->saleDateIsToday());
-    EXPECT_EQ(c->saleDate().time(), QTime(clock->now().time().hour(), clock->now().time().minute()));
+    EXPECT_EQ(c->pickedDay(), std::optional<QDate>(earlier));
+    // The day is the one picked; the time is always that of the checkout.
+    clock->advance(std::chrono::minutes(12));
+    EXPECT_EQ(c->saleDate(), QDateTime(earlier, clock->now().time()));
     c->setSaleDateToNow();
     EXPECT_TRUE(c->saleDateIsToday());
+    c->pickSaleDay(clock->now().date());
+    EXPECT_EQ(c->pickedDay(), std::nullopt) << "today is no other day";
 
     runTask(c->openCustomerField());
     EXPECT_EQ(c->matchingCustomers().size(), 2u);
@@ -289,11 +316,13 @@ TEST_F(PosControllerTest, ACompletedSaleResetsTheScreenAndPrintsItsReceipt) {
     c->selectCustomer(c->matchingCustomers().front());
     c->setDiscountText(QStringLiteral("500"));
     c->setPaymentMethod(QStringLiteral("Bank"));
-    c->pickSaleDay(QDate(2026, 1, 2));
-    const QDateTime saleDate = c->saleDate();
+    const QDate day(2026, 1, 2);
+    c->pickSaleDay(day);
     clock->advance(std::chrono::minutes(5));
 
     runTask(c->checkout());
+    // The picked day at the time of the checkout.
+    const QDateTime saleDate(day, clock->now().time());
     const QString number = CheckoutService::orderNumberAt(saleDate.toMSecsSinceEpoch());
     EXPECT_EQ(lastMessage(), QStringLiteral("Sale ") + number + QStringLiteral(" complete"));
     EXPECT_EQ(messages.back().first, MessageKind::success);
@@ -315,6 +344,104 @@ TEST_F(PosControllerTest, ACompletedSaleResetsTheScreenAndPrintsItsReceipt) {
     const auto orders = runTask(db->select(db->orders()));
     ASSERT_EQ(orders.size(), 1u);
     EXPECT_EQ(orders.front().customerId, QStringLiteral("c1"));
+}
+
+TEST_F(PosControllerTest, TheSaleIsStampedAtItsCheckoutNotWhenTheScreenOpened) {
+    signIn(test::anAdmin());
+    storePosProduct(*db, "p1", "Soap", 3);
+    storePosTier(*db, "t1", "p1", 1, std::nullopt, 1500);
+    storeCustomer("c1", "Dan Okello", std::nullopt);
+    auto c = open();
+    runTask(c->tapProduct(product(*c, "Soap")));
+    runTask(c->loadCustomers());
+    c->selectCustomer(c->matchingCustomers().front());
+    // The screen stays open a long while, past midnight even, before the checkout.
+    clock->advance(std::chrono::hours(15) + std::chrono::minutes(47));
+    const QDateTime checkoutTime = clock->now();
+
+    runTask(c->checkout());
+    const auto orders = runTask(db->select(db->orders()));
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders.front().createdAt, checkoutTime);
+    EXPECT_EQ(orders.front().orderNumber, CheckoutService::orderNumberAt(checkoutTime.toMSecsSinceEpoch()));
+    // The receipt carries the same time.
+    ASSERT_EQ(target.dialogJobs.size(), 1u);
+    const QString text = test::pdfText(target.dialogJobs.front().pdf);
+    EXPECT_TRUE(text.contains(Fmt::dateTime(checkoutTime).remove(QLatin1Char(' ')))) << text.toStdString();
+}
+
+TEST_F(PosControllerTest, ADiscountThatIsNoAmountRefusesTheSaleUntilItIsMended) {
+    signIn(test::anAdmin());
+    storePosProduct(*db, "p1", "Soap", 3);
+    storePosTier(*db, "t1", "p1", 1, std::nullopt, 1500);
+    storeCustomer("c1", "Dan Okello", std::nullopt);
+    auto c = open();
+    runTask(c->tapProduct(product(*c, "Soap")));
+    runTask(c->loadCustomers());
+    c->selectCustomer(c->matchingCustomers().front());
+
+    c->setDiscountText(QStringLiteral("5O0"));
+    runTask(c->checkout());
+    EXPECT_EQ(lastMessage(), QStringLiteral("Discount: ") + amountNotANumberMessage());
+    EXPECT_TRUE(runTask(db->select(db->orders())).empty());
+    EXPECT_FALSE(c->cart().isEmpty());
+
+    // A discount above the subtotal is the checkout's refusal, as before.
+    c->setDiscountText(QStringLiteral("1600"));
+    EXPECT_TRUE(c->canCompleteSale());
+    runTask(c->checkout());
+    EXPECT_EQ(lastMessage(), QStringLiteral("The discount must be an amount from 0 to the subtotal (1500)."));
+    EXPECT_TRUE(runTask(db->select(db->orders())).empty());
+
+    c->setDiscountText(QStringLiteral("500"));
+    runTask(c->checkout());
+    const auto orders = runTask(db->select(db->orders()));
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders.front().discount, Money::fromWhole(500));
+}
+
+TEST_F(PosControllerTest, ASessionOfAnotherUserOrBranchStartsTheSaleOver) {
+    signIn(test::anAdmin());
+    const db::Product soap = storePosProduct(*db, "p1", "Soap", 3);
+    storePosTier(*db, "t1", "p1", 1, std::nullopt, 1500);
+    storeCustomer("c1", "Dan Okello", std::nullopt);
+    auto c = open();
+    auto fill = [&] {
+        if (c->cart().isEmpty()) runTask(c->cart().add(soap, PriceTierResolver(*db), QStringLiteral("b1"), std::nullopt));
+        runTask(c->loadCustomers());
+        c->selectCustomer(c->matchingCustomers().front());
+        c->setDiscountText(QStringLiteral("100"));
+        c->pickSaleDay(QDate(2026, 1, 2));
+    };
+    fill();
+    // The same session saved again (a renewed sign-in) keeps everything.
+    signIn(test::anAdmin());
+    EXPECT_EQ(c->cartUnits(), 1);
+    EXPECT_EQ(c->customerId(), QStringLiteral("c1"));
+    EXPECT_EQ(c->discountText(), QStringLiteral("100"));
+
+    struct Case {
+        const char* what;
+        std::optional<AppSession> next;
+    };
+    for (const Case& step :
+         {Case{"another user", test::anAdmin().user(QStringLiteral("u2")).build()},
+          Case{"another branch", test::anAdmin().user(QStringLiteral("u2")).branch(QStringLiteral("br-1")).build()},
+          Case{"a sign-out", std::nullopt}}) {
+        SCOPED_TRACE(step.what);
+        fill();
+        ASSERT_FALSE(c->cart().isEmpty());
+        if (step.next) {
+            signIn(*step.next);
+        } else {
+            runTask(container.read(sessionNotifierProvider).clear());
+        }
+        EXPECT_TRUE(c->cart().isEmpty());
+        EXPECT_FALSE(c->customerId());
+        EXPECT_EQ(c->customerText(), QString());
+        EXPECT_EQ(c->discountText(), QStringLiteral("0"));
+        EXPECT_TRUE(c->saleDateIsToday());
+    }
 }
 
 TEST_F(PosControllerTest, AFailedDirectPrintOffersTheDialogAndKeepsTheSale) {

@@ -1,15 +1,20 @@
 // The point-of-sale screen offscreen: search, add to the cart, complete the
-// sale and print its receipt through a recording target.
+// sale and print its receipt through a recording target; the keys, the focus
+// and the fields a person types into.
 #include "presentation/pos/pos_screen.h"
 
 #include "core/providers/session_provider.h"
+#include "core/utils/number_parsers.h"
 #include "data/local/tables/customers_table.h"
 #include "data/local/tables/orders_table.h"
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/choice_box.h"
+#include "presentation/kit/widgets/field_error.h"
+#include "presentation/kit/widgets/keyboard.h"
 
 #include "../../services/pos/pos_rows.h"
+#include "accessibility_support.h"
 #include "app_test.h"
 #include "pos_test_support.h"
 #include "session_builder.h"
@@ -17,7 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -52,6 +61,43 @@ protected:
         runTask(db->insert(db->customers(), db::CustomersCompanion::insert("c1", "b1", "Dan Okello", phone)));
         store = std::make_unique<QSettings>(tempPath() + QStringLiteral("/printer.ini"), QSettings::IniFormat);
         settings = std::make_unique<PrinterSettingsService>(*store);
+    }
+
+    // The screen shown in an active window, its products and prices arrived,
+    // with Enter clicking the focused button as the application's window makes it.
+    void showActive(PosScreen& screen) {
+        screen.resize(1200, 800);
+        screen.show();
+        installKeyboardActivation(&screen);
+        QApplication::setActiveWindow(&screen);
+        ASSERT_TRUE(waitUntil([&] {
+            return screen.isActiveWindow() && screen.productView()->model()->rowCount() >= 3 &&
+                   screen.controller().pricesReady();
+        }));
+    }
+
+    // Keys go where a person's keys go: to the widget with the keyboard focus.
+    static void press(Qt::Key key) {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr) << "no widget has the keyboard focus";
+        QTest::keyClick(target, key);
+        test::processEvents();
+    }
+
+    std::vector<db::Order> orders() { return runTask(db->select(db->orders())); }
+
+    static void tapProductNamed(PosScreen& screen, const QString& name) {
+        const QAbstractItemModel* model = screen.productView()->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->index(row, 0).data().toString() == name) screen.tapProductAt(row);
+        }
+    }
+
+    static QToolButton* lineButton(PosScreen& screen, const QString& accessibleName) {
+        for (QToolButton* b : screen.cartLines()->findChildren<QToolButton*>()) {
+            if (b->isVisible() && b->accessibleName() == accessibleName) return b;
+        }
+        return nullptr;
     }
 
     std::unique_ptr<QSettings> store;
@@ -110,9 +156,9 @@ TEST_F(PosScreenTest, SearchAddToTheCartAndCompleteASale) {
     EXPECT_EQ(screen.customerField()->text(), QStringLiteral("Dan Okello"));
     EXPECT_TRUE(screen.clearCustomerButton()->isVisibleTo(&screen));
 
-    // Enter in the sale's form completes it.
-    screen.discountField()->setFocus();
-    QTest::keyClick(screen.discountField(), Qt::Key_Return);
+    // Only the button completes the sale: Space while it has the focus.
+    screen.completeSaleButton()->setFocus();
+    QTest::keyClick(screen.completeSaleButton(), Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return !target.dialogJobs.empty(); }));
     EXPECT_TRUE(screen.controller().cart().isEmpty());
     EXPECT_EQ(screen.cartCount()->text(), QStringLiteral("0 items"));
@@ -127,6 +173,191 @@ TEST_F(PosScreenTest, SearchAddToTheCartAndCompleteASale) {
                model->index(0, 0).data(PosProductModel::StockTextRole).toString() == QStringLiteral("10 available");
     }));
     screen.searchField()->clear();
+}
+
+TEST_F(PosScreenTest, EnterPicksAndAppliesButOnlyTheButtonCompletesTheSale) {
+    PosScreen screen(container, &target, settings.get());
+    showActive(screen);
+    tapProductNamed(screen, QStringLiteral("Fresh milk"));
+    ASSERT_TRUE(waitUntil([&] { return screen.controller().cartUnits() == 1; }));
+    auto nothingSold = [&] {
+        test::processEvents();
+        return orders().empty() && target.dialogJobs.empty() && !screen.controller().cart().isEmpty();
+    };
+
+    // Enter on a customer suggestion picks the customer, and that is all.
+    QTest::mouseClick(screen.customerField(), Qt::LeftButton);
+    screen.customerField()->setFocus();
+    QTest::keyClicks(screen.customerField(), QStringLiteral("Dan"));
+    ASSERT_TRUE(waitUntil([&] { return screen.customerSuggestions()->isVisible(); }));
+    screen.customerSuggestions()->setFocus();
+    screen.customerSuggestions()->setCurrentRow(0);
+    QTest::keyClick(screen.customerSuggestions(), Qt::Key_Return);
+    EXPECT_EQ(screen.controller().customerId(), QStringLiteral("c1"));
+    EXPECT_TRUE(nothingSold()) << "Enter on a suggestion completed the sale";
+    EXPECT_EQ(QApplication::focusWidget(), screen.customerField()) << "the focus stays with the customer";
+
+    // Enter in the customer field, with one suggestion shown, picks that one.
+    screen.controller().clearCustomer();
+    QTest::mouseClick(screen.customerField(), Qt::LeftButton);
+    QTest::keyClicks(screen.customerField(), QStringLiteral("0772"));
+    ASSERT_TRUE(waitUntil([&] { return screen.customerSuggestions()->count() == 1; }));
+    press(Qt::Key_Return);
+    EXPECT_EQ(screen.controller().customerId(), QStringLiteral("c1"));
+    press(Qt::Key_Return);
+    EXPECT_TRUE(nothingSold()) << "Enter in the customer field completed the sale";
+
+    // Enter in the discount field applies it.
+    screen.discountField()->setFocus();
+    screen.discountField()->selectAll();
+    QTest::keyClicks(screen.discountField(), QStringLiteral("100"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(screen.controller().discount(), Money::fromWhole(100));
+    EXPECT_TRUE(screen.afterDiscount()->isVisibleTo(&screen));
+    EXPECT_TRUE(nothingSold()) << "Enter in the discount field completed the sale";
+
+    // Enter in the product search adds the one product it found.
+    screen.searchField()->setFocus();
+    QTest::keyClicks(screen.searchField(), QStringLiteral("milk"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return screen.controller().cartUnits() == 2; }));
+    EXPECT_TRUE(nothingSold()) << "Enter in the product search completed the sale";
+    screen.searchField()->clear();
+
+    // Enter on the button itself completes the sale.
+    screen.completeSaleButton()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return screen.completeSaleButton()->hasFocus(); }));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !target.dialogJobs.empty(); }));
+    ASSERT_EQ(orders().size(), 1u);
+    EXPECT_EQ(orders().front().discount, Money::fromWhole(100));
+    EXPECT_EQ(QApplication::focusWidget(), screen.searchField()) << "the next sale starts at the search";
+}
+
+TEST_F(PosScreenTest, ADiscountThatIsNoAmountShowsItsMessageAndHoldsTheSale) {
+    PosScreen screen(container, &target, settings.get());
+    showActive(screen);
+    tapProductNamed(screen, QStringLiteral("Fresh milk"));
+    ASSERT_TRUE(waitUntil([&] { return screen.controller().cartUnits() == 1; }));
+    screen.controller().selectCustomer(db::Customer{.id = QStringLiteral("c1"), .businessId = QStringLiteral("b1"),
+                                                    .name = QStringLiteral("Dan Okello")});
+    ASSERT_TRUE(screen.completeSaleButton()->isEnabled());
+
+    for (const QString& text : {QStringLiteral("abc"), QStringLiteral("5O0"), QStringLiteral("inf"),
+                                QStringLiteral("1e400")}) {
+        SCOPED_TRACE(text.toStdString());
+        screen.discountField()->setFocus();
+        screen.discountField()->selectAll();
+        QTest::keyClicks(screen.discountField(), text);
+        EXPECT_TRUE(screen.discountError()->isVisibleTo(&screen));
+        EXPECT_EQ(screen.discountError()->text(), amountNotANumberMessage());
+        EXPECT_EQ(test::accessibleView(screen.discountField()).description, amountNotANumberMessage());
+        EXPECT_FALSE(screen.completeSaleButton()->isEnabled());
+        screen.completeSale();
+        EXPECT_TRUE(orders().empty());
+    }
+    test::saveScreenshot(screen, QStringLiteral("pos_discount_refused"));
+
+    screen.discountField()->selectAll();
+    QTest::keyClicks(screen.discountField(), QStringLiteral("500"));
+    EXPECT_FALSE(screen.discountError()->isVisibleTo(&screen));
+    EXPECT_TRUE(screen.completeSaleButton()->isEnabled());
+    QTest::mouseClick(screen.completeSaleButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return orders().size() == 1; }));
+    EXPECT_EQ(orders().front().discount, Money::fromWhole(500));
+}
+
+TEST_F(PosScreenTest, TheFocusStartsAtTheSearchAndStaysInTheCart) {
+    storePosProduct(*db, "p4", "Sugar", 8);
+    storePosTier(*db, "t4", "p4", 1, std::nullopt, 3000);
+    PosScreen screen(container, &target, settings.get());
+    showActive(screen);
+    EXPECT_EQ(QApplication::focusWidget(), screen.searchField());
+
+    tapProductNamed(screen, QStringLiteral("Fresh milk"));
+    tapProductNamed(screen, QStringLiteral("Sugar"));
+    ASSERT_TRUE(waitUntil([&] { return screen.controller().cart().lines()->size() == 2; }));
+    test::processEvents();
+
+    // Tab reaches every line's buttons after "Clear cart" and before the sale's fields and "Complete Sale".
+    const std::vector<QWidget*> stops = test::tabStops(&screen);
+    auto at = [&](QWidget* w) { return std::find(stops.begin(), stops.end(), w) - stops.begin(); };
+    const auto complete = at(screen.completeSaleButton());
+    ASSERT_LT(complete, qsizetype(stops.size()));
+    int lineButtons = 0;
+    for (QToolButton* b : screen.cartLines()->findChildren<QToolButton*>()) {
+        if (!b->isVisible()) continue;
+        ++lineButtons;
+        EXPECT_GT(at(b), at(screen.clearCartButton())) << b->accessibleName().toStdString();
+        EXPECT_LT(at(b), at(screen.discountField())) << b->accessibleName().toStdString();
+        EXPECT_LT(at(b), complete) << b->accessibleName().toStdString();
+    }
+    EXPECT_EQ(lineButtons, 8);
+
+    // "More" keeps the focus on itself as the line is drawn again.
+    QToolButton* more = lineButton(screen, QStringLiteral("More of Fresh milk"));
+    ASSERT_TRUE(more);
+    more->setFocus();
+    press(Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return screen.controller().unitsInCart("p1") == 2; }));
+    test::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), lineButton(screen, QStringLiteral("More of Fresh milk")));
+
+    // Removing a line passes the focus to the line in its place; removing the last keeps it in the cart.
+    lineButton(screen, QStringLiteral("Remove Fresh milk"))->setFocus();
+    press(Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return screen.controller().cart().lines()->size() == 1; }));
+    EXPECT_EQ(QApplication::focusWidget(), lineButton(screen, QStringLiteral("Remove Sugar")));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return screen.controller().cart().isEmpty(); }));
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused);
+    EXPECT_TRUE(focused == screen.cartLines() || screen.cartLines()->isAncestorOf(focused))
+        << focused->metaObject()->className();
+    // And Tab goes on from there to the sale's fields.
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), screen.discountField());
+}
+
+TEST_F(PosScreenTest, TheQuantityDialogKeepsARefusedTextWithItsMessage) {
+    PosScreen screen(container, &target, settings.get());
+    showActive(screen);
+    tapProductNamed(screen, QStringLiteral("Fresh milk"));
+    ASSERT_TRUE(waitUntil([&] { return screen.controller().cartUnits() == 1; }));
+    test::processEvents();
+    QToolButton* quantity = lineButton(screen, QStringLiteral("Quantity of Fresh milk"));
+    ASSERT_TRUE(quantity);
+    QTest::mouseClick(quantity, Qt::LeftButton);
+    auto* dialog = screen.findChild<QDialog*>(QStringLiteral("posQuantityDialog"));
+    ASSERT_TRUE(dialog);
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("posQuantityField"));
+    ASSERT_TRUE(field);
+    auto* error = dialog->findChild<FieldError*>();
+    ASSERT_TRUE(error);
+    QPointer<QDialog> guard(dialog);
+
+    // A barcode scanned into the quantity: refused, nothing cut or crashed.
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("5012345678900"));
+    QTest::keyClick(field, Qt::Key_Return);
+    test::processEvents();
+    ASSERT_TRUE(guard && guard->isVisible());
+    EXPECT_EQ(error->text(), quantityTooLargeMessage());
+    EXPECT_TRUE(error->isVisibleTo(dialog));
+    EXPECT_EQ(screen.controller().unitsInCart("p1"), 1);
+
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("13"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(error->text(), QStringLiteral("Fresh milk has only 12 in stock. You cannot sell 13."));
+    ASSERT_TRUE(guard && guard->isVisible());
+
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("4"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return screen.controller().unitsInCart("p1") == 4; }));
+    EXPECT_TRUE(!guard || !guard->isVisible());
+    EXPECT_TRUE(orders().empty());
 }
 
 TEST_F(PosScreenTest, ANarrowWindowStacksTheCartBelowTheProducts) {

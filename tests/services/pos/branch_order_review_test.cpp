@@ -7,6 +7,7 @@
 #include "data/local/tables/order_items_table.h"
 #include "data/local/tables/orders_table.h"
 #include "data/local/tables/sync_queue_table.h"
+#include "services/kit/service_kit.h"
 #include "services/pos/branch_order_submission.h"
 
 #include "branch_order_fixture.h"
@@ -315,6 +316,34 @@ INSTANTIATE_TEST_SUITE_P(
                        "WHEN NEW.table_name = 'orders' BEGIN SELECT RAISE(ABORT, 'queue full'); END"},
                       {},
                       "queue full"},
+        // One stock ceiling: a row the review would lift past it is refused, never cut.
+        ReviewRefusal{"ReturnLiftingTheMainRowPastTheCeiling",
+                      "completed",
+                      {kReturnOrder, "UPDATE products SET quantity = 999995 WHERE id = 'p-main'"},
+                      {},
+                      kit::stockCeilingMessage(QStringLiteral("Widget"), 1'000'005)},
+        ReviewRefusal{"RequestLiftingTheBranchCopyPastTheCeiling",
+                      "completed",
+                      {"UPDATE products SET quantity = 999992 WHERE id = 'p-copy'"},
+                      {},
+                      kit::stockCeilingMessage(QStringLiteral("Widget"), 1'000'002)},
+        ReviewRefusal{"RejectionGivingTheReservationBackPastTheCeiling",
+                      "cancelled",
+                      {"UPDATE orders SET stock_reserved = 1", "UPDATE products SET quantity = 999990 WHERE id = 'p-main'"},
+                      {},
+                      kit::stockCeilingMessage(QStringLiteral("Widget"), 1'000'000)},
+        // An approved quantity is whole units from 0 to the ceiling: fewer than
+        // none would give the main row stock out of nothing.
+        ReviewRefusal{"ApprovedQuantityBelowZero",
+                      "completed",
+                      {},
+                      {{QStringLiteral("i1"), -4}},
+                      BranchOrderReviewService::quantityMessage(QStringLiteral("Widget"))},
+        ReviewRefusal{"ApprovedQuantityOfABarcode",
+                      "completed",
+                      {},
+                      {{QStringLiteral("i1"), 5012345678900}},
+                      BranchOrderReviewService::quantityMessage(QStringLiteral("Widget"))},
         ReviewRefusal{"NeitherApprovalNorCancellation",
                       "pending",
                       {},

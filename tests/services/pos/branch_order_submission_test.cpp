@@ -8,6 +8,7 @@
 #include "data/local/tables/orders_table.h"
 #include "data/local/tables/permission_grants_table.h"
 #include "data/local/tables/sync_queue_table.h"
+#include "services/kit/service_kit.h"
 
 #include "device_test.h"
 #include "pos_rows.h"
@@ -204,7 +205,7 @@ TEST_F(BranchOrderSubmissionTest, AChangeWaitingBehindTheRequestIsNotLost) {
 }
 
 TEST_F(BranchOrderSubmissionTest, OrderNumbersAreUniqueWithinTheBusiness) {
-    signIn(test::anAdmin());
+    signIn(test::anAdmin().branch(QStringLiteral("br-2")));
     storePosProduct(*db, QStringLiteral("p1"), QStringLiteral("Product p1"), 10);
     const qint64 ms = kSubmittedAt.toMSecsSinceEpoch();
     EXPECT_EQ(submit(Kind::Request, {orderLine("p1", 1)})->orderNumber, BranchRequestService::orderNumberAt(ms));
@@ -252,9 +253,26 @@ TEST_F(BranchOrderSubmissionTest, NoLinesDoNothingAndNoSessionIsRefused) {
     EXPECT_EQ(submit(Kind::Return, {}), std::nullopt);
     runTask(container.read(sessionNotifierProvider).clear());
     storePosProduct(*db, QStringLiteral("p1"), QStringLiteral("Product p1"), 10);
-    EXPECT_EQ(refusalOf(Kind::Request, {orderLine("p1", 1)}), branchOrderSessionMessage());
+    EXPECT_EQ(refusalOf(Kind::Request, {orderLine("p1", 1)}), kit::notLoggedInMessage());
     EXPECT_TRUE(orders().empty());
     EXPECT_TRUE(queueRows().empty());
+}
+
+TEST_F(BranchOrderSubmissionTest, AReturnNeedsABranch) {
+    // An administrator working as the main branch has no branch stock to send back:
+    // the approval would add the units to the main row and take them from nowhere.
+    signIn(test::anAdmin());
+    storePosProduct(*db, QStringLiteral("p1"), QStringLiteral("Product p1"), 6);
+    EXPECT_EQ(refusalOf(Kind::Return, {orderLine("p1", 2)}), branchReturnNeedsBranchMessage());
+    EXPECT_TRUE(orders().empty());
+    EXPECT_TRUE(queueRows().empty());
+}
+
+TEST_F(BranchOrderSubmissionTest, ARequestFromARowAboveTheCeilingLowersItWithoutCuttingIt) {
+    signInBranchUser();
+    storePosProduct(*db, QStringLiteral("p1"), QStringLiteral("Product p1"), 1'500'000);
+    ASSERT_TRUE(submit(Kind::Request, {orderLine("p1", 5)}).has_value());
+    EXPECT_EQ(stockOf(QStringLiteral("p1")), 1'499'995);
 }
 
 // --- Refusals: nothing stored ----------------------------------------------------
@@ -318,7 +336,16 @@ INSTANTIATE_TEST_SUITE_P(
                           "WHEN NEW.table_name = 'order_items' BEGIN SELECT RAISE(ABORT, 'queue full'); END",
                           {orderLine("p2", 1)}, "queue full"},
         SubmissionRefusal{"ReturnWithoutPermission", Kind::Return, false, nullptr, {orderLine("p2", 1)},
-                          branchOrderPermissionMessage()}),
+                          branchOrderPermissionMessage()},
+        // A quantity is whole units from 1 to the stock ceiling: none, fewer
+        // than none (which would give stock back) or a scanned barcode is refused.
+        SubmissionRefusal{"RequestLineOfNoUnits", Kind::Request, true, nullptr, {orderLine("p2", 0)},
+                          branchOrderQuantityMessage(QStringLiteral("Product p2"))},
+        SubmissionRefusal{"RequestLineOfABarcode", Kind::Request, true, nullptr,
+                          {orderLine("p2", 1), orderLine("p1", 5012345678900)},
+                          branchOrderQuantityMessage(QStringLiteral("Product p1"))},
+        SubmissionRefusal{"ReturnLineBelowZero", Kind::Return, true, nullptr, {orderLine("p2", -3)},
+                          branchOrderQuantityMessage(QStringLiteral("Product p2"))}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

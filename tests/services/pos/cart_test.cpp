@@ -5,6 +5,7 @@
 
 #include "database_test.h"
 #include "pos_rows.h"
+#include "session_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -270,6 +271,44 @@ TEST_F(CartTest, AFailedReadReachesTheCallerChangesNothingAndHandsTheTurnOn) {
     EXPECT_ANY_THROW(runTask(std::move(first)));
     EXPECT_ANY_THROW(runTask(std::move(second)));
     EXPECT_EQ(cart.lines(), before);
+}
+
+// --- The session ----------------------------------------------------------------
+
+TEST_F(CartTest, EmptiesWhenTheSessionMovesOnAndKeepsItsLinesForTheSameOne) {
+    const AppSession cashier = test::anEmployee().branch(QStringLiteral("br-1"));
+    ValueNotifier<std::optional<AppSession>> sessions{std::optional<AppSession>(cashier)};
+    cart.followSessions(sessions);
+    const db::Product a = product(QStringLiteral("a"), 10);
+    struct Case {
+        const char* what;
+        std::optional<AppSession> next;
+        bool kept;
+    };
+    const std::vector<Case> cases{
+        {"the same session saved again", cashier, true},
+        {"another branch", test::anEmployee().branch(QStringLiteral("br-2")).build(), false},
+        {"back to the first branch", cashier, false},
+        {"another user", test::anEmployee().user(QStringLiteral("u2")).branch(QStringLiteral("br-1")).build(), false},
+        {"another business", test::anEmployee().user(QStringLiteral("u2")).branch(QStringLiteral("br-1")).ofBusiness(
+                                 QStringLiteral("b2"), QStringLiteral("Other")).build(),
+         false},
+        {"a sign-out", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (cart.isEmpty()) add(a);
+        ASSERT_FALSE(cart.isEmpty());
+        sessions.set(c.next);
+        EXPECT_EQ(cart.isEmpty(), !c.kept);
+    }
+
+    // An add still reading when the session moves on is dropped, not added to the next one's cart.
+    sessions.set(cashier);
+    QCoro::Task<void> pending = startAdd(a);
+    sessions.set(test::anEmployee().branch(QStringLiteral("br-2")).build());
+    runTask(std::move(pending));
+    EXPECT_TRUE(cart.isEmpty());
 }
 
 // --- Totals --------------------------------------------------------------------

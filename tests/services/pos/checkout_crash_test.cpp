@@ -51,12 +51,15 @@ TEST(CheckoutCrashChild, SellsUntilKilled) {
     container.overrideWith(apiClientProvider,
                            std::make_shared<ApiClient>(*keychain, QUrl(QStringLiteral("http://127.0.0.1:1"))));
     container.overrideWith(isOnlineProvider, connectivity);
+    // Each sale is stamped with the clock's time at its checkout.
+    const QDateTime start(QDate(2025, 11, 3), QTime(8, 0, 0));
+    auto clock = std::make_shared<test::ManualClock>(start);
+    container.overrideWith(clockProvider, std::shared_ptr<Clock>(clock));
     SessionNotifier& session = container.read(sessionNotifierProvider);
     ASSERT_TRUE(test::waitUntil([&] { return !session.isLoading(); }));
     runTask(session.save(test::anAdmin()));
 
     CartNotifier& cart = container.read(cartProvider);
-    const QDateTime start(QDate(2025, 11, 3), QTime(8, 0, 0));
     for (int sale = 0;; ++sale) {
         for (int i = 0; i < kProducts.size(); ++i) {
             db::Query byId;
@@ -66,10 +69,10 @@ TEST(CheckoutCrashChild, SellsUntilKilled) {
                 runTask(cart.add(product, PriceTierResolver(*db), QStringLiteral("b1"), std::nullopt, db.get()));
             }
         }
+        clock->setNow(start.addSecs(sale));
         CheckoutRequest request{.customerId = QStringLiteral("c1"),
                                 .customerName = QStringLiteral("Walk-in"),
-                                .paymentMethod = QStringLiteral("Cash"),
-                                .saleDate = start.addSecs(sale)};
+                                .paymentMethod = QStringLiteral("Cash")};
         ASSERT_TRUE(runTask(CheckoutService(container).checkout(request)).has_value());
         std::printf("sold\n");
         std::fflush(stdout);

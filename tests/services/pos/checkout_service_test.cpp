@@ -14,8 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
+#include <chrono>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -29,7 +28,7 @@ using test::storePosProduct;
 using test::storePosTier;
 using json = nlohmann::ordered_json;
 
-// A back-dated sale, at a whole second (the tables keep seconds).
+// The time of the checkout, at a whole second (the tables keep seconds).
 const QDateTime kSaleDate(QDate(2025, 11, 3), QTime(14, 25, 7));
 
 class CheckoutTest : public test::DeviceTest {
@@ -38,6 +37,7 @@ protected:
         DeviceTest::SetUp();
         storeTokens();
         waitForSessionLoaded();
+        clock->setNow(kSaleDate);
     }
 
     void signIn(std::optional<QString> branch = std::nullopt) {
@@ -56,12 +56,11 @@ protected:
         return row;
     }
 
-    CheckoutRequest request(double discount = 0.0) const {
+    CheckoutRequest request(Money discount = Money()) const {
         return {.customerId = QStringLiteral("c1"),
                 .customerName = QStringLiteral("Walk-in Ltd"),
                 .paymentMethod = QStringLiteral("Mobile Money"),
-                .discount = discount,
-                .saleDate = kSaleDate};
+                .discount = discount};
     }
 
     std::optional<CompletedSale> checkout(const CheckoutRequest& r) {
@@ -114,7 +113,7 @@ TEST_P(CheckoutBranchTest, StoresTheOrderItemsAndStockAndQueuesThemInOrder) {
     inCart(QStringLiteral("p1"), 10, 3);
     inCart(QStringLiteral("p2"), 4, 4, 250.5, 100);
 
-    const std::optional<CompletedSale> sale = checkout(request(1000));
+    const std::optional<CompletedSale> sale = checkout(request(Money::fromWhole(1000)));
     ASSERT_TRUE(sale.has_value());
     const QString number = QStringLiteral("POS-") + QString::number(kSaleDate.toMSecsSinceEpoch());
     EXPECT_EQ(sale->orderNumber, number);
@@ -217,7 +216,7 @@ struct RefusalCase {
     const char* label;
     const char* before;  // SQL run after the product entered the cart; nullptr: none
     std::optional<QString> customerId;
-    double discount;
+    const char* discount;
     QString message;
 };
 
@@ -233,7 +232,7 @@ TEST_P(CheckoutRefusalTest, StoresNothingAndKeepsTheCart) {
     if (c.before) execute(QString::fromUtf8(c.before));
     const auto cartBefore = cart().lines();
 
-    CheckoutRequest r = request(c.discount);
+    CheckoutRequest r = request(Money::fromText(QString::fromLatin1(c.discount)));
     r.customerId = c.customerId;
     EXPECT_EQ(refusalOf(r), c.message);
     expectNothingStored();
@@ -241,39 +240,39 @@ TEST_P(CheckoutRefusalTest, StoresNothingAndKeepsTheCart) {
     EXPECT_EQ(cart().lines(), cartBefore);
 }
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
 const QString kSubtotalRange = QStringLiteral("The discount must be an amount from 0 to the subtotal (6000).");
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CheckoutRefusalTest,
     ::testing::Values(
-        RefusalCase{"NoCustomer", nullptr, std::nullopt, 0, "Select a customer"},
-        RefusalCase{"EmptyCustomerId", nullptr, QString(), 0, "Select a customer"},
-        RefusalCase{"StockFellAfterTheCart", "UPDATE products SET quantity = 2 WHERE id = 'p1'", "c1", 0,
+        RefusalCase{"NoCustomer", nullptr, std::nullopt, "0", "Select a customer"},
+        RefusalCase{"EmptyCustomerId", nullptr, QString(), "0", "Select a customer"},
+        RefusalCase{"StockFellAfterTheCart", "UPDATE products SET quantity = 2 WHERE id = 'p1'", "c1", "0",
                     "Product p1 has only 2 in stock. You cannot sell 3."},
-        RefusalCase{"ProductRowGone", "DELETE FROM products WHERE id = 'p1'", "c1", 0,
+        RefusalCase{"ProductRowGone", "DELETE FROM products WHERE id = 'p1'", "c1", "0",
                     "Product p1 has only 0 in stock. You cannot sell 3."},
-        RefusalCase{"ProductMarkedDeleted", "UPDATE products SET is_deleted = 1 WHERE id = 'p1'", "c1", 0,
+        RefusalCase{"ProductMarkedDeleted", "UPDATE products SET is_deleted = 1 WHERE id = 'p1'", "c1", "0",
                     "Product p1 has only 0 in stock. You cannot sell 3."},
         RefusalCase{"QueueWriteFails",
                     "CREATE TRIGGER refuse_queue BEFORE INSERT ON sync_queue "
                     "WHEN NEW.table_name = 'products' BEGIN SELECT RAISE(ABORT, 'queue full'); END",
-                    "c1", 0, "queue full"},
-        RefusalCase{"NegativeDiscount", nullptr, "c1", -0.01, kSubtotalRange},
-        RefusalCase{"DiscountAboveTheSubtotal", nullptr, "c1", 6000.01, kSubtotalRange},
-        RefusalCase{"NaNDiscount", nullptr, "c1", kNaN, kSubtotalRange},
-        RefusalCase{"InfiniteDiscount", nullptr, "c1", kInf, kSubtotalRange},
-        RefusalCase{"HugeDiscount", nullptr, "c1", 1e300, kSubtotalRange}),
+                    "c1", "0", "queue full"},
+        // The field refuses what is no amount ("abc", "inf", "1e400"); an amount
+        // out of the sale's range is the checkout's own refusal.
+        RefusalCase{"NegativeDiscount", nullptr, "c1", "-0.01", kSubtotalRange},
+        RefusalCase{"DiscountAboveTheSubtotal", nullptr, "c1", "6000.01", kSubtotalRange},
+        RefusalCase{"HugeDiscount", nullptr, "c1", "999999999999", kSubtotalRange}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(CheckoutTest, DiscountFromZeroToTheSubtotalIsTaken) {
-    for (double discount : {0.0, 0.3, 5999.9999, 6000.0}) {
-        EXPECT_EQ(CheckoutService::discountProblem(discount, Money::fromWhole(6000)), std::nullopt) << discount;
+    for (const char* discount : {"0", "0.3", "5999.9999", "6000"}) {
+        EXPECT_EQ(CheckoutService::discountProblem(Money::fromText(QString::fromLatin1(discount)), Money::fromWhole(6000)),
+                  std::nullopt)
+            << discount;
     }
     signIn();
     inCart(QStringLiteral("p1"), 10, 4);
-    const std::optional<CompletedSale> sale = checkout(request(6000));
+    const std::optional<CompletedSale> sale = checkout(request(Money::fromWhole(6000)));
     ASSERT_TRUE(sale.has_value());
     EXPECT_EQ(sale->total, Money());
     EXPECT_EQ(orders().front().discount, Money::fromWhole(6000));
@@ -294,6 +293,51 @@ TEST_F(CheckoutTest, AChangeWaitingBehindTheSaleIsNotLost) {
     runTask(std::move(other));
     EXPECT_EQ(stockOf(QStringLiteral("p1")), 2);
     EXPECT_EQ(payloadOf(queueRows()[2])["quantity"], json(7));
+}
+
+// --- The sale's time ---------------------------------------------------------------
+
+TEST_F(CheckoutTest, TheSaleCarriesTheTimeOfItsCheckout) {
+    signIn();
+    struct Case {
+        const char* what;
+        std::optional<QDate> day;
+        std::chrono::minutes later;  // the clock moves on between the cart and the checkout
+        QDate stampedOn;
+    };
+    const QDate today = kSaleDate.date();
+    for (const Case& c : {Case{"no day picked", std::nullopt, std::chrono::minutes(40), today},
+                          Case{"today picked", today, std::chrono::minutes(3), today},
+                          Case{"an earlier day picked", QDate(2025, 10, 30), std::chrono::minutes(7),
+                               QDate(2025, 10, 30)}}) {
+        SCOPED_TRACE(c.what);
+        inCart(QStringLiteral("p-") + QString::fromLatin1(c.what).left(5), 10, 1);
+        clock->advance(c.later);
+        const QDateTime expected(c.stampedOn, clock->now().time());
+        CheckoutRequest r = request();
+        r.saleDay = c.day;
+        const std::optional<CompletedSale> sale = checkout(r);
+        ASSERT_TRUE(sale.has_value());
+        EXPECT_EQ(sale->saleDate, expected);
+        EXPECT_EQ(sale->orderNumber, CheckoutService::orderNumberAt(expected.toMSecsSinceEpoch()));
+        db::Query byId;
+        byId.where = db->orders().id().equals(sale->orderId);
+        const db::Order stored = runTask(db->getSingle(db->orders(), byId));
+        EXPECT_EQ(stored.createdAt, expected);
+        EXPECT_EQ(stored.updatedAt, expected);
+    }
+}
+
+// --- The stock ceiling -----------------------------------------------------------
+
+TEST_F(CheckoutTest, ASaleLowersAStockAboveTheCeilingWithoutCuttingIt) {
+    // A download may bring a row above what the device lets a person enter; a
+    // sale takes its units from it and nothing else.
+    signIn();
+    inCart(QStringLiteral("p1"), 1'500'000, 3);
+    ASSERT_TRUE(checkout(request()).has_value());
+    EXPECT_EQ(stockOf(QStringLiteral("p1")), 1'499'997);
+    EXPECT_EQ(payloadOf(queueRows()[2])["quantity"], json(1'499'997));
 }
 
 // --- Order numbers -------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "services/pos/order_correction.h"
 
 #include "core/utils/exceptions.h"
+#include "services/kit/service_kit.h"
 #include "services/pos/branch_order_review.h"
 
 #include "branch_order_fixture.h"
@@ -146,6 +147,64 @@ TEST_F(OrderCorrectionTest, RefusalsLeaveEveryRowAndTheQueueAsTheyWere) {
         EXPECT_FALSE(order().updatedAt == kCorrectedAt);
         EXPECT_EQ(queueRows().size(), queued);
     }
+}
+
+TEST_F(OrderCorrectionTest, AStockPastTheCeilingOrAQuantityOutOfRangeIsRefused) {
+    struct Case {
+        const char* name;
+        bool isReturn;
+        qint64 mainStock;
+        qint64 copyStock;
+        qint64 corrected;  // of a stored 6
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"request lowered lifts the main row", false, 999'998, 20, 2,
+         kit::stockCeilingMessage(QStringLiteral("Widget"), 1'000'002)},
+        {"request raised lifts the branch copy", false, 50, 999'999, 9,
+         kit::stockCeilingMessage(QStringLiteral("Widget"), 1'000'002)},
+        {"return raised lifts the main row", true, 999'998, 20, 8,
+         kit::stockCeilingMessage(QStringLiteral("Widget"), 1'000'000)},
+        {"a quantity below zero", false, 50, 20, -1, BranchOrderReviewService::quantityMessage(QStringLiteral("Widget"))},
+        {"a scanned barcode", false, 50, 20, 5012345678900,
+         BranchOrderReviewService::quantityMessage(QStringLiteral("Widget"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        execute(QStringLiteral("DELETE FROM products"));
+        execute(QStringLiteral("DELETE FROM orders"));
+        execute(QStringLiteral("DELETE FROM order_items"));
+        execute(QStringLiteral("DELETE FROM sync_queue"));
+        storePosProduct(*db, QStringLiteral("p-main"), QStringLiteral("Widget"), c.mainStock);
+        storePosProduct(*db, QStringLiteral("p-copy"), QStringLiteral("Widget"), c.copyStock, 0.0, kOrderBranch);
+        storeCompleted(c.isReturn, 6, c.isReturn ? QStringLiteral("p-copy") : QStringLiteral("p-main"));
+
+        EXPECT_EQ(refusalOf({{QStringLiteral("i1"), c.corrected}}), c.message);
+        EXPECT_EQ(stockOf(QStringLiteral("p-main")), c.mainStock);
+        EXPECT_EQ(stockOf(QStringLiteral("p-copy")), c.copyStock);
+        EXPECT_EQ(itemQuantity(QStringLiteral("i1")), 6);
+        EXPECT_TRUE(queueRows().empty());
+    }
+}
+
+TEST_F(OrderCorrectionTest, ATillSaleIsNotCorrectedHere) {
+    // Sales are corrected through the transactions' ledger: here they would
+    // move stock between a main row and a branch copy as if they were a
+    // branch's order.
+    storePosProduct(*db, QStringLiteral("p-main"), QStringLiteral("Widget"), 50);
+    storePosProduct(*db, QStringLiteral("p-copy"), QStringLiteral("Widget"), 20, 0.0, kOrderBranch);
+    storeCompleted(false, 6);
+    for (const char* number : {"POS-1741000000000", "INV-12"}) {
+        SCOPED_TRACE(number);
+        execute(QStringLiteral("UPDATE orders SET order_number = '%1'").arg(QString::fromLatin1(number)));
+        EXPECT_EQ(refusalOf({{QStringLiteral("i1"), 2}}), OrderCorrectionService::notBranchOrder());
+        EXPECT_EQ(stockOf(QStringLiteral("p-main")), 50);
+        EXPECT_EQ(stockOf(QStringLiteral("p-copy")), 20);
+        EXPECT_EQ(itemQuantity(QStringLiteral("i1")), 6);
+    }
+    // A return is known by its flag as well as by its number.
+    execute(QStringLiteral("UPDATE orders SET order_number = 'X-1', is_return = 1"));
+    EXPECT_EQ(refusalOf({{QStringLiteral("i1"), 7}}), std::nullopt);
 }
 
 TEST_F(OrderCorrectionTest, UnchangedOrMissingItemsOnlyTouchTheOrder) {

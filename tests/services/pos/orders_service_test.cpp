@@ -3,6 +3,7 @@
 #include "services/pos/orders_service.h"
 
 #include "core/utils/exceptions.h"
+#include "services/kit/service_kit.h"
 
 #include "branch_order_fixture.h"
 
@@ -64,9 +65,9 @@ protected:
 
 TEST_F(OrdersServiceTest, DeletingAReservedRequestGivesEachLineBackOnce) {
     storePosProduct(*db, QStringLiteral("p-widget"), QStringLiteral("Widget"), 10);
-    storePosProduct(*db, QStringLiteral("p-full"), QStringLiteral("Full"), 999995);
+    storePosProduct(*db, QStringLiteral("p-full"), QStringLiteral("Full"), 999985);
     storeOrder(false, true);
-    // Two lines of the same product, one that passes the bound, one whose product is gone.
+    // Two lines of the same product, one that reaches the stock ceiling, one whose product is gone.
     storeItem(QStringLiteral("i1"), QStringLiteral("p-widget"), QStringLiteral("Widget"), 3);
     storeItem(QStringLiteral("i2"), QStringLiteral("p-widget"), QStringLiteral("Widget"), 2);
     storeItem(QStringLiteral("i3"), QStringLiteral("p-full"), QStringLiteral("Full"), 10);
@@ -75,7 +76,7 @@ TEST_F(OrdersServiceTest, DeletingAReservedRequestGivesEachLineBackOnce) {
     remove();
 
     EXPECT_EQ(stockOf(QStringLiteral("p-widget")), 15);
-    EXPECT_EQ(stockOf(QStringLiteral("p-full")), 999999);
+    EXPECT_EQ(stockOf(QStringLiteral("p-full")), 999995);
     const db::Order deleted = order();
     EXPECT_TRUE(deleted.isDeleted);
     EXPECT_FALSE(deleted.stockReserved);
@@ -86,7 +87,7 @@ TEST_F(OrdersServiceTest, DeletingAReservedRequestGivesEachLineBackOnce) {
     const auto queued = queueRows();
     ASSERT_EQ(queued.size(), 4u);
     const std::vector<std::pair<QString, qint64>> products = {
-        {QStringLiteral("p-widget"), 13}, {QStringLiteral("p-widget"), 15}, {QStringLiteral("p-full"), 999999}};
+        {QStringLiteral("p-widget"), 13}, {QStringLiteral("p-widget"), 15}, {QStringLiteral("p-full"), 999995}};
     for (size_t i = 0; i < products.size(); ++i) {
         EXPECT_EQ(queued[i].tableRef, QStringLiteral("products")) << i;
         EXPECT_EQ(queued[i].actionType, QStringLiteral("update")) << i;
@@ -107,6 +108,20 @@ TEST_F(OrdersServiceTest, DeletingAReservedRequestGivesEachLineBackOnce) {
     remove();
     EXPECT_EQ(stockOf(QStringLiteral("p-widget")), 15);
     EXPECT_EQ(queueRows().size(), 4u);
+}
+
+TEST_F(OrdersServiceTest, AReservationThatWouldLiftAStockPastTheCeilingIsRefused) {
+    storePosProduct(*db, QStringLiteral("p-widget"), QStringLiteral("Widget"), 10);
+    storePosProduct(*db, QStringLiteral("p-full"), QStringLiteral("Full"), 999995);
+    storeOrder(false, true);
+    storeItem(QStringLiteral("i1"), QStringLiteral("p-widget"), QStringLiteral("Widget"), 3);
+    storeItem(QStringLiteral("i2"), QStringLiteral("p-full"), QStringLiteral("Full"), 10);
+
+    EXPECT_EQ(refusalOf(), kit::stockCeilingMessage(QStringLiteral("Full"), 1'000'005));
+    EXPECT_EQ(stockOf(QStringLiteral("p-widget")), 10);
+    EXPECT_EQ(stockOf(QStringLiteral("p-full")), 999995);
+    EXPECT_FALSE(order().isDeleted);
+    EXPECT_TRUE(queueRows().empty());
 }
 
 TEST_F(OrdersServiceTest, TwoDeletionsStartedTogetherGiveTheReservationBackOnce) {
