@@ -21,8 +21,8 @@ sales::InvoiceDocumentData longInvoice() {
     sales::InvoiceDocumentData invoice;
     invoice.kind = sales::InvoicePrint::Reprint;
     invoice.invoiceNumber = QStringLiteral("INV-500");
-    invoice.issueDate = QDate(2025, 6, 1);
-    invoice.dueDate = QDate(2025, 7, 1);
+    invoice.issueDate = QStringLiteral("2025-06-01");
+    invoice.dueDate = QStringLiteral("2025-07-01");
     invoice.customer = sales::DocumentCustomer{.name = QStringLiteral("Grace Namubiru"),
                                                .phone = QStringLiteral("0772000111"),
                                                .address = QStringLiteral("Ntinda")};

@@ -424,9 +424,7 @@ void CustomersScreen::exportPdf() {
         container_.read(windowMessagesProvider).show(MessageKind::warning, tr(sales::kNoCustomersToExport), 4000);
         return;
     }
-    const DialogPrintJob job{.pdf = print::renderPdf(controller_->document()),
-                             .jobName = tr("Customers"),
-                             .proposedPageSizeMm = QSizeF(297, 210)};
+    const DialogPrintJob job{.document = controller_->document(), .jobName = tr("Customers")};
     try {
         target_->printWithDialog(job);
     } catch (const std::exception& error) {

@@ -129,9 +129,7 @@ DebtorsController::ExportOutcome DebtorsController::exportPdf(PrintTarget& targe
     const std::vector<sales::DebtorExportRow> rows = sales::debtorExportRows(all_);
     if (rows.empty()) return {QString::fromLatin1(sales::kNoDebtorsToExport), true};
     const print::Document document = sales::debtorsDocument(rows);
-    target.printWithDialog(DialogPrintJob{.pdf = print::renderPdf(document),
-                                          .jobName = QStringLiteral("Debtors"),
-                                          .proposedPageSizeMm = document.pageSizeMm});
+    target.printWithDialog(DialogPrintJob{.document = document, .jobName = QStringLiteral("Debtors")});
     return {};
 }
 

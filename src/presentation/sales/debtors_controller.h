@@ -60,7 +60,8 @@ public:
     QCoro::Task<std::vector<db::Transaction>> transactionsOf(QString customerId) const;
 
     // The exports of every debtor. The CSV text goes to the clipboard; both
-    // throw nothing for an empty list but return the warning to show.
+    // throw nothing for an empty list but return the warning to show. A
+    // failure of the printing (PrintError) reaches the caller.
     // Returns the message to show and whether it is a warning.
     struct ExportOutcome {
         QString message;  // empty: nothing to say

@@ -384,9 +384,14 @@ QCoro::Task<void> DebtorsScreen::openTransactions(int row) {
 }
 
 void DebtorsScreen::exportPdf() {
-    const DebtorsController::ExportOutcome outcome = controller_->exportPdf(*target_);
-    if (!outcome.message.isEmpty())
-        container_.read(windowMessagesProvider).show(MessageKind::warning, outcome.message, 4000);
+    try {
+        const DebtorsController::ExportOutcome outcome = controller_->exportPdf(*target_);
+        if (!outcome.message.isEmpty())
+            container_.read(windowMessagesProvider).show(MessageKind::warning, outcome.message, 4000);
+    } catch (const std::exception& error) {
+        // A printing that failed (no printer, a failing dialog) is said in the message bar.
+        container_.read(windowMessagesProvider).show(MessageKind::error, QString::fromUtf8(error.what()));
+    }
 }
 
 void DebtorsScreen::exportCsv() {

@@ -3,9 +3,7 @@
 namespace vx {
 
 bool printWithDialog(PrintTarget& target, const print::Document& document, const QString& jobName) {
-    const DialogPrintJob job{
-        .pdf = print::renderPdf(document), .jobName = jobName, .proposedPageSizeMm = document.pageSizeMm};
-    return target.printWithDialog(job);
+    return target.printWithDialog(DialogPrintJob{.document = document, .jobName = jobName});
 }
 
 }  // namespace vx

@@ -3,11 +3,14 @@
 #include <QByteArray>
 #include <QColor>
 #include <QMarginsF>
+#include <QPageLayout>
 #include <QSizeF>
 #include <QString>
 
 #include <variant>
 #include <vector>
+
+class QPagedPaintDevice;
 
 namespace vx::print {
 
@@ -28,7 +31,14 @@ struct TextStyle {
     bool operator==(const TextStyle&) const = default;
 };
 
-// A paragraph of one style, wrapped at word boundaries to the width it is given.
+// A paragraph of one style, wrapped at word boundaries to the width it is
+// given; a line feed starts a new line. A word wider than the width (a long
+// order number, amount or telephone number) is broken where it reads best:
+// after a separator ("-", "/", ",", ":", ...; a "." but not a decimal point),
+// else between its letters and digits, else inside a run of digits before a
+// whole number of groups of three, else after the last character that fits.
+// A paragraph that does not fit the rest of a page continues on the next one,
+// line by line.
 struct Text {
     QString text;
     TextStyle style;
@@ -50,7 +60,8 @@ struct Divider {
 
 // A label in a column of fixed width and a value in the rest of the width, on
 // one line. With shrinkToFit the value stays on its one line and its size is
-// reduced until it fits; otherwise it wraps like a Text.
+// reduced until it fits; otherwise it wraps like a Text (and continues on the
+// next page like one).
 struct LabelValue {
     QString label;
     TextStyle labelStyle;
@@ -74,7 +85,9 @@ struct TableColumn {
 };
 
 // A table whose rows flow onto further pages; the title row is repeated at
-// the top of each page it continues on. Cells wrap within their column.
+// the top of each page it continues on. Cells wrap within their column. A
+// row that does not fit the rest of a page moves to the next one whole; a
+// row taller than a whole page continues on the next, cut between its lines.
 struct Table {
     std::vector<TableColumn> columns;
     std::vector<std::vector<QString>> rows;
@@ -119,7 +132,8 @@ struct Block {
 };
 
 // Blocks side by side, each in its share of the width; the row is as tall as
-// its tallest block and is never split across pages.
+// its tallest block and stays on one page, unless it is taller than a page:
+// then it continues on the next, cut between its lines.
 struct Row {
     struct Cell {
         double weight = 1;
@@ -145,23 +159,39 @@ struct Element {
     Kind kind;
 };
 
-// A printed document: the size of its pages, the margins inside them, and its
-// content from top to bottom, flowed onto as many pages as it needs.
+// A printed document: the size of its pages (wider than high: landscape),
+// the margins inside them, and its content from top to bottom, flowed onto as
+// many pages as it needs. Nothing is scaled down or cut to fit a page.
 struct Document {
     QSizeF pageSizeMm{210, 297};
     QMarginsF marginsMm{15, 15, 15, 15};
     QString fontFamily = QStringLiteral("Helvetica");
     // The distance between lines as a multiple of their size; 0: the font's own line spacing.
     double lineHeight = 0;
-    // A document that must stay on one page (a roll receipt) is scaled down as
-    // a whole when its content is taller than the page, instead of flowing on.
-    bool singlePage = false;
     QString title;
     std::vector<Element> body;
 };
 
-// The document as PDF bytes. Its pages have the document's size and no
-// printer margins of their own; the document's margins are inside them.
+// The layout of the document's pages as a paint device takes it: the page
+// size (a standard one such as A4 or A5 when the size is one, else a custom
+// size), portrait or landscape, the document's margins, and the whole page
+// as the painting area (the margins are painted inside it).
+QPageLayout pageLayout(const Document& document);
+
+// Paints the document onto a paged device (a PDF writer, a printer): sets the
+// device's page layout to pageLayout(document), then paints the pages as
+// vector graphics, texts as texts, starting a new device page for each page.
+// A device that keeps a smaller paper (a printer that has no such size) gets
+// each page scaled down to its paper. Returns false when the device cannot
+// be painted on.
+bool paint(const Document& document, QPagedPaintDevice& device);
+
+// The document as PDF bytes, painted by paint().
 QByteArray renderPdf(const Document& document);
+
+// The height, in points, of the document's body laid out in one column at
+// the width between its margins, as if its page were endless. A page of the
+// body's height and the margins holds the whole body.
+double bodyHeight(const Document& document);
 
 }  // namespace vx::print

@@ -5,13 +5,6 @@
 
 namespace vx {
 
-namespace {
-
-// A4, the format the print dialog proposes.
-const QSizeF kDialogProposedPageMm(210, 297);
-
-}  // namespace
-
 PrintTarget::~PrintTarget() = default;
 
 ReceiptPrinter::ReceiptPrinter(PrinterSettingsService& settings, db::AppDatabase& database, PrintTarget& target)
@@ -21,17 +14,15 @@ QCoro::Task<ReceiptPrintOutcome> ReceiptPrinter::print(ReceiptContent content, F
     const PrinterSettings settings = settings_.load();
     const PrintableHeader header = co_await loadPrintableHeader(database_, content.session);
     const print::Document document = buildReceiptDocument(header, content, settings, fmt);
-    const QByteArray pdf = print::renderPdf(document);
 
     const bool direct = settings.directPrint && settings.printerUrl && !settings.printerUrl->isEmpty();
     if (direct) {
         const QString printerName =
             settings.printerName && !settings.printerName->isEmpty() ? *settings.printerName : *settings.printerUrl;
-        const DirectPrintJob job{.pdf = pdf,
+        const DirectPrintJob job{.document = document,
                                  .printerUrl = *settings.printerUrl,
                                  .printerName = printerName,
-                                 .jobName = header.businessName + QStringLiteral(" receipt ") + content.orderNumber,
-                                 .pageSizeMm = document.pageSizeMm};
+                                 .jobName = header.businessName + QStringLiteral(" receipt ") + content.orderNumber};
         QString failure;
         try {
             if (target_.printDirect(job)) co_return ReceiptPrintOutcome::PrintedDirectly;
@@ -47,9 +38,7 @@ QCoro::Task<ReceiptPrintOutcome> ReceiptPrinter::print(ReceiptContent content, F
         if (!target_.offerPrintDialog(failure)) co_return ReceiptPrintOutcome::DialogDeclined;
     }
 
-    const DialogPrintJob job{.pdf = pdf,
-                             .jobName = QString::fromLatin1(kDialogJobName),
-                             .proposedPageSizeMm = kDialogProposedPageMm};
+    const DialogPrintJob job{.document = document, .jobName = QString::fromLatin1(kDialogJobName)};
     const bool printed = target_.printWithDialog(job);
     co_return printed ? ReceiptPrintOutcome::PrintedThroughDialog : ReceiptPrintOutcome::DialogCancelled;
 }

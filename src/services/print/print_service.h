@@ -4,11 +4,10 @@
 #include "core/utils/exceptions.h"
 #include "core/utils/formatters.h"
 #include "data/local/app_database.h"
+#include "services/print/print_document.h"
 #include "services/print/receipt_document.h"
 
-#include <QByteArray>
 #include <QCoroTask>
-#include <QSizeF>
 #include <QString>
 
 namespace vx {
@@ -19,20 +18,21 @@ public:
     using Exception::Exception;
 };
 
-// A document sent straight to a saved printer, without a dialog.
+// A document sent straight to a saved printer, without a dialog. The printer
+// gets the document's page layout (print::pageLayout) and its pages painted
+// as vector graphics.
 struct DirectPrintJob {
-    QByteArray pdf;
+    print::Document document;
     QString printerUrl;   // identifies the printer
     QString printerName;  // what the person is told the printer is called
     QString jobName;
-    QSizeF pageSizeMm;    // the document's own page size
 };
 
-// A document handed to the system print dialog.
+// A document handed to the system print dialog. The dialog proposes the
+// document's page layout, and the printer chosen there gets it too.
 struct DialogPrintJob {
-    QByteArray pdf;
+    print::Document document;
     QString jobName;
-    QSizeF proposedPageSizeMm;  // the page format the dialog proposes; the document keeps its own size
 };
 
 // Where printouts go: the system's printers and its print dialog in the
@@ -63,15 +63,16 @@ enum class ReceiptPrintOutcome {
 
 // Prints the roll receipt of a completed sale.
 //
-// Loads the printer settings and the printed header, builds the receipt and
-// renders it to PDF once. With direct printing on and a printer saved, the
-// bytes go to that printer (named by its saved name, or its address without
-// one) as the job "<business> receipt <order number>" at the receipt's own
-// page size. Otherwise they go to the print dialog as the job "Document",
-// proposing A4. A direct print that throws or reports that nothing was printed
-// is not lost: the person is warned and offered the print dialog with the same
-// bytes. Failures to load the settings or the header, or to open the dialog,
-// reach the caller; the sale itself is stored before printing starts.
+// Loads the printer settings and the printed header and builds the receipt
+// once. With direct printing on and a printer saved, it goes to that printer
+// (named by its saved name, or its address without one) as the job
+// "<business> receipt <order number>". Otherwise it goes to the print dialog
+// as the job "Document". Either way the printer gets the receipt's own page
+// (the roll's width and the receipt's length). A direct print that throws or
+// reports that nothing was printed is not lost: the person is warned and
+// offered the print dialog with the same receipt. Failures to load the
+// settings or the header, or to open the dialog, reach the caller; the sale
+// itself is stored before printing starts.
 class ReceiptPrinter {
 public:
     static constexpr const char* kDialogJobName = "Document";

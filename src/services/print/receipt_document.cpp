@@ -1,6 +1,7 @@
 #include "services/print/receipt_document.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vx {
 
@@ -17,8 +18,9 @@ using print::TextStyle;
 
 constexpr double kMinPaperWidthMm = 58;
 constexpr double kMaxPaperWidthMm = 80;
-constexpr double kMinMarginMm = 4;
-constexpr double kMaxMarginMm = 7;
+// The margins the receipt printer settings offer.
+constexpr double kMinMarginMm = 2;
+constexpr double kMaxMarginMm = 5;
 constexpr double kBaseLengthMm = 120;
 constexpr double kLengthPerLineMm = 18;
 constexpr double kLengthPerLineExtraMm = 3;
@@ -52,7 +54,7 @@ LabelValue amountLine(const QString& label, const QString& value, bool bold = fa
                       .value = value,
                       .valueStyle = style,
                       .valueAlign = Align::End,
-                      .shrinkToFit = true,
+                      .shrinkToFit = false,
                       .above = 2,
                       .below = 2};
 }
@@ -64,7 +66,7 @@ LabelValue detailLine(const QString& label, const QString& value, bool bold = fa
                       .value = value,
                       .valueStyle = TextStyle{.size = 7.5, .bold = bold},
                       .valueAlign = Align::End,
-                      .shrinkToFit = true,
+                      .shrinkToFit = false,
                       .above = 1,
                       .below = 0};
 }
@@ -104,8 +106,7 @@ print::Document buildReceiptDocument(const PrintableHeader& header, const Receip
     print::Document document;
     document.pageSizeMm = page.sizeMm;
     document.marginsMm = QMarginsF(page.marginMm, page.marginMm, page.marginMm, page.marginMm);
-    document.singlePage = true;
-    // Lines as tight as their size: the lengths above leave no room for more.
+    // Lines as tight as their size, to spare paper.
     document.lineHeight = kLineHeight;
     document.title = header.businessName + QStringLiteral(" receipt ") + content.orderNumber;
     std::vector<Element>& body = document.body;
@@ -150,6 +151,11 @@ print::Document buildReceiptDocument(const PrintableHeader& header, const Receip
     closing.children.emplace_back(
         receiptText(QStringLiteral("Goods once sold are not returnable."), 7.5, false, Align::Center, kClosingGrey));
     body.emplace_back(std::move(closing));
+
+    // The roll is cut where the content ends: a receipt longer than the
+    // standard length gets the length its content needs, in whole millimetres.
+    const double contentMm = print::bodyHeight(document) / print::kPointsPerMm + 2 * page.marginMm;
+    document.pageSizeMm.setHeight(std::max(page.sizeMm.height(), std::ceil(contentMm)));
     return document;
 }
 

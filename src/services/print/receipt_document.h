@@ -39,19 +39,23 @@ struct ReceiptContent {
     QString customerName;  // empty: no customer line
 };
 
-// The page of a roll receipt, in millimetres: as wide as the roll (the saved
-// width held to 58 … 80), with the saved margin held to 4 … 7 on all four
-// sides, and 120 long plus 18 for each line and 3 more for each line's batch
-// and each line's expiry date.
+// The standard page of a roll receipt, in millimetres: as wide as the roll
+// (the saved width held to 58 … 80), with the saved margin held to 2 … 5
+// (the margins the receipt printer settings offer) on all four sides, and 120
+// long plus 18 for each line and 3 more for each line's batch and each line's
+// expiry date.
 struct ReceiptPage {
     QSizeF sizeMm;
-    double marginMm = 4;
+    double marginMm = 3;
 };
 
 ReceiptPage receiptPage(const PrinterSettings& settings, const std::vector<ReceiptLine>& lines);
 
-// The receipt as a one-page document of the size receiptPage() gives. Amounts
-// are formatted with fmt.
+// The receipt as a one-page document as wide as receiptPage() gives, and as
+// long, or longer when its content needs more (long names, many lines): the
+// receipt grows with its content, its texts keep their sizes. Long values
+// (order numbers, amounts) wrap at their separators rather than shrink.
+// Amounts are formatted with fmt.
 print::Document buildReceiptDocument(const PrintableHeader& header, const ReceiptContent& content,
                                      const PrinterSettings& settings, const Fmt& fmt);
 

@@ -12,7 +12,6 @@ using layout::kIndigo;
 using layout::kMidGrey;
 using layout::kRed;
 using layout::plainAmount;
-using layout::printedDate;
 using layout::text;
 using layout::totalsLine;
 using print::Align;
@@ -31,10 +30,9 @@ Block invoiceTitleBlock(const PrintableHeader& header, const InvoiceDocumentData
     Block right;
     right.children.emplace_back(text(QStringLiteral("INVOICE"), atSave ? 28 : 26, true, kIndigo, Align::End));
     right.children.emplace_back(text(invoice.invoiceNumber, 13, false, kDarkGrey, Align::End));
-    right.children.emplace_back(
-        text(QStringLiteral("Date: ") + printedDate(invoice.issueDate), 11, false, Qt::black, Align::End));
-    if (invoice.dueDate.isValid())
-        right.children.emplace_back(text(QStringLiteral("Due: ") + printedDate(invoice.dueDate), 11, false,
+    right.children.emplace_back(text(QStringLiteral("Date: ") + invoice.issueDate, 11, false, Qt::black, Align::End));
+    if (!invoice.dueDate.isEmpty())
+        right.children.emplace_back(text(QStringLiteral("Due: ") + invoice.dueDate, 11, false,
                                          atSave ? QColor(Qt::black) : kRed, Align::End));
     if (!atSave) {
         const QString branch = !invoice.branchName.isEmpty() ? invoice.branchName
@@ -114,5 +112,7 @@ print::Document buildInvoiceDocument(const PrintableHeader& header, const Invoic
 }
 
 QString invoiceJobName(const QString& invoiceNumber) { return QStringLiteral("Invoice ") + invoiceNumber; }
+
+QString printedDate(const QDate& date) { return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
 
 }  // namespace vx::sales

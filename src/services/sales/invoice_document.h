@@ -50,8 +50,11 @@ enum class InvoicePrint { AtSave, Reprint };
 struct InvoiceDocumentData {
     InvoicePrint kind = InvoicePrint::Reprint;
     QString invoiceNumber;
-    QDate issueDate;
-    QDate dueDate;  // invalid: no "Due:" line
+    // The dates as printed: at save the form's dates as "dd/MM/yyyy"
+    // (printedDate), at re-print the invoice's stored texts as they are
+    // ("yyyy-MM-dd").
+    QString issueDate;
+    QString dueDate;  // empty: no "Due:" line
     // None: no "Bill To:" part. At save only the name is printed, and an
     // empty name prints no "Bill To:" part either.
     std::optional<DocumentCustomer> customer;
@@ -72,11 +75,14 @@ struct InvoiceDocumentData {
 
 // The invoice as a document of A4 portrait pages with margins of 32 points.
 // Amounts are in the plain number format ("#,##0.##", no currency symbol),
-// dates "dd/MM/yyyy". Lines that do not fit the first page continue on further
+// dates as given. Lines that do not fit the first page continue on further
 // pages under the table's title bar, followed by the totals.
 print::Document buildInvoiceDocument(const PrintableHeader& header, const InvoiceDocumentData& invoice);
 
 // The print job's name: "Invoice " and the number.
 QString invoiceJobName(const QString& invoiceNumber);
+
+// A date as the invoice printed at save and the payment receipt print it: "dd/MM/yyyy".
+QString printedDate(const QDate& date);
 
 }  // namespace vx::sales

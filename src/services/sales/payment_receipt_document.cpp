@@ -75,7 +75,7 @@ print::Document buildPaymentReceiptDocument(const PrintableHeader& header, const
     body.emplace_back(Gap{8});
     body.emplace_back(paymentReceiptField(QStringLiteral("Receipt No:"), receipt.receiptNumber));
     body.emplace_back(
-        paymentReceiptField(QStringLiteral("Date:"), layout::printedDate(receipt.receivedAt.toLocalTime().date())));
+        paymentReceiptField(QStringLiteral("Date:"), printedDate(receipt.receivedAt.toLocalTime().date())));
     body.emplace_back(paymentReceiptField(QStringLiteral("Received From:"), receipt.customerName));
     body.emplace_back(paymentReceiptField(QStringLiteral("Payment Method:"), receipt.paymentMethod));
     if (!receipt.invoiceId.isEmpty())

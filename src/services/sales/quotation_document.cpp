@@ -21,11 +21,10 @@ print::Document buildQuotationDocument(const PrintableHeader& header, const Quot
     print::Block right;
     right.children.emplace_back(text(QStringLiteral("QUOTATION"), 24, true, layout::kOrange, Align::End));
     right.children.emplace_back(text(quotation.quotationNumber, 13, false, layout::kDarkGrey, Align::End));
-    right.children.emplace_back(
-        text(QStringLiteral("Date: ") + layout::printedDate(quotation.issueDate), 11, false, Qt::black, Align::End));
-    if (quotation.validUntil.isValid())
-        right.children.emplace_back(text(QStringLiteral("Valid until: ") + layout::printedDate(quotation.validUntil),
-                                         11, false, layout::kRed, Align::End));
+    right.children.emplace_back(text(QStringLiteral("Date: ") + quotation.issueDate, 11, false, Qt::black, Align::End));
+    if (!quotation.validUntil.isEmpty())
+        right.children.emplace_back(
+            text(QStringLiteral("Valid until: ") + quotation.validUntil, 11, false, layout::kRed, Align::End));
     body.emplace_back(layout::topRow(header, std::move(right)));
     body.emplace_back(Gap{16});
     body.emplace_back(print::Divider{.thickness = 1, .band = 1});
@@ -48,6 +47,13 @@ print::Document buildQuotationDocument(const PrintableHeader& header, const Quot
     body.emplace_back(print::Divider{.thickness = 1, .band = 1});
 
     print::Block total;
+    if (quotation.discount > Money()) {
+        total.children.emplace_back(
+            layout::totalsLine(QStringLiteral("Subtotal"), layout::plainAmount(quotation.total + quotation.discount)));
+        total.children.emplace_back(layout::totalsLine(QStringLiteral("Discount"),
+                                                       QStringLiteral("- ") + layout::plainAmount(quotation.discount)));
+        total.children.emplace_back(print::Divider{.thickness = 0.5, .band = 4});
+    }
     total.children.emplace_back(layout::totalsLine(QStringLiteral("Total"), layout::plainAmount(quotation.total), true,
                                                    Qt::black, 12));
     body.emplace_back(layout::atRightEdge(std::move(total), 200));

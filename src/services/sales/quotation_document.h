@@ -10,7 +10,6 @@
 #include "services/print/print_document.h"
 #include "services/sales/invoice_document.h"
 
-#include <QDate>
 #include <QString>
 
 #include <optional>
@@ -20,20 +19,26 @@ namespace vx::sales {
 
 struct QuotationDocumentData {
     QString quotationNumber;
-    QDate issueDate;
-    QDate validUntil;  // invalid: no "Valid until:" line
+    // The stored date texts, printed as they are ("yyyy-MM-dd"), as on the re-printed invoice.
+    QString issueDate;
+    QString validUntil;  // empty: no "Valid until:" line
     // None: no "To:" part. The name and the phone are printed, not the address.
     std::optional<DocumentCustomer> customer;
     // quotation items carry no batch number or expiry date: those of the lines are not printed.
     std::vector<SalesDocumentLine> lines;
     Money total;  // the quotation's total_amount
+    // The discount given: the lines' amounts less the total (a quotation
+    // stores no discount of its own); 0 when there was none.
+    Money discount;
     QString status;
     QString notes;  // blank: no notes
 };
 
-// The quotation as a document of A4 portrait pages, laid out like the printed
-// invoice with an orange accent: one "Total" line and a status badge, orange
-// whatever the status.
+// The quotation as a document of A4 portrait pages, laid out like the
+// re-printed invoice with an orange accent: its dates as stored, a "Total"
+// line (above it, when there was a discount, "Subtotal" with the lines'
+// amounts and "Discount" with "- " and the discount) and a status badge,
+// orange whatever the status.
 print::Document buildQuotationDocument(const PrintableHeader& header, const QuotationDocumentData& quotation);
 
 // The print job's name: "Quotation " and the number.

@@ -33,8 +33,6 @@ print::Text text(const QString& text, double size, bool bold, QColor color, Alig
     return print::Text{.text = text, .style = TextStyle{.size = size, .bold = bold, .color = color}, .align = align};
 }
 
-QString printedDate(const QDate& date) { return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
-
 QString plainAmount(Money amount) { return Fmt::num(amount.roundedToCents().toReal()); }
 
 print::Row topRow(const PrintableHeader& header, Block right) {

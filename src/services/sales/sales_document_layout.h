@@ -42,9 +42,6 @@ double a4ContentWidth();
 print::Text text(const QString& text, double size, bool bold = false, QColor color = QColor(0, 0, 0),
                  print::Align align = print::Align::Start);
 
-// A date as printed on sales documents: "dd/MM/yyyy".
-QString printedDate(const QDate& date);
-
 // An amount in the plain number format ("#,##0.##", no currency symbol),
 // rounded to cents exactly.
 QString plainAmount(Money amount);

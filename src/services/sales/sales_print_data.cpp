@@ -3,6 +3,7 @@
 #include "data/local/tables/customers_table.h"
 #include "data/local/tables/invoices_table.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace vx::sales {
@@ -14,8 +15,6 @@ DocumentCustomer documentCustomerOf(const db::Customer& customer) {
             .phone = customer.phone.value_or(QString()),
             .address = customer.address.value_or(QString())};
 }
-
-QDate storedDay(const QString& text) { return QDate::fromString(text, Qt::ISODate); }
 
 }  // namespace
 
@@ -33,8 +32,8 @@ QCoro::Task<InvoiceDocumentData> invoiceAtSaveData(db::AppDatabase& database, Ap
     InvoiceDocumentData data;
     data.kind = InvoicePrint::AtSave;
     data.invoiceNumber = saved.invoiceNumber;
-    data.issueDate = request.issueDate;
-    data.dueDate = request.dueDate;
+    data.issueDate = printedDate(request.issueDate);
+    data.dueDate = printedDate(request.dueDate);
     for (const SavedInvoiceLine& line : saved.lines)
         data.lines.push_back({.description = line.description,
                               .quantity = line.quantity,
@@ -65,8 +64,8 @@ InvoiceDocumentData invoiceReprintData(const InvoiceDetail& detail) {
     InvoiceDocumentData data;
     data.kind = InvoicePrint::Reprint;
     data.invoiceNumber = invoice.invoiceNumber;
-    data.issueDate = storedDay(invoice.issueDate);
-    if (invoice.dueDate) data.dueDate = storedDay(*invoice.dueDate);
+    data.issueDate = invoice.issueDate;
+    data.dueDate = invoice.dueDate.value_or(QString());
     if (detail.customer) data.customer = documentCustomerOf(*detail.customer);
     if (detail.branch) data.branchName = detail.branch->name;
     if (detail.user) data.cashierName = detail.user->name;
@@ -84,13 +83,17 @@ QuotationDocumentData quotationPrintData(const QuotationDetail& detail) {
     const db::Quotation& quotation = detail.quotation;
     QuotationDocumentData data;
     data.quotationNumber = quotation.quotationNumber;
-    data.issueDate = storedDay(quotation.issueDate);
-    if (quotation.validUntil) data.validUntil = storedDay(*quotation.validUntil);
+    data.issueDate = quotation.issueDate;
+    data.validUntil = quotation.validUntil.value_or(QString());
     if (detail.customer) data.customer = documentCustomerOf(*detail.customer);
-    for (const db::QuotationItem& item : detail.items)
+    Money linesTotal;
+    for (const db::QuotationItem& item : detail.items) {
         data.lines.push_back(
             {.description = item.description, .quantity = item.quantity, .unitPrice = item.unitPrice, .total = item.total});
+        linesTotal += item.total;
+    }
     data.total = quotation.totalAmount;
+    data.discount = std::max(linesTotal - quotation.totalAmount, Money());
     data.status = quotation.status;
     data.notes = quotation.notes.value_or(QString());
     return data;

@@ -23,16 +23,18 @@
 namespace vx::sales {
 
 // The invoice printed right after its save: the saved number, kept lines and
-// figures with the form's dates and discount, addressed to the name of the
+// figures with the form's dates ("dd/MM/yyyy") and discount, addressed to the name of the
 // selected customer's row in the session's business (no "Bill To:" without
 // such a row or with an empty name). The database must outlive the call.
 QCoro::Task<InvoiceDocumentData> invoiceAtSaveData(db::AppDatabase& database, AppSession session,
                                                   InvoiceRequest request, SavedInvoice saved);
 
-// The re-print of a loaded invoice with its items, customer, branch and cashier.
+// The re-print of a loaded invoice with its items, customer, branch and
+// cashier; its dates as stored.
 InvoiceDocumentData invoiceReprintData(const InvoiceDetail& detail);
 
-// The printed quotation of a loaded quotation with its items and customer.
+// The printed quotation of a loaded quotation with its items and customer;
+// its dates as stored, its discount the items' amounts less its total.
 QuotationDocumentData quotationPrintData(const QuotationDetail& detail);
 
 // The items of the paid invoice, when it belongs to the session's business;

@@ -256,6 +256,27 @@ TEST_F(DebtorsScreenTest, ExportsTakeEveryDebtorWhateverTheSearch) {
     EXPECT_EQ(messages.size(), 1);
 }
 
+// A PDF export whose printing fails says why in the message bar, as the
+// customers' export does, instead of escaping the screen.
+TEST_F(DebtorsScreenTest, AFailedPdfExportShowsItsError) {
+    storeDebtors(1);
+    struct FailingTarget : test::RecordingPrintTarget {
+        bool printWithDialog(const DialogPrintJob&) override { throw PrintError(QStringLiteral("No printer is installed.")); }
+    } failing;
+    screen = std::make_unique<DebtorsScreen>(container, &failing);
+    screen->show();
+    ASSERT_TRUE(waitUntil([&] { return !screen->controller().loading(); }));
+    std::vector<std::pair<MessageKind, QString>> shown;
+    QObject::connect(&container.read(windowMessagesProvider), &WindowMessages::messageShown, screen.get(),
+                     [&](MessageKind kind, const QString& text, int) { shown.emplace_back(kind, text); });
+
+    EXPECT_NO_THROW(screen->exportPdf());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, MessageKind::error);
+    EXPECT_EQ(shown[0].second, QStringLiteral("No printer is installed."));
+    screen.reset();
+}
+
 TEST_F(DebtorsScreenTest, NothingOwedShowsTheEmptyStateAndRefusesTheExports) {
     storeCustomer("c1", "Paid Up");
     storeInvoice("a", "c1", 50);

@@ -302,7 +302,7 @@ TEST_F(InvoiceScreenTest, TheSavedInvoiceIsPrintedBeforeTheFormMovesToTheList) {
     ASSERT_EQ(invoices().size(), 1u);
     const QString number = invoices()[0].invoiceNumber;
     ASSERT_EQ(printer.dialogJobs.size(), 1u);
-    const DialogPrintJob& job = printer.dialogJobs[0];
+    const auto& job = printer.dialogJobs[0];
     EXPECT_EQ(job.jobName, QStringLiteral("Invoice ") + number);
     EXPECT_EQ(job.proposedPageSizeMm.toSize(), QSize(210, 297));
     test::PdfPages pdf(job.pdf);

@@ -296,7 +296,7 @@ TEST_F(InvoiceScreensTest, TheDetailShowsTheWholeInvoiceAndItsActions) {
     EXPECT_EQ(printed[0].items.size(), 2u);
     EXPECT_EQ(printed[0].customer->name, "ann traders");
     ASSERT_TRUE(waitUntil([&] { return printer.dialogJobs.size() == 2u; }));
-    const DialogPrintJob& job = printer.dialogJobs[0];
+    const auto& job = printer.dialogJobs[0];
     EXPECT_EQ(job.jobName, QStringLiteral("Invoice INV-20260305-0001"));
     EXPECT_EQ(job.proposedPageSizeMm.toSize(), QSize(210, 297));
     test::PdfPages pdf(job.pdf);

@@ -276,7 +276,7 @@ TEST_F(PaymentReceiptTest, SavingRecordsTheIncomeHandsOverTheReceiptAndReturnsTo
 
     // Then the receipt, A5, through the print dialog.
     ASSERT_EQ(printer.dialogJobs.size(), 1u);
-    const DialogPrintJob& job = printer.dialogJobs[0];
+    const auto& job = printer.dialogJobs[0];
     EXPECT_EQ(job.jobName, QStringLiteral("Payment receipt ") + saved[0].transaction.transactionNumber);
     EXPECT_EQ(job.proposedPageSizeMm.toSize(), QSize(148, 210));
     test::PdfPages pdf(job.pdf);

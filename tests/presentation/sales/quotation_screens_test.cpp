@@ -290,7 +290,7 @@ TEST_F(QuotationScreensTest, TheDetailShowsTheQuotationAndChangesItsStatus) {
     screen.printButton()->click();
     EXPECT_EQ(printed, (std::vector<QString>{QStringLiteral("q1"), QStringLiteral("q1")}));
     ASSERT_TRUE(waitUntil([&] { return printer.dialogJobs.size() == 2u; }));
-    const DialogPrintJob& job = printer.dialogJobs[0];
+    const auto& job = printer.dialogJobs[0];
     EXPECT_EQ(job.jobName, QStringLiteral("Quotation QUO-q1"));
     EXPECT_EQ(job.proposedPageSizeMm.toSize(), QSize(210, 297));
     test::PdfPages pdf(job.pdf);

@@ -68,10 +68,10 @@ TEST_F(ReceiptPrinterTest, DefaultSettingsPrintTheRollReceiptThroughTheDialog) {
     EXPECT_EQ(print(), ReceiptPrintOutcome::PrintedThroughDialog);
     EXPECT_TRUE(target.directJobs.empty());
     ASSERT_EQ(target.dialogJobs.size(), 1u);
-    const DialogPrintJob& job = target.dialogJobs.front();
+    const auto& job = target.dialogJobs.front();
     EXPECT_EQ(job.jobName, QStringLiteral("Document"));
-    EXPECT_EQ(job.proposedPageSizeMm, QSizeF(210, 297));
-    // The dialog gets the roll-sized receipt whatever it proposes.
+    // The dialog's printer gets the receipt's own roll-sized page.
+    EXPECT_EQ(job.proposedPageSizeMm, QSizeF(58, 138));
     test::PdfPages pages(job.pdf);
     ASSERT_TRUE(pages.loaded());
     ASSERT_EQ(pages.pageCount(), 1);
@@ -105,7 +105,7 @@ TEST_F(ReceiptPrinterTest, DirectPrintingSendsTheReceiptToTheSavedPrinter) {
         target = RecordingPrintTarget();
         EXPECT_EQ(print(), ReceiptPrintOutcome::PrintedDirectly);
         ASSERT_EQ(target.directJobs.size(), 1u);
-        const DirectPrintJob& job = target.directJobs.front();
+        const auto& job = target.directJobs.front();
         EXPECT_EQ(job.printerUrl, url);
         EXPECT_EQ(job.printerName, c.expectedName);
         EXPECT_EQ(job.jobName, QStringLiteral("Acme Traders receipt POS-42"));
@@ -153,7 +153,10 @@ TEST_F(ReceiptPrinterTest, FailedDirectPrintWarnsAndOffersTheDialog) {
         EXPECT_TRUE(target.offers.front().contains(QStringLiteral("Counter printer")));
         if (c.accept) {
             ASSERT_EQ(target.dialogJobs.size(), 1u);
-            EXPECT_EQ(target.dialogJobs.front().pdf, target.directJobs.front().pdf);
+            EXPECT_EQ(target.dialogJobs.front().document.title, target.directJobs.front().document.title);
+            EXPECT_EQ(target.dialogJobs.front().proposedPageSizeMm, target.directJobs.front().pageSizeMm);
+            EXPECT_EQ(test::PdfPages(target.dialogJobs.front().pdf).allText(),
+                      test::PdfPages(target.directJobs.front().pdf).allText());
             EXPECT_EQ(target.dialogJobs.front().jobName, QStringLiteral("Document"));
         } else {
             EXPECT_TRUE(target.dialogJobs.empty());

@@ -62,16 +62,19 @@ struct PageCase {
 TEST(ReceiptPage, HoldsTheSavedSizesAndGrowsWithTheLines) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const PageCase cases[] = {
-        {"DefaultSettings", 58, 3, {}, {58, 120}, 4},
-        {"WideRollPrintsAt80", 100, 3, {}, {80, 120}, 4},
-        {"NarrowRollPrintsAt58", 50, 3, {}, {58, 120}, 4},
-        {"WidthInsideTheRangeIsKept", 72, 5, {}, {72, 120}, 5},
-        {"LargeMarginPrintsAs7", 80, 10, {}, {80, 120}, 7},
-        {"NotANumberTakesTheSmallest", nan, nan, {}, {58, 120}, 4},
-        {"OnePlainLine", 58, 3, {plainLine()}, {58, 138}, 4},
-        {"BatchAndExpiryAndAPlainLine", 58, 3, {batchedLine(), plainLine()}, {58, 162}, 4},
+        {"DefaultSettings", 58, 3, {}, {58, 120}, 3},
+        {"WideRollPrintsAt80", 100, 3, {}, {80, 120}, 3},
+        {"NarrowRollPrintsAt58", 50, 3, {}, {58, 120}, 3},
+        {"WidthAndMarginInsideTheRangesAreKept", 72, 4, {}, {72, 120}, 4},
+        {"SmallestMarginOffered", 58, 2, {}, {58, 120}, 2},
+        {"LargestMarginOffered", 80, 5, {}, {80, 120}, 5},
+        {"LargeMarginPrintsAs5", 80, 10, {}, {80, 120}, 5},
+        {"TinyMarginPrintsAs2", 80, 0.5, {}, {80, 120}, 2},
+        {"NotANumberTakesTheSmallest", nan, nan, {}, {58, 120}, 2},
+        {"OnePlainLine", 58, 3, {plainLine()}, {58, 138}, 3},
+        {"BatchAndExpiryAndAPlainLine", 58, 3, {batchedLine(), plainLine()}, {58, 162}, 3},
         {"BatchOnly", 58, 3, {ReceiptLine{.productName = QStringLiteral("X"), .batchNumber = QStringLiteral("B1")}},
-         {58, 141}, 4},
+         {58, 141}, 3},
     };
     for (const PageCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,10 +101,10 @@ struct PrintedCase {
 // rules across the width begin and end.
 TEST(ReceiptDocument, PrintsOnePageOfTheReceiptsSizeWithItsMargins) {
     const PrintedCase cases[] = {
-        {"DefaultSettings", 58, 3, {plainLine()}, {58, 138}, 4},
-        {"WideRollMarginTen", 100, 10, {plainLine()}, {80, 138}, 7},
-        {"NarrowRoll", 50, 3, {plainLine()}, {58, 138}, 4},
-        {"TwoLinesOneWithBatchAndExpiry", 58, 3, {batchedLine(), plainLine()}, {58, 162}, 4},
+        {"DefaultSettings", 58, 3, {plainLine()}, {58, 138}, 3},
+        {"WideRollMarginTen", 100, 10, {plainLine()}, {80, 138}, 5},
+        {"NarrowRollMarginTwo", 50, 2, {plainLine()}, {58, 138}, 2},
+        {"TwoLinesOneWithBatchAndExpiry", 58, 3, {batchedLine(), plainLine()}, {58, 162}, 3},
     };
     for (const PrintedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,7 +185,83 @@ TEST(ReceiptDocument, LargeAmountsStayWholeOnTheNarrowRoll) {
     PdfPages pages(print::renderPdf(buildReceiptDocument(acmeHeader(), content, PrinterSettings(), Fmt())));
     ASSERT_TRUE(pages.loaded());
     EXPECT_TRUE(pages.squeezedText(0).contains(QStringLiteral("TotalUGX987,654,321,098")));
-    EXPECT_LE(pages.inkBounds(0).right(), 54 * kPointsPerMm + 0.6);
+    EXPECT_LE(pages.inkBounds(0).right(), 55 * kPointsPerMm + 0.6);
+}
+
+// A receipt whose content is longer than the standard length (long names,
+// many lines) gets a longer roll; nothing of it is scaled down.
+TEST(ReceiptDocument, GrowsWithItsContentInsteadOfShrinking) {
+    std::vector<ReceiptLine> lines;
+    for (int i = 1; i <= 12; ++i) {
+        ReceiptLine line = batchedLine();
+        line.productName = QStringLiteral("Amoxicillin trihydrate 250mg capsules box %1 of blister packs of ten capsules each for adults").arg(i);
+        lines.push_back(line);
+    }
+    const PrinterSettings settings;
+    const print::Document document = buildReceiptDocument(acmeHeader(), sale(lines), settings, Fmt());
+    const double standardMm = receiptPage(settings, lines).sizeMm.height();
+    EXPECT_GT(document.pageSizeMm.height(), standardMm);
+    EXPECT_EQ(document.pageSizeMm.width(), 58);
+
+    PdfPages pages(print::renderPdf(document));
+    ASSERT_TRUE(pages.loaded());
+    ASSERT_EQ(pages.pageCount(), 1);
+    EXPECT_NEAR(pages.pageSizePoints(0).height(), document.pageSizeMm.height() * kPointsPerMm, 0.5);
+    // The rules still run from margin to margin: the content keeps its size.
+    const QRectF ink = pages.inkBounds(0);
+    EXPECT_NEAR(ink.left(), 3 * kPointsPerMm, 0.6);
+    EXPECT_NEAR(ink.right(), 55 * kPointsPerMm, 0.6);
+    EXPECT_LE(ink.bottom(), (document.pageSizeMm.height() - 3) * kPointsPerMm + 0.6);
+    const QString text = pages.squeezedText(0);
+    for (int i = 1; i <= 12; ++i) EXPECT_TRUE(text.contains(QStringLiteral("box%1ofblisterpacks").arg(i))) << i;
+    EXPECT_TRUE(text.endsWith(QStringLiteral("Goodsoncesoldarenotreturnable.")));
+}
+
+// The printed lines from the one that starts with `first` to the one before
+// the one that starts with `next`.
+QStringList linesBetween(const QString& text, const QString& first, const QString& next) {
+    const QStringList all = text.split(QStringLiteral("\r\n"));
+    QStringList lines;
+    for (const QString& line : all) {
+        if (line.startsWith(next) && !lines.isEmpty()) break;
+        if (line.startsWith(first) || !lines.isEmpty()) lines << line;
+    }
+    return lines;
+}
+
+// A long order number and a large total break after their separators, each
+// line of them ending at a "-" or a "," (never inside a group of digits),
+// instead of being cut or shrunk onto one line.
+TEST(ReceiptDocument, LongNumbersBreakAtTheirSeparators) {
+    ReceiptContent content = sale({plainLine()});
+    content.orderNumber = QStringLiteral("POS-20240305-000000123456");
+    content.total = Money::fromWhole(98765432109876);
+    PdfPages pages(print::renderPdf(buildReceiptDocument(acmeHeader(), content, PrinterSettings(), Fmt())));
+    ASSERT_TRUE(pages.loaded());
+    ASSERT_EQ(pages.pageCount(), 1);
+    const QString text = pages.text(0);
+    const struct {
+        QString first;
+        QString next;
+        QString whole;
+        QChar separator;
+    } cases[] = {
+        {QStringLiteral("Document No."), QStringLiteral("Served by"), QStringLiteral("Document No. POS-20240305-000000123456"),
+         QLatin1Char('-')},
+        {QStringLiteral("Total"), QStringLiteral("THANK YOU"), QStringLiteral("Total UGX 98,765,432,109,876"),
+         QLatin1Char(',')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first.toStdString());
+        const QStringList lines = linesBetween(text, c.first, c.next);
+        EXPECT_GT(lines.size(), 1) << text.toStdString();
+        EXPECT_EQ(PdfPages::squeezed(lines.join(QString())), PdfPages::squeezed(c.whole));
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+            const QString line = lines[i].trimmed();
+            EXPECT_TRUE(line.endsWith(c.separator) || !line.back().isDigit()) << line.toStdString();
+        }
+    }
+    EXPECT_LE(pages.inkBounds(0).right(), 55 * kPointsPerMm + 0.6);
 }
 
 }  // namespace

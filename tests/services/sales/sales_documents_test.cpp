@@ -42,8 +42,8 @@ InvoiceDocumentData savedInvoice() {
     InvoiceDocumentData invoice;
     invoice.kind = InvoicePrint::AtSave;
     invoice.invoiceNumber = QStringLiteral("INV-0042");
-    invoice.issueDate = QDate(2024, 3, 5);
-    invoice.dueDate = QDate(2024, 4, 4);
+    invoice.issueDate = printedDate(QDate(2024, 3, 5));
+    invoice.dueDate = printedDate(QDate(2024, 4, 4));
     invoice.customer = DocumentCustomer{.name = QStringLiteral("Grace Namubiru"),
                                         .phone = QStringLiteral("0772000111"),
                                         .address = QStringLiteral("Ntinda")};
@@ -58,6 +58,8 @@ InvoiceDocumentData savedInvoice() {
 InvoiceDocumentData storedInvoice() {
     InvoiceDocumentData invoice = savedInvoice();
     invoice.kind = InvoicePrint::Reprint;
+    invoice.issueDate = QStringLiteral("2024-03-05");
+    invoice.dueDate = QStringLiteral("2024-04-04");
     invoice.branchName = QStringLiteral("Wandegeya");
     invoice.cashierName = QStringLiteral("Peter Okello");
     invoice.status = QStringLiteral("overdue");
@@ -166,11 +168,11 @@ TEST(InvoiceDocument, ReprintPrintsBranchCashierCustomerTaxStatusAndNotes) {
     expectInsideMargins(printed.pdf, 32);
     const QString text = printed.text();
     for (const char* expected :
-         {"INVOICE", "Date:05/03/2024", "Due:04/04/2024", "Branch:Wandegeya", "Cashier:PeterOkello", "BillTo:",
+         {"INVOICE", "Date:2024-03-05", "Due:2024-04-04", "Branch:Wandegeya", "Cashier:PeterOkello", "BillTo:",
           "GraceNamubiru", "0772000111", "Ntinda", "Batch:B-77", "Exp:2025-01-31", "Subtotal4,503.25",
           "Discount-1,500", "Tax120.5", "GrandTotal3,123.75", "OVERDUE", "Notes:", "Delivertothebackgate"})
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << " in " << text.toStdString();
-    for (const char* absent : {"AmountPaid", "BalanceDue", "Goodsoncesold", "PlotJinja"})
+    for (const char* absent : {"AmountPaid", "BalanceDue", "Goodsoncesold", "PlotJinja", "05/03/2024"})
         EXPECT_FALSE(text.contains(QLatin1String(absent))) << absent;
 }
 
@@ -191,7 +193,7 @@ TEST(InvoiceDocument, ReprintFallsBackForTheBranchAndLeavesOutWhatIsNotSet) {
         invoice.branchName = c.invoiceBranch;
         invoice.cashierName.clear();
         invoice.customer.reset();
-        invoice.dueDate = QDate();
+        invoice.dueDate.clear();
         invoice.notes = QStringLiteral("   ");
         invoice.status = QStringLiteral("paid");
         Printed printed(buildInvoiceDocument(documentHeader(c.headerBranch), invoice));
@@ -234,48 +236,84 @@ TEST(InvoiceDocument, ManyLinesContinueOnFurtherPagesWithTheTitlesRepeated) {
     }
 }
 
+// A line whose description is taller than a page continues on the next
+// pages under the title bar, cut between its lines: nothing is cut off or
+// scaled down, and the lines and totals after it follow.
+TEST(InvoiceDocument, ALineTallerThanAPageContinuesOnTheNextPages) {
+    InvoiceDocumentData invoice = storedInvoice();
+    QStringList words;
+    for (int i = 1; i <= 600; ++i) words << QStringLiteral("w%1x").arg(i);
+    invoice.lines = {documentLine(words.join(QLatin1Char(' ')), 1, "10", QStringLiteral("B-9")),
+                     documentLine(QStringLiteral("Next item"), 2, "5")};
+    Printed printed(buildInvoiceDocument(documentHeader(), invoice));
+    PdfPages& pdf = printed.pdf;
+    ASSERT_GE(pdf.pageCount(), 2);
+    expectPageSizeMm(pdf, QSizeF(210, 297));
+    expectInsideMargins(pdf, 32);
+    // Every page the table runs on starts with its title bar.
+    for (int page = 0; page < pdf.pageCount(); ++page) {
+        const QString onPage = pdf.squeezedText(page);
+        EXPECT_TRUE(onPage.contains(QLatin1String("DescriptionQtyUnitPriceTotal"))) << page;
+        if (onPage.contains(QLatin1String("Nextitem"))) break;
+    }
+    const QString text = printed.text();
+    qsizetype at = 0;
+    for (const QString& word : words) {
+        const qsizetype found = text.indexOf(word, at);
+        ASSERT_GE(found, 0) << word.toStdString();
+        at = found;
+    }
+    EXPECT_GT(text.indexOf(QLatin1String("Batch:B-9")), at);
+    EXPECT_GT(text.indexOf(QLatin1String("Nextitem2510")), at);
+    EXPECT_GT(text.indexOf(QLatin1String("GrandTotal")), text.indexOf(QLatin1String("Nextitem2510")));
+}
+
 QuotationDocumentData storedQuotation() {
     QuotationDocumentData quotation;
     quotation.quotationNumber = QStringLiteral("QT-0007");
-    quotation.issueDate = QDate(2024, 6, 1);
-    quotation.validUntil = QDate(2024, 6, 30);
+    quotation.issueDate = QStringLiteral("2024-06-01");
+    quotation.validUntil = QStringLiteral("2024-06-30");
     quotation.customer = DocumentCustomer{.name = QStringLiteral("Grace Namubiru"),
                                           .phone = QStringLiteral("0772000111"),
                                           .address = QStringLiteral("Ntinda")};
     quotation.lines = {documentLine(QStringLiteral("Solar panel 100W"), 4, "250000", QStringLiteral("B-1"),
                                     QStringLiteral("2030-01-01"))};
     quotation.total = Money::fromWhole(950000);
+    quotation.discount = Money::fromWhole(50000);
     quotation.status = QStringLiteral("accepted");
     quotation.notes = QStringLiteral("Installation included");
     return quotation;
 }
 
-TEST(QuotationDocument, PrintsTheQuotationLikeTheInvoiceWithOneTotal) {
+TEST(QuotationDocument, PrintsTheQuotationLikeTheReprintedInvoiceWithItsDiscount) {
     Printed printed(buildQuotationDocument(documentHeader(), storedQuotation()));
     ASSERT_EQ(printed.pdf.pageCount(), 1);
     expectPageSizeMm(printed.pdf, QSizeF(210, 297));
     expectInsideMargins(printed.pdf, 32);
     const QString text = printed.text();
     for (const char* expected :
-         {"AcmeTraders", "KampalaRoad", "till@acme.test", "QUOTATION", "QT-0007", "Date:01/06/2024",
-          "Validuntil:30/06/2024", "To:", "GraceNamubiru", "0772000111", "DescriptionQtyUnitPriceTotal",
-          "Solarpanel100W4250,0001,000,000", "Total950,000", "ACCEPTED", "Notes:", "Installationincluded"})
+         {"AcmeTraders", "KampalaRoad", "till@acme.test", "QUOTATION", "QT-0007", "Date:2024-06-01",
+          "Validuntil:2024-06-30", "To:", "GraceNamubiru", "0772000111", "DescriptionQtyUnitPriceTotal",
+          "Solarpanel100W4250,0001,000,000", "Subtotal1,000,000Discount-50,000Total950,000", "ACCEPTED", "Notes:",
+          "Installationincluded"})
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << " in " << text.toStdString();
-    for (const char* absent : {"Ntinda", "Batch:", "Exp:", "Subtotal", "Discount", "GrandTotal", "Branch:", "INVOICE"})
+    for (const char* absent : {"Ntinda", "Batch:", "Exp:", "GrandTotal", "Branch:", "INVOICE", "01/06/2024"})
         EXPECT_FALSE(text.contains(QLatin1String(absent))) << absent;
 }
 
 TEST(QuotationDocument, WithoutCustomerValidityOrNotesLeavesThoseLinesOut) {
     QuotationDocumentData quotation = storedQuotation();
     quotation.customer.reset();
-    quotation.validUntil = QDate();
+    quotation.validUntil.clear();
     quotation.notes.clear();
+    quotation.discount = Money();
     quotation.status = QStringLiteral("draft");
     Printed printed(buildQuotationDocument(documentHeader(std::nullopt), quotation));
     const QString text = printed.text();
-    for (const char* absent : {"To:", "Validuntil", "Notes:", "KampalaRoad"})
+    for (const char* absent : {"To:", "Validuntil", "Notes:", "KampalaRoad", "Subtotal", "Discount"})
         EXPECT_FALSE(text.contains(QLatin1String(absent))) << absent;
     EXPECT_TRUE(text.contains(QLatin1String("DRAFT")));
+    EXPECT_TRUE(text.contains(QLatin1String("Total950,000")));
 }
 
 PaymentReceiptDocumentData invoicePayment() {
@@ -378,7 +416,7 @@ TEST(DialogPrinting, HandsTheRenderedDocumentToTheDialogAtItsOwnPageSize) {
         EXPECT_TRUE(printWithDialog(target, c.document, c.document.title)) << c.name;
         ASSERT_EQ(target.dialogJobs.size(), 1u) << c.name;
         EXPECT_TRUE(target.directJobs.empty()) << c.name;
-        const DialogPrintJob& job = target.dialogJobs.front();
+        const auto& job = target.dialogJobs.front();
         EXPECT_EQ(job.jobName, c.jobName) << c.name;
         EXPECT_EQ(job.proposedPageSizeMm, c.pageMm) << c.name;
         PdfPages pages(job.pdf);

@@ -67,8 +67,9 @@ TEST_F(SalesPrintDataTest, TheInvoiceAtSaveTakesTheSaveAndTheNameOfTheBusinessCu
         if (data.customer && c.billedTo) EXPECT_EQ(data.customer->name, *c.billedTo);
         EXPECT_EQ(data.kind, InvoicePrint::AtSave);
         EXPECT_EQ(data.invoiceNumber, "INV-1");
-        EXPECT_EQ(data.issueDate, QDate(2026, 3, 10));
-        EXPECT_EQ(data.dueDate, QDate(2026, 4, 9));
+        // The form's dates as the invoice printed at save shows them.
+        EXPECT_EQ(data.issueDate, "10/03/2026");
+        EXPECT_EQ(data.dueDate, "09/04/2026");
         ASSERT_EQ(data.lines.size(), 2u);
         EXPECT_EQ(data.lines[0].expiryDate, "2027-01-31");
         EXPECT_TRUE(data.lines[0].batchNumber.isEmpty());
@@ -105,8 +106,9 @@ TEST_F(SalesPrintDataTest, TheReprintAndTheQuotationFollowTheLoadedRows) {
     EXPECT_FALSE(bare.customer.has_value());
     EXPECT_TRUE(bare.branchName.isEmpty());  // the header's branch, else "Main Branch"
     EXPECT_TRUE(bare.cashierName.isEmpty());
-    EXPECT_EQ(bare.issueDate, QDate(2026, 3, 1));
-    EXPECT_EQ(bare.dueDate, QDate(2026, 3, 31));
+    // The stored dates as they are.
+    EXPECT_EQ(bare.issueDate, "2026-03-01");
+    EXPECT_EQ(bare.dueDate, "2026-03-31");
     EXPECT_EQ(bare.subtotal, Money::fromReal(12000));
     EXPECT_EQ(bare.tax, Money::fromReal(100));
     EXPECT_EQ(bare.total, Money::fromReal(11600));
@@ -124,7 +126,7 @@ TEST_F(SalesPrintDataTest, TheReprintAndTheQuotationFollowTheLoadedRows) {
     invoice.user = db::User{};
     invoice.user->name = QStringLiteral("Joe");
     const InvoiceDocumentData full = invoiceReprintData(invoice);
-    EXPECT_FALSE(full.dueDate.isValid());
+    EXPECT_TRUE(full.dueDate.isEmpty());
     ASSERT_TRUE(full.customer.has_value());
     EXPECT_EQ(full.customer->name, "Ann Traders");
     EXPECT_EQ(full.customer->phone, "0772 000000");
@@ -145,15 +147,19 @@ TEST_F(SalesPrintDataTest, TheReprintAndTheQuotationFollowTheLoadedRows) {
     quotation.items = {line};
     QuotationDocumentData q = quotationPrintData(quotation);
     EXPECT_EQ(q.quotationNumber, "QUO-1");
-    EXPECT_EQ(q.issueDate, QDate(2026, 3, 2));
-    EXPECT_FALSE(q.validUntil.isValid());
+    EXPECT_EQ(q.issueDate, "2026-03-02");
+    EXPECT_TRUE(q.validUntil.isEmpty());
     EXPECT_FALSE(q.customer.has_value());
     EXPECT_EQ(q.total, Money::fromReal(1600));
+    EXPECT_EQ(q.discount, Money());
     EXPECT_EQ(q.status, "accepted");
     ASSERT_EQ(q.lines.size(), 1u);
     EXPECT_EQ(q.lines[0].quantity, 4);
     quotation.quotation.validUntil = QStringLiteral("2026-04-02");
-    EXPECT_EQ(quotationPrintData(quotation).validUntil, QDate(2026, 4, 2));
+    EXPECT_EQ(quotationPrintData(quotation).validUntil, "2026-04-02");
+    // A quotation stores its total after the discount: the discount is what the lines exceed it by.
+    quotation.quotation.totalAmount = Money::fromReal(1450.5);
+    EXPECT_EQ(quotationPrintData(quotation).discount, Money::fromReal(149.5));
 }
 
 TEST_F(SalesPrintDataTest, TheReceiptPrintsTheItemsOfAnInvoiceOfTheBusinessOnly) {

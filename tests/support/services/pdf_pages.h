@@ -30,7 +30,10 @@ public:
     int pageCount() const { return document_.pageCount(); }
     QSizeF pageSizePoints(int page) const { return document_.pagePointSize(page); }
 
-    QString text(int page) { return document_.getAllText(page).text(); }
+    // The page's text, its lines broken by "\r\n". The PDF reader joins a
+    // line that ends with a hyphen to the next one and marks the hyphen as
+    // U+FFFE; it is given back here as the hyphen that was printed.
+    QString text(int page) { return document_.getAllText(page).text().replace(QChar(0xFFFE), QLatin1Char('-')); }
 
     QString allText() {
         QString all;

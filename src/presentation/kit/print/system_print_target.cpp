@@ -1,30 +1,17 @@
 #include "presentation/kit/print/system_print_target.h"
 
-#include <QImage>
+#include "services/print/print_document.h"
+
 #include <QMessageBox>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfDocument>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QTemporaryFile>
 
-#include <algorithm>
 #include <optional>
 
 namespace vx {
 
 namespace {
-
-// Pages are painted as pictures of this resolution at most: sharp on a
-// receipt printer (203 dpi) and on office printers alike.
-constexpr double kMaxPaintDpi = 300;
-
-QPageSize exactPageSize(const QSizeF& sizeMm) {
-    return QPageSize(sizeMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
-}
 
 std::optional<QPrinterInfo> installedPrinter(const QString& address) {
     const QString lastSegment = address.section(QLatin1Char('/'), -1);
@@ -43,9 +30,7 @@ bool SystemPrintTarget::printDirect(const DirectPrintJob& job) {
     if (!info) throw PrintError(QStringLiteral("The printer %1 is not installed on this computer.").arg(job.printerName));
     QPrinter printer(*info, QPrinter::HighResolution);
     printer.setDocName(job.jobName);
-    printer.setFullPage(true);
-    printer.setPageLayout(QPageLayout(exactPageSize(job.pageSizeMm), QPageLayout::Portrait, QMarginsF()));
-    return paintPdfOnPrinter(job.pdf, printer);
+    return printDocumentOn(job.document, printer);
 }
 
 bool SystemPrintTarget::offerPrintDialog(const QString& message) {
@@ -59,38 +44,20 @@ bool SystemPrintTarget::offerPrintDialog(const QString& message) {
 bool SystemPrintTarget::printWithDialog(const DialogPrintJob& job) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(job.jobName);
-    printer.setPageSize(QPageSize(job.proposedPageSizeMm, QPageSize::Millimeter));
+    // The dialog proposes the document's page; whichever printer is chosen
+    // there is given the document's page layout again before printing.
+    printer.setFullPage(true);
+    printer.setPageLayout(print::pageLayout(job.document));
     QPrintDialog dialog(&printer, window_);
     if (dialog.exec() != QDialog::Accepted) return false;
-    if (!paintPdfOnPrinter(job.pdf, printer)) throw PrintError(QStringLiteral("The printer could not print the document."));
+    if (!printDocumentOn(job.document, printer)) throw PrintError(QStringLiteral("The printer could not print the document."));
     return true;
 }
 
-bool paintPdfOnPrinter(const QByteArray& pdf, QPrinter& printer) {
-    // QPdfDocument reads a file at once; a device it reads in the background.
-    QTemporaryFile file;
-    if (!file.open() || file.write(pdf) != pdf.size() || !file.flush())
-        throw PrintError(QStringLiteral("The document could not be prepared for printing."));
-    QPdfDocument document;
-    if (document.load(file.fileName()) != QPdfDocument::Error::None || document.pageCount() == 0)
-        throw PrintError(QStringLiteral("The document to print is not a readable PDF."));
-
-    QPainter painter;
-    if (!painter.begin(&printer)) return false;
-    const double deviceDpi = printer.resolution();
-    const double paintDpi = std::min(deviceDpi, kMaxPaintDpi);
-    const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
-    for (int page = 0; page < document.pageCount(); ++page) {
-        if (page > 0 && !printer.newPage()) return false;
-        const QSizeF points = document.pagePointSize(page);
-        QSizeF target = points * deviceDpi / 72.0;
-        if (target.width() > paper.width() || target.height() > paper.height())
-            target.scale(paper.size(), Qt::KeepAspectRatio);
-        const QSize pixels = (points * paintDpi / 72.0).toSize();
-        const QImage image = document.render(page, pixels);
-        painter.drawImage(QRectF(QPointF(0, 0), target), image);
-    }
-    return painter.end() && printer.printerState() != QPrinter::Error;
+bool printDocumentOn(const print::Document& document, QPrinter& printer) {
+    printer.setFullPage(true);
+    if (!print::paint(document, printer)) return false;
+    return printer.printerState() != QPrinter::Error;
 }
 
 }  // namespace vx

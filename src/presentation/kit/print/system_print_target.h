@@ -1,8 +1,8 @@
 #pragma once
 
+#include "services/print/print_document.h"
 #include "services/print/print_service.h"
 
-#include <QByteArray>
 #include <QPointer>
 
 class QPrinter;
@@ -27,9 +27,10 @@ private:
     QPointer<QWidget> window_;
 };
 
-// Paints each page of the PDF onto the printer at its own size (made smaller
-// only when it is larger than the printer's paper). Returns false when the
-// printer did not start or failed; throws PrintError when the bytes are no PDF.
-bool paintPdfOnPrinter(const QByteArray& pdf, QPrinter& printer);
+// Prints the document on the printer: gives the printer the document's page
+// layout (size, orientation, margins, the whole page as painting area) and
+// paints its pages onto it as vector graphics, texts as texts (see
+// print::paint). Returns false when the printer did not start or failed.
+bool printDocumentOn(const print::Document& document, QPrinter& printer);
 
 }  // namespace vx
