@@ -4,6 +4,7 @@
 #include "core/utils/exceptions.h"
 #include "data/local/app_database.h"
 #include "data/local/tables/customers_table.h"
+#include "services/kit/service_kit.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
@@ -13,12 +14,6 @@ namespace vx::sales {
 namespace {
 
 QString customerRecordsTr(const char* text) { return QCoreApplication::translate("CustomerRecords", text); }
-
-AppSession signedInForCustomers(ProviderContainer& container) {
-    std::optional<AppSession> session = container.read(sessionProvider).value();
-    if (!session) throw Exception(customerRecordsTr("Not logged in. Please log in again."));
-    return *session;
-}
 
 }  // namespace
 
@@ -44,8 +39,8 @@ QCoro::Task<std::vector<db::Invoice>> CustomerRecords::invoicesOf(QString custom
 
 QCoro::Task<void> CustomerRecords::remove(QString customerId, QDateTime now) {
     ProviderContainer& container = container_;
-    const AppSession session = signedInForCustomers(container);
-    if (!session.isAdmin()) throw Exception(customerRecordsTr(kOnlyAdminDeletesCustomers));
+    const AppSession session = kit::requireSession(container);
+    kit::requireAdmin(session, customerRecordsTr(kOnlyAdminDeletesCustomers));
 
     db::AppDatabase& database = container.read(db::dbProvider);
     const auto customers = database.customers();

@@ -5,11 +5,12 @@
 #include "data/local/app_database.h"
 #include "data/local/tables/customers_table.h"
 #include "data/local/tables/invoices_table.h"
+#include "services/kit/service_kit.h"
 #include "services/sales/customer_balance.h"
 #include "services/sync/sync_notifier.h"
 
+#include <QCoreApplication>
 #include <QStringList>
-#include <QUuid>
 
 #include <utility>
 
@@ -18,6 +19,7 @@ namespace vx::sales {
 namespace {
 
 const QString kReceiptIncome = QStringLiteral("income");
+const QString kCancelledStatus = QStringLiteral("cancelled");
 
 // The customer's income already recorded against the invoice.
 Money paidOnInvoice(db::Executor& ex, const QString& businessId, const QString& customerId, const QString& invoiceId) {
@@ -52,6 +54,9 @@ PaidInvoice findPaidInvoice(db::Executor& ex, const AppSession& session, const R
               invoices.customerId().equals(*draft.customerId) && invoices.isDeleted().equals(false);
     std::optional<db::Invoice> stored = ex.getSingleOrNull(invoices, q);
     if (!stored) throw Exception(QStringLiteral("Invoice not found"));
+    // A payment would turn a cancelled invoice back into a "sent" or "paid"
+    // one; its status is read in the transaction that would change it.
+    if (stored->status == kCancelledStatus) throw Exception(cancelledInvoiceRefusal());
     const Money paidBefore = paidOnInvoice(ex, session.businessId, *draft.customerId, stored->id);
     return {std::move(*stored), paidBefore};
 }
@@ -121,19 +126,23 @@ QString invoiceStatusAfterPayment(Money grandTotal, Money paidBefore, Money amou
     return grandTotal <= paidBefore + amount ? QStringLiteral("paid") : QStringLiteral("sent");
 }
 
+QString cancelledInvoiceRefusal() {
+    return QCoreApplication::translate("ReceiptService",
+                                       "This invoice is cancelled; a payment cannot be recorded against it.");
+}
+
 QString receiptNumber(const QDateTime& now) {
     return QStringLiteral("RCP-") + QString::number(now.toMSecsSinceEpoch());
 }
 
 QCoro::Task<SavedReceipt> ReceiptService::save(ReceiptDraft draft, QDateTime now) {
     if (const std::optional<QString> refusal = receiptRefusal(draft)) throw Exception(*refusal);
-    const std::optional<AppSession> session = container_.read(sessionProvider).value();
-    if (!session) throw Exception(QStringLiteral("Not logged in. Please log in again."));
+    const AppSession session = kit::requireSession(container_);
     // A general payment never names an invoice, whatever the form still holds.
     if (draft.payType == PayType::General) draft.invoiceId.reset();
     db::AppDatabase& database = container_.read(db::dbProvider);
 
-    auto write = [transactions = database.transactions(), session = *session, draft = std::move(draft),
+    auto write = [transactions = database.transactions(), session, draft = std::move(draft),
                   now](db::Executor& ex) {
         requireCustomer(ex, session.businessId, *draft.customerId);
         // Read before the receipt is stored, so that it counts once.
@@ -149,7 +158,7 @@ QCoro::Task<SavedReceipt> ReceiptService::save(ReceiptDraft draft, QDateTime now
         o.paymentMethod = draft.paymentMethod;
         o.description = receiptDescription(draft);
         o.createdAt = now;
-        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString id = kit::newId();
         ex.insert(transactions,
                   db::TransactionsCompanion::insert(id, session.businessId, receiptNumber(now), kReceiptIncome,
                                                     draft.receiptDate.toString(QStringLiteral("yyyy-MM-dd")), o));

@@ -76,6 +76,9 @@ QString receiptDescription(const ReceiptDraft& draft);
 // included).
 QString invoiceStatusAfterPayment(Money grandTotal, Money paidBefore, Money amount);
 
+// "This invoice is cancelled; a payment cannot be recorded against it."
+QString cancelledInvoiceRefusal();
+
 // The receipt number of a save made at `now`: "RCP-" and the milliseconds
 // since the epoch.
 QString receiptNumber(const QDateTime& now);
@@ -96,7 +99,9 @@ public:
     // Throws, writing nothing: a refusal (receiptRefusal), without a session
     // ("Not logged in. Please log in again."), a customer that is not one of
     // the session's business ("Customer not found"), an invoice that is not
-    // one of the customer's in that business ("Invoice not found"), and any
+    // one of the customer's in that business ("Invoice not found"), a
+    // cancelled invoice (cancelledInvoiceRefusal(), read in the transaction),
+    // and any
     // database or queue failure: a failed save leaves nothing, so saving it
     // again cannot record the payment twice.
     QCoro::Task<SavedReceipt> save(ReceiptDraft draft, QDateTime now);
