@@ -37,6 +37,19 @@ QCoro::Task<std::vector<db::Invoice>> CustomerRecords::invoicesOf(QString custom
     co_return found;
 }
 
+QCoro::Task<std::vector<db::Transaction>> CustomerRecords::transactionsOf(QString customerId) {
+    std::vector<db::Transaction> found;
+    const std::optional<AppSession> session = container_.read(sessionProvider).value();
+    if (!session) co_return found;
+    db::AppDatabase& database = container_.read(db::dbProvider);
+    const db::TransactionsTable& transactions = database.transactions();
+    db::Query q;
+    q.where = transactions.customerId().equals(customerId) && transactions.businessId().equals(session->businessId);
+    q.orderBy = {transactions.createdAt().desc()};
+    found = co_await database.select(transactions, std::move(q));
+    co_return found;
+}
+
 QCoro::Task<void> CustomerRecords::remove(QString customerId, QDateTime now) {
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);

@@ -3,6 +3,7 @@
 #include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
 #include "data/local/app_database.h"
+#include "data/local/tables/businesses_table.h"
 #include "data/local/tables/customers_table.h"
 #include "data/local/tables/invoices_table.h"
 #include "services/kit/service_kit.h"
@@ -103,6 +104,26 @@ QCoro::Task<UnpaidInvoices> loadUnpaidInvoices(db::AppDatabase& database, QStrin
     };
     UnpaidInvoices loaded = co_await database.run(std::move(job));
     co_return loaded;
+}
+
+QCoro::Task<std::optional<db::Invoice>> loadInvoiceOfBusiness(db::AppDatabase& database, QString businessId,
+                                                              QString invoiceId) {
+    const db::InvoicesTable invoices;
+    db::Query q;
+    q.where = invoices.id().equals(invoiceId) && invoices.businessId().equals(businessId);
+    std::optional<db::Invoice> found = co_await database.getSingleOrNull(invoices, std::move(q));
+    co_return found;
+}
+
+QCoro::Task<QString> loadReceiptBusinessName(db::AppDatabase& database, AppSession session) {
+    const QString given = session.businessName.trimmed();
+    if (!given.isEmpty() && given != session.name.trimmed()) co_return given;
+    const db::BusinessesTable businesses;
+    db::Query q;
+    q.where = businesses.id().equals(session.businessId);
+    const std::optional<db::BusinessesData> stored = co_await database.getSingleOrNull(businesses, std::move(q));
+    const QString storedName = stored ? stored->name.trimmed() : QString();
+    co_return !storedName.isEmpty() ? storedName : !given.isEmpty() ? given : QStringLiteral("Your Business");
 }
 
 std::optional<QString> receiptRefusal(const ReceiptDraft& draft) {

@@ -3,6 +3,7 @@
 // The payment receipt's save: money received from a customer, against one of
 // the customer's invoices or on the customer's account.
 
+#include "core/providers/app_session.h"
 #include "core/providers/provider_container.h"
 #include "core/utils/money.h"
 #include "data/local/app_database.h"
@@ -60,6 +61,16 @@ struct UnpaidInvoices {
     QHash<QString, Money> paid;
 };
 QCoro::Task<UnpaidInvoices> loadUnpaidInvoices(db::AppDatabase& database, QString businessId, QString customerId);
+
+// The business's invoice with that id, deleted or not; none when the business
+// has none of that id.
+QCoro::Task<std::optional<db::Invoice>> loadInvoiceOfBusiness(db::AppDatabase& database, QString businessId,
+                                                              QString invoiceId);
+
+// The name a receipt is headed with: the session's business name when it is
+// given and is not the user's own name, else the stored business row's name,
+// else the given one, else "Your Business".
+QCoro::Task<QString> loadReceiptBusinessName(db::AppDatabase& database, AppSession session);
 
 // The first refusal of the form, in this order: "Select a customer" (a
 // general payment needs one too), "Select an invoice" (an invoice payment
