@@ -196,8 +196,11 @@ void writeSignOutDeletion(db::Executor& ex, const QString& businessId) {
     // A business registered on this device and not yet on the server exists
     // nowhere else: without its users it could never be signed in to again,
     // and its changes would wait for ever.
-    if (ex.count(queue, unsentRegistrationOf(queue, businessId)) > 0)
+    if (ex.count(queue, unsentRegistrationOf(queue, businessId)) > 0) {
+        // Refused by the server, it never will get there: the removal is the way.
+        if (readRefusedRegistration(ex, businessId)) throw Exception(SettingsService::refusedSignOutRefusal());
         throw Exception(SettingsService::unregisteredSignOutRefusal());
+    }
     // Unsent changes stay, of every business: they go up at its next sign-in.
     ex.deleteWhere(queue, queue.synced().equals(true));
     const db::OrderItemsTable items;
@@ -236,6 +239,11 @@ std::optional<RefusedRegistration> refusedRegistrationOf(const QString& errorMes
 QString SettingsService::unregisteredSignOutRefusal() {
     return settingsTr("This business has not reached the server yet, so signing out would lock it out of this "
                       "device. Connect to the internet and synchronise first.");
+}
+
+QString SettingsService::refusedSignOutRefusal() {
+    return settingsTr("The server refused to register this business, so there is nothing to sign in to again. "
+                      "Remove the business from this device in the settings instead.");
 }
 
 QString SettingsService::settingsRefused() {

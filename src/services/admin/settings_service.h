@@ -73,6 +73,8 @@ public:
     // The refusal of a sign-out while the business's own registration has
     // not reached the server.
     static QString unregisteredSignOutRefusal();
+    // The same once the server has refused the registration.
+    static QString refusedSignOutRefusal();
     // The confirmation of a sign-out that leaves changes unsent; empty when
     // there are none.
     static QString unsentWarning(qint64 unsent, const QString& businessName);

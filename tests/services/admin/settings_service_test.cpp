@@ -382,6 +382,9 @@ TEST_F(SignOutTest, ABusinessWhoseRegistrationWasRefusedIsRemovedWithEverythingU
 
     const std::optional<admin::RefusedRegistration> refused = runTask(service().refusedRegistration());
     ASSERT_TRUE(refused.has_value());
+    // Signing out is no way out: nothing could be signed in to again.
+    EXPECT_EQ(test::refusalOf([&] { runTask(service().signOut()); }),
+              SettingsService::refusedSignOutRefusal().toStdString());
     EXPECT_EQ(refused->status, 409);
     EXPECT_EQ(SettingsService::refusedRegistrationText(*refused),
               "The server refused to register this business: its email address is already registered. Nothing "
