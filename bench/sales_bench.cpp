@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <map>
+#include <stdexcept>
 #include <tuple>
 
 namespace {
