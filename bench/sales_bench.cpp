@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <map>
+#include <stdexcept>
 #include <tuple>
 
 namespace {
@@ -40,10 +41,10 @@ void BM_InvoiceSaveOfTenLines(benchmark::State& state) {
     for (auto _ : state) {
         sales::InvoiceRequest request{.customerId = QStringLiteral("c1"), .issueDate = kInvoicing.date(),
                                       .dueDate = kInvoicing.date().addDays(30), .paymentMethod = QStringLiteral("Cash"),
-                                      .discount = 100.0, .amountPaid = 5000.0, .now = kInvoicing.addSecs(save)};
+                                      .discount = Money::fromWhole(100), .amountPaid = Money::fromWhole(5000), .now = kInvoicing.addSecs(save)};
         for (int k = 0; k < kLines; ++k) {
             request.lines.push_back({.productId = invoicedProduct(save, k), .description = QStringLiteral("Product"),
-                                     .quantity = 2, .unitPrice = 1500.0});
+                                     .quantity = 2, .unitPrice = Money::fromWhole(1500)});
         }
         ++save;
         benchmark::DoNotOptimize(await(sales::InvoiceService(shop.container).save(std::move(request))));
@@ -57,7 +58,7 @@ BENCHMARK(BM_InvoiceSaveOfTenLines)->Unit(benchmark::kMillisecond)->Iterations(2
 QByteArray randomId() { return QUuid::createUuid().toByteArray(QUuid::WithoutBraces); }
 
 // The same invoice by hand: each product's stock read and lowered, the
-// invoice, its items, the income of what was paid, the customer's balance
+// number checked new, the invoice, its items, the income of what was paid, the customer's balance
 // summed again and stored, and a queue row with its payload for each, in one
 // transaction.
 void BM_HandWrittenInvoiceSaveOfTenLines(benchmark::State& state) {
@@ -89,6 +90,9 @@ void BM_HandWrittenInvoiceSaveOfTenLines(benchmark::State& state) {
                     const QByteArray product = invoicedProduct(1000 + number, k).toUtf8();
                     lowered.emplace_back(product, stock.text(1, product).step() - 2);
                 }
+                // The number is new to the business (as the service checks it).
+                Statement numbered(h, "SELECT COUNT(*) FROM invoices WHERE business_id = 'b1' AND invoice_number = ?");
+                if (numbered.text(1, invoiceNumber).step() != 0) throw std::runtime_error("the number is taken");
                 invoice.text(1, invoiceId).text(2, invoiceNumber).number(3, seconds).number(4, seconds).step();
                 queue.text(1, "invoices").text(2, invoiceId).text(3, "create")
                     .text(4, R"({"id":")" + invoiceId + R"(","business_id":"b1","branch_id":null,"user_id":"u1","invoice_number":")" +

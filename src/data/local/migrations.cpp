@@ -51,7 +51,8 @@ const QStringList& schemaIndexNames() {
                                    QStringLiteral("orders_business_created"), QStringLiteral("invoices_customer"),
                                    QStringLiteral("transactions_customer"),
                                    QStringLiteral("invoices_business_created"),
-                                   QStringLiteral("invoice_items_invoice"), QStringLiteral("orders_branch_created")};
+                                   QStringLiteral("invoice_items_invoice"), QStringLiteral("orders_branch_created"),
+                                   QStringLiteral("invoices_business_number")};
     return names;
 }
 
@@ -178,6 +179,10 @@ const QStringList& schemaIndexSql() {
         // them and show the newest.
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"orders_branch_created\" ON \"orders\" (\"branch_id\", "
                        "\"created_at\");"),
+        // A business's invoices by number: an invoice's save checks that its
+        // number is new, which would otherwise read every invoice.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"invoices_business_number\" ON \"invoices\" (\"business_id\", "
+                       "\"invoice_number\");"),
     };
     return statements;
 }

@@ -1,7 +1,13 @@
 #include "presentation/admin/admin_widgets.h"
 
+#include "core/utils/names.h"
+#include "presentation/kit/widgets/length_counter.h"
+
 #include <QColor>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
 
 namespace vx {
 
@@ -27,6 +33,25 @@ QLabel* textBadge(const QString& text, const QColor& background, const QColor& t
                              .arg(background.name(QColor::HexArgb), textColour.name()));
     badge->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return badge;
+}
+
+QWidget* captionedNameField(QLabel* caption, QLineEdit* field, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto* captionRow = new QHBoxLayout();
+    caption->setParent(box);
+    caption->setBuddy(field);
+    captionRow->addWidget(caption, 1);
+    auto* counter = new LengthCounter(field, kMaxNameLength, box);
+    counter->setObjectName(QStringLiteral("nameLengthCounter"));
+    counter->setStyleSheet(QStringLiteral("color: #94A3B8; font-size: 9pt;"));
+    captionRow->addWidget(counter);
+    column->addLayout(captionRow);
+    field->setParent(box);
+    column->addWidget(field);
+    return box;
 }
 
 }  // namespace vx

@@ -6,6 +6,7 @@
 
 class QColor;
 class QLabel;
+class QLineEdit;
 class QWidget;
 
 namespace vx {
@@ -18,5 +19,10 @@ QLabel* initialAvatar(const QString& name, int side, const QColor& background, c
 
 // A small rounded badge with its text, e.g. a count or a role.
 QLabel* textBadge(const QString& text, const QColor& background, const QColor& textColour, QWidget* parent);
+
+// A name field under its caption, in a box of its own: the field takes at
+// most kMaxNameLength characters, its LengthCounter at the end of the
+// caption's line, and the caption is the field's buddy.
+QWidget* captionedNameField(QLabel* caption, QLineEdit* field, QWidget* parent);
 
 }  // namespace vx

@@ -2,6 +2,7 @@
 
 #include "presentation/admin/admin_widgets.h"
 #include "presentation/admin/branch_list_controller.h"
+#include "presentation/auth/auth_widgets.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
@@ -62,6 +63,18 @@ QPushButton* branchButton(const QString& text, const char* name, bool filled, QW
     } else {
         button->setProperty("variant", QStringLiteral("text"));
     }
+    return button;
+}
+
+// The filled button of a write: it turns while the write runs.
+auth::BusyButton* branchBusyButton(const QString& text, const char* name, QWidget* parent) {
+    auto* button = new auth::BusyButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAccessibleName(text);
+    button->setMinimumHeight(0);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: #4F46E5; color: white; border-radius: 6px; "
+                                         "padding: 6px 14px; font-weight: 600; }"
+                                         "QPushButton:disabled { background: #A5B4FC; }"));
     return button;
 }
 
@@ -303,8 +316,8 @@ BranchListScreen::BranchListScreen(ProviderContainer& container, QWidget* parent
     phone_ = branchField(QStringLiteral("branchPhoneField"), QStringLiteral("e.g., 0772 123 456"),
                          QStringLiteral("Phone Number"), form_);
     phone_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    const std::pair<const char*, QLineEdit*> fields[] = {
-        {"Branch Name *", name_}, {"Location (Address) *", address_}, {"Phone Number", phone_}};
+    formColumn->addWidget(captionedNameField(branchCaption(QStringLiteral("Branch Name *"), form_), name_, form_));
+    const std::pair<const char*, QLineEdit*> fields[] = {{"Location (Address) *", address_}, {"Phone Number", phone_}};
     for (const auto& [caption, field] : fields) {
         QLabel* label = branchCaption(QString::fromUtf8(caption), form_);
         label->setBuddy(field);
@@ -313,7 +326,7 @@ BranchListScreen::BranchListScreen(ProviderContainer& container, QWidget* parent
     }
     auto* buttons = new QHBoxLayout;
     clear_ = branchButton(QStringLiteral("Clear Form"), "clearForm", false, form_);
-    create_ = branchButton(QStringLiteral("Create Branch"), "createBranch", true, form_);
+    create_ = branchBusyButton(QStringLiteral("Create Branch"), "createBranch", form_);
     create_->setMinimumWidth(130);
     buttons->addWidget(clear_);
     buttons->addStretch(1);
@@ -393,9 +406,10 @@ void BranchListScreen::arrange() {
     }
 }
 
+QPushButton* BranchListScreen::createButton() const { return create_; }
+
 void BranchListScreen::showBusy(bool busy) {
-    create_->setEnabled(!busy);
-    create_->setText(busy ? QStringLiteral("…") : QStringLiteral("Create Branch"));
+    create_->setBusy(busy);
     create_->setAccessibleName(busy ? QStringLiteral("Creating branch") : QStringLiteral("Create Branch"));
 }
 
@@ -446,7 +460,10 @@ void BranchListScreen::create() {
     QPointer<BranchListScreen> self(this);
     runScreenTask(this, [controller, self, input](ScreenScope& scope) -> QCoro::Task<void> {
         if (!controller) co_return;
-        const bool created = co_await scope.step(controller->create(input));
+        const bool created = co_await scope.attempt(controller->create(input), [self] {
+            if (self) self->showBusy(false);
+        });
+        scope.ensureShown();
         if (!created || !self) co_return;
         self->name_->clear();
         self->address_->clear();
@@ -470,7 +487,8 @@ QDialog* BranchListScreen::openEdit(const db::Branche& branch) {
     auto* phone = branchField(QStringLiteral("editBranchPhone"), QString(), QStringLiteral("Phone"), dialog);
     phone->setText(branch.phone.value_or(QString()));
     phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    const std::pair<const char*, QLineEdit*> fields[] = {{"Branch Name *", name}, {"Address", address}, {"Phone", phone}};
+    column->addWidget(captionedNameField(branchCaption(QStringLiteral("Branch Name *"), dialog), name, dialog));
+    const std::pair<const char*, QLineEdit*> fields[] = {{"Address", address}, {"Phone", phone}};
     for (const auto& [caption, field] : fields) {
         QLabel* label = branchCaption(QString::fromUtf8(caption), dialog);
         label->setBuddy(field);
@@ -480,7 +498,7 @@ QDialog* BranchListScreen::openEdit(const db::Branche& branch) {
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
     auto* cancel = branchButton(QStringLiteral("Cancel"), "cancel", false, dialog);
-    auto* save = branchButton(QStringLiteral("Save"), "save", true, dialog);
+    auto* save = branchBusyButton(QStringLiteral("Save"), "save", dialog);
     actions->addWidget(cancel);
     actions->addWidget(save);
     column->addLayout(actions);
@@ -490,16 +508,14 @@ QDialog* BranchListScreen::openEdit(const db::Branche& branch) {
     auto submit = [this, dialog, name, address, phone, save, controller, branchId] {
         if (!save->isEnabled() || name->text().trimmed().isEmpty()) return;
         admin::BranchInput input{.name = name->text(), .address = address->text(), .phone = phone->text()};
-        save->setEnabled(false);
+        save->setBusy(true);
         QPointer<QDialog> shown(dialog);
-        QPointer<QPushButton> button(save);
-        runScreenTask(this, [controller, branchId, input, shown, button](ScreenScope&) -> QCoro::Task<void> {
-            try {
-                if (controller) co_await controller->edit(branchId, input);
-            } catch (...) {
-                if (button) button->setEnabled(true);
-                throw;
-            }
+        QPointer<auth::BusyButton> button(save);
+        runScreenTask(this, [controller, branchId, input, shown, button](ScreenScope& scope) -> QCoro::Task<void> {
+            if (!controller) co_return;
+            co_await scope.attempt(controller->edit(branchId, input), [button] {
+                if (button) button->setBusy(false);
+            });
             if (shown) shown->accept();
         });
     };

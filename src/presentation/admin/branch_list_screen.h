@@ -21,6 +21,9 @@ class QVBoxLayout;
 
 namespace vx {
 
+namespace auth {
+class BusyButton;
+}
 class BranchListController;
 
 // One branch: its initial, name ("MAIN" beside the main branch), address and
@@ -80,7 +83,7 @@ public:
     QLineEdit* nameField() const { return name_; }
     QLineEdit* addressField() const { return address_; }
     QLineEdit* phoneField() const { return phone_; }
-    QPushButton* createButton() const { return create_; }
+    QPushButton* createButton() const;
     QPushButton* clearButton() const { return clear_; }
     QLabel* listHeader() const { return header_; }
     QLabel* listMessage() const { return message_; }
@@ -111,7 +114,7 @@ private:
     QLineEdit* address_ = nullptr;
     QLineEdit* phone_ = nullptr;
     QPushButton* clear_ = nullptr;
-    QPushButton* create_ = nullptr;
+    auth::BusyButton* create_ = nullptr;
     QLabel* header_ = nullptr;
     QLabel* message_ = nullptr;
     QWidget* cardsBox_ = nullptr;

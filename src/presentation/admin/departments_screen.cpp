@@ -2,6 +2,7 @@
 
 #include "presentation/admin/admin_widgets.h"
 #include "presentation/admin/departments_controller.h"
+#include "presentation/auth/auth_widgets.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
@@ -43,6 +44,23 @@ QPushButton* departmentButton(const QString& text, const char* name, bool filled
     return button;
 }
 
+// The filled button of a dialog's write: it turns while the write runs.
+auth::BusyButton* departmentBusyButton(const QString& text, const char* name, QWidget* parent) {
+    auto* button = new auth::BusyButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAccessibleName(text);
+    button->setMinimumHeight(0);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: #2563EB; color: white; border-radius: 6px; "
+                                         "padding: 6px 14px; font-weight: 600; }"
+                                         "QPushButton:disabled { background: #93C5FD; }"));
+    return button;
+}
+
+// A department's name under its caption, with the length it may take.
+QWidget* departmentNameBox(const QString& caption, QLineEdit* field, QWidget* parent) {
+    return captionedNameField(themedLabel(caption, "bodySmall", parent), field, parent);
+}
+
 QLineEdit* departmentField(const QString& caption, const QString& hint, const char* name, QWidget* parent) {
     auto* field = new QLineEdit(parent);
     field->setObjectName(QString::fromLatin1(name));
@@ -63,37 +81,36 @@ QDialog* departmentDialog(QWidget* screen, const QString& title, const char* nam
     return dialog;
 }
 
-// Runs a dialog's write as the screen's task with its buttons off; on a
-// failure they come back and the message bar says why, on success the
-// dialog closes when `closeAfter` says so.
-void runDialogWrite(QWidget* screen, QDialog* dialog, QList<QPushButton*> buttons,
+// Runs a dialog's write as the screen's task, `busy` (when given) turning and
+// the other buttons off; on a failure they come back and the message bar says
+// why, on success the dialog closes when the write says so.
+void runDialogWrite(QWidget* screen, QDialog* dialog, auth::BusyButton* busy, QList<QPushButton*> buttons,
                     std::function<QCoro::Task<bool>()> write) {
+    if (busy) busy->setBusy(true);
     for (QPushButton* b : buttons) b->setEnabled(false);
     QPointer<QDialog> shown(dialog);
+    QPointer<auth::BusyButton> turning(busy);
     QList<QPointer<QPushButton>> kept;
     for (QPushButton* b : buttons) kept.append(QPointer<QPushButton>(b));
-    runScreenTask(screen, [write = std::move(write), shown, kept](ScreenScope&) -> QCoro::Task<void> {
-        bool close = false;
-        try {
-            close = co_await write();
-        } catch (...) {
-            for (const auto& b : kept)
-                if (b) b->setEnabled(true);
-            throw;
-        }
+    auto release = [turning, kept] {
+        if (turning) turning->setBusy(false);
         for (const auto& b : kept)
             if (b) b->setEnabled(true);
+    };
+    runScreenTask(screen, [write = std::move(write), shown, release](ScreenScope& scope) -> QCoro::Task<void> {
+        const bool close = co_await scope.attempt(write(), release);
+        release();
         if (close && shown) shown->accept();
     });
 }
 
 // Places the user in the department and role the dialog's fields hold; the
 // dialog closes once the placement is stored.
-void placeUserFromDialog(QWidget* screen, QDialog* dialog, QList<QPushButton*> buttons,
+void placeUserFromDialog(QWidget* screen, QDialog* dialog, auth::BusyButton* busy, QList<QPushButton*> buttons,
                          QPointer<DepartmentsController> controller, const QString& userId,
                          const QLineEdit* department, const QLineEdit* role) {
     admin::DepartmentPlacement placement{.department = department->text(), .role = role->text()};
-    runDialogWrite(screen, dialog, std::move(buttons), [controller, userId, placement]() -> QCoro::Task<bool> {
+    runDialogWrite(screen, dialog, busy, std::move(buttons), [controller, userId, placement]() -> QCoro::Task<bool> {
         if (!controller) co_return false;
         co_await controller->place(userId, placement);
         co_return true;
@@ -276,10 +293,10 @@ QDialog* DepartmentsScreen::openCreateDepartment() {
     QDialog* dialog = departmentDialog(this, QStringLiteral("Add Department"), "addDepartmentDialog", 360);
     auto* name = departmentField(QStringLiteral("Department Name"), QStringLiteral("e.g. Sales, Finance, Operations"),
                                  "departmentName", dialog);
-    dialog->layout()->addWidget(captionedField(QStringLiteral("Department Name"), name, dialog));
+    dialog->layout()->addWidget(departmentNameBox(QStringLiteral("Department Name"), name, dialog));
     QHBoxLayout* actions = dialogActions(dialog);
     auto* cancel = departmentButton(QStringLiteral("Cancel"), "cancel", false, dialog);
-    auto* create = departmentButton(QStringLiteral("Create"), "create", true, dialog);
+    auto* create = departmentBusyButton(QStringLiteral("Create"), "create", dialog);
     actions->addWidget(cancel);
     actions->addWidget(create);
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
@@ -287,7 +304,7 @@ QDialog* DepartmentsScreen::openCreateDepartment() {
     auto submit = [this, dialog, name, cancel, create, controller] {
         if (!create->isEnabled() || name->text().trimmed().isEmpty()) return;
         const QString typed = name->text();
-        runDialogWrite(this, dialog, {cancel, create}, [controller, typed]() -> QCoro::Task<bool> {
+        runDialogWrite(this, dialog, create, {cancel}, [controller, typed]() -> QCoro::Task<bool> {
             if (!controller) co_return false;
             co_await controller->createDepartment(typed);
             co_return true;  // an existing name closes the dialog too
@@ -314,11 +331,11 @@ QDialog* DepartmentsScreen::openAssign(const QString& groupName) {
     auto* role = departmentField(QStringLiteral("Role in Department"), QStringLiteral("e.g. Manager, Cashier, Supervisor"),
                                  "assignRole", dialog);
     dialog->layout()->addWidget(captionedField(QStringLiteral("Select User"), user, dialog));
-    dialog->layout()->addWidget(captionedField(QStringLiteral("Department Name"), department, dialog));
+    dialog->layout()->addWidget(departmentNameBox(QStringLiteral("Department Name"), department, dialog));
     dialog->layout()->addWidget(captionedField(QStringLiteral("Role in Department"), role, dialog));
     QHBoxLayout* actions = dialogActions(dialog);
     auto* cancel = departmentButton(QStringLiteral("Cancel"), "cancel", false, dialog);
-    auto* save = departmentButton(QStringLiteral("Save"), "save", true, dialog);
+    auto* save = departmentBusyButton(QStringLiteral("Save"), "save", dialog);
     actions->addWidget(cancel);
     actions->addWidget(save);
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
@@ -332,7 +349,7 @@ QDialog* DepartmentsScreen::openAssign(const QString& groupName) {
     });
     auto submit = [this, dialog, user, department, role, cancel, save, controller] {
         if (!save->isEnabled() || user->currentIndex() < 0) return;
-        placeUserFromDialog(this, dialog, {cancel, save}, controller, user->currentData().toString(), department,
+        placeUserFromDialog(this, dialog, save, {cancel}, controller, user->currentData().toString(), department,
                             role);
     };
     connect(save, &QPushButton::clicked, dialog, submit);
@@ -349,21 +366,23 @@ QDialog* DepartmentsScreen::openEditUser(const QString& userId) {
     department->setText(user->department.value_or(QString()));
     auto* role = departmentField(QStringLiteral("Role in Department"), QString(), "editRole", dialog);
     role->setText(user->departmentRole.value_or(QString()));
-    dialog->layout()->addWidget(captionedField(QStringLiteral("Department"), department, dialog));
+    dialog->layout()->addWidget(departmentNameBox(QStringLiteral("Department"), department, dialog));
     dialog->layout()->addWidget(captionedField(QStringLiteral("Role in Department"), role, dialog));
     QHBoxLayout* actions = dialogActions(dialog);
     auto* cancel = departmentButton(QStringLiteral("Cancel"), "cancel", false, dialog);
     auto* remove = departmentButton(QStringLiteral("Remove"), "remove", false, dialog);
     remove->setStyleSheet(QStringLiteral("QPushButton { color: #DC2626; }"));
-    auto* save = departmentButton(QStringLiteral("Save"), "save", true, dialog);
+    auto* save = departmentBusyButton(QStringLiteral("Save"), "save", dialog);
     actions->addWidget(cancel);
     actions->addWidget(remove);
     actions->addWidget(save);
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QPointer<DepartmentsController> controller(controller_);
-    const QList<QPushButton*> buttons{cancel, remove, save};
-    connect(remove, &QPushButton::clicked, dialog, [this, dialog, buttons, controller, userId] {
-        runDialogWrite(this, dialog, buttons, [controller, userId]() -> QCoro::Task<bool> {
+    const QList<QPushButton*> buttons{cancel, remove};
+    connect(remove, &QPushButton::clicked, dialog, [this, dialog, save, buttons, controller, userId] {
+        QList<QPushButton*> all = buttons;
+        all.append(save);
+        runDialogWrite(this, dialog, nullptr, all, [controller, userId]() -> QCoro::Task<bool> {
             if (!controller) co_return false;
             co_await controller->removeFromDepartment(userId);
             co_return true;
@@ -371,7 +390,7 @@ QDialog* DepartmentsScreen::openEditUser(const QString& userId) {
     });
     auto submit = [this, dialog, department, role, buttons, save, controller, userId] {
         if (!save->isEnabled()) return;
-        placeUserFromDialog(this, dialog, buttons, controller, userId, department, role);
+        placeUserFromDialog(this, dialog, save, buttons, controller, userId, department, role);
     };
     connect(save, &QPushButton::clicked, dialog, submit);
     submitOnEnter(dialog, submit);

@@ -1,5 +1,7 @@
 #include "presentation/admin/permissions_screen.h"
 
+#include "presentation/admin/admin_widgets.h"
+#include "presentation/auth/auth_widgets.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/keyboard.h"
@@ -426,9 +428,11 @@ CreateRoleDialog::CreateRoleDialog(PermissionsController& controller, QWidget* p
     heading->setProperty("textStyle", QStringLiteral("titleMedium"));
     column->addWidget(heading);
     name_ = new QLineEdit(this);
-    name_->setPlaceholderText(tr("Role name"));
+    name_->setPlaceholderText(tr("e.g. Cashier, Store keeper"));
     name_->setAccessibleName(tr("Role name"));
-    column->addWidget(name_);
+    auto* nameCaption = new QLabel(tr("Role name"), this);
+    nameCaption->setProperty("textStyle", QStringLiteral("bodySmall"));
+    column->addWidget(captionedNameField(nameCaption, name_, this));
     description_ = new QLineEdit(this);
     description_->setPlaceholderText(tr("Description (optional)"));
     description_->setAccessibleName(tr("Description (optional)"));
@@ -441,8 +445,9 @@ CreateRoleDialog::CreateRoleDialog(PermissionsController& controller, QWidget* p
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     actions->addWidget(cancel);
-    create_ = new QPushButton(tr("Create"), this);
+    create_ = new auth::BusyButton(tr("Create"), this);
     create_->setAccessibleName(tr("Create"));
+    create_->setMinimumHeight(0);
     create_->setAutoDefault(false);
     connect(create_, &QPushButton::clicked, this, &CreateRoleDialog::submit);
     actions->addWidget(create_);
@@ -451,10 +456,16 @@ CreateRoleDialog::CreateRoleDialog(PermissionsController& controller, QWidget* p
     name_->setFocus();
 }
 
+QPushButton* CreateRoleDialog::createButton() const { return create_; }
+
+void CreateRoleDialog::setBusy(bool busy) {
+    busy_ = busy;
+    create_->setBusy(busy);
+}
+
 void CreateRoleDialog::submit() {
     if (busy_ || !controller_ || name_->text().trimmed().isEmpty()) return;
-    busy_ = true;
-    create_->setEnabled(false);
+    setBusy(true);
     QPointer<PermissionsController> controller = controller_;
     admin::RoleInput input{.name = name_->text(), .description = description_->text()};
     QPointer<CreateRoleDialog> self(this);
@@ -462,21 +473,12 @@ void CreateRoleDialog::submit() {
         this,
         [controller, input, self](ScreenScope& scope) -> QCoro::Task<void> {
             if (!controller) co_return;
-            try {
-                std::optional<db::BusinessRole> role = co_await controller->createRole(input);
-                scope.ensureShown();
-                if (role) self->accept();
-            } catch (...) {
-                if (self) {
-                    self->busy_ = false;
-                    self->create_->setEnabled(true);
-                }
-                throw;
-            }
-            if (self) {
-                self->busy_ = false;
-                self->create_->setEnabled(true);
-            }
+            std::optional<db::BusinessRole> role = co_await scope.attempt(controller->createRole(input), [self] {
+                if (self) self->setBusy(false);
+            });
+            scope.ensureShown();
+            self->setBusy(false);
+            if (role) self->accept();
         },
         ScreenTaskOptions{.failurePrefix = tr("Failed to create role: ")});
 }

@@ -79,21 +79,29 @@ private:
 };
 
 // "Create custom role": a name and an optional description.
+namespace auth {
+class BusyButton;
+}
+
 class CreateRoleDialog : public QDialog {
     Q_OBJECT
 public:
     CreateRoleDialog(PermissionsController& controller, QWidget* parent = nullptr);
 
+    // The name takes at most kMaxNameLength characters, its counter beside its caption.
     QLineEdit* nameField() const { return name_; }
     QLineEdit* descriptionField() const { return description_; }
+    QPushButton* createButton() const;
     // Creates the role; the dialog closes once it is stored.
     void submit();
 
 private:
+    void setBusy(bool busy);
+
     QPointer<PermissionsController> controller_;
     QLineEdit* name_ = nullptr;
     QLineEdit* description_ = nullptr;
-    QPushButton* create_ = nullptr;
+    auth::BusyButton* create_ = nullptr;
     bool busy_ = false;
 };
 

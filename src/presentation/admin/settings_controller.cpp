@@ -1,7 +1,10 @@
 #include "presentation/admin/settings_controller.h"
 
 #include "core/platform/clock.h"
+#include "core/providers/session_provider.h"
 #include "services/admin/settings_service.h"
+#include "services/auth/permission_keys.h"
+#include "services/auth/permissions.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -36,6 +39,34 @@ QCoro::Task<void> SettingsController::loadStockResetRight() {
     if (!self || self->mayResetStock_ == allowed) co_return;
     self->mayResetStock_ = allowed;
     emit self->changed();
+}
+
+bool SettingsController::mayChangeSettings() const {
+    return sessionCan(container_.read(sessionProvider).value(), currentPermissionKeys(container_),
+                      QString::fromLatin1(permission_keys::kAdminSettings));
+}
+
+QCoro::Task<void> SettingsController::loadRegistrationState() {
+    QPointer<SettingsController> self(this);
+    admin::SettingsService service(container_);
+    std::optional<admin::RefusedRegistration> refused = co_await service.refusedRegistration();
+    if (!self) co_return;
+    const bool same = refused.has_value() == self->refusedRegistration_.has_value() &&
+                      (!refused || refused->serverAnswer == self->refusedRegistration_->serverAnswer);
+    if (same) co_return;
+    self->refusedRegistration_ = std::move(refused);
+    emit self->changed();
+}
+
+QCoro::Task<admin::UnsentLosses> SettingsController::unsentLosses() {
+    admin::SettingsService service(container_);
+    const admin::UnsentLosses losses = co_await service.unsentLosses();
+    co_return losses;
+}
+
+QCoro::Task<void> SettingsController::removeRefusedBusiness() {
+    admin::SettingsService service(container_);
+    co_await service.removeRefusedBusiness();
 }
 
 void SettingsController::savePrinterSettings(const PrinterSettings& settings) {

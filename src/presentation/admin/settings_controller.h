@@ -6,11 +6,14 @@
 
 #include "core/platform/printer_settings.h"
 #include "core/providers/provider_container.h"
+#include "services/admin/settings_service.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
 #include <QUrl>
+
+#include <optional>
 
 namespace vx {
 
@@ -24,9 +27,17 @@ public:
     bool savingLanguage() const { return savingLanguage_; }
     // Whether the session may reset the main stock, as last read.
     bool mayResetStock() const { return mayResetStock_; }
+    // Whether the session may change the currency and the language
+    // ("admin.settings"; the role "admin" may).
+    bool mayChangeSettings() const;
+    // The server's refusal of the business's registration, as last read.
+    const std::optional<admin::RefusedRegistration>& refusedRegistration() const { return refusedRegistration_; }
 
     // Reads whether the session may reset the main stock; a failure counts as no.
     QCoro::Task<void> loadStockResetRight();
+    // Reads whether the server refused the business's registration; a
+    // failure reaches the caller and leaves what was read before.
+    QCoro::Task<void> loadRegistrationState();
 
     // Reads the stored printer settings; a failure keeps the defaults.
     void loadPrinterSettings();
@@ -41,6 +52,10 @@ public:
     QCoro::Task<qint64> resetMainStock();
     QCoro::Task<qint64> unsentChanges();
     QCoro::Task<void> signOut();
+    // What removing the business would lose, and the removal itself (see
+    // SettingsService::removeRefusedBusiness).
+    QCoro::Task<admin::UnsentLosses> unsentLosses();
+    QCoro::Task<void> removeRefusedBusiness();
 
     // The printer tile's title and subtitle.
     static QString printerTitle(const PrinterSettings& settings);
@@ -58,6 +73,7 @@ private:
     bool savingCurrency_ = false;
     bool savingLanguage_ = false;
     bool mayResetStock_ = false;
+    std::optional<admin::RefusedRegistration> refusedRegistration_;
 };
 
 }  // namespace vx

@@ -169,9 +169,20 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, PrinterSettingsServ
     connect(&container_.read(isOnlineProvider), &Connectivity::onlineChanged, this, &SettingsScreen::rebuild);
     connect(&container_.read(syncProvider), &SyncNotifier::changed, this, &SettingsScreen::rebuild);
     connect(&container_.read(sessionProvider), &ValueNotifierBase::changed, this, [this] { loadStockResetRight(); });
+    // A synchronisation may have had the registration refused.
+    connect(&container_.read(syncProvider), &SyncNotifier::changed, this, [this] { loadRegistrationState(); });
+    connect(&container_.read(sessionProvider), &ValueNotifierBase::changed, this, [this] { loadRegistrationState(); });
     rebuild();
     controller_->loadPrinterSettings();
     loadStockResetRight();
+    loadRegistrationState();
+}
+
+QCoro::Task<void> SettingsScreen::loadRegistrationState() {
+    SettingsController* controller = controller_;
+    co_await runScreenTask(this, [controller](ScreenScope&) -> QCoro::Task<void> {
+        co_await controller->loadRegistrationState();
+    });
 }
 
 QCoro::Task<void> SettingsScreen::loadStockResetRight() {
@@ -251,6 +262,8 @@ QWidget* SettingsScreen::choiceCard(bool currency) {
     const QString selected = currency ? (session ? session->currency : QStringLiteral("UGX"))
                                       : (session ? session->language : QStringLiteral("en"));
     const bool saving = currency ? controller_->savingCurrency() : controller_->savingLanguage();
+    // Shown to everyone; changed only with "admin.settings".
+    const bool changeable = controller_->mayChangeSettings();
     auto* box = new QWidget(body_);
     auto* lines = new QVBoxLayout(box);
     lines->setContentsMargins(0, 0, 0, 0);
@@ -265,6 +278,12 @@ QWidget* SettingsScreen::choiceCard(bool currency) {
     title->setFont(bold);
     texts->addWidget(title);
     texts->addWidget(themedLabel(currency ? tr("Used for all monetary values") : tr("App display language"), "muted", box));
+    if (!changeable) {
+        QLabel* readOnly = themedLabel(tr("Only someone allowed to manage settings can change this"), "muted", box);
+        readOnly->setObjectName(currency ? QStringLiteral("currencyReadOnly") : QStringLiteral("languageReadOnly"));
+        readOnly->setWordWrap(true);
+        texts->addWidget(readOnly);
+    }
     header->addLayout(texts, 1);
     if (saving) header->addWidget(settingsSpinner(box));
     lines->addLayout(header);
@@ -290,7 +309,7 @@ QWidget* SettingsScreen::choiceCard(bool currency) {
                                 : QStringLiteral("QPushButton { background: #F3F4F6; color: #111827; "
                                                  "border-radius: 10px; padding: 6px 10px; }"));
         // Language chips rest while a language is being saved.
-        chip->setEnabled(currency || !saving);
+        chip->setEnabled(changeable && (currency || !saving));
         const QString code = choice.code;
         connect(chip, &QPushButton::clicked, this, [this, currency, code] {
             if (currency) {
@@ -370,7 +389,7 @@ void SettingsScreen::rebuild() {
         sections->addWidget(section(tr("USER PERMISSIONS"), {t}));
     }
 
-    if (sessionCan(session, keys, QStringLiteral("admin.sync"))) {
+    if (can(permission_keys::kAdminSync)) {
         const bool online = container_.read(isOnlineProvider).isOnline();
         SyncNotifier& sync = container_.read(syncProvider);
         const SyncState& state = sync.state();
@@ -442,6 +461,19 @@ void SettingsScreen::rebuild() {
         container->read(appRouterProvider).go(QStringLiteral("/dashboard"));
     });
     sections->addWidget(section(tr("GUIDE"), {tour}));
+
+    if (const std::optional<admin::RefusedRegistration>& refused = controller_->refusedRegistration()) {
+        auto* refusal = new SettingsTile(AppIcon::Info, kSettingsRed, tr("Registration refused"),
+                                         admin::SettingsService::refusedRegistrationText(*refused), body_);
+        refusal->setObjectName(QStringLiteral("registrationRefused"));
+        refusal->setTitleColor(kSettingsRed);
+        auto* remove = new SettingsTile(AppIcon::DeleteSweep, kSettingsRed, tr("Remove Business From This Device"),
+                                        tr("Removes the business and everything not sent; you can then register "
+                                           "again with another email address"),
+                                        body_);
+        remove->setAction([this] { confirmRemoveBusiness(); });
+        sections->addWidget(section(tr("REGISTRATION"), {refusal, settingsDivider(body_), remove}));
+    }
 
     auto* signOutTile = new SettingsTile(AppIcon::Logout, kSettingsRed, tr("Sign Out"), tr("Sign out of your account"),
                                          body_);
@@ -540,22 +572,63 @@ QCoro::Task<void> SettingsScreen::signOut() {
     SettingsController* controller = controller_;
     ProviderContainer* holder = &container_;
     QPointer<SettingsScreen> self(this);
-    co_await runScreenTask(this, [self, controller, holder](ScreenScope& scope) -> QCoro::Task<void> {
+    const ScreenTaskOptions plainWords{.withoutExceptionPrefix = true, .messageMs = 8000};
+    co_await runScreenTask(
+        this,
+        [self, controller, holder, plainWords](ScreenScope& scope) -> QCoro::Task<void> {
+            const std::optional<AppSession> session = holder->read(sessionProvider).value();
+            const qint64 unsent = co_await scope.step(controller->unsentChanges());
+            if (unsent < 1 || !session) {
+                co_await scope.step(self->signOutNow());
+                co_return;
+            }
+            const QString business = session->businessName.isEmpty() ? session->businessId : session->businessName;
+            const ConfirmDialogTexts texts{.objectName = QStringLiteral("SignOutDialog"),
+                                           .title = tr("Sign Out?"),
+                                           .text = admin::SettingsService::unsentWarning(unsent, business),
+                                           .confirm = tr("Sign Out")};
+            // A refused sign-out closes the dialog: there is nothing to try
+            // again in it, and the reason shows in the window.
+            openConfirmDialog(self, texts, [self, holder, plainWords]() -> QCoro::Task<void> {
+                if (!self) co_return;
+                try {
+                    co_await self->signOutNow();
+                } catch (...) {
+                    holder->read(windowMessagesProvider)
+                        .show(MessageKind::error, screenFailureText(std::current_exception(), plainWords),
+                              plainWords.messageMs);
+                }
+            });
+        },
+        plainWords);
+}
+
+QCoro::Task<void> SettingsScreen::confirmRemoveBusiness() {
+    SettingsController* controller = controller_;
+    ProviderContainer* holder = &container_;
+    QPointer<SettingsScreen> self(this);
+    co_await runScreenTask(self, [self, controller, holder](ScreenScope& scope) -> QCoro::Task<void> {
         const std::optional<AppSession> session = holder->read(sessionProvider).value();
-        const qint64 unsent = co_await scope.step(controller->unsentChanges());
-        if (unsent < 1 || !session) {
-            co_await scope.step(self->signOutNow());
-            co_return;
-        }
+        if (!session || !controller->refusedRegistration()) co_return;
+        const admin::UnsentLosses losses = co_await scope.step(controller->unsentLosses());
         const QString business = session->businessName.isEmpty() ? session->businessId : session->businessName;
-        const ConfirmDialogTexts texts{.objectName = QStringLiteral("SignOutDialog"),
-                                       .title = tr("Sign Out?"),
-                                       .text = admin::SettingsService::unsentWarning(unsent, business),
-                                       .confirm = tr("Sign Out")};
+        const ConfirmDialogTexts texts{.objectName = QStringLiteral("RemoveBusinessDialog"),
+                                       .title = tr("Remove %1 From This Device?").arg(business),
+                                       .text = admin::SettingsService::removalWarning(losses, business),
+                                       .confirm = tr("Remove Business"),
+                                       .cancelIsDefault = true};
         openConfirmDialog(self, texts, [self]() -> QCoro::Task<void> {
-            if (self) co_await self->signOutNow();
+            if (self) co_await self->removeBusinessNow();
         });
     });
+}
+
+QCoro::Task<void> SettingsScreen::removeBusinessNow() {
+    SettingsController* controller = controller_;
+    ProviderContainer* holder = &container_;
+    QPointer<SettingsScreen> self(this);
+    co_await controller->removeRefusedBusiness();
+    if (self) holder->read(appRouterProvider).go(QStringLiteral("/login"));
 }
 
 QCoro::Task<void> SettingsScreen::signOutNow() {

@@ -75,6 +75,12 @@ public:
     QCoro::Task<void> confirmResetStock();
     QCoro::Task<void> signOut();
     QCoro::Task<void> syncNow();
+    // Reads whether the server refused the business's registration.
+    QCoro::Task<void> loadRegistrationState();
+    // After a refused registration: the confirmation that names what will be
+    // lost (Cancel the default), then the business's removal from the device
+    // and the sign-in page.
+    QCoro::Task<void> confirmRemoveBusiness();
 
 private:
     void rebuild();
@@ -83,6 +89,7 @@ private:
     QWidget* choiceCard(bool currency);
     QCoro::Task<void> resetStockNow();
     QCoro::Task<void> signOutNow();
+    QCoro::Task<void> removeBusinessNow();
 
     ProviderContainer& container_;
     std::unique_ptr<PrinterSettingsService> ownPrinters_;

@@ -302,6 +302,7 @@ UserProfileDialog::UserProfileDialog(UsersController& controller, db::User user,
     save_->setAccessibleName(tr("Save profile & access"));
     save_->setIcon(appIcon(AppIcon::ClipboardCheck, QColor(0x43, 0x38, 0xca), 18));
     save_->setDefault(true);
+    save_->setEnabled(false);  // until the grants are read
     layout->addWidget(save_);
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
     submitOnEnter(this, [this] { save(); });
@@ -318,13 +319,14 @@ QPushButton* UserProfileDialog::saveButton() const { return save_; }
 void UserProfileDialog::setSaving(bool saving) {
     saving_ = saving;
     save_->setBusy(saving);
-    save_->setEnabled(!saving);
+    save_->setEnabled(!saving && grantsRead_);
 }
 
 QCoro::Task<void> UserProfileDialog::load() {
     const QString userId = user_.id;
     QPointer<UsersController> controller(&controller_);
     ScreenRun run = [this, controller, userId](ScreenScope& scope) -> QCoro::Task<void> {
+        if (!controller) co_return;
         admin::UsersService users = controller->service();
         const admin::DirectGrants grants = co_await scope.step(users.directGrants(userId));
         const QSet<QString> allowed = grants.allowedKeys();
@@ -332,12 +334,20 @@ QCoro::Task<void> UserProfileDialog::load() {
             toggle->setChecked(allowed.contains(key));
             toggle->setEnabled(true);
         }
+        // Only now would a save write what the user holds.
+        grantsRead_ = true;
+        save_->setEnabled(!saving_);
     };
-    co_await runScreenTask(this, std::move(run), {.failurePrefix = tr("Could not read the permissions: ")});
+    const ScreenTaskOptions options{.failurePrefix = tr("Could not read the permissions, so they cannot be saved: "),
+                                    .withoutExceptionPrefix = true,
+                                    .messageMs = kMessageMs};
+    co_await runScreenTask(this, std::move(run), options);
 }
 
 QCoro::Task<void> UserProfileDialog::save() {
-    if (saving_) co_return;
+    // The switches stand for the grants only once these were read: a save
+    // before would withdraw every grant the user has.
+    if (saving_ || !grantsRead_) co_return;
     admin::ProfileInput input{.userId = user_.id,
                               .name = name_->text(),
                               .email = email_->text(),
@@ -446,7 +456,11 @@ UserAssignmentDialog::UserAssignmentDialog(Kind kind, UsersController& controlle
     auto* cancel = userDialogButton(tr("Cancel"), QStringLiteral("cancelButton"), this);
     cancel->setProperty("variant", QStringLiteral("text"));
     cancel->setAutoDefault(false);
-    save_ = userDialogButton(kind_ == Kind::Role ? tr("Assign role") : tr("Save"), QStringLiteral("saveButton"), this);
+    const QString saveText = kind_ == Kind::Role ? tr("Assign role") : tr("Save");
+    save_ = new auth::BusyButton(saveText, this);
+    save_->setObjectName(QStringLiteral("saveButton"));
+    save_->setAccessibleName(saveText);
+    save_->setMinimumHeight(0);
     save_->setDefault(true);
     actions->addWidget(cancel);
     actions->addWidget(save_);
@@ -461,9 +475,17 @@ UserAssignmentDialog::UserAssignmentDialog(Kind kind, UsersController& controlle
     updateState();
 }
 
+QPushButton* UserAssignmentDialog::saveButton() const { return save_; }
+
+void UserAssignmentDialog::setSaving(bool saving) {
+    saving_ = saving;
+    save_->setBusy(saving);
+    updateState();
+}
+
 void UserAssignmentDialog::updateState() {
     const bool chosen = userChoiceValue(choice_).has_value();
-    if (kind_ == Kind::Role) save_->setEnabled(chosen && !saving_);
+    save_->setEnabled(!saving_ && (kind_ != Kind::Role || chosen));
     if (note_) note_->setVisible(chosen);
     if (departmentRole_) departmentRole_->setEnabled(chosen);
 }
@@ -477,32 +499,25 @@ QCoro::Task<void> UserAssignmentDialog::save() {
         if (kind_ == Kind::Department && user_.department) value = user_.department->trimmed();
     }
     if (kind_ == Kind::Role && !value) co_return;
-    saving_ = true;
-    save_->setEnabled(false);
+    setSaving(true);
     const Kind kind = kind_;
     const QString userId = user_.id;
     const QString departmentRole = departmentRole_ ? departmentRole_->text() : QString();
     const QDateTime now = controller_.now();
     QPointer<UsersController> controller(&controller_);
     ScreenRun run = [this, controller, kind, userId, value, departmentRole, now](ScreenScope& scope) -> QCoro::Task<void> {
+        if (!controller) co_return;
         admin::UsersService users = controller->service();
-        QString message;
-        std::exception_ptr failure;
-        try {
+        auto assign = [](admin::UsersService users, Kind kind, QString userId, std::optional<QString> value,
+                         QString departmentRole, QDateTime now) -> QCoro::Task<QString> {
+            QString message;
             if (kind == Kind::Role) co_await users.assignRole(userId, *value, now);
             if (kind == Kind::Branch) message = co_await users.assignBranch(userId, value, now);
             if (kind == Kind::Department) co_await users.assignDepartment(userId, value, departmentRole, now);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            if (scope.shown()) {
-                saving_ = false;
-                save_->setEnabled(true);
-                updateState();
-            }
-            std::rethrow_exception(failure);
-        }
+            co_return message;
+        };
+        const QString message = co_await scope.attempt(assign(users, kind, userId, value, departmentRole, now),
+                                                       [this] { setSaving(false); });
         if (controller) controller->load();
         scope.ensureShown();
         QWidget* screen = parentWidget();

@@ -69,7 +69,9 @@ private:
 
 // "Edit user profile": name, e-mail, phone, role and the thirty direct
 // permissions. The save waits for the synchronisation that follows it and
-// says how it ended.
+// says how it ended. It writes the switches as the grants, so it is offered
+// only once the user's grants have been read into them: until then, and for
+// good when the read fails (its error shows), Save stays off.
 class UserProfileDialog : public QDialog {
     Q_OBJECT
 public:
@@ -77,9 +79,12 @@ public:
 
     UserProfileDialog(UsersController& controller, db::User user, QWidget* parent = nullptr);
 
-    // Reads the user's direct grants into the switches. Never fails.
+    // Reads the user's direct grants into the switches and offers Save.
+    // Never fails: a failed read shows its error in the dialog.
     QCoro::Task<void> load();
-    // The save button's action. Never fails.
+    // Whether the grants have been read into the switches.
+    bool grantsRead() const { return grantsRead_; }
+    // The save button's action; nothing before the grants were read. Never fails.
     QCoro::Task<void> save();
 
     QLineEdit* nameInput() const { return name_; }
@@ -101,6 +106,7 @@ private:
     std::map<QString, QCheckBox*> switches_;
     auth::BusyButton* save_ = nullptr;
     bool saving_ = false;
+    bool grantsRead_ = false;
 };
 
 // One of the three small assignments of a user: a business role, a branch
@@ -119,10 +125,11 @@ public:
     ChoiceBox* choice() const { return choice_; }
     QLineEdit* departmentRoleInput() const { return departmentRole_; }
     QLabel* note() const { return note_; }
-    QPushButton* saveButton() const { return save_; }
+    QPushButton* saveButton() const;
 
 private:
     void updateState();
+    void setSaving(bool saving);
 
     Kind kind_;
     UsersController& controller_;
@@ -130,7 +137,7 @@ private:
     ChoiceBox* choice_ = nullptr;
     QLineEdit* departmentRole_ = nullptr;
     QLabel* note_ = nullptr;
-    QPushButton* save_ = nullptr;
+    auth::BusyButton* save_ = nullptr;
     bool saving_ = false;
 };
 

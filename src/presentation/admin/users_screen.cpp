@@ -2,6 +2,7 @@
 
 #include "core/providers/session_provider.h"
 #include "presentation/admin/user_dialogs.h"
+#include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/elided_label.h"
 
@@ -9,6 +10,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -119,9 +121,15 @@ UsersScreen::UsersScreen(ProviderContainer& container, QWidget* parent) : QWidge
 
     connect(add_, &QPushButton::clicked, this, [this] { openAddUser(); });
     connect(controller_, &UsersController::changed, this, [this] { refresh(); });
-    connect(&container.read(sessionProvider), &ValueNotifierBase::changed, this, [this] { controller_->load(); });
+    // The list is read as the screen's task (the read says its own failure).
+    auto load = [this] {
+        runScreenTask(this, [c = QPointer<UsersController>(controller_)](ScreenScope&) -> QCoro::Task<void> {
+            if (c) co_await c->load();
+        });
+    };
+    connect(&container.read(sessionProvider), &ValueNotifierBase::changed, this, load);
     refresh();
-    controller_->load();
+    load();
 }
 
 void UsersScreen::refresh() {

@@ -1,8 +1,10 @@
 #include "presentation/sales/add_customer_dialog.h"
 
+#include "core/utils/names.h"
 #include "data/local/tables/customers_table.h"
 #include "presentation/auth/auth_widgets.h"
 #include "presentation/kit/app/screen_task.h"
+#include "presentation/kit/widgets/length_counter.h"
 #include "presentation/kit/widgets/message_bar.h"
 
 #include <QHBoxLayout>
@@ -28,18 +30,30 @@ AddCustomerDialog::AddCustomerDialog(ProviderContainer& container, std::function
     title->setProperty("vxRole", QStringLiteral("dialogTitle"));
     layout->addWidget(title);
 
-    auto addInput = [this, layout](const QString& label, const QString& objectName) {
+    // A name field takes at most the shared length, its counter at the end
+    // of the caption's line.
+    auto addInput = [this, layout](const QString& label, const QString& objectName, bool isName = false) {
         auto* caption = new QLabel(label, this);
         caption->setProperty("vxRole", QStringLiteral("fieldLabel"));
         auto* input = new QLineEdit(this);
         input->setObjectName(objectName);
         input->setAccessibleName(label);
         caption->setBuddy(input);
-        layout->addWidget(caption);
+        if (isName) {
+            auto* captionRow = new QHBoxLayout();
+            captionRow->addWidget(caption, 1);
+            auto* counter = new LengthCounter(input, kMaxNameLength, this);
+            counter->setObjectName(QStringLiteral("nameLengthCounter"));
+            counter->setProperty("vxRole", QStringLiteral("fieldLabel"));
+            captionRow->addWidget(counter);
+            layout->addLayout(captionRow);
+        } else {
+            layout->addWidget(caption);
+        }
         layout->addWidget(input);
         return input;
     };
-    name_ = addInput(tr("Name *"), QStringLiteral("customerName"));
+    name_ = addInput(tr("Name *"), QStringLiteral("customerName"), true);
     name_->setAccessibleDescription(tr("Required"));
     phone_ = addInput(tr("Phone"), QStringLiteral("customerPhone"));
     phone_->setInputMethodHints(Qt::ImhDialableCharactersOnly);

@@ -7,7 +7,9 @@
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
+#include "presentation/auth/auth_widgets.h"
 #include "presentation/kit/widgets/date_picker.h"
+#include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/page_scroll_area.h"
 #include "presentation/kit/widgets/suggestion_field.h"
 #include "presentation/sales/add_customer_dialog.h"
@@ -147,21 +149,32 @@ CreateInvoiceScreen::CreateInvoiceScreen(ProviderContainer& container, PrintTarg
         field->setToolTip(currencyCode_);
         return field;
     };
+    // A money field over the message of its refused text, at the right.
+    auto moneyCell = [totals](QLineEdit* field, FieldError*& error) {
+        auto* cell = new QVBoxLayout();
+        cell->setSpacing(2);
+        cell->addWidget(field, 0, Qt::AlignRight);
+        error = new FieldError(field, totals);
+        error->setAlignment(Qt::AlignRight);
+        error->setWordWrap(true);
+        cell->addWidget(error);
+        return cell;
+    };
     int row = 0;
     auto caption = [totals](const QString& text) { return themedLabel(text, "muted", totals); };
     subtotal_ = valueLabel(QStringLiteral("invoiceSubtotal"));
     grid->addWidget(caption(tr("Subtotal:")), row, 0);
     grid->addWidget(subtotal_, row++, 1);
     discount_ = moneyField(QStringLiteral("invoiceDiscount"), tr("Discount (%1)").arg(currencyCode_));
-    grid->addWidget(caption(tr("Discount (%1):").arg(currencyCode_)), row, 0);
-    grid->addWidget(discount_, row++, 1, Qt::AlignRight);
+    grid->addWidget(caption(tr("Discount (%1):").arg(currencyCode_)), row, 0, Qt::AlignTop);
+    grid->addLayout(moneyCell(discount_, discountError_), row++, 1);
     grid->addWidget(salesFormDivider(totals), row++, 0, 1, 2);
     total_ = valueLabel(QStringLiteral("invoiceTotal"));
     grid->addWidget(caption(tr("Total:")), row, 0);
     grid->addWidget(total_, row++, 1);
     amountPaid_ = moneyField(QStringLiteral("invoiceAmountPaid"), tr("Amount paid (%1)").arg(currencyCode_));
-    grid->addWidget(caption(tr("Amount Paid (%1):").arg(currencyCode_)), row, 0);
-    grid->addWidget(amountPaid_, row++, 1, Qt::AlignRight);
+    grid->addWidget(caption(tr("Amount Paid (%1):").arg(currencyCode_)), row, 0, Qt::AlignTop);
+    grid->addLayout(moneyCell(amountPaid_, amountPaidError_), row++, 1);
     method_ = new QComboBox(totals);
     method_->setObjectName(QStringLiteral("invoicePaymentMethod"));
     method_->setAccessibleName(tr("Payment method"));
@@ -178,7 +191,7 @@ CreateInvoiceScreen::CreateInvoiceScreen(ProviderContainer& container, PrintTarg
     connect(amountPaid_, &QLineEdit::textEdited, this, [this](const QString& t) { controller_->setAmountPaidText(t); });
     connect(method_, &QComboBox::currentTextChanged, this, [this](const QString& m) { controller_->setPaymentMethod(m); });
 
-    save_ = salesFormSaveButton(tr("Save && Print Invoice"), tr("Save & Print Invoice"), QStringLiteral("saveInvoice"), totals, [this] { save(); }, body);
+    save_ = salesFormBusySaveButton(tr("Save && Print Invoice"), tr("Save & Print Invoice"), QStringLiteral("saveInvoice"), totals, [this] { save(); }, body);
     form->addWidget(save_);
     form->addStretch(1);
 
@@ -195,12 +208,14 @@ CreateInvoiceScreen::CreateInvoiceScreen(ProviderContainer& container, PrintTarg
 
 CreateInvoiceScreen::~CreateInvoiceScreen() = default;
 
+QPushButton* CreateInvoiceScreen::saveButton() const { return save_; }
+
 void CreateInvoiceScreen::showForm() {
     issueDate_->setText(salesFormDateText(controller_->issueDate()));
     dueDate_->setText(salesFormDateText(controller_->dueDate()));
-    const bool saving = controller_->saving();
-    save_->setEnabled(!saving);
-    save_->setText(saving ? tr("Saving…") : tr("Save && Print Invoice"));
+    if (save_->isBusy() != controller_->saving()) save_->setBusy(controller_->saving());
+    showSalesFieldError(discountError_, controller_->discountError());
+    showSalesFieldError(amountPaidError_, controller_->amountPaidError());
     if (method_->currentText() != controller_->paymentMethod()) method_->setCurrentText(controller_->paymentMethod());
     showTotals();
 }
@@ -229,13 +244,21 @@ void CreateInvoiceScreen::pickDueDate() {
 
 QCoro::Task<void> CreateInvoiceScreen::save() {
     if (controller_->saving()) co_return;
+    // A marked field refuses the save (the controller says so): the focus
+    // goes to the first one.
+    if (controller_->hasFieldErrors() && !lines_->focusFirstFieldError())
+        FieldError::focusFirst({discountError_, amountPaidError_});
     QPointer<InvoiceFormController> c(controller_);
+    QPointer<CreateInvoiceScreen> self(this);
     ProviderContainer& container = container_;
     std::shared_ptr<PrintTarget> target = printTarget_;
-    co_await runScreenTask(this, [c, &container, target](ScreenScope& scope) -> QCoro::Task<void> {
+    co_await runScreenTask(this, [c, self, &container, target](ScreenScope& scope) -> QCoro::Task<void> {
         if (!c) co_return;
         const sales::InvoiceRequest request = c->request();
-        const sales::SavedInvoice saved = co_await scope.step(c->save());
+        const sales::SavedInvoice saved = co_await scope.attempt(c->save(), [self] {
+            if (self) self->showForm();
+        });
+        scope.ensureShown();
         WindowMessages& messages = container.read(windowMessagesProvider);
         messages.show(MessageKind::success, QObject::tr("Invoice %1 created").arg(saved.invoiceNumber));
         if (const std::optional<AppSession> session = container.read(sessionProvider).value()) {

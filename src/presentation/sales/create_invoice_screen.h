@@ -18,6 +18,10 @@ class QToolButton;
 
 namespace vx {
 
+namespace auth {
+class BusyButton;
+}
+class FieldError;
 class InvoiceFormController;
 class PrintTarget;
 class ProviderContainer;
@@ -44,16 +48,19 @@ public:
     SalesLinesTable* linesTable() const { return lines_; }
     QLabel* subtotalLabel() const { return subtotal_; }
     QLineEdit* discountField() const { return discount_; }
+    FieldError* discountError() const { return discountError_; }
     QLabel* totalLabel() const { return total_; }
     QLineEdit* amountPaidField() const { return amountPaid_; }
+    FieldError* amountPaidError() const { return amountPaidError_; }
     QComboBox* paymentMethodBox() const { return method_; }
     QLabel* balanceLabel() const { return balance_; }
-    QPushButton* saveButton() const { return save_; }
+    QPushButton* saveButton() const;
 
     // "Save & Print Invoice": saves, confirms, prints the invoice through the
     // print dialog and, once the dialog is closed, moves to the invoice list.
-    // A failed save keeps the form; a failed print is shown and the saved
-    // invoice stays (the move to the list still follows).
+    // A failed save keeps the form; a form with a marked field is refused and
+    // the focus goes to its first marked field; a failed print is shown and
+    // the saved invoice stays (the move to the list still follows).
     QCoro::Task<void> save();
 
 private:
@@ -72,11 +79,13 @@ private:
     SalesLinesTable* lines_ = nullptr;
     QLabel* subtotal_ = nullptr;
     QLineEdit* discount_ = nullptr;
+    FieldError* discountError_ = nullptr;
     QLabel* total_ = nullptr;
     QLineEdit* amountPaid_ = nullptr;
+    FieldError* amountPaidError_ = nullptr;
     QComboBox* method_ = nullptr;
     QLabel* balance_ = nullptr;
-    QPushButton* save_ = nullptr;
+    auth::BusyButton* save_ = nullptr;
     QString currencyCode_;
     bool loaded_ = false;
 };

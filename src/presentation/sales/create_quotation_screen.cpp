@@ -2,6 +2,7 @@
 
 #include "core/providers/session_provider.h"
 #include "core/utils/formatters.h"
+#include "presentation/auth/auth_widgets.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/router/app_pages.h"
@@ -12,6 +13,7 @@
 #include "presentation/sales/sales_form_widgets.h"
 #include "presentation/sales/sales_lines_table.h"
 #include "presentation/kit/widgets/date_picker.h"
+#include "presentation/kit/widgets/field_error.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -124,8 +126,15 @@ CreateQuotationScreen::CreateQuotationScreen(ProviderContainer& container, QWidg
     discountRow->addStretch(1);
     discountRow->addWidget(discount_);
     discountRow->addWidget(themedLabel(currencyCode_, "bodySmall", totals));
-    grid->addWidget(themedLabel(tr("Discount:"), "cardText", totals), 1, 0);
-    grid->addLayout(discountRow, 1, 1);
+    auto* discountCell = new QVBoxLayout();
+    discountCell->setSpacing(2);
+    discountCell->addLayout(discountRow);
+    discountError_ = new FieldError(discount_, totals);
+    discountError_->setAlignment(Qt::AlignRight);
+    discountError_->setWordWrap(true);
+    discountCell->addWidget(discountError_);
+    grid->addWidget(themedLabel(tr("Discount:"), "cardText", totals), 1, 0, Qt::AlignTop);
+    grid->addLayout(discountCell, 1, 1);
     grid->addWidget(salesFormDivider(totals), 2, 0, 1, 2);
     total_ = valueLabel(QStringLiteral("quotationTotal"));
     grid->addWidget(themedLabel(tr("Total:"), "cardText", totals), 3, 0);
@@ -133,7 +142,7 @@ CreateQuotationScreen::CreateQuotationScreen(ProviderContainer& container, QWidg
     form->addWidget(totals);
     connect(discount_, &QLineEdit::textEdited, this, [this](const QString& t) { controller_->setDiscountText(t); });
 
-    save_ = salesFormSaveButton(tr("Save Quotation"), tr("Save Quotation"), QStringLiteral("saveQuotation"), totals, [this] { save(); }, body);
+    save_ = salesFormBusySaveButton(tr("Save Quotation"), tr("Save Quotation"), QStringLiteral("saveQuotation"), totals, [this] { save(); }, body);
     form->addWidget(save_);
     form->addStretch(1);
 
@@ -150,13 +159,14 @@ CreateQuotationScreen::CreateQuotationScreen(ProviderContainer& container, QWidg
 
 CreateQuotationScreen::~CreateQuotationScreen() = default;
 
+QPushButton* CreateQuotationScreen::saveButton() const { return save_; }
+
 void CreateQuotationScreen::showForm() {
     issueDate_->setText(salesFormDateText(controller_->issueDate()));
     const std::optional<QDateTime>& validUntil = controller_->validUntil();
     validUntil_->setText(validUntil ? salesFormDateText(*validUntil) : tr("Set date"));
-    const bool saving = controller_->saving();
-    save_->setEnabled(!saving);
-    save_->setText(saving ? tr("Saving…") : tr("Save Quotation"));
+    if (save_->isBusy() != controller_->saving()) save_->setBusy(controller_->saving());
+    showSalesFieldError(discountError_, controller_->discountError());
     showTotals();
 }
 
@@ -180,11 +190,18 @@ void CreateQuotationScreen::pickValidUntil() {
 
 QCoro::Task<void> CreateQuotationScreen::save() {
     if (controller_->saving()) co_return;
+    // A marked field refuses the save (the controller says so): the focus
+    // goes to the first one.
+    if (controller_->hasFieldErrors() && !lines_->focusFirstFieldError()) FieldError::focusFirst({discountError_});
     QPointer<QuotationFormController> c(controller_);
+    QPointer<CreateQuotationScreen> self(this);
     ProviderContainer& container = container_;
-    co_await runScreenTask(this, [c, &container](ScreenScope& scope) -> QCoro::Task<void> {
+    co_await runScreenTask(this, [c, self, &container](ScreenScope& scope) -> QCoro::Task<void> {
         if (!c) co_return;
-        const sales::SavedQuotation saved = co_await scope.step(c->save());
+        const sales::SavedQuotation saved = co_await scope.attempt(c->save(), [self] {
+            if (self) self->showForm();
+        });
+        scope.ensureShown();
         container.read(windowMessagesProvider)
             .show(MessageKind::success, QObject::tr("Quotation %1 created").arg(saved.quotationNumber));
         container.read(appRouterProvider).popOrGo(QStringLiteral("/quotations/list"));

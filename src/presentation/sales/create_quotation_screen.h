@@ -14,6 +14,10 @@ class QToolButton;
 
 namespace vx {
 
+namespace auth {
+class BusyButton;
+}
+class FieldError;
 class ProviderContainer;
 class QuotationFormController;
 class SalesLinesTable;
@@ -38,11 +42,13 @@ public:
     SalesLinesTable* linesTable() const { return lines_; }
     QLabel* subtotalLabel() const { return subtotal_; }
     QLineEdit* discountField() const { return discount_; }
+    FieldError* discountError() const { return discountError_; }
     QLabel* totalLabel() const { return total_; }
-    QPushButton* saveButton() const { return save_; }
+    QPushButton* saveButton() const;
 
     // "Save Quotation": saves, confirms and goes back (to the quotation list
-    // when there is nothing to go back to).
+    // when there is nothing to go back to). A form with a marked field is
+    // refused and the focus goes to its first marked field.
     QCoro::Task<void> save();
 
 private:
@@ -60,8 +66,9 @@ private:
     SalesLinesTable* lines_ = nullptr;
     QLabel* subtotal_ = nullptr;
     QLineEdit* discount_ = nullptr;
+    FieldError* discountError_ = nullptr;
     QLabel* total_ = nullptr;
-    QPushButton* save_ = nullptr;
+    auth::BusyButton* save_ = nullptr;
     QString currencyCode_;
     bool loaded_ = false;
 };

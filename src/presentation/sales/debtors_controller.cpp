@@ -7,6 +7,7 @@
 #include "core/utils/formatters.h"
 #include "data/local/app_database.h"
 #include "services/print/print_service.h"
+#include "services/sales/customer_records.h"
 #include "services/sales/debtors_export.h"
 
 #include <QClipboard>
@@ -107,14 +108,8 @@ QString DebtorsController::dueText(const db::Invoice& invoice) const {
 }
 
 QCoro::Task<std::vector<db::Transaction>> DebtorsController::transactionsOf(QString customerId) const {
-    const std::optional<AppSession> session = container_.read(sessionProvider).value();
-    if (!session) co_return std::vector<db::Transaction>{};
-    db::AppDatabase& database = container_.read(db::dbProvider);
-    const db::TransactionsTable& transactions = database.transactions();
-    db::Query q;
-    q.where = transactions.customerId().equals(customerId) && transactions.businessId().equals(session->businessId);
-    q.orderBy = {transactions.createdAt().desc()};
-    std::vector<db::Transaction> rows = co_await database.select(transactions, std::move(q));
+    sales::CustomerRecords records(container_);
+    std::vector<db::Transaction> rows = co_await records.transactionsOf(std::move(customerId));
     co_return rows;
 }
 

@@ -5,6 +5,7 @@
 #include "services/kit/print_header.h"
 #include "services/sales/sales_print_data.h"
 #include "presentation/kit/widgets/detail_page_stack.h"
+#include "presentation/auth/auth_widgets.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/router/app_pages.h"
@@ -374,7 +375,9 @@ QDialog* InvoiceDetailScreen::openStatusDialog() {
     auto* buttons = new QDialogButtonBox(dialog);
     QPushButton* cancel = buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
     cancel->setAccessibleName(tr("Cancel"));
-    QPushButton* save = buttons->addButton(tr("Save"), QDialogButtonBox::AcceptRole);
+    auto* save = new auth::BusyButton(tr("Save"), dialog);
+    save->setMinimumHeight(0);
+    buttons->addButton(save, QDialogButtonBox::AcceptRole);
     save->setObjectName(QStringLiteral("saveStatus"));
     save->setAccessibleName(tr("Save"));
     save->setDefault(true);
@@ -387,16 +390,15 @@ QDialog* InvoiceDetailScreen::openStatusDialog() {
     connect(buttons, &QDialogButtonBox::accepted, dialog, [screen, shown, c, container, choices, save] {
         if (!c || !shown || !screen || c->saving()) return;
         const QString status = choices->checkedButton() ? choices->checkedButton()->text() : QString();
-        save->setEnabled(false);
+        save->setBusy(true);
+        QPointer<auth::BusyButton> button(save);
         // The screen's task: a failure shows in the window's message bar and
         // leaves the dialog open with its choice.
-        runScreenTask(screen, [shown, c, container, status, save](ScreenScope& scope) -> QCoro::Task<void> {
-            try {
-                if (c) co_await c->changeStatus(status);
-            } catch (...) {
-                if (shown) save->setEnabled(true);
-                throw;
-            }
+        runScreenTask(screen, [shown, c, container, status, button](ScreenScope& scope) -> QCoro::Task<void> {
+            if (!c) co_return;
+            co_await scope.attempt(c->changeStatus(status), [button] {
+                if (button) button->setBusy(false);
+            });
             scope.ensureShown();
             container->read(windowMessagesProvider)
                 .show(MessageKind::success, InvoiceDetailController::statusChangedMessage(status), 4000);

@@ -1,12 +1,11 @@
 #include "presentation/sales/invoice_form_controller.h"
 
+#include "core/utils/exceptions.h"
 #include "core/utils/number_parsers.h"
 #include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
-#include "data/local/app_database.h"
 
 #include <QPointer>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <exception>
@@ -79,18 +78,13 @@ void InvoiceFormController::addCustomer(const db::Customer& customer) {
 
 void InvoiceFormController::setDiscountText(const QString& text) {
     discountText_ = text;
-    discount_ = plainNumberOf(text);
+    readSalesFormAmount(text, discount_, discountError_);
     emit formChanged();
 }
 
 void InvoiceFormController::setAmountPaidText(const QString& text) {
     amountPaidText_ = text;
-    static const QRegularExpression notMoney(QStringLiteral("[^0-9.\\-]"));
-    QString kept = text;
-    kept.remove(notMoney);
-    bool ok = false;
-    const double value = kept.toDouble(&ok);
-    amountPaid_ = ok ? value : 0.0;
+    readSalesFormAmount(text, amountPaid_, amountPaidError_);
     emit formChanged();
 }
 
@@ -99,9 +93,13 @@ void InvoiceFormController::setPaymentMethod(const QString& method) {
     emit formChanged();
 }
 
-Money InvoiceFormController::total() const { return std::max(subtotal() - Money::fromReal(discount_), Money()); }
+Money InvoiceFormController::total() const { return std::max(subtotal() - discount_, Money()); }
 
-Money InvoiceFormController::balance() const { return std::max(total() - Money::fromReal(amountPaid_), Money()); }
+Money InvoiceFormController::balance() const { return std::max(total() - amountPaid_, Money()); }
+
+bool InvoiceFormController::hasFieldErrors() const {
+    return lines_.firstLineWithFieldError() >= 0 || !discountError_.isEmpty() || !amountPaidError_.isEmpty();
+}
 
 sales::InvoiceRequest InvoiceFormController::request() const {
     sales::InvoiceRequest request;
@@ -116,6 +114,7 @@ sales::InvoiceRequest InvoiceFormController::request() const {
 }
 
 QCoro::Task<sales::SavedInvoice> InvoiceFormController::save() {
+    if (hasFieldErrors()) throw Exception(salesFormFieldsRefusal());
     sales::InvoiceRequest wanted = request();
     wanted.now = container_.read(clockProvider).now();
     sales::InvoiceService service(container_);

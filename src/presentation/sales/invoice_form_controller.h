@@ -66,15 +66,18 @@ public:
     void addCustomer(const db::Customer& customer);
 
     // --- Money ---------------------------------------------------------------
+    // Both fields read an amount of 0 or more as typed (readAmountField; a
+    // blank field is 0, "1,000" is 1000). A text that is no such amount ("abc",
+    // "1e15", "-5", more than the largest entered amount) marks its field with
+    // the reader's message and leaves the amount as it was.
     const QString& discountText() const { return discountText_; }
-    // The text as a number; 0 when it is not one (so "1,000" is 0).
     void setDiscountText(const QString& text);
-    double discount() const { return discount_; }
+    Money discount() const { return discount_; }
+    const QString& discountError() const { return discountError_; }
     const QString& amountPaidText() const { return amountPaidText_; }
-    // The digits, "." and "-" of the text as a number; 0 when that fails
-    // (so "1,000" is 1000).
     void setAmountPaidText(const QString& text);
-    double amountPaid() const { return amountPaid_; }
+    Money amountPaid() const { return amountPaid_; }
+    const QString& amountPaidError() const { return amountPaidError_; }
     const QString& paymentMethod() const { return paymentMethod_; }
     void setPaymentMethod(const QString& method);
 
@@ -84,10 +87,14 @@ public:
     Money balance() const;
 
     // --- Save ----------------------------------------------------------------
+    // Whether a field of the form (a line's quantity or price, the discount,
+    // the amount paid) is marked with a message.
+    bool hasFieldErrors() const;
     bool saving() const { return saving_; }
     // Saves the invoice through InvoiceService::save with the clock's time.
     // On success emits invoiceSaved; a failure clears the saving flag, keeps
-    // the form as it is and reaches the caller.
+    // the form as it is and reaches the caller. A form with a marked field is
+    // refused (salesFormFieldsRefusal()) before anything is written.
     QCoro::Task<sales::SavedInvoice> save();
     // What the save is given.
     sales::InvoiceRequest request() const;
@@ -109,9 +116,11 @@ private:
     QDateTime dueDate_;
     SalesCustomerChoice customer_;
     QString discountText_ = QStringLiteral("0");
-    double discount_ = 0.0;
+    Money discount_;
+    QString discountError_;
     QString amountPaidText_ = QStringLiteral("0");
-    double amountPaid_ = 0.0;
+    Money amountPaid_;
+    QString amountPaidError_;
     QString paymentMethod_ = QStringLiteral("Cash");
     bool saving_ = false;
 };

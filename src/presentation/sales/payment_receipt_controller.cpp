@@ -2,46 +2,37 @@
 
 #include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
-#include "core/utils/detached_task.h"
+#include "core/utils/exceptions.h"
 #include "core/utils/formatters.h"
 #include "core/utils/number_parsers.h"
 #include "data/local/app_database.h"
-#include "data/local/tables/businesses_table.h"
 #include "services/sales/amount_in_words.h"
 #include "services/sales/customer_service.h"
 #include "services/sales/receipt_service.h"
 
 #include <QPointer>
 
-#include <cmath>
 #include <utility>
 
 namespace vx {
 
-namespace {
-
-// The amount field's text for a filled amount: whole units, rounded.
-QString wholeAmountText(Money amount) { return QString::number(qint64(std::llround(amount.toReal()))); }
-
-}  // namespace
-
 PaymentReceiptController::PaymentReceiptController(ProviderContainer& container, std::optional<QString> invoiceId,
                                                    QObject* parent)
-    : QObject(parent), container_(container) {
+    : QObject(parent), container_(container), openedWith_(std::move(invoiceId)) {
     draft_.receiptDate = container_.read(clockProvider).now().toLocalTime().date();
-    runDetached(start(std::move(invoiceId)), QStringLiteral("The payment receipt's lists"));
 }
 
-QCoro::Task<void> PaymentReceiptController::start(std::optional<QString> invoiceId) {
+QCoro::Task<void> PaymentReceiptController::load() {
     QPointer<PaymentReceiptController> self(this);
-    runDetached(loadBusinessName(), QStringLiteral("The business name"));
+    const std::optional<QString> invoiceId = openedWith_;
+    co_await loadBusinessName();
+    if (!self) co_return;
     co_await loadCustomers();
     if (!self) co_return;
-    if (invoiceId) {
-        db::AppDatabase& database = container_.read(db::dbProvider);
-        db::Query q;
-        q.where = database.invoices().id().equals(*invoiceId);
-        const std::optional<db::Invoice> invoice = co_await database.getSingleOrNull(database.invoices(), std::move(q));
+    const std::optional<AppSession> session = container_.read(sessionProvider).value();
+    if (invoiceId && session) {
+        const std::optional<db::Invoice> invoice =
+            co_await sales::loadInvoiceOfBusiness(container_.read(db::dbProvider), session->businessId, *invoiceId);
         if (!self) co_return;
         const db::Customer* customer = nullptr;
         if (invoice && invoice->customerId) {
@@ -79,20 +70,10 @@ QCoro::Task<void> PaymentReceiptController::loadCustomers() {
 QCoro::Task<void> PaymentReceiptController::loadBusinessName() {
     const std::optional<AppSession> session = container_.read(sessionProvider).value();
     if (!session) co_return;
-    const QString given = session->businessName.trimmed();
-    if (!given.isEmpty() && given != session->name.trimmed()) {
-        businessName_ = given;
-        emit changed();
-        co_return;
-    }
     QPointer<PaymentReceiptController> self(this);
-    db::AppDatabase& database = container_.read(db::dbProvider);
-    db::Query q;
-    q.where = database.businesses().id().equals(session->businessId);
-    const std::optional<db::BusinessesData> stored = co_await database.getSingleOrNull(database.businesses(), std::move(q));
+    QString name = co_await sales::loadReceiptBusinessName(container_.read(db::dbProvider), *session);
     if (!self) co_return;
-    const QString storedName = stored ? stored->name.trimmed() : QString();
-    businessName_ = !storedName.isEmpty() ? storedName : !given.isEmpty() ? given : QStringLiteral("Your Business");
+    businessName_ = std::move(name);
     emit changed();
 }
 
@@ -113,9 +94,14 @@ QCoro::Task<void> PaymentReceiptController::loadInvoices(QString customerId) {
     draft_.invoiceId.reset();
     remaining_ = Money();
     partial_ = false;
-    draft_.amount = Money();
-    amountText_ = QStringLiteral("0");
+    fillAmount(Money());
     emit changed();
+}
+
+void PaymentReceiptController::fillAmount(Money amount) {
+    draft_.amount = amount;
+    amountText_ = amount.toText();
+    amountError_.clear();
 }
 
 QString PaymentReceiptController::headerName() const {
@@ -186,9 +172,8 @@ void PaymentReceiptController::selectInvoice(const QString& id) {
         if (invoice.id != id) continue;
         draft_.invoiceId = id;
         remaining_ = remainingFor(invoice);
-        draft_.amount = remaining_;
         partial_ = false;
-        amountText_ = wholeAmountText(remaining_);
+        fillAmount(remaining_);
         emit changed();
         return;
     }
@@ -196,16 +181,19 @@ void PaymentReceiptController::selectInvoice(const QString& id) {
 
 void PaymentReceiptController::setPartial(bool partial) {
     partial_ = partial;
-    if (!partial) {
-        draft_.amount = remaining_;
-        amountText_ = wholeAmountText(remaining_);
-    }
+    if (!partial) fillAmount(remaining_);
     emit changed();
 }
 
 void PaymentReceiptController::setAmountText(const QString& text) {
     amountText_ = text;
-    draft_.amount = moneyValueOf(text);
+    const FieldReading<Money> typed = readAmountField(text, AmountRules{.required = true, .allowZero = false});
+    if (typed) {
+        draft_.amount = *typed.value;
+        amountError_.clear();
+    } else {
+        amountError_ = typed.message;
+    }
     emit changed();
 }
 
@@ -220,10 +208,20 @@ void PaymentReceiptController::setReceiptDate(QDate date) {
     emit changed();
 }
 
-std::optional<QString> PaymentReceiptController::refusal() const { return sales::receiptRefusal(draft_); }
+std::optional<QString> PaymentReceiptController::refusal() const {
+    std::optional<QString> refused = sales::receiptRefusal(draft_);
+    if (amountError_.isEmpty()) return refused;
+    // The customer and the invoice come first; a refused amount text before
+    // the amount it left in place.
+    if (!draft_.customerId || draft_.customerId->isEmpty()) return refused;
+    if (draft_.payType == sales::PayType::Invoice && (!draft_.invoiceId || draft_.invoiceId->isEmpty()))
+        return refused;
+    return amountError_;
+}
 
 QCoro::Task<bool> PaymentReceiptController::save() {
     if (saving_) co_return false;
+    if (const std::optional<QString> refused = refusal()) throw Exception(*refused);
     QPointer<PaymentReceiptController> self(this);
     ShownReceipt shown{.draft = draft_,
                        .businessName = headerName(),

@@ -39,13 +39,16 @@ public:
     static inline const QStringList kMethods{QStringLiteral("Cash"), QStringLiteral("Mobile Money"),
                                              QStringLiteral("Bank"), QStringLiteral("Cheque")};
 
-    // Loads the customers and the business name at once; with `invoiceId`,
-    // once the customers are in, chooses that invoice's customer and the
+    // With `invoiceId`, load() chooses that invoice's customer and the
     // invoice itself for full payment (when it is still unpaid).
     PaymentReceiptController(ProviderContainer& container, std::optional<QString> invoiceId,
                              QObject* parent = nullptr);
 
-    // The loads started by the constructor have ended.
+    // Reads the business name and the customers, then the invoice the form
+    // was opened with; the screen runs it as its task. A failed read reaches
+    // the caller; the form stays usable.
+    QCoro::Task<void> load();
+    // load() has ended.
     bool ready() const { return ready_; }
 
     sales::PayType payType() const { return draft_.payType; }
@@ -56,6 +59,8 @@ public:
     bool partial() const { return partial_; }
     Money amount() const { return draft_.amount; }
     const QString& amountText() const { return amountText_; }
+    // The message beside the amount field when its text was refused.
+    const QString& amountError() const { return amountError_; }
     const QString& paymentMethod() const { return draft_.paymentMethod; }
     QDate receiptDate() const { return draft_.receiptDate; }
     const QString& bankName() const { return draft_.bankName; }
@@ -85,13 +90,17 @@ public:
     QCoro::Task<void> chooseCustomer(const QString& id);
     void selectInvoice(const QString& id);
     void setPartial(bool partial);
+    // An amount above 0 as typed (readAmountField: "1,250.50" is read,
+    // "UGX 300", "abc", "-300" and more than the largest entered amount are
+    // refused with the field's message and the amount stays as it was).
     void setAmountText(const QString& text);
     void setPaymentMethod(const QString& method);
     void setReceiptDate(QDate date);
     void setBankName(const QString& text) { draft_.bankName = text; }
     void setNarration(const QString& text) { draft_.narration = text; }
 
-    // The first refusal of the form; none when it may be saved.
+    // The first refusal of the form: the customer, the invoice, then the
+    // amount field's message, then the amount itself; none when it may be saved.
     std::optional<QString> refusal() const;
     // Saves the form as it stands (throws the service's failures). On success
     // emits saved() and returns true; false when a save is already running.
@@ -103,16 +112,19 @@ signals:
     void saved(const vx::sales::SavedReceipt& receipt, const vx::ShownReceipt& shown);
 
 private:
-    QCoro::Task<void> start(std::optional<QString> invoiceId);
     QCoro::Task<void> loadCustomers();
     QCoro::Task<void> loadBusinessName();
     QCoro::Task<void> loadInvoices(QString customerId);
+    // The amount filled for a full payment.
+    void fillAmount(Money amount);
 
     ProviderContainer& container_;
+    std::optional<QString> openedWith_;
     sales::ReceiptDraft draft_;
     Money remaining_;
     bool partial_ = false;
     QString amountText_ = QStringLiteral("0");
+    QString amountError_;
     bool saving_ = false;
     bool invoicesLoading_ = false;
     int invoiceRun_ = 0;

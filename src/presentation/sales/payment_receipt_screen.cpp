@@ -3,6 +3,7 @@
 #include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
 #include "core/utils/formatters.h"
+#include "presentation/auth/auth_widgets.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/sales/sales_printing.h"
 #include "services/kit/print_header.h"
@@ -14,6 +15,7 @@
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/captioned_field.h"
 #include "presentation/kit/widgets/date_picker.h"
+#include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/keyboard.h"
 #include "presentation/kit/widgets/message_bar.h"
 #include "presentation/kit/widgets/page_scroll_area.h"
@@ -26,6 +28,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
@@ -217,6 +220,9 @@ PaymentReceiptScreen::PaymentReceiptScreen(ProviderContainer& container, std::op
         amount_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         connect(amount_, &QLineEdit::textEdited, controller_, &PaymentReceiptController::setAmountText);
         left->addWidget(captionedField(tr("Amount"), amount_, card));
+        amountError_ = new FieldError(amount_, card);
+        amountError_->setWordWrap(true);
+        left->addWidget(amountError_);
         words_ = themedLabel(QString(), "muted", card);
         words_->setAccessibleName(tr("Amount in words"));
         words_->setWordWrap(true);
@@ -247,7 +253,7 @@ PaymentReceiptScreen::PaymentReceiptScreen(ProviderContainer& container, std::op
         inner->addWidget(captionedField(tr("Description / Narration (optional)"), notes_, card));
     }
 
-    save_ = new QPushButton(tr("Save Payment Receipt"), body);
+    save_ = new auth::BusyButton(tr("Save Payment Receipt"), body);
     save_->setAccessibleName(tr("Save Payment Receipt"));
     save_->setMinimumHeight(50);
     save_->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 15px;"));
@@ -259,17 +265,22 @@ PaymentReceiptScreen::PaymentReceiptScreen(ProviderContainer& container, std::op
 
     connect(controller_, &PaymentReceiptController::changed, this, &PaymentReceiptScreen::refresh);
     refresh();
+    runScreenTask(this, [c = controller_](ScreenScope&) { return c->load(); });
 }
+
+QPushButton* PaymentReceiptScreen::saveButton() const { return save_; }
 
 QCoro::Task<void> PaymentReceiptScreen::save() {
     if (controller_->saving()) co_return;
     if (const std::optional<QString> refusal = controller_->refusal()) {
         showMessage(this, MessageKind::error, *refusal);
+        if (*refusal == controller_->amountError()) FieldError::focusFirst({amountError_});
         co_return;
     }
     co_await runScreenTask(
         this,
-        [c = controller_, &container = container_, target = printTarget_](ScreenScope& scope) -> QCoro::Task<void> {
+        [self = QPointer<PaymentReceiptScreen>(this), c = controller_, &container = container_,
+         target = printTarget_](ScreenScope& scope) -> QCoro::Task<void> {
             std::optional<sales::SavedReceipt> receipt;
             std::optional<ShownReceipt> shown;
             const QMetaObject::Connection hook = QObject::connect(
@@ -280,12 +291,15 @@ QCoro::Task<void> PaymentReceiptScreen::save() {
                 });
             bool done = false;
             try {
-                done = co_await scope.step(c->save());
+                done = co_await scope.attempt(c->save(), [self] {
+                    if (self) self->refresh();
+                });
             } catch (...) {
                 QObject::disconnect(hook);
                 throw;
             }
             QObject::disconnect(hook);
+            scope.ensureShown();
             if (!done || !receipt || !shown) co_return;
             WindowMessages& messages = container.read(windowMessagesProvider);
             messages.show(MessageKind::success, QStringLiteral("Payment saved"), 4000);
@@ -389,12 +403,12 @@ void PaymentReceiptScreen::refresh() {
 
     if (amount_->text() != c.amountText()) amount_->setText(c.amountText());
     amount_->setReadOnly(!c.amountEditable());
+    amountError_->setMessage(c.amountError().isEmpty() ? std::nullopt : std::optional<QString>(c.amountError()));
     words_->setText(c.amountInWords());
     method_->setCurrentText(c.paymentMethod());
     bankBox_->setVisible(c.bankNameShown());
 
-    save_->setEnabled(!c.saving());
-    save_->setText(c.saving() ? tr("Saving...") : tr("Save Payment Receipt"));
+    if (save_->isBusy() != c.saving()) save_->setBusy(c.saving());
     refreshing_ = false;
 }
 

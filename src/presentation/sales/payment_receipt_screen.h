@@ -20,6 +20,10 @@ class QPushButton;
 
 namespace vx {
 
+namespace auth {
+class BusyButton;
+}
+class FieldError;
 class PrintTarget;
 
 // Money received from a customer, against one unpaid invoice (in full or in
@@ -48,13 +52,16 @@ public:
     QPushButton* fullButton() const { return full_; }
     QPushButton* partialButton() const { return partial_; }
     QLineEdit* amountField() const { return amount_; }
+    FieldError* amountError() const { return amountError_; }
     QLabel* amountWords() const { return words_; }
     QComboBox* methodBox() const { return method_; }
     QLineEdit* bankField() const { return bank_; }
     QPlainTextEdit* notesField() const { return notes_; }
-    QPushButton* saveButton() const { return save_; }
+    QPushButton* saveButton() const;
 
-    // The save as the button runs it; tests await it.
+    // The save as the button runs it; tests await it. A refusal of the form
+    // shows in the message bar (a refused amount also beside its field, which
+    // takes the focus) and nothing is written.
     QCoro::Task<void> save();
 
 private:
@@ -79,12 +86,13 @@ private:
     QPushButton* full_ = nullptr;
     QPushButton* partial_ = nullptr;
     QLineEdit* amount_ = nullptr;
+    FieldError* amountError_ = nullptr;
     QLabel* words_ = nullptr;
     QComboBox* method_ = nullptr;
     QWidget* bankBox_ = nullptr;
     QLineEdit* bank_ = nullptr;
     QPlainTextEdit* notes_ = nullptr;
-    QPushButton* save_ = nullptr;
+    auth::BusyButton* save_ = nullptr;
     QStringList listedIds_;
     bool refreshing_ = false;
 };

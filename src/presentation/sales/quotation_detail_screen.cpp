@@ -5,6 +5,7 @@
 #include "services/kit/print_header.h"
 #include "services/sales/sales_print_data.h"
 #include "presentation/kit/widgets/detail_page_stack.h"
+#include "presentation/auth/auth_widgets.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
@@ -357,7 +358,8 @@ QDialog* QuotationDetailScreen::openStatusDialog() {
     auto* cancel = new QPushButton(tr("Cancel"), dialog);
     cancel->setAccessibleName(cancel->text());
     cancel->setProperty("variant", QStringLiteral("text"));
-    auto* save = new QPushButton(tr("Save"), dialog);
+    auto* save = new auth::BusyButton(tr("Save"), dialog);
+    save->setMinimumHeight(0);
     save->setObjectName(QStringLiteral("saveQuotationStatus"));
     save->setAccessibleName(save->text());
     save->setDefault(true);
@@ -371,16 +373,14 @@ QDialog* QuotationDetailScreen::openStatusDialog() {
         // button checked; there is then nothing to save.
         if (!group->checkedButton()) return;
         const QString status = group->checkedButton()->text();
-        save->setEnabled(false);
+        save->setBusy(true);
         QPointer<QDialog> shown(dialog);
-        QPointer<QPushButton> button(save);
-        runScreenTask(this, [controller, status, shown, button](ScreenScope&) -> QCoro::Task<void> {
-            try {
-                if (controller) co_await controller->updateStatus(status);
-            } catch (...) {
-                if (button) button->setEnabled(true);
-                throw;
-            }
+        QPointer<auth::BusyButton> button(save);
+        runScreenTask(this, [controller, status, shown, button](ScreenScope& scope) -> QCoro::Task<void> {
+            if (!controller) co_return;
+            co_await scope.attempt(controller->updateStatus(status), [button] {
+                if (button) button->setBusy(false);
+            });
             if (shown) shown->accept();
         });
     });

@@ -1,6 +1,6 @@
 #include "presentation/sales/quotation_form_controller.h"
 
-#include "core/utils/number_parsers.h"
+#include "core/utils/exceptions.h"
 #include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
 
@@ -60,11 +60,15 @@ void QuotationFormController::selectCustomer(int index) {
 
 void QuotationFormController::setDiscountText(const QString& text) {
     discountText_ = text;
-    discount_ = plainNumberOf(text);
+    readSalesFormAmount(text, discount_, discountError_);
     emit formChanged();
 }
 
-Money QuotationFormController::total() const { return std::max(subtotal() - Money::fromReal(discount_), Money()); }
+Money QuotationFormController::total() const { return std::max(subtotal() - discount_, Money()); }
+
+bool QuotationFormController::hasFieldErrors() const {
+    return lines_.firstLineWithFieldError() >= 0 || !discountError_.isEmpty();
+}
 
 sales::QuotationRequest QuotationFormController::request() const {
     sales::QuotationRequest request;
@@ -77,12 +81,13 @@ sales::QuotationRequest QuotationFormController::request() const {
         request.lines.push_back({.productId = line.productId,
                                  .description = line.description,
                                  .quantity = line.quantity,
-                                 .unitPrice = line.unitPrice.toReal()});
+                                 .unitPrice = line.unitPrice});
     }
     return request;
 }
 
 QCoro::Task<sales::SavedQuotation> QuotationFormController::save() {
+    if (hasFieldErrors()) throw Exception(salesFormFieldsRefusal());
     sales::QuotationRequest wanted = request();
     wanted.now = now();
     sales::QuotationService service(container_);

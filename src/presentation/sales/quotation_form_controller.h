@@ -64,19 +64,24 @@ public:
 
     // --- Money ---------------------------------------------------------------
     const QString& discountText() const { return discountText_; }
-    // The plain parse: the text as a number, 0 when it is not one.
+    // An amount of 0 or more as typed (readAmountField; blank is 0); any
+    // other text marks the field and the discount stays as it was.
     void setDiscountText(const QString& text);
-    double discount() const { return discount_; }
+    Money discount() const { return discount_; }
+    const QString& discountError() const { return discountError_; }
     // Every line counts, with or without a product.
     Money subtotal() const { return lines_.subtotal(); }
     // The subtotal less the discount, never below 0.
     Money total() const;
 
     // --- Save ----------------------------------------------------------------
+    // Whether a field (a line's quantity or price, the discount) is marked.
+    bool hasFieldErrors() const;
     bool saving() const { return saving_; }
     // Saves the quotation through QuotationService::save with the clock's
     // time. On success emits quotationSaved; a refusal or failure clears the
-    // saving flag, keeps the form as it is and reaches the caller.
+    // saving flag, keeps the form as it is and reaches the caller. A form
+    // with a marked field is refused before anything is written.
     QCoro::Task<sales::SavedQuotation> save();
     // What the save is given.
     sales::QuotationRequest request() const;
@@ -99,7 +104,8 @@ private:
     std::optional<QDateTime> validUntil_;
     SalesCustomerChoice customer_;
     QString discountText_ = QStringLiteral("0");
-    double discount_ = 0.0;
+    Money discount_;
+    QString discountError_;
     bool saving_ = false;
 };
 

@@ -1,7 +1,10 @@
 #include "presentation/sales/sales_form_parts.h"
 
+#include "core/utils/number_parsers.h"
 #include "data/local/app_database.h"
 #include "services/sales/customer_service.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <utility>
@@ -9,6 +12,20 @@
 namespace vx {
 
 QString salesFormDateText(const QDateTime& value) { return value.toString(QStringLiteral("MM/dd/yyyy")); }
+
+void readSalesFormAmount(const QString& text, Money& value, QString& error) {
+    const FieldReading<Money> reading = readAmountField(text, AmountRules{.required = false});
+    if (!reading) {
+        error = reading.message;
+        return;
+    }
+    value = *reading.value;
+    error.clear();
+}
+
+QString salesFormFieldsRefusal() {
+    return QCoreApplication::translate("SalesForm", "Correct the fields marked in red before saving");
+}
 
 QDate salesFormFirstIssueDay() { return QDate(2020, 1, 1); }
 

@@ -2,10 +2,11 @@
 
 // What the invoice form and the quotation form share apart from their lines:
 // the customer choice with its suggestion rule, the issue-date range, the
-// plain parse of a typed amount and the saving flag around a save.
+// read of a typed amount and the saving flag around a save.
 
 #include "core/providers/app_session.h"
 #include "core/providers/provider_container.h"
+#include "core/utils/money.h"
 #include "data/local/tables/customers_table.h"
 
 #include <QCoroTask>
@@ -23,6 +24,14 @@ namespace vx {
 
 // How the forms show a date: "MM/dd/yyyy".
 QString salesFormDateText(const QDateTime& value);
+
+// Reads a typed amount of 0 or more (a blank field is 0) as a form's money
+// field does: `value` takes what was read and `error` clears, or `error`
+// takes the reader's message and `value` stays as it was.
+void readSalesFormAmount(const QString& text, Money& value, QString& error);
+
+// The refusal of a save while a field of the form is marked.
+QString salesFormFieldsRefusal();
 
 // The issue date is picked from 1 January 2020 to a year after now.
 QDate salesFormFirstIssueDay();

@@ -1,6 +1,8 @@
 #include "presentation/sales/sales_form_widgets.h"
 
+#include "presentation/auth/auth_widgets.h"
 #include "presentation/kit/theme/app_theme.h"
+#include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/keyboard.h"
 
 #include <QFrame>
@@ -33,9 +35,11 @@ QHBoxLayout* salesFormBarRow(const QString& title, QWidget* bar) {
     return row;
 }
 
-QPushButton* salesFormSaveButton(const QString& text, const QString& accessible, const QString& name,
-                                 QWidget* enterArea, const std::function<void()>& save, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
+namespace {
+
+template <class Button>
+Button* madeSalesFormSaveButton(Button* button, const QString& accessible, const QString& name, QWidget* enterArea,
+                                const std::function<void()>& save) {
     button->setObjectName(name);
     button->setAccessibleName(accessible);
     button->setProperty("variant", QStringLiteral("primary"));
@@ -46,6 +50,26 @@ QPushButton* salesFormSaveButton(const QString& text, const QString& accessible,
         if (guard && guard->isEnabled()) save();
     });
     return button;
+}
+
+}  // namespace
+
+QPushButton* salesFormSaveButton(const QString& text, const QString& accessible, const QString& name,
+                                 QWidget* enterArea, const std::function<void()>& save, QWidget* parent) {
+    return madeSalesFormSaveButton(new QPushButton(text, parent), accessible, name, enterArea, save);
+}
+
+auth::BusyButton* salesFormBusySaveButton(const QString& text, const QString& accessible, const QString& name,
+                                          QWidget* enterArea, const std::function<void()>& save, QWidget* parent) {
+    return madeSalesFormSaveButton(new auth::BusyButton(text, parent), accessible, name, enterArea, save);
+}
+
+void showSalesFieldError(FieldError* error, const QString& message) {
+    if (message.isEmpty()) {
+        error->setMessage(std::nullopt);
+    } else {
+        error->setMessage(message);
+    }
 }
 
 }  // namespace vx

@@ -25,6 +25,11 @@ class QWidget;
 
 namespace vx {
 
+namespace auth {
+class BusyButton;
+}
+class FieldError;
+
 // The customer field offers at most this many suggestions.
 inline constexpr int kMaxSalesFormCustomerOptions = 50;
 
@@ -46,6 +51,12 @@ QHBoxLayout* salesFormBarRow(const QString& title, QWidget* bar);
 // `enterArea` while the button is enabled.
 QPushButton* salesFormSaveButton(const QString& text, const QString& accessible, const QString& name,
                                  QWidget* enterArea, const std::function<void()>& save, QWidget* parent);
+// The same button turning while the save runs (BusyButton::setBusy).
+auth::BusyButton* salesFormBusySaveButton(const QString& text, const QString& accessible, const QString& name,
+                                          QWidget* enterArea, const std::function<void()>& save, QWidget* parent);
+
+// Shows `message` beside its field; none for an empty one.
+void showSalesFieldError(FieldError* error, const QString& message);
 
 // The customer field named `name`: suggests the form's customers by name
 // (their phone as tooltip), passes what is typed and chosen to the form and

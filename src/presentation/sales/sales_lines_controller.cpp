@@ -1,13 +1,14 @@
 #include "presentation/sales/sales_lines_controller.h"
 
 #include "core/providers/session_provider.h"
+#include "core/utils/number_parsers.h"
 #include "data/local/app_database.h"
+#include "services/sales/sales_form_offers.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QPointer>
-#include <QSet>
 
-#include <cmath>
 #include <utility>
 
 namespace vx {
@@ -15,21 +16,11 @@ namespace {
 
 QString salesLinesTr(const char* text) { return QCoreApplication::translate("SalesLines", text); }
 
-const QString kRawMaterialCategory = QStringLiteral("__raw_material__");
-const QString kRawMaterialDescription = QStringLiteral("RAW_MATERIAL");
-
-QString productKey(const db::Product& product, bool withSku) {
-    QString key = product.name.trimmed().toLower();
-    if (withSku) key += QLatin1Char('|') + product.sku.value_or(QString()).trimmed().toLower();
-    return key;
-}
-
-// Text as a whole number; none when it is not one.
-std::optional<qint64> wholeNumberOf(const QString& text) {
-    bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok);
-    if (!ok) return std::nullopt;
-    return value;
+// Whether `quantity` of `price` stays within the largest entered amount
+// (checked without forming the product, which could pass what Money holds).
+bool lineTotalFits(Money price, qint64 quantity) {
+    if (quantity <= 0 || price.units() <= 0) return true;
+    return price.units() <= kMaxEnteredAmount.units() / quantity;
 }
 
 }  // namespace
@@ -58,34 +49,13 @@ SalesLinesController::SalesLinesController(ProviderContainer& container, SalesLi
 QCoro::Task<void> SalesLinesController::loadProducts() {
     const std::optional<AppSession> session = container_.read(sessionProvider).value();
     if (!session) co_return;
-
-    const db::ProductsTable products;
-    db::Query query;
-    query.where = products.businessId().equals(session->businessId) && products.isDeleted().equals(false);
-    if (policy_.sellableRowsOnly) {
-        *query.where = *query.where &&
-                       (products.categoryId().isNull() || products.categoryId().notEquals(kRawMaterialCategory)) &&
-                       (products.description().isNull() || products.description().notEquals(kRawMaterialDescription));
-        if (!session->isAdmin() && session->branchId) {
-            *query.where = *query.where && products.branchId().equals(*session->branchId);
-        } else {
-            *query.where = *query.where && products.branchId().isNull();
-        }
-    }
-    query.orderBy = {products.name().asc()};
     QPointer<SalesLinesController> self(this);
-    std::vector<db::Product> rows = co_await container_.read(db::dbProvider).select(products, query);
+    const sales::OfferedProducts offered{.sellableRowsOnly = policy_.sellableRowsOnly,
+                                         .distinctBySku = policy_.distinctBySku};
+    std::vector<db::Product> rows =
+        co_await sales::loadOfferedProducts(container_.read(db::dbProvider), *session, offered);
     if (!self) co_return;
-
-    std::vector<db::Product> kept;
-    QSet<QString> seen;
-    for (db::Product& row : rows) {
-        const QString key = productKey(row, policy_.distinctBySku);
-        if (seen.contains(key)) continue;
-        seen.insert(key);
-        kept.push_back(std::move(row));
-    }
-    products_ = std::move(kept);
+    products_ = std::move(rows);
     emit productsChanged();
 }
 
@@ -122,34 +92,47 @@ QCoro::Task<void> SalesLinesController::pickProduct(int index, int productIndex)
     line.batchNumber.reset();
     if (policy_.limitedByStock) limitToStock(index, product);
     line.tierPrice = policy_.pickSuggestsBasePrice ? product.basePrice : Money();
-    if (!line.manualPrice) {
-        line.unitPrice = line.tierPrice;
-        line.priceText = shownPrice(line.unitPrice);
-    }
+    if (!line.manualPrice) setAutomaticPrice(line, line.tierPrice);
     emit lineChanged(index);
     co_await resolve(index);
 }
 
 void SalesLinesController::limitToStock(int index, const db::Product& product) {
     SalesLine& line = at(index);
-    const qint64 asked = wholeNumberOf(line.quantityText).value_or(1);
-    if (product.quantity >= asked) return;
+    if (!line.quantityError.isEmpty() || product.quantity >= line.quantity) return;
     line.quantity = product.quantity;
     line.quantityText = QString::number(product.quantity);
     emit problem(insufficientStockMessage(product.name, product.quantity));
 }
 
+void SalesLinesController::setAutomaticPrice(SalesLine& line, Money price) const {
+    // A price too large for the line's quantity stays out: the line keeps the
+    // price it had, and its field says why.
+    if (!lineTotalFits(price, line.quantity)) {
+        line.priceError = lineTotalTooLargeMessage();
+        return;
+    }
+    line.unitPrice = price;
+    line.priceText = shownPrice(price);
+    line.priceError.clear();
+}
+
 QCoro::Task<void> SalesLinesController::setQuantityText(int index, QString text) {
     SalesLine& line = at(index);
     line.quantityText = text;
-    const std::optional<qint64> typed = wholeNumberOf(text);
-    qint64 quantity = typed.value_or(1);
-    if (typed && quantity < 1) {
-        quantity = 1;
-        line.quantityText = QStringLiteral("1");
-        emit problem(salesLinesTr("Quantity must be at least 1"));
+    const FieldReading<qint64> typed = readQuantityField(text, QuantityRules{.required = true, .minimum = 1});
+    if (!typed) {
+        line.quantityError = typed.message;
+        emit lineChanged(index);
+        co_return;
     }
-    line.quantity = quantity;
+    if (!lineTotalFits(line.unitPrice, *typed.value)) {
+        line.quantityError = lineTotalTooLargeMessage();
+        emit lineChanged(index);
+        co_return;
+    }
+    line.quantityError.clear();
+    line.quantity = *typed.value;
     if (policy_.limitedByStock) {
         if (const db::Product* product = productOf(line)) limitToStock(index, *product);
     }
@@ -159,17 +142,16 @@ QCoro::Task<void> SalesLinesController::setQuantityText(int index, QString text)
 
 QCoro::Task<void> SalesLinesController::setPriceText(int index, QString text) {
     SalesLine& line = at(index);
-    bool ok = false;
-    double typed = text.trimmed().toDouble(&ok);
-    if (!ok) typed = 0.0;
     line.manualPrice = true;
-    if (!std::isfinite(typed) || typed < 0.0) {
-        const QString name = line.description.isEmpty() ? salesLinesTr("this line") : line.description;
-        emit problem(sales::InvoiceService::priceProblem(name, typed).value_or(QString()));
-        line.priceText = shownPrice(line.unitPrice);
+    line.priceText = text;
+    const FieldReading<Money> typed = readAmountField(text, AmountRules{.required = false});
+    if (!typed) {
+        line.priceError = typed.message;
+    } else if (!lineTotalFits(*typed.value, line.quantity)) {
+        line.priceError = lineTotalTooLargeMessage();
     } else {
-        line.priceText = text;
-        line.unitPrice = Money::fromReal(typed);
+        line.priceError.clear();
+        line.unitPrice = *typed.value;
     }
     emit lineChanged(index);
     co_await resolve(index);
@@ -182,8 +164,14 @@ QCoro::Task<void> SalesLinesController::toggleMode(int index) {
         emit lineChanged(index);
         co_return;
     }
-    line.unitPrice = line.tierPrice;
-    line.priceText = priceFieldText(line.tierPrice);
+    // The typed text gives way to the tier's price, shown whole.
+    line.priceError.clear();
+    if (lineTotalFits(line.tierPrice, line.quantity)) {
+        line.unitPrice = line.tierPrice;
+        line.priceText = priceFieldText(line.tierPrice);
+    } else {
+        line.priceError = lineTotalTooLargeMessage();
+    }
     emit lineChanged(index);
     co_await resolve(index);
 }
@@ -216,13 +204,7 @@ QCoro::Task<void> SalesLinesController::resolve(int index) {
     sales::LineBatch batch;
     try {
         resolved = co_await resolver_.resolve(session->branchId, session->businessId, productId, quantity);
-        if (takesBatch && self) {
-            const QString businessId = session->businessId;
-            auto read = [businessId, productId](db::Executor& ex) {
-                return sales::latestSupplierBatch(ex, businessId, productId);
-            };
-            batch = co_await database.run(std::move(read));
-        }
+        if (takesBatch && self) batch = co_await sales::loadLatestSupplierBatch(database, session->businessId, productId);
     } catch (...) {
         // A failed resolution leaves the line as it was.
         co_return;
@@ -240,8 +222,13 @@ QCoro::Task<void> SalesLinesController::resolve(int index) {
         line.batchNumber = batch.batchNumber;
     }
     if (!line.manualPrice) {
-        line.unitPrice = resolved.price;
-        if (policy_.showsZeroPrice || resolved.price > Money()) line.priceText = priceFieldText(resolved.price);
+        if (!lineTotalFits(resolved.price, line.quantity)) {
+            line.priceError = lineTotalTooLargeMessage();
+        } else {
+            line.unitPrice = resolved.price;
+            line.priceError.clear();
+            if (policy_.showsZeroPrice || resolved.price > Money()) line.priceText = priceFieldText(resolved.price);
+        }
     }
     emit lineChanged(now);
 }
@@ -252,6 +239,13 @@ Money SalesLinesController::subtotal() const {
     return sum;
 }
 
+int SalesLinesController::firstLineWithFieldError() const {
+    for (int i = 0; i < count(); ++i) {
+        if (line(i).hasFieldError()) return i;
+    }
+    return -1;
+}
+
 std::vector<sales::InvoiceLineInput> SalesLinesController::invoiceLines() const {
     std::vector<sales::InvoiceLineInput> inputs;
     for (const Entry& entry : lines_) {
@@ -260,7 +254,7 @@ std::vector<sales::InvoiceLineInput> SalesLinesController::invoiceLines() const 
         input.productId = line.productId;
         input.description = line.description;
         input.quantity = line.quantity;
-        input.unitPrice = line.unitPrice.toReal();
+        input.unitPrice = line.unitPrice;
         input.expiryDate = line.expiryDate;
         input.batchNumber = line.batchNumber;
         inputs.push_back(std::move(input));
@@ -272,7 +266,12 @@ QString SalesLinesController::insufficientStockMessage(const QString& name, qint
     return salesLinesTr("%1 has insufficient stock. Available stock is %2.").arg(name).arg(stock);
 }
 
-QString SalesLinesController::priceFieldText(Money price) { return QString::number(price.toReal(), 'f', 0); }
+QString SalesLinesController::lineTotalTooLargeMessage() {
+    return salesLinesTr("The line's total cannot be more than %1")
+        .arg(QLocale(QLocale::English).toString(kMaxEnteredAmount.units() / Money::kUnitsPerWhole));
+}
+
+QString SalesLinesController::priceFieldText(Money price) { return price.roundedToWhole().toText(); }
 
 QString SalesLinesController::shownPrice(Money price) const {
     if (!policy_.showsZeroPrice && !(price > Money())) return QString();

@@ -11,6 +11,11 @@
 // of a line and for every line on "Recalculate All"; when several run for
 // one line, only the latest one started applies, so the line always ends
 // with the price of its latest quantity.
+//
+// A quantity and a price are read as typed through the shared field readers:
+// a text that is no number in range marks its field with the reader's message
+// and leaves the line's value as it was; the form is not saved while a field
+// is marked. A line's total never passes the largest entered amount.
 
 #include "core/providers/provider_container.h"
 #include "core/utils/money.h"
@@ -35,7 +40,8 @@ struct SalesLinePolicy {
     bool sellableRowsOnly = false;
     // Products are offered once per name (invoice) or per name and SKU (quotation).
     bool distinctBySku = false;
-    // A quantity above the picked product's stock is set back to the stock.
+    // A quantity above the picked product's stock is set back to the stock,
+    // and said so.
     bool limitedByStock = false;
     // Lines take the batch and expiry of the product's latest delivery.
     bool takesSupplierBatch = false;
@@ -60,11 +66,17 @@ struct SalesLine {
     std::optional<QString> expiryDate;
     std::optional<QString> batchNumber;
 
-    // What the row's fields show.
+    // What the row's fields show, and the message beside a field whose text
+    // was refused (empty when it was read).
     QString productText;
     QString quantityText = QStringLiteral("1");
     QString priceText;
+    QString quantityError;
+    QString priceError;
 
+    bool hasFieldError() const { return !quantityError.isEmpty() || !priceError.isEmpty(); }
+    // Never past the largest entered amount: a quantity or price that would
+    // take it there is refused.
     Money total() const { return unitPrice * quantity; }
 };
 
@@ -95,11 +107,11 @@ public:
     // The edits of a row. Each returns when the line's price resolution has
     // finished; the widget drops the task, tests await it.
     QCoro::Task<void> pickProduct(int index, int productIndex);
-    // Text that is no whole number counts as 1; a whole number below 1 is
-    // refused ("Quantity must be at least 1") and the line keeps 1.
+    // A whole number from 1 to the stock ceiling (readQuantityField); any
+    // other text marks the field and the line keeps its quantity.
     QCoro::Task<void> setQuantityText(int index, QString text);
-    // Makes the line manual. Text that is no number counts as 0; a negative
-    // or endless price is refused and the line keeps its price.
+    // Makes the line manual. An amount of 0 or more (readAmountField; blank
+    // is 0); any other text marks the field and the line keeps its price.
     QCoro::Task<void> setPriceText(int index, QString text);
     // Turns the mode badge: back to automatic, the line takes its last
     // resolved price; to manual, nothing else changes.
@@ -108,12 +120,17 @@ public:
 
     // The sum of every line's total, lines without a product included.
     Money subtotal() const;
+    // The first line with a marked field, or -1.
+    int firstLineWithFieldError() const;
     // The lines as the invoice save takes them.
     std::vector<sales::InvoiceLineInput> invoiceLines() const;
 
     // "<name> has insufficient stock. Available stock is <stock>."
     static QString insufficientStockMessage(const QString& name, qint64 stock);
-    // A price as its field shows it: no decimals.
+    // The mark of a quantity or price whose line total would pass the largest
+    // entered amount.
+    static QString lineTotalTooLargeMessage();
+    // A price as its field shows it: no decimals (rounded half away from zero).
     static QString priceFieldText(Money price);
 
 signals:
@@ -122,7 +139,8 @@ signals:
     void linesChanged();
     // One line's values or field texts changed.
     void lineChanged(int index);
-    // A refusal to show in red.
+    // A change the line made by itself (a quantity set back to the stock),
+    // to show in red.
     void problem(const QString& text);
 
 private:
@@ -136,6 +154,8 @@ private:
     SalesLine& at(int index) { return lines_.at(static_cast<std::size_t>(index)).line; }
     const db::Product* productOf(const SalesLine& line) const;
     void limitToStock(int index, const db::Product& product);
+    // The line follows `price` (its tier's, a product's base price).
+    void setAutomaticPrice(SalesLine& line, Money price) const;
     QString shownPrice(Money price) const;
     QCoro::Task<void> resolve(int index);
 

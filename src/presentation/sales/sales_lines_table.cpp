@@ -5,7 +5,9 @@
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
+#include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/suggestion_field.h"
+#include "presentation/sales/sales_form_widgets.h"
 #include "presentation/sales/sales_lines_controller.h"
 
 #include <QFrame>
@@ -73,6 +75,18 @@ SalesLineRow::SalesLineRow(SalesLinesController& lines, int index, QWidget* pare
     productColumn->addWidget(tier_);
     layout->addLayout(productColumn, 3);
 
+    // A field over the message of its refused text.
+    auto fieldColumn = [this](QLineEdit* field, FieldError*& error) {
+        auto* column = new QVBoxLayout();
+        column->setSpacing(2);
+        column->addWidget(field);
+        error = new FieldError(field, this);
+        error->setWordWrap(true);
+        column->addWidget(error);
+        column->addStretch(1);
+        return column;
+    };
+
     quantity_ = new QLineEdit(this);
     quantity_->setObjectName(QStringLiteral("lineQuantity"));
     quantity_->setAccessibleName(tr("Quantity of line %1").arg(index + 1));
@@ -81,7 +95,9 @@ SalesLineRow::SalesLineRow(SalesLinesController& lines, int index, QWidget* pare
     connect(quantity_, &QLineEdit::textEdited, this, [this](const QString& text) {
         runLinesEdit(this, lines_, [i = index_, text](SalesLinesController& c) { return c.setQuantityText(i, text); });
     });
-    layout->addWidget(quantity_, 0, Qt::AlignTop);
+    QVBoxLayout* quantityColumn = fieldColumn(quantity_, quantityError_);
+    quantityError_->setFixedWidth(kQuantityWidth * 2);
+    layout->addLayout(quantityColumn, 0);
 
     price_ = new QLineEdit(this);
     price_->setObjectName(QStringLiteral("linePrice"));
@@ -91,7 +107,7 @@ SalesLineRow::SalesLineRow(SalesLinesController& lines, int index, QWidget* pare
     connect(price_, &QLineEdit::textEdited, this, [this](const QString& text) {
         runLinesEdit(this, lines_, [i = index_, text](SalesLinesController& c) { return c.setPriceText(i, text); });
     });
-    layout->addWidget(price_, 2, Qt::AlignTop);
+    layout->addLayout(fieldColumn(price_, priceError_), 2);
 
     badge_ = new QToolButton(this);
     badge_->setObjectName(QStringLiteral("lineModeBadge"));
@@ -132,6 +148,8 @@ void SalesLineRow::refresh() {
     tier_->setVisible(line.tierName.has_value());
     setTextIfChanged(quantity_, line.quantityText);
     setTextIfChanged(price_, line.priceText);
+    showSalesFieldError(quantityError_, line.quantityError);
+    showSalesFieldError(priceError_, line.priceError);
     const bool automatic = !line.manualPrice;
     badge_->setAccessibleName(automatic ? tr("Price of line %1 follows the price tiers; press to fix it").arg(index_ + 1)
                                         : tr("Price of line %1 is typed; press to follow the price tiers").arg(index_ + 1));
@@ -218,6 +236,13 @@ SalesLinesTable::SalesLinesTable(ProviderContainer& container, SalesLinesControl
     connect(&lines_, &SalesLinesController::problem, this,
             [this](const QString& text) { container_.read(windowMessagesProvider).show(MessageKind::error, text); });
     rebuildRows();
+}
+
+bool SalesLinesTable::focusFirstFieldError() const {
+    for (const SalesLineRow* r : rows_) {
+        if (FieldError::focusFirst({r->quantityError(), r->priceError()})) return true;
+    }
+    return false;
 }
 
 void SalesLinesTable::rebuildRows() {

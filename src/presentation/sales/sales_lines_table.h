@@ -5,7 +5,9 @@
 // suggestions, the quantity, the price with its mode badge ("A": automatic
 // while lit), the line total and the remove button; "Add Item" and
 // "Recalculate All" below. A document holds a handful of lines, so each line
-// has a row of its own; refusals show in the window's message bar.
+// has a row of its own. A refused quantity or price shows its message under
+// its field; what the lines change by themselves (a quantity set back to the
+// stock) shows in the window's message bar.
 
 #include <QString>
 #include <QWidget>
@@ -21,6 +23,7 @@ class QVBoxLayout;
 
 namespace vx {
 
+class FieldError;
 class ProviderContainer;
 class SalesLinesController;
 class SuggestionField;
@@ -38,6 +41,8 @@ public:
     QLabel* tierLabel() const { return tier_; }
     QLineEdit* quantityField() const { return quantity_; }
     QLineEdit* priceField() const { return price_; }
+    FieldError* quantityError() const { return quantityError_; }
+    FieldError* priceError() const { return priceError_; }
     QToolButton* modeBadge() const { return badge_; }
     QLabel* totalLabel() const { return total_; }
     // Null while the line cannot be removed.
@@ -50,6 +55,8 @@ private:
     QLabel* tier_ = nullptr;
     QLineEdit* quantity_ = nullptr;
     QLineEdit* price_ = nullptr;
+    FieldError* quantityError_ = nullptr;
+    FieldError* priceError_ = nullptr;
     QToolButton* badge_ = nullptr;
     QLabel* total_ = nullptr;
     QToolButton* remove_ = nullptr;
@@ -66,6 +73,9 @@ public:
     SalesLineRow* row(int index) const { return rows_.at(static_cast<std::size_t>(index)); }
     QPushButton* addButton() const { return add_; }
     QPushButton* recalculateButton() const { return recalculate_; }
+    // A refused form: the focus goes to the first marked field of the lines.
+    // False when none is marked.
+    bool focusFirstFieldError() const;
 
 signals:
     // A line's values changed: the form's totals follow.

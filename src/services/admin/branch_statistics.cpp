@@ -6,7 +6,7 @@
 #include "data/local/sql_value.h"
 #include "services/admin/branches.h"
 #include "services/auth/permission_keys.h"
-#include "services/auth/permissions.h"
+#include "services/kit/service_kit.h"
 
 #include <QCoreApplication>
 
@@ -102,8 +102,6 @@ std::vector<db::Order> newestOrders(db::Executor& ex, const AppSession& session,
 
 }  // namespace
 
-QString BranchStatisticsService::notLoggedIn() { return statsTr("Not logged in. Please log in again."); }
-
 QString BranchStatisticsService::notFound() { return statsTr("Branch not found"); }
 
 QString BranchStatisticsService::permissionMessage() {
@@ -111,8 +109,7 @@ QString BranchStatisticsService::permissionMessage() {
 }
 
 BranchStatistics BranchStatisticsService::read(db::Executor& ex, const AppSession& session, const QString& branchId) {
-    if (!sessionCan(session, readPermissionKeys(ex, session), QString::fromLatin1(permission_keys::kReportsView)))
-        throw Exception(permissionMessage());
+    kit::requirePermission(ex, session, permission_keys::kReportsView, permissionMessage());
     BranchStatistics out;
     out.branch = visibleBranch(ex, session, branchId);
     const std::vector<db::SqlValue> args = branchArgs(session, branchId);
@@ -136,11 +133,10 @@ BranchStatistics BranchStatisticsService::read(db::Executor& ex, const AppSessio
 }
 
 QCoro::Task<BranchStatistics> BranchStatisticsService::load(QString branchId) {
-    const std::optional<AppSession> current = container_.read(sessionProvider).value();
-    if (!current) throw Exception(notLoggedIn());
+    const AppSession current = kit::requireSession(container_);
     db::AppDatabase& database = container_.read(db::dbProvider);
     BranchStatistics stats = co_await database.run(
-        [session = *current, branchId](db::Executor& ex) { return read(ex, session, branchId); });
+        [session = current, branchId](db::Executor& ex) { return read(ex, session, branchId); });
     co_return stats;
 }
 

@@ -56,7 +56,6 @@ class BranchStatisticsService {
 public:
     explicit BranchStatisticsService(ProviderContainer& container) : container_(container) {}
 
-    static QString notLoggedIn();
     // "Branch not found"
     static QString notFound();
     static QString permissionMessage();

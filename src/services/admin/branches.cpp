@@ -3,11 +3,10 @@
 #include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
 #include "services/auth/permission_keys.h"
-#include "services/auth/permissions.h"
+#include "services/kit/service_kit.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
-#include <QUuid>
 
 #include <utility>
 
@@ -17,15 +16,8 @@ namespace {
 
 QString branchTr(const char* text) { return QCoreApplication::translate("BranchService", text); }
 
-std::optional<QString> branchTextOrNone(const QString& text) {
-    const QString t = text.trimmed();
-    return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
-}
-
 void requireBranchesKey(db::Executor& ex, const AppSession& session) {
-    if (!sessionCan(session, readPermissionKeys(ex, session), QString::fromLatin1(permission_keys::kAdminBranches))) {
-        throw Exception(BranchService::permissionMessage());
-    }
+    kit::requirePermission(ex, session, permission_keys::kAdminBranches, BranchService::permissionMessage());
 }
 
 db::Branche branchOfBusiness(db::Executor& ex, const QString& businessId, const QString& id) {
@@ -51,11 +43,9 @@ db::Branche writeNewBranch(db::Executor& ex, const BranchWrite& w) {
     row.phone = w.phone;
     row.createdAt = w.now;
     row.updatedAt = w.now;
-    ex.insert(branches, row);
-    SyncNotifier::queueIn(ex, SyncContext::of(w.session), branches, SyncAction::Create,
-                          branches.payloadOf(row, {branches.id(), branches.businessId(), branches.name(),
-                                                   branches.address(), branches.phone()}),
-                          w.id);
+    kit::insertQueued(ex, w.session, branches, row,
+                      {branches.id(), branches.businessId(), branches.name(), branches.address(), branches.phone()},
+                      w.id);
     return branchOfBusiness(ex, w.session.businessId, w.id);
 }
 
@@ -112,19 +102,11 @@ std::optional<db::Branche> findBranchOfBusiness(db::Executor& ex, const QString&
     return ex.getSingleOrNull(branches, byId);
 }
 
-QString BranchService::notLoggedIn() { return branchTr("Not logged in. Please log in again."); }
-
 QString BranchService::notFound() { return branchTr("Branch not found"); }
 
 QString BranchService::mainBranchRefusal() { return branchTr("Cannot delete the Main Branch"); }
 
 QString BranchService::permissionMessage() { return branchTr("You do not have permission to manage branches."); }
-
-AppSession BranchService::requireSession() const {
-    const std::optional<AppSession> session = container_.read(sessionProvider).value();
-    if (!session) throw Exception(notLoggedIn());
-    return *session;
-}
 
 db::QueryWatch BranchService::watchList(db::AppDatabase& database, const AppSession& session,
                                         std::function<void(std::vector<db::Branche>)> onData,
@@ -141,11 +123,11 @@ QCoro::Task<std::optional<db::Branche>> BranchService::create(BranchInput input,
     const QString name = input.name.trimmed();
     const QString address = input.address.trimmed();
     if (name.isEmpty() || address.isEmpty()) co_return std::optional<db::Branche>();
-    BranchWrite write{.session = requireSession(),
-                      .id = QUuid::createUuid().toString(QUuid::WithoutBraces),
+    BranchWrite write{.session = kit::requireSession(container),
+                      .id = kit::newId(),
                       .name = name,
                       .address = address,
-                      .phone = branchTextOrNone(input.phone),
+                      .phone = kit::trimmedOrNone(input.phone),
                       .now = std::move(now)};
     db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { return writeNewBranch(ex, write); };
@@ -158,11 +140,11 @@ QCoro::Task<bool> BranchService::edit(QString branchId, BranchInput input, QDate
     ProviderContainer& container = container_;
     const QString name = input.name.trimmed();
     if (name.isEmpty()) co_return false;
-    BranchWrite write{.session = requireSession(),
+    BranchWrite write{.session = kit::requireSession(container),
                       .id = std::move(branchId),
                       .name = name,
-                      .address = branchTextOrNone(input.address),
-                      .phone = branchTextOrNone(input.phone),
+                      .address = kit::trimmedOrNone(input.address),
+                      .phone = kit::trimmedOrNone(input.phone),
                       .now = std::move(now)};
     db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { writeBranchEdit(ex, write); };
@@ -173,7 +155,7 @@ QCoro::Task<bool> BranchService::edit(QString branchId, BranchInput input, QDate
 
 QCoro::Task<void> BranchService::deactivate(QString branchId, QDateTime now) {
     ProviderContainer& container = container_;
-    BranchDeactivation write{.session = requireSession(), .id = std::move(branchId), .now = std::move(now)};
+    BranchDeactivation write{.session = kit::requireSession(container), .id = std::move(branchId), .now = std::move(now)};
     db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { writeBranchDeactivation(ex, write); };
     co_await database.transaction(std::move(job));

@@ -36,7 +36,6 @@ class BranchService {
 public:
     explicit BranchService(ProviderContainer& container) : container_(container) {}
 
-    static QString notLoggedIn();
     // "Branch not found"
     static QString notFound();
     // "Cannot delete the Main Branch"
@@ -67,8 +66,6 @@ public:
     QCoro::Task<std::vector<db::User>> usersOf(QString branchId);
 
 private:
-    AppSession requireSession() const;
-
     ProviderContainer& container_;
 };
 

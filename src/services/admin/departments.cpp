@@ -3,11 +3,10 @@
 #include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
 #include "services/auth/permission_keys.h"
-#include "services/auth/permissions.h"
+#include "services/kit/service_kit.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
-#include <QUuid>
 
 #include <algorithm>
 #include <map>
@@ -19,15 +18,8 @@ namespace {
 
 QString departmentTr(const char* text) { return QCoreApplication::translate("DepartmentService", text); }
 
-std::optional<QString> departmentTextOrNone(const QString& text) {
-    const QString t = text.trimmed();
-    return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
-}
-
 void requireDepartmentsKey(db::Executor& ex, const AppSession& session) {
-    if (!sessionCan(session, readPermissionKeys(ex, session), QString::fromLatin1(permission_keys::kAdminDepartments))) {
-        throw Exception(DepartmentService::permissionMessage());
-    }
+    kit::requirePermission(ex, session, permission_keys::kAdminDepartments, DepartmentService::permissionMessage());
 }
 
 struct DepartmentCreation {
@@ -42,8 +34,7 @@ bool writeNewDepartment(db::Executor& ex, const DepartmentCreation& w) {
     const db::Expr sameName = departments.businessId().equals(w.session.businessId) &&
                               departments.name().equals(w.name) && departments.isActive().equals(true);
     if (ex.count(departments, sameName) > 0) return false;
-    db::DepartmentsCompanion row = db::DepartmentsCompanion::insert(
-        QUuid::createUuid().toString(QUuid::WithoutBraces), w.session.businessId, w.name);
+    db::DepartmentsCompanion row = db::DepartmentsCompanion::insert(kit::newId(), w.session.businessId, w.name);
     row.createdAt = w.now;
     row.updatedAt = w.now;
     ex.insert(departments, row);
@@ -129,18 +120,10 @@ int departmentCount(const std::vector<DepartmentGroup>& groups) {
     return int(std::count_if(groups.begin(), groups.end(), [](const DepartmentGroup& g) { return !g.unassigned; }));
 }
 
-QString DepartmentService::notLoggedIn() { return departmentTr("Not logged in. Please log in again."); }
-
 QString DepartmentService::userNotFound() { return departmentTr("User not found"); }
 
 QString DepartmentService::permissionMessage() {
     return departmentTr("You do not have permission to manage departments.");
-}
-
-AppSession DepartmentService::requireSession() const {
-    const std::optional<AppSession> session = container_.read(sessionProvider).value();
-    if (!session) throw Exception(notLoggedIn());
-    return *session;
 }
 
 db::QueryWatch DepartmentService::watchLists(db::AppDatabase& database, const AppSession& session,
@@ -168,7 +151,7 @@ QCoro::Task<bool> DepartmentService::createDepartment(QString name, QDateTime no
     ProviderContainer& container = container_;
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty()) co_return false;
-    DepartmentCreation write{.session = requireSession(), .name = trimmed, .now = std::move(now)};
+    DepartmentCreation write{.session = kit::requireSession(container), .name = trimmed, .now = std::move(now)};
     db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { return writeNewDepartment(ex, write); };
     const bool created = co_await database.transaction(std::move(job));
@@ -177,10 +160,10 @@ QCoro::Task<bool> DepartmentService::createDepartment(QString name, QDateTime no
 
 QCoro::Task<void> DepartmentService::place(QString userId, DepartmentPlacement placement, QDateTime now) {
     ProviderContainer& container = container_;
-    PlacementWrite write{.session = requireSession(),
+    PlacementWrite write{.session = kit::requireSession(container),
                          .userId = std::move(userId),
-                         .department = departmentTextOrNone(placement.department),
-                         .role = departmentTextOrNone(placement.role),
+                         .department = kit::trimmedOrNone(placement.department),
+                         .role = kit::trimmedOrNone(placement.role),
                          .now = std::move(now)};
     db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { writePlacement(ex, write); };

@@ -62,7 +62,6 @@ class DepartmentService {
 public:
     explicit DepartmentService(ProviderContainer& container) : container_(container) {}
 
-    static QString notLoggedIn();
     static QString userNotFound();
     static QString permissionMessage();
 
@@ -84,8 +83,6 @@ public:
     QCoro::Task<void> removeFromDepartment(QString userId, QDateTime now);
 
 private:
-    AppSession requireSession() const;
-
     ProviderContainer& container_;
 };
 

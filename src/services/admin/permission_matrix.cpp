@@ -6,11 +6,11 @@
 #include "data/local/tables/permission_grants_table.h"
 #include "data/local/tables/users_table.h"
 #include "services/auth/permission_keys.h"
-#include "services/auth/permissions.h"
+#include "services/kit/service_kit.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
-#include <QUuid>
+#include <QHash>
 
 #include <utility>
 
@@ -19,8 +19,6 @@ namespace vx::admin {
 namespace {
 
 QString matrixTr(const char* text) { return QCoreApplication::translate("PermissionMatrixService", text); }
-
-QString newMatrixUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 bool containsFolded(const QString& text, const QString& needle) { return text.toLower().contains(needle); }
 
@@ -41,8 +39,14 @@ std::vector<PermissionTarget> roleTargets(db::Executor& ex, const QString& busin
 }
 
 // Only the columns a target shows or is searched by, each row straight into
-// its target: the business's users can be many.
+// its target: the business's users can be many. A user's role shows by its
+// name, never by the identifier the row stores.
 std::vector<PermissionTarget> userTargets(db::Executor& ex, const QString& businessId, const QString& needle) {
+    QHash<QString, QString> roleNames;
+    const db::BusinessRolesTable roles;
+    db::Query ofBusiness;
+    ofBusiness.where = roles.businessId().equals(businessId);
+    for (const db::BusinessRole& role : ex.select(roles, ofBusiness)) roleNames.insert(role.id, role.name);
     const QString sql = QStringLiteral(
         "SELECT id, name, email, role, department FROM users WHERE business_id = ? AND is_active = 1 "
         "ORDER BY name, id");
@@ -53,7 +57,7 @@ std::vector<PermissionTarget> userTargets(db::Executor& ex, const QString& busin
         if (!needle.isEmpty() && !containsFolded(name, needle) && !containsFolded(db::readText(row.at(2)), needle) &&
             !containsFolded(department, needle))
             return;
-        QString subtitle = db::readText(row.at(3));
+        QString subtitle = userRoleName(db::readText(row.at(3)), roleNames);
         if (!department.trimmed().isEmpty()) subtitle += QStringLiteral(" • ") + department;
         out.push_back({db::readText(row.at(0)), name, subtitle});
     });
@@ -102,8 +106,7 @@ QSet<QString> grantedKeysOf(db::Executor& ex, const QString& businessId, Permiss
 }
 
 void requireMatrixKey(db::Executor& ex, const AppSession& session) {
-    if (!sessionCan(session, readPermissionKeys(ex, session), QString::fromLatin1(permission_keys::kAdminPermissions)))
-        throw Exception(PermissionMatrixService::permissionMessage());
+    kit::requirePermission(ex, session, permission_keys::kAdminPermissions, PermissionMatrixService::permissionMessage());
 }
 
 // The target must be an active row of the session's business.
@@ -166,7 +169,7 @@ void writeMatrixChange(db::Executor& ex, const MatrixSave& w, const PermissionCh
     const std::optional<db::PermissionGrant> existing = ex.getSingleOrNull(grants, byKey);
     if (!change.allowed && !existing) return;
 
-    const QString id = existing ? existing->id : newMatrixUuid();
+    const QString id = existing ? existing->id : kit::newId();
     const QDateTime createdAt = existing ? existing->createdAt : w.request.now;
     db::PermissionGrantsCompanion row =
         db::PermissionGrantsCompanion::insert(id, w.session.businessId, type, w.request.targetId, change.key);
@@ -213,11 +216,10 @@ db::BusinessRole writeNewRole(db::Executor& ex, const RoleWrite& w) {
     row.isActive = true;
     row.createdAt = w.now;
     row.updatedAt = w.now;
-    ex.insert(roles, row);
-    SyncNotifier::queueIn(ex, SyncContext::of(w.session), roles, SyncAction::Create,
-                          roles.payloadOf(row, {roles.id(), roles.businessId(), roles.name(), roles.description(),
-                                                roles.isActive(), roles.createdAt(), roles.updatedAt()}),
-                          w.id);
+    kit::insertQueued(ex, w.session, roles, row,
+                      {roles.id(), roles.businessId(), roles.name(), roles.description(), roles.isActive(),
+                       roles.createdAt(), roles.updatedAt()},
+                      w.id);
     db::Query byId;
     byId.where = roles.id().equals(w.id);
     return ex.getSingle(roles, byId);
@@ -276,6 +278,15 @@ const std::vector<PermissionArea>& permissionAreas() {
     return areas;
 }
 
+QString userRoleName(const QString& role, const QHash<QString, QString>& businessRoleNames) {
+    const auto named = businessRoleNames.constFind(role);
+    if (named != businessRoleNames.constEnd()) return *named;
+    if (role == QLatin1String("admin")) return matrixTr("Admin");
+    if (role == QLatin1String("manager")) return matrixTr("Manager");
+    if (role == QLatin1String("employee")) return matrixTr("Employee");
+    return matrixTr("Custom role");
+}
+
 std::vector<PermissionAction> allPermissionActions() {
     std::vector<PermissionAction> all;
     for (const PermissionArea& area : permissionAreas())
@@ -326,19 +337,11 @@ PermissionMatrixView readPermissionMatrix(db::Executor& ex, const QString& busin
     return view;
 }
 
-QString PermissionMatrixService::notLoggedIn() { return matrixTr("Not logged in. Please log in again."); }
-
 QString PermissionMatrixService::permissionMessage() {
     return matrixTr("You do not have permission to manage permissions.");
 }
 
 QString PermissionMatrixService::targetNotFound() { return matrixTr("The selected user, role or department no longer exists."); }
-
-AppSession PermissionMatrixService::requireSession() const {
-    const std::optional<AppSession> session = container_.read(sessionProvider).value();
-    if (!session) throw Exception(notLoggedIn());
-    return *session;
-}
 
 db::QueryWatch PermissionMatrixService::watch(db::AppDatabase& database, const std::optional<AppSession>& session,
                                               PermissionTargetType type, QString search, std::optional<QString> wished,
@@ -359,7 +362,7 @@ QCoro::Task<int> PermissionMatrixService::save(PermissionSaveRequest request) {
     ProviderContainer& container = container_;
     const int count = request.changes.size();
     if (count == 0) co_return 0;
-    MatrixSave write{.session = requireSession(), .request = std::move(request)};
+    MatrixSave write{.session = kit::requireSession(container), .request = std::move(request)};
     db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { writeMatrixSave(ex, write); };
     co_await database.transaction(std::move(job));
@@ -380,11 +383,10 @@ QCoro::Task<std::optional<db::BusinessRole>> PermissionMatrixService::createRole
     ProviderContainer& container = container_;
     const QString name = input.name.trimmed();
     if (name.isEmpty()) co_return std::optional<db::BusinessRole>();
-    const QString description = input.description.trimmed();
-    RoleWrite write{.session = requireSession(),
-                    .id = newMatrixUuid(),
+    RoleWrite write{.session = kit::requireSession(container),
+                    .id = kit::newId(),
                     .name = name,
-                    .description = description.isEmpty() ? std::nullopt : std::optional<QString>(description),
+                    .description = kit::trimmedOrNone(input.description),
                     .now = std::move(now)};
     db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { return writeNewRole(ex, write); };

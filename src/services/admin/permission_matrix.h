@@ -13,6 +13,7 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -44,6 +45,12 @@ enum class PermissionTargetType { Role, User, Department };
 
 // "role", "user" or "department": the text of `target_type`.
 QString storedText(PermissionTargetType type);
+
+// How a user target names the user's role: the business role's name (by the
+// role's id, from `businessRoleNames`), else "Admin", "Manager" or
+// "Employee" for the built-in roles, else "Custom role" (a business role not
+// on this device).
+QString userRoleName(const QString& role, const QHash<QString, QString>& businessRoleNames);
 
 // One entry of the target list.
 struct PermissionTarget {
@@ -109,7 +116,6 @@ public:
 
     explicit PermissionMatrixService(ProviderContainer& container) : container_(container) {}
 
-    static QString notLoggedIn();
     static QString permissionMessage();
     static QString targetNotFound();
 
@@ -135,8 +141,6 @@ public:
     QCoro::Task<std::optional<db::BusinessRole>> createRole(RoleInput input, QDateTime now);
 
 private:
-    AppSession requireSession() const;
-
     ProviderContainer& container_;
 };
 

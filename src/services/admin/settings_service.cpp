@@ -15,12 +15,17 @@
 #include "data/local/tables/product_stock_days_table.h"
 #include "data/local/tables/products_table.h"
 #include "data/local/tables/sync_queue_table.h"
+#include "data/local/tables/sync_tables.h"
 #include "data/local/tables/users_table.h"
+#include "services/auth/permission_keys.h"
+#include "services/kit/service_kit.h"
 #include "services/products/stock_period.h"
 #include "services/sync/api_client.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
+#include <QStringList>
 
 #include <utility>
 
@@ -38,6 +43,8 @@ struct BusinessSettingWrite {
 };
 
 void writeBusinessSetting(db::Executor& ex, const BusinessSettingWrite& w) {
+    // The grants as they are now, read in the transaction that writes.
+    kit::requirePermission(ex, w.session, permission_keys::kAdminSettings, SettingsService::settingsRefused());
     const db::BusinessesTable businesses;
     db::BusinessesCompanion changed;
     if (w.currency) {
@@ -111,14 +118,89 @@ void deleteOfBusiness(db::Executor& ex, const Table& table, const QString& busin
     ex.deleteWhere(table, table.businessId().equals(businessId));
 }
 
+const QString kRegistrationsQueue = QStringLiteral("registrations");
+
+db::Expr unsentRegistrationOf(const db::SyncQueueTable& queue, const QString& businessId) {
+    return SyncNotifier::unsentIn(queue) && queue.businessId().equals(businessId) &&
+           queue.tableRef().equals(kRegistrationsQueue);
+}
+
+// The refusal recorded on the business's unsent registration row, if any.
+std::optional<RefusedRegistration> readRefusedRegistration(db::Executor& ex, const QString& businessId) {
+    const db::SyncQueueTable queue;
+    db::Query q;
+    q.where = unsentRegistrationOf(queue, businessId);
+    q.orderBy = {queue.id().desc()};
+    for (const db::SyncQueueData& row : ex.select(queue, q)) {
+        if (!row.errorMsg) continue;
+        if (std::optional<RefusedRegistration> refused = refusedRegistrationOf(*row.errorMsg)) return refused;
+    }
+    return std::nullopt;
+}
+
+UnsentLosses readUnsentLosses(db::Executor& ex, const QString& businessId) {
+    UnsentLosses losses;
+    const QString sql = QStringLiteral(
+        "SELECT table_name, action_type, COUNT(*) FROM sync_queue WHERE business_id = ?1 AND synced = 0 "
+        "AND table_name <> 'registrations' GROUP BY table_name, action_type");
+    for (const db::ResultRow& row : ex.query(sql, {businessId})) {
+        const QString table = db::readText(row.at(0));
+        const bool creates = db::readText(row.at(1)) == QLatin1String("create");
+        const qint64 count = db::readInteger(row.at(2));
+        qint64* kind = &losses.other;
+        if (creates) {
+            if (table == QLatin1String("orders")) kind = &losses.sales;
+            if (table == QLatin1String("invoices")) kind = &losses.invoices;
+            if (table == QLatin1String("transactions")) kind = &losses.payments;
+            if (table == QLatin1String("quotations")) kind = &losses.quotations;
+            if (table == QLatin1String("customers")) kind = &losses.customers;
+            if (table == QLatin1String("products")) kind = &losses.products;
+            if (table == QLatin1String("business_expenses") || table == QLatin1String("expenses"))
+                kind = &losses.expenses;
+        }
+        *kind += count;
+    }
+    return losses;
+}
+
+// Removes every row of the business and all its queue rows; gives the ids
+// of the queue rows removed (their passwords are dropped from the keychain).
+std::vector<qint64> writeBusinessRemoval(db::Executor& ex, const QString& businessId) {
+    if (!readRefusedRegistration(ex, businessId)) throw Exception(SettingsService::removalRefused());
+    const db::SyncQueueTable queue;
+    std::vector<qint64> queueIds;
+    db::Query ofBusiness;
+    ofBusiness.where = queue.businessId().equals(businessId);
+    for (const db::SyncQueueData& row : ex.select(queue, ofBusiness)) queueIds.push_back(row.id);
+    ex.deleteWhere(queue, queue.businessId().equals(businessId));
+    // The item tables come first, emptied by their documents while those exist.
+    for (const db::BusinessScopedTable& scoped : db::businessScopedTables()) {
+        const QString table = QString::fromUtf8(scoped.table);
+        const QString sql =
+            scoped.document
+                ? QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\" IN (SELECT \"id\" FROM \"%3\" WHERE \"business_id\" = ?1);")
+                      .arg(table, QString::fromUtf8(scoped.documentColumn), QString::fromUtf8(scoped.document))
+                : QStringLiteral("DELETE FROM \"%1\" WHERE \"business_id\" = ?1;").arg(table);
+        if (ex.execute(sql, {businessId}) > 0) ex.markWritten(table);
+    }
+    deleteOfBusiness(ex, db::ProductStockDaysTable(), businessId);
+    deleteOfBusiness(ex, db::DepartmentsTable(), businessId);
+    deleteOfBusiness(ex, db::UsersTable(), businessId);
+    const db::BusinessesTable businesses;
+    ex.deleteWhere(businesses, businesses.id().equals(businessId));
+    return queueIds;
+}
+
 void writeSignOutDeletion(db::Executor& ex, const QString& businessId) {
     const db::SyncQueueTable queue;
     // A business registered on this device and not yet on the server exists
     // nowhere else: without its users it could never be signed in to again,
     // and its changes would wait for ever.
-    const db::Expr unsentRegistration = SyncNotifier::unsentIn(queue) && queue.businessId().equals(businessId) &&
-                                        queue.tableRef().equals(QStringLiteral("registrations"));
-    if (ex.count(queue, unsentRegistration) > 0) throw Exception(SettingsService::unregisteredSignOutRefusal());
+    if (ex.count(queue, unsentRegistrationOf(queue, businessId)) > 0) {
+        // Refused by the server, it never will get there: the removal is the way.
+        if (readRefusedRegistration(ex, businessId)) throw Exception(SettingsService::refusedSignOutRefusal());
+        throw Exception(SettingsService::unregisteredSignOutRefusal());
+    }
     // Unsent changes stay, of every business: they go up at its next sign-in.
     ex.deleteWhere(queue, queue.synced().equals(true));
     const db::OrderItemsTable items;
@@ -145,12 +227,28 @@ const std::vector<SettingsChoice>& settingsCurrencies() { return offeredCurrenci
 
 const std::vector<SettingsChoice>& settingsLanguages() { return offeredLanguages(); }
 
+std::optional<RefusedRegistration> refusedRegistrationOf(const QString& errorMessage) {
+    static const QRegularExpression answered(QStringLiteral("^The server answered (\\d{3})"));
+    const QRegularExpressionMatch match = answered.match(errorMessage);
+    if (!match.hasMatch()) return std::nullopt;
+    const int status = match.captured(1).toInt();
+    if (status < 400 || status > 499 || status == 408 || status == 429) return std::nullopt;
+    return RefusedRegistration{.status = status, .serverAnswer = errorMessage};
+}
+
 QString SettingsService::unregisteredSignOutRefusal() {
     return settingsTr("This business has not reached the server yet, so signing out would lock it out of this "
                       "device. Connect to the internet and synchronise first.");
 }
 
-QString SettingsService::notLoggedIn() { return settingsTr("Not logged in. Please log in again."); }
+QString SettingsService::refusedSignOutRefusal() {
+    return settingsTr("The server refused to register this business, so there is nothing to sign in to again. "
+                      "Remove the business from this device in the settings instead.");
+}
+
+QString SettingsService::settingsRefused() {
+    return settingsTr("You do not have permission to change the business's currency or language.");
+}
 
 QString SettingsService::resetRefused() {
     return settingsTr("Only an administrator without a branch can reset the main stock.");
@@ -170,6 +268,41 @@ QString SettingsService::unsentWarning(qint64 unsent, const QString& businessNam
                       "device again.")
         .arg(unsent)
         .arg(businessName);
+}
+
+QString SettingsService::refusedRegistrationText(const RefusedRegistration& refused) {
+    if (refused.status == 409) {
+        return settingsTr("The server refused to register this business: its email address is already registered. "
+                          "Nothing of it can be sent to the server.");
+    }
+    return settingsTr("The server refused to register this business (%1). Nothing of it can be sent to the server.")
+        .arg(refused.serverAnswer);
+}
+
+QString SettingsService::removalWarning(const UnsentLosses& losses, const QString& businessName) {
+    QStringList lost;
+    auto count = [&lost](qint64 n, const char* one, const char* many) {
+        if (n > 0) lost << (n == 1 ? settingsTr(one) : settingsTr(many).arg(n));
+    };
+    count(losses.sales, "1 sale", "%1 sales");
+    count(losses.invoices, "1 invoice", "%1 invoices");
+    count(losses.payments, "1 payment", "%1 payments");
+    count(losses.quotations, "1 quotation", "%1 quotations");
+    count(losses.customers, "1 customer", "%1 customers");
+    count(losses.products, "1 product", "%1 products");
+    count(losses.expenses, "1 expense", "%1 expenses");
+    count(losses.other, "1 other change", "%1 other changes");
+    QString text = settingsTr("%1 and everything recorded in it will be removed from this device. None of it has "
+                              "reached the server, so it cannot be brought back.")
+                       .arg(businessName);
+    if (lost.isEmpty()) return text + QLatin1Char(' ') + settingsTr("Nothing of it is waiting to be sent.");
+    const QString last = lost.takeLast();
+    const QString listed = lost.isEmpty() ? last : lost.join(QStringLiteral(", ")) + settingsTr(" and ") + last;
+    return text + QLatin1Char(' ') + settingsTr("Lost for good: %1.").arg(listed);
+}
+
+QString SettingsService::removalRefused() {
+    return settingsTr("This business's registration is no longer refused by the server; it was not removed.");
 }
 
 QCoro::Task<bool> SettingsService::setCurrency(QString code, QDateTime now) {
@@ -202,11 +335,10 @@ QCoro::Task<bool> SettingsService::setBusinessSetting(bool currency, QString cod
 
 QCoro::Task<qint64> SettingsService::resetMainStock(QDateTime now) {
     ProviderContainer& container = container_;
-    const std::optional<AppSession> session = container.read(sessionProvider).value();
-    if (!session) throw Exception(notLoggedIn());
+    const AppSession session = kit::requireSession(container);
     const bool allowed = co_await mayResetStock();
     if (!allowed) throw Exception(resetRefused());
-    StockResetWrite write{.session = *session, .now = std::move(now)};
+    StockResetWrite write{.session = session, .now = std::move(now)};
     db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { return writeStockReset(ex, write); };
     const qint64 count = co_await database.transaction(std::move(job));
@@ -237,6 +369,38 @@ QCoro::Task<qint64> SettingsService::unsentChanges() {
     const std::optional<db::Expr> where = SyncNotifier::unsentIn(queue) && queue.businessId().equals(session->businessId);
     const qint64 count = co_await database.count(queue, where);
     co_return count;
+}
+
+QCoro::Task<std::optional<RefusedRegistration>> SettingsService::refusedRegistration() {
+    ProviderContainer& container = container_;
+    const std::optional<AppSession> session = container.read(sessionProvider).value();
+    if (!session) co_return std::nullopt;
+    const QString businessId = session->businessId;
+    auto job = [businessId](db::Executor& ex) { return readRefusedRegistration(ex, businessId); };
+    std::optional<RefusedRegistration> refused = co_await container.read(db::dbProvider).run(std::move(job));
+    co_return refused;
+}
+
+QCoro::Task<UnsentLosses> SettingsService::unsentLosses() {
+    ProviderContainer& container = container_;
+    const std::optional<AppSession> session = container.read(sessionProvider).value();
+    if (!session) co_return UnsentLosses();
+    const QString businessId = session->businessId;
+    auto job = [businessId](db::Executor& ex) { return readUnsentLosses(ex, businessId); };
+    const UnsentLosses losses = co_await container.read(db::dbProvider).run(std::move(job));
+    co_return losses;
+}
+
+QCoro::Task<void> SettingsService::removeRefusedBusiness() {
+    ProviderContainer& container = container_;
+    const QString businessId = kit::requireSession(container).businessId;
+    auto job = [businessId](db::Executor& ex) { return writeBusinessRemoval(ex, businessId); };
+    std::vector<qint64> removedRows = co_await container.read(db::dbProvider).transaction(std::move(job));
+    SyncNotifier& sync = container.read(syncProvider);
+    co_await sync.passwords().forget(std::move(removedRows));
+    co_await container.read(apiClientProvider).clearTokens();
+    co_await container.read(sessionNotifierProvider).clear();
+    co_await sync.publishPending();
 }
 
 QCoro::Task<void> SettingsService::signOut() {

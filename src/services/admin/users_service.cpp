@@ -4,12 +4,12 @@
 #include "core/utils/exceptions.h"
 #include "data/local/app_database.h"
 #include "services/auth/auth_service.h"
+#include "services/kit/service_kit.h"
 #include "services/sync/outbox_passwords.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
 #include <QHash>
-#include <QUuid>
 
 #include <array>
 #include <utility>
@@ -20,15 +20,8 @@ namespace {
 
 QString usersTr(const char* text) { return QCoreApplication::translate("UsersService", text); }
 
-QString newUserUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
-
 const QString kAdminRole = QStringLiteral("admin");
 const QString kUserTarget = QStringLiteral("user");
-
-std::optional<QString> trimmedOrNone(const QString& text) {
-    const QString t = text.trimmed();
-    return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
-}
 
 QString firstUpper(const QString& text) {
     if (text.isEmpty()) return text;
@@ -121,7 +114,7 @@ struct ProfileWrite {
 void writeGrantChange(db::Executor& ex, const ProfileWrite& w, const QString& key, bool allowed,
                       const std::optional<db::PermissionGrant>& existing) {
     const db::PermissionGrantsTable grants;
-    const QString id = existing ? existing->id : newUserUuid();
+    const QString id = existing ? existing->id : kit::newId();
     db::PermissionGrantsCompanion row = db::PermissionGrantsCompanion::insert(id, w.session.businessId, kUserTarget,
                                                                               w.userId, key);
     row.isAllowed = allowed;
@@ -214,7 +207,6 @@ QSet<QString> DirectGrants::allowedKeys() const {
     return keys;
 }
 
-QString UsersService::notLoggedIn() { return usersTr("Not logged in. Please log in again."); }
 QString UsersService::adminOnly() { return usersTr("Only an administrator can change users."); }
 QString UsersService::userNotFound() { return usersTr("User not found"); }
 QString UsersService::newUserRequired() { return usersTr("Name, email and password (min 6 chars) are required"); }
@@ -258,10 +250,9 @@ QString UsersService::roleText(const QString& role, const UserChoices& choices) 
 }
 
 AppSession UsersService::requireAdmin() const {
-    const std::optional<AppSession> session = container_.read(sessionProvider).value();
-    if (!session) throw Exception(notLoggedIn());
-    if (!session->isAdmin()) throw Exception(adminOnly());
-    return *session;
+    const AppSession session = kit::requireSession(container_);
+    kit::requireAdmin(session, adminOnly());
+    return session;
 }
 
 QCoro::Task<UsersOverview> UsersService::overview() {
@@ -311,14 +302,14 @@ QCoro::Task<db::User> UsersService::addUser(NewUserInput input) {
     if (const std::optional<UserInputProblem> problem = newUserProblem(input)) throw Exception(problem->message);
     const bool inDepartment = input.department && !input.department->isEmpty();
     NewUserWrite write{.session = requireAdmin(),
-                       .id = newUserUuid(),
+                       .id = kit::newId(),
                        .name = input.name.trimmed(),
                        .email = input.email.trimmed().toLower(),
                        .password = input.password,
                        .role = input.role.isEmpty() ? kAdminRole : input.role,
                        .branchId = *input.branchId,
                        .department = inDepartment ? input.department : std::nullopt,
-                       .departmentRole = inDepartment ? trimmedOrNone(input.departmentRole) : std::nullopt,
+                       .departmentRole = inDepartment ? kit::trimmedOrNone(input.departmentRole) : std::nullopt,
                        .now = input.now};
     SyncNotifier& sync = container.read(syncProvider);
     auto job = [write](db::Executor& ex, const OutboxPasswords::Held& held) { writeNewUser(ex, write, held); };
@@ -369,7 +360,7 @@ QCoro::Task<void> UsersService::saveProfile(ProfileInput input) {
                        .userId = input.userId,
                        .name = input.name.trimmed(),
                        .email = input.email.trimmed().toLower(),
-                       .phone = trimmedOrNone(input.phone),
+                       .phone = kit::trimmedOrNone(input.phone),
                        .role = input.role,
                        .allowedKeys = input.allowedKeys,
                        .now = input.now};
@@ -424,7 +415,7 @@ QCoro::Task<void> UsersService::assignDepartment(QString userId, std::optional<Q
     ProviderContainer& container = container_;
     const AppSession session = requireAdmin();
     if (department && department->trimmed().isEmpty()) department.reset();
-    const std::optional<QString> role = department ? trimmedOrNone(departmentRole) : std::nullopt;
+    const std::optional<QString> role = department ? kit::trimmedOrNone(departmentRole) : std::nullopt;
     db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [session, userId, department, role, now](db::Executor& ex) {
         const db::UsersTable users;

@@ -90,7 +90,6 @@ class UsersService {
 public:
     explicit UsersService(ProviderContainer& container) : container_(container) {}
 
-    static QString notLoggedIn();
     static QString adminOnly();
     static QString userNotFound();
     static QString newUserRequired();    // "Name, email and password (min 6 chars) are required"

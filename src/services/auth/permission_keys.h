@@ -28,5 +28,7 @@ inline constexpr const char* kAdminBranches = "admin.branches";
 inline constexpr const char* kAdminUsers = "admin.users";
 inline constexpr const char* kAdminDepartments = "admin.departments";
 inline constexpr const char* kAdminPermissions = "admin.permissions";
+inline constexpr const char* kAdminSettings = "admin.settings";
+inline constexpr const char* kAdminSync = "admin.sync";
 
 }  // namespace vx::permission_keys

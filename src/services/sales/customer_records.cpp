@@ -4,6 +4,7 @@
 #include "core/utils/exceptions.h"
 #include "data/local/app_database.h"
 #include "data/local/tables/customers_table.h"
+#include "services/kit/service_kit.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
@@ -13,12 +14,6 @@ namespace vx::sales {
 namespace {
 
 QString customerRecordsTr(const char* text) { return QCoreApplication::translate("CustomerRecords", text); }
-
-AppSession signedInForCustomers(ProviderContainer& container) {
-    std::optional<AppSession> session = container.read(sessionProvider).value();
-    if (!session) throw Exception(customerRecordsTr("Not logged in. Please log in again."));
-    return *session;
-}
 
 }  // namespace
 
@@ -42,10 +37,23 @@ QCoro::Task<std::vector<db::Invoice>> CustomerRecords::invoicesOf(QString custom
     co_return found;
 }
 
+QCoro::Task<std::vector<db::Transaction>> CustomerRecords::transactionsOf(QString customerId) {
+    std::vector<db::Transaction> found;
+    const std::optional<AppSession> session = container_.read(sessionProvider).value();
+    if (!session) co_return found;
+    db::AppDatabase& database = container_.read(db::dbProvider);
+    const db::TransactionsTable& transactions = database.transactions();
+    db::Query q;
+    q.where = transactions.customerId().equals(customerId) && transactions.businessId().equals(session->businessId);
+    q.orderBy = {transactions.createdAt().desc()};
+    found = co_await database.select(transactions, std::move(q));
+    co_return found;
+}
+
 QCoro::Task<void> CustomerRecords::remove(QString customerId, QDateTime now) {
     ProviderContainer& container = container_;
-    const AppSession session = signedInForCustomers(container);
-    if (!session.isAdmin()) throw Exception(customerRecordsTr(kOnlyAdminDeletesCustomers));
+    const AppSession session = kit::requireSession(container);
+    kit::requireAdmin(session, customerRecordsTr(kOnlyAdminDeletesCustomers));
 
     db::AppDatabase& database = container.read(db::dbProvider);
     const auto customers = database.customers();

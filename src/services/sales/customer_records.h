@@ -5,6 +5,7 @@
 
 #include "core/providers/provider_container.h"
 #include "data/local/tables/invoices_table.h"
+#include "data/local/tables/transactions_table.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -31,6 +32,11 @@ public:
     // whatever their status, newest first (by created_at); an empty list
     // without a session. A failing read reaches the caller.
     QCoro::Task<std::vector<db::Invoice>> invoicesOf(QString customerId);
+
+    // The customer's money movements (transactions) of the session's
+    // business, newest first (by created_at); an empty list without a
+    // session. A failing read reaches the caller.
+    QCoro::Task<std::vector<db::Transaction>> transactionsOf(QString customerId);
 
     // Marks the customer of the session's business deleted (is_deleted and
     // updated_at = now, nothing else) and queues its "update" with "id",

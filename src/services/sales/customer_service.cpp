@@ -3,11 +3,11 @@
 #include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
 #include "data/local/tables/customers_table.h"
+#include "services/kit/service_kit.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QUuid>
 
 namespace vx {
 
@@ -31,35 +31,27 @@ std::optional<QString> CustomerService::validate(const NewCustomerInput& input) 
     return std::nullopt;
 }
 
-std::optional<QString> CustomerService::optionalText(const QString& text) {
-    QString trimmed = text.trimmed();
-    if (trimmed.isEmpty()) return std::nullopt;
-    return trimmed;
-}
-
 QCoro::Task<db::Customer> CustomerService::create(NewCustomerInput input) {
     ProviderContainer& container = container_;
     if (auto problem = validate(input)) throw Exception(*problem);
-    const std::optional<AppSession> session = container.read(sessionProvider).value();
-    if (!session) throw Exception(tr("Not logged in. Please log in again."));
+    const AppSession session = kit::requireSession(container);
 
     const QDateTime now = QDateTime::currentDateTime();
-    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const SyncContext context = SyncContext::of(*session);
-    db::CustomersCompanion row = db::CustomersCompanion::insert(id, session->businessId, input.name.trimmed(),
+    const QString id = kit::newId();
+    db::CustomersCompanion row = db::CustomersCompanion::insert(id, session.businessId, input.name.trimmed(),
                                                                 {.createdAt = now, .updatedAt = now});
     // Given only when typed: the row leaves them NULL, the payload leaves them out.
-    if (auto phone = optionalText(input.phone)) row.phone = *phone;
-    if (auto email = optionalText(input.email)) row.email = *email;
-    if (auto address = optionalText(input.address)) row.address = *address;
+    if (auto phone = kit::trimmedOrNone(input.phone)) row.phone = *phone;
+    if (auto email = kit::trimmedOrNone(input.email)) row.email = *email;
+    if (auto address = kit::trimmedOrNone(input.address)) row.address = *address;
 
     db::AppDatabase& database = container.read(db::dbProvider);
     const auto customers = database.customers();
-    const auto payload = customers.payloadOf(row, {customers.id(), customers.businessId(), customers.name(),
-                                                   customers.phone(), customers.email(), customers.address()});
-    auto write = [customers, row, payload, id, context](db::Executor& ex) {
-        ex.insert(customers, row);
-        SyncNotifier::queueIn(ex, context, customers, SyncAction::Create, payload, id);
+    auto write = [customers, row, id, session](db::Executor& ex) {
+        kit::insertQueued(ex, session, customers, row,
+                          {customers.id(), customers.businessId(), customers.name(), customers.phone(),
+                           customers.email(), customers.address()},
+                          id);
     };
     co_await database.transaction(std::move(write));
 

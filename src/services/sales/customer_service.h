@@ -34,9 +34,6 @@ public:
     // Phone and e-mail take any text.
     static std::optional<QString> validate(const NewCustomerInput& input);
 
-    // The trimmed text, or none (NULL) when that is empty.
-    static std::optional<QString> optionalText(const QString& text);
-
     // Stores a new customer of the session's business and its queue row in
     // one transaction (the payload holds "id", "business_id", "name", then
     // "phone", "email" and "address" only when typed), publishes the pending count, starts a synchronisation

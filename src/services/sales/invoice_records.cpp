@@ -4,6 +4,7 @@
 #include "core/utils/exceptions.h"
 #include "services/auth/permission_keys.h"
 #include "services/auth/permissions.h"
+#include "services/kit/service_kit.h"
 #include "services/sales/customer_balance.h"
 #include "services/sync/sync_notifier.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 QString invoiceRecordsTr(const char* text) { return QCoreApplication::translate("InvoiceRecords", text); }
 
-QString signedOutText() { return invoiceRecordsTr("Not logged in. Please log in again."); }
+QString statusRefusal() { return invoiceRecordsTr("You do not have permission to change an invoice's status."); }
 
 // The business's invoice of that id, deleted or not; none when there is none.
 std::optional<db::Invoice> businessInvoice(db::Executor& ex, const QString& businessId, const QString& invoiceId) {
@@ -71,6 +72,8 @@ struct StatusChange {
 };
 
 void writeStatusChange(db::Executor& ex, const StatusChange& w) {
+    // The grants as they are now, read in the transaction that writes.
+    kit::requirePermission(ex, w.session, permission_keys::kSalesEdit, statusRefusal());
     const db::InvoicesTable invoices;
     const std::optional<db::Invoice> invoice = businessInvoice(ex, w.session.businessId, w.invoiceId);
     if (!invoice || invoice->isDeleted) throw Exception(InvoiceRecords::notFound());
@@ -146,11 +149,10 @@ db::QueryWatch InvoiceRecords::watchList(db::AppDatabase& database, const AppSes
 
 QCoro::Task<void> InvoiceRecords::deleteInvoice(QString invoiceId, QDateTime now) {
     ProviderContainer& container = container_;
-    const std::optional<AppSession> session = container.read(sessionProvider).value();
-    if (!session) throw Exception(signedOutText());
-    if (!session->isAdmin()) throw Exception(invoiceRecordsTr("Only an administrator can delete an invoice."));
+    const AppSession session = kit::requireSession(container);
+    kit::requireAdmin(session, invoiceRecordsTr("Only an administrator can delete an invoice."));
 
-    InvoiceDeletion write{.session = *session, .invoiceId = std::move(invoiceId), .now = std::move(now)};
+    InvoiceDeletion write{.session = session, .invoiceId = std::move(invoiceId), .now = std::move(now)};
     db::AppDatabase& database = container.read(db::dbProvider);
     auto body = [write](db::Executor& ex) { writeInvoiceDeletion(ex, write); };
     co_await database.transaction(std::move(body));
@@ -204,14 +206,11 @@ bool InvoiceRecords::canChangeStatus() const {
 
 QCoro::Task<void> InvoiceRecords::changeStatus(QString invoiceId, QString status, QDateTime now) {
     ProviderContainer& container = container_;
-    const std::optional<AppSession> session = container.read(sessionProvider).value();
-    if (!session) throw Exception(signedOutText());
-    if (!canChangeStatus())
-        throw Exception(invoiceRecordsTr("You do not have permission to change an invoice's status."));
+    const AppSession session = kit::requireSession(container);
     if (!invoiceStatuses().contains(status)) throw Exception(invoiceRecordsTr("Unknown invoice status: ") + status);
 
     StatusChange write{
-        .session = *session, .invoiceId = std::move(invoiceId), .status = std::move(status), .now = std::move(now)};
+        .session = session, .invoiceId = std::move(invoiceId), .status = std::move(status), .now = std::move(now)};
     db::AppDatabase& database = container.read(db::dbProvider);
     auto body = [write](db::Executor& ex) { writeStatusChange(ex, write); };
     co_await database.transaction(std::move(body));

@@ -95,7 +95,8 @@ public:
     // ("id", "business_id", "branch_id" as for a deletion, "status",
     // "updated_at") in one transaction; afterwards a synchronisation starts.
     // Nothing else changes: no payment, stock or balance. Throws, storing
-    // nothing: without a session; without "sales.edit"; for a status that is
+    // nothing: without a session; without "sales.edit" (the grants read in
+    // the transaction that writes); for a status that is
     // not one of the five; notFound() for an invoice that is not the
     // business's or is deleted; any failure of the database.
     QCoro::Task<void> changeStatus(QString invoiceId, QString status, QDateTime now);

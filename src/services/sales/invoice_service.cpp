@@ -11,13 +11,12 @@
 #include "data/local/tables/supplier_invoice_items_table.h"
 #include "data/local/tables/supplier_invoices_table.h"
 #include "data/local/tables/transactions_table.h"
+#include "services/kit/service_kit.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
-#include <QUuid>
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <utility>
 
@@ -27,12 +26,10 @@ namespace {
 
 QString invoiceTr(const char* text) { return QCoreApplication::translate("InvoiceService", text); }
 
-QString newInvoiceUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+// An amount of 0 up to the largest a person may type.
+bool isTakenAmount(Money amount) { return !amount.isNegative() && amount <= kMaxEnteredAmount; }
 
-// Amounts this far out are beyond any invoice (and beyond Money's range).
-constexpr double kInvoiceAmountCeiling = 1e12;
-
-bool isTakenAmount(double amount) { return std::isfinite(amount) && amount >= 0.0 && amount < kInvoiceAmountCeiling; }
+QString invoiceNumberAt(qint64 msecsSinceEpoch) { return QStringLiteral("INV-") + QString::number(msecsSinceEpoch); }
 
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
@@ -53,19 +50,25 @@ struct InvoiceWrite {
     QString paymentMethod;
     QDateTime now;
     Money discount;
-    SavedInvoice invoice;
+    SavedInvoice invoice;  // its two numbers are chosen in the transaction
     std::vector<InvoicedProduct> products;  // in order of first appearance
 };
 
-// Checks the stock of every product and stores the invoice with its queue
-// rows, in the caller's transaction.
-void writeInvoice(db::Executor& ex, const InvoiceWrite& w) {
+// The invoice's number and its income's, both of the same millisecond.
+struct InvoiceNumbers {
+    QString invoice;
+    QString transaction;
+};
+
+// Checks the stock of every product, chooses the invoice's number and stores
+// the invoice with its queue rows, in the caller's transaction.
+InvoiceNumbers writeInvoice(db::Executor& ex, const InvoiceWrite& w) {
     const db::ProductsTable products;
     const db::InvoicesTable invoices;
     const db::InvoiceItemsTable items;
     const db::TransactionsTable transactions;
     const SyncContext context = SyncContext::of(w.session);
-    const SavedInvoice& saved = w.invoice;
+    SavedInvoice saved = w.invoice;
 
     // The stock as it is now, read in the transaction that lowers it.
     std::vector<db::Product> lowered;
@@ -83,6 +86,10 @@ void writeInvoice(db::Executor& ex, const InvoiceWrite& w) {
         after.updatedAt = w.now;
         lowered.push_back(std::move(after));
     }
+
+    // The number is checked in the transaction that writes it, as a sale's is.
+    saved.invoiceNumber = firstFreeInvoiceNumber(ex, w.session.businessId, w.now.toMSecsSinceEpoch());
+    saved.transactionNumber = QStringLiteral("TXN-") + saved.invoiceNumber.mid(4);
 
     db::InvoicesCompanion invoice = db::InvoicesCompanion::insert(saved.invoiceId, w.session.businessId,
                                                                   saved.invoiceNumber, w.issueDate);
@@ -160,9 +167,18 @@ void writeInvoice(db::Executor& ex, const InvoiceWrite& w) {
 
     // What the customer owes now includes this invoice (less what was paid on it).
     sales::recomputeCustomerBalance(ex, w.session, w.customerId, w.now);
+    return {saved.invoiceNumber, saved.transactionNumber};
 }
 
 }  // namespace
+
+QString firstFreeInvoiceNumber(db::Executor& ex, const QString& businessId, qint64 msecsSinceEpoch) {
+    const db::InvoicesTable invoices;
+    QString number = invoiceNumberAt(msecsSinceEpoch);
+    while (ex.count(invoices, invoices.businessId().equals(businessId) && invoices.invoiceNumber().equals(number)) > 0)
+        number = invoiceNumberAt(++msecsSinceEpoch);
+    return number;
+}
 
 LineBatch latestSupplierBatch(db::Executor& ex, const QString& businessId, const QString& productId) {
     const db::SupplierInvoiceItemsTable items;
@@ -208,26 +224,25 @@ QString InvoiceService::stockMessage(const QString& name, qint64 stock, qint64 q
            QString::number(quantity) + QStringLiteral(".");
 }
 
-std::optional<QString> InvoiceService::priceProblem(const QString& description, double unitPrice) {
+std::optional<QString> InvoiceService::priceProblem(const QString& description, Money unitPrice) {
     if (isTakenAmount(unitPrice)) return std::nullopt;
     return invoiceTr("The price of %1 must be a finite amount of 0 or more").arg(description);
 }
 
-std::optional<QString> InvoiceService::discountProblem(double discount) {
+std::optional<QString> InvoiceService::discountProblem(Money discount) {
     if (isTakenAmount(discount)) return std::nullopt;
     return invoiceTr("The discount must be a finite amount of 0 or more");
 }
 
-std::optional<QString> InvoiceService::amountPaidProblem(double amountPaid) {
+std::optional<QString> InvoiceService::amountPaidProblem(Money amountPaid) {
     // A negative amount is taken as nothing paid.
-    if (std::isfinite(amountPaid) && amountPaid < kInvoiceAmountCeiling) return std::nullopt;
+    if (amountPaid <= kMaxEnteredAmount) return std::nullopt;
     return invoiceTr("The amount paid must be a finite amount");
 }
 
 QCoro::Task<SavedInvoice> InvoiceService::save(InvoiceRequest request) {
     ProviderContainer& container = container_;
-    const std::optional<AppSession> session = container.read(sessionProvider).value();
-    if (!session) throw Exception(invoiceTr("Not logged in. Please log in again."));
+    const AppSession session = kit::requireSession(container);
     if (!request.customerId || request.customerId->isEmpty()) throw Exception(invoiceTr("Select a customer"));
 
     std::vector<InvoiceLineInput> kept;
@@ -243,29 +258,26 @@ QCoro::Task<SavedInvoice> InvoiceService::save(InvoiceRequest request) {
     if (auto problem = amountPaidProblem(request.amountPaid)) throw Exception(*problem);
 
     InvoiceWrite write;
-    write.session = *session;
+    write.session = session;
     write.customerId = *request.customerId;
     write.issueDate = request.issueDate.toString(kDateFormat);
     write.dueDate = request.dueDate.toString(kDateFormat);
     write.paymentMethod = request.paymentMethod;
     write.now = request.now;
-    write.discount = Money::fromReal(request.discount);
+    write.discount = request.discount;
 
     SavedInvoice& saved = write.invoice;
-    const QString msecs = QString::number(request.now.toMSecsSinceEpoch());
-    saved.invoiceId = newInvoiceUuid();
-    saved.invoiceNumber = QStringLiteral("INV-") + msecs;
-    saved.transactionNumber = QStringLiteral("TXN-") + msecs;
+    saved.invoiceId = kit::newId();
 
     Money subtotal;
     std::map<QString, std::size_t> productIndex;
     for (const InvoiceLineInput& line : kept) {
         SavedInvoiceLine stored;
-        stored.itemId = newInvoiceUuid();
+        stored.itemId = kit::newId();
         stored.productId = *line.productId;
         stored.description = line.description;
         stored.quantity = line.quantity;
-        stored.unitPrice = Money::fromReal(line.unitPrice);
+        stored.unitPrice = line.unitPrice;
         stored.total = stored.unitPrice * line.quantity;
         stored.expiryDate = line.expiryDate;
         stored.batchNumber = line.batchNumber;
@@ -277,20 +289,22 @@ QCoro::Task<SavedInvoice> InvoiceService::save(InvoiceRequest request) {
         write.products[at->second].quantity += line.quantity;
     }
 
-    const InvoiceTotals totals = invoiceTotals(subtotal, write.discount, Money::fromReal(request.amountPaid));
+    const InvoiceTotals totals = invoiceTotals(subtotal, write.discount, request.amountPaid);
     saved.subtotal = totals.subtotal;
     saved.discount = write.discount;
     saved.grandTotal = totals.grandTotal;
     saved.paid = totals.paid;
     saved.balance = totals.balance;
     saved.status = totals.status;
-    if (!saved.paid.isZero()) saved.transactionId = newInvoiceUuid();
+    if (!saved.paid.isZero()) saved.transactionId = kit::newId();
 
     db::AppDatabase& database = container.read(db::dbProvider);
-    auto job = [write](db::Executor& ex) { writeInvoice(ex, write); };
-    co_await database.transaction(std::move(job));
+    auto job = [write](db::Executor& ex) { return writeInvoice(ex, write); };
+    const InvoiceNumbers numbers = co_await database.transaction(std::move(job));
 
     SavedInvoice result = std::move(write.invoice);
+    result.invoiceNumber = numbers.invoice;
+    result.transactionNumber = numbers.transaction;
     co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after an invoice"));
     co_return result;
 }

@@ -36,7 +36,7 @@ struct InvoiceLineInput {
     std::optional<QString> productId;  // none (or empty) until a product is picked
     QString description;               // the picked product's name
     qint64 quantity = 1;
-    double unitPrice = 0.0;
+    Money unitPrice;
     std::optional<QString> expiryDate;
     std::optional<QString> batchNumber;
 };
@@ -47,11 +47,17 @@ struct InvoiceRequest {
     QDate issueDate;
     QDate dueDate;
     QString paymentMethod;
-    double discount = 0.0;    // as typed; may exceed the subtotal
-    double amountPaid = 0.0;  // as typed; limited to 0..grand total
+    Money discount;    // as typed; may exceed the subtotal
+    Money amountPaid;  // as typed; limited to 0..grand total
     std::vector<InvoiceLineInput> lines;
     QDateTime now;  // the save's time: the rows' times and both numbers
 };
+
+// The first number "INV-<milliseconds>" that the business has no invoice of,
+// from the given millisecond on, one millisecond at a time. Read in the
+// caller's transaction, so that the invoice written with it keeps it unique
+// (over the index of a business's invoices by number).
+QString firstFreeInvoiceNumber(db::Executor& ex, const QString& businessId, qint64 msecsSinceEpoch);
 
 // A stored line: the form's line with the id of its row.
 struct SavedInvoiceLine {
@@ -101,12 +107,14 @@ public:
     // lowered stock of each product and, when something was paid, an "income"
     // transaction, with a queue row for each, and the customer's balance
     // recomputed (customer_balance.h), in one transaction; then starts
-    // a synchronisation without waiting for it.
+    // a synchronisation without waiting for it. The invoice's number is
+    // "INV-" and the save's milliseconds, or the next millisecond the
+    // business has no invoice of (firstFreeInvoiceNumber, in the same
+    // transaction); the income's number carries the same milliseconds.
     //
     // Throws, storing and queueing nothing: "Not logged in. Please log in again."; "Select a
     // customer"; "Add at least one product"; "Quantity must be at least 1";
-    // priceProblem for a line's price; "The discount must be a finite amount of
-    // 0 or more" (also for a non-finite amount paid, amountPaidProblem);
+    // priceProblem for a line's price; discountProblem; amountPaidProblem;
     // stockMessage for the first product, in order of first appearance, whose
     // summed quantity exceeds its stock (read in the transaction; a product
     // missing from the business or marked deleted counts as a stock of 0 and a
@@ -116,10 +124,14 @@ public:
 
     // "<name> has only <stock> in stock. You cannot invoice <quantity>."
     static QString stockMessage(const QString& name, qint64 stock, qint64 quantity);
-    // Why a line's price cannot be taken; none when it can.
-    static std::optional<QString> priceProblem(const QString& description, double unitPrice);
-    static std::optional<QString> discountProblem(double discount);
-    static std::optional<QString> amountPaidProblem(double amountPaid);
+    // Why a line's price cannot be taken (below 0 or above the largest
+    // entered amount); none when it can.
+    static std::optional<QString> priceProblem(const QString& description, Money unitPrice);
+    // The same for the discount.
+    static std::optional<QString> discountProblem(Money discount);
+    // An amount paid above the largest entered amount; a negative one is
+    // taken as nothing paid.
+    static std::optional<QString> amountPaidProblem(Money amountPaid);
 
 private:
     ProviderContainer& container_;

@@ -3,12 +3,11 @@
 #include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
 #include "services/auth/permission_keys.h"
-#include "services/auth/permissions.h"
+#include "services/kit/service_kit.h"
 #include "services/sales/invoice_service.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
-#include <QUuid>
 
 #include <algorithm>
 #include <utility>
@@ -18,8 +17,6 @@ namespace vx::sales {
 namespace {
 
 QString quotationTr(const char* text) { return QCoreApplication::translate("QuotationService", text); }
-
-QString newQuotationUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 const QString kQuotationDateFormat = QStringLiteral("yyyy-MM-dd");
 
@@ -62,7 +59,7 @@ void writeQuotation(db::Executor& ex, const QuotationWrite& w) {
         const QString& itemId = w.saved.itemIds[i];
         db::QuotationItemsCompanion item =
             db::QuotationItemsCompanion::insert(itemId, w.saved.quotationId, line.description);
-        const Money price = Money::fromReal(line.unitPrice);
+        const Money price = line.unitPrice;
         item.productId = line.productId;
         item.quantity = line.quantity;
         item.unitPrice = price;
@@ -93,9 +90,7 @@ struct QuotationStatusWrite {
 
 void writeQuotationStatus(db::Executor& ex, const QuotationStatusWrite& w) {
     // The grants as they are now, read in the transaction that writes.
-    if (!sessionCan(w.session, readPermissionKeys(ex, w.session), QString::fromLatin1(permission_keys::kSalesEdit))) {
-        throw Exception(QuotationService::permissionMessage());
-    }
+    kit::requirePermission(ex, w.session, permission_keys::kSalesEdit, QuotationService::permissionMessage());
     const db::QuotationsTable quotations;
     std::optional<db::Quotation> row = quotationOfBusiness(ex, w.session.businessId, w.quotationId);
     if (!row || row->isDeleted) throw Exception(QuotationService::notFound());
@@ -141,7 +136,7 @@ void writeQuotationDeletion(db::Executor& ex, const QuotationDeletion& w) {
 
 Money quotationTotal(const std::vector<QuotationLineInput>& keptLines, Money discount) {
     Money sum;
-    for (const QuotationLineInput& line : keptLines) sum += Money::fromReal(line.unitPrice) * line.quantity;
+    for (const QuotationLineInput& line : keptLines) sum += line.unitPrice * line.quantity;
     return std::max(sum - discount, Money());
 }
 
@@ -158,8 +153,7 @@ QString QuotationService::permissionMessage() {
 
 QCoro::Task<SavedQuotation> QuotationService::save(QuotationRequest request) {
     ProviderContainer& container = container_;
-    const std::optional<AppSession> session = container.read(sessionProvider).value();
-    if (!session) throw Exception(quotationTr("Not logged in. Please log in again."));
+    const AppSession session = kit::requireSession(container);
     if (!request.customerId || request.customerId->isEmpty()) throw Exception(quotationTr("Select a customer"));
 
     std::vector<QuotationLineInput> kept;
@@ -174,15 +168,15 @@ QCoro::Task<SavedQuotation> QuotationService::save(QuotationRequest request) {
     if (auto problem = InvoiceService::discountProblem(request.discount)) throw Exception(*problem);
 
     QuotationWrite write;
-    write.session = *session;
+    write.session = session;
     write.customerId = *request.customerId;
     write.issueDate = request.issueDate.toString(kQuotationDateFormat);
     if (request.validUntil) write.validUntil = request.validUntil->toString(kQuotationDateFormat);
     write.now = request.now;
-    write.saved.quotationId = newQuotationUuid();
+    write.saved.quotationId = kit::newId();
     write.saved.quotationNumber = QStringLiteral("QUO-") + QString::number(request.now.toMSecsSinceEpoch());
-    write.saved.total = quotationTotal(kept, Money::fromReal(request.discount));
-    for (std::size_t i = 0; i < kept.size(); ++i) write.saved.itemIds.push_back(newQuotationUuid());
+    write.saved.total = quotationTotal(kept, request.discount);
+    for (std::size_t i = 0; i < kept.size(); ++i) write.saved.itemIds.push_back(kit::newId());
     write.lines = std::move(kept);
 
     db::AppDatabase& database = container.read(db::dbProvider);
@@ -225,12 +219,11 @@ QCoro::Task<QuotationDetail> QuotationService::load(QString quotationId) {
 
 QCoro::Task<void> QuotationService::updateStatus(QString quotationId, QString status, QDateTime now) {
     ProviderContainer& container = container_;
-    const std::optional<AppSession> session = container.read(sessionProvider).value();
-    if (!session) throw Exception(quotationTr("Not logged in. Please log in again."));
+    const AppSession session = kit::requireSession(container);
     if (!statuses().contains(status)) throw Exception(quotationTr("Unknown quotation status: ") + status);
 
     QuotationStatusWrite write{
-        .session = *session, .quotationId = std::move(quotationId), .status = std::move(status), .now = std::move(now)};
+        .session = session, .quotationId = std::move(quotationId), .status = std::move(status), .now = std::move(now)};
     db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { writeQuotationStatus(ex, write); };
     co_await database.transaction(std::move(job));
@@ -239,11 +232,10 @@ QCoro::Task<void> QuotationService::updateStatus(QString quotationId, QString st
 
 QCoro::Task<void> QuotationService::deleteQuotation(QString quotationId, QDateTime now) {
     ProviderContainer& container = container_;
-    const std::optional<AppSession> session = container.read(sessionProvider).value();
-    if (!session) throw Exception(quotationTr("Not logged in. Please log in again."));
-    if (!session->isAdmin()) throw Exception(quotationTr("Only an administrator can delete a quotation."));
+    const AppSession session = kit::requireSession(container);
+    kit::requireAdmin(session, quotationTr("Only an administrator can delete a quotation."));
 
-    QuotationDeletion write{.session = *session, .quotationId = std::move(quotationId), .now = std::move(now)};
+    QuotationDeletion write{.session = session, .quotationId = std::move(quotationId), .now = std::move(now)};
     db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { writeQuotationDeletion(ex, write); };
     co_await database.transaction(std::move(job));

@@ -29,7 +29,7 @@ struct QuotationLineInput {
     std::optional<QString> productId;  // none (or empty) until a product is picked
     QString description;
     qint64 quantity = 1;
-    double unitPrice = 0.0;
+    Money unitPrice;
 };
 
 // What the quotation form holds when it is saved.
@@ -37,7 +37,7 @@ struct QuotationRequest {
     std::optional<QString> customerId;  // none (or empty) when nobody is selected
     QDate issueDate;
     std::optional<QDate> validUntil;
-    double discount = 0.0;  // as typed; may exceed the sum of the lines
+    Money discount;  // as typed; may exceed the sum of the lines
     std::vector<QuotationLineInput> lines;
     QDateTime now;  // the rows' times and the number
 };

@@ -3,13 +3,15 @@
 #include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
 #include "data/local/app_database.h"
+#include "data/local/tables/businesses_table.h"
 #include "data/local/tables/customers_table.h"
 #include "data/local/tables/invoices_table.h"
+#include "services/kit/service_kit.h"
 #include "services/sales/customer_balance.h"
 #include "services/sync/sync_notifier.h"
 
+#include <QCoreApplication>
 #include <QStringList>
-#include <QUuid>
 
 #include <utility>
 
@@ -18,6 +20,7 @@ namespace vx::sales {
 namespace {
 
 const QString kReceiptIncome = QStringLiteral("income");
+const QString kCancelledStatus = QStringLiteral("cancelled");
 
 // The customer's income already recorded against the invoice.
 Money paidOnInvoice(db::Executor& ex, const QString& businessId, const QString& customerId, const QString& invoiceId) {
@@ -52,6 +55,9 @@ PaidInvoice findPaidInvoice(db::Executor& ex, const AppSession& session, const R
               invoices.customerId().equals(*draft.customerId) && invoices.isDeleted().equals(false);
     std::optional<db::Invoice> stored = ex.getSingleOrNull(invoices, q);
     if (!stored) throw Exception(QStringLiteral("Invoice not found"));
+    // A payment would turn a cancelled invoice back into a "sent" or "paid"
+    // one; its status is read in the transaction that would change it.
+    if (stored->status == kCancelledStatus) throw Exception(cancelledInvoiceRefusal());
     const Money paidBefore = paidOnInvoice(ex, session.businessId, *draft.customerId, stored->id);
     return {std::move(*stored), paidBefore};
 }
@@ -100,6 +106,26 @@ QCoro::Task<UnpaidInvoices> loadUnpaidInvoices(db::AppDatabase& database, QStrin
     co_return loaded;
 }
 
+QCoro::Task<std::optional<db::Invoice>> loadInvoiceOfBusiness(db::AppDatabase& database, QString businessId,
+                                                              QString invoiceId) {
+    const db::InvoicesTable invoices;
+    db::Query q;
+    q.where = invoices.id().equals(invoiceId) && invoices.businessId().equals(businessId);
+    std::optional<db::Invoice> found = co_await database.getSingleOrNull(invoices, std::move(q));
+    co_return found;
+}
+
+QCoro::Task<QString> loadReceiptBusinessName(db::AppDatabase& database, AppSession session) {
+    const QString given = session.businessName.trimmed();
+    if (!given.isEmpty() && given != session.name.trimmed()) co_return given;
+    const db::BusinessesTable businesses;
+    db::Query q;
+    q.where = businesses.id().equals(session.businessId);
+    const std::optional<db::BusinessesData> stored = co_await database.getSingleOrNull(businesses, std::move(q));
+    const QString storedName = stored ? stored->name.trimmed() : QString();
+    co_return !storedName.isEmpty() ? storedName : !given.isEmpty() ? given : QStringLiteral("Your Business");
+}
+
 std::optional<QString> receiptRefusal(const ReceiptDraft& draft) {
     if (!draft.customerId || draft.customerId->isEmpty()) return QStringLiteral("Select a customer");
     if (draft.payType == PayType::Invoice && (!draft.invoiceId || draft.invoiceId->isEmpty()))
@@ -121,19 +147,23 @@ QString invoiceStatusAfterPayment(Money grandTotal, Money paidBefore, Money amou
     return grandTotal <= paidBefore + amount ? QStringLiteral("paid") : QStringLiteral("sent");
 }
 
+QString cancelledInvoiceRefusal() {
+    return QCoreApplication::translate("ReceiptService",
+                                       "This invoice is cancelled; a payment cannot be recorded against it.");
+}
+
 QString receiptNumber(const QDateTime& now) {
     return QStringLiteral("RCP-") + QString::number(now.toMSecsSinceEpoch());
 }
 
 QCoro::Task<SavedReceipt> ReceiptService::save(ReceiptDraft draft, QDateTime now) {
     if (const std::optional<QString> refusal = receiptRefusal(draft)) throw Exception(*refusal);
-    const std::optional<AppSession> session = container_.read(sessionProvider).value();
-    if (!session) throw Exception(QStringLiteral("Not logged in. Please log in again."));
+    const AppSession session = kit::requireSession(container_);
     // A general payment never names an invoice, whatever the form still holds.
     if (draft.payType == PayType::General) draft.invoiceId.reset();
     db::AppDatabase& database = container_.read(db::dbProvider);
 
-    auto write = [transactions = database.transactions(), session = *session, draft = std::move(draft),
+    auto write = [transactions = database.transactions(), session, draft = std::move(draft),
                   now](db::Executor& ex) {
         requireCustomer(ex, session.businessId, *draft.customerId);
         // Read before the receipt is stored, so that it counts once.
@@ -149,7 +179,7 @@ QCoro::Task<SavedReceipt> ReceiptService::save(ReceiptDraft draft, QDateTime now
         o.paymentMethod = draft.paymentMethod;
         o.description = receiptDescription(draft);
         o.createdAt = now;
-        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString id = kit::newId();
         ex.insert(transactions,
                   db::TransactionsCompanion::insert(id, session.businessId, receiptNumber(now), kReceiptIncome,
                                                     draft.receiptDate.toString(QStringLiteral("yyyy-MM-dd")), o));

@@ -3,6 +3,7 @@
 // The payment receipt's save: money received from a customer, against one of
 // the customer's invoices or on the customer's account.
 
+#include "core/providers/app_session.h"
 #include "core/providers/provider_container.h"
 #include "core/utils/money.h"
 #include "data/local/app_database.h"
@@ -61,6 +62,16 @@ struct UnpaidInvoices {
 };
 QCoro::Task<UnpaidInvoices> loadUnpaidInvoices(db::AppDatabase& database, QString businessId, QString customerId);
 
+// The business's invoice with that id, deleted or not; none when the business
+// has none of that id.
+QCoro::Task<std::optional<db::Invoice>> loadInvoiceOfBusiness(db::AppDatabase& database, QString businessId,
+                                                              QString invoiceId);
+
+// The name a receipt is headed with: the session's business name when it is
+// given and is not the user's own name, else the stored business row's name,
+// else the given one, else "Your Business".
+QCoro::Task<QString> loadReceiptBusinessName(db::AppDatabase& database, AppSession session);
+
 // The first refusal of the form, in this order: "Select a customer" (a
 // general payment needs one too), "Select an invoice" (an invoice payment
 // without one), "Enter a valid amount" (0 or below); none when it may be saved.
@@ -75,6 +86,9 @@ QString receiptDescription(const ReceiptDraft& draft);
 // what was paid before and now, "sent" otherwise (a draft or overdue invoice
 // included).
 QString invoiceStatusAfterPayment(Money grandTotal, Money paidBefore, Money amount);
+
+// "This invoice is cancelled; a payment cannot be recorded against it."
+QString cancelledInvoiceRefusal();
 
 // The receipt number of a save made at `now`: "RCP-" and the milliseconds
 // since the epoch.
@@ -96,7 +110,9 @@ public:
     // Throws, writing nothing: a refusal (receiptRefusal), without a session
     // ("Not logged in. Please log in again."), a customer that is not one of
     // the session's business ("Customer not found"), an invoice that is not
-    // one of the customer's in that business ("Invoice not found"), and any
+    // one of the customer's in that business ("Invoice not found"), a
+    // cancelled invoice (cancelledInvoiceRefusal(), read in the transaction),
+    // and any
     // database or queue failure: a failed save leaves nothing, so saving it
     // again cannot record the payment twice.
     QCoro::Task<SavedReceipt> save(ReceiptDraft draft, QDateTime now);

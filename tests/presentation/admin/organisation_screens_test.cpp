@@ -13,6 +13,8 @@
 #include "data/local/tables/sync_queue_table.h"
 #include "presentation/kit/menu/main_menu.h"
 #include "presentation/kit/router/app_pages.h"
+#include "core/utils/names.h"
+#include "presentation/kit/widgets/length_counter.h"
 #include "presentation/kit/widgets/message_bar.h"
 
 #include "app_test.h"
@@ -332,6 +334,47 @@ TEST_F(OrganisationScreensTest, ACardShowsItsUsersEditsAndDeactivates) {
 
     screen.cards()[0]->statsButton()->click();
     EXPECT_EQ(container.read(appRouterProvider).location(), QStringLiteral("/branches/br-main/stats"));
+}
+
+// Every field that names a branch or a department takes at most the shared
+// name length, with its counter beside its caption.
+TEST_F(OrganisationScreensTest, EveryNameFieldTakesTheSharedLengthWithItsCounter) {
+    storeBranch(QStringLiteral("br-main"), QStringLiteral("Main Branch"), true);
+    storeUser(QStringLiteral("u2"), QStringLiteral("Eve"), QStringLiteral("Stores"));
+    BranchListScreen branchesScreen(container);
+    branchesScreen.resize(1000, 700);
+    branchesScreen.show();
+    ASSERT_TRUE(waitUntil([&] { return branchesScreen.cards().size() == 1; }));
+    DepartmentsScreen departmentsScreen(container);
+    departmentsScreen.show();
+    ASSERT_TRUE(waitUntil([&] { return departmentsScreen.cards().size() == 1; }));
+
+    const QString tooLong(kMaxNameLength + 20, QLatin1Char('x'));
+    auto expectNameField = [&](QLineEdit* field, const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->maxLength(), kMaxNameLength);
+        auto* counter = field->parentWidget()->findChild<LengthCounter*>();
+        ASSERT_NE(counter, nullptr);
+        EXPECT_EQ(counter->maxLength(), kMaxNameLength);
+        field->setText(tooLong);
+        EXPECT_EQ(field->text().size(), kMaxNameLength);
+        EXPECT_EQ(counter->text(), QStringLiteral("%1/%1").arg(kMaxNameLength));
+    };
+    expectNameField(branchesScreen.nameField(), "the branch form");
+    QDialog* edit = branchesScreen.openEdit(branchesScreen.cards()[0]->branch());
+    expectNameField(edit->findChild<QLineEdit*>(QStringLiteral("editBranchName")), "the branch edit");
+    edit->reject();
+    QDialog* create = departmentsScreen.openCreateDepartment();
+    expectNameField(create->findChild<QLineEdit*>(QStringLiteral("departmentName")), "a new department");
+    create->reject();
+    QDialog* assign = departmentsScreen.openAssign(QStringLiteral("Stores"));
+    expectNameField(assign->findChild<QLineEdit*>(QStringLiteral("assignDepartment")), "the assignment");
+    assign->reject();
+    QDialog* placed = departmentsScreen.openEditUser(QStringLiteral("u2"));
+    ASSERT_NE(placed, nullptr);
+    expectNameField(placed->findChild<QLineEdit*>(QStringLiteral("editDepartment")), "a user's department");
+    placed->reject();
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "data/local/tables/departments_table.h"
 #include "data/local/tables/permission_grants_table.h"
 #include "data/local/tables/users_table.h"
+#include "core/utils/names.h"
 #include "presentation/kit/app/window_messages.h"
+#include "presentation/kit/widgets/length_counter.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "services/sync/sync_notifier.h"
 
@@ -248,6 +250,32 @@ TEST_F(PermissionsScreenTest, TheScreenCollectsTicksSavesThemAndCreatesRoles) {
               "Custom business role");
     EXPECT_EQ(badge->text(), "0 of 30 granted");
     test::saveScreenshot(screen, "permissions-role");
+}
+
+// A user's role shows by its name, never by the identifier the row stores;
+// the role form's name takes the shared length with its counter.
+TEST_F(PermissionsScreenTest, UsersShowTheirRoleByNameAndTheRoleNameHasItsCounter) {
+    runTask(db->insert(db->businessRoles(), db::BusinessRolesCompanion::insert("r-7f3a", "b1", "Store keeper")));
+    db::UsersCompanion keeper;
+    keeper.role = QStringLiteral("r-7f3a");
+    runTask(db->insert(db->users(), db::UsersCompanion::insert("u4", "b1", "Cai", "cai@acme.test", "h", keeper)));
+    PermissionsScreen screen(container);
+    screen.resize(1200, 760);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return screen.targetList()->model()->rowCount() == 3; }));
+    QStringList subtitles;
+    for (int row = 0; row < 3; ++row)
+        subtitles << screen.targetList()->model()->index(row, 0).data(PermissionTargetsModel::SubtitleRole).toString();
+    EXPECT_EQ(subtitles, (QStringList{"Employee", "Store keeper", "Employee"}));
+
+    CreateRoleDialog* dialog = screen.showCreateRole();
+    EXPECT_EQ(dialog->nameField()->maxLength(), kMaxNameLength);
+    auto* counter = dialog->findChild<LengthCounter*>();
+    ASSERT_NE(counter, nullptr);
+    QTest::keyClicks(dialog->nameField(), "Cashier");
+    EXPECT_EQ(counter->text(), QStringLiteral("7/100"));
+    EXPECT_EQ(dialog->descriptionField()->maxLength(), QLineEdit().maxLength());
+    dialog->reject();
 }
 
 }  // namespace

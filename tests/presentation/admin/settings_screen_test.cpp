@@ -24,6 +24,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QSettings>
 
 #include <memory>
@@ -269,6 +271,115 @@ TEST_F(SettingsScreenTest, AFailedSignOutStaysSignedInAndShowsTheError) {
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->kind(), MessageKind::error);
     EXPECT_TRUE(bar->text().contains("users are locked")) << bar->text().toStdString();
+}
+
+// The currency and the language show to everyone; without "admin.settings"
+// they are read-only, and the service refuses a change that gets through.
+TEST_F(SettingsScreenTest, WithoutTheSettingsRightCurrencyAndLanguageAreReadOnly) {
+    struct Case {
+        const char* who;
+        AppSession session;
+        bool changeable;
+    };
+    const Case cases[] = {
+        {"an administrator", test::anAdmin(), true},
+        {"an employee", test::anEmployee().branch(QStringLiteral("br1")), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who);
+        signIn(c.session);
+        SettingsScreen& s = show();
+        QList<QPushButton*> chips;
+        for (const char* name : {"currencyChip", "languageChip"})
+            for (QPushButton* chip : s.findChildren<QPushButton*>(QString::fromLatin1(name)))
+                if (chip->isVisibleTo(&s)) chips << chip;
+        ASSERT_EQ(chips.size(), 15);
+        for (QPushButton* chip : chips) EXPECT_EQ(chip->isEnabled(), c.changeable) << chip->text().toStdString();
+        for (const char* note : {"currencyReadOnly", "languageReadOnly"}) {
+            bool shown = false;
+            for (QLabel* label : s.findChildren<QLabel*>(QString::fromLatin1(note))) shown = shown || label->isVisibleTo(&s);
+            EXPECT_EQ(shown, !c.changeable) << note;
+        }
+    }
+    runTask(screen->saveCurrency(QStringLiteral("KES")));
+    auto* bar = screen->findChild<MessageBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->kind(), MessageKind::error);
+    EXPECT_TRUE(bar->text().endsWith(admin::SettingsService::settingsRefused())) << bar->text().toStdString();
+    EXPECT_EQ(container.read(sessionProvider).value()->currency, "UGX");
+    EXPECT_TRUE(runTask(db->select(db->syncQueue())).empty());
+}
+
+// A sign-out the service refuses closes its dialog and says why in plain words.
+TEST_F(SettingsScreenTest, ARefusedSignOutClosesItsDialogAndSaysWhyPlainly) {
+    test::aQueueRow().table(QStringLiteral("registrations")).action(QStringLiteral("register")).record("u1").insertInto(*db);
+    SettingsScreen& s = show();
+    runTask(s.signOut());
+    QPointer<QDialog> dialog = dialogNamed("SignOutDialog");
+    ASSERT_FALSE(dialog.isNull());
+    dialog->findChild<QPushButton*>(QStringLiteral("confirmDelete"))->click();
+    ASSERT_TRUE(waitUntil([&] { return dialog.isNull() || !dialog->isVisible(); }));
+    EXPECT_TRUE(showsMessage(MessageKind::error, admin::SettingsService::unregisteredSignOutRefusal()));
+    for (const auto& m : messages) EXPECT_FALSE(m.text.contains("Exception")) << m.text.toStdString();
+    EXPECT_TRUE(container.read(sessionProvider).value().has_value());
+    EXPECT_NE(router().location(), "/login");
+}
+
+// Once the server has refused the registration, the settings say so and
+// offer the business's removal behind a confirmation that counts what goes.
+TEST_F(SettingsScreenTest, ARefusedRegistrationIsToldAndTheBusinessCanBeRemoved) {
+    test::aQueueRow()
+        .table(QStringLiteral("registrations"))
+        .action(QStringLiteral("register"))
+        .record("u1")
+        .retries(1)
+        .error(QStringLiteral("The server answered 409 (Conflict)"))
+        .insertInto(*db);
+    test::aQueueRow().table(QStringLiteral("orders")).record("o1").insertInto(*db);
+    test::aQueueRow().table(QStringLiteral("orders")).record("o2").insertInto(*db);
+    test::aQueueRow().table(QStringLiteral("invoices")).record("i1").insertInto(*db);
+    test::aBusiness().id("b2").named("Other Shop").insertInto(*db);
+    test::aQueueRow().ofBusiness("b2").record("p-b2").insertInto(*db);
+
+    SettingsScreen& s = show();
+    ASSERT_TRUE(waitUntil([&] { return s.tile(QStringLiteral("Registration refused")) != nullptr; }));
+    EXPECT_EQ(s.tile(QStringLiteral("Registration refused"))->subtitle(),
+              "The server refused to register this business: its email address is already registered. Nothing of "
+              "it can be sent to the server.");
+    SettingsTile* remove = s.tile(QStringLiteral("Remove Business From This Device"));
+    ASSERT_NE(remove, nullptr);
+    EXPECT_TRUE(remove->hasAction());
+
+    runTask(s.confirmRemoveBusiness());
+    QPointer<QDialog> dialog = dialogNamed("RemoveBusinessDialog");
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_TRUE(labelTexts(dialog).contains(
+        "Acme Traders and everything recorded in it will be removed from this device. None of it has reached the "
+        "server, so it cannot be brought back. Lost for good: 2 sales and 1 invoice."))
+        << labelTexts(dialog).join(" | ").toStdString();
+    auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("confirmCancel"));
+    auto* confirm = dialog->findChild<QPushButton*>(QStringLiteral("confirmDelete"));
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_TRUE(cancel->isDefault());
+    EXPECT_FALSE(confirm->isDefault());
+    EXPECT_FALSE(confirm->autoDefault());
+    cancel->click();
+    test::processEvents();
+    EXPECT_EQ(runTask(db->select(db->syncQueue())).size(), 5u);
+    EXPECT_TRUE(container.read(sessionProvider).value().has_value());
+
+    runTask(s.confirmRemoveBusiness());
+    dialog = dialogNamed("RemoveBusinessDialog");
+    ASSERT_FALSE(dialog.isNull());
+    dialog->findChild<QPushButton*>(QStringLiteral("confirmDelete"))->click();
+    ASSERT_TRUE(waitUntil([&] { return router().location() == "/login"; }));
+    EXPECT_FALSE(container.read(sessionProvider).value().has_value());
+    const auto left = runTask(db->select(db->syncQueue()));
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].businessId, "b2");
+    const auto businesses = runTask(db->select(db->businesses()));
+    ASSERT_EQ(businesses.size(), 1u);
+    EXPECT_EQ(businesses[0].id, "b2");
 }
 
 TEST_F(SettingsScreenTest, Screenshots) {

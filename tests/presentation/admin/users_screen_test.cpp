@@ -3,6 +3,7 @@
 #include "presentation/admin/users_screen.h"
 
 #include "core/providers/session_provider.h"
+#include "data/local/tables/permission_grants_table.h"
 #include "data/local/tables/sync_queue_table.h"
 #include "presentation/admin/user_dialogs.h"
 #include "presentation/kit/widgets/choice_box.h"
@@ -154,6 +155,53 @@ TEST_F(UsersScreenTest, TheBranchDialogRemovesAUserFromTheBranchWithAGreenMessag
     ASSERT_NE(role, nullptr);
     EXPECT_FALSE(role->saveButton()->isEnabled());
     role->reject();
+}
+
+// The profile's switches stand for the user's direct grants only once these
+// were read: Save waits for the read, a save before it writes nothing, and a
+// failed read shows its error and leaves Save off for good.
+TEST_F(UsersScreenTest, TheProfileSavesOnlyAfterTheGrantsWereRead) {
+    db::PermissionGrantsCompanion allowed;
+    allowed.isAllowed = true;
+    runTask(db->insert(db->permissionGrants(),
+                       db::PermissionGrantsCompanion::insert("g1", "b1", "user", "u2", "sales.view", allowed)));
+    UsersScreen screen(container);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return loaded(screen) && screen.list()->model()->rowCount() == 2; }));
+
+    UserProfileDialog* profile = screen.openProfile(1);
+    ASSERT_NE(profile, nullptr);
+    EXPECT_FALSE(profile->grantsRead());
+    EXPECT_FALSE(profile->saveButton()->isEnabled());
+    runTask(profile->save());  // a quick press: nothing is written
+    EXPECT_TRUE(runTask(db->select(db->syncQueue())).empty());
+    ASSERT_EQ(runTask(db->select(db->permissionGrants())).size(), 1u);
+    EXPECT_TRUE(runTask(db->select(db->permissionGrants()))[0].isAllowed);
+
+    ASSERT_TRUE(waitUntil([&] { return profile->grantsRead(); }));
+    EXPECT_TRUE(profile->saveButton()->isEnabled());
+    EXPECT_TRUE(profile->permissionSwitch("sales.view")->isChecked());
+    profile->reject();
+
+    // The grants cannot be read: the error shows and Save stays off.
+    runTask(db->run([](db::Executor& ex) {
+        ex.execute(QStringLiteral("ALTER TABLE permission_grants RENAME TO permission_grants_away"));
+    }));
+    UserProfileDialog* blind = screen.openProfile(1);
+    ASSERT_NE(blind, nullptr);
+    MessageBar* bar = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        bar = MessageBar::find(blind);
+        return bar != nullptr && bar->isVisible();
+    }));
+    EXPECT_EQ(bar->kind(), MessageKind::error);
+    EXPECT_TRUE(bar->text().startsWith("Could not read the permissions, so they cannot be saved: "))
+        << bar->text().toStdString();
+    EXPECT_FALSE(bar->text().contains("Exception: "));
+    EXPECT_FALSE(blind->grantsRead());
+    EXPECT_FALSE(blind->saveButton()->isEnabled());
+    runTask(blind->save());
+    EXPECT_TRUE(runTask(db->select(db->syncQueue())).empty());
 }
 
 }  // namespace

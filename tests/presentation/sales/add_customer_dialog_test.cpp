@@ -8,6 +8,8 @@
 #include "services/sync/connectivity.h"
 #include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
+#include "core/utils/names.h"
+#include "presentation/kit/widgets/length_counter.h"
 #include "presentation/kit/widgets/message_bar.h"
 #include "services/sync/sync_notifier.h"
 
@@ -125,6 +127,20 @@ TEST_F(AddCustomerTest, ASaveGoesOnWhenTheDialogIsClosedMeanwhileButHandsNothing
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     MessageBar* bar = MessageBar::find(&dialog);
     EXPECT_TRUE(!bar || !bar->isShowingMessage());
+}
+
+TEST_F(AddCustomerTest, TheNameTakesTheSharedLengthWithItsCounter) {
+    AddCustomerDialog dialog(container, {});
+    dialog.show();
+    EXPECT_EQ(dialog.nameInput()->maxLength(), kMaxNameLength);
+    auto* counter = dialog.findChild<LengthCounter*>();
+    ASSERT_NE(counter, nullptr);
+    EXPECT_EQ(counter->maxLength(), kMaxNameLength);
+    dialog.nameInput()->setText(QString(kMaxNameLength + 1, QLatin1Char('a')));
+    EXPECT_EQ(dialog.nameInput()->text().size(), kMaxNameLength);
+    EXPECT_EQ(counter->text(), QStringLiteral("100/100"));
+    // The other fields are no names.
+    EXPECT_EQ(dialog.addressInput()->maxLength(), QLineEdit().maxLength());
 }
 
 TEST_F(AddCustomerTest, CancelClosesWithoutACustomer) {

@@ -7,10 +7,12 @@
 #include "presentation/kit/router/app_pages.h"
 #include "core/utils/exceptions.h"
 #include "core/utils/formatters.h"
+#include "core/utils/number_parsers.h"
 #include "data/local/tables/customers_table.h"
 #include "data/local/tables/invoices_table.h"
 #include "data/local/tables/products_table.h"
 #include "presentation/kit/app/window_messages.h"
+#include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/message_bar.h"
 #include "presentation/kit/widgets/suggestion_field.h"
 #include "presentation/sales/sales_lines_table.h"
@@ -26,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -100,41 +103,105 @@ TEST_F(InvoiceFormTest, TheCustomerIsChosenFromTheListAndTypingAwayClearsIt) {
     EXPECT_EQ(form->matchingCustomers(QStringLiteral("buyer"), 10), std::vector<int>{2});
 }
 
+// The discount and the amount paid read an amount as typed, grouped or not;
+// anything else marks its field and changes nothing.
 TEST_F(InvoiceFormTest, MoneyFieldsAndTotals) {
     struct Case {
         const char* name;
         QString discount;
         QString paid;
-        double discountValue;
-        double paidValue;
+        Money discountValue;
+        Money paidValue;
+        QString discountError;
+        QString paidError;
         Money total;
         Money balance;
     };
+    const QString notANumber = amountNotANumberMessage();
+    const QString tooLarge = amountTooLargeMessage();
+    const QString negative = QStringLiteral("The amount cannot be negative");
     // The lines come to 300.
     const std::vector<Case> cases = {
-        {"nothing off, nothing paid", "0", "0", 0, 0, Money::fromWhole(300), Money::fromWhole(300)},
-        {"a grouped discount is no number; a grouped payment is", "1,000", "1,000", 0, 1000, Money::fromWhole(300),
+        {"nothing off, nothing paid", "0", "0", Money(), Money(), "", "", Money::fromWhole(300), Money::fromWhole(300)},
+        {"blank fields are 0", "", "", Money(), Money(), "", "", Money::fromWhole(300), Money::fromWhole(300)},
+        {"grouped amounts", "1,000", "1,000", Money::fromWhole(1000), Money::fromWhole(1000), "", "", Money(),
          Money()},
-        {"a discount above the subtotal", "500", "0", 500, 0, Money(), Money()},
-        {"a negative payment raises the balance", "100", "-50", 100, -50, Money::fromWhole(200),
-         Money::fromWhole(250)},
-        {"text that is no number", "abc", "UGX 120", 0, 120, Money::fromWhole(300), Money::fromWhole(180)},
+        {"a discount above the subtotal", "500", "0", Money::fromWhole(500), Money(), "", "", Money(), Money()},
+        {"decimals", "100.25", "50.5", Money::fromText(u"100.25"), Money::fromText(u"50.5"), "", "",
+         Money::fromText(u"199.75"), Money::fromText(u"149.25")},
+        {"a negative payment", "100", "-50", Money::fromWhole(100), Money(), "", negative, Money::fromWhole(200),
+         Money::fromWhole(200)},
+        {"text that is no amount", "abc", "UGX 120", Money(), Money(), notANumber, notANumber,
+         Money::fromWhole(300), Money::fromWhole(300)},
+        {"an exponent", "1e15", "0", Money(), Money(), notANumber, "", Money::fromWhole(300), Money::fromWhole(300)},
+        {"a payment above the largest amount", "0", "1,000,000,000,000", Money(), Money(), "", tooLarge,
+         Money::fromWhole(300), Money::fromWhole(300)},
     };
-    InvoiceFormController form(container);
-    runTask(form.lines().setPriceText(0, QStringLiteral("300")));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        InvoiceFormController form(container);
+        runTask(form.lines().setPriceText(0, QStringLiteral("300")));
         form.setDiscountText(c.discount);
         form.setAmountPaidText(c.paid);
-        EXPECT_DOUBLE_EQ(form.discount(), c.discountValue);
-        EXPECT_DOUBLE_EQ(form.amountPaid(), c.paidValue);
+        EXPECT_EQ(form.discount(), c.discountValue);
+        EXPECT_EQ(form.amountPaid(), c.paidValue);
+        EXPECT_EQ(form.discountError(), c.discountError);
+        EXPECT_EQ(form.amountPaidError(), c.paidError);
+        EXPECT_EQ(form.hasFieldErrors(), !c.discountError.isEmpty() || !c.paidError.isEmpty());
         EXPECT_EQ(form.subtotal(), Money::fromWhole(300));
         EXPECT_EQ(form.total(), c.total);
         EXPECT_EQ(form.balance(), c.balance);
+        EXPECT_EQ(form.request().discount, c.discountValue);
+        EXPECT_EQ(form.request().amountPaid, c.paidValue);
     }
+    // A refused text keeps the amount read before it; a good one clears the mark.
+    InvoiceFormController form(container);
+    form.setDiscountText(QStringLiteral("40"));
+    form.setDiscountText(QStringLiteral("4O"));
+    EXPECT_EQ(form.discount(), Money::fromWhole(40));
+    EXPECT_EQ(form.discountError(), notANumber);
+    form.setDiscountText(QStringLiteral("45"));
+    EXPECT_EQ(form.discount(), Money::fromWhole(45));
+    EXPECT_TRUE(form.discountError().isEmpty());
+
     EXPECT_EQ(form.paymentMethod(), QStringLiteral("Cash"));
     form.setPaymentMethod(QStringLiteral("Bank"));
     EXPECT_EQ(form.request().paymentMethod, QStringLiteral("Bank"));
+}
+
+// A marked field, of the totals or of a line, refuses the save before
+// anything is written; the form keeps what was typed.
+TEST_F(InvoiceFormTest, AMarkedFieldRefusesTheSave) {
+    storeCustomer("c1", "Acme Ltd");
+    test::storeLineProduct(*db, {.id = "p1", .name = "Apple", .stock = 10, .basePrice = 100});
+    auto form = open();
+    form->selectCustomer(0);
+    runTask(form->lines().pickProduct(0, 0));
+
+    auto refusalOfSave = [&]() -> QString {
+        try {
+            runTask(form->save());
+        } catch (const Exception& e) {
+            return e.message();
+        }
+        return QStringLiteral("(saved)");
+    };
+    form->setDiscountText(QStringLiteral("1e15"));
+    EXPECT_EQ(refusalOfSave(), QStringLiteral("Correct the fields marked in red before saving"));
+    form->setDiscountText(QStringLiteral("0"));
+    form->setAmountPaidText(QStringLiteral("1,000,000,000,000"));
+    EXPECT_EQ(refusalOfSave(), QStringLiteral("Correct the fields marked in red before saving"));
+    form->setAmountPaidText(QStringLiteral("100"));
+    runTask(form->lines().setQuantityText(0, QStringLiteral("two")));
+    EXPECT_EQ(refusalOfSave(), QStringLiteral("Correct the fields marked in red before saving"));
+    EXPECT_FALSE(form->saving());
+    EXPECT_TRUE(invoices().empty());
+    EXPECT_EQ(stockOf("p1"), 10);
+
+    runTask(form->lines().setQuantityText(0, QStringLiteral("2")));
+    EXPECT_NE(refusalOfSave(), QStringLiteral("Correct the fields marked in red before saving"));
+    ASSERT_EQ(invoices().size(), 1u);
+    EXPECT_EQ(invoices()[0].grandTotal, Money::fromWhole(200));
 }
 
 TEST_F(InvoiceFormTest, SavingStoresTheInvoiceAndHandsItOver) {
@@ -289,6 +356,47 @@ TEST_F(InvoiceScreenTest, AFailedSaveShowsItsMessageAndKeepsTheForm) {
     EXPECT_EQ(bar->text(), QStringLiteral("Select a customer"));
     EXPECT_TRUE(screen->saveButton()->isEnabled());
     EXPECT_TRUE(invoices().empty());
+}
+
+// A refused text shows its message under its field; the save is refused and
+// the focus goes to the first marked field, the lines' before the totals'.
+TEST_F(InvoiceScreenTest, ARefusedAmountMarksItsFieldAndBlocksTheSave) {
+    auto screen = filledForm();
+    auto type = [](QLineEdit* field, const QString& text) {
+        field->setText(text);
+        emit field->textEdited(text);
+    };
+    type(screen->discountField(), QStringLiteral("1e15"));
+    type(screen->amountPaidField(), QStringLiteral("1,000,000,000,000"));
+    SalesLineRow* line = screen->linesTable()->row(0);
+    type(line->quantityField(), QStringLiteral("0"));
+    ASSERT_TRUE(waitUntil([&] { return line->quantityError()->hasMessage(); }));
+    EXPECT_EQ(screen->discountError()->text(), amountNotANumberMessage());
+    EXPECT_EQ(screen->amountPaidError()->text(), amountTooLargeMessage());
+    EXPECT_EQ(line->quantityError()->text(), QStringLiteral("The quantity must be at least 1"));
+    EXPECT_EQ(screen->discountField()->accessibleDescription(), amountNotANumberMessage());
+    QCoreApplication::processEvents();
+    test::saveScreenshot(*screen, QStringLiteral("create_invoice_marked_fields"));
+
+    runTask(screen->save());
+    EXPECT_TRUE(invoices().empty());
+    EXPECT_EQ(screen->focusWidget(), line->quantityField());
+    MessageBar* bar = MessageBar::find(screen.get());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->text(), QStringLiteral("Correct the fields marked in red before saving"));
+    EXPECT_TRUE(screen->saveButton()->isEnabled());
+
+    type(line->quantityField(), QStringLiteral("1"));
+    ASSERT_TRUE(waitUntil([&] { return !line->quantityError()->hasMessage(); }));
+    runTask(screen->save());
+    EXPECT_EQ(screen->focusWidget(), screen->discountField());
+    type(screen->discountField(), QStringLiteral("0"));
+    type(screen->amountPaidField(), QStringLiteral("1,500"));
+    EXPECT_FALSE(screen->discountError()->hasMessage());
+    EXPECT_FALSE(screen->amountPaidError()->hasMessage());
+    runTask(screen->save());
+    ASSERT_EQ(invoices().size(), 1u);
+    EXPECT_EQ(invoices()[0].status, QStringLiteral("paid"));
 }
 
 TEST_F(InvoiceScreenTest, TheSavedInvoiceIsPrintedBeforeTheFormMovesToTheList) {

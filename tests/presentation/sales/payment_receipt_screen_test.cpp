@@ -13,6 +13,7 @@
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/router/screen_factory.h"
+#include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/message_bar.h"
 
 #include "app_test.h"
@@ -36,18 +37,6 @@ namespace {
 
 using test::runTask;
 using test::waitUntil;
-
-// The receipt's amount field is read as a money value.
-TEST(ReceiptAmount, KeepsDigitsPointAndMinusOnly) {
-    const struct {
-        QString text;
-        double value;
-    } cases[] = {
-        {"1,250.50", 1250.5}, {"UGX 300", 300}, {"1.2.3", 0}, {"abc", 0}, {"", 0}, {"-300", -300}, {"0", 0},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(moneyValueOf(c.text), Money::fromReal(c.value)) << c.text.toStdString();
-}
 
 class PaymentReceiptTest : public test::AppContainerTest {
 protected:
@@ -181,7 +170,8 @@ TEST_F(PaymentReceiptTest, RemainingAmountsFullAndPartialPayments) {
     }
     c.selectInvoice(QStringLiteral("odd"));
     test::processEvents();
-    EXPECT_EQ(s->amountField()->text(), "1501");
+    // The amount shows as it is paid: no rounding.
+    EXPECT_EQ(s->amountField()->text(), "1500.75");
     EXPECT_EQ(c.amount(), Money::fromReal(1500.75));
 
     s->partialButton()->click();
@@ -193,7 +183,44 @@ TEST_F(PaymentReceiptTest, RemainingAmountsFullAndPartialPayments) {
     s->fullButton()->click();
     EXPECT_TRUE(s->amountField()->isReadOnly());
     EXPECT_EQ(c.amount(), Money::fromReal(1500.75));
-    EXPECT_EQ(s->amountField()->text(), "1501");
+    EXPECT_EQ(s->amountField()->text(), "1500.75");
+}
+
+// The amount is read as typed through the shared reader: a refused text
+// marks the field, keeps the amount read before it and refuses the save.
+TEST_F(PaymentReceiptTest, TheAmountIsReadAsTypedAndARefusedTextMarksItsField) {
+    PaymentReceiptScreen* s = open();
+    s->generalButton()->click();
+    chooseCustomer("c1");
+    const struct {
+        const char* text;
+        Money amount;
+        QString error;
+    } cases[] = {
+        {"1,250.50", Money::fromText(u"1250.5"), ""},
+        {"UGX 300", Money::fromText(u"1250.5"), amountNotANumberMessage()},
+        {"300", Money::fromWhole(300), ""},
+        {"1.2.3", Money::fromWhole(300), amountNotANumberMessage()},
+        {"abc", Money::fromWhole(300), amountNotANumberMessage()},
+        {"-300", Money::fromWhole(300), QStringLiteral("The amount cannot be negative")},
+        {"0", Money::fromWhole(300), QStringLiteral("Enter an amount above 0")},
+        {"", Money::fromWhole(300), QStringLiteral("Enter an amount")},
+        {"1,000,000,000,000", Money::fromWhole(300), amountTooLargeMessage()},
+        {"999,999,999,999", Money::fromWhole(999'999'999'999), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        typeAmount(QString::fromUtf8(c.text));
+        EXPECT_EQ(s->controller().amount(), c.amount);
+        EXPECT_EQ(s->controller().amountError(), c.error);
+        EXPECT_EQ(s->amountError()->hasMessage(), !c.error.isEmpty());
+        if (!c.error.isEmpty()) EXPECT_EQ(s->amountError()->text(), c.error);
+    }
+    typeAmount(QStringLiteral("12O"));
+    runTask(s->save());
+    EXPECT_EQ(MessageBar::find(s)->text(), amountNotANumberMessage());
+    EXPECT_EQ(s->focusWidget(), s->amountField());
+    EXPECT_TRUE(incomes().empty());
 }
 
 TEST_F(PaymentReceiptTest, PayTypeAndCustomerChangesReadTheInvoicesOnlyForAnInvoicePayment) {
@@ -304,7 +331,7 @@ TEST_F(PaymentReceiptTest, RefusalsAndFailuresKeepTheForm) {
              s->partialButton()->click();
              typeAmount(QStringLiteral("-5"));
          },
-         "Enter a valid amount"},
+         "The amount cannot be negative"},
     };
     for (const auto& c : cases) {
         c.step();
@@ -327,6 +354,18 @@ TEST_F(PaymentReceiptTest, RefusalsAndFailuresKeepTheForm) {
     EXPECT_FALSE(s->controller().saving());
     EXPECT_TRUE(s->saveButton()->isEnabled());
     EXPECT_EQ(s->amountField()->text(), "300");
+    EXPECT_TRUE(incomes().empty());
+
+    // Cancelled meanwhile: no payment revives it.
+    storeInvoice("b", "c1", 800);
+    chooseCustomer("c1");
+    s->controller().selectInvoice(QStringLiteral("b"));
+    db::InvoicesCompanion cancelled;
+    cancelled.status = QStringLiteral("cancelled");
+    runTask(db->update(db->invoices(), db->invoices().id().equals(QStringLiteral("b")), cancelled));
+    runTask(s->save());
+    EXPECT_EQ(MessageBar::find(s)->text(),
+              "Error: This invoice is cancelled; a payment cannot be recorded against it.");
     EXPECT_TRUE(incomes().empty());
 }
 

@@ -6,6 +6,7 @@
 #include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
 #include "core/utils/formatters.h"
+#include "core/utils/number_parsers.h"
 #include "data/local/tables/customers_table.h"
 #include "data/local/tables/quotation_items_table.h"
 #include "data/local/tables/quotations_table.h"
@@ -112,21 +113,28 @@ TEST_F(QuotationFormTest, NothingIsOfferedWithoutASession) {
     EXPECT_TRUE(form->matchingCustomers(QString(), 10).empty());
 }
 
-TEST_F(QuotationFormTest, TheDiscountIsThePlainParseAndTheTotalsFollow) {
+// The discount reads an amount as typed; anything else marks the field, keeps
+// the discount read before it and refuses the save.
+TEST_F(QuotationFormTest, TheDiscountIsReadAsTypedAndTheTotalsFollow) {
     struct Case {
         const char* name;
         QString discount;
-        double value;
+        Money value;  // the discount after the text (the one before stays on a refusal)
+        QString error;
         Money total;
     };
     // The lines come to 300: a priced product and a typed price without a product.
     const std::vector<Case> cases = {
-        {"nothing off", "0", 0, Money::fromWhole(300)},
-        {"a grouped amount is no number", "1,000", 0, Money::fromWhole(300)},
-        {"text that is no number", "UGX 50", 0, Money::fromWhole(300)},
-        {"a discount", "50.5", 50.5, Money::fromReal(249.5)},
-        {"larger than the subtotal", "500", 500, Money()},
-        {"a negative discount raises the total", "-20", -20, Money::fromWhole(320)},
+        {"nothing off", "0", Money(), "", Money::fromWhole(300)},
+        {"a grouped amount", "1,000", Money::fromWhole(1000), "", Money()},
+        {"a discount", "50.5", Money::fromText(u"50.5"), "", Money::fromText(u"249.5")},
+        {"text that is no amount", "UGX 50", Money::fromText(u"50.5"), amountNotANumberMessage(),
+         Money::fromText(u"249.5")},
+        {"an exponent", "1e15", Money::fromText(u"50.5"), amountNotANumberMessage(), Money::fromText(u"249.5")},
+        {"larger than the subtotal", "500", Money::fromWhole(500), "", Money()},
+        {"a negative discount", "-20", Money::fromWhole(500), QStringLiteral("The amount cannot be negative"),
+         Money()},
+        {"blank", "", Money(), "", Money::fromWhole(300)},
     };
     test::storeLineProduct(*db, {.id = "p1", .name = "Apple", .stock = 3, .basePrice = 100});
     auto form = open();
@@ -139,9 +147,23 @@ TEST_F(QuotationFormTest, TheDiscountIsThePlainParseAndTheTotalsFollow) {
         SCOPED_TRACE(c.name);
         form->setDiscountText(c.discount);
         EXPECT_EQ(form->discountText(), c.discount);
-        EXPECT_DOUBLE_EQ(form->discount(), c.value);
+        EXPECT_EQ(form->discount(), c.value);
+        EXPECT_EQ(form->discountError(), c.error);
+        EXPECT_EQ(form->hasFieldErrors(), !c.error.isEmpty());
         EXPECT_EQ(form->total(), c.total);
     }
+
+    storeCustomer("c1", "Acme Ltd");
+    runTask(form->load());
+    form->selectCustomer(0);
+    form->setDiscountText(QStringLiteral("1e15"));
+    try {
+        runTask(form->save());
+        ADD_FAILURE() << "saved with a marked discount";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Correct the fields marked in red before saving"));
+    }
+    EXPECT_TRUE(runTask(db->select(db->quotations())).empty());
 }
 
 TEST_F(QuotationFormTest, SavingStoresTheQuotationAndHandsItOver) {

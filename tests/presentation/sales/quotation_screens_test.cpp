@@ -172,7 +172,7 @@ TEST_F(QuotationScreensTest, ListsTheBusinesssQuotationsNewestFirstAndFollowsThe
     request.customerId = QStringLiteral("c1");
     request.issueDate = QDate(2026, 3, 20);
     request.lines = {sales::QuotationLineInput{.productId = QStringLiteral("p1"), .description = QStringLiteral("Rice"),
-                                               .quantity = 2, .unitPrice = 50}};
+                                               .quantity = 2, .unitPrice = Money::fromWhole(50)}};
     request.now = clock->now();
     const sales::SavedQuotation saved = runTask(sales::QuotationService(container).save(request));
     ASSERT_TRUE(waitUntil([&] { return model.rowCount() == 4; }));

@@ -219,29 +219,41 @@ TEST_F(SalesLinesTest, AnAutomaticPriceFollowsTheTiersUntilAPriceIsTyped) {
     }
 }
 
+// Every typed quantity and price goes through the shared readers: a text that
+// is no number in range marks its field with the reader's message, the line
+// keeps its value, and nothing is guessed, cut or said elsewhere.
 TEST_F(SalesLinesTest, TypedQuantitiesAndPrices) {
     store({.id = "p1", .name = "Apple", .stock = 1000, .basePrice = 10});
     struct Case {
         const char* text;
         qint64 quantity;
-        QString shown;
-        bool refused;
+        QString error;  // empty: read
     };
     const std::vector<Case> quantities = {
-        {"7", 7, "7", false}, {"", 1, "", false}, {"abc", 1, "abc", false},
-        {"0", 1, "1", true},  {"-3", 1, "1", true},
+        {"7", 7, ""},
+        {" 12 ", 12, ""},
+        {"", 1, "Enter a quantity"},
+        {"abc", 1, "Enter a whole number, such as 12"},
+        {"2.5", 1, "Enter a whole number, such as 12"},
+        {"1e3", 1, "Enter a whole number, such as 12"},
+        {"0", 1, "The quantity must be at least 1"},
+        {"-3", 1, "The quantity must be at least 1"},
+        {"1,000,000", 1, "The quantity cannot be more than 999,999"},
     };
     struct PriceCase {
         const char* text;
         Money unit;
-        QString shown;
-        bool refused;
+        QString error;
     };
     const std::vector<PriceCase> prices = {
-        {"12.5", Money::fromCents(1250), "12.5", false},
-        {"abc", Money(), "abc", false},
-        {"-5", Money::fromWhole(10), "10", true},
-        {"inf", Money::fromWhole(10), "10", true},
+        {"12.5", Money::fromCents(1250), ""},
+        {"1,500", Money::fromWhole(1500), ""},
+        {"", Money(), ""},  // a blank price is 0
+        {"abc", Money::fromWhole(10), "Enter an amount in digits, such as 1500 or 1,500.50"},
+        {"1e15", Money::fromWhole(10), "Enter an amount in digits, such as 1500 or 1,500.50"},
+        {"inf", Money::fromWhole(10), "Enter an amount in digits, such as 1500 or 1,500.50"},
+        {"-5", Money::fromWhole(10), "The amount cannot be negative"},
+        {"1,000,000,000,000", Money::fromWhole(10), "The amount cannot be more than 999,999,999,999"},
     };
     for (const PolicyCase& p : bothPolicies()) {
         SCOPED_TRACE(p.name);
@@ -252,9 +264,10 @@ TEST_F(SalesLinesTest, TypedQuantitiesAndPrices) {
             runTask(lines->pickProduct(0, 0));
             runTask(lines->setQuantityText(0, QString::fromUtf8(c.text)));
             EXPECT_EQ(lines->line(0).quantity, c.quantity);
-            EXPECT_EQ(lines->line(0).quantityText, c.shown);
-            ASSERT_EQ(problems.count(), c.refused ? 1 : 0);
-            if (c.refused) EXPECT_EQ(problems.at(0).at(0).toString(), QStringLiteral("Quantity must be at least 1"));
+            EXPECT_EQ(lines->line(0).quantityText, QString::fromUtf8(c.text));
+            EXPECT_EQ(lines->line(0).quantityError, c.error);
+            EXPECT_EQ(lines->firstLineWithFieldError(), c.error.isEmpty() ? -1 : 0);
+            EXPECT_EQ(problems.count(), 0);
         }
         for (const PriceCase& c : prices) {
             SCOPED_TRACE(c.text);
@@ -264,14 +277,48 @@ TEST_F(SalesLinesTest, TypedQuantitiesAndPrices) {
             runTask(lines->setPriceText(0, QString::fromUtf8(c.text)));
             EXPECT_TRUE(lines->line(0).manualPrice);
             EXPECT_EQ(lines->line(0).unitPrice, c.unit);
-            EXPECT_EQ(lines->line(0).priceText, c.shown);
-            ASSERT_EQ(problems.count(), c.refused ? 1 : 0);
-            if (c.refused) {
-                EXPECT_EQ(problems.at(0).at(0).toString(),
-                          QStringLiteral("The price of Apple must be a finite amount of 0 or more"));
-            }
+            EXPECT_EQ(lines->line(0).priceText, QString::fromUtf8(c.text));
+            EXPECT_EQ(lines->line(0).priceError, c.error);
+            EXPECT_EQ(problems.count(), 0);
         }
     }
+
+    // A mark goes once the field reads again; a typed price gives way to the
+    // tier's on the badge, and its mark with it.
+    auto lines = open(SalesLinePolicy::quotation());
+    runTask(lines->pickProduct(0, 0));
+    runTask(lines->setQuantityText(0, QStringLiteral("abc")));
+    runTask(lines->setPriceText(0, QStringLiteral("-1")));
+    runTask(lines->setQuantityText(0, QStringLiteral("4")));
+    EXPECT_TRUE(lines->line(0).quantityError.isEmpty());
+    EXPECT_EQ(lines->line(0).quantity, 4);
+    runTask(lines->toggleMode(0));
+    EXPECT_TRUE(lines->line(0).priceError.isEmpty());
+    EXPECT_EQ(lines->line(0).priceText, QStringLiteral("10"));
+    EXPECT_EQ(lines->firstLineWithFieldError(), -1);
+}
+
+// A line's total stays within the largest entered amount: the quantity or the
+// price that would pass it is refused like a text that is no number.
+TEST_F(SalesLinesTest, ALineTotalPastTheLargestAmountIsRefused) {
+    store({.id = "p1", .name = "Apple", .stock = 1000, .basePrice = 10});
+    auto lines = open(SalesLinePolicy::quotation());
+    runTask(lines->pickProduct(0, 0));
+    runTask(lines->setQuantityText(0, QStringLiteral("999,999")));
+    runTask(lines->setPriceText(0, QStringLiteral("999,999,999")));
+    EXPECT_EQ(lines->line(0).priceError, QStringLiteral("The line's total cannot be more than 999,999,999,999"));
+    EXPECT_EQ(lines->line(0).unitPrice, Money::fromWhole(10));
+
+    runTask(lines->setPriceText(0, QStringLiteral("1,000,000")));
+    EXPECT_TRUE(lines->line(0).priceError.isEmpty());
+    EXPECT_EQ(lines->subtotal(), Money::fromWhole(999'999'000'000));
+    runTask(lines->setQuantityText(0, QStringLiteral("1,000")));  // still within
+    runTask(lines->setPriceText(0, QStringLiteral("999,999,999,999")));
+    EXPECT_EQ(lines->line(0).priceError, QStringLiteral("The line's total cannot be more than 999,999,999,999"));
+    runTask(lines->setPriceText(0, QStringLiteral("999,999,999")));
+    runTask(lines->setQuantityText(0, QStringLiteral("1,001")));
+    EXPECT_EQ(lines->line(0).quantityError, QStringLiteral("The line's total cannot be more than 999,999,999,999"));
+    EXPECT_EQ(lines->line(0).quantity, 1000);
 }
 
 TEST_F(SalesLinesTest, OverlappingResolutionsEndWithThePriceOfTheLatestQuantity) {
@@ -314,10 +361,10 @@ TEST_F(SalesLinesTest, TheSubtotalCountsEveryLineAndTheSaveTakesTheLinesAsTheyAr
     EXPECT_EQ(inputs[0].productId, std::optional<QString>("p1"));
     EXPECT_EQ(inputs[0].description, QStringLiteral("Apple"));
     EXPECT_EQ(inputs[0].quantity, 3);
-    EXPECT_DOUBLE_EQ(inputs[0].unitPrice, 100.0);
+    EXPECT_EQ(inputs[0].unitPrice, Money::fromWhole(100));
     EXPECT_EQ(inputs[0].batchNumber, std::optional<QString>("B-7"));
     EXPECT_FALSE(inputs[1].productId);
-    EXPECT_DOUBLE_EQ(inputs[1].unitPrice, 40.0);
+    EXPECT_EQ(inputs[1].unitPrice, Money::fromWhole(40));
 
     // Without a session a change resolves nothing.
     runTask(container.read(sessionNotifierProvider).clear());

@@ -3,6 +3,7 @@
 // deleted and inactive ones beside the branch's; and who may see which branch.
 #include "services/admin/branch_statistics.h"
 
+#include "services/kit/service_kit.h"
 #include "core/utils/exceptions.h"
 #include "data/local/tables/customers_table.h"
 #include "data/local/tables/expenses_table.h"
@@ -249,7 +250,7 @@ TEST_F(BranchStatisticsTest, OnlyABranchTheSessionMaySeeOpens) {
     signIn(test::anEmployee());
     EXPECT_EQ(refusalOf(QStringLiteral("br-1")), "(no refusal)");
     signOut();
-    EXPECT_EQ(refusalOf(QStringLiteral("br-1")), BranchStatisticsService::notLoggedIn().toStdString());
+    EXPECT_EQ(refusalOf(QStringLiteral("br-1")), kit::notLoggedInMessage().toStdString());
 }
 
 }  // namespace

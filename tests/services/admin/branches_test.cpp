@@ -3,6 +3,7 @@
 // business's active branches and a branch's users.
 #include "services/admin/branches.h"
 
+#include "services/kit/service_kit.h"
 #include "core/utils/exceptions.h"
 #include "data/local/tables/sync_queue_table.h"
 #include "data/sync/sync_payload.h"
@@ -148,7 +149,7 @@ TEST_F(BranchServiceTest, RefusalsAndFailuresWriteNothing) {
               BranchService::permissionMessage().toStdString());
     signOut();
     EXPECT_EQ(refusalOf([&] { runTask(service().create({.name = "A", .address = "B"}, kOpenedAt)); }),
-              BranchService::notLoggedIn().toStdString());
+              kit::notLoggedInMessage().toStdString());
     EXPECT_EQ(branchRow("br-2").name, "Kampala Road");
     EXPECT_TRUE(queueRows().empty());
 }

@@ -3,6 +3,7 @@
 // its queued update in one transaction.
 #include "services/admin/departments.h"
 
+#include "services/kit/service_kit.h"
 #include "core/utils/exceptions.h"
 #include "data/local/tables/sync_queue_table.h"
 #include "data/sync/sync_payload.h"
@@ -206,7 +207,7 @@ TEST_F(DepartmentServiceTest, RefusedOrFailedPlacementsLeaveNothing) {
               DepartmentService::permissionMessage().toStdString());
     signOut();
     EXPECT_EQ(refusalOf([&] { runTask(service().place(QStringLiteral("u2"), {}, kPlacedAt)); }),
-              DepartmentService::notLoggedIn().toStdString());
+              kit::notLoggedInMessage().toStdString());
     EXPECT_TRUE(departments().empty());
     EXPECT_TRUE(queueRows().empty());
 }

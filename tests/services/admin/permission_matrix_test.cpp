@@ -4,6 +4,7 @@
 // the refusals, and the creation of a business role.
 #include "services/admin/permission_matrix.h"
 
+#include "services/kit/service_kit.h"
 #include "core/utils/exceptions.h"
 #include "data/local/tables/business_roles_table.h"
 #include "data/local/tables/departments_table.h"
@@ -127,9 +128,18 @@ TEST_F(PermissionMatrixTest, TargetsOfEachTypeWithTitlesSubtitlesAndSearch) {
     storeRole("r1", "Cashier");
     storeRole("r2", "Auditor", QStringLiteral("Reads the books"));
     storeDepartment("d1", "Stores");
+    // A role shows by its name: the business role's, or the built-in one's;
+    // a role this device does not hold is a custom one.
+    storeUser("u4", "Cai", "cai@acme.test", std::nullopt, "r1");
+    storeUser("u5", "Dot", "dot@acme.test", std::nullopt, "admin");
+    storeUser("u6", "Eve", "eve@acme.test", std::nullopt, "r-not-here");
 
     EXPECT_EQ(view(PermissionTargetType::User, "", std::nullopt).targets,
-              (std::vector<PermissionTarget>{{"u3", "Bea", "manager"}, {"u2", "Zed", "employee • Stores"}}));
+              (std::vector<PermissionTarget>{{"u3", "Bea", "Manager"},
+                                             {"u4", "Cai", "Cashier"},
+                                             {"u5", "Dot", "Admin"},
+                                             {"u6", "Eve", "Custom role"},
+                                             {"u2", "Zed", "Employee • Stores"}}));
     EXPECT_EQ(view(PermissionTargetType::Role, "", std::nullopt).targets,
               (std::vector<PermissionTarget>{{"r2", "Auditor", "Reads the books"},
                                              {"r1", "Cashier", "Custom business role"}}));
@@ -286,7 +296,7 @@ TEST_F(PermissionMatrixTest, RefusalsWriteNothing) {
     EXPECT_EQ(refusalOf(request("u2", {{"sales.view", true}})), "(no refusal)");
 
     signOut();
-    EXPECT_EQ(refusalOf(request("u2", {{"sales.view", true}})), PermissionMatrixService::notLoggedIn().toStdString());
+    EXPECT_EQ(refusalOf(request("u2", {{"sales.view", true}})), kit::notLoggedInMessage().toStdString());
     EXPECT_EQ(grants().size(), 2u);  // "own" and the employee's one save
 }
 

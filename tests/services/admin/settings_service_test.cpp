@@ -11,6 +11,7 @@
 #include "data/local/tables/departments_table.h"
 #include "data/local/tables/order_items_table.h"
 #include "data/local/tables/orders_table.h"
+#include "data/local/tables/permission_grants_table.h"
 #include "data/local/tables/product_stock_days_table.h"
 #include "data/local/tables/products_table.h"
 #include "row_builders.h"
@@ -111,6 +112,30 @@ INSTANTIATE_TEST_SUITE_P(Settings, BusinessSettingTest,
                          ::testing::Values(BusinessSettingCase{"Currency", true, "KES", "currency"},
                                            BusinessSettingCase{"Language", false, "fr", "language"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Someone without "admin.settings" changes neither, however the screen was
+// reached; the grant read in the transaction lets them.
+TEST_F(SettingsServiceTest, TheCurrencyAndTheLanguageNeedTheSettingsRight) {
+    signIn(test::anEmployee());
+    EXPECT_EQ(test::refusalOf([&] { runTask(service().setCurrency(QStringLiteral("EUR"), kResetAt)); }),
+              SettingsService::settingsRefused().toStdString());
+    EXPECT_EQ(test::refusalOf([&] { runTask(service().setLanguage(QStringLiteral("fr"), kResetAt)); }),
+              SettingsService::settingsRefused().toStdString());
+    const db::BusinessesData unchanged = runTask(db->getSingle(db->businesses()));
+    EXPECT_EQ(unchanged.currency, "UGX");
+    EXPECT_EQ(unchanged.language, "en");
+    EXPECT_EQ(session()->currency, "UGX");
+    EXPECT_TRUE(queueRows().empty());
+
+    db::PermissionGrantsCompanion allowed;
+    allowed.isAllowed = true;
+    runTask(db->insert(db->permissionGrants(),
+                       db::PermissionGrantsCompanion::insert(QStringLiteral("g1"), QStringLiteral("b1"),
+                                                             QStringLiteral("user"), QStringLiteral("u1"),
+                                                             QStringLiteral("admin.settings"), allowed)));
+    EXPECT_TRUE(runTask(service().setCurrency(QStringLiteral("EUR"), kResetAt)));
+    EXPECT_EQ(runTask(db->getSingle(db->businesses())).currency, "EUR");
+}
 
 TEST_F(SettingsServiceTest, WithoutASessionNothingIsWrittenAndNoChangeIsReported) {
     signOut();
@@ -307,6 +332,99 @@ TEST_F(SignOutTest, ABusinessTheServerHasNotSeenYetIsNotSignedOutOf) {
     }));
     runTask(service().signOut());
     EXPECT_FALSE(session().has_value());
+}
+
+// --- A registration the server refused ------------------------------------------------
+
+TEST(RefusedRegistration, OnlyAnAnswerOfTheFourHundredsThatNoRetryMendsIsARefusal) {
+    struct Case {
+        const char* error;
+        int refusedWith;  // 0: not a refusal
+    };
+    const Case cases[] = {
+        {"The server answered 409 (Conflict)", 409},
+        {"The server answered 422", 422},
+        {"The server answered 400 (Bad Request)", 400},
+        {"The server answered 408 (Request Timeout)", 0},
+        {"The server answered 429 (Too Many Requests)", 0},
+        {"The server answered 500 (Internal Server Error)", 0},
+        {"No answer from the server: Connection refused", 0},
+        {"", 0},
+    };
+    for (const Case& c : cases) {
+        const std::optional<admin::RefusedRegistration> refused =
+            admin::refusedRegistrationOf(QString::fromLatin1(c.error));
+        EXPECT_EQ(refused ? refused->status : 0, c.refusedWith) << c.error;
+    }
+}
+
+TEST_F(SignOutTest, ABusinessWhoseRegistrationWasRefusedIsRemovedWithEverythingUnsent) {
+    auto registration = [] {
+        return test::aQueueRow().table(QStringLiteral("registrations")).action(QStringLiteral("register")).record("u1");
+    };
+    // Not answered yet: nothing is refused, and nothing can be removed.
+    const qint64 waiting = registration().error(QStringLiteral("No answer from the server: timed out")).insertInto(*db).id;
+    EXPECT_FALSE(runTask(service().refusedRegistration()).has_value());
+    EXPECT_EQ(test::refusalOf([&] { runTask(service().removeRefusedBusiness()); }),
+              SettingsService::removalRefused().toStdString());
+    EXPECT_EQ(idsOf(db->businesses()), (std::vector<QString>{"b1", "b2"}));
+
+    runTask(db->run([waiting](db::Executor& ex) {
+        ex.execute(QStringLiteral("UPDATE sync_queue SET error_msg = 'The server answered 409 (Conflict)', "
+                                  "retry_count = 1 WHERE id = ?"),
+                   {waiting});
+    }));
+    test::aQueueRow().table(QStringLiteral("orders")).record("o-b1").insertInto(*db);
+    test::aQueueRow().table(QStringLiteral("orders")).record("o-2").insertInto(*db);
+    test::aQueueRow().table(QStringLiteral("invoices")).record("inv-1").insertInto(*db);
+    test::aQueueRow().table(QStringLiteral("transactions")).record("t-1").insertInto(*db);
+    test::aQueueRow().table(QStringLiteral("customers")).action(QStringLiteral("update")).record("c-b1").insertInto(*db);
+
+    const std::optional<admin::RefusedRegistration> refused = runTask(service().refusedRegistration());
+    ASSERT_TRUE(refused.has_value());
+    // Signing out is no way out: nothing could be signed in to again.
+    EXPECT_EQ(test::refusalOf([&] { runTask(service().signOut()); }),
+              SettingsService::refusedSignOutRefusal().toStdString());
+    EXPECT_EQ(refused->status, 409);
+    EXPECT_EQ(SettingsService::refusedRegistrationText(*refused),
+              "The server refused to register this business: its email address is already registered. Nothing "
+              "of it can be sent to the server.");
+    // The queue row "p-unsent" of the fixture is a product's creation.
+    const admin::UnsentLosses losses = runTask(service().unsentLosses());
+    EXPECT_EQ(losses.sales, 2);
+    EXPECT_EQ(losses.invoices, 1);
+    EXPECT_EQ(losses.payments, 1);
+    EXPECT_EQ(losses.products, 1);
+    EXPECT_EQ(losses.other, 1);
+    EXPECT_EQ(losses.total(), 6);
+    EXPECT_EQ(SettingsService::removalWarning(losses, QStringLiteral("Acme")),
+              "Acme and everything recorded in it will be removed from this device. None of it has reached the "
+              "server, so it cannot be brought back. Lost for good: 2 sales, 1 invoice, 1 payment, 1 product and "
+              "1 other change.");
+
+    runTask(service().removeRefusedBusiness());
+
+    EXPECT_FALSE(session().has_value());
+    EXPECT_FALSE(runTask(api->getAccessToken()).has_value());
+    // Every queue row of the business goes, its unsent ones and its registration too.
+    EXPECT_EQ(queuedRecords(), (std::vector<QString>{"p-b2"}));
+    EXPECT_EQ(idsOf(db->businesses()), (std::vector<QString>{"b2"}));
+    EXPECT_EQ(idsOf(db->users()), (std::vector<QString>{"u2"}));
+    EXPECT_EQ(idsOf(db->products()), (std::vector<QString>{"p-b2"}));
+    EXPECT_EQ(idsOf(db->orders()), (std::vector<QString>{"o-b2"}));
+    EXPECT_EQ(idsOf(db->orderItems()), (std::vector<QString>{"i-b2"}));
+    EXPECT_EQ(idsOf(db->customers()), (std::vector<QString>{"c-b2"}));
+    EXPECT_EQ(idsOf(db->branches()), (std::vector<QString>{"br-b2"}));
+    EXPECT_EQ(idsOf(db->departments()), (std::vector<QString>{"d-b2"}));
+}
+
+TEST(SettingsTexts, TheRemovalWarningSaysWhenNothingWaits) {
+    EXPECT_EQ(SettingsService::removalWarning({}, QStringLiteral("Acme")),
+              "Acme and everything recorded in it will be removed from this device. None of it has reached the "
+              "server, so it cannot be brought back. Nothing of it is waiting to be sent.");
+    EXPECT_EQ(SettingsService::removalWarning({.invoices = 3}, QStringLiteral("Acme")),
+              "Acme and everything recorded in it will be removed from this device. None of it has reached the "
+              "server, so it cannot be brought back. Lost for good: 3 invoices.");
 }
 
 TEST_F(SignOutTest, WithoutASessionOnlyTheTokensAndTheStoredSessionGo) {

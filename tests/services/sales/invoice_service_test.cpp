@@ -8,6 +8,7 @@
 #include "services/sales/receipt_service.h"
 
 #include "core/utils/exceptions.h"
+#include "core/utils/number_parsers.h"
 #include "data/local/tables/invoice_items_table.h"
 #include "data/local/tables/products_table.h"
 #include "data/local/tables/supplier_invoice_items_table.h"
@@ -37,7 +38,7 @@ using json = nlohmann::ordered_json;
 const QDateTime kSaveTime(QDate(2026, 3, 11), QTime(9, 30, 15, 250), Qt::UTC);
 const QDateTime kStoredTime(QDate(2026, 3, 11), QTime(9, 30, 15), Qt::UTC);
 
-InvoiceLineInput aLine(const QString& productId, const QString& description, qint64 quantity, double price) {
+InvoiceLineInput aLine(const QString& productId, const QString& description, qint64 quantity, Money price) {
     InvoiceLineInput line;
     line.productId = productId;
     line.description = description;
@@ -73,17 +74,17 @@ protected:
     }
 
     // Two lines of Widget (3 and 4), one of Gadget, one without a product.
-    InvoiceRequest request(double discount, double paid) {
+    InvoiceRequest request(qint64 discount, qint64 paid) {
         InvoiceRequest r;
         r.customerId = QStringLiteral("c1");
         r.issueDate = QDate(2026, 3, 11);
         r.dueDate = QDate(2026, 4, 10);
         r.paymentMethod = QStringLiteral("Cash");
-        r.discount = discount;
-        r.amountPaid = paid;
-        r.lines = {aLine("p1", "Widget", 3, 1000), aLine("p2", "Gadget", 2, 2500.5),
-                   InvoiceLineInput{.description = "left empty", .quantity = 9, .unitPrice = 99},
-                   aLine("p1", "Widget", 4, 1000)};
+        r.discount = Money::fromWhole(discount);
+        r.amountPaid = Money::fromWhole(paid);
+        r.lines = {aLine("p1", "Widget", 3, Money::fromWhole(1000)), aLine("p2", "Gadget", 2, Money::fromText(u"2500.5")),
+                   InvoiceLineInput{.description = "left empty", .quantity = 9, .unitPrice = Money::fromWhole(99)},
+                   aLine("p1", "Widget", 4, Money::fromWhole(1000))};
         r.lines[1].expiryDate = QStringLiteral("2027-01-31");
         r.lines[1].batchNumber = QStringLiteral("B-7");
         r.now = kSaveTime;
@@ -318,8 +319,8 @@ TEST_P(InvoiceRefusalTest, RefusesAndStoresNothing) {
     EXPECT_EQ(runTask(db->select(db->products())), productsBefore);
 }
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
+// One unit (a ten-thousandth) past the largest amount a person may type.
+const Money kPastTheLargestAmount = Money::fromUnits(kMaxEnteredAmount.units() + 1);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InvoiceRefusalTest,
@@ -342,21 +343,54 @@ INSTANTIATE_TEST_SUITE_P(
                        "Quantity must be at least 1"},
         InvoiceRefusal{"NegativeQuantity", nullptr, [](InvoiceRequest& r) { r.lines[3].quantity = -2; },
                        "Quantity must be at least 1"},
-        InvoiceRefusal{"NegativePrice", nullptr, [](InvoiceRequest& r) { r.lines[1].unitPrice = -1; },
+        InvoiceRefusal{"NegativePrice", nullptr, [](InvoiceRequest& r) { r.lines[1].unitPrice = Money::fromWhole(-1); },
                        "The price of Gadget must be a finite amount of 0 or more"},
-        InvoiceRefusal{"NaNPrice", nullptr, [](InvoiceRequest& r) { r.lines[1].unitPrice = kNaN; },
+        InvoiceRefusal{"PriceAboveTheLargestAmount", nullptr,
+                       [](InvoiceRequest& r) { r.lines[1].unitPrice = kPastTheLargestAmount; },
                        "The price of Gadget must be a finite amount of 0 or more"},
-        InvoiceRefusal{"NegativeDiscount", nullptr, [](InvoiceRequest& r) { r.discount = -0.01; },
+        InvoiceRefusal{"NegativeDiscount", nullptr, [](InvoiceRequest& r) { r.discount = Money::fromCents(-1); },
                        "The discount must be a finite amount of 0 or more"},
-        InvoiceRefusal{"InfiniteDiscount", nullptr, [](InvoiceRequest& r) { r.discount = kInf; },
+        InvoiceRefusal{"DiscountAboveTheLargestAmount", nullptr,
+                       [](InvoiceRequest& r) { r.discount = kPastTheLargestAmount; },
                        "The discount must be a finite amount of 0 or more"},
-        InvoiceRefusal{"NaNPayment", nullptr, [](InvoiceRequest& r) { r.amountPaid = kNaN; },
+        InvoiceRefusal{"PaymentAboveTheLargestAmount", nullptr,
+                       [](InvoiceRequest& r) { r.amountPaid = kPastTheLargestAmount; },
                        "The amount paid must be a finite amount"},
         InvoiceRefusal{"LastQueueWriteFails",
                        "CREATE TRIGGER refuse_queue BEFORE INSERT ON sync_queue "
                        "WHEN NEW.table_name = 'transactions' BEGIN SELECT RAISE(ABORT, 'queue full'); END",
                        nullptr, "queue full"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// Two invoices saved in the same millisecond (two devices' rows downloaded, a
+// clock set back) never share a number within the business: the save takes
+// the next free millisecond, read in its own transaction. Another business's
+// invoice of the same number does not count.
+TEST_F(InvoiceSaveTest, InvoiceNumbersAreUniqueWithinTheBusiness) {
+    const qint64 msecs = kSaveTime.toMSecsSinceEpoch();
+    auto numbered = [](qint64 at) { return QStringLiteral("INV-") + QString::number(at); };
+    execute(QStringLiteral("UPDATE products SET quantity = 100"));
+    db::InvoicesCompanion elsewhere;
+    elsewhere.customerId = QStringLiteral("c9");
+    runTask(db->insert(db->invoices(), db::InvoicesCompanion::insert(QStringLiteral("other"), QStringLiteral("b2"),
+                                                                     numbered(msecs + 1), QStringLiteral("2026-03-11"),
+                                                                     elsewhere)));
+
+    const SavedInvoice first = save(request(0, 1000));
+    const SavedInvoice second = save(request(0, 1000));
+    const SavedInvoice third = save(request(0, 1000));
+
+    EXPECT_EQ(first.invoiceNumber, numbered(msecs));
+    EXPECT_EQ(second.invoiceNumber, numbered(msecs + 1));
+    EXPECT_EQ(third.invoiceNumber, numbered(msecs + 2));
+    // The income of each carries its invoice's milliseconds.
+    EXPECT_EQ(second.transactionNumber, QStringLiteral("TXN-") + QString::number(msecs + 1));
+    QStringList stored;
+    for (const db::Invoice& invoice : runTask(db->select(db->invoices())))
+        if (invoice.businessId == "b1") stored << invoice.invoiceNumber;
+    stored.sort();
+    EXPECT_EQ(stored, (QStringList{numbered(msecs), numbered(msecs + 1), numbered(msecs + 2)}));
+}
 
 TEST_F(InvoiceSaveTest, RefusesWithoutASession) {
     signOut();

@@ -5,6 +5,7 @@
 #include "services/sales/quotation_service.h"
 
 #include "core/utils/exceptions.h"
+#include "core/utils/number_parsers.h"
 #include "data/local/tables/permission_grants_table.h"
 #include "data/sync/sync_payload.h"
 
@@ -32,9 +33,10 @@ const QDateTime kQuoteTime(QDate(2026, 3, 11), QTime(9, 30, 15, 250), Qt::UTC);
 const QDateTime kQuoteStored(QDate(2026, 3, 11), QTime(9, 30, 15), Qt::UTC);
 const QDateTime kLaterTime(QDate(2026, 3, 12), QTime(14, 0), Qt::UTC);
 
-QuotationLineInput aQuoteLine(const QString& productId, const QString& description, qint64 quantity, double price) {
+QuotationLineInput aQuoteLine(const QString& productId, const QString& description, qint64 quantity,
+                              const char* price) {
     return QuotationLineInput{.productId = productId, .description = description, .quantity = quantity,
-                              .unitPrice = price};
+                              .unitPrice = Money::fromText(QString::fromLatin1(price))};
 }
 
 class QuotationServiceTest : public test::SalesFixture {
@@ -46,15 +48,15 @@ protected:
 
     // Widget 3 x 1000, a line without a product but with a price, Gadget 2 x
     // 2500.5 and Widget again 1 x 1000.
-    static QuotationRequest request(double discount) {
+    static QuotationRequest request(qint64 discount) {
         QuotationRequest r;
         r.customerId = QStringLiteral("c1");
         r.issueDate = QDate(2026, 3, 11);
         r.validUntil = QDate(2026, 4, 10);
-        r.discount = discount;
-        r.lines = {aQuoteLine("p1", "Widget", 3, 1000),
-                   QuotationLineInput{.description = "typed only", .quantity = 5, .unitPrice = 700},
-                   aQuoteLine("p2", "Gadget", 2, 2500.5), aQuoteLine("p1", "Widget", 1, 1000)};
+        r.discount = Money::fromWhole(discount);
+        r.lines = {aQuoteLine("p1", "Widget", 3, "1000"),
+                   QuotationLineInput{.description = "typed only", .quantity = 5, .unitPrice = Money::fromWhole(700)},
+                   aQuoteLine("p2", "Gadget", 2, "2500.5"), aQuoteLine("p1", "Widget", 1, "1000")};
         r.now = kQuoteTime;
         return r;
     }
@@ -168,7 +170,7 @@ TEST_F(QuotationServiceTest, StoresTheQuotationAndItsKeptLinesWithTheirQueueRows
 }
 
 TEST(QuotationTotal, IsTheKeptLinesLessTheDiscountNeverBelowZero) {
-    const std::vector<QuotationLineInput> lines = {aQuoteLine("p1", "A", 2, 150.25), aQuoteLine("p2", "B", 1, 99.5)};
+    const std::vector<QuotationLineInput> lines = {aQuoteLine("p1", "A", 2, "150.25"), aQuoteLine("p2", "B", 1, "99.5")};
     const struct {
         double discount;
         const char* total;
@@ -213,8 +215,8 @@ TEST_P(QuotationRefusalTest, RefusesAndStoresNothing) {
     EXPECT_TRUE(queueRows().empty());
 }
 
-const double kQuoteNaN = std::numeric_limits<double>::quiet_NaN();
-const double kQuoteInf = std::numeric_limits<double>::infinity();
+// One unit (a ten-thousandth) past the largest amount a person may type.
+const Money kQuotePastTheLargestAmount = Money::fromUnits(kMaxEnteredAmount.units() + 1);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, QuotationRefusalTest,
@@ -231,19 +233,22 @@ INSTANTIATE_TEST_SUITE_P(
         QuotationRefusal{"OnlyTheEmptyLine", nullptr, [](QuotationRequest& r) { r.lines = {QuotationLineInput{}}; },
                          "Add at least one product"},
         QuotationRefusal{"EmptyProductId", nullptr,
-                         [](QuotationRequest& r) { r.lines = {aQuoteLine("", "typed", 1, 5)}; },
+                         [](QuotationRequest& r) { r.lines = {aQuoteLine("", "typed", 1, "5")}; },
                          "Add at least one product"},
         QuotationRefusal{"ZeroQuantity", nullptr, [](QuotationRequest& r) { r.lines[2].quantity = 0; },
                          "Quantity must be at least 1"},
         QuotationRefusal{"NegativeQuantity", nullptr, [](QuotationRequest& r) { r.lines[0].quantity = -1; },
                          "Quantity must be at least 1"},
-        QuotationRefusal{"NegativePrice", nullptr, [](QuotationRequest& r) { r.lines[2].unitPrice = -0.01; },
+        QuotationRefusal{"NegativePrice", nullptr,
+                         [](QuotationRequest& r) { r.lines[2].unitPrice = Money::fromCents(-1); },
                          "The price of Gadget must be a finite amount of 0 or more"},
-        QuotationRefusal{"NaNPrice", nullptr, [](QuotationRequest& r) { r.lines[0].unitPrice = kQuoteNaN; },
+        QuotationRefusal{"PriceAboveTheLargestAmount", nullptr,
+                         [](QuotationRequest& r) { r.lines[0].unitPrice = kQuotePastTheLargestAmount; },
                          "The price of Widget must be a finite amount of 0 or more"},
-        QuotationRefusal{"NegativeDiscount", nullptr, [](QuotationRequest& r) { r.discount = -1; },
+        QuotationRefusal{"NegativeDiscount", nullptr, [](QuotationRequest& r) { r.discount = Money::fromWhole(-1); },
                          "The discount must be a finite amount of 0 or more"},
-        QuotationRefusal{"InfiniteDiscount", nullptr, [](QuotationRequest& r) { r.discount = kQuoteInf; },
+        QuotationRefusal{"DiscountAboveTheLargestAmount", nullptr,
+                         [](QuotationRequest& r) { r.discount = kQuotePastTheLargestAmount; },
                          "The discount must be a finite amount of 0 or more"},
         QuotationRefusal{"AnItemsQueueRowFails",
                          "CREATE TRIGGER refuse_quote_queue BEFORE INSERT ON sync_queue "

@@ -248,6 +248,7 @@ TEST_F(ReceiptServiceTest, RefusesInOrderAndOutsideTheBusinessWritingNothing) {
     storeInvoice({.id = "i1", .customer = QString("c1"), .grandTotal = 100});
     storeInvoice({.id = "i2", .customer = QString("c2"), .grandTotal = 100});
     storeInvoice({.id = "i3", .customer = QString("c1"), .grandTotal = 100, .deleted = true});
+    storeInvoice({.id = "i4", .customer = QString("c1"), .grandTotal = 100, .status = "cancelled"});
 
     ReceiptDraft noCustomer = generalPayment("", 0);
     noCustomer.customerId.reset();
@@ -268,6 +269,9 @@ TEST_F(ReceiptServiceTest, RefusesInOrderAndOutsideTheBusinessWritingNothing) {
         {"another business's customer", generalPayment("cx", 10), "Customer not found"},
         {"another customer's invoice", invoicePayment("c1", "i2", 10), "Invoice not found"},
         {"deleted invoice", invoicePayment("c1", "i3", 10), "Invoice not found"},
+        // A payment would make it "paid" (or "sent") again.
+        {"cancelled invoice", invoicePayment("c1", "i4", 100),
+         "This invoice is cancelled; a payment cannot be recorded against it."},
     };
     for (const auto& c : cases) EXPECT_EQ(saveRefused(c.draft), c.message) << c.name;
 
@@ -277,6 +281,7 @@ TEST_F(ReceiptServiceTest, RefusesInOrderAndOutsideTheBusinessWritingNothing) {
     EXPECT_TRUE(incomeRows().empty());
     EXPECT_TRUE(queueRows().empty());
     EXPECT_EQ(invoice("i1").status, "sent");
+    EXPECT_EQ(invoice("i4").status, "cancelled");
 }
 
 TEST(ReceiptDescription, BankLineThenNarrationOrWhoPaid) {

@@ -60,7 +60,7 @@ TEST_F(SalesPrintDataTest, TheInvoiceAtSaveTakesTheSaveAndTheNameOfTheBusinessCu
         request.customerId = c.customerId;
         request.issueDate = QDate(2026, 3, 10);
         request.dueDate = QDate(2026, 4, 9);
-        request.discount = 6000;
+        request.discount = Money::fromWhole(6000);
         const InvoiceDocumentData data = runTask(invoiceAtSaveData(*db, session(), request, saved));
         const QString label = c.customerId.value_or(QStringLiteral("none"));
         EXPECT_EQ(data.customer.has_value(), c.billedTo.has_value()) << label.toStdString();

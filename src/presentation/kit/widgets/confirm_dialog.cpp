@@ -25,13 +25,19 @@ QDialog* openConfirmDialog(QWidget* screen, const ConfirmDialogTexts& texts, std
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* cancel = new QPushButton(QDialog::tr("Cancel"), dialog);
+    cancel->setObjectName(QStringLiteral("confirmCancel"));
     cancel->setAccessibleName(cancel->text());
     cancel->setProperty("variant", QStringLiteral("text"));
     auto* confirm = new QPushButton(texts.confirm, dialog);
     confirm->setObjectName(QStringLiteral("confirmDelete"));
     confirm->setAccessibleName(texts.confirm);
     if (texts.destructive) confirm->setStyleSheet(QStringLiteral("QPushButton { background: #c62828; color: white; }"));
-    confirm->setDefault(true);
+    if (texts.cancelIsDefault) {
+        confirm->setAutoDefault(false);
+        cancel->setDefault(true);
+    } else {
+        confirm->setDefault(true);
+    }
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);
     column->addLayout(buttons);
@@ -52,6 +58,7 @@ QDialog* openConfirmDialog(QWidget* screen, const ConfirmDialogTexts& texts, std
         });
     });
     dialog->open();
+    if (texts.cancelIsDefault) cancel->setFocus();
     return dialog;
 }
 

@@ -22,10 +22,13 @@ struct ConfirmDialogTexts {
     QString text;        // the sentence
     QString confirm;     // the action's button, e.g. "Delete"
     bool destructive = true;  // the action's button is red
+    // Cancel is the default button and has the focus, so that Enter keeps
+    // what the action would lose for good.
+    bool cancelIsDefault = false;
 };
 
 // Opens the dialog (window-modal, deleted when closed) over `screen`; the
-// action's button is named "confirmDelete" for tests.
+// action's button is named "confirmDelete" for tests, Cancel "confirmCancel".
 QDialog* openConfirmDialog(QWidget* screen, const ConfirmDialogTexts& texts, std::function<QCoro::Task<void>()> action);
 
 }  // namespace vx
