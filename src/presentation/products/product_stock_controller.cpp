@@ -3,7 +3,7 @@
 #include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
 #include "core/utils/detached_task.h"
-#include "data/local/tables/branches_table.h"
+#include "services/products/stock_report_heading.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -140,18 +140,15 @@ QCoro::Task<void> ProductStockController::readBranchName() {
     const auto session = stockSession(container_);
     branchName_.clear();
     emit branchNameChanged();
-    if (!session || session->isAdmin() || !session->branchId) co_return;
-    db::AppDatabase& database = container_.read(db::dbProvider);
-    db::Query q;
-    q.where = database.branches().id().equals(*session->branchId);
-    std::optional<db::Branche> branch;
+    if (!session) co_return;
+    QString name;
     try {
-        branch = co_await database.getSingleOrNull(database.branches(), q);
+        name = co_await stock::stockReportBranchName(container_.read(db::dbProvider), *session);
     } catch (...) {
         co_return;  // the branch line stays empty
     }
-    if (!self || !branch) co_return;
-    self->branchName_ = branch->name;
+    if (!self || name.isEmpty()) co_return;
+    self->branchName_ = name;
     emit self->branchNameChanged();
 }
 
@@ -176,9 +173,20 @@ QString StockAdjustController::fieldCaption() const {
     return {};
 }
 
+FieldReading<qint64> StockAdjustController::readAmount() const {
+    const qint64 minimum = mode_ == stock::AdjustMode::Set ? 0 : 1;
+    return readQuantityField(text_, QuantityRules{.minimum = minimum});
+}
+
 QCoro::Task<bool> StockAdjustController::save() {
-    const qint64 amount = stock::StockAdjustment::parseAmount(text_);
-    if (saving_ || amount < 0) co_return false;
+    if (saving_) co_return false;
+    const FieldReading<qint64> read = readAmount();
+    amountError_ = read.message;
+    if (!read.ok()) {
+        emit changed();
+        co_return false;
+    }
+    const qint64 amount = *read.value;
     saving_ = true;
     emit changed();
     QPointer<StockAdjustController> self(this);
