@@ -2,7 +2,7 @@
 
 #include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
-#include "core/utils/detached_task.h"
+#include "presentation/kit/app/screen_task.h"
 #include "services/products/stock_report_heading.h"
 
 #include <QCoreApplication>
@@ -27,12 +27,19 @@ std::optional<AppSession> stockSession(ProviderContainer& container) {
 
 ProductStockController::ProductStockController(ProviderContainer& container, QObject* parent)
     : QObject(parent), container_(container), date_(stock::businessDate(container.read(clockProvider).now())) {
-    connect(&container_.read(sessionProvider), &ValueNotifier<std::optional<AppSession>>::changed, this, [this] {
-        restart();
-        runDetached(readBranchName(), QStringLiteral("The stock report's branch name"));
-    });
+    auto branchName = [this] {
+        QPointer<ProductStockController> self(this);
+        runScreenTask(this, [self](ScreenScope&) -> QCoro::Task<void> {
+            if (self) co_await self->readBranchName();
+        });
+    };
+    connect(&container_.read(sessionProvider), &ValueNotifier<std::optional<AppSession>>::changed, this,
+            [this, branchName] {
+                restart();
+                branchName();
+            });
     restart();
-    runDetached(readBranchName(), QStringLiteral("The stock report's branch name"));
+    branchName();
 }
 
 ProductStockController::~ProductStockController() = default;
