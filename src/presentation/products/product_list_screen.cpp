@@ -413,7 +413,8 @@ QDialog* ProductListScreen::openEdit(int row) {
         QPointer<auth::BusyButton> button(save);
         const QString newDescription = description->toPlainText();
         save->setBusy(true);
-        runScreenTask(this, [controller, id, newName, newDescription, shown, button](ScreenScope& scope) -> QCoro::Task<void> {
+        runScreenTask(this, [controller, id, newName, newDescription, shown,
+                             button](ScreenScope& scope) -> QCoro::Task<void> {
             if (!controller) co_return;
             co_await scope.attempt(controller->rename(id, newName, newDescription), [button] {
                 if (button) button->setBusy(false);

@@ -169,7 +169,9 @@ void PurchaseLineRow::showLine() {
     unitCost_->setAccessibleName(tr("Unit price, line %1").arg(number));
     remove_->setAccessibleName(tr("Remove line %1").arg(number));
     amount_->setText(PurchaseFormController::amountText(line));
-    auto shown = [](const QString& message) { return message.isEmpty() ? std::nullopt : std::optional<QString>(message); };
+    auto shown = [](const QString& message) {
+        return message.isEmpty() ? std::nullopt : std::optional<QString>(message);
+    };
     quantityError_->setMessage(shown(line.quantity.message));
     unitCostError_->setMessage(shown(line.unitCost.message));
     const bool dated = line.expiryDate.has_value();

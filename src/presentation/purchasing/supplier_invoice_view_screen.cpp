@@ -425,7 +425,9 @@ void SupplierInvoiceEditDialog::refresh() {
     const bool saving = controller_->saving();
     date_->setText(controller_->invoiceDate().toString(kInvoiceViewDateShown));
     const auto& items = controller_->items();
-    auto shown = [](const QString& message) { return message.isEmpty() ? std::nullopt : std::optional<QString>(message); };
+    auto shown = [](const QString& message) {
+        return message.isEmpty() ? std::nullopt : std::optional<QString>(message);
+    };
     for (std::size_t i = 0; i < items.size() && i < itemTotals_.size(); ++i) {
         const std::optional<Money> lineTotal = items[i].total();
         itemTotals_[i]->setText(lineTotal ? fmt_.money(*lineTotal) : QStringLiteral("-"));

@@ -207,7 +207,9 @@ std::vector<StockRow> StockReport::compute(db::Executor& ex, const AppSession& s
     }
 
     for (const db::ResultRow& r : ex.query(kInvoiceSalesSql, {business, start, end})) {
-        if (auto it = byId.constFind(db::readText(r.at(0))); it != byId.cend()) tally[*it].out += db::readInteger(r.at(1));
+        if (auto it = byId.constFind(db::readText(r.at(0))); it != byId.cend()) {
+            tally[*it].out += db::readInteger(r.at(1));
+        }
     }
 
     QHash<QString, qint64> received;
@@ -296,8 +298,8 @@ std::pair<qint64, qint64> StockReport::todaysRecord(db::Executor& ex, const AppS
                                                    const db::Product& product, const QDateTime& now) {
     const QDate today = businessDate(now);
     const QString id = stockDayId(session.businessId, product.branchId, product.id, dayText(today));
-    const auto stored = ex.query(QStringLiteral("SELECT opening_stock, closing_stock FROM product_stock_days WHERE id = ?1"),
-                                 {id});
+    const auto stored = ex.query(
+        QStringLiteral("SELECT opening_stock, closing_stock FROM product_stock_days WHERE id = ?1"), {id});
     if (!stored.empty()) return {db::readInteger(stored.front().at(0)), db::readInteger(stored.front().at(1))};
 
     AppSession viewer = session;

@@ -379,7 +379,9 @@ QCoro::Task<void> SupplierInvoiceService::edit(SupplierInvoiceEdit edit) {
         if (item.description.size() > kMaxNameLength) throw Exception(supplierInvoiceNameTooLongMessage());
         if (item.quantity < 1) throw Exception(supplierInvoiceTr("Quantity must be at least 1"));
         if (item.quantity > kMaxQuantity) throw Exception(quantityTooLargeMessage());
-        if (item.unitCost > kMaxEnteredAmount || item.unitCost < -kMaxEnteredAmount) throw Exception(amountTooLargeMessage());
+        if (item.unitCost > kMaxEnteredAmount || item.unitCost < -kMaxEnteredAmount) {
+            throw Exception(amountTooLargeMessage());
+        }
     }
 
     SupplierInvoiceEditWrite write{.session = session, .edit = std::move(edit)};

@@ -30,6 +30,9 @@ protected:
     qint64 adjust(const db::Product& product, AdjustMode mode, qint64 amount) {
         return runTask(StockAdjustment(container).apply(product, mode, amount, kAdjustedAt));
     }
+    void execute(const QString& sql) {
+        runTask(db->run([sql](db::Executor& ex) { ex.execute(sql); }));
+    }
     static QString todayOf(const QString& product, std::optional<QString> branch = std::nullopt) {
         return stock::stockDayId(QStringLiteral("b1"), branch, product, kDay);
     }
@@ -110,7 +113,7 @@ TEST_F(StockAdjustmentTest, TheChangeAppliesToTheStockAsStoredWhenItRuns) {
     // The report showed 4; a sale of 2 since then left 2 in the file.
     const db::Product shown = storeProduct({.id = "p1", .name = "Widget", .quantity = 4});
     storeDay(todayOf("p1"), "p1", kDay, 10, 4);
-    runTask(db->run([](db::Executor& ex) { ex.execute(QStringLiteral("UPDATE products SET quantity = 2 WHERE id = 'p1'")); }));
+    execute(QStringLiteral("UPDATE products SET quantity = 2 WHERE id = 'p1'"));
     EXPECT_EQ(adjust(shown, AdjustMode::Add, 5), 7);
     EXPECT_EQ(product("p1").quantity, 7);
     EXPECT_EQ(adjust(shown, AdjustMode::Subtract, 3), 4);
@@ -132,9 +135,8 @@ TEST_F(StockAdjustmentTest, ThePurchaseDayOfANewProductKeepsTheAdjustment) {
     EXPECT_EQ(record->openingStock, 5);
     EXPECT_EQ(record->closingStock, 15);
     // The report of the day closes at the product's stock.
-    const auto rows = runTask(stock::StockReport::load(*db, test::anAdmin(),
-                                                       stock::StockPeriod::of(stock::StockPeriodMode::Day, QDate(2026, 3, 11)),
-                                                       kAdjustedAt));
+    const stock::StockPeriod today = stock::StockPeriod::of(stock::StockPeriodMode::Day, QDate(2026, 3, 11));
+    const auto rows = runTask(stock::StockReport::load(*db, test::anAdmin(), today, kAdjustedAt));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].stockIn, 10);
     EXPECT_EQ(rows[0].closing, product("p1").quantity);
@@ -178,7 +180,7 @@ TEST_F(StockAdjustmentTest, OnlyAnAdministratorAdjustsAndADeletedProductIsRefuse
         EXPECT_EQ(e.message(), StockAdjustment::adminMessage());
     }
     signIn(test::anAdmin());
-    runTask(db->run([](db::Executor& ex) { ex.execute(QStringLiteral("UPDATE products SET is_deleted = 1 WHERE id = 'p1'")); }));
+    execute(QStringLiteral("UPDATE products SET is_deleted = 1 WHERE id = 'p1'"));
     try {
         adjust(p, AdjustMode::Set, 9);
         ADD_FAILURE() << "a deleted product was adjusted";

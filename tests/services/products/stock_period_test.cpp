@@ -51,14 +51,14 @@ protected:
         db::InvoicesCompanion o;
         o.createdAt = when;
         o.isDeleted = deleted;
-        runTask(db->insert(db->invoices(),
-                           db::InvoicesCompanion::insert(invoiceId, business, invoiceId, QStringLiteral("2026-03-11"), o)));
+        const QString issued = QStringLiteral("2026-03-11");
+        runTask(db->insert(db->invoices(), db::InvoicesCompanion::insert(invoiceId, business, invoiceId, issued, o)));
         db::InvoiceItemsCompanion item;
         item.productId = productId;
         item.quantity = quantity;
+        const QString itemId = invoiceId + u'-' + productId.value_or(QStringLiteral("none"));
         runTask(db->insert(db->invoiceItems(),
-                           db::InvoiceItemsCompanion::insert(invoiceId + u'-' + productId.value_or(QStringLiteral("none")),
-                                                             invoiceId, QStringLiteral("Widget"), item)));
+                           db::InvoiceItemsCompanion::insert(itemId, invoiceId, QStringLiteral("Widget"), item)));
     }
     static QString mainId(const QString& product, const QDate& day) {
         return stock::stockDayId(QStringLiteral("b1"), std::nullopt, product, day.toString(Qt::ISODate));
@@ -238,7 +238,8 @@ TEST_F(StockPeriodTest, InvoiceSalesCountWithTillSalesOnTheRowTheyLowered) {
     EXPECT_EQ(admin.closing, 20);
     EXPECT_EQ(dayRecord(mainId("p1", kToday))->openingStock, 27);
 
-    const StockRow branch = rowOf("copy", StockPeriodMode::Day, kToday, test::anEmployee().branch(QStringLiteral("br-2")));
+    const AppSession clerk = test::anEmployee().branch(QStringLiteral("br-2"));
+    const StockRow branch = rowOf("copy", StockPeriodMode::Day, kToday, clerk);
     EXPECT_EQ(branch.stockOut, 2);
     EXPECT_EQ(branch.opening, 10);
     EXPECT_EQ(branch.closing, 8);

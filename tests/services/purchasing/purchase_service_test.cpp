@@ -320,7 +320,8 @@ TEST_F(PurchaseServiceTest, AStockPastTheCeilingIsRefusedWithTheKitsWordsAndWrit
     storeProduct(QStringLiteral("p-rice"), QStringLiteral("Rice"), 999990);
     PurchaseRequest r = request();
     r.lines = {aPurchaseLine(QStringLiteral("Rice"), 20, 1000)};
-    EXPECT_EQ(messageOfSave(std::move(r)), "Rice would have 1,000,010 in stock, more than the 999,999 a product can hold.");
+    EXPECT_EQ(messageOfSave(std::move(r)),
+              "Rice would have 1,000,010 in stock, more than the 999,999 a product can hold.");
     EXPECT_EQ(product(QStringLiteral("p-rice")).quantity, 999990);
 
     // Two lines of one new product count together.
@@ -394,7 +395,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "Line 2: Quantity must be at least 1"},
         PurchaseRefusal{"QuantityABarcode", nullptr, [](PurchaseRequest& r) { r.lines[1].quantity = 4006381333931; },
                         "Line 2: The quantity cannot be more than 999,999"},
-        PurchaseRefusal{"CostNegative", nullptr, [](PurchaseRequest& r) { r.lines[1].unitCost = Money::fromWhole(-20); },
+        PurchaseRefusal{"CostNegative", nullptr,
+                        [](PurchaseRequest& r) { r.lines[1].unitCost = Money::fromWhole(-20); },
                         "Line 2: The unit cost cannot be negative"},
         PurchaseRefusal{"CostABarcode", nullptr,
                         [](PurchaseRequest& r) { r.lines[1].unitCost = Money::fromWhole(4006381333931); },
