@@ -62,7 +62,7 @@ purchasing::PurchaseRequest purchaseOf(int save) {
                                  .batch = QStringLiteral("B-%1").arg(k),
                                  .expiryDate = kPurchasing.date().addYears(1),
                                  .quantity = 12,
-                                 .unitCost = 2.5});
+                                 .unitCost = Money::fromText(u"2.5")});
     }
     return request;
 }

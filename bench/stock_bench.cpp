@@ -1,6 +1,6 @@
 // The stock report on the shared business fixture (100,000 products of which
-// 20,000 main rows, 1,000,000 sales with 3,000,000 items): the figures of one
-// past day for every main row, as an administrator sees them, through the
+// 20,000 main rows, 1,000,000 sales with 3,000,000 items, 50,000 invoices): the
+// figures of one past day for every main row, as an administrator sees them, through the
 // report's computation, against one hand-written SQL aggregate giving the same
 // figures on the same worker. A past day writes no daily record, so both only read.
 #include "core/platform/local_time_zone.h"
@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -53,6 +54,10 @@ WITH m AS (
     AND o.created_at >= ?2 AND o.created_at < ?3
   GROUP BY 1, 2),
 byid AS (SELECT pid, SUM(r) AS r, SUM(b) AS b, SUM(s) AS s FROM m GROUP BY pid),
+inv AS (SELECT ii.product_id AS pid, SUM(ii.quantity) AS q
+  FROM invoices i JOIN invoice_items ii ON ii.invoice_id = i.id
+  WHERE i.business_id = ?1 AND i.is_deleted = 0 AND i.created_at >= ?2 AND i.created_at < ?3
+    AND ii.product_id IS NOT NULL GROUP BY 1),
 byname AS (SELECT lower(trim(pname)) AS k, pid, SUM(r) AS r, SUM(b) AS b FROM m GROUP BY 1, 2),
 rec AS (SELECT sii.product_id AS pid, SUM(sii.quantity) AS q
   FROM supplier_invoices si JOIN supplier_invoice_items sii ON sii.supplier_invoice_id = si.id
@@ -64,7 +69,7 @@ main AS (SELECT lower(trim(name)) AS k, cost_price AS c, base_price AS b, MAX(ro
   FROM products WHERE business_id = ?1 AND is_deleted = 0 AND branch_id IS NULL GROUP BY 1)
 SELECT p.id, p.quantity,
   COALESCE(rec.q, 0),
-  MIN(COALESCE(byid.s, 0), 999999),
+  COALESCE(byid.s, 0) + COALESCE(inv.q, 0),
   COALESCE(byid.b, 0) + COALESCE((SELECT SUM(n.b) FROM byname n WHERE n.k = lower(trim(p.name)) AND n.pid IS NOT p.id), 0),
   COALESCE(byid.r, 0) + COALESCE((SELECT SUM(n.r) FROM byname n WHERE n.k = lower(trim(p.name)) AND n.pid IS NOT p.id), 0),
   CASE WHEN p.cost_price > 0 THEN p.cost_price WHEN cost.c > 0 THEN cost.c WHEN main.c > 0 THEN main.c
@@ -73,6 +78,7 @@ SELECT p.id, p.quantity,
   COALESCE(d.opening_stock, prev.closing_stock, p.quantity)
 FROM products p
 LEFT JOIN byid ON byid.pid = p.id
+LEFT JOIN inv ON inv.pid = p.id
 LEFT JOIN rec ON rec.pid = p.id
 LEFT JOIN cost ON cost.pid = p.id
 LEFT JOIN main ON main.k = lower(trim(p.name))
@@ -100,7 +106,7 @@ std::vector<HandRow> handWrittenReport(db::AppDatabase& database) {
         for (const auto& r : rows) {
             const qint64 net = db::readInteger(r.at(2)) + db::readInteger(r.at(5)) - db::readInteger(r.at(4)) -
                                db::readInteger(r.at(3));
-            const qint64 closing = stock::clampStock(db::readInteger(r.at(8)) + net);
+            const qint64 closing = std::max<qint64>(db::readInteger(r.at(8)) + net, 0);
             out.push_back({closing, db::readReal(r.at(6)) * double(closing)});
         }
         return out;

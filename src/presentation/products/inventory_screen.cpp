@@ -1,8 +1,8 @@
 #include "presentation/products/inventory_screen.h"
 
 #include "core/providers/session_provider.h"
-#include "core/utils/detached_task.h"
 #include "data/local/app_database.h"
+#include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/menu/hub_page.h"
 #include "presentation/kit/menu/main_menu.h"
 #include "presentation/kit/router/app_pages.h"
@@ -49,9 +49,12 @@ void InventoryHubController::recount() {
         self->pending_ = value;
         emit self->changed();
     };
-    runDetached(count(QPointer<InventoryHubController>(this), &container_.read(db::dbProvider),
-                      container_.read(sessionProvider).value(), run),
-                QStringLiteral("The inventory hub's pending branch orders"));
+    QPointer<InventoryHubController> self(this);
+    db::AppDatabase* database = &container_.read(db::dbProvider);
+    std::optional<AppSession> session = container_.read(sessionProvider).value();
+    runScreenTask(this, [count, self, database, session, run](ScreenScope&) -> QCoro::Task<void> {
+        co_await count(self, database, session, run);
+    });
 }
 
 InventoryScreen::InventoryScreen(ProviderContainer& container, QWidget* parent)

@@ -1,11 +1,14 @@
 #include "presentation/products/product_form_screen.h"
 
+#include "core/utils/names.h"
+#include "presentation/auth/auth_widgets.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/keyboard.h"
+#include "presentation/kit/widgets/length_counter.h"
 #include "presentation/kit/widgets/page_scroll_area.h"
 
 #include <QBoxLayout>
@@ -23,15 +26,26 @@ namespace vx {
 
 namespace {
 
-// A caption above its field, naming it for screen readers.
-QWidget* captioned(const QString& caption, QWidget* field, QWidget* parent, FieldError** error = nullptr) {
+// A caption above its field, naming it for screen readers; a field that
+// takes a name has its character count beside the caption.
+QWidget* captioned(const QString& caption, QWidget* field, QWidget* parent, FieldError** error = nullptr,
+                   int maxLength = 0) {
     auto* box = new QWidget(parent);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     auto* label = new QLabel(caption, box);
     label->setProperty("textStyle", QStringLiteral("caption"));
-    column->addWidget(label);
+    if (auto* line = qobject_cast<QLineEdit*>(field); line && maxLength > 0) {
+        auto* captionRow = new QHBoxLayout;
+        captionRow->addWidget(label, 1);
+        auto* counter = new LengthCounter(line, maxLength, box);
+        counter->setProperty("textStyle", QStringLiteral("caption"));
+        captionRow->addWidget(counter);
+        column->addLayout(captionRow);
+    } else {
+        column->addWidget(label);
+    }
     field->setParent(box);
     column->addWidget(field);
     nameByCaption(field, label);
@@ -88,7 +102,7 @@ ProductFormScreen::ProductFormScreen(ProviderContainer& container, std::optional
 
     const ProductFormTexts& start = controller_->texts();
     name_ = productFormLine(form);
-    column->addWidget(captioned(tr("Product Name *"), name_, form, &nameError_));
+    column->addWidget(captioned(tr("Product Name *"), name_, form, &nameError_, kMaxNameLength));
 
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(12);
@@ -122,14 +136,14 @@ ProductFormScreen::ProductFormScreen(ProviderContainer& container, std::optional
     costPrice_ = productFormLine(form, start.costPrice);
     costPrice_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     grid->addWidget(captioned(tr("Base Price *"), basePrice_, form, &basePriceError_), 2, 0);
-    grid->addWidget(captioned(tr("Cost Price"), costPrice_, form), 2, 1);
+    grid->addWidget(captioned(tr("Cost Price"), costPrice_, form, &costPriceError_), 2, 1);
 
     quantity_ = productFormLine(form, start.quantity);
     quantity_->setInputMethodHints(Qt::ImhDigitsOnly);
     minStock_ = productFormLine(form, start.minStock);
     minStock_->setInputMethodHints(Qt::ImhDigitsOnly);
-    grid->addWidget(captioned(tr("Quantity"), quantity_, form), 3, 0);
-    grid->addWidget(captioned(tr("Min Stock"), minStock_, form), 3, 1);
+    grid->addWidget(captioned(tr("Quantity"), quantity_, form, &quantityError_), 3, 0);
+    grid->addWidget(captioned(tr("Min Stock"), minStock_, form, &minStockError_), 3, 1);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     column->addLayout(grid);
@@ -139,8 +153,7 @@ ProductFormScreen::ProductFormScreen(ProviderContainer& container, std::optional
     description_->setFixedHeight(description_->fontMetrics().lineSpacing() * 2 + 16);
     column->addWidget(captioned(tr("Description"), description_, form));
 
-    save_ = new QPushButton(controller_->isEdit() ? tr("Save Changes") : tr("Create Product"), form);
-    save_->setAccessibleName(save_->text());
+    save_ = new auth::BusyButton(controller_->isEdit() ? tr("Save Changes") : tr("Create Product"), form);
     save_->setMinimumHeight(40);
     connect(save_, &QPushButton::clicked, this, [this] { submit(); });
     column->addWidget(save_);
@@ -197,11 +210,13 @@ void ProductFormScreen::refresh() {
     }
     sellable_->setChecked(t.isSellable);
     sellableNote_->setText(t.isSellable ? tr("Shown in POS") : tr("Inventory only; hidden from POS"));
-    nameError_->setMessage(shownError(controller_->errors().name));
-    basePriceError_->setMessage(shownError(controller_->errors().basePrice));
-    const bool saving = controller_->saving();
-    save_->setEnabled(!saving);
-    save_->setText(saving ? tr("Saving...") : (controller_->isEdit() ? tr("Save Changes") : tr("Create Product")));
+    const ProductFormErrors& errors = controller_->errors();
+    nameError_->setMessage(shownError(errors.name));
+    basePriceError_->setMessage(shownError(errors.basePrice));
+    costPriceError_->setMessage(shownError(errors.costPrice));
+    quantityError_->setMessage(shownError(errors.quantity));
+    minStockError_->setMessage(shownError(errors.minStock));
+    save_->setBusy(controller_->saving());
 }
 
 ProductFormTexts ProductFormScreen::collect() const {
@@ -217,23 +232,31 @@ ProductFormTexts ProductFormScreen::collect() const {
     return t;
 }
 
+QPushButton* ProductFormScreen::saveButton() const { return save_; }
+
 QCoro::Task<void> ProductFormScreen::submit() {
-    if (!controller_->saving()) controller_->setTexts(collect());
+    if (controller_->saving()) co_return;
+    controller_->setTexts(collect());
+    save_->setBusy(true);
     QPointer<ProductFormController> controller(controller_);
     QPointer<ProductFormScreen> self(this);
     ProviderContainer& container = container_;
     ScreenTaskOptions options;
     options.failurePrefix = tr("Failed to save: ");
-    return runScreenTask(
+    co_await runScreenTask(
         this,
-        [controller, self, &container](ScreenScope&) -> QCoro::Task<void> {
+        [controller, self, &container](ScreenScope& scope) -> QCoro::Task<void> {
             if (!controller) co_return;
-            const ProductFormController::SaveOutcome outcome = co_await controller->save();
+            const ProductFormController::SaveOutcome outcome = co_await scope.attempt(controller->save(), [self] {
+                if (self) self->refresh();
+            });
+            if (self) self->refresh();
             if (outcome == ProductFormController::SaveOutcome::BarcodeTaken) {
                 container.read(windowMessagesProvider)
                     .show(MessageKind::error, ProductCatalogue::barcodeTakenMessage(), 4000);
             } else if (outcome == ProductFormController::SaveOutcome::Refused && self) {
-                FieldError::focusFirst({self->nameError_, self->basePriceError_});
+                FieldError::focusFirst({self->nameError_, self->basePriceError_, self->costPriceError_,
+                                        self->quantityError_, self->minStockError_});
             }
         },
         options);

@@ -17,6 +17,9 @@ class QPushButton;
 
 namespace vx {
 
+namespace auth {
+class BusyButton;
+}
 class FieldError;
 
 // Creates a product, or edits one in full: name, codes, purpose, sale flag,
@@ -40,11 +43,14 @@ public:
     QLineEdit* quantityField() const { return quantity_; }
     QLineEdit* minStockField() const { return minStock_; }
     QPlainTextEdit* descriptionField() const { return description_; }
-    QPushButton* saveButton() const { return save_; }
+    QPushButton* saveButton() const;
     // The edit form's way to the product's price tiers; null for a new product.
     QPushButton* tiersButton() const { return tiers_; }
     FieldError* nameError() const { return nameError_; }
     FieldError* basePriceError() const { return basePriceError_; }
+    FieldError* costPriceError() const { return costPriceError_; }
+    FieldError* quantityError() const { return quantityError_; }
+    FieldError* minStockError() const { return minStockError_; }
 
     // The save button's action; tests may await it.
     QCoro::Task<void> submit();
@@ -70,10 +76,13 @@ private:
     QLineEdit* quantity_ = nullptr;
     QLineEdit* minStock_ = nullptr;
     QPlainTextEdit* description_ = nullptr;
-    QPushButton* save_ = nullptr;
+    auth::BusyButton* save_ = nullptr;
     QPushButton* tiers_ = nullptr;
     FieldError* nameError_ = nullptr;
     FieldError* basePriceError_ = nullptr;
+    FieldError* costPriceError_ = nullptr;
+    FieldError* quantityError_ = nullptr;
+    FieldError* minStockError_ = nullptr;
     QCoro::Task<void> load_;
 };
 

@@ -62,6 +62,10 @@ void ProductListController::filter() {
     emit rowsChanged();
 }
 
+bool ProductListController::canCreate() const {
+    return currentSessionCan(container_, permission_keys::kProductsCreate);
+}
+
 bool ProductListController::canEdit() const { return currentSessionCan(container_, permission_keys::kProductsEdit); }
 
 bool ProductListController::canDelete() const {

@@ -34,6 +34,7 @@ public:
     const QString& search() const { return search_; }
     void setSearch(const QString& text);
 
+    bool canCreate() const;
     bool canEdit() const;
     bool canDelete() const;
 

@@ -1,6 +1,8 @@
 #include "presentation/products/product_list_screen.h"
 
 #include "core/utils/formatters.h"
+#include "core/utils/names.h"
+#include "presentation/auth/auth_widgets.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/theme/app_theme.h"
@@ -8,11 +10,14 @@
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/cell_halves.h"
 #include "presentation/kit/widgets/confirm_dialog.h"
+#include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/keyboard.h"
+#include "presentation/kit/widgets/length_counter.h"
 
 #include <QBoxLayout>
 #include <QDialog>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -209,6 +214,22 @@ ProductListScreen::ProductListScreen(ProviderContainer& container, QWidget* pare
     search_->setMinimumWidth(120);
     connect(search_, &QLineEdit::textChanged, controller_, &ProductListController::setSearch);
     bar->addWidget(search_, 1);
+    // Products are created and priced by hand in the product form.
+    editProduct_ = new QPushButton(tr("Edit"), this);
+    editProduct_->setObjectName(QStringLiteral("editProduct"));
+    editProduct_->setAccessibleName(tr("Edit the selected product"));
+    editProduct_->setToolTip(tr("Edit the selected product's details and prices"));
+    editProduct_->setProperty("variant", QStringLiteral("outlined"));
+    connect(editProduct_, &QPushButton::clicked, this, [this] {
+        const QModelIndex current = table_->currentIndex();
+        openForm(current.isValid() ? current.row() : -1);
+    });
+    bar->addWidget(editProduct_);
+    newProduct_ = productListButton(tr("New Product"), this);
+    newProduct_->setObjectName(QStringLiteral("newProduct"));
+    newProduct_->setIcon(appIcon(AppIcon::Add, Qt::white, 16));
+    connect(newProduct_, &QPushButton::clicked, this, [&router] { router.push(QStringLiteral("/products/new")); });
+    bar->addWidget(newProduct_);
     root->addLayout(bar);
 
     stack_ = new QStackedWidget(this);
@@ -274,6 +295,8 @@ ProductListScreen::ProductListScreen(ProviderContainer& container, QWidget* pare
     root->addWidget(stack_, 1);
 
     connect(controller_, &ProductListController::rowsChanged, this, &ProductListScreen::refresh);
+    connect(controller_, &ProductListController::permissionsChanged, this, &ProductListScreen::refreshActions);
+    connect(table_->selectionModel(), &QItemSelectionModel::currentChanged, this, &ProductListScreen::refreshActions);
     refresh();
     layoutColumns();
 }
@@ -284,7 +307,15 @@ QRect ProductListScreen::editRectIn(const QRect& cell) { return leftHalfOf(cell)
 
 QRect ProductListScreen::deleteRectIn(const QRect& cell) { return rightHalfOf(cell); }
 
+void ProductListScreen::refreshActions() {
+    newProduct_->setVisible(controller_->canCreate());
+    editProduct_->setVisible(controller_->canEdit());
+    const QModelIndex current = table_->currentIndex();
+    editProduct_->setEnabled(current.isValid() && current.row() < controller_->shownCount());
+}
+
 void ProductListScreen::refresh() {
+    refreshActions();
     if (controller_->loading() && controller_->rows().empty()) {
         stack_->setCurrentIndex(1);
     } else if (!controller_->error().isEmpty()) {
@@ -336,8 +367,16 @@ QDialog* ProductListScreen::openEdit(int row) {
     auto* name = new QLineEdit(product.name, dialog);
     name->setObjectName(QStringLiteral("name"));
     nameByCaption(name, nameCaption);
-    column->addWidget(nameCaption);
+    auto* nameCaptionRow = new QHBoxLayout;
+    nameCaptionRow->addWidget(nameCaption, 1);
+    auto* nameCounter = new LengthCounter(name, kMaxNameLength, dialog);
+    nameCounter->setProperty("textStyle", QStringLiteral("caption"));
+    nameCaptionRow->addWidget(nameCounter);
+    column->addLayout(nameCaptionRow);
     column->addWidget(name);
+    auto* nameError = new FieldError(name, dialog);
+    nameError->setObjectName(QStringLiteral("nameError"));
+    column->addWidget(nameError);
     auto* descriptionCaption = themedLabel(tr("Description"), "caption", dialog);
     auto* description = new QPlainTextEdit(product.description.value_or(QString()), dialog);
     description->setObjectName(QStringLiteral("description"));
@@ -350,7 +389,7 @@ QDialog* ProductListScreen::openEdit(int row) {
     buttons->addStretch(1);
     auto* cancel = productListButton(tr("Cancel"), dialog);
     cancel->setProperty("variant", QStringLiteral("text"));
-    auto* save = productListButton(tr("Save"), dialog);
+    auto* save = new auth::BusyButton(tr("Save"), dialog);
     save->setObjectName(QStringLiteral("save"));
     save->setDefault(true);
     buttons->addWidget(cancel);
@@ -360,13 +399,26 @@ QDialog* ProductListScreen::openEdit(int row) {
 
     QPointer<ProductListController> controller(controller_);
     const QString id = product.id;
-    auto submit = [this, dialog, name, description, controller, id] {
-        QPointer<QDialog> shown(dialog);
+    auto submit = [this, dialog, name, nameError, description, save, controller, id] {
+        if (save->isBusy()) return;
         const QString newName = name->text();
+        // A product keeps a name: a blank one is refused under the field.
+        if (newName.trimmed().isEmpty()) {
+            nameError->setMessage(productNameRequiredMessage());
+            name->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        nameError->setMessage(std::nullopt);
+        QPointer<QDialog> shown(dialog);
+        QPointer<auth::BusyButton> button(save);
         const QString newDescription = description->toPlainText();
-        runScreenTask(this, [controller, id, newName, newDescription, shown](ScreenScope&) -> QCoro::Task<void> {
+        save->setBusy(true);
+        runScreenTask(this, [controller, id, newName, newDescription, shown,
+                             button](ScreenScope& scope) -> QCoro::Task<void> {
             if (!controller) co_return;
-            co_await controller->rename(id, newName, newDescription);
+            co_await scope.attempt(controller->rename(id, newName, newDescription), [button] {
+                if (button) button->setBusy(false);
+            });
             if (shown) shown->accept();
         });
     };
@@ -375,6 +427,13 @@ QDialog* ProductListScreen::openEdit(int row) {
     dialog->open();
     name->setFocus();
     return dialog;
+}
+
+bool ProductListScreen::openForm(int row) {
+    if (row < 0 || row >= controller_->shownCount() || !controller_->canEdit()) return false;
+    container_.read(appRouterProvider)
+        .push(QStringLiteral("/products/") + controller_->shownAt(row).id + QStringLiteral("/edit"));
+    return true;
 }
 
 QDialog* ProductListScreen::confirmDelete(int row) {

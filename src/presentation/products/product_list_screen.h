@@ -47,6 +47,10 @@ public:
     QLineEdit* searchField() const { return search_; }
     QLabel* message() const { return message_; }
     QWidget* emptyState() const { return empty_; }
+    // "New Product" (with "products.create") opens the empty product form;
+    // "Edit" (with "products.edit") the form of the chosen line.
+    QPushButton* newProductButton() const { return newProduct_; }
+    QPushButton* editProductButton() const { return editProduct_; }
 
     // Where the "Edit" and "Delete" of an actions cell drawn in `cell` are.
     static QRect editRectIn(const QRect& cell);
@@ -54,6 +58,8 @@ public:
 
     // The dialog "Edit Product" for the shown line; null when it may not be edited.
     QDialog* openEdit(int row);
+    // Opens the product form of the shown line; false when it may not be edited.
+    bool openForm(int row);
     // Asks "Delete Product" for the shown line; null when it may not be deleted.
     QDialog* confirmDelete(int row);
 
@@ -62,6 +68,7 @@ protected:
 
 private:
     void refresh();
+    void refreshActions();
     void layoutColumns();
 
     ProviderContainer& container_;
@@ -72,6 +79,8 @@ private:
     QLineEdit* search_ = nullptr;
     QLabel* message_ = nullptr;
     QWidget* empty_ = nullptr;
+    QPushButton* newProduct_ = nullptr;
+    QPushButton* editProduct_ = nullptr;
 };
 
 }  // namespace vx

@@ -2,8 +2,8 @@
 
 #include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
-#include "core/utils/detached_task.h"
-#include "data/local/tables/branches_table.h"
+#include "presentation/kit/app/screen_task.h"
+#include "services/products/stock_report_heading.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -27,12 +27,19 @@ std::optional<AppSession> stockSession(ProviderContainer& container) {
 
 ProductStockController::ProductStockController(ProviderContainer& container, QObject* parent)
     : QObject(parent), container_(container), date_(stock::businessDate(container.read(clockProvider).now())) {
-    connect(&container_.read(sessionProvider), &ValueNotifier<std::optional<AppSession>>::changed, this, [this] {
-        restart();
-        runDetached(readBranchName(), QStringLiteral("The stock report's branch name"));
-    });
+    auto branchName = [this] {
+        QPointer<ProductStockController> self(this);
+        runScreenTask(this, [self](ScreenScope&) -> QCoro::Task<void> {
+            if (self) co_await self->readBranchName();
+        });
+    };
+    connect(&container_.read(sessionProvider), &ValueNotifier<std::optional<AppSession>>::changed, this,
+            [this, branchName] {
+                restart();
+                branchName();
+            });
     restart();
-    runDetached(readBranchName(), QStringLiteral("The stock report's branch name"));
+    branchName();
 }
 
 ProductStockController::~ProductStockController() = default;
@@ -140,18 +147,15 @@ QCoro::Task<void> ProductStockController::readBranchName() {
     const auto session = stockSession(container_);
     branchName_.clear();
     emit branchNameChanged();
-    if (!session || session->isAdmin() || !session->branchId) co_return;
-    db::AppDatabase& database = container_.read(db::dbProvider);
-    db::Query q;
-    q.where = database.branches().id().equals(*session->branchId);
-    std::optional<db::Branche> branch;
+    if (!session) co_return;
+    QString name;
     try {
-        branch = co_await database.getSingleOrNull(database.branches(), q);
+        name = co_await stock::stockReportBranchName(container_.read(db::dbProvider), *session);
     } catch (...) {
         co_return;  // the branch line stays empty
     }
-    if (!self || !branch) co_return;
-    self->branchName_ = branch->name;
+    if (!self || name.isEmpty()) co_return;
+    self->branchName_ = name;
     emit self->branchNameChanged();
 }
 
@@ -176,9 +180,20 @@ QString StockAdjustController::fieldCaption() const {
     return {};
 }
 
+FieldReading<qint64> StockAdjustController::readAmount() const {
+    const qint64 minimum = mode_ == stock::AdjustMode::Set ? 0 : 1;
+    return readQuantityField(text_, QuantityRules{.minimum = minimum});
+}
+
 QCoro::Task<bool> StockAdjustController::save() {
-    const qint64 amount = stock::StockAdjustment::parseAmount(text_);
-    if (saving_ || amount < 0) co_return false;
+    if (saving_) co_return false;
+    const FieldReading<qint64> read = readAmount();
+    amountError_ = read.message;
+    if (!read.ok()) {
+        emit changed();
+        co_return false;
+    }
+    const qint64 amount = *read.value;
     saving_ = true;
     emit changed();
     QPointer<StockAdjustController> self(this);

@@ -3,6 +3,7 @@
 // The state of the stock report and of the stock adjustment, without widgets.
 
 #include "core/providers/provider_container.h"
+#include "core/utils/number_parsers.h"
 #include "data/local/app_database.h"
 #include "services/products/stock_adjustment.h"
 #include "services/products/stock_period.h"
@@ -92,10 +93,17 @@ public:
     QString fieldCaption() const;
     const QString& amountText() const { return text_; }
     void setAmountText(const QString& text) { text_ = text; }
+    // The amount field read by the quantity reader: a new quantity of
+    // 0..999,999, an amount to add or remove of 1..999,999.
+    FieldReading<qint64> readAmount() const;
+    // The message under the amount field after a refused save; empty otherwise.
+    const QString& amountError() const { return amountError_; }
 
     bool saving() const { return saving_; }
-    // Stores the change; gives false, changing nothing, for a negative amount
-    // or while a save runs. A failure reaches the caller with the form kept.
+    // Stores the change on the stock as stored when it runs; gives false,
+    // changing nothing, for an amount the field refuses (its message is then
+    // amountError()) or while a save runs. A failure reaches the caller with
+    // the form kept.
     QCoro::Task<bool> save();
 
 signals:
@@ -106,6 +114,7 @@ private:
     db::Product product_;
     stock::AdjustMode mode_ = stock::AdjustMode::Set;
     QString text_;
+    QString amountError_;
     bool saving_ = false;
 };
 

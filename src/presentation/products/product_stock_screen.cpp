@@ -1,10 +1,12 @@
 #include "presentation/products/product_stock_screen.h"
 
 #include "core/utils/detached_task.h"
+#include "presentation/auth/auth_widgets.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/date_picker.h"
+#include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/keyboard.h"
 #include "services/sync/sync_notifier.h"
 
@@ -248,13 +250,15 @@ StockAdjustDialog::StockAdjustDialog(ProviderContainer& container, const db::Pro
     connect(amount_, &QLineEdit::textChanged, this, [this](const QString& text) { controller_->setAmountText(text); });
     root->addWidget(caption_);
     root->addWidget(amount_);
+    amountError_ = new FieldError(amount_, this);
+    amountError_->setWordWrap(true);
+    root->addWidget(amountError_);
 
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
     auto* cancel = new QPushButton(stockScreenTr("Cancel"), this);
     cancel->setAccessibleName(cancel->text());
-    save_ = new QPushButton(stockScreenTr("Save"), this);
-    save_->setAccessibleName(save_->text());
+    save_ = new auth::BusyButton(stockScreenTr("Save"), this);
     save_->setProperty("variant", QStringLiteral("primary"));
     actions->addWidget(cancel);
     actions->addWidget(save_);
@@ -268,6 +272,8 @@ StockAdjustDialog::StockAdjustDialog(ProviderContainer& container, const db::Pro
     amount_->selectAll();
 }
 
+QPushButton* StockAdjustDialog::saveButton() const { return save_; }
+
 QPushButton* StockAdjustDialog::modeButton(stock::AdjustMode mode) const {
     return qobject_cast<QPushButton*>(modes_->button(int(mode)));
 }
@@ -275,7 +281,9 @@ QPushButton* StockAdjustDialog::modeButton(stock::AdjustMode mode) const {
 void StockAdjustDialog::refresh() {
     caption_->setText(controller_->fieldCaption());
     amount_->setAccessibleName(controller_->fieldCaption());
-    save_->setEnabled(!controller_->saving());
+    const QString& problem = controller_->amountError();
+    amountError_->setMessage(problem.isEmpty() ? std::nullopt : std::optional<QString>(problem));
+    save_->setBusy(controller_->saving());
     modes_->button(int(controller_->mode()))->setChecked(true);
 }
 
@@ -285,10 +293,19 @@ void StockAdjustDialog::submit() {
     QPointer<StockAdjustDialog> dialog(this);
     // A failure shows in the report's message bar; the dialog stays open with its contents.
     QWidget* host = parentWidget() ? parentWidget() : this;
-    runScreenTask(host, [c, dialog](ScreenScope&) -> QCoro::Task<void> {
+    save_->setBusy(true);
+    runScreenTask(host, [c, dialog](ScreenScope& scope) -> QCoro::Task<void> {
         if (!c) co_return;
-        const bool saved = co_await c->save();
-        if (saved && dialog) dialog->accept();
+        const bool saved = co_await scope.attempt(c->save(), [dialog] {
+            if (dialog) dialog->refresh();
+        });
+        if (!dialog) co_return;
+        if (saved) {
+            dialog->accept();
+        } else {
+            dialog->refresh();
+            dialog->amount_->setFocus(Qt::OtherFocusReason);
+        }
     });
 }
 

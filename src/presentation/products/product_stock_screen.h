@@ -17,6 +17,11 @@ class QTableView;
 
 namespace vx {
 
+namespace auth {
+class BusyButton;
+}
+class FieldError;
+
 // The stock report's rows that the search keeps, one column per figure; an
 // admin's rows end with the adjust action.
 class ProductStockModel : public QAbstractTableModel {
@@ -58,7 +63,8 @@ public:
 
     StockAdjustController& controller() const { return *controller_; }
     QLineEdit* amountField() const { return amount_; }
-    QPushButton* saveButton() const { return save_; }
+    FieldError* amountError() const { return amountError_; }
+    QPushButton* saveButton() const;
     QPushButton* modeButton(stock::AdjustMode mode) const;
 
 private:
@@ -68,7 +74,8 @@ private:
     StockAdjustController* controller_ = nullptr;
     QLabel* caption_ = nullptr;
     QLineEdit* amount_ = nullptr;
-    QPushButton* save_ = nullptr;
+    FieldError* amountError_ = nullptr;
+    auth::BusyButton* save_ = nullptr;
     QButtonGroup* modes_ = nullptr;
 };
 

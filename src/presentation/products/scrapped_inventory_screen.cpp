@@ -1,10 +1,10 @@
 #include "presentation/products/scrapped_inventory_screen.h"
 
 #include "core/providers/session_provider.h"
-#include "core/utils/detached_task.h"
 #include "core/utils/exceptions.h"
 #include "core/utils/formatters.h"
 #include "data/local/app_database.h"
+#include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/paged_table.h"
 #include "presentation/kit/widgets/tinted_icon.h"
@@ -113,9 +113,12 @@ void ScrappedItemsController::reload() {
         self->lines_ = std::move(lines);
         emit self->changed();
     };
-    runDetached(load(QPointer<ScrappedItemsController>(this), &container_.read(db::dbProvider),
-                     container_.read(sessionProvider).value(), run),
-                QStringLiteral("The scrapped items"));
+    QPointer<ScrappedItemsController> self(this);
+    db::AppDatabase* database = &container_.read(db::dbProvider);
+    std::optional<AppSession> session = container_.read(sessionProvider).value();
+    runScreenTask(this, [load, self, database, session, run](ScreenScope&) -> QCoro::Task<void> {
+        co_await load(self, database, session, run);
+    });
 }
 
 // --- Model ---------------------------------------------------------------------

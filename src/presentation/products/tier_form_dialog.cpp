@@ -1,5 +1,6 @@
 #include "presentation/products/tier_form_dialog.h"
 
+#include "presentation/auth/auth_widgets.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/choice_box.h"
@@ -121,11 +122,15 @@ TierFormDialog::TierFormDialog(ProviderContainer& container, TierFormKind kind, 
     max_->setInputMethodHints(Qt::ImhDigitsOnly);
     if (dialog_) max_->setPlaceholderText(tr("Leave blank for no limit"));
     minError_ = new FieldError(min_, this);
+    minError_->setWordWrap(true);
+    maxError_ = new FieldError(max_, this);
+    maxError_->setWordWrap(true);
     quantities->addWidget(minCaption, 0, 0);
     quantities->addWidget(maxCaption, 0, 1);
     quantities->addWidget(min_, 1, 0);
     quantities->addWidget(max_, 1, 1);
-    quantities->addWidget(minError_, 2, 0);
+    quantities->addWidget(minError_, 2, 0, Qt::AlignTop);
+    quantities->addWidget(maxError_, 2, 1, Qt::AlignTop);
     column->addLayout(quantities);
 
     auto* priceCaption = tierFormCaption(dialog_ ? tr("Price *") : tr("Unit Price"), this);
@@ -151,9 +156,8 @@ TierFormDialog::TierFormDialog(ProviderContainer& container, TierFormKind kind, 
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         buttons->addWidget(cancel);
     }
-    save_ = new QPushButton(dialog_ ? tr("Save") : tr("Save Tier"), this);
+    save_ = new auth::BusyButton(dialog_ ? tr("Save") : tr("Save Tier"), this);
     save_->setObjectName(QStringLiteral("saveTier"));
-    save_->setAccessibleName(save_->text());
     buttons->addWidget(save_, dialog_ ? 0 : 1);
     column->addLayout(buttons);
     connect(save_, &QPushButton::clicked, this, &TierFormDialog::submit);
@@ -214,6 +218,7 @@ void TierFormDialog::showState() {
     if (productError_) productError_->setMessage(message(errors.product));
     nameError_->setMessage(message(errors.name));
     minError_->setMessage(message(errors.minQty));
+    maxError_->setMessage(message(errors.maxQty));
     priceError_->setMessage(message(errors.price));
     if (dialog_) {
         const bool specific = controller_->draft().specificBranch;
@@ -221,23 +226,28 @@ void TierFormDialog::showState() {
         branch_->setVisible(specific);
         if (!specific) branch_->setCurrentIndex(-1);
     }
-    const bool saving = controller_->saving();
-    save_->setEnabled(!saving);
-    save_->setText(saving ? tr("Saving…") : (dialog_ ? tr("Save") : tr("Save Tier")));
+    save_->setBusy(controller_->saving());
 }
 
+QPushButton* TierFormDialog::saveButton() const { return save_; }
+
 void TierFormDialog::submit() {
+    if (controller_->saving()) return;
     takeFields();
     QPointer<TierFormDialog> self(this);
     QPointer<TierFormController> form(controller_);
+    save_->setBusy(true);
     runScreenTask(parentWidget() ? parentWidget() : static_cast<QWidget*>(this),
-                  [self, form](ScreenScope&) -> QCoro::Task<void> {
+                  [self, form](ScreenScope& scope) -> QCoro::Task<void> {
                       if (!form) co_return;
-                      const bool saved = co_await form->submit();
+                      const bool saved = co_await scope.attempt(form->submit(), [self] {
+                          if (self) self->showState();
+                      });
                       if (!self) co_return;
                       if (!saved) {
+                          self->showState();
                           FieldError::focusFirst({self->branchError_, self->productError_, self->nameError_,
-                                                  self->minError_, self->priceError_});
+                                                  self->minError_, self->maxError_, self->priceError_});
                           co_return;
                       }
                       if (self->onSaved_) self->onSaved_();

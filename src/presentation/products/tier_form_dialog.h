@@ -16,6 +16,9 @@ class QPushButton;
 
 namespace vx {
 
+namespace auth {
+class BusyButton;
+}
 class ChoiceBox;
 class FieldError;
 
@@ -38,7 +41,10 @@ public:
     ChoiceBox* branchChoice() const { return branch_; }
     ChoiceBox* productChoice() const { return product_; }
     QCheckBox* branchSwitch() const { return specific_; }
-    QPushButton* saveButton() const { return save_; }
+    QPushButton* saveButton() const;
+    FieldError* minError() const { return minError_; }
+    FieldError* maxError() const { return maxError_; }
+    FieldError* priceError() const { return priceError_; }
 
     // Saves as the save button does.
     void submit();
@@ -60,11 +66,12 @@ private:
     ChoiceBox* product_ = nullptr;
     QCheckBox* specific_ = nullptr;
     QLabel* branchCaption_ = nullptr;
-    QPushButton* save_ = nullptr;
+    auth::BusyButton* save_ = nullptr;
     FieldError* branchError_ = nullptr;
     FieldError* productError_ = nullptr;
     FieldError* nameError_ = nullptr;
     FieldError* minError_ = nullptr;
+    FieldError* maxError_ = nullptr;
     FieldError* priceError_ = nullptr;
 };
 

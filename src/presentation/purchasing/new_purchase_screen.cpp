@@ -1,6 +1,8 @@
 #include "presentation/purchasing/new_purchase_screen.h"
 
 #include "core/utils/formatters.h"
+#include "core/utils/names.h"
+#include "presentation/auth/auth_widgets.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/router/app_pages.h"
@@ -8,6 +10,9 @@
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/captioned_field.h"
 #include "presentation/kit/widgets/date_picker.h"
+#include "presentation/kit/widgets/keyboard.h"
+#include "presentation/kit/widgets/length_counter.h"
+#include "presentation/kit/widgets/message_bar.h"
 #include "presentation/kit/widgets/page_scroll_area.h"
 #include "presentation/purchasing/purchase_form_controller.h"
 #include "presentation/purchasing/purchase_line_row.h"
@@ -40,6 +45,26 @@ const QString kInvoiceDateFormat = QStringLiteral("MM/dd/yyyy");
 // A failure shows as its own text ("Enter supplier name", "Error saving
 // invoice: …"), without the "Exception: " of other screens.
 const ScreenTaskOptions kPurchaseSaveFailure{.withoutExceptionPrefix = true};
+
+// A name field under its caption, with the count of its characters beside
+// the caption: it takes at most the shared name length.
+QWidget* captionedNameField(const QString& caption, QLineEdit* field, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto* captionRow = new QHBoxLayout();
+    QLabel* label = themedLabel(caption, "bodySmall", box);
+    label->setBuddy(field);
+    captionRow->addWidget(label, 1);
+    auto* counter = new LengthCounter(field, kMaxNameLength, box);
+    counter->setProperty("textStyle", QStringLiteral("caption"));
+    captionRow->addWidget(counter);
+    column->addLayout(captionRow);
+    field->setParent(box);
+    column->addWidget(field);
+    return box;
+}
 
 QLabel* purchaseHeaderCell(const QString& text, Qt::Alignment align, QWidget* parent) {
     QLabel* label = themedLabel(text, "labelSmall", parent);
@@ -94,7 +119,10 @@ NewPurchaseScreen::NewPurchaseScreen(ProviderContainer& container, QWidget* pare
         supplierFields_.push_back(captionedField(caption, edit, supplier));
         return edit;
     };
-    supplierName_ = field(QStringLiteral("purchaseSupplierName"), tr("Supplier Name *"), tr("Supplier name"));
+    supplierName_ = new QLineEdit(supplier);
+    supplierName_->setObjectName(QStringLiteral("purchaseSupplierName"));
+    supplierName_->setAccessibleName(tr("Supplier name"));
+    supplierFields_.push_back(captionedNameField(tr("Supplier Name *"), supplierName_, supplier));
     invoiceNumber_ = field(QStringLiteral("purchaseInvoiceNumber"), tr("Invoice Number *"), tr("Invoice number"));
     invoiceDate_ = new QToolButton(supplier);
     invoiceDate_->setObjectName(QStringLiteral("purchaseInvoiceDate"));
@@ -162,9 +190,15 @@ NewPurchaseScreen::NewPurchaseScreen(ProviderContainer& container, QWidget* pare
     total_ = themedLabel(QString(), "titleMedium", body);
     total_->setObjectName(QStringLiteral("purchaseTotal"));
     footer->addWidget(total_, 1);
-    save_ = salesFormSaveButton(tr("Save Invoice"), tr("Save Invoice"), QStringLiteral("purchaseSave"), body,
-                                [this] { save(); }, body);
+    save_ = new auth::BusyButton(tr("Save Invoice"), body);
+    save_->setObjectName(QStringLiteral("purchaseSave"));
+    save_->setProperty("variant", QStringLiteral("primary"));
+    save_->setMinimumHeight(48);
     save_->setMinimumWidth(180);
+    connect(save_, &QPushButton::clicked, this, [this] { save(); });
+    submitOnEnter(body, [this] {
+        if (save_->isEnabled()) save();
+    });
     footer->addWidget(save_);
     form->addLayout(footer);
     form->addStretch(1);
@@ -173,7 +207,14 @@ NewPurchaseScreen::NewPurchaseScreen(ProviderContainer& container, QWidget* pare
     outer->addWidget(scroll, 1);
 
     connect(controller_, &PurchaseFormController::linesChanged, this, &NewPurchaseScreen::rebuildRows);
-    connect(controller_, &PurchaseFormController::lineChanged, this, &NewPurchaseScreen::showTotal);
+    connect(controller_, &PurchaseFormController::lineChanged, this, [this](int key) {
+        showTotal();
+        // A field's message takes room under its line: the table grows with it.
+        for (PurchaseLineRow* row : rows_) {
+            if (row->key() == key) row->showLine();
+        }
+        fitLinesHeight();
+    });
     connect(controller_, &PurchaseFormController::savingChanged, this, &NewPurchaseScreen::showSaving);
     connect(controller_, &PurchaseFormController::invoiceDateChanged, this, [this] {
         invoiceDate_->setText(controller_->invoiceDate().toString(kInvoiceDateFormat));
@@ -185,6 +226,8 @@ NewPurchaseScreen::NewPurchaseScreen(ProviderContainer& container, QWidget* pare
 }
 
 NewPurchaseScreen::~NewPurchaseScreen() = default;
+
+QPushButton* NewPurchaseScreen::saveButton() const { return save_; }
 
 void NewPurchaseScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
@@ -248,8 +291,7 @@ void NewPurchaseScreen::showTotal() { total_->setText(controller_->totalText());
 
 void NewPurchaseScreen::showSaving() {
     const bool saving = controller_->saving();
-    save_->setEnabled(!saving);
-    save_->setText(saving ? tr("Saving…") : tr("Save Invoice"));
+    save_->setBusy(saving);
     // The form is locked while it is saved: what was read stays what is stored.
     supplierCard_->setEnabled(!saving);
     linesTable_->setEnabled(!saving);
@@ -263,11 +305,20 @@ void NewPurchaseScreen::pickInvoiceDate() {
 
 QCoro::Task<void> NewPurchaseScreen::save() {
     if (controller_->saving()) co_return;
+    // A refused quantity or price is marked on its line: the save waits for it.
+    if (const auto refused = controller_->firstRefusedField()) {
+        PurchaseLineRow* row = rows_.at(std::size_t(refused->first));
+        (refused->second == 0 ? row->quantityField() : row->unitCostField())->setFocus(Qt::OtherFocusReason);
+        showMessage(this, MessageKind::error, PurchaseFormController::refusedMessage(), 4000);
+        co_return;
+    }
     QPointer<PurchaseFormController> c(controller_);
     ProviderContainer& container = container_;
-    co_await runScreenTask(this, [c, &container](ScreenScope& scope) -> QCoro::Task<void> {
+    save_->setBusy(true);
+    co_await runScreenTask(this, [this, c, &container](ScreenScope& scope) -> QCoro::Task<void> {
         if (!c) co_return;
-        co_await scope.step(c->save());
+        co_await scope.attempt(c->save(), [this] { showSaving(); });
+        scope.ensureShown();
         container.read(windowMessagesProvider).show(MessageKind::success, QObject::tr("Invoice saved"));
         container.read(appRouterProvider).popOrGo(QStringLiteral("/suppliers"));
     }, kPurchaseSaveFailure);

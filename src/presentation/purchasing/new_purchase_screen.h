@@ -21,6 +21,9 @@ class QVBoxLayout;
 
 namespace vx {
 
+namespace auth {
+class BusyButton;
+}
 class ProviderContainer;
 class PurchaseFormController;
 class PurchaseLineRow;
@@ -45,7 +48,7 @@ public:
     const std::vector<PurchaseLineRow*>& rows() const { return rows_; }
     QPushButton* addLineButton() const { return addLine_; }
     QLabel* totalLabel() const { return total_; }
-    QPushButton* saveButton() const { return save_; }
+    QPushButton* saveButton() const;
 
     // "Save Invoice": saves, confirms and moves back; a failure keeps the form.
     QCoro::Task<void> save();
@@ -79,7 +82,7 @@ private:
     std::vector<PurchaseLineRow*> rows_;
     QPushButton* addLine_ = nullptr;
     QLabel* total_ = nullptr;
-    QPushButton* save_ = nullptr;
+    auth::BusyButton* save_ = nullptr;
 };
 
 }  // namespace vx

@@ -2,6 +2,7 @@
 
 #include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
+#include "core/utils/exceptions.h"
 #include "core/utils/formatters.h"
 #include "core/utils/number_parsers.h"
 #include "data/local/app_database.h"
@@ -10,7 +11,6 @@
 #include <QLocale>
 #include <QPointer>
 
-#include <cmath>
 #include <utility>
 
 namespace vx {
@@ -22,7 +22,23 @@ constexpr int kExpiryDayDefault = 365;
 constexpr int kExpiryDayRange = 3650;
 
 // A cost as its field shows it after a pick: whole, halves away from zero.
-QString wholeCostText(Money cost) { return QString::number(cost.roundedToWhole().toReal(), 'f', 0); }
+QString wholeCostText(Money cost) { return cost.roundedToWhole().toText(); }
+
+// Reads the line's two fields; a line amount beyond what a person may enter
+// refuses the unit cost, so no amount of the form overflows.
+void readPurchaseLine(PurchaseFormLine& line) {
+    line.quantity = readQuantityField(line.quantityText);
+    line.unitCost = readAmountField(line.unitCostText);
+    if (line.unitCost.ok() && line.pickedCost) line.unitCost.value = line.pickedCost;
+    if (!line.quantity.ok() || !line.unitCost.ok()) return;
+    bool tooLarge = false;
+    try {
+        tooLarge = *line.unitCost.value * *line.quantity.value > kMaxEnteredAmount;
+    } catch (const MoneyError&) {
+        tooLarge = true;
+    }
+    if (tooLarge) line.unitCost = {std::nullopt, amountTooLargeMessage()};
+}
 
 }  // namespace
 
@@ -80,10 +96,19 @@ void PurchaseFormController::setBatch(int index, const QString& text) {
     }
 }
 
+std::optional<Money> PurchaseFormLine::amount() const {
+    if (!quantity.ok() || !unitCost.ok()) return std::nullopt;
+    try {
+        return *unitCost.value * *quantity.value;
+    } catch (const MoneyError&) {
+        return std::nullopt;
+    }
+}
+
 void PurchaseFormController::setQuantityText(int index, const QString& text) {
     if (PurchaseFormLine* line = lineAt(index)) {
         line->quantityText = text;
-        line->quantity = quantityValueOf(text);
+        readPurchaseLine(*line);
         emit lineChanged(line->key);
     }
 }
@@ -91,7 +116,8 @@ void PurchaseFormController::setQuantityText(int index, const QString& text) {
 void PurchaseFormController::setUnitCostText(int index, const QString& text) {
     if (PurchaseFormLine* line = lineAt(index)) {
         line->unitCostText = text;
-        line->unitCost = moneyValueOf(text);
+        line->pickedCost.reset();
+        readPurchaseLine(*line);
         emit lineChanged(line->key);
     }
 }
@@ -144,8 +170,10 @@ void PurchaseFormController::pickSuggestion(int index, int suggestion) {
     if (!line || suggestion < 0 || suggestion >= static_cast<int>(line->suggestions.size())) return;
     const db::Product product = line->suggestions[static_cast<std::size_t>(suggestion)];
     line->name = product.name;
-    line->unitCost = product.costPrice;
+    // The field shows the cost without decimals; the line keeps it exact.
     line->unitCostText = wholeCostText(product.costPrice);
+    line->pickedCost = product.costPrice;
+    readPurchaseLine(*line);
     line->suggestions.clear();
     ++line->searchRun;  // a read still running offers nothing after the pick
     emit suggestionsChanged(line->key);
@@ -160,17 +188,39 @@ void PurchaseFormController::closeSuggestions(int index) {
     emit suggestionsChanged(line->key);
 }
 
-Money PurchaseFormController::total() const {
+std::optional<Money> PurchaseFormController::total() const {
     Money sum;
-    for (const PurchaseFormLine& line : lines_) sum += line.amount();
+    try {
+        for (const PurchaseFormLine& line : lines_) sum += line.amount().value_or(Money());
+    } catch (const MoneyError&) {
+        return std::nullopt;
+    }
     return sum;
 }
 
 QString PurchaseFormController::totalText() const {
-    const double whole = std::trunc(total().toReal());
+    const std::optional<Money> sum = total();
     const QLocale grouping(QLocale::English, QLocale::UnitedStates);
-    return tr("%1 %2 total").arg(Fmt::of(container_).currency().code, grouping.toString(qint64(whole)));
+    const QString shown = sum ? grouping.toString(sum->units() / Money::kUnitsPerWhole) : QStringLiteral("-");
+    return tr("%1 %2 total").arg(Fmt::of(container_).currency().code, shown);
 }
+
+QString PurchaseFormController::amountText(const PurchaseFormLine& line) {
+    const std::optional<Money> amount = line.amount();
+    return amount ? Fmt::num(amount->toReal()) : QStringLiteral("-");
+}
+
+bool PurchaseFormController::fieldsRead() const { return !firstRefusedField().has_value(); }
+
+std::optional<std::pair<int, int>> PurchaseFormController::firstRefusedField() const {
+    for (int i = 0; i < count(); ++i) {
+        if (!line(i).quantity.ok()) return std::make_pair(i, 0);
+        if (!line(i).unitCost.ok()) return std::make_pair(i, 1);
+    }
+    return std::nullopt;
+}
+
+QString PurchaseFormController::refusedMessage() { return tr("Correct the marked quantities and prices"); }
 
 purchasing::PurchaseRequest PurchaseFormController::request() const {
     purchasing::PurchaseRequest request;
@@ -188,14 +238,15 @@ purchasing::PurchaseRequest PurchaseFormController::request() const {
         input.description = line.description;
         input.batch = line.batch;
         input.expiryDate = line.expiryDate;
-        input.quantity = line.quantity;
-        input.unitCost = line.unitCost.toReal();
+        input.quantity = line.quantity.value.value_or(0);
+        input.unitCost = line.unitCost.value.value_or(Money());
         request.lines.push_back(std::move(input));
     }
     return request;
 }
 
 QCoro::Task<purchasing::SavedPurchase> PurchaseFormController::save() {
+    if (!fieldsRead()) throw Exception(refusedMessage());
     purchasing::PurchaseRequest wanted = request();
     purchasing::PurchaseService service(container_);
     QPointer<PurchaseFormController> self(this);

@@ -7,6 +7,7 @@
 
 #include "core/providers/provider_container.h"
 #include "core/utils/money.h"
+#include "core/utils/number_parsers.h"
 #include "data/local/tables/products_table.h"
 #include "services/purchasing/purchase_service.h"
 
@@ -17,6 +18,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vx {
@@ -30,13 +32,19 @@ struct PurchaseFormLine {
     std::optional<QDate> expiryDate;
     QString quantityText = QStringLiteral("1");
     QString unitCostText = QStringLiteral("0");
-    qint64 quantity = 1;
-    Money unitCost;
+    // The fields as the shared readers read them: a value, or the message
+    // the field shows (then the line has no amount and the save is refused).
+    FieldReading<qint64> quantity{1, {}};
+    FieldReading<Money> unitCost{Money(), {}};
+    // A picked product's exact cost while the field shows it rounded.
+    std::optional<Money> pickedCost;
     // The products offered for the typed name; shown while not empty.
     std::vector<db::Product> suggestions;
     int searchRun = 0;  // the latest read of suggestions started
 
-    Money amount() const { return unitCost * quantity; }
+    // Quantity times unit cost; none while a field is refused or when the
+    // product is beyond what an amount holds.
+    std::optional<Money> amount() const;
 };
 
 class PurchaseFormController : public QObject {
@@ -76,9 +84,11 @@ public:
 
     void setDescription(int index, const QString& text);
     void setBatch(int index, const QString& text);
-    // The amount rule: grouping and currency ignored, rounded, at least 1.
+    // Read by the quantity reader: a whole number of 1..999,999; any other
+    // text gives the field's message.
     void setQuantityText(int index, const QString& text);
-    // The amount rule, decimals and sign kept ("2.5" stays 2.5).
+    // Read by the amount reader: 0 or more, decimals kept; any other text
+    // gives the field's message.
     void setUnitCostText(int index, const QString& text);
     void setExpiryDay(int index, const QDate& day);
     // The expiry picker's range and its first day for a line without a date.
@@ -96,19 +106,33 @@ public:
     void pickSuggestion(int index, int suggestion);
     void closeSuggestions(int index);
 
-    // Every line counts, named or not.
-    Money total() const;
+    // Every line with an amount counts, named or not; none when the sum is
+    // beyond what an amount holds.
+    std::optional<Money> total() const;
     // "<currency> <total, whole, grouped> total".
     QString totalText() const;
+    // A line's amount as its row shows it, "-" without one.
+    static QString amountText(const PurchaseFormLine& line);
 
     // --- Save ----------------------------------------------------------------------
     bool saving() const { return saving_; }
+    // Whether every line's quantity and unit cost read. A line whose amount
+    // would pass kMaxEnteredAmount is refused on its unit cost with
+    // amountTooLargeMessage().
+    bool fieldsRead() const;
+    // The first line and field of a refused form: 0 the quantity, 1 the unit
+    // cost; none when every field reads.
+    std::optional<std::pair<int, int>> firstRefusedField() const;
     // What the save is given: the form as it stands, with the clock's time.
+    // Only for a form whose fields read.
     purchasing::PurchaseRequest request() const;
     // Saves through PurchaseService::save with the form read once at the
-    // start. A failure clears the saving flag, keeps the form and reaches
-    // the caller.
+    // start. A form whose fields do not read is refused first with
+    // refusedMessage(), nothing written. A failure clears the saving flag,
+    // keeps the form and reaches the caller.
     QCoro::Task<purchasing::SavedPurchase> save();
+    // "Correct the marked quantities and prices".
+    static QString refusedMessage();
 
 signals:
     // A line was added or removed.

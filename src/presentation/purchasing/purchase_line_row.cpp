@@ -1,10 +1,12 @@
 #include "presentation/purchasing/purchase_line_row.h"
 
 #include "core/utils/formatters.h"
+#include "core/utils/names.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/date_picker.h"
+#include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/suggestion_field.h"
 #include "presentation/purchasing/purchase_form_controller.h"
 
@@ -23,6 +25,20 @@ namespace {
 // The share of the table's width each column takes; 0 for a fixed column.
 constexpr int kPurchaseColumnShares[] = {3, 3, 2, 2, 0, 2, 2, 0};
 constexpr int kPurchaseColumnGap = 8;
+
+// A field with the message under it while its text is refused.
+QWidget* purchaseFieldCell(QLineEdit* field, FieldError*& error, QWidget* parent) {
+    auto* cell = new QWidget(parent);
+    auto* column = new QVBoxLayout(cell);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    field->setParent(cell);
+    column->addWidget(field);
+    error = new FieldError(field, cell);
+    error->setWordWrap(true);
+    column->addWidget(error);
+    return cell;
+}
 const QString kPurchaseExpiryFormat = QStringLiteral("MM/dd/yyyy");
 
 }  // namespace
@@ -53,6 +69,7 @@ PurchaseLineRow::PurchaseLineRow(PurchaseFormController& form, int key, const QS
     name_ = new SuggestionField(this);
     name_->setObjectName(QStringLiteral("purchaseLineName"));
     name_->setPlaceholderText(tr("Product name"));
+    name_->lineEdit()->setMaxLength(kMaxNameLength);
     name_->setPopupMaximumSize(QSize(420, 150));
     name_->setFilter([this](const QString&, int limit) {
         std::vector<int> entries;
@@ -97,7 +114,9 @@ PurchaseLineRow::PurchaseLineRow(PurchaseFormController& form, int key, const QS
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 6, 0, 6);
-    addColumns(row, {name_, description_, batch_, expiry_, quantity_, unitCost_, amount_, remove_});
+    QWidget* quantityCell = purchaseFieldCell(quantity_, quantityError_, this);
+    QWidget* unitCostCell = purchaseFieldCell(unitCost_, unitCostError_, this);
+    addColumns(row, {name_, description_, batch_, expiry_, quantityCell, unitCostCell, amount_, remove_});
 
     quantity_->setText(form.line(form.indexOfKey(key)).quantityText);
     unitCost_->setText(form.line(form.indexOfKey(key)).unitCostText);
@@ -149,7 +168,12 @@ void PurchaseLineRow::showLine() {
     quantity_->setAccessibleName(tr("Quantity, line %1").arg(number));
     unitCost_->setAccessibleName(tr("Unit price, line %1").arg(number));
     remove_->setAccessibleName(tr("Remove line %1").arg(number));
-    amount_->setText(Fmt::num(line.amount().toReal()));
+    amount_->setText(PurchaseFormController::amountText(line));
+    auto shown = [](const QString& message) {
+        return message.isEmpty() ? std::nullopt : std::optional<QString>(message);
+    };
+    quantityError_->setMessage(shown(line.quantity.message));
+    unitCostError_->setMessage(shown(line.unitCost.message));
     const bool dated = line.expiryDate.has_value();
     expiry_->setText(dated ? line.expiryDate->toString(kPurchaseExpiryFormat) : tr("Expiry date"));
     expiry_->setStyleSheet(dated ? QString() : QStringLiteral("color: #9e9e9e;"));

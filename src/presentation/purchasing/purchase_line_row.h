@@ -16,6 +16,7 @@ class QToolButton;
 
 namespace vx {
 
+class FieldError;
 class PurchaseFormController;
 class SuggestionField;
 
@@ -39,6 +40,9 @@ public:
     QToolButton* expiryButton() const { return expiry_; }
     QLineEdit* quantityField() const { return quantity_; }
     QLineEdit* unitCostField() const { return unitCost_; }
+    // The messages under the quantity and the unit cost while their text is refused.
+    FieldError* quantityError() const { return quantityError_; }
+    FieldError* unitCostError() const { return unitCostError_; }
     QLabel* amountLabel() const { return amount_; }
     QToolButton* removeButton() const { return remove_; }
 
@@ -58,6 +62,8 @@ private:
     QToolButton* expiry_ = nullptr;
     QLineEdit* quantity_ = nullptr;
     QLineEdit* unitCost_ = nullptr;
+    FieldError* quantityError_ = nullptr;
+    FieldError* unitCostError_ = nullptr;
     QLabel* amount_ = nullptr;
     QToolButton* remove_ = nullptr;
 };

@@ -1,6 +1,6 @@
 // Suppliers and the business's expenses.
-#include "presentation/finance/business_expenses_screen.h"
-#include "presentation/finance/expense_types_screen.h"
+#include "presentation/purchasing/business_expenses_screen.h"
+#include "presentation/purchasing/expense_types_screen.h"
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/purchasing/new_purchase_screen.h"
 #include "presentation/purchasing/supplier_invoice_view_screen.h"

@@ -1,12 +1,15 @@
 #include "presentation/purchasing/supplier_invoice_view_screen.h"
 
 #include "core/platform/clock.h"
+#include "core/utils/names.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/date_picker.h"
 #include "presentation/kit/widgets/detail_page_stack.h"
+#include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/keyboard.h"
+#include "presentation/kit/widgets/length_counter.h"
 #include "presentation/kit/widgets/message_bar.h"
 
 #include <QBoxLayout>
@@ -259,7 +262,12 @@ SupplierInvoiceEditDialog::SupplierInvoiceEditDialog(ProviderContainer& containe
     date_ = new QPushButton(this);
     date_->setObjectName(QStringLiteral("editInvoiceDate"));
     date_->setAccessibleName(tr("Invoice Date"));
-    fields->addWidget(new QLabel(tr("Supplier Name"), this), 0, 0);
+    auto* supplierCaption = new QHBoxLayout;
+    supplierCaption->addWidget(new QLabel(tr("Supplier Name"), this), 1);
+    auto* supplierCounter = new LengthCounter(supplier_, kMaxNameLength, this);
+    supplierCounter->setProperty("textStyle", QStringLiteral("caption"));
+    supplierCaption->addWidget(supplierCounter);
+    fields->addLayout(supplierCaption, 0, 0);
     fields->addWidget(new QLabel(tr("Invoice Number"), this), 0, 1);
     fields->addWidget(new QLabel(tr("Invoice Date"), this), 0, 2);
     fields->addWidget(supplier_, 1, 0);
@@ -299,6 +307,7 @@ SupplierInvoiceEditDialog::SupplierInvoiceEditDialog(ProviderContainer& containe
             const int row = int(i) + 1;
             const QString n = QString::number(row);
             auto* description = new QLineEdit(items[i].description, itemsHolder);
+            description->setMaxLength(kMaxNameLength);
             description->setPlaceholderText(tr("Item name"));
             description->setAccessibleName(tr("Item name ") + n);
             auto* quantity = new QLineEdit(items[i].quantityText, itemsHolder);
@@ -310,21 +319,37 @@ SupplierInvoiceEditDialog::SupplierInvoiceEditDialog(ProviderContainer& containe
             cost->setAccessibleName(tr("Unit cost ") + n);
             cost->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
             auto* costCell = new QWidget(itemsHolder);
-            auto* costRow = new QHBoxLayout(costCell);
-            costRow->setContentsMargins(0, 0, 0, 0);
+            auto* costColumn = new QVBoxLayout(costCell);
+            costColumn->setContentsMargins(0, 0, 0, 0);
+            costColumn->setSpacing(2);
+            auto* costRow = new QHBoxLayout;
             costRow->addWidget(new QLabel(code + QStringLiteral(" "), costCell));
             costRow->addWidget(cost, 1);
+            costColumn->addLayout(costRow);
+            auto* costError = new FieldError(cost, costCell);
+            costError->setWordWrap(true);
+            costColumn->addWidget(costError);
+            auto* quantityCell = new QWidget(itemsHolder);
+            auto* quantityColumn = new QVBoxLayout(quantityCell);
+            quantityColumn->setContentsMargins(0, 0, 0, 0);
+            quantityColumn->setSpacing(2);
+            quantity->setParent(quantityCell);
+            quantityColumn->addWidget(quantity);
+            auto* quantityError = new FieldError(quantity, quantityCell);
+            quantityError->setWordWrap(true);
+            quantityColumn->addWidget(quantityError);
             auto* expiry = new QPushButton(itemsHolder);
             expiry->setAccessibleName(tr("Expiry ") + n);
             auto* total = new QLabel(itemsHolder);
             total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             total->setMinimumWidth(90);
-            grid->addWidget(description, row, 0);
-            grid->addWidget(quantity, row, 1);
-            grid->addWidget(costCell, row, 2);
+            grid->addWidget(description, row, 0, Qt::AlignTop);
+            grid->addWidget(quantityCell, row, 1, Qt::AlignTop);
+            grid->addWidget(costCell, row, 2, Qt::AlignTop);
             grid->addWidget(expiry, row, 3);
             grid->addWidget(total, row, 4);
             itemFields_.push_back({description, quantity, cost});
+            itemErrors_.push_back({quantityError, costError});
             expiryButtons_.push_back(expiry);
             itemTotals_.push_back(total);
             connect(description, &QLineEdit::textEdited, this, [this, i](const QString& text) {
@@ -360,7 +385,7 @@ SupplierInvoiceEditDialog::SupplierInvoiceEditDialog(ProviderContainer& containe
     footer->addWidget(total_, 1);
     cancel_ = new QPushButton(tr("Cancel"), this);
     cancel_->setAccessibleName(tr("Cancel"));
-    save_ = new QPushButton(tr("Save Changes"), this);
+    save_ = new auth::BusyButton(tr("Save Changes"), this);
     save_->setObjectName(QStringLiteral("saveInvoiceEdit"));
     save_->setAccessibleName(tr("Save Changes"));
     save_->setDefault(true);
@@ -387,6 +412,11 @@ QLineEdit* SupplierInvoiceEditDialog::itemField(std::size_t item, int field) con
     return itemFields_[item][std::size_t(field)];
 }
 
+FieldError* SupplierInvoiceEditDialog::itemError(std::size_t item, int field) const {
+    if (item >= itemErrors_.size() || field < 1 || field > 2) return nullptr;
+    return itemErrors_[item][std::size_t(field - 1)];
+}
+
 QLabel* SupplierInvoiceEditDialog::itemTotal(std::size_t item) const {
     return item < itemTotals_.size() ? itemTotals_[item] : nullptr;
 }
@@ -395,20 +425,26 @@ void SupplierInvoiceEditDialog::refresh() {
     const bool saving = controller_->saving();
     date_->setText(controller_->invoiceDate().toString(kInvoiceViewDateShown));
     const auto& items = controller_->items();
+    auto shown = [](const QString& message) {
+        return message.isEmpty() ? std::nullopt : std::optional<QString>(message);
+    };
     for (std::size_t i = 0; i < items.size() && i < itemTotals_.size(); ++i) {
-        itemTotals_[i]->setText(fmt_.money(items[i].total()));
+        const std::optional<Money> lineTotal = items[i].total();
+        itemTotals_[i]->setText(lineTotal ? fmt_.money(*lineTotal) : QStringLiteral("-"));
+        itemErrors_[i][0]->setMessage(shown(items[i].quantity().message));
+        itemErrors_[i][1]->setMessage(shown(items[i].unitCost().message));
         expiryButtons_[i]->setText(items[i].expiryDate ? items[i].expiryDate->toString(kInvoiceViewDateShown)
                                                        : QStringLiteral("-"));
         expiryButtons_[i]->setEnabled(!saving);
         for (QLineEdit* field : itemFields_[i]) field->setReadOnly(saving);
     }
-    total_->setText(tr("Total: ") + fmt_.money(controller_->total()));
+    const std::optional<Money> total = controller_->total();
+    total_->setText(tr("Total: ") + (total ? fmt_.money(*total) : QStringLiteral("-")));
     supplier_->setReadOnly(saving);
     number_->setReadOnly(saving);
     date_->setEnabled(!saving);
     cancel_->setEnabled(!saving);
-    save_->setEnabled(!saving);
-    save_->setText(saving ? tr("Saving…") : tr("Save Changes"));
+    save_->setBusy(saving);
 }
 
 void SupplierInvoiceEditDialog::submit() {
@@ -417,14 +453,26 @@ void SupplierInvoiceEditDialog::submit() {
         showMessage(this, MessageKind::error, purchasing::SupplierInvoiceService::requiredMessage(), 4000);
         return;
     }
+    if (!controller_->fieldsRead()) {
+        // The first refused field takes the focus; its message is under it.
+        for (std::size_t i = 0; i < itemErrors_.size(); ++i) {
+            if (FieldError::focusFirst({itemErrors_[i][0], itemErrors_[i][1]})) break;
+        }
+        showMessage(this, MessageKind::error, SupplierInvoiceEditController::refusedMessage(), 4000);
+        return;
+    }
     QPointer<SupplierInvoiceEditController> c(controller_);
     QPointer<SupplierInvoiceEditDialog> self(this);
     const ScreenTaskOptions options{.failurePrefix = tr("Failed to save: "), .withoutExceptionPrefix = true};
+    save_->setBusy(true);
     runScreenTask(
         this,
         [c, self](ScreenScope& scope) -> QCoro::Task<void> {
             if (!c) co_return;
-            co_await scope.step(c->save());
+            co_await scope.attempt(c->save(), [self] {
+                if (self) self->refresh();
+            });
+            scope.ensureShown();
             if (self) self->accept();
         },
         options);

@@ -2,6 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "core/utils/formatters.h"
+#include "presentation/auth/auth_widgets.h"
 #include "presentation/purchasing/supplier_invoices_controller.h"
 
 #include <QDialog>
@@ -19,6 +20,7 @@ class QVBoxLayout;
 namespace vx {
 
 class DetailPageStack;
+class FieldError;
 
 // One supplier invoice as a document: the business's name, the supplier,
 // the date, due date and status, the items and the total, paid and
@@ -69,6 +71,8 @@ public:
     QPushButton* saveButton() const { return save_; }
     // The item's fields: 0 description, 1 quantity, 2 unit cost.
     QLineEdit* itemField(std::size_t item, int field) const;
+    // The message under the item's quantity (field 1) or unit cost (field 2).
+    FieldError* itemError(std::size_t item, int field) const;
     QLabel* itemTotal(std::size_t item) const;
 
     // Validates, then saves; the dialog closes once saved.
@@ -86,8 +90,9 @@ private:
     QPushButton* date_ = nullptr;
     QLabel* total_ = nullptr;
     QPushButton* cancel_ = nullptr;
-    QPushButton* save_ = nullptr;
+    auth::BusyButton* save_ = nullptr;
     std::vector<std::array<QLineEdit*, 3>> itemFields_;
+    std::vector<std::array<FieldError*, 2>> itemErrors_;
     std::vector<QPushButton*> expiryButtons_;
     std::vector<QLabel*> itemTotals_;
 };

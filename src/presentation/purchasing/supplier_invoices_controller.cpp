@@ -116,9 +116,12 @@ QCoro::Task<void> SupplierInvoicesController::load() {
     emit changed();
 }
 
-QCoro::Task<bool> SupplierInvoicesController::pay(QString invoiceId, QString amountText) {
+FieldReading<Money> SupplierInvoicesController::readPayment(const QString& text) {
+    return readAmountField(text, AmountRules{.allowZero = false});
+}
+
+QCoro::Task<bool> SupplierInvoicesController::pay(QString invoiceId, Money amount) {
     if (busy_) co_return false;
-    const Money amount = moneyValueOf(amountText);
     if (amount.isNegative() || amount.isZero()) co_return false;
     QPointer<SupplierInvoicesController> self(this);
     const QDateTime now = container_.read(clockProvider).now();
@@ -177,9 +180,28 @@ QCoro::Task<void> SupplierInvoiceViewController::load() {
 
 // --- The edit --------------------------------------------------------------------
 
-qint64 SupplierInvoiceEditController::Item::quantity() const { return quantityValueOf(quantityText); }
+FieldReading<qint64> SupplierInvoiceEditController::Item::quantity() const { return readQuantityField(quantityText); }
 
-Money SupplierInvoiceEditController::Item::unitCost() const { return moneyValueOf(unitCostText); }
+FieldReading<Money> SupplierInvoiceEditController::Item::unitCost() const {
+    FieldReading<Money> cost = readAmountField(unitCostText);
+    const FieldReading<qint64> count = quantity();
+    if (!cost.ok() || !count.ok()) return cost;
+    bool tooLarge = false;
+    try {
+        tooLarge = *cost.value * *count.value > kMaxEnteredAmount;
+    } catch (const MoneyError&) {
+        tooLarge = true;
+    }
+    if (tooLarge) return {std::nullopt, amountTooLargeMessage()};
+    return cost;
+}
+
+std::optional<Money> SupplierInvoiceEditController::Item::total() const {
+    const FieldReading<qint64> count = quantity();
+    const FieldReading<Money> cost = unitCost();
+    if (!count.ok() || !cost.ok()) return std::nullopt;
+    return *cost.value * *count.value;
+}
 
 SupplierInvoiceEditController::SupplierInvoiceEditController(ProviderContainer& container,
                                                              const purchasing::SupplierInvoiceDetail& detail,
@@ -221,11 +243,28 @@ void SupplierInvoiceEditController::pickExpiry(std::size_t item, QDate date) {
     emit changed();
 }
 
-Money SupplierInvoiceEditController::total() const {
+std::optional<Money> SupplierInvoiceEditController::total() const {
     Money sum;
-    for (const Item& item : items_) sum += item.total();
+    try {
+        for (const Item& item : items_) {
+            const std::optional<Money> line = item.total();
+            if (!line) return std::nullopt;
+            sum += *line;
+        }
+    } catch (const MoneyError&) {
+        return std::nullopt;
+    }
     return sum;
 }
+
+bool SupplierInvoiceEditController::fieldsRead() const {
+    for (const Item& item : items_) {
+        if (!item.quantity().ok() || !item.unitCost().ok()) return false;
+    }
+    return true;
+}
+
+QString SupplierInvoiceEditController::refusedMessage() { return tr("Correct the marked quantities and prices"); }
 
 bool SupplierInvoiceEditController::complete() const {
     if (supplierName.trimmed().isEmpty() || invoiceNumber.trimmed().isEmpty()) return false;
@@ -238,6 +277,7 @@ bool SupplierInvoiceEditController::complete() const {
 QCoro::Task<void> SupplierInvoiceEditController::save() {
     if (saving_) co_return;
     if (!complete()) throw Exception(purchasing::SupplierInvoiceService::requiredMessage());
+    if (!fieldsRead()) throw Exception(refusedMessage());
     // The values are taken once, before the first wait.
     purchasing::SupplierInvoiceEdit edit;
     edit.invoiceId = invoiceId_;
@@ -248,8 +288,8 @@ QCoro::Task<void> SupplierInvoiceEditController::save() {
         purchasing::SupplierInvoiceItemEdit line;
         line.itemId = item.itemId;
         line.description = item.description;
-        line.quantity = item.quantity();
-        line.unitCost = item.unitCost();
+        line.quantity = *item.quantity().value;
+        line.unitCost = *item.unitCost().value;
         if (item.expiryPicked) line.expiryDate = item.expiryDate;
         edit.items.push_back(std::move(line));
     }

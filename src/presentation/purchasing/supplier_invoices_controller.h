@@ -6,6 +6,7 @@
 
 #include "core/providers/provider_container.h"
 #include "core/utils/money.h"
+#include "core/utils/number_parsers.h"
 #include "presentation/kit/app/loaded_record.h"
 #include "services/purchasing/supplier_invoices.h"
 
@@ -59,10 +60,13 @@ public:
     QCoro::Task<void> load();
 
     bool busy() const { return busy_; }
-    // Pays the amount typed (the amount rule of the purchasing screens) at the
-    // clock's time, then reads the list again. An amount not above zero does
-    // nothing and gives false. A failure reaches the caller, busy cleared.
-    QCoro::Task<bool> pay(QString invoiceId, QString amountText);
+    // The payment field read by the amount reader: above 0, at most
+    // kMaxEnteredAmount; otherwise the field's message.
+    static FieldReading<Money> readPayment(const QString& text);
+    // Pays the amount at the clock's time, then reads the list again. An
+    // amount not above zero does nothing and gives false. A failure reaches
+    // the caller, busy cleared.
+    QCoro::Task<bool> pay(QString invoiceId, Money amount);
     // Deletes the invoice at the clock's time, then reads the list again.
     QCoro::Task<void> deleteInvoice(QString invoiceId);
 
@@ -120,14 +124,17 @@ public:
     struct Item {
         QString itemId;
         QString description;
-        QString quantityText;  // as typed; read with the quantity rule
-        QString unitCostText;  // as typed; read with the amount rule
+        QString quantityText;  // as typed; read by the quantity reader (1..999,999)
+        QString unitCostText;  // as typed; read by the amount reader (0 or more)
         std::optional<QDate> expiryDate;
         bool expiryPicked = false;
 
-        qint64 quantity() const;
-        Money unitCost() const;
-        Money total() const { return unitCost() * quantity(); }
+        FieldReading<qint64> quantity() const;
+        // A unit cost whose line total would pass kMaxEnteredAmount is
+        // refused with amountTooLargeMessage().
+        FieldReading<Money> unitCost() const;
+        // Quantity times unit cost; none while a field is refused.
+        std::optional<Money> total() const;
     };
 
     SupplierInvoiceEditController(ProviderContainer& container, const purchasing::SupplierInvoiceDetail& detail,
@@ -143,15 +150,21 @@ public:
     const std::vector<Item>& items() const { return items_; }
     void pickExpiry(std::size_t item, QDate date);
 
-    // The sum of the items' quantities times their unit costs.
-    Money total() const;
+    // The sum of the items' totals; none while a field is refused or when
+    // the sum is beyond what an amount holds.
+    std::optional<Money> total() const;
     // Whether the supplier, the number and every item's description are given.
     bool complete() const;
+    // Whether every item's quantity and unit cost read.
+    bool fieldsRead() const;
 
     bool saving() const { return saving_; }
     // Saves the edit at the clock's time. Refuses an incomplete edit with the
-    // service's message; a failure reaches the caller with saving cleared.
+    // service's message and one whose fields do not read with
+    // refusedMessage(); a failure reaches the caller with saving cleared.
     QCoro::Task<void> save();
+    // "Correct the marked quantities and prices".
+    static QString refusedMessage();
 
 signals:
     void changed();

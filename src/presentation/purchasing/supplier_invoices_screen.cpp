@@ -1,10 +1,12 @@
 #include "presentation/purchasing/supplier_invoices_screen.h"
 
+#include "presentation/auth/auth_widgets.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/confirm_dialog.h"
+#include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/keyboard.h"
 #include "presentation/sync/sync_button.h"
 
@@ -299,17 +301,20 @@ QDialog* SupplierInvoicesScreen::openPayDialog(int row) {
     auto* fieldRow = new QHBoxLayout;
     fieldRow->addWidget(new QLabel(tr("Amount to Pay"), dialog));
     fieldRow->addWidget(new QLabel(fmt_.currency().code + QStringLiteral(" "), dialog));
-    auto* amount = new QLineEdit(QString::number(remaining.roundedToWhole().units() / Money::kUnitsPerWhole), dialog);
+    auto* amount = new QLineEdit(remaining.roundedToWhole().toText(), dialog);
     amount->setObjectName(QStringLiteral("payAmount"));
     amount->setAccessibleName(tr("Amount to Pay"));
     amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     fieldRow->addWidget(amount, 1);
     column->addLayout(fieldRow);
+    auto* amountError = new FieldError(amount, dialog);
+    amountError->setObjectName(QStringLiteral("payAmountError"));
+    column->addWidget(amountError);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* cancel = new QPushButton(tr("Cancel"), dialog);
     cancel->setAccessibleName(tr("Cancel"));
-    auto* pay = new QPushButton(tr("Pay"), dialog);
+    auto* pay = new auth::BusyButton(tr("Pay"), dialog);
     pay->setObjectName(QStringLiteral("confirmPay"));
     pay->setAccessibleName(tr("Pay"));
     pay->setDefault(true);
@@ -317,31 +322,38 @@ QDialog* SupplierInvoicesScreen::openPayDialog(int row) {
     buttons->addWidget(pay);
     column->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    // A refused amount is marked under the field at once.
+    connect(amount, &QLineEdit::textEdited, amountError, [amountError](const QString& text) {
+        const FieldReading<Money> read = SupplierInvoicesController::readPayment(text);
+        amountError->setMessage(read.ok() ? std::nullopt : std::optional<QString>(read.message));
+    });
 
     QPointer<SupplierInvoicesController> controller(controller_);
     const QString id = invoice.id;
-    auto submit = [dialog, amount, pay, cancel, controller, id] {
-        if (!controller || controller->busy()) return;
-        const QString text = amount->text();
-        pay->setEnabled(false);
+    auto submit = [dialog, amount, amountError, pay, cancel, controller, id] {
+        if (!controller || controller->busy() || pay->isBusy()) return;
+        const FieldReading<Money> read = SupplierInvoicesController::readPayment(amount->text());
+        if (!read.ok()) {
+            amountError->setMessage(read.message);
+            amount->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        amountError->setMessage(std::nullopt);
+        const Money value = *read.value;
+        pay->setBusy(true);
         cancel->setEnabled(false);
         const ScreenTaskOptions options{.failurePrefix = tr("Failed to save: "), .withoutExceptionPrefix = true};
         runScreenTask(
             dialog,
-            [dialog, pay, cancel, controller, id, text](ScreenScope& scope) -> QCoro::Task<void> {
+            [dialog, pay, cancel, controller, id, value](ScreenScope& scope) -> QCoro::Task<void> {
+                auto ready = [pay, cancel] {
+                    pay->setBusy(false);
+                    cancel->setEnabled(true);
+                };
                 bool paid = false;
-                try {
-                    if (controller) paid = co_await controller->pay(id, text);
-                } catch (...) {
-                    if (scope.shown()) {
-                        pay->setEnabled(true);
-                        cancel->setEnabled(true);
-                    }
-                    throw;
-                }
+                if (controller) paid = co_await scope.attempt(controller->pay(id, value), ready);
                 scope.ensureShown();
-                pay->setEnabled(true);
-                cancel->setEnabled(true);
+                ready();
                 if (paid) dialog->accept();
             },
             options);

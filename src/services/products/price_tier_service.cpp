@@ -2,14 +2,15 @@
 
 #include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
+#include "core/utils/number_parsers.h"
 #include "data/local/sql_value.h"
+#include "services/kit/service_kit.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QSet>
-#include <QUuid>
 
-#include <cmath>
 #include <utility>
 
 namespace vx {
@@ -21,6 +22,15 @@ QString tierTr(const char* text) { return QCoreApplication::translate("PriceTier
 std::optional<AppSession> tierSession(ProviderContainer& container) {
     return container.read(sessionProvider).value();
 }
+
+// How a tier's fields read: a minimum of at least 1, a maximum that may be
+// left blank, a price of 0 or more.
+FieldReading<qint64> tierMinimumOf(const TierDraft& draft) { return readQuantityField(draft.minQty); }
+std::optional<FieldReading<qint64>> tierMaximumOf(const TierDraft& draft) {
+    if (draft.maxQty.trimmed().isEmpty()) return std::nullopt;
+    return readQuantityField(draft.maxQty);
+}
+FieldReading<Money> tierPriceOf(const TierDraft& draft) { return readAmountField(draft.price); }
 
 // The tier's columns as stored, each under its own name, for PriceTiersTable::map.
 const char* const kTierColumns =
@@ -63,30 +73,16 @@ std::vector<BusinessTierRow> readBusinessTiers(db::Executor& ex, const QString& 
 bool TierFieldErrors::any() const { return !first().isEmpty(); }
 
 QString TierFieldErrors::first() const {
-    for (const QString* message : {&branch, &product, &name, &minQty, &price}) {
+    for (const QString* message : {&branch, &product, &name, &minQty, &maxQty, &price}) {
         if (!message->isEmpty()) return *message;
     }
     return {};
 }
 
-QString PriceTierService::noSessionMessage() { return tierTr("Not logged in. Please log in again."); }
+QString PriceTierService::noSessionMessage() { return kit::notLoggedInMessage(); }
 
-std::optional<qint64> PriceTierService::readQuantity(const QString& text) {
-    bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok);
-    if (!ok) return std::nullopt;
-    return value;
-}
-
-std::optional<Money> PriceTierService::readPrice(const QString& text) {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value)) return std::nullopt;
-    try {
-        return Money::fromReal(value);
-    } catch (const std::exception&) {
-        return std::nullopt;  // beyond what an amount can hold
-    }
+QString PriceTierService::maxBelowMinMessage(qint64 minimum) {
+    return tierTr("The maximum cannot be less than the minimum (%1)").arg(QLocale(QLocale::English).toString(minimum));
 }
 
 QString PriceTierService::priceText(Money price) { return db::realText(price.toReal()); }
@@ -99,8 +95,15 @@ TierFieldErrors PriceTierService::check(const TierDraft& draft) {
     }
     if (draft.productId.isEmpty()) errors.product = tierTr("Select a product");
     if (draft.name.trimmed().isEmpty()) errors.name = dialog ? tierTr("Enter a tier name") : tierTr("Required");
-    if (!readQuantity(draft.minQty)) errors.minQty = tierTr("Invalid");
-    if (!readPrice(draft.price)) errors.price = tierTr("Invalid price");
+    const FieldReading<qint64> minimum = tierMinimumOf(draft);
+    errors.minQty = minimum.message;
+    if (const auto maximum = tierMaximumOf(draft)) {
+        errors.maxQty = maximum->message;
+        if (minimum.ok() && maximum->ok() && *maximum->value < *minimum.value) {
+            errors.maxQty = maxBelowMinMessage(*minimum.value);
+        }
+    }
+    errors.price = tierPriceOf(draft).message;
     return errors;
 }
 
@@ -112,9 +115,9 @@ db::PriceTier PriceTierService::rowOf(const TierDraft& draft, const AppSession& 
     row.productId = draft.productId;
     if (draft.branchId && !draft.branchId->isEmpty()) row.branchId = draft.branchId;
     row.name = draft.name.trimmed();
-    row.minQty = readQuantity(draft.minQty).value_or(1);
-    row.maxQty = draft.maxQty.trimmed().isEmpty() ? std::nullopt : readQuantity(draft.maxQty);
-    row.price = readPrice(draft.price).value_or(Money());
+    row.minQty = tierMinimumOf(draft).value.value_or(1);
+    if (const auto maximum = tierMaximumOf(draft)) row.maxQty = maximum->value;
+    row.price = tierPriceOf(draft).value.value_or(Money());
     row.isActive = true;
     row.isSynced = false;
     row.createdAt = draft.editing ? draft.editing->createdAt : now;
@@ -124,12 +127,11 @@ db::PriceTier PriceTierService::rowOf(const TierDraft& draft, const AppSession& 
 
 QCoro::Task<db::PriceTier> PriceTierService::save(TierDraft draft, QDateTime now) {
     ProviderContainer& container = container_;
-    const std::optional<AppSession> session = tierSession(container);
-    if (!session) throw Exception(noSessionMessage());
+    const std::optional<AppSession> session = kit::requireSession(container);
     const TierFieldErrors errors = check(draft);
     if (errors.any()) throw Exception(errors.first());
 
-    const db::PriceTier row = rowOf(draft, *session, QUuid::createUuid().toString(QUuid::WithoutBraces), now);
+    const db::PriceTier row = rowOf(draft, *session, kit::newId(), now);
     const SyncAction action = draft.editing ? SyncAction::Update : SyncAction::Create;
     const SyncContext context = SyncContext::of(*session);
     auto body = [row, action, context](db::Executor& ex) {
@@ -159,8 +161,7 @@ QCoro::Task<db::PriceTier> PriceTierService::save(TierDraft draft, QDateTime now
 
 QCoro::Task<void> PriceTierService::remove(QString tierId) {
     ProviderContainer& container = container_;
-    const std::optional<AppSession> session = tierSession(container);
-    if (!session) throw Exception(noSessionMessage());
+    const std::optional<AppSession> session = kit::requireSession(container);
 
     const SyncContext context = SyncContext::of(*session);
     const QString businessId = session->businessId;

@@ -50,6 +50,7 @@ struct TierFieldErrors {
     QString product;
     QString name;
     QString minQty;
+    QString maxQty;
     QString price;
 
     bool any() const;
@@ -77,24 +78,23 @@ public:
     explicit PriceTierService(ProviderContainer& container) : container_(container) {}
 
     // The checks of the form, run when it is submitted: the name must hold
-    // something once trimmed, the minimum must read as a whole number and the
-    // price as a finite amount; the dialog also needs a product and, with its
-    // switch on, a branch. A maximum is never refused: one that is blank or
-    // no whole number means no upper bound.
+    // something once trimmed; the minimum is a quantity of 1..999,999 and the
+    // maximum, when it is not blank (blank: no upper bound), one of 1..999,999
+    // not below the minimum (maxBelowMinMessage()); the price an amount not
+    // below 0; each read by the shared readers, whose messages they give. The
+    // dialog also needs a product and, with its switch on, a branch.
     static TierFieldErrors check(const TierDraft& draft);
 
-    // A whole number typed in a field (blanks around it ignored); none otherwise.
-    static std::optional<qint64> readQuantity(const QString& text);
-    // A finite amount typed in a field as a plain number ("1500", "12.5",
-    // "-3"); none for anything else, an infinite or undefined number included.
-    static std::optional<Money> readPrice(const QString& text);
+    // "The maximum cannot be less than the minimum (<min>)".
+    static QString maxBelowMinMessage(qint64 minimum);
     // A stored price as the form shows it: the shortest decimal form, with a
     // fraction even when whole ("1500.0").
     static QString priceText(Money price);
 
-    // The row the draft stores for the session's business: a new id and
-    // `now` as creation time when adding, the edited tier's id and creation
-    // time when editing; active, not synced, updated `now`.
+    // The row a draft that passed its checks stores for the session's
+    // business: a new id and `now` as creation time when adding, the edited
+    // tier's id and creation time when editing; active, not synced, updated
+    // `now`.
     static db::PriceTier rowOf(const TierDraft& draft, const AppSession& session, const QString& newId,
                                const QDateTime& now);
 

@@ -1,13 +1,14 @@
 #include "services/products/product_catalogue.h"
 
-#include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
+#include "core/utils/names.h"
+#include "core/utils/number_parsers.h"
 #include "data/local/tables/suppliers_table.h"
+#include "services/kit/service_kit.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
 #include <QHash>
-#include <QUuid>
 
 #include <algorithm>
 #include <numeric>
@@ -18,30 +19,24 @@ namespace {
 
 QString catalogueTr(const char* text) { return QCoreApplication::translate("ProductCatalogue", text); }
 
-std::optional<QString> trimmedOrNone(const QString& text) {
-    QString trimmed = text.trimmed();
-    if (trimmed.isEmpty()) return std::nullopt;
-    return trimmed;
+using kit::trimmedOrNone;
+
+// How the form's fields read: the base price must be given, the cost, the
+// stock and the minimum read 0 when left blank.
+FieldReading<Money> basePriceOf(const ProductFormTexts& t) { return readAmountField(t.basePrice); }
+FieldReading<Money> costPriceOf(const ProductFormTexts& t) {
+    return readAmountField(t.costPrice, AmountRules{.required = false});
+}
+FieldReading<qint64> stockOf(const QString& text) {
+    return readQuantityField(text, QuantityRules{.required = false, .minimum = 0});
 }
 
-// The text as a real number; none when it is not one.
-std::optional<double> realOf(const QString& text) {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok) return std::nullopt;
-    return value;
-}
-
-qint64 wholeOrZero(const QString& text) {
-    bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok);
-    return ok ? value : 0;
-}
-
-AppSession signedIn(ProviderContainer& container) {
-    const std::optional<AppSession> session = container.read(sessionProvider).value();
-    if (!session) throw Exception(catalogueTr("Not logged in. Please log in again."));
-    return *session;
+// The name's message; empty when the name passes.
+QString productNameProblem(const QString& name) {
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty()) return productNameRequiredMessage();
+    if (trimmed.size() > kMaxNameLength) return productNameTooLongMessage();
+    return {};
 }
 
 struct CatalogueSave {
@@ -68,10 +63,11 @@ db::Product rowToSave(const CatalogueSave& s, const QString& id) {
     row.description = trimmedOrNone(s.texts.description);
     row.itemPurpose = s.texts.itemPurpose;
     row.isSellable = s.texts.isSellable;
-    row.basePrice = Money::fromReal(realOf(s.texts.basePrice).value_or(0.0));
-    row.costPrice = Money::fromReal(realOf(s.texts.costPrice).value_or(0.0));
-    row.quantity = wholeOrZero(s.texts.quantity);
-    row.minStock = wholeOrZero(s.texts.minStock);
+    // The form has passed its checks: every reading holds a value.
+    row.basePrice = basePriceOf(s.texts).value.value_or(Money());
+    row.costPrice = costPriceOf(s.texts).value.value_or(Money());
+    row.quantity = stockOf(s.texts.quantity).value.value_or(0);
+    row.minStock = stockOf(s.texts.minStock).value.value_or(0);
     row.isSynced = false;
     row.updatedAt = s.now;
     return row;
@@ -101,7 +97,7 @@ db::ProductsCompanion companionOf(const db::Product& row) {
 QString writeProductForm(db::Executor& ex, const CatalogueSave& s) {
     const db::ProductsTable products;
     // An edit of a row that has gone since it was read creates it again under its id.
-    const QString id = s.loaded ? s.loaded->id : QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString id = s.loaded ? s.loaded->id : kit::newId();
     const db::Product row = rowToSave(s, id);
 
     if (row.barcode) {
@@ -164,16 +160,30 @@ const std::vector<ItemPurpose>& itemPurposes() {
     return purposes;
 }
 
+QString productNameRequiredMessage() { return catalogueTr("Required"); }
+
+QString productNameTooLongMessage() { return catalogueTr("At most %1 characters").arg(kMaxNameLength); }
+
+QString ProductFormErrors::first() const {
+    for (const QString* message : {&name, &basePrice, &costPrice, &quantity, &minStock}) {
+        if (!message->isEmpty()) return *message;
+    }
+    return {};
+}
+
 ProductFormErrors checkProductForm(const ProductFormTexts& texts) {
     ProductFormErrors errors;
-    if (texts.name.trimmed().isEmpty()) errors.name = catalogueTr("Required");
-    if (!realOf(texts.basePrice)) errors.basePrice = catalogueTr("Invalid");
+    errors.name = productNameProblem(texts.name);
+    errors.basePrice = basePriceOf(texts).message;
+    errors.costPrice = costPriceOf(texts).message;
+    errors.quantity = stockOf(texts.quantity).message;
+    errors.minStock = stockOf(texts.minStock).message;
     return errors;
 }
 
-QString priceFieldText(double value) {
-    QString text = QString::number(value, 'g', 15);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'))) text += QStringLiteral(".0");
+QString priceFieldText(Money value) {
+    QString text = value.toText();
+    if (!text.contains(QLatin1Char('.'))) text += QStringLiteral(".0");
     return text;
 }
 
@@ -184,8 +194,8 @@ ProductFormTexts productFormTextsOf(const db::Product& row) {
     texts.barcode = row.barcode.value_or(QString());
     texts.itemPurpose = row.itemPurpose;
     texts.isSellable = row.isSellable;
-    texts.basePrice = priceFieldText(row.basePrice.toReal());
-    texts.costPrice = priceFieldText(row.costPrice.toReal());
+    texts.basePrice = priceFieldText(row.basePrice);
+    texts.costPrice = priceFieldText(row.costPrice);
     texts.quantity = QString::number(row.quantity);
     texts.minStock = QString::number(row.minStock);
     texts.description = row.description.value_or(QString());
@@ -301,7 +311,7 @@ QString ProductCatalogue::barcodeTakenMessage() {
 }
 
 QCoro::Task<std::optional<db::Product>> ProductCatalogue::load(QString id) {
-    const AppSession session = signedIn(container_);
+    const AppSession session = kit::requireSession(container_);
     db::AppDatabase& database = container_.read(db::dbProvider);
     const db::ProductsTable products = database.products();
     db::Query byId;
@@ -314,8 +324,8 @@ QCoro::Task<std::optional<db::Product>> ProductCatalogue::load(QString id) {
 QCoro::Task<QString> ProductCatalogue::save(std::optional<db::Product> loaded, ProductFormTexts texts, QDateTime now) {
     ProviderContainer& container = container_;
     const ProductFormErrors errors = checkProductForm(texts);
-    if (errors.any()) throw Exception(errors.name.isEmpty() ? errors.basePrice : errors.name);
-    CatalogueSave write{.session = signedIn(container),
+    if (errors.any()) throw Exception(errors.first());
+    CatalogueSave write{.session = kit::requireSession(container),
                         .loaded = std::move(loaded),
                         .texts = std::move(texts),
                         .now = std::move(now)};
@@ -329,7 +339,8 @@ QCoro::Task<QString> ProductCatalogue::save(std::optional<db::Product> loaded, P
 
 QCoro::Task<void> ProductCatalogue::rename(QString id, QString name, QString description, QDateTime now) {
     ProviderContainer& container = container_;
-    const AppSession session = signedIn(container);
+    const AppSession session = kit::requireSession(container);
+    if (const QString problem = productNameProblem(name); !problem.isEmpty()) throw Exception(problem);
     db::AppDatabase& database = container.read(db::dbProvider);
     auto body = [session, id, name = name.trimmed(), description = trimmedOrNone(description), now](db::Executor& ex) {
         const db::ProductsTable products;
@@ -354,7 +365,7 @@ QCoro::Task<void> ProductCatalogue::rename(QString id, QString name, QString des
 
 QCoro::Task<void> ProductCatalogue::remove(QString id) {
     ProviderContainer& container = container_;
-    const AppSession session = signedIn(container);
+    const AppSession session = kit::requireSession(container);
     db::AppDatabase& database = container.read(db::dbProvider);
     auto body = [session, id](db::Executor& ex) {
         const db::ProductsTable products;

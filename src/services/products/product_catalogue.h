@@ -39,10 +39,15 @@ struct ProductFormTexts {
 
 // What the form's checks say under each field; empty when a field passes.
 struct ProductFormErrors {
-    QString name;       // "Required" for a name empty after trimming
-    QString basePrice;  // "Invalid" for a base price that is not a real number
+    QString name;       // "Required" for a name empty after trimming, or one too long
+    QString basePrice;  // the amount reader's message (required, not negative)
+    QString costPrice;  // the amount reader's message (blank reads 0)
+    QString quantity;   // the quantity reader's message (0..999,999; blank reads 0)
+    QString minStock;   // the quantity reader's message (0..999,999; blank reads 0)
 
-    bool any() const { return !name.isEmpty() || !basePrice.isEmpty(); }
+    bool any() const { return !first().isEmpty(); }
+    // The first message, in the form's order.
+    QString first() const;
 };
 
 // The inventory purposes in the order of the choice: stored value and label.
@@ -52,12 +57,19 @@ struct ItemPurpose {
 };
 const std::vector<ItemPurpose>& itemPurposes();
 
+// The form's checks: the name trimmed must hold 1..kMaxNameLength
+// characters; every amount and quantity is read by the shared readers.
 ProductFormErrors checkProductForm(const ProductFormTexts& texts);
 // The form filled from a stored row: prices with at least one decimal
 // (1500 as "1500.0"), absent texts as empty ones.
 ProductFormTexts productFormTextsOf(const db::Product& row);
-// A real number as the price fields show it: at least one decimal.
-QString priceFieldText(double value);
+// An amount as the price fields show it: exact, with at least one decimal.
+QString priceFieldText(Money value);
+
+// "Required": a product's name may not be blank.
+QString productNameRequiredMessage();
+// "At most 100 characters".
+QString productNameTooLongMessage();
 
 // --- The product list -----------------------------------------------------------------
 
@@ -118,7 +130,9 @@ public:
 
     // Sets the name (trimmed) and description (trimmed, none when empty) of
     // the business's product and queues the change; a product of another
-    // business is not touched.
+    // business is not touched. Throws, writing nothing: without a session;
+    // productNameRequiredMessage() for a name of blanks,
+    // productNameTooLongMessage() for one longer than kMaxNameLength.
     QCoro::Task<void> rename(QString id, QString name, QString description, QDateTime now);
 
     // Marks the business's product deleted and queues its deletion; its

@@ -1,65 +1,60 @@
 #include "services/products/stock_adjustment.h"
 
-#include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
+#include "services/kit/service_kit.h"
 #include "services/products/stock_period.h"
 #include "services/sync/sync_notifier.h"
 
-#include <QRegularExpression>
+#include <QCoreApplication>
 
+#include <algorithm>
 #include <utility>
 
 namespace vx::stock {
 
 namespace {
 
-// The stored stock moves by delta; so do today's opening and closing stock.
-const QString kShiftTodaySql = QStringLiteral(
-    "INSERT INTO product_stock_days"
-    " (id, business_id, branch_id, product_id, stock_date, opening_stock, closing_stock, created_at, updated_at)"
-    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6, ?7, ?7)"
-    " ON CONFLICT(id) DO UPDATE SET"
-    " opening_stock = MIN(MAX(opening_stock + ?8, 0), 999999),"
-    " closing_stock = MIN(MAX(closing_stock + ?8, 0), 999999),"
-    " updated_at = excluded.updated_at");
+QString adjustmentTr(const char* text) { return QCoreApplication::translate("StockAdjustment", text); }
+
+// Today's record takes the opening and closing stock it is given.
+const QString kSetTodaySql = QStringLiteral(
+    "UPDATE product_stock_days SET opening_stock = ?2, closing_stock = ?3, updated_at = ?4 WHERE id = ?1");
 
 }  // namespace
-
-qint64 StockAdjustment::parseAmount(const QString& text) {
-    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
-    const QString t = text.trimmed();
-    if (!whole.match(t).hasMatch()) return 0;
-    bool ok = false;
-    const qint64 n = t.toLongLong(&ok);
-    return ok ? n : 0;
-}
 
 qint64 StockAdjustment::newQuantity(AdjustMode mode, qint64 base, qint64 amount) {
     switch (mode) {
     case AdjustMode::Set:
         return amount;
     case AdjustMode::Add:
-        return clampStock(base + amount);
+        return base + amount;
     case AdjustMode::Subtract:
-        return clampStock(base - amount);
+        return std::max<qint64>(base - amount, 0);
     }
     return base;
 }
 
+QString StockAdjustment::adminMessage() { return adjustmentTr("Only an administrator can adjust stock."); }
+
 QCoro::Task<qint64> StockAdjustment::apply(db::Product product, AdjustMode mode, qint64 amount, QDateTime now) {
-    if (amount < 0) throw Exception(QStringLiteral("The amount cannot be negative"));
-    const std::optional<AppSession> session = container_.read(sessionProvider).value();
-    if (!session) throw Exception(QStringLiteral("Not logged in. Please log in again."));
-    const qint64 quantity = newQuantity(mode, product.quantity, amount);
+    const AppSession session = kit::requireSession(container_);
+    kit::requireAdmin(session, adminMessage());
+    if (amount < 0) throw Exception(adjustmentTr("The amount cannot be negative"));
     db::AppDatabase& database = container_.read(db::dbProvider);
 
-    auto write = [products = database.products(), session = *session, product = std::move(product), quantity,
-                  now](db::Executor& ex) {
+    auto write = [products = database.products(), session, id = product.id, mode, amount, now](db::Executor& ex) {
         db::Query q;
-        q.where = products.id().equals(product.id) && products.businessId().equals(session.businessId);
+        q.where = products.id().equals(id) && products.businessId().equals(session.businessId);
         const std::optional<db::Product> stored = ex.getSingleOrNull(products, q);
-        if (!stored) throw Exception(QStringLiteral("Product not found"));
+        if (!stored || stored->isDeleted) throw Exception(adjustmentTr("Product not found"));
+        const qint64 quantity = kit::checkedStock(stored->name, newQuantity(mode, stored->quantity, amount));
         const qint64 delta = quantity - stored->quantity;
+
+        // Today's record as the report has it (made now when it has none),
+        // then moved by the change like the stock itself.
+        const auto [opening, closing] = StockReport::todaysRecord(ex, session, *stored, now);
+        const qint64 nextOpening = kit::checkedStock(stored->name, std::max<qint64>(opening + delta, 0));
+        const qint64 nextClosing = kit::checkedStock(stored->name, std::max<qint64>(closing + delta, 0));
 
         db::Product row = *stored;
         row.quantity = quantity;
@@ -74,11 +69,12 @@ QCoro::Task<qint64> StockAdjustment::apply(db::Product product, AdjustMode mode,
             row.id);
 
         const QString day = businessDate(now).toString(QStringLiteral("yyyy-MM-dd"));
-        ex.execute(kShiftTodaySql, {stockDayId(session.businessId, row.branchId, row.id, day), session.businessId,
-                                    db::toSql(row.branchId), row.id, day, quantity, db::toSql(now), delta});
+        ex.execute(kSetTodaySql, {stockDayId(session.businessId, row.branchId, row.id, day), nextOpening, nextClosing,
+                                  db::toSql(now)});
         ex.markWritten(QStringLiteral("product_stock_days"));
+        return quantity;
     };
-    co_await database.transaction(std::move(write));
+    const qint64 quantity = co_await database.transaction(std::move(write));
 
     co_await container_.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a stock adjustment"));
     co_return quantity;

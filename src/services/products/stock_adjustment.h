@@ -21,23 +21,27 @@ enum class AdjustMode { Set, Add, Subtract };
 
 class StockAdjustment {
 public:
-    // An optional sign and decimal digits, blanks around them ignored; any
-    // other text (empty, letters, a decimal point) is 0.
-    static qint64 parseAmount(const QString& text);
-
-    // The stock after the change, from the base quantity shown: "set" takes
-    // the amount as it is (no upper bound); adding and removing keep the
-    // result within 0..999999.
+    // The stock after the change from `base`: "set" takes the amount as it
+    // is, adding adds it, removing takes it away but never below 0. The
+    // ceiling is not applied here: apply() refuses a result above it.
     static qint64 newQuantity(AdjustMode mode, qint64 base, qint64 amount);
+
+    // "Only an administrator can adjust stock."
+    static QString adminMessage();
 
     explicit StockAdjustment(ProviderContainer& container) : container_(container) {}
 
-    // Writes the new stock of the product row (as the report showed it, so
-    // `product.quantity` is the base), queues it with "id", "business_id",
-    // "quantity" and "updated_at", and shifts today's record by the change
-    // from the stored stock: a second run of the same adjustment stores the
-    // same stock and shifts nothing. Starts a synchronisation without waiting.
-    // A negative amount is refused; gives the new stock.
+    // Changes the stock of the product row as it is stored when the
+    // transaction runs (a sale made since the report was read stays
+    // counted), queues it with "id", "business_id", "quantity" and
+    // "updated_at", and shifts today's record by the change; a day without a
+    // record yet first gets the one the report would store. Starts a
+    // synchronisation without waiting. Gives the new stock.
+    //
+    // Throws, writing nothing: without a session; adminMessage() for a role
+    // other than "admin"; for a negative amount; "Product not found" for a row
+    // of another business or one deleted meanwhile; the kit's stock ceiling
+    // message when the row or today's record would pass 999,999.
     QCoro::Task<qint64> apply(db::Product product, AdjustMode mode, qint64 amount, QDateTime now);
 
 private:

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <utility>
 
 namespace vx::stock {
@@ -42,6 +43,15 @@ const QString kMovementsSql = QStringLiteral(
     " WHERE o.business_id = ?3 AND o.is_deleted = 0 AND o.status = 'completed'"
     " AND o.created_at >= ?4 AND o.created_at < ?5"
     " GROUP BY oi.product_id, oi.product_name");
+
+// Quantities sold on the business's invoices of the period that are not
+// deleted, by product: an invoice lowers the stock of the very row it names.
+const QString kInvoiceSalesSql = QStringLiteral(
+    "SELECT ii.product_id, SUM(ii.quantity)"
+    " FROM invoices i JOIN invoice_items ii ON ii.invoice_id = i.id"
+    " WHERE i.business_id = ?1 AND i.is_deleted = 0 AND i.created_at >= ?2 AND i.created_at < ?3"
+    " AND ii.product_id IS NOT NULL"
+    " GROUP BY ii.product_id");
 
 // Quantities received from suppliers in the period, by product.
 const QString kReceiptsSql = QStringLiteral(
@@ -196,6 +206,12 @@ std::vector<StockRow> StockReport::compute(db::Executor& ex, const AppSession& s
         }
     }
 
+    for (const db::ResultRow& r : ex.query(kInvoiceSalesSql, {business, start, end})) {
+        if (auto it = byId.constFind(db::readText(r.at(0))); it != byId.cend()) {
+            tally[*it].out += db::readInteger(r.at(1));
+        }
+    }
+
     QHash<QString, qint64> received;
     if (admin) {
         for (const db::ResultRow& r : ex.query(kReceiptsSql, {business, start, end}))
@@ -233,7 +249,7 @@ std::vector<StockRow> StockReport::compute(db::Executor& ex, const AppSession& s
         StockRow row;
         row.product = p;
         row.returned = tally[i].returned;
-        row.stockOut = clampStock(tally[i].out);
+        row.stockOut = tally[i].out;
         qint64 net = 0;
         if (admin) {
             row.branchDeliveries = tally[i].branchOrders;
@@ -252,11 +268,13 @@ std::vector<StockRow> StockReport::compute(db::Executor& ex, const AppSession& s
         } else if (before != records.cend()) {
             row.opening = before->closing;
         } else if (!isDay || isToday) {
-            row.opening = clampStock(p.quantity - net);
+            row.opening = std::max<qint64>(p.quantity - net, 0);
         } else {
             row.opening = p.quantity;
         }
-        row.closing = clampStock(row.opening + net);
+        // Movements that take out more than the day held (a sale entered
+        // before its delivery) end the day at 0, never below.
+        row.closing = std::max<qint64>(row.opening + net, 0);
 
         if (isToday && (own == records.cend() || own->closing != row.closing)) {
             ex.execute(kRememberSql, {id, business, db::toSql(p.branchId), p.id, firstLabel, row.opening,
@@ -274,6 +292,26 @@ std::vector<StockRow> StockReport::compute(db::Executor& ex, const AppSession& s
     }
     if (wrote) ex.markWritten(QStringLiteral("product_stock_days"));
     return rows;
+}
+
+std::pair<qint64, qint64> StockReport::todaysRecord(db::Executor& ex, const AppSession& session,
+                                                   const db::Product& product, const QDateTime& now) {
+    const QDate today = businessDate(now);
+    const QString id = stockDayId(session.businessId, product.branchId, product.id, dayText(today));
+    const auto stored = ex.query(
+        QStringLiteral("SELECT opening_stock, closing_stock FROM product_stock_days WHERE id = ?1"), {id});
+    if (!stored.empty()) return {db::readInteger(stored.front().at(0)), db::readInteger(stored.front().at(1))};
+
+    AppSession viewer = session;
+    if (product.branchId) {
+        viewer.role = QStringLiteral("employee");
+        viewer.branchId = product.branchId;
+    } else {
+        viewer.role = QStringLiteral("admin");
+    }
+    const std::vector<StockRow> rows =
+        compute(ex, viewer, {product}, StockPeriod::of(StockPeriodMode::Day, today), now);
+    return {rows.front().opening, rows.front().closing};
 }
 
 db::QueryWatch StockReport::watch(db::AppDatabase& database, AppSession session, StockPeriod period, QDateTime now,

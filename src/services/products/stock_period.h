@@ -4,9 +4,10 @@
 // stock at the start of a day, a month or a year, the movements during that
 // period and the stock at its end, with its buying price and stock value.
 //
-// The movements are SQL aggregates over the period's completed orders and
-// supplier receipts, grouped by product id and product name; only those
-// groups are matched to the product rows in memory.
+// The movements are SQL aggregates over the period's completed orders, the
+// items of its live sales invoices and its supplier receipts, grouped by
+// product id (and, for orders, product name); only those groups are matched
+// to the product rows in memory.
 //
 // A business day runs in UTC+3. The opening and closing stock of each product
 // row and business day are kept on the device in product_stock_days (never
@@ -25,17 +26,13 @@
 #include <QDateTime>
 #include <QString>
 
-#include <algorithm>
 #include <exception>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vx::stock {
-
-// The highest stock a product row holds.
-inline constexpr qint64 kMaxStock = 999999;
-inline qint64 clampStock(qint64 quantity) { return std::clamp<qint64>(quantity, 0, kMaxStock); }
 
 // The category id of a raw material: never on the stock report.
 inline const QString kRawMaterialCategory = QStringLiteral("__raw_material__");
@@ -95,17 +92,30 @@ public:
     // The figures of the rows, in their order, for the period. Reads every
     // movement of the period in a few grouped statements; when the period is
     // the business day of `now`, stores each row's opening and closing stock
-    // (opening kept once set). Run it inside a transaction.
+    // (opening kept once set). A sale counts on the row it lowered, from the
+    // till (a completed order) or on an invoice that is not deleted. The
+    // figures are never cut at the stock ceiling; a day whose movements take
+    // out more than the row held opens and closes at 0. Run it inside a
+    // transaction.
     static std::vector<StockRow> compute(db::Executor& ex, const AppSession& session,
                                          const std::vector<db::Product>& products, const StockPeriod& period,
                                          const QDateTime& now);
 
     // The figures, computed at once and again after every committed write to
-    // a table they read (products, orders, supplier receipts, daily records).
+    // a table they read (products, orders, invoices, supplier receipts, daily
+    // records).
     // A run that stores nothing new causes no further run.
     [[nodiscard]] static db::QueryWatch watch(db::AppDatabase& database, AppSession session, StockPeriod period,
                                               QDateTime now, std::function<void(std::vector<StockRow>)> onRows,
                                               std::function<void(std::exception_ptr)> onError);
+
+    // Today's record of one product row, as the report of today stores it
+    // when none exists yet (the row's stock less the day's movements, as the
+    // row's own viewer counts them: an administrator for a main row, its
+    // branch for a branch row); gives its opening and closing stock. Run it
+    // inside a transaction.
+    static std::pair<qint64, qint64> todaysRecord(db::Executor& ex, const AppSession& session,
+                                                  const db::Product& product, const QDateTime& now);
 
     // The product rows and their figures, in one transaction on the worker.
     static QCoro::Task<std::vector<StockRow>> load(db::AppDatabase& database, AppSession session,

@@ -5,11 +5,10 @@
 #include "core/utils/number_parsers.h"
 #include "data/local/app_database.h"
 #include "services/auth/permission_keys.h"
-#include "services/auth/permissions.h"
+#include "services/kit/service_kit.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
-#include <QUuid>
 
 #include <utility>
 
@@ -19,20 +18,10 @@ namespace {
 
 QString expenseTr(const char* text) { return QCoreApplication::translate("ExpenseService", text); }
 
-QString newExpenseUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
-
-// The trimmed text; none when nothing is left.
-std::optional<QString> expenseTextOrNone(const QString& text) {
-    const QString t = text.trimmed();
-    return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
-}
-
 // Refuses the write unless the session holds the key, read in the
 // transaction that writes.
 void requireExpenseKey(db::Executor& ex, const AppSession& session, const char* key) {
-    if (!sessionCan(session, readPermissionKeys(ex, session), QString::fromLatin1(key))) {
-        throw Exception(ExpenseService::permissionMessage());
-    }
+    kit::requirePermission(ex, session, key, ExpenseService::permissionMessage());
 }
 
 std::optional<db::ExpenseType> expenseTypeOfBusiness(db::Executor& ex, const QString& businessId, const QString& id) {
@@ -171,7 +160,7 @@ Money ExpenseLists::total() const {
     return sum;
 }
 
-QString ExpenseService::notLoggedIn() { return expenseTr("Not logged in. Please log in again."); }
+QString ExpenseService::notLoggedIn() { return kit::notLoggedInMessage(); }
 
 QString ExpenseService::typeNotFound() { return expenseTr("Expense type not found"); }
 
@@ -180,12 +169,6 @@ QString ExpenseService::permissionMessage() {
 }
 
 QString ExpenseService::amountMessage() { return expenseTr("Select expense type and enter amount"); }
-
-AppSession ExpenseService::requireSession() const {
-    const std::optional<AppSession> session = container_.read(sessionProvider).value();
-    if (!session) throw Exception(notLoggedIn());
-    return *session;
-}
 
 QCoro::Task<std::vector<db::ExpenseType>> ExpenseService::listTypes() {
     ProviderContainer& container = container_;
@@ -202,10 +185,10 @@ QCoro::Task<std::optional<db::ExpenseType>> ExpenseService::createType(ExpenseTy
     ProviderContainer& container = container_;
     const QString name = input.name.trimmed();
     if (name.isEmpty()) co_return std::optional<db::ExpenseType>();
-    ExpenseTypeWrite write{.session = requireSession(),
-                           .id = newExpenseUuid(),
+    ExpenseTypeWrite write{.session = kit::requireSession(container_),
+                           .id = kit::newId(),
                            .name = name,
-                           .description = expenseTextOrNone(input.description),
+                           .description = kit::trimmedOrNone(input.description),
                            .now = std::move(now)};
     db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { return writeNewExpenseType(ex, write); };
@@ -218,10 +201,10 @@ QCoro::Task<bool> ExpenseService::editType(QString expenseTypeId, ExpenseTypeInp
     ProviderContainer& container = container_;
     const QString name = input.name.trimmed();
     if (name.isEmpty()) co_return false;
-    ExpenseTypeWrite write{.session = requireSession(),
+    ExpenseTypeWrite write{.session = kit::requireSession(container_),
                            .id = std::move(expenseTypeId),
                            .name = name,
-                           .description = expenseTextOrNone(input.description),
+                           .description = kit::trimmedOrNone(input.description),
                            .now = std::move(now)};
     db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { writeExpenseTypeEdit(ex, write); };
@@ -233,7 +216,7 @@ QCoro::Task<bool> ExpenseService::editType(QString expenseTypeId, ExpenseTypeInp
 
 QCoro::Task<void> ExpenseService::deleteType(QString expenseTypeId) {
     ProviderContainer& container = container_;
-    ExpenseRowDeletion write{.session = requireSession(), .id = std::move(expenseTypeId)};
+    ExpenseRowDeletion write{.session = kit::requireSession(container_), .id = std::move(expenseTypeId)};
     db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { return writeExpenseTypeDeletion(ex, write); };
     const bool deleted = co_await database.transaction(std::move(job));
@@ -244,7 +227,7 @@ QCoro::Task<void> ExpenseService::deleteType(QString expenseTypeId) {
 
 QCoro::Task<ExpenseLists> ExpenseService::list() {
     ProviderContainer& container = container_;
-    const AppSession session = requireSession();
+    const AppSession session = kit::requireSession(container_);
     db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [session](db::Executor& ex) {
         const db::ExpensesTable expenses;
@@ -265,15 +248,15 @@ QCoro::Task<ExpenseLists> ExpenseService::list() {
 
 QCoro::Task<db::Expense> ExpenseService::record(ExpenseRequest request) {
     ProviderContainer& container = container_;
-    const std::optional<Money> amount = strictAmountOf(request.amountText);
     const bool typed = request.expenseTypeId && !request.expenseTypeId->isEmpty();
-    if (!amount || *amount <= Money() || !typed) throw Exception(amountMessage());
-    const AppSession session = requireSession();
+    if (request.amount <= Money() || !typed) throw Exception(amountMessage());
+    if (request.amount > kMaxEnteredAmount) throw Exception(amountTooLargeMessage());
+    const AppSession session = kit::requireSession(container_);
     ExpenseWrite write{.session = session,
-                       .id = newExpenseUuid(),
+                       .id = kit::newId(),
                        .expenseTypeId = *request.expenseTypeId,
-                       .amount = *amount,
-                       .description = expenseTextOrNone(request.description),
+                       .amount = request.amount,
+                       .description = kit::trimmedOrNone(request.description),
                        .expenseDate = request.now.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")),
                        .now = request.now};
     db::AppDatabase& database = container.read(db::dbProvider);
@@ -289,7 +272,7 @@ QCoro::Task<db::Expense> ExpenseService::record(ExpenseRequest request) {
 
 QCoro::Task<void> ExpenseService::deleteExpense(QString expenseId) {
     ProviderContainer& container = container_;
-    ExpenseRowDeletion write{.session = requireSession(), .id = std::move(expenseId)};
+    ExpenseRowDeletion write{.session = kit::requireSession(container_), .id = std::move(expenseId)};
     db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { return writeExpenseDeletion(ex, write); };
     const bool deleted = co_await database.transaction(std::move(job));

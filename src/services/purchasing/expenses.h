@@ -29,7 +29,7 @@ struct ExpenseTypeInput {
 // What the expense form holds when it is saved, as typed.
 struct ExpenseRequest {
     std::optional<QString> expenseTypeId;  // none (or empty) until a type is chosen
-    QString amountText;
+    Money amount;  // read from its field by the form: above 0, at most kMaxEnteredAmount
     QString description;
     QDateTime now;  // the rows' times; its local day is the expense date
     // Starts a synchronisation after the write. A screen that waits for the
@@ -84,10 +84,10 @@ public:
     // The business's expenses and types. A session of another role than
     // "admin" that has a branch sees only that branch's expenses.
     QCoro::Task<ExpenseLists> list();
-    // Records one expense behind "finance.create": the strict amount, which
-    // must be more than 0, under a chosen type, paid in cash on the local day
-    // of `now`, in the session's branch. A blank description is stored as
-    // NULL and queued as null.
+    // Records one expense behind "finance.create": the amount, which must be
+    // more than 0 and at most kMaxEnteredAmount, under a chosen type, paid in
+    // cash on the local day of `now`, in the session's branch. A blank
+    // description is stored as NULL and queued as null.
     QCoro::Task<db::Expense> record(ExpenseRequest request);
     // Deletes one of the business's expenses behind "finance.delete", queued
     // as a deletion. An expense that is gone already deletes and queues nothing.
@@ -96,8 +96,6 @@ public:
     static bool offersDeletion(const AppSession& session) { return session.isAdmin(); }
 
 private:
-    AppSession requireSession() const;
-
     ProviderContainer& container_;
 };
 

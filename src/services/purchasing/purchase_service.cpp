@@ -1,19 +1,19 @@
 #include "services/purchasing/purchase_service.h"
 
-#include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
+#include "core/utils/names.h"
+#include "core/utils/number_parsers.h"
 #include "data/local/app_database.h"
 #include "data/local/tables/products_table.h"
 #include "data/local/tables/supplier_invoice_items_table.h"
 #include "data/local/tables/supplier_invoices_table.h"
 #include "data/local/tables/suppliers_table.h"
 #include "services/auth/permission_keys.h"
-#include "services/auth/permissions.h"
+#include "services/kit/service_kit.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
 #include <QHash>
-#include <QUuid>
 
 #include <algorithm>
 #include <exception>
@@ -25,20 +25,23 @@ namespace {
 
 QString purchaseTr(const char* text) { return QCoreApplication::translate("PurchaseService", text); }
 
-QString newPurchaseUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
-
 const QString kPurchaseDateFormat = QStringLiteral("yyyy-MM-dd");
-
-// A trimmed text, or none when it is blank.
-std::optional<QString> trimmedOrNull(const QString& text) {
-    QString trimmed = text.trimmed();
-    if (trimmed.isEmpty()) return std::nullopt;
-    return trimmed;
-}
 
 bool isNamed(const PurchaseLineInput& line) { return !line.name.trimmed().isEmpty(); }
 
-qint64 purchaseQuantity(const PurchaseLineInput& line) { return std::max<qint64>(line.quantity, 1); }
+QString purchaseNameTooLongMessage() {
+    return purchaseTr("A name can be at most %1 characters").arg(kMaxNameLength);
+}
+
+// What is wrong with a line's name or numbers; empty when nothing is.
+QString lineProblem(const PurchaseLineInput& line) {
+    if (line.name.trimmed().size() > kMaxNameLength) return purchaseNameTooLongMessage();
+    if (line.quantity < 1) return purchaseTr("Quantity must be at least 1");
+    if (line.quantity > kMaxQuantity) return quantityTooLargeMessage();
+    if (line.unitCost.isNegative()) return purchaseTr("The unit cost cannot be negative");
+    if (line.unitCost > kMaxEnteredAmount) return amountTooLargeMessage();
+    return {};
+}
 
 // The key products are matched by: the name, trimmed and lower-cased.
 QString productKey(const QString& name) { return name.trimmed().toLower(); }
@@ -158,10 +161,11 @@ SavedPurchaseLine stockLine(db::Executor& ex, const PurchaseWrite& w, const Sync
         return saved;
     }
 
-    // No limit on the stock a purchase brings, short of what the column holds.
     qint64 stock = 0;
-    if (__builtin_add_overflow(match->quantity, line.quantity, &stock)) {
-        throw Exception(purchaseTr("The stock of %1 would exceed the largest quantity").arg(line.name));
+    try {
+        stock = kit::checkedStock(line.name, match->quantity + line.quantity);
+    } catch (const Exception& e) {
+        throw PurchaseRefusal(e.message());  // the kit's words, as they stand
     }
     db::ProductsCompanion restock;
     restock.quantity = stock;
@@ -181,9 +185,10 @@ SavedPurchaseLine stockLine(db::Executor& ex, const PurchaseWrite& w, const Sync
 }
 
 SavedPurchase writePurchase(db::Executor& ex, const PurchaseWrite& w) {
-    // The grants as they are now, read in the transaction that writes.
-    if (!sessionCan(w.session, readPermissionKeys(ex, w.session), QString::fromLatin1(permission_keys::kProductsStock))) {
-        throw PurchaseRefusal(PurchaseService::permissionMessage());
+    try {
+        kit::requirePermission(ex, w.session, permission_keys::kProductsStock, PurchaseService::permissionMessage());
+    } catch (const Exception& e) {
+        throw PurchaseRefusal(e.message());
     }
     const SyncContext context = SyncContext::of(w.session);
     SavedPurchase saved;
@@ -234,11 +239,11 @@ PurchaseWrite purchaseWriteOf(const AppSession& session, const PurchaseRequest& 
     PurchaseWrite w;
     w.session = session;
     w.supplierName = request.supplierName.trimmed();
-    w.email = trimmedOrNull(request.email);
-    w.phone = trimmedOrNull(request.phone);
-    w.address = trimmedOrNull(request.address);
-    w.newSupplierId = newPurchaseUuid();
-    w.invoiceId = newPurchaseUuid();
+    w.email = kit::trimmedOrNone(request.email);
+    w.phone = kit::trimmedOrNone(request.phone);
+    w.address = kit::trimmedOrNone(request.address);
+    w.newSupplierId = kit::newId();
+    w.invoiceId = kit::newId();
     w.invoiceNumber = request.invoiceNumber.trimmed();
     w.invoiceDate = request.invoiceDate.toString(kPurchaseDateFormat);
     w.total = purchaseTotal(request.lines);
@@ -247,14 +252,14 @@ PurchaseWrite purchaseWriteOf(const AppSession& session, const PurchaseRequest& 
         if (!isNamed(line)) continue;
         PurchaseLineWrite l;
         l.name = line.name.trimmed();
-        l.description = trimmedOrNull(line.description);
-        l.batch = trimmedOrNull(line.batch);
+        l.description = kit::trimmedOrNone(line.description);
+        l.batch = kit::trimmedOrNone(line.batch);
         if (line.expiryDate) l.expiryDate = line.expiryDate->toString(kPurchaseDateFormat);
-        l.quantity = purchaseQuantity(line);
-        l.unitCost = Money::fromReal(line.unitCost);
+        l.quantity = line.quantity;
+        l.unitCost = line.unitCost;
         l.total = l.unitCost * l.quantity;
-        l.newProductId = newPurchaseUuid();
-        l.itemId = newPurchaseUuid();
+        l.newProductId = kit::newId();
+        l.itemId = kit::newId();
         w.lines.push_back(std::move(l));
     }
     return w;
@@ -264,7 +269,7 @@ PurchaseWrite purchaseWriteOf(const AppSession& session, const PurchaseRequest& 
 
 Money purchaseTotal(const std::vector<PurchaseLineInput>& lines) {
     Money sum;
-    for (const PurchaseLineInput& line : lines) sum += Money::fromReal(line.unitCost) * purchaseQuantity(line);
+    for (const PurchaseLineInput& line : lines) sum += line.unitCost * line.quantity;
     return sum;
 }
 
@@ -272,20 +277,28 @@ QString PurchaseService::permissionMessage() {
     return purchaseTr("You do not have permission to add stock.");
 }
 
+QString PurchaseService::lineMessage(int lineNumber, const QString& problem) {
+    return purchaseTr("Line %1: ").arg(lineNumber) + problem;
+}
+
 QCoro::Task<SavedPurchase> PurchaseService::save(PurchaseRequest request) {
     ProviderContainer& container = container_;
     if (request.supplierName.trimmed().isEmpty()) throw Exception(purchaseTr("Enter supplier name"));
     if (request.invoiceNumber.trimmed().isEmpty()) throw Exception(purchaseTr("Enter invoice number"));
+    if (request.supplierName.trimmed().size() > kMaxNameLength) throw Exception(purchaseNameTooLongMessage());
     if (std::none_of(request.lines.begin(), request.lines.end(), isNamed)) {
         throw Exception(purchaseTr("Add at least one product"));
     }
-    const std::optional<AppSession> session = container.read(sessionProvider).value();
-    if (!session) throw Exception(purchaseTr("Not logged in. Please log in again."));
+    for (std::size_t i = 0; i < request.lines.size(); ++i) {
+        const QString problem = lineProblem(request.lines[i]);
+        if (!problem.isEmpty()) throw Exception(lineMessage(int(i) + 1, problem));
+    }
+    const AppSession session = kit::requireSession(container);
 
     std::exception_ptr failure;
     std::optional<SavedPurchase> saved;
     try {
-        PurchaseWrite write = purchaseWriteOf(*session, request);
+        PurchaseWrite write = purchaseWriteOf(session, request);
         db::AppDatabase& database = container.read(db::dbProvider);
         auto job = [write = std::move(write)](db::Executor& ex) { return writePurchase(ex, write); };
         saved = co_await database.transaction(std::move(job));

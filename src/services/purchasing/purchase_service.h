@@ -23,8 +23,8 @@ struct PurchaseLineInput {
     QString description;
     QString batch;
     std::optional<QDate> expiryDate;
-    qint64 quantity = 1;  // below 1 counts as 1
-    double unitCost = 0.0;  // kept as given: decimals and negative values too
+    qint64 quantity = 1;  // 1..999,999; anything else is refused
+    Money unitCost;       // 0..kMaxEnteredAmount, decimals kept; anything else is refused
 };
 
 // What the purchase form holds when it is saved (texts untrimmed).
@@ -56,7 +56,8 @@ struct SavedPurchase {
     std::vector<SavedPurchaseLine> lines;  // one per named line, in form order
 };
 
-// The sum over every line, named or not, of quantity x unit cost.
+// The sum over every line, named or not, of quantity x unit cost. Throws
+// MoneyError when it is beyond what an amount holds.
 Money purchaseTotal(const std::vector<PurchaseLineInput>& lines);
 
 class PurchaseService {
@@ -71,13 +72,18 @@ public:
     // and the line's item. Then starts a synchronisation without waiting.
     //
     // Throws, storing and queueing nothing: "Enter supplier name"; "Enter
-    // invoice number"; "Add at least one product"; "Not logged in. Please log
-    // in again."; permissionMessage() without "products.stock"; and "Error
-    // saving invoice: " with the reason for any other failure (the database,
-    // a queue row, an amount out of range).
+    // invoice number"; a supplier name longer than kMaxNameLength; "Add at
+    // least one product"; lineMessage() for a line whose name is longer than
+    // kMaxNameLength or whose quantity or unit cost is out of range; "Not logged in. Please log
+    // in again."; permissionMessage() without "products.stock"; the kit's
+    // stock ceiling message when a product would hold more than 999,999; and
+    // "Error saving invoice: " with the reason for any other failure (the
+    // database, a queue row, an amount out of range).
     QCoro::Task<SavedPurchase> save(PurchaseRequest request);
 
     static QString permissionMessage();
+    // "Line <n>: " and what is wrong with its name, quantity or unit cost.
+    static QString lineMessage(int lineNumber, const QString& problem);
 
 private:
     ProviderContainer& container_;

@@ -2,11 +2,13 @@
 
 #include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
+#include "core/utils/names.h"
+#include "core/utils/number_parsers.h"
 #include "data/local/app_database.h"
 #include "data/local/tables/businesses_table.h"
 #include "data/local/tables/products_table.h"
 #include "services/auth/permission_keys.h"
-#include "services/auth/permissions.h"
+#include "services/kit/service_kit.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
@@ -21,6 +23,10 @@ namespace {
 QString supplierInvoiceTr(const char* text) { return QCoreApplication::translate("SupplierInvoiceService", text); }
 
 const QString kSupplierInvoiceDateFormat = QStringLiteral("yyyy-MM-dd");
+
+QString supplierInvoiceNameTooLongMessage() {
+    return supplierInvoiceTr("A name can be at most %1 characters").arg(kMaxNameLength);
+}
 
 // The business's invoice by id, deleted or not; none when it is another's.
 std::optional<db::SupplierInvoice> supplierInvoiceOfBusiness(db::Executor& ex, const QString& businessId,
@@ -38,12 +44,6 @@ std::vector<db::SupplierInvoiceItem> itemsOfSupplierInvoice(db::Executor& ex, co
     return ex.select(items, ofInvoice);
 }
 
-void requireSupplierInvoicePermission(db::Executor& ex, const AppSession& session, const char* key,
-                                      const QString& message) {
-    // The grants as they are now, read in the transaction that writes.
-    if (!sessionCan(session, readPermissionKeys(ex, session), QString::fromLatin1(key))) throw Exception(message);
-}
-
 struct SupplierInvoicePayment {
     AppSession session;
     QString invoiceId;
@@ -52,8 +52,7 @@ struct SupplierInvoicePayment {
 };
 
 void writeSupplierInvoicePayment(db::Executor& ex, const SupplierInvoicePayment& w) {
-    requireSupplierInvoicePermission(ex, w.session, permission_keys::kFinancePay,
-                                     SupplierInvoiceService::payMessage());
+    kit::requirePermission(ex, w.session, permission_keys::kFinancePay, SupplierInvoiceService::payMessage());
     const db::SupplierInvoicesTable invoices;
     std::optional<db::SupplierInvoice> row = supplierInvoiceOfBusiness(ex, w.session.businessId, w.invoiceId);
     if (!row || row->isDeleted) throw Exception(SupplierInvoiceService::notFound());
@@ -150,8 +149,9 @@ void followItemProduct(db::Executor& ex, const SupplierInvoiceEditWrite& w, cons
         product->costPrice = edited.unitCost;
     }
     if (edited.quantity != stored.quantity) {
-        const qint64 stock = std::clamp(product->quantity + edited.quantity - stored.quantity, qint64(0),
-                                        SupplierInvoiceService::kMaxStock);
+        // Never below 0 (the goods may be sold already); never past the ceiling.
+        const qint64 stock = kit::checkedStock(
+            product->name, std::max<qint64>(product->quantity + edited.quantity - stored.quantity, 0));
         changed.quantity = stock;
         product->quantity = stock;
     }
@@ -169,8 +169,7 @@ void followItemProduct(db::Executor& ex, const SupplierInvoiceEditWrite& w, cons
 
 // Whether anything was written (and queued).
 bool writeSupplierInvoiceEdit(db::Executor& ex, const SupplierInvoiceEditWrite& w) {
-    requireSupplierInvoicePermission(ex, w.session, permission_keys::kProductsEdit,
-                                     SupplierInvoiceService::editMessage());
+    kit::requirePermission(ex, w.session, permission_keys::kProductsEdit, SupplierInvoiceService::editMessage());
     std::optional<db::SupplierInvoice> invoice =
         supplierInvoiceOfBusiness(ex, w.session.businessId, w.edit.invoiceId);
     if (!invoice || invoice->isDeleted) throw Exception(SupplierInvoiceService::notFound());
@@ -276,10 +275,8 @@ QString SupplierInvoiceService::negativeTotalMessage() {
 
 QCoro::Task<SupplierInvoiceList> SupplierInvoiceService::list() {
     ProviderContainer& container = container_;
-    const std::optional<AppSession> session = container.read(sessionProvider).value();
-    if (!session) throw Exception(supplierInvoiceTr("Not logged in. Please log in again."));
+    const AppSession who = kit::requireSession(container);
     db::AppDatabase& database = container.read(db::dbProvider);
-    const AppSession who = *session;
     auto job = [who](db::Executor& ex) {
         const db::SupplierInvoicesTable invoices;
         db::Query live;
@@ -339,12 +336,11 @@ QCoro::Task<SupplierInvoiceDetail> SupplierInvoiceService::load(QString invoiceI
 
 QCoro::Task<bool> SupplierInvoiceService::pay(QString invoiceId, Money amount, QDateTime now) {
     ProviderContainer& container = container_;
-    const std::optional<AppSession> session = container.read(sessionProvider).value();
-    if (!session) throw Exception(supplierInvoiceTr("Not logged in. Please log in again."));
+    const AppSession session = kit::requireSession(container);
     if (amount.isNegative() || amount.isZero()) co_return false;
 
     SupplierInvoicePayment write{
-        .session = *session, .invoiceId = std::move(invoiceId), .amount = amount, .now = std::move(now)};
+        .session = session, .invoiceId = std::move(invoiceId), .amount = amount, .now = std::move(now)};
     db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { writeSupplierInvoicePayment(ex, write); };
     co_await database.transaction(std::move(job));
@@ -355,11 +351,10 @@ QCoro::Task<bool> SupplierInvoiceService::pay(QString invoiceId, Money amount, Q
 
 QCoro::Task<void> SupplierInvoiceService::deleteInvoice(QString invoiceId, QDateTime now) {
     ProviderContainer& container = container_;
-    const std::optional<AppSession> session = container.read(sessionProvider).value();
-    if (!session) throw Exception(supplierInvoiceTr("Not logged in. Please log in again."));
-    if (!session->isAdmin()) throw Exception(supplierInvoiceTr("Only an administrator can delete a supplier invoice."));
+    const AppSession session = kit::requireSession(container);
+    kit::requireAdmin(session, supplierInvoiceTr("Only an administrator can delete a supplier invoice."));
 
-    SupplierInvoiceDeletion write{.session = *session, .invoiceId = std::move(invoiceId), .now = std::move(now)};
+    SupplierInvoiceDeletion write{.session = session, .invoiceId = std::move(invoiceId), .now = std::move(now)};
     db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { writeSupplierInvoiceDeletion(ex, write); };
     co_await database.transaction(std::move(job));
@@ -369,8 +364,7 @@ QCoro::Task<void> SupplierInvoiceService::deleteInvoice(QString invoiceId, QDate
 
 QCoro::Task<void> SupplierInvoiceService::edit(SupplierInvoiceEdit edit) {
     ProviderContainer& container = container_;
-    const std::optional<AppSession> session = container.read(sessionProvider).value();
-    if (!session) throw Exception(supplierInvoiceTr("Not logged in. Please log in again."));
+    const AppSession session = kit::requireSession(container);
 
     edit.supplierName = edit.supplierName.trimmed();
     edit.invoiceNumber = edit.invoiceNumber.trimmed();
@@ -380,11 +374,17 @@ QCoro::Task<void> SupplierInvoiceService::edit(SupplierInvoiceEdit edit) {
         if (item.description.isEmpty()) named = false;
     }
     if (!named) throw Exception(requiredMessage());
+    if (edit.supplierName.size() > kMaxNameLength) throw Exception(supplierInvoiceNameTooLongMessage());
     for (const SupplierInvoiceItemEdit& item : edit.items) {
+        if (item.description.size() > kMaxNameLength) throw Exception(supplierInvoiceNameTooLongMessage());
         if (item.quantity < 1) throw Exception(supplierInvoiceTr("Quantity must be at least 1"));
+        if (item.quantity > kMaxQuantity) throw Exception(quantityTooLargeMessage());
+        if (item.unitCost > kMaxEnteredAmount || item.unitCost < -kMaxEnteredAmount) {
+            throw Exception(amountTooLargeMessage());
+        }
     }
 
-    SupplierInvoiceEditWrite write{.session = *session, .edit = std::move(edit)};
+    SupplierInvoiceEditWrite write{.session = session, .edit = std::move(edit)};
     db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { return writeSupplierInvoiceEdit(ex, write); };
     const bool wrote = co_await database.transaction(std::move(job));

@@ -104,12 +104,15 @@ public:
     //     kept), total and, when given, expiry date;
     //   - a linked product of the business is renamed and re-costed when its
     //     item's description or unit cost changed, and its stock moves by the
-    //     item's quantity change, clamped to 0..999999, when that changed.
+    //     item's quantity change, never below 0, when that changed.
     // Starts a synchronisation when anything was written. Throws, writing
-    // nothing: without a session; requiredMessage(); "Quantity must be at
-    // least 1"; editMessage() without "products.edit"; notFound() for the
-    // invoice or an item not its own; negativeTotalMessage(); any database
-    // failure.
+    // nothing: without a session; requiredMessage(); a supplier or item name
+    // longer than kMaxNameLength; "Quantity must be at least 1"; a quantity
+    // above 999,999 or a unit cost beyond kMaxEnteredAmount (the number
+    // readers' messages); editMessage() without "products.edit"; notFound()
+    // for the invoice or an item not its own; negativeTotalMessage(); the
+    // kit's stock ceiling message when a product would hold more than
+    // 999,999; any database failure.
     QCoro::Task<void> edit(SupplierInvoiceEdit edit);
 
     // "Supplier invoice not found"
@@ -119,9 +122,6 @@ public:
     // "Supplier, invoice number, and item names are required"
     static QString requiredMessage();
     static QString negativeTotalMessage();
-
-    // The highest stock a supplier invoice edit leaves on a product.
-    static constexpr qint64 kMaxStock = 999999;
 
 private:
     ProviderContainer& container_;

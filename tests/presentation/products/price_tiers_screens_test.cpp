@@ -8,6 +8,7 @@
 #include "presentation/products/tier_form_dialog.h"
 
 #include "core/providers/session_provider.h"
+#include "core/utils/number_parsers.h"
 #include "data/local/tables/branches_table.h"
 #include "data/local/tables/products_table.h"
 #include "data/local/tables/sync_queue_table.h"
@@ -110,8 +111,20 @@ TEST_F(PricingScreensTest, ATierAddedToAProductShowsThereInThePriceListAndLeaves
     EXPECT_TRUE(queueRows().empty());
     test::saveScreenshot(*form, QStringLiteral("price-tier-form-refused"));
 
+    // A minimum above the maximum is refused under the maximum; a barcode as the price too.
     form->nameField()->setText(QStringLiteral("Wholesale"));
     form->minField()->setText(QStringLiteral("10"));
+    form->maxField()->setText(QStringLiteral("5"));
+    form->priceField()->setText(QStringLiteral("4006381333931"));
+    form->saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return form->maxError()->isVisibleTo(form); }));
+    EXPECT_EQ(form->maxError()->text(), QStringLiteral("The maximum cannot be less than the minimum (10)"));
+    EXPECT_EQ(form->priceError()->text(), amountTooLargeMessage());
+    EXPECT_EQ(form->focusWidget(), form->maxField());
+    EXPECT_TRUE(form->saveButton()->isEnabled());
+    EXPECT_TRUE(queueRows().empty());
+    form->maxField()->clear();
+    form->priceField()->setText(QStringLiteral("1500"));
     QPointer<TierFormDialog> shown(form);
     form->saveButton()->click();
     ASSERT_TRUE(waitUntil([&] { return screen.list()->model()->rowCount() == 1 && (!shown || !shown->isVisible()); }));

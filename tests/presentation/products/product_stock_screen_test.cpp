@@ -3,7 +3,9 @@
 #include "presentation/products/product_stock_screen.h"
 
 #include "core/providers/session_provider.h"
+#include "core/utils/number_parsers.h"
 #include "presentation/kit/app/window_messages.h"
+#include "presentation/kit/widgets/field_error.h"
 #include "data/local/tables/order_items_table.h"
 #include "data/local/tables/orders_table.h"
 #include "presentation/kit/widgets/message_bar.h"
@@ -191,6 +193,47 @@ TEST_F(ProductStockScreenTest, AFailedAdjustmentKeepsTheDialogAndSaysWhy) {
     db::Query q;
     q.where = db->products().id().equals("p1");
     EXPECT_EQ(runTask(db->getSingle(db->products(), q)).quantity, 7);
+}
+
+TEST_F(ProductStockScreenTest, TheAdjustmentsAmountIsReadByTheQuantityReaderAndMarkedWhenRefused) {
+    ProductStockScreen screen(container);
+    screen.resize(1300, 720);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return screen.table()->model()->rowCount() == 2; }));
+    screen.openAdjust(rowNamed(*screen.table(), "Widget"));
+    StockAdjustDialog* dialog = screen.adjustDialog();
+    ASSERT_NE(dialog, nullptr);
+    const struct {
+        stock::AdjustMode mode;
+        const char* text;
+        QString message;
+    } cases[] = {
+        {stock::AdjustMode::Set, "abc", QStringLiteral("Enter a whole number, such as 12")},
+        {stock::AdjustMode::Set, "-3", QStringLiteral("The quantity cannot be negative")},
+        {stock::AdjustMode::Set, "4006381333931", quantityTooLargeMessage()},
+        {stock::AdjustMode::Add, "0", QStringLiteral("The quantity must be at least 1")},
+        {stock::AdjustMode::Subtract, "1.5", QStringLiteral("Enter a whole number, such as 12")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        dialog->modeButton(c.mode)->click();
+        dialog->amountField()->setText(QString::fromLatin1(c.text));
+        dialog->saveButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return dialog->amountError()->isVisibleTo(dialog); }));
+        EXPECT_EQ(dialog->amountError()->text(), c.message);
+        EXPECT_EQ(dialog->amountField()->accessibleDescription(), c.message);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(dialog->saveButton()->isEnabled());
+    }
+    db::Query q;
+    q.where = db->products().id().equals("p1");
+    EXPECT_EQ(runTask(db->getSingle(db->products(), q)).quantity, 7);
+    dialog->modeButton(stock::AdjustMode::Add)->click();
+    dialog->amountField()->setText(QStringLiteral("1,000"));
+    QPointer<StockAdjustDialog> open(dialog);
+    dialog->saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !open || !open->isVisible(); }));
+    EXPECT_EQ(runTask(db->getSingle(db->products(), q)).quantity, 1007);
 }
 
 TEST_F(ProductStockScreenTest, ABranchUserWithoutABranchSeesNoRowsAndNoAdjustColumn) {

@@ -4,6 +4,8 @@
 #include "presentation/products/product_list_screen.h"
 
 #include "core/providers/session_provider.h"
+#include "core/utils/names.h"
+#include "core/utils/number_parsers.h"
 #include "data/local/tables/products_table.h"
 #include "data/local/tables/sync_queue_table.h"
 #include "presentation/kit/app/window_messages.h"
@@ -144,8 +146,28 @@ TEST_F(ProductScreensTest, ARefusedFormKeepsItsContentsAndSaysWhy) {
     screen.basePriceField()->setText(QStringLiteral("abc"));
     runTask(screen.submit());
     EXPECT_EQ(screen.nameError()->text(), QStringLiteral("Required"));
-    EXPECT_EQ(screen.basePriceError()->text(), QStringLiteral("Invalid"));
+    EXPECT_EQ(screen.basePriceError()->text(), amountNotANumberMessage());
     EXPECT_EQ(products().size(), 1u);
+
+    // Every amount and quantity is read by the shared readers: a barcode in
+    // the stock, an exponent in the cost, half a unit as the minimum.
+    screen.nameField()->setText(QStringLiteral("Pen"));
+    screen.basePriceField()->setText(QStringLiteral("10"));
+    screen.costPriceField()->setText(QStringLiteral("1e309"));
+    screen.quantityField()->setText(QStringLiteral("4006381333931"));
+    screen.minStockField()->setText(QStringLiteral("2.5"));
+    runTask(screen.submit());
+    EXPECT_FALSE(screen.nameError()->hasMessage());
+    EXPECT_FALSE(screen.basePriceError()->hasMessage());
+    EXPECT_EQ(screen.costPriceError()->text(), amountNotANumberMessage());
+    EXPECT_EQ(screen.quantityError()->text(), quantityTooLargeMessage());
+    EXPECT_EQ(screen.minStockError()->text(), QStringLiteral("Enter a whole number, such as 12"));
+    EXPECT_EQ(screen.focusWidget(), screen.costPriceField());
+    EXPECT_TRUE(screen.saveButton()->isEnabled());
+    EXPECT_EQ(products().size(), 1u);
+    screen.costPriceField()->setText(QStringLiteral("0.00"));
+    screen.quantityField()->setText(QStringLiteral("0"));
+    screen.minStockField()->setText(QStringLiteral("0"));
 
     // A barcode of another product: the message bar says so, the form stays.
     screen.nameField()->setText(QStringLiteral("Pen"));
@@ -175,6 +197,16 @@ TEST_F(ProductScreensTest, ARefusedFormKeepsItsContentsAndSaysWhy) {
     EXPECT_EQ(screen.barcodeField()->text(), QStringLiteral("777"));
     EXPECT_EQ(products().size(), 1u);
     EXPECT_NE(location(), QStringLiteral("/products"));
+}
+
+TEST_F(ProductScreensTest, TheProductNameTakesTheSharedNameLengthWithItsCounter) {
+    ProductFormScreen screen(container, std::nullopt);
+    screen.show();
+    EXPECT_EQ(screen.nameField()->maxLength(), kMaxNameLength);
+    QTest::keyClicks(screen.nameField(), QStringLiteral("Pen"));
+    bool counted = false;
+    for (QLabel* label : screen.findChildren<QLabel*>()) counted = counted || label->text() == QStringLiteral("3/100");
+    EXPECT_TRUE(counted);
 }
 
 TEST_F(ProductScreensTest, AnEditLoadsTheProductAndSavesItsChanges) {
@@ -303,6 +335,63 @@ TEST_F(ProductScreensTest, WithoutProductsTheListPointsToTheSuppliersAndAnEmploy
 
     toStock->click();
     EXPECT_EQ(location(), QStringLiteral("/suppliers"));
+}
+
+TEST_F(ProductScreensTest, TheListOpensTheProductFormForANewProductAndForAnEdit) {
+    store(QStringLiteral("p1"), QStringLiteral("Kettle"));
+    AppRouter& router = container.read(appRouterProvider);
+    router.go(QStringLiteral("/products/list"));
+    ProductListScreen screen(container);
+    screen.resize(1200, 700);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return screen.table()->model()->rowCount() == 1; }));
+    ASSERT_NE(screen.newProductButton(), nullptr);
+    EXPECT_TRUE(screen.newProductButton()->isVisible());
+    EXPECT_TRUE(screen.editProductButton()->isVisible());
+    EXPECT_FALSE(screen.editProductButton()->isEnabled());  // no line chosen yet
+    expectNamedControls(screen);
+
+    screen.newProductButton()->click();
+    EXPECT_EQ(location(), QStringLiteral("/products/new"));
+    router.pop();
+    screen.table()->setCurrentIndex(screen.table()->model()->index(0, ProductListModel::NameColumn));
+    ASSERT_TRUE(screen.editProductButton()->isEnabled());
+    screen.editProductButton()->click();
+    EXPECT_EQ(location(), QStringLiteral("/products/p1/edit"));
+
+    // Without "products.create" and "products.edit" neither is offered.
+    runTask(container.read(sessionNotifierProvider).save(test::anEmployee().branch(QStringLiteral("br-1"))));
+    ProductListScreen employee(container);
+    employee.show();
+    ASSERT_TRUE(waitUntil([&] { return employee.table()->model()->rowCount() == 1; }));
+    EXPECT_FALSE(employee.newProductButton()->isVisible());
+    EXPECT_FALSE(employee.editProductButton()->isVisible());
+    EXPECT_FALSE(employee.openForm(0));
+}
+
+TEST_F(ProductScreensTest, TheRenameRefusesABlankNameAndCountsItsCharacters) {
+    store(QStringLiteral("p1"), QStringLiteral("Kettle"));
+    ProductListScreen screen(container);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return screen.table()->model()->rowCount() == 1; }));
+    QDialog* edit = screen.openEdit(0);
+    ASSERT_NE(edit, nullptr);
+    auto* name = edit->findChild<QLineEdit*>(QStringLiteral("name"));
+    EXPECT_EQ(name->maxLength(), kMaxNameLength);
+    bool counted = false;
+    for (QLabel* label : edit->findChildren<QLabel*>()) counted = counted || label->text() == QStringLiteral("6/100");
+    EXPECT_TRUE(counted);
+
+    name->setText(QStringLiteral("   "));
+    edit->findChild<QPushButton*>(QStringLiteral("save"))->click();
+    auto* error = edit->findChild<FieldError*>(QStringLiteral("nameError"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->isVisibleTo(edit));
+    EXPECT_EQ(error->text(), QStringLiteral("Required"));
+    EXPECT_TRUE(edit->isVisible());
+    test::processEvents();
+    EXPECT_EQ(products()[0].name, QStringLiteral("Kettle"));
+    EXPECT_TRUE(queue().empty());
 }
 
 }  // namespace

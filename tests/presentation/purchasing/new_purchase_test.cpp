@@ -9,6 +9,8 @@
 #include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
 #include "core/utils/formatters.h"
+#include "core/utils/names.h"
+#include "core/utils/number_parsers.h"
 #include "data/local/tables/products_table.h"
 #include "data/local/tables/supplier_invoice_items_table.h"
 #include "data/local/tables/supplier_invoices_table.h"
@@ -16,6 +18,7 @@
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/menu/main_menu.h"
 #include "presentation/kit/router/app_pages.h"
+#include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/message_bar.h"
 #include "presentation/kit/widgets/suggestion_field.h"
 
@@ -83,29 +86,66 @@ protected:
     std::vector<std::pair<MessageKind, QString>> messages;
 };
 
-TEST_F(PurchaseFormTest, QuantityAndUnitCostTextsFollowTheAmountRule) {
+TEST_F(PurchaseFormTest, QuantityAndUnitCostAreReadByTheSharedReadersNeverGuessed) {
+    const QString notWhole = QStringLiteral("Enter a whole number, such as 12");
     struct Case {
         const char* text;
-        qint64 quantity;
-        double unitCost;
+        std::optional<qint64> quantity;
+        QString quantityMessage;
+        std::optional<Money> unitCost;
+        QString unitCostMessage;
     };
     const std::vector<Case> cases = {
-        {"0", 1, 0},       {"-3", 1, -3},      {"abc", 1, 0},     {"", 1, 0},         {"2.5", 3, 2.5},
-        {"2.4", 2, 2.4},   {"1,000", 1000, 1000}, {"UGX 300", 300, 300}, {"12-5", 1, 0}, {"-20", 1, -20},
+        {"3", 3, {}, Money::fromWhole(3), {}},
+        {"1,000", 1000, {}, Money::fromWhole(1000), {}},
+        {"2.5", std::nullopt, notWhole, Money::fromText(u"2.5"), {}},
+        {"0", std::nullopt, QStringLiteral("The quantity must be at least 1"), Money(), {}},
+        {"1e309", std::nullopt, notWhole, std::nullopt, amountNotANumberMessage()},
+        {"UGX 300", std::nullopt, notWhole, std::nullopt, amountNotANumberMessage()},
+        {"-20", std::nullopt, QStringLiteral("The quantity must be at least 1"), std::nullopt,
+         QStringLiteral("The amount cannot be negative")},
+        // A barcode scanned into the fields: refused, never taken as a number.
+        {"4006381333931", std::nullopt, quantityTooLargeMessage(), std::nullopt, amountTooLargeMessage()},
     };
     PurchaseFormController form(container);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         form.setQuantityText(0, QString::fromUtf8(c.text));
         form.setUnitCostText(0, QString::fromUtf8(c.text));
-        EXPECT_EQ(form.line(0).quantity, c.quantity);
-        EXPECT_DOUBLE_EQ(form.line(0).unitCost.toReal(), c.unitCost);
-        EXPECT_EQ(form.line(0).quantityText, QString::fromUtf8(c.text));
+        EXPECT_EQ(form.line(0).quantity.value, c.quantity);
+        EXPECT_EQ(form.line(0).quantity.message, c.quantityMessage);
+        // The cost is read whatever the quantity says.
+        form.setQuantityText(0, QStringLiteral("1"));
+        EXPECT_EQ(form.line(0).unitCost.value, c.unitCost);
+        EXPECT_EQ(form.line(0).unitCost.message, c.unitCostMessage);
+        EXPECT_EQ(form.line(0).unitCostText, QString::fromUtf8(c.text));
     }
+    // A line amount past what a person may enter refuses the cost; the form shows no amount.
+    form.setQuantityText(0, QStringLiteral("999999"));
+    form.setUnitCostText(0, QStringLiteral("999,999,999,999"));
+    EXPECT_EQ(form.line(0).unitCost.message, amountTooLargeMessage());
+    EXPECT_EQ(form.line(0).amount(), std::nullopt);
+    EXPECT_EQ(PurchaseFormController::amountText(form.line(0)), QStringLiteral("-"));
+    EXPECT_FALSE(form.fieldsRead());
+    EXPECT_EQ(form.firstRefusedField(), std::make_optional(std::make_pair(0, 1)));
+
     form.setQuantityText(0, QStringLiteral("3"));
     form.setUnitCostText(0, QStringLiteral("2.5"));
-    EXPECT_DOUBLE_EQ(form.request().lines.at(0).unitCost, 2.5);
+    EXPECT_TRUE(form.fieldsRead());
+    EXPECT_EQ(form.request().lines.at(0).unitCost, Money::fromText(u"2.5"));
     EXPECT_EQ(form.total(), Money::fromReal(7.5));
+}
+
+TEST_F(PurchaseFormTest, AFormWithARefusedFieldIsNotSaved) {
+    PurchaseFormController form(container);
+    form.setSupplierName(QStringLiteral("Acme"));
+    form.setInvoiceNumber(QStringLiteral("SI-1"));
+    runTask(form.setName(0, QStringLiteral("Soap")));
+    form.setQuantityText(0, QStringLiteral("0"));
+    EXPECT_EQ(saveFailure(form), PurchaseFormController::refusedMessage().toStdString());
+    EXPECT_FALSE(form.saving());
+    EXPECT_TRUE(invoices().empty());
+    EXPECT_TRUE(runTask(db->select(db->products())).empty());
 }
 
 TEST_F(PurchaseFormTest, LinesKeepTheirOwnValuesAndTheTotalCountsUnnamedLines) {
@@ -121,7 +161,7 @@ TEST_F(PurchaseFormTest, LinesKeepTheirOwnValuesAndTheTotalCountsUnnamedLines) {
     const int third = form.line(2).key;
     form.removeLine(0);
     ASSERT_EQ(form.count(), 2);
-    EXPECT_EQ(form.line(0).quantity, 2);
+    EXPECT_EQ(form.line(0).quantity.value, 2);
     EXPECT_EQ(form.indexOfKey(third), 1);
     EXPECT_EQ(form.total(), Money::fromReal(3002.25));
     EXPECT_EQ(form.totalText(), QStringLiteral("KES 3,002 total"));  // whole, not rounded
@@ -140,11 +180,11 @@ TEST_F(PurchaseFormTest, TheNameOffersProductsAndAPickTakesTheirCost) {
     form.pickSuggestion(0, 0);
     EXPECT_EQ(form.line(0).name, QStringLiteral("Rice"));
     EXPECT_EQ(form.line(0).unitCostText, QStringLiteral("3"));  // shown whole
-    EXPECT_EQ(form.line(0).unitCost, Money::fromReal(2.5));     // kept exact
+    EXPECT_EQ(form.line(0).unitCost.value, Money::fromReal(2.5));  // kept exact
     EXPECT_EQ(form.line(0).amount(), Money::fromWhole(5));
     EXPECT_TRUE(form.line(0).suggestions.empty());
     EXPECT_EQ(form.line(0).description, QStringLiteral("Long grain"));
-    EXPECT_EQ(form.line(0).quantity, 2);
+    EXPECT_EQ(form.line(0).quantity.value, 2);
 
     runTask(form.setName(0, QStringLiteral("zzz")));
     EXPECT_TRUE(form.line(0).suggestions.empty());
@@ -346,6 +386,50 @@ TEST_F(PurchaseScreenTest, AFailedSaveShowsTheReasonAndUnlocksTheForm) {
     EXPECT_TRUE(screen->saveButton()->isEnabled());
     EXPECT_TRUE(screen->supplierNameField()->isEnabled());
     EXPECT_EQ(screen->supplierNameField()->text(), QStringLiteral("Acme"));
+}
+
+TEST_F(PurchaseScreenTest, ARefusedQuantityOrCostIsMarkedOnItsLineAndHoldsTheSave) {
+    auto screen = show(1200);
+    type(screen->supplierNameField(), QStringLiteral("Acme"));
+    type(screen->invoiceNumberField(), QStringLiteral("SI-1"));
+    PurchaseLineRow* row = screen->rows()[0];
+    type(row->nameField()->lineEdit(), QStringLiteral("Soap"));
+    // A barcode scanned into the cost, a quantity of 0: marked, never taken.
+    type(row->unitCostField(), QStringLiteral("4006381333931"));
+    type(row->quantityField(), QStringLiteral("0"));
+    EXPECT_TRUE(row->quantityError()->isVisibleTo(screen.get()));
+    EXPECT_EQ(row->quantityError()->text(), QStringLiteral("The quantity must be at least 1"));
+    EXPECT_TRUE(row->unitCostError()->isVisibleTo(screen.get()));
+    EXPECT_EQ(row->unitCostError()->text(), amountTooLargeMessage());
+    EXPECT_EQ(row->unitCostField()->accessibleDescription(), amountTooLargeMessage());
+    EXPECT_EQ(row->amountLabel()->text(), QStringLiteral("-"));
+
+    runTask(screen->save());
+    MessageBar* bar = MessageBar::find(screen.get());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->text(), PurchaseFormController::refusedMessage());
+    EXPECT_EQ(screen->focusWidget(), row->quantityField());
+    EXPECT_TRUE(screen->saveButton()->isEnabled());
+    EXPECT_TRUE(invoices().empty());
+
+    type(row->quantityField(), QStringLiteral("2"));
+    type(row->unitCostField(), QStringLiteral("1,500"));
+    EXPECT_FALSE(row->quantityError()->isVisibleTo(screen.get()));
+    EXPECT_FALSE(row->unitCostError()->isVisibleTo(screen.get()));
+    EXPECT_EQ(row->amountLabel()->text(), QStringLiteral("3,000"));
+    runTask(screen->save());
+    ASSERT_EQ(invoices().size(), 1u);
+    EXPECT_EQ(invoices()[0].totalAmount, Money::fromWhole(3000));
+}
+
+TEST_F(PurchaseScreenTest, TheSupplierNameTakesTheSharedNameLengthWithItsCounter) {
+    auto screen = show(1200);
+    EXPECT_EQ(screen->supplierNameField()->maxLength(), kMaxNameLength);
+    EXPECT_EQ(screen->rows()[0]->nameField()->lineEdit()->maxLength(), kMaxNameLength);
+    type(screen->supplierNameField(), QStringLiteral("Acme"));
+    bool counted = false;
+    for (QLabel* label : screen->findChildren<QLabel*>()) counted = counted || label->text() == QStringLiteral("4/100");
+    EXPECT_TRUE(counted);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include "presentation/purchasing/supplier_invoice_view_screen.h"
 #include "presentation/purchasing/supplier_invoices_screen.h"
 
+#include "core/utils/number_parsers.h"
 #include "presentation/kit/theme/app_theme.h"
+#include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/message_bar.h"
 
 #include "supplier_invoices_support.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
@@ -90,11 +93,18 @@ TEST_F(SupplierInvoiceScreensTest, TheListFiltersSumsAndPaysThroughTheDialog) {
     EXPECT_TRUE(test::saveScreenshot(*dialog, QStringLiteral("supplier_invoice_pay")));
     auto* pay = dialog->findChild<QPushButton*>(QStringLiteral("confirmPay"));
 
-    amount->setText(QStringLiteral("abc"));  // ignored: the dialog stays
-    pay->click();
-    // The refused payment ends by giving the button back.
-    ASSERT_TRUE(waitUntil([&] { return pay->isEnabled(); }));
-    ASSERT_TRUE(open);
+    // A refused amount is marked under the field; the dialog stays and pays nothing.
+    auto* amountError = dialog->findChild<FieldError*>(QStringLiteral("payAmountError"));
+    ASSERT_NE(amountError, nullptr);
+    for (const char* typed : {"abc", "1e309", "4006381333931"}) {
+        amount->setText(QString::fromLatin1(typed));
+        pay->click();
+        EXPECT_TRUE(amountError->isVisibleTo(dialog)) << typed;
+        EXPECT_EQ(amount->accessibleDescription(), amountError->text()) << typed;
+        EXPECT_TRUE(pay->isEnabled());
+        ASSERT_TRUE(open);
+    }
+    EXPECT_EQ(amountError->text(), amountTooLargeMessage());
     EXPECT_EQ(invoice("i1").paidAmount, Money());
 
     amount->setText(QStringLiteral("1,000"));
@@ -157,6 +167,22 @@ TEST_F(SupplierInvoiceScreensTest, TheViewShowsTheDocumentAndItsEditorSaves) {
     EXPECT_EQ(editor->itemTotal(0)->text(), "UGX 12.5");
     EXPECT_EQ(editor->totalLabel()->text(), "Total: UGX 12.5");
     EXPECT_TRUE(test::saveScreenshot(*editor, QStringLiteral("supplier_invoice_edit")));
+
+    // A refused quantity is marked on its item and refuses the save.
+    QLineEdit* quantity = editor->itemField(0, 1);
+    quantity->selectAll();
+    QTest::keyClicks(quantity, QStringLiteral("0"));
+    EXPECT_TRUE(editor->itemError(0, 1)->isVisibleTo(editor));
+    EXPECT_EQ(editor->itemError(0, 1)->text(), QStringLiteral("The quantity must be at least 1"));
+    EXPECT_EQ(editor->itemTotal(0)->text(), "-");
+    editor->saveButton()->click();
+    ASSERT_TRUE(MessageBar::find(editor) && MessageBar::find(editor)->isShowingMessage());
+    EXPECT_EQ(MessageBar::find(editor)->text(), SupplierInvoiceEditController::refusedMessage());
+    EXPECT_EQ(editor->focusWidget(), quantity);
+    EXPECT_EQ(item("it1").quantity, 5);
+    quantity->selectAll();
+    QTest::keyClicks(quantity, QStringLiteral("5"));
+    EXPECT_FALSE(editor->itemError(0, 1)->isVisibleTo(editor));
 
     // A missing supplier name is refused before anything is written.
     editor->supplierField()->selectAll();

@@ -3,6 +3,7 @@
 #include "presentation/purchasing/supplier_invoices_controller.h"
 
 #include "core/utils/exceptions.h"
+#include "core/utils/number_parsers.h"
 
 #include "supplier_invoices_support.h"
 
@@ -90,21 +91,44 @@ TEST_F(SupplierInvoicesControllerTest, ShowsWholeNumbersTruncated) {
     }
 }
 
+TEST_F(SupplierInvoicesControllerTest, ThePaymentFieldIsReadByTheAmountReader) {
+    const struct {
+        const char* text;
+        std::optional<Money> amount;
+        QString message;
+    } cases[] = {
+        {"1,000", Money::fromWhole(1000), {}},
+        {" 12.5 ", Money::fromText(u"12.5"), {}},
+        {"", std::nullopt, QStringLiteral("Enter an amount")},
+        {"0", std::nullopt, QStringLiteral("Enter an amount above 0")},
+        {"-5", std::nullopt, QStringLiteral("The amount cannot be negative")},
+        {"abc", std::nullopt, amountNotANumberMessage()},
+        {"UGX 1,000", std::nullopt, amountNotANumberMessage()},
+        {"1e309", std::nullopt, amountNotANumberMessage()},
+        {"4006381333931", std::nullopt, amountTooLargeMessage()},
+    };
+    for (const auto& k : cases) {
+        const FieldReading<Money> read = SupplierInvoicesController::readPayment(QString::fromLatin1(k.text));
+        EXPECT_EQ(read.value, k.amount) << k.text;
+        EXPECT_EQ(read.message, k.message) << k.text;
+    }
+}
+
 TEST_F(SupplierInvoicesControllerTest, PaysInTwoPartsToPaidAndIgnoresAmountsNotAboveZero) {
     storeThree();
     SupplierInvoicesController c(container);
     runTask(c.load());
-    for (const char* text : {"", "abc", "0", "-5", "1-2"}) {
-        EXPECT_FALSE(runTask(c.pay(QStringLiteral("i1"), QString::fromLatin1(text)))) << text;
+    for (const Money amount : {Money(), Money::fromWhole(-5)}) {
+        EXPECT_FALSE(runTask(c.pay(QStringLiteral("i1"), amount))) << amount.toText().toStdString();
     }
     EXPECT_EQ(invoice("i1").paidAmount, Money());
 
-    EXPECT_TRUE(runTask(c.pay(QStringLiteral("i1"), QStringLiteral("UGX 1,000"))));
+    EXPECT_TRUE(runTask(c.pay(QStringLiteral("i1"), Money::fromWhole(1000))));
     EXPECT_EQ(invoice("i1").paidAmount, Money::fromWhole(1000));
     EXPECT_EQ(invoice("i1").status, "partial");
     EXPECT_EQ(c.shown()[2].paidAmount, Money::fromWhole(1000));  // read again
 
-    EXPECT_TRUE(runTask(c.pay(QStringLiteral("i1"), QStringLiteral("900"))));
+    EXPECT_TRUE(runTask(c.pay(QStringLiteral("i1"), Money::fromWhole(900))));
     EXPECT_EQ(invoice("i1").paidAmount, Money::fromWhole(1500));  // no more than the total
     EXPECT_EQ(invoice("i1").status, "paid");
     EXPECT_FALSE(c.busy());
@@ -115,13 +139,13 @@ TEST_F(SupplierInvoicesControllerTest, RefusesAPaymentWithoutThePayPermissionAnd
     signIn(test::anEmployee());
     SupplierInvoicesController c(container);
     runTask(c.load());
-    EXPECT_EQ(refusalOf([&] { runTask(c.pay(QStringLiteral("i1"), QStringLiteral("100"))); }),
+    EXPECT_EQ(refusalOf([&] { runTask(c.pay(QStringLiteral("i1"), Money::fromWhole(100))); }),
               purchasing::SupplierInvoiceService::payMessage().toStdString());
     EXPECT_FALSE(c.busy());
     EXPECT_EQ(invoice("i1").paidAmount, Money());
 
     grant(QStringLiteral("finance.pay"));
-    EXPECT_TRUE(runTask(c.pay(QStringLiteral("i1"), QStringLiteral("100"))));
+    EXPECT_TRUE(runTask(c.pay(QStringLiteral("i1"), Money::fromWhole(100))));
 }
 
 TEST_F(SupplierInvoicesControllerTest, DeletesForAnAdministratorOnly) {
@@ -174,7 +198,7 @@ TEST_F(SupplierInvoicesControllerTest, EditsKeepingDecimalsAndShiftingStock) {
     EXPECT_EQ(edit.items()[0].unitCostText, "200");
     EXPECT_EQ(edit.invoiceDate(), QDate(2026, 3, 1));
     edit.supplierName = QStringLiteral("  Acme Ltd ");
-    edit.items()[0].quantityText = QStringLiteral("2.5");  // 3
+    edit.items()[0].quantityText = QStringLiteral("3");
     edit.items()[0].unitCostText = QStringLiteral("2.5");
     edit.pickExpiry(0, QDate(2027, 1, 15));
     EXPECT_EQ(edit.total(), Money::fromReal(7.5));
@@ -198,7 +222,36 @@ TEST_F(SupplierInvoicesControllerTest, EditsKeepingDecimalsAndShiftingStock) {
     EXPECT_EQ(again.items()[0].unitCostText, "2.5");
 }
 
-TEST_F(SupplierInvoicesControllerTest, RefusesAnIncompleteEditOrANegativeTotalWritingNothing) {
+TEST_F(SupplierInvoicesControllerTest, TheEditsQuantitiesAndCostsAreReadByTheSharedReaders) {
+    storeSupplier(QStringLiteral("s1"), QStringLiteral("Acme Supplies"));
+    store({.id = "i1", .number = "SI-1", .total = 1000});
+    storeItem(QStringLiteral("it1"), QStringLiteral("i1"), std::nullopt, 5, 200);
+    SupplierInvoiceViewController view(container, QStringLiteral("i1"));
+    runTask(view.load());
+    ASSERT_TRUE(view.detail());
+    SupplierInvoiceEditController edit(container, *view.detail(), view.supplierText());
+    auto& item = edit.items()[0];
+
+    item.quantityText = QStringLiteral("0");  // refused, not taken as 1
+    EXPECT_EQ(item.quantity().message, QStringLiteral("The quantity must be at least 1"));
+    item.quantityText = QStringLiteral("2.5");  // refused, not rounded to 3
+    EXPECT_EQ(item.quantity().message, QStringLiteral("Enter a whole number, such as 12"));
+    item.quantityText = QStringLiteral("4006381333931");
+    EXPECT_EQ(item.quantity().message, quantityTooLargeMessage());
+    EXPECT_EQ(item.total(), std::nullopt);
+    EXPECT_EQ(edit.total(), std::nullopt);
+    EXPECT_FALSE(edit.fieldsRead());
+
+    item.quantityText = QStringLiteral("999999");
+    item.unitCostText = QStringLiteral("999,999,999,999");
+    EXPECT_EQ(item.unitCost().message, amountTooLargeMessage());
+    item.quantityText = QStringLiteral("4");
+    item.unitCostText = QStringLiteral("1,250.5");
+    EXPECT_TRUE(edit.fieldsRead());
+    EXPECT_EQ(edit.total(), Money::fromWhole(5002));
+}
+
+TEST_F(SupplierInvoicesControllerTest, RefusesAnIncompleteEditOrARefusedFieldWritingNothing) {
     storeSupplier(QStringLiteral("s1"), QStringLiteral("Acme Supplies"));
     store({.id = "i1", .number = "SI-1", .total = 1000});
     storeItem(QStringLiteral("it1"), QStringLiteral("i1"), std::nullopt, 5, 200);
@@ -216,7 +269,9 @@ TEST_F(SupplierInvoicesControllerTest, RefusesAnIncompleteEditOrANegativeTotalWr
         {" ", "SI-1", "Rice", "200", purchasing::SupplierInvoiceService::requiredMessage()},
         {"Acme", "", "Rice", "200", purchasing::SupplierInvoiceService::requiredMessage()},
         {"Acme", "SI-1", "  ", "200", purchasing::SupplierInvoiceService::requiredMessage()},
-        {"Acme", "SI-1", "Rice", "-3", purchasing::SupplierInvoiceService::negativeTotalMessage()},
+        {"Acme", "SI-1", "Rice", "-3", SupplierInvoiceEditController::refusedMessage()},
+        {"Acme", "SI-1", "Rice", "1e309", SupplierInvoiceEditController::refusedMessage()},
+        {"Acme", "SI-1", "Rice", "4006381333931", SupplierInvoiceEditController::refusedMessage()},
     };
     for (const auto& k : cases) {
         SupplierInvoiceEditController edit(container, *view.detail(), view.supplierText());

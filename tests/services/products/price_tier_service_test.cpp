@@ -3,6 +3,7 @@
 #include "services/products/price_tier_service.h"
 
 #include "core/utils/exceptions.h"
+#include "core/utils/number_parsers.h"
 
 #include "price_tier_fixture.h"
 
@@ -22,6 +23,7 @@ using json = nlohmann::ordered_json;
 using Keys = std::vector<std::string>;
 
 const QDateTime kSavedAt = QDateTime::fromSecsSinceEpoch(1'765'000'000);
+const char* const kNotWhole = "Enter a whole number, such as 12";
 const Keys kTierKeys{"id", "business_id", "product_id", "branch_id", "name",
                      "min_qty", "max_qty", "price", "is_active"};
 
@@ -113,10 +115,54 @@ TEST_F(PriceTierServiceTest, EditingKeepsIdAndCreationTimeAndQueuesAnUpdateWithE
     EXPECT_EQ(payload["price"], 12.5);
 }
 
-TEST_F(PriceTierServiceTest, AMaximumThatIsNoWholeNumberMeansNoUpperBound) {
+TEST_F(PriceTierServiceTest, AMaximumThatIsNoWholeNumberIsRefusedNotTakenForNoUpperBound) {
     TierDraft draft = aDraft();
     draft.maxQty = QStringLiteral("lots");
-    EXPECT_EQ(save(draft).maxQty, std::nullopt);
+    EXPECT_EQ(refusalOf(draft), QStringLiteral("Enter a whole number, such as 12"));
+    EXPECT_TRUE(allTiers().empty());
+}
+
+TEST_F(PriceTierServiceTest, QuantitiesAndPriceAreReadByTheSharedReadersAndTheMaximumNotBelowTheMinimum) {
+    const struct {
+        const char* what;
+        const char* minQty;
+        const char* maxQty;
+        const char* price;
+        TierFieldErrors expected;
+    } cases[] = {
+        {"a minimum above its maximum", "10", "5", "100",
+         {.maxQty = "The maximum cannot be less than the minimum (10)"}},
+        {"a minimum of 0", "0", "", "100", {.minQty = "The quantity must be at least 1"}},
+        {"a negative maximum", "1", "-9", "100", {.maxQty = "The quantity must be at least 1"}},
+        {"a barcode as the minimum", "4006381333931", "", "100", {.minQty = quantityTooLargeMessage()}},
+        {"a price with an exponent", "1", "", "1e309", {.price = amountNotANumberMessage()}},
+        {"a negative price", "1", "", "-1", {.price = "The amount cannot be negative"}},
+        {"a barcode as the price", "1", "", "4006381333931", {.price = amountTooLargeMessage()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TierDraft draft = aDraft();
+        draft.minQty = QString::fromUtf8(c.minQty);
+        draft.maxQty = QString::fromUtf8(c.maxQty);
+        draft.price = QString::fromUtf8(c.price);
+        const TierFieldErrors errors = PriceTierService::check(draft);
+        EXPECT_EQ(errors.minQty, c.expected.minQty);
+        EXPECT_EQ(errors.maxQty, c.expected.maxQty);
+        EXPECT_EQ(errors.price, c.expected.price);
+        EXPECT_EQ(refusalOf(draft), c.expected.first());
+    }
+    EXPECT_TRUE(allTiers().empty());
+    EXPECT_TRUE(queueRows().empty());
+
+    // A maximum equal to the minimum holds one quantity; grouped digits read.
+    TierDraft one = aDraft();
+    one.minQty = QStringLiteral("1,000");
+    one.maxQty = QStringLiteral(" 1000 ");
+    one.price = QStringLiteral("1,250.50");
+    const db::PriceTier saved = save(one);
+    EXPECT_EQ(saved.minQty, 1000);
+    EXPECT_EQ(saved.maxQty, std::optional<qint64>(1000));
+    EXPECT_EQ(saved.price, Money::fromText(u"1250.5"));
 }
 
 struct CheckCase {
@@ -133,24 +179,25 @@ struct CheckCase {
 
 TEST_F(PriceTierServiceTest, ChecksRefuseWhatNoTierMayHoldAndSaveNothing) {
     using K = TierFormKind;
+    const QString notAnAmount = amountNotANumberMessage();
     const CheckCase cases[] = {
         {"a name of blanks", K::ProductForm, "   ", "1", "10", "p1", false, nullptr, {.name = "Required"}},
         {"a name of blanks in the dialog", K::ManagementDialog, " ", "1", "10", "p1", false, nullptr,
          {.name = "Enter a tier name"}},
-        {"a minimum of letters", K::ProductForm, "A", "one", "10", "p1", false, nullptr, {.minQty = "Invalid"}},
-        {"a fractional minimum", K::ProductForm, "A", "1.5", "10", "p1", false, nullptr, {.minQty = "Invalid"}},
-        {"a price of letters", K::ProductForm, "A", "1", "ten", "p1", false, nullptr, {.price = "Invalid price"}},
-        {"an infinite price", K::ProductForm, "A", "1", "inf", "p1", false, nullptr, {.price = "Invalid price"}},
-        {"an undefined price", K::ProductForm, "A", "1", "nan", "p1", false, nullptr, {.price = "Invalid price"}},
+        {"a minimum of letters", K::ProductForm, "A", "one", "10", "p1", false, nullptr, {.minQty = kNotWhole}},
+        {"a fractional minimum", K::ProductForm, "A", "1.5", "10", "p1", false, nullptr, {.minQty = kNotWhole}},
+        {"a price of letters", K::ProductForm, "A", "1", "ten", "p1", false, nullptr, {.price = notAnAmount}},
+        {"an infinite price", K::ProductForm, "A", "1", "inf", "p1", false, nullptr, {.price = notAnAmount}},
+        {"an undefined price", K::ProductForm, "A", "1", "nan", "p1", false, nullptr, {.price = notAnAmount}},
         {"a price beyond any amount", K::ProductForm, "A", "1", "1e300", "p1", false, nullptr,
-         {.price = "Invalid price"}},
+         {.price = notAnAmount}},
         {"no product chosen", K::ManagementDialog, "A", "1", "0", "", false, nullptr,
          {.product = "Select a product"}},
         {"the branch switch on without a branch", K::ManagementDialog, "A", "1", "0", "p1", true, nullptr,
          {.branch = "Select a branch"}},
         {"everything at once", K::ManagementDialog, "", "x", "y", "", true, nullptr,
          {.branch = "Select a branch", .product = "Select a product", .name = "Enter a tier name",
-          .minQty = "Invalid", .price = "Invalid price"}},
+          .minQty = kNotWhole, .price = notAnAmount}},
     };
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -175,11 +222,11 @@ TEST_F(PriceTierServiceTest, ChecksRefuseWhatNoTierMayHoldAndSaveNothing) {
 }
 
 TEST_F(PriceTierServiceTest, AcceptsWhatTheFormLeavesOpen) {
-    // No rule relates the minimum, the maximum and the price, nor the tier to the product's other tiers.
+    // No rule relates the price to the quantities, nor the tier to the product's other tiers.
     TierDraft draft = aDraft();
-    draft.minQty = QStringLiteral("-3");
-    draft.maxQty = QStringLiteral("-9");
-    draft.price = QStringLiteral("-1");
+    draft.minQty = QStringLiteral("5");
+    draft.maxQty = QStringLiteral("5");
+    draft.price = QStringLiteral("0");
     save(draft);
     save(draft);
     EXPECT_EQ(allTiers().size(), 2u);
@@ -309,8 +356,6 @@ TEST_F(BusinessTiersTest, TheRowsFollowARemoval) {
 TEST(PriceTierTextTest, APriceShowsInTheFormAsItsShortestDecimalWithAFraction) {
     EXPECT_EQ(PriceTierService::priceText(Money::fromWhole(1500)), "1500.0");
     EXPECT_EQ(PriceTierService::priceText(Money::fromCents(1250)), "12.5");
-    EXPECT_EQ(PriceTierService::readQuantity(QStringLiteral(" 12 ")), 12);
-    EXPECT_EQ(PriceTierService::readQuantity(QString()), std::nullopt);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
+#include "core/utils/number_parsers.h"
 #include "data/local/tables/products_table.h"
 #include "data/local/tables/suppliers_table.h"
 #include "data/local/tables/sync_queue_table.h"
@@ -163,10 +164,10 @@ TEST_F(ProductCatalogueTest, AnEditKeepsTheRowsBranchCreationAndHiddenColumnsAnd
     ASSERT_TRUE(loaded);
     ProductFormTexts texts = productFormTextsOf(*loaded);
     texts.name = QStringLiteral("Wheat Flour");
-    texts.basePrice = QStringLiteral("-1.5");   // passes: a real number
-    texts.costPrice = QStringLiteral("cheap");  // stored as 0
-    texts.quantity = QStringLiteral("2.5");     // not an integer: 0
-    texts.minStock = QStringLiteral("-3");
+    texts.basePrice = QStringLiteral(" 1,500.25 ");
+    texts.costPrice = QStringLiteral("");  // blank reads 0
+    texts.quantity = QStringLiteral("12");
+    texts.minStock = QStringLiteral("3");
     texts.description = QStringLiteral(" Sacks ");
     texts.itemPurpose = QStringLiteral("raw_material");
     texts.isSellable = false;
@@ -180,10 +181,10 @@ TEST_F(ProductCatalogueTest, AnEditKeepsTheRowsBranchCreationAndHiddenColumnsAnd
     EXPECT_EQ(row.categoryId, std::optional<QString>(QStringLiteral("__raw_material__")));
     EXPECT_EQ(row.supplierId, std::optional<QString>(QStringLiteral("s1")));
     EXPECT_FALSE(row.isSynced);
-    EXPECT_EQ(row.basePrice, Money::fromReal(-1.5));
+    EXPECT_EQ(row.basePrice, Money::fromText(u"1500.25"));
     EXPECT_EQ(row.costPrice, Money());
-    EXPECT_EQ(row.quantity, 0);
-    EXPECT_EQ(row.minStock, -3);
+    EXPECT_EQ(row.quantity, 12);
+    EXPECT_EQ(row.minStock, 3);
     EXPECT_EQ(row.description, std::optional<QString>(QStringLiteral("Sacks")));
 
     const std::vector<db::SyncQueueData> queued = queue();
@@ -208,12 +209,43 @@ TEST_F(ProductCatalogueTest, TheLoadSeesOnlyLiveRowsOfTheSessionsBusiness) {
     EXPECT_FALSE(runTask(catalogue.load(QStringLiteral("missing"))));
 }
 
-TEST_F(ProductCatalogueTest, TheChecksRefuseABlankNameAndABasePriceThatIsNoNumberWritingNothing) {
-    EXPECT_EQ(refusalOf(named(QStringLiteral("   "))), QStringLiteral("Required"));
-    ProductFormTexts badPrice = named(QStringLiteral("Pen"));
-    badPrice.basePrice = QStringLiteral("12,50");
-    EXPECT_EQ(refusalOf(badPrice), QStringLiteral("Invalid"));
-    EXPECT_EQ(checkProductForm(badPrice).basePrice, QStringLiteral("Invalid"));
+TEST_F(ProductCatalogueTest, TheChecksRefuseEveryFieldTheReadersRefuseWritingNothing) {
+    const QString notAnAmount = amountNotANumberMessage();
+    const QString notWhole = QStringLiteral("Enter a whole number, such as 12");
+    const struct {
+        const char* what;
+        void (*change)(ProductFormTexts&);
+        QString ProductFormErrors::*field;
+        QString message;
+    } cases[] = {
+        {"a blank name", [](ProductFormTexts& t) { t.name = QStringLiteral("   "); }, &ProductFormErrors::name,
+         QStringLiteral("Required")},
+        {"a name too long", [](ProductFormTexts& t) { t.name = QString(101, QLatin1Char('x')); },
+         &ProductFormErrors::name, QStringLiteral("At most 100 characters")},
+        {"a price with a decimal comma", [](ProductFormTexts& t) { t.basePrice = QStringLiteral("12,50"); },
+         &ProductFormErrors::basePrice, notAnAmount},
+        {"a price with an exponent", [](ProductFormTexts& t) { t.basePrice = QStringLiteral("1e309"); },
+         &ProductFormErrors::basePrice, notAnAmount},
+        {"a negative price", [](ProductFormTexts& t) { t.basePrice = QStringLiteral("-1.5"); },
+         &ProductFormErrors::basePrice, QStringLiteral("The amount cannot be negative")},
+        {"a blank base price", [](ProductFormTexts& t) { t.basePrice = QString(); }, &ProductFormErrors::basePrice,
+         QStringLiteral("Enter an amount")},
+        {"a cost in words", [](ProductFormTexts& t) { t.costPrice = QStringLiteral("cheap"); },
+         &ProductFormErrors::costPrice, notAnAmount},
+        {"half a unit in stock", [](ProductFormTexts& t) { t.quantity = QStringLiteral("2.5"); },
+         &ProductFormErrors::quantity, notWhole},
+        {"a barcode in the stock", [](ProductFormTexts& t) { t.quantity = QStringLiteral("4006381333931"); },
+         &ProductFormErrors::quantity, quantityTooLargeMessage()},
+        {"a negative minimum", [](ProductFormTexts& t) { t.minStock = QStringLiteral("-3"); },
+         &ProductFormErrors::minStock, QStringLiteral("The quantity cannot be negative")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProductFormTexts texts = named(QStringLiteral("Pen"));
+        c.change(texts);
+        EXPECT_EQ(checkProductForm(texts).*c.field, c.message);
+        EXPECT_EQ(refusalOf(texts), c.message);
+    }
     EXPECT_TRUE(queue().empty());
     EXPECT_TRUE(runTask(db->select(db->products())).empty());
 }
@@ -284,9 +316,10 @@ TEST_F(ProductCatalogueTest, AFailingQueueWriteUndoesTheProductsWrite) {
 }
 
 TEST(ProductFormTexts, PricesShowWithAtLeastOneDecimal) {
-    EXPECT_EQ(priceFieldText(1500), QStringLiteral("1500.0"));
-    EXPECT_EQ(priceFieldText(12.5), QStringLiteral("12.5"));
-    EXPECT_EQ(priceFieldText(0), QStringLiteral("0.0"));
+    EXPECT_EQ(priceFieldText(Money::fromWhole(1500)), QStringLiteral("1500.0"));
+    EXPECT_EQ(priceFieldText(Money::fromCents(1250)), QStringLiteral("12.5"));
+    EXPECT_EQ(priceFieldText(Money()), QStringLiteral("0.0"));
+    EXPECT_EQ(priceFieldText(Money::fromText(u"0.0001")), QStringLiteral("0.0001"));
 }
 
 // --- The list ------------------------------------------------------------------------
@@ -401,6 +434,28 @@ TEST_F(ProductCatalogueTest, ARenameTrimsAndQueuesTheChangedColumnsForTheBusines
     EXPECT_EQ(keysOf(payload), (Keys{"id", "business_id", "name", "description", "updated_at"}));
     EXPECT_EQ(payload["name"], "Red Pen");
     EXPECT_TRUE(payload["description"].is_null());
+}
+
+TEST_F(ProductCatalogueTest, ARenameRefusesABlankOrOverlongNameWritingNothing) {
+    store({.id = "p1", .name = "Pen", .description = QStringLiteral("Old")});
+    ProductCatalogue catalogue(container);
+    const struct {
+        QString name;
+        QString message;
+    } cases[] = {{QStringLiteral("   "), QStringLiteral("Required")},
+                 {QString(), QStringLiteral("Required")},
+                 {QString(101, QLatin1Char('x')), QStringLiteral("At most 100 characters")}};
+    for (const auto& c : cases) {
+        try {
+            runTask(catalogue.rename(QStringLiteral("p1"), c.name, QStringLiteral("New"), kNow));
+            ADD_FAILURE() << "renamed to \"" << c.name.toStdString() << "\"";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+    }
+    EXPECT_EQ(product(QStringLiteral("p1"))->name, QStringLiteral("Pen"));
+    EXPECT_EQ(product(QStringLiteral("p1"))->description, std::optional<QString>(QStringLiteral("Old")));
+    EXPECT_TRUE(queue().empty());
 }
 
 TEST_F(ProductCatalogueTest, ADeletionMarksOneRowQueuesItsIdAndLetsABranchCopyTakeTheLine) {

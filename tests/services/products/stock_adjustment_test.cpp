@@ -30,12 +30,15 @@ protected:
     qint64 adjust(const db::Product& product, AdjustMode mode, qint64 amount) {
         return runTask(StockAdjustment(container).apply(product, mode, amount, kAdjustedAt));
     }
+    void execute(const QString& sql) {
+        runTask(db->run([sql](db::Executor& ex) { ex.execute(sql); }));
+    }
     static QString todayOf(const QString& product, std::optional<QString> branch = std::nullopt) {
         return stock::stockDayId(QStringLiteral("b1"), branch, product, kDay);
     }
 };
 
-TEST(StockAdjustmentRules, NewQuantityAndAmountParsing) {
+TEST(StockAdjustmentRules, NewQuantity) {
     const struct {
         AdjustMode mode;
         qint64 base;
@@ -43,17 +46,11 @@ TEST(StockAdjustmentRules, NewQuantityAndAmountParsing) {
         qint64 expected;
     } quantities[] = {
         {AdjustMode::Set, 7, 0, 0},           {AdjustMode::Set, 7, 1000005, 1000005},
-        {AdjustMode::Add, 999990, 20, 999999}, {AdjustMode::Add, 7, 3, 10},
+        {AdjustMode::Add, 999990, 20, 1000010}, {AdjustMode::Add, 7, 3, 10},
         {AdjustMode::Subtract, 7, 20, 0},      {AdjustMode::Subtract, 7, 2, 5},
     };
     for (const auto& c : quantities)
         EXPECT_EQ(StockAdjustment::newQuantity(c.mode, c.base, c.amount), c.expected) << c.base << " " << c.amount;
-
-    const struct {
-        const char* text;
-        qint64 value;
-    } texts[] = {{" 12 ", 12}, {"+4", 4}, {"-3", -3}, {"", 0}, {"abc", 0}, {"1.5", 0}, {"1 2", 0}};
-    for (const auto& c : texts) EXPECT_EQ(StockAdjustment::parseAmount(QString::fromUtf8(c.text)), c.value) << c.text;
 }
 
 TEST_F(StockAdjustmentTest, WithoutARecordTodayItIsCreatedAtTheNewStockAndTheChangeIsQueued) {
@@ -104,22 +101,95 @@ TEST_F(StockAdjustmentTest, TodaysRecordShiftsByTheChangeAndStopsAtZero) {
 
 TEST_F(StockAdjustmentTest, ABranchRowWritesItsRecordUnderItsBranch) {
     const db::Product p = storeProduct({.id = "p1", .name = "Widget", .quantity = 3, .branch = "br-2"});
-    adjust(p, AdjustMode::Set, 1000005);
-    EXPECT_EQ(product("p1").quantity, 1000005);
+    adjust(p, AdjustMode::Set, 999999);
+    EXPECT_EQ(product("p1").quantity, 999999);
     const auto record = dayRecord(todayOf("p1", QStringLiteral("br-2")));
     ASSERT_TRUE(record);
     EXPECT_EQ(record->branchId, std::optional<QString>(QStringLiteral("br-2")));
-    EXPECT_EQ(record->closingStock, 1000005);
+    EXPECT_EQ(record->closingStock, 999999);
 }
 
-TEST_F(StockAdjustmentTest, TheSameAdjustmentTwiceShiftsTodayOnce) {
+TEST_F(StockAdjustmentTest, TheChangeAppliesToTheStockAsStoredWhenItRuns) {
+    // The report showed 4; a sale of 2 since then left 2 in the file.
     const db::Product shown = storeProduct({.id = "p1", .name = "Widget", .quantity = 4});
     storeDay(todayOf("p1"), "p1", kDay, 10, 4);
-    adjust(shown, AdjustMode::Add, 5);
-    adjust(shown, AdjustMode::Add, 5);
-    EXPECT_EQ(product("p1").quantity, 9);
-    EXPECT_EQ(dayRecord(todayOf("p1"))->openingStock, 15);
-    EXPECT_EQ(dayRecord(todayOf("p1"))->closingStock, 9);
+    execute(QStringLiteral("UPDATE products SET quantity = 2 WHERE id = 'p1'"));
+    EXPECT_EQ(adjust(shown, AdjustMode::Add, 5), 7);
+    EXPECT_EQ(product("p1").quantity, 7);
+    EXPECT_EQ(adjust(shown, AdjustMode::Subtract, 3), 4);
+    EXPECT_EQ(product("p1").quantity, 4);
+    EXPECT_EQ(dayRecord(todayOf("p1"))->openingStock, 12);
+    EXPECT_EQ(adjust(shown, AdjustMode::Set, 6), 6);
+    EXPECT_EQ(dayRecord(todayOf("p1"))->openingStock, 14);
+}
+
+TEST_F(StockAdjustmentTest, ThePurchaseDayOfANewProductKeepsTheAdjustment) {
+    // Bought today: the product's whole stock of 10 came in today.
+    const QDateTime bought(QDate(2026, 3, 11), QTime(8, 0));
+    const db::Product p = storeProduct({.id = "p1", .name = "Widget", .quantity = 10});
+    storeReceipt("si1", bought, "p1", 10, 100);
+    adjust(p, AdjustMode::Add, 5);
+
+    const auto record = dayRecord(todayOf("p1"));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->openingStock, 5);
+    EXPECT_EQ(record->closingStock, 15);
+    // The report of the day closes at the product's stock.
+    const stock::StockPeriod today = stock::StockPeriod::of(stock::StockPeriodMode::Day, QDate(2026, 3, 11));
+    const auto rows = runTask(stock::StockReport::load(*db, test::anAdmin(), today, kAdjustedAt));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].stockIn, 10);
+    EXPECT_EQ(rows[0].closing, product("p1").quantity);
+    EXPECT_EQ(rows[0].closing, 15);
+}
+
+TEST_F(StockAdjustmentTest, PastTheStockCeilingIsRefusedInEveryModeNeverCut) {
+    const struct {
+        AdjustMode mode;
+        qint64 amount;
+        const char* message;
+    } cases[] = {
+        {AdjustMode::Set, 1000005, "Widget would have 1,000,005 in stock, more than the 999,999 a product can hold."},
+        {AdjustMode::Add, 20, "Widget would have 1,000,010 in stock, more than the 999,999 a product can hold."},
+    };
+    const db::Product p = storeProduct({.id = "p1", .name = "Widget", .quantity = 999990});
+    for (const auto& c : cases) {
+        try {
+            adjust(p, c.mode, c.amount);
+            ADD_FAILURE() << "not refused: " << c.amount;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+        }
+    }
+    // Today's record is held to the same ceiling: its opening would pass it.
+    storeDay(todayOf("p1"), "p1", kDay, 999995, 999990);
+    EXPECT_THROW(adjust(p, AdjustMode::Add, 9), Exception);
+    EXPECT_EQ(product("p1").quantity, 999990);
+    EXPECT_EQ(dayRecord(todayOf("p1"))->openingStock, 999995);
+    EXPECT_TRUE(queueRows().empty());
+    EXPECT_EQ(adjust(p, AdjustMode::Add, 4), 999994);
+}
+
+TEST_F(StockAdjustmentTest, OnlyAnAdministratorAdjustsAndADeletedProductIsRefused) {
+    const db::Product p = storeProduct({.id = "p1", .name = "Widget", .quantity = 4});
+    signIn(test::anEmployee());
+    try {
+        adjust(p, AdjustMode::Set, 9);
+        ADD_FAILURE() << "an employee adjusted stock";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), StockAdjustment::adminMessage());
+    }
+    signIn(test::anAdmin());
+    execute(QStringLiteral("UPDATE products SET is_deleted = 1 WHERE id = 'p1'"));
+    try {
+        adjust(p, AdjustMode::Set, 9);
+        ADD_FAILURE() << "a deleted product was adjusted";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), "Product not found");
+    }
+    EXPECT_EQ(product("p1").quantity, 4);
+    EXPECT_TRUE(queueRows().empty());
+    EXPECT_EQ(dayRecordCount(), 0);
 }
 
 TEST_F(StockAdjustmentTest, ARefusedAdjustmentWritesNothing) {

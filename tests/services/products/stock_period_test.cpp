@@ -2,6 +2,9 @@
 // date, the movements each role counts, the daily records and the buying price.
 #include "services/products/stock_period.h"
 
+#include "data/local/tables/invoice_items_table.h"
+#include "data/local/tables/invoices_table.h"
+
 #include "stock_fixture.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +44,21 @@ protected:
               const QDateTime& when = at(kToday, 10)) {
         storeOrder({.id = orderId, .createdAt = when});
         storeItem(orderId, productId, name, quantity);
+    }
+    // An invoice of the business (or another) with one item of the product.
+    void invoiceItem(const QString& invoiceId, const QDateTime& when, const std::optional<QString>& productId,
+                     qint64 quantity, bool deleted = false, const QString& business = QStringLiteral("b1")) {
+        db::InvoicesCompanion o;
+        o.createdAt = when;
+        o.isDeleted = deleted;
+        const QString issued = QStringLiteral("2026-03-11");
+        runTask(db->insert(db->invoices(), db::InvoicesCompanion::insert(invoiceId, business, invoiceId, issued, o)));
+        db::InvoiceItemsCompanion item;
+        item.productId = productId;
+        item.quantity = quantity;
+        const QString itemId = invoiceId + u'-' + productId.value_or(QStringLiteral("none"));
+        runTask(db->insert(db->invoiceItems(),
+                           db::InvoiceItemsCompanion::insert(itemId, invoiceId, QStringLiteral("Widget"), item)));
     }
     static QString mainId(const QString& product, const QDate& day) {
         return stock::stockDayId(QStringLiteral("b1"), std::nullopt, product, day.toString(Qt::ISODate));
@@ -187,7 +205,7 @@ TEST_F(StockPeriodTest, AdminAndBranchUserCountBranchOrdersAndReturnsTheirOwnWay
     EXPECT_EQ(dayRecord(stock::stockDayId("b1", QStringLiteral("br-2"), "copy", "2026-03-11"))->closingStock, 100);
 }
 
-TEST_F(StockPeriodTest, MovementsBeyondTheStockStopAtZeroAndTheCap) {
+TEST_F(StockPeriodTest, MovementsBeyondTheStockStopAtZeroAndAreNeverCutAtTheCeiling) {
     storeProduct({.id = "p1", .name = "Widget", .quantity = 5});
     storeDay(mainId("p1", kToday), "p1", "2026-03-11", 5, 5);
     sale("o1", "p1", "Widget", 9);
@@ -196,7 +214,39 @@ TEST_F(StockPeriodTest, MovementsBeyondTheStockStopAtZeroAndTheCap) {
     storeReceipt("si1", at(kToday, 8), "p2", 50, 1);
 
     EXPECT_EQ(rowOf("p1").closing, 0);
-    EXPECT_EQ(rowOf("p2").closing, 999999);
+    // The figures show what the records and movements say, not a cut figure.
+    EXPECT_EQ(rowOf("p2").closing, 1000040);
+}
+
+TEST_F(StockPeriodTest, InvoiceSalesCountWithTillSalesOnTheRowTheyLowered) {
+    // Left after today's sales: 20 of the main row, 8 of the branch copy.
+    storeProduct({.id = "p1", .name = "Widget", .quantity = 20});
+    storeProduct({.id = "copy", .name = "Widget", .quantity = 8, .branch = "br-2"});
+    sale("o1", "p1", "Widget", 3);
+    invoiceItem("inv-1", at(kToday, 11), QStringLiteral("p1"), 4);
+    invoiceItem("inv-copy", at(kToday, 11), QStringLiteral("copy"), 2);
+    // None of these count: deleted, yesterday's, another business's, no product.
+    invoiceItem("inv-deleted", at(kToday, 12), QStringLiteral("p1"), 5, true);
+    invoiceItem("inv-yesterday", at(kToday.addDays(-1), 12), QStringLiteral("p1"), 6);
+    invoiceItem("inv-other", at(kToday, 12), QStringLiteral("p1"), 7, false, QStringLiteral("b2"));
+    invoiceItem("inv-service", at(kToday, 12), std::nullopt, 9);
+
+    // 20 left = 27 at the start - 3 at the till - 4 on the invoice.
+    const StockRow admin = rowOf("p1");
+    EXPECT_EQ(admin.stockOut, 7);
+    EXPECT_EQ(admin.opening, 27);
+    EXPECT_EQ(admin.closing, 20);
+    EXPECT_EQ(dayRecord(mainId("p1", kToday))->openingStock, 27);
+
+    const AppSession clerk = test::anEmployee().branch(QStringLiteral("br-2"));
+    const StockRow branch = rowOf("copy", StockPeriodMode::Day, kToday, clerk);
+    EXPECT_EQ(branch.stockOut, 2);
+    EXPECT_EQ(branch.opening, 10);
+    EXPECT_EQ(branch.closing, 8);
+
+    // Yesterday's invoice counts on its own day; a month holds both.
+    EXPECT_EQ(rowOf("p1", StockPeriodMode::Day, kToday.addDays(-1)).stockOut, 6);
+    EXPECT_EQ(rowOf("p1", StockPeriodMode::Month).stockOut, 13);
 }
 
 TEST_F(StockPeriodTest, BuyingPriceFallsBackInItsOrder) {

@@ -6,6 +6,7 @@
 
 #include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
+#include "core/utils/number_parsers.h"
 #include "data/local/tables/permission_grants_table.h"
 #include "data/local/tables/sync_queue_table.h"
 #include "data/sync/sync_payload.h"
@@ -59,10 +60,10 @@ protected:
     }
     std::vector<db::ExpenseType> types() { return runTask(db->select(db->expenseTypes())); }
     std::vector<db::Expense> expenses() { return runTask(db->select(db->expenses())); }
-    ExpenseRequest request(const QString& amount, std::optional<QString> type = QStringLiteral("t1"),
+    ExpenseRequest request(const char16_t* amount, std::optional<QString> type = QStringLiteral("t1"),
                            const QString& description = QStringLiteral("Fuel for the van")) {
-        return ExpenseRequest{.expenseTypeId = std::move(type), .amountText = amount, .description = description,
-                              .now = kSpentAt};
+        return ExpenseRequest{.expenseTypeId = std::move(type), .amount = Money::fromText(amount),
+                              .description = description, .now = kSpentAt};
     }
 };
 
@@ -173,7 +174,7 @@ TEST_F(ExpensesTest, TypesListTheBusinesssOwnByCharacterCode) {
 
 TEST_F(ExpensesTest, RecordingStoresTheExpenseAndQueuesItUnderTheServersName) {
     storeType("t1", "Fuel");
-    const db::Expense recorded = runTask(service().record(request(" 250.75 ")));
+    const db::Expense recorded = runTask(service().record(request(u"250.75")));
     const auto stored = expenses();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0], recorded);
@@ -202,7 +203,7 @@ TEST_F(ExpensesTest, RecordingStoresTheExpenseAndQueuesItUnderTheServersName) {
 }
 
 TEST_F(ExpensesTest, ABlankDescriptionIsStoredAndSentAsNull) {
-    const db::Expense recorded = runTask(service().record(request("12.5", QStringLiteral("t1"), "    ")));
+    const db::Expense recorded = runTask(service().record(request(u"12.5", QStringLiteral("t1"), "    ")));
     EXPECT_EQ(recorded.description, std::nullopt);
     EXPECT_EQ(recorded.amount, Money::fromText(u"12.5"));
     const auto queued = queueRows();
@@ -212,18 +213,21 @@ TEST_F(ExpensesTest, ABlankDescriptionIsStoredAndSentAsNull) {
 
 TEST_F(ExpensesTest, AnExpenseWithoutATypeOrAPositiveAmountIsRefused) {
     struct Case {
-        const char* amount;
+        const char16_t* amount;
         std::optional<QString> type;
+        QString message;
     };
+    const QString missing = QStringLiteral("Select expense type and enter amount");
     const Case cases[] = {
-        {"0", "t1"},      {"-5", "t1"},      {"abc", "t1"},      {"", "t1"},         {"1,000", "t1"},
-        {"NaN", "t1"},    {"Infinity", "t1"}, {"1e400", "t1"},   {"0.00001", "t1"},  {"100", std::nullopt},
-        {"100", QString()},
+        {u"0", "t1", missing},
+        {u"-5", "t1", missing},
+        {u"100", std::nullopt, missing},
+        {u"100", QString(), missing},
+        {u"1000000000000", "t1", amountTooLargeMessage()},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(refusalOf([&] { runTask(service().record(request(c.amount, c.type))); }),
-                  "Select expense type and enter amount")
-            << c.amount;
+        EXPECT_EQ(refusalOf([&] { runTask(service().record(request(c.amount, c.type))); }), c.message.toStdString())
+            << QString::fromUtf16(c.amount).toStdString();
     }
     EXPECT_TRUE(expenses().empty());
     EXPECT_TRUE(queueRows().empty());
@@ -232,7 +236,7 @@ TEST_F(ExpensesTest, AnExpenseWithoutATypeOrAPositiveAmountIsRefused) {
 TEST_F(ExpensesTest, AnExpenseTakesTheBranchOfItsRecorder) {
     signIn(test::anEmployee().branch(QStringLiteral("br2")));
     grant(QStringLiteral("finance.create"));
-    const db::Expense recorded = runTask(service().record(request("40")));
+    const db::Expense recorded = runTask(service().record(request(u"40")));
     EXPECT_EQ(recorded.branchId, QStringLiteral("br2"));
     const auto queued = queueRows();
     ASSERT_EQ(queued.size(), 1u);
@@ -298,7 +302,7 @@ TEST_F(ExpensesTest, EveryWriteNeedsItsKey) {
         {"finance.create", [](ExpenseService s) { runTask(s.createType({.name = "Fuel"}, kSpentAt)); }},
         {"finance.edit", [](ExpenseService s) { runTask(s.editType("t1", {.name = "Office"}, kEditedAt)); }},
         {"finance.delete", [](ExpenseService s) { runTask(s.deleteType("t1")); }},
-        {"finance.create", [this](ExpenseService s) { runTask(s.record(request("10"))); }},
+        {"finance.create", [this](ExpenseService s) { runTask(s.record(request(u"10"))); }},
         {"finance.delete", [](ExpenseService s) { runTask(s.deleteExpense("e1")); }},
     };
     for (const Case& c : cases) {
@@ -325,7 +329,7 @@ TEST_F(ExpensesTest, WritesAndTheListNeedASession) {
     EXPECT_EQ(refusalOf([&] { runTask(service().createType({.name = "Fuel"}, kSpentAt)); }), message);
     EXPECT_EQ(refusalOf([&] { runTask(service().editType("t1", {.name = "x"}, kEditedAt)); }), message);
     EXPECT_EQ(refusalOf([&] { runTask(service().deleteType("t1")); }), message);
-    EXPECT_EQ(refusalOf([&] { runTask(service().record(request("10"))); }), message);
+    EXPECT_EQ(refusalOf([&] { runTask(service().record(request(u"10"))); }), message);
     EXPECT_EQ(refusalOf([&] { runTask(service().deleteExpense("e1")); }), message);
     EXPECT_EQ(refusalOf([&] { runTask(service().list()); }), message);
     EXPECT_EQ(types().size(), 1u);

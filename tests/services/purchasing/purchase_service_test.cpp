@@ -41,7 +41,7 @@ const QDateTime kPurchaseStored(QDate(2026, 5, 4), QTime(10, 15, 30), Qt::UTC);
 const QDateTime kEarlier(QDate(2026, 1, 2), QTime(8, 0), Qt::UTC);
 
 PurchaseLineInput aPurchaseLine(const QString& name, qint64 quantity, double unitCost) {
-    return PurchaseLineInput{.name = name, .quantity = quantity, .unitCost = unitCost};
+    return PurchaseLineInput{.name = name, .quantity = quantity, .unitCost = Money::fromReal(unitCost)};
 }
 
 class PurchaseServiceTest : public test::SignedInDeviceTest {
@@ -109,7 +109,7 @@ protected:
 // --- The save ---------------------------------------------------------------------
 
 TEST_F(PurchaseServiceTest, ANewSupplierNewAndRestockedProductsAndTheirQueueRows) {
-    storeProduct(QStringLiteral("p-rice"), QStringLiteral("Rice"), 999999);
+    storeProduct(QStringLiteral("p-rice"), QStringLiteral("Rice"), 999994);
     PurchaseRequest r = request();
     PurchaseLineInput sugar = aPurchaseLine(QStringLiteral("  Sugar "), 3, 2.5);
     sugar.description = QStringLiteral(" White, 1 kg ");
@@ -118,7 +118,7 @@ TEST_F(PurchaseServiceTest, ANewSupplierNewAndRestockedProductsAndTheirQueueRows
     r.lines = {sugar,
                aPurchaseLine(QStringLiteral("   "), 3, 100),     // counts in the total only
                aPurchaseLine(QStringLiteral("RICE "), 5, 1200),  // restocks "Rice"
-               aPurchaseLine(QStringLiteral("sugar"), 0, 2.5)};  // the sugar of line 1, quantity taken as 1
+               aPurchaseLine(QStringLiteral("sugar"), 1, 2.5)};  // the sugar of line 1
     const SavedPurchase saved = save(std::move(r));
 
     // 7.5 + 300 + 6000 + 2.5
@@ -162,9 +162,9 @@ TEST_F(PurchaseServiceTest, ANewSupplierNewAndRestockedProductsAndTheirQueueRows
     EXPECT_EQ(made.costPrice, Money::fromText(u"2.5"));
     EXPECT_EQ(made.basePrice, Money::fromText(u"2.5"));
     EXPECT_EQ(made.itemPurpose, "resale");
-    // The restock has no upper limit and leaves the base price and supplier.
+    // The restock may reach the stock ceiling; it leaves the base price and supplier.
     const db::Product rice = product(QStringLiteral("p-rice"));
-    EXPECT_EQ(rice.quantity, 1000004);
+    EXPECT_EQ(rice.quantity, 999999);
     EXPECT_EQ(rice.costPrice, Money::fromWhole(1200));
     EXPECT_EQ(rice.basePrice, Money::fromWhole(180));
     EXPECT_EQ(rice.supplierId, QString("s-old"));
@@ -245,7 +245,7 @@ TEST_F(PurchaseServiceTest, ANewSupplierNewAndRestockedProductsAndTheirQueueRows
     EXPECT_EQ(firstItem["total"], 7.5);
     EXPECT_TRUE(firstItem["quantity"].is_number_integer());
     const json restock = payloadOf(queued[3]);
-    EXPECT_EQ(restock["quantity"], 1000004);
+    EXPECT_EQ(restock["quantity"], 999999);
     EXPECT_EQ(restock["cost_price"], 1200.0);
     EXPECT_EQ(restock["updated_at"], db::payloadTimeText(kPurchaseTime).toStdString());
     EXPECT_TRUE(payloadOf(queued[4])["expiry_date"].is_null());
@@ -316,17 +316,25 @@ TEST_F(PurchaseServiceTest, OnlyTheBusinesssLiveHeadOfficeProductIsRestocked) {
     EXPECT_EQ(product(QStringLiteral("p-oil")).quantity, 9);
 }
 
-TEST_F(PurchaseServiceTest, AStockBeyondTheLargestQuantityFailsAndWritesNothing) {
-    storeProduct(QStringLiteral("p-rice"), QStringLiteral("Rice"), std::numeric_limits<qint64>::max() - 1);
+TEST_F(PurchaseServiceTest, AStockPastTheCeilingIsRefusedWithTheKitsWordsAndWritesNothing) {
+    storeProduct(QStringLiteral("p-rice"), QStringLiteral("Rice"), 999990);
     PurchaseRequest r = request();
-    r.lines = {aPurchaseLine(QStringLiteral("Rice"), 2, 1000)};
-    EXPECT_EQ(messageOfSave(std::move(r)), "Error saving invoice: The stock of Rice would exceed the largest quantity");
-    EXPECT_EQ(product(QStringLiteral("p-rice")).quantity, std::numeric_limits<qint64>::max() - 1);
+    r.lines = {aPurchaseLine(QStringLiteral("Rice"), 20, 1000)};
+    EXPECT_EQ(messageOfSave(std::move(r)),
+              "Rice would have 1,000,010 in stock, more than the 999,999 a product can hold.");
+    EXPECT_EQ(product(QStringLiteral("p-rice")).quantity, 999990);
+
+    // Two lines of one new product count together.
+    r = request();
+    r.lines = {aPurchaseLine(QStringLiteral("Beans"), 600000, 1), aPurchaseLine(QStringLiteral("beans "), 400000, 1)};
+    EXPECT_EQ(messageOfSave(std::move(r)),
+              "beans would have 1,000,000 in stock, more than the 999,999 a product can hold.");
+    EXPECT_EQ(runTask(db->select(db->products())).size(), 1u);
     EXPECT_TRUE(runTask(db->select(db->supplierInvoices())).empty());
     EXPECT_TRUE(queueRows().empty());
 }
 
-TEST(PurchaseTotal, CountsEveryLineWithItsQuantityAtLeastOneAndItsExactCost) {
+TEST(PurchaseTotal, CountsEveryLineWithItsQuantityAndItsExactCost) {
     const struct {
         const char* label;
         std::vector<PurchaseLineInput> lines;
@@ -336,9 +344,8 @@ TEST(PurchaseTotal, CountsEveryLineWithItsQuantityAtLeastOneAndItsExactCost) {
         {"decimals kept", {aPurchaseLine(QStringLiteral("A"), 3, 2.5)}, u"7.5"},
         {"blank name counts", {aPurchaseLine(QStringLiteral(""), 3, 100), aPurchaseLine(QStringLiteral("A"), 1, 1)},
          u"301"},
-        {"quantity below one", {aPurchaseLine(QStringLiteral("A"), -4, 50)}, u"50"},
-        {"negative cost", {aPurchaseLine(QStringLiteral("A"), 2, -20), aPurchaseLine(QStringLiteral("B"), 1, 15)},
-         u"-25"}};
+        {"quantities multiply", {aPurchaseLine(QStringLiteral("A"), 4, 50), aPurchaseLine(QStringLiteral("B"), 1, 15)},
+         u"215"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(purchasing::purchaseTotal(c.lines), Money::fromText(c.total));
@@ -384,9 +391,21 @@ INSTANTIATE_TEST_SUITE_P(
                         [](PurchaseRequest& r) { r.lines = {aPurchaseLine(QStringLiteral(" "), 3, 100)}; },
                         "Add at least one product"},
         PurchaseRefusal{"NoLines", nullptr, [](PurchaseRequest& r) { r.lines.clear(); }, "Add at least one product"},
-        PurchaseRefusal{"CostNotANumber", nullptr,
-                        [](PurchaseRequest& r) { r.lines[0].unitCost = std::numeric_limits<double>::quiet_NaN(); },
-                        "Error saving invoice: Not an amount: \"nan\""},
+        PurchaseRefusal{"QuantityZero", nullptr, [](PurchaseRequest& r) { r.lines[1].quantity = 0; },
+                        "Line 2: Quantity must be at least 1"},
+        PurchaseRefusal{"QuantityABarcode", nullptr, [](PurchaseRequest& r) { r.lines[1].quantity = 4006381333931; },
+                        "Line 2: The quantity cannot be more than 999,999"},
+        PurchaseRefusal{"CostNegative", nullptr,
+                        [](PurchaseRequest& r) { r.lines[1].unitCost = Money::fromWhole(-20); },
+                        "Line 2: The unit cost cannot be negative"},
+        PurchaseRefusal{"CostABarcode", nullptr,
+                        [](PurchaseRequest& r) { r.lines[1].unitCost = Money::fromWhole(4006381333931); },
+                        "Line 2: The amount cannot be more than 999,999,999,999"},
+        PurchaseRefusal{"NameTooLong", nullptr,
+                        [](PurchaseRequest& r) { r.lines[1].name = QString(101, QLatin1Char('r')); },
+                        "Line 2: A name can be at most 100 characters"},
+        PurchaseRefusal{"RestockPastTheCeiling", nullptr, [](PurchaseRequest& r) { r.lines[1].quantity = 999995; },
+                        "Rice would have 1,000,000 in stock, more than the 999,999 a product can hold."},
         PurchaseRefusal{"AProductsQueueRowFails",
                         "CREATE TRIGGER refuse_purchase_queue BEFORE INSERT ON sync_queue "
                         "WHEN NEW.table_name = 'products' AND NEW.action_type = 'update' "

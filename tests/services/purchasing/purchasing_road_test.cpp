@@ -159,8 +159,9 @@ TEST_F(PurchasingRoadTest, APurchaseItsPaymentsItsCorrectionAndAnExpenseReachThe
                                         .batch = QStringLiteral(" B-7781 "),
                                         .expiryDate = QDate(2027, 3, 31),
                                         .quantity = 10,
-                                        .unitCost = 2500},
-                      PurchaseLineInput{.name = QStringLiteral("sugar 1KG "), .quantity = 20, .unitCost = 3800}};
+                                        .unitCost = Money::fromWhole(2500)},
+                      PurchaseLineInput{.name = QStringLiteral("sugar 1KG "), .quantity = 20,
+                                        .unitCost = Money::fromWhole(3800)}};
     purchase.now = clock->now();
     const SavedPurchase saved = runTask(PurchaseService(container).save(purchase));
     ASSERT_EQ(saved.lines.size(), 2u);
@@ -299,7 +300,7 @@ TEST_F(PurchasingRoadTest, APurchaseItsPaymentsItsCorrectionAndAnExpenseReachThe
     EXPECT_EQ(received[0]["payload"]["name"], "Transport");
 
     const db::Expense expense = runTask(expenses.record(ExpenseRequest{.expenseTypeId = type->id,
-                                                                       .amountText = QStringLiteral("45000"),
+                                                                       .amount = Money::fromWhole(45000),
                                                                        .description = QStringLiteral("Van fuel"),
                                                                        .now = clock->now()}));
     received = synchronise();

@@ -316,9 +316,28 @@ TEST_P(SupplierInvoiceStockTest, TheProductMovesByTheItemsChangeClampedAndOnlyOn
 INSTANTIATE_TEST_SUITE_P(Shifts, SupplierInvoiceStockTest,
                          ::testing::Values(StockShiftCase{"Lowered", 10, 3, 8},
                                            StockShiftCase{"LoweredBelowZeroStopsAtZero", 1, 3, 0},
-                                           StockShiftCase{"RaisedPastTheMaximumStopsThere", 999990, 100, 999999},
+                                           StockShiftCase{"RaisedToTheCeiling", 999990, 14, 999999},
                                            StockShiftCase{"Raised", 10, 8, 13}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(SupplierInvoicesTest, AnEditTakingAProductPastTheStockCeilingIsRefusedAndWritesNothing) {
+    storeOnePurchase(999990);  // item stored with 5
+    SupplierInvoiceEdit e = sameEdit();
+    e.items[0].quantity = 100;
+    EXPECT_EQ(messageOfCall([&] { edit(e); }),
+              "Rice would have 1,000,085 in stock, more than the 999,999 a product can hold.");
+    EXPECT_EQ(product(QStringLiteral("p1")).quantity, 999990);
+    EXPECT_EQ(item(QStringLiteral("it1")).quantity, 5);
+    EXPECT_TRUE(queueRows().empty());
+
+    // The edit's own numbers are held to the readers' ranges.
+    e.items[0].quantity = 4006381333931;
+    EXPECT_EQ(messageOfCall([&] { edit(e); }), "The quantity cannot be more than 999,999");
+    e.items[0].quantity = 5;
+    e.items[0].unitCost = Money::fromWhole(4006381333931);
+    EXPECT_EQ(messageOfCall([&] { edit(e); }), "The amount cannot be more than 999,999,999,999");
+    EXPECT_TRUE(queueRows().empty());
+}
 
 TEST_F(SupplierInvoicesTest, AnEditWritesAndQueuesOnlyTheRowsThatChange) {
     storeOnePurchase();

@@ -3,6 +3,7 @@
 #include "core/providers/provider_container.h"
 #include "core/utils/formatters.h"
 #include "core/utils/money.h"
+#include "core/utils/number_parsers.h"
 #include "services/purchasing/expenses.h"
 
 #include <QCoroTask>
@@ -23,7 +24,7 @@ struct ExpenseFormValues {
 
 // How a press of "Add" ended.
 enum class ExpenseSaveOutcome {
-    Refused,     // no type or no positive amount: nothing written, the form keeps its values
+    Refused,     // no type, or an amount its field refuses: nothing written, the form keeps its values
     Synced,      // recorded, and the synchronisation that followed did not fail
     SyncFailed,  // recorded locally; the synchronisation failed
 };
@@ -49,12 +50,18 @@ public:
     Fmt fmt() const;
     // The deletion is offered to role "admin" only.
     bool canDelete() const;
+    // The amount field read by the amount reader: above 0, at most kMaxEnteredAmount.
+    static FieldReading<Money> readAmount(const QString& text);
+    // The message under the amount field after a refused "Add"; empty otherwise.
+    const QString& amountError() const { return amountError_; }
 
     // Reads both lists again; the old ones stay until the new ones arrive.
     QCoro::Task<void> load();
     // Records the expense, waits for the synchronisation's outcome and shows
-    // the messages: "Expense recorded", then the synchronisation's own. A
-    // failure of the recording clears the busy state and is thrown.
+    // the messages: "Expense recorded", then the synchronisation's own. An
+    // amount the field refuses gives amountError() and writes nothing; no
+    // type chosen shows refusalMessage(). A failure of the recording clears
+    // the busy state and is thrown.
     QCoro::Task<ExpenseSaveOutcome> save(ExpenseFormValues values);
     // Deletes the expense and reads the lists again.
     QCoro::Task<void> deleteExpense(QString expenseId);
@@ -74,6 +81,7 @@ signals:
 private:
     ProviderContainer& container_;
     purchasing::ExpenseLists lists_;
+    QString amountError_;
     bool loading_ = true;
     bool saving_ = false;
 };

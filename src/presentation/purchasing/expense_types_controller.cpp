@@ -1,9 +1,9 @@
-#include "presentation/finance/expense_types_controller.h"
+#include "presentation/purchasing/expense_types_controller.h"
 
 #include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
-#include "core/utils/detached_task.h"
 #include "core/utils/exceptions.h"
+#include "presentation/kit/app/screen_task.h"
 #include "services/auth/permission_keys.h"
 #include "services/auth/permissions.h"
 
@@ -16,7 +16,12 @@ namespace vx {
 ExpenseTypesController::ExpenseTypesController(ProviderContainer& container, QObject* parent)
     : QObject(parent), container_(container) {
     connect(&container_.read(sessionProvider), &ValueNotifier<std::optional<AppSession>>::changed, this,
-            [this] { runDetached(load(), QStringLiteral("The expense types after a change of session")); });
+            [this] {
+                QPointer<ExpenseTypesController> self(this);
+                runScreenTask(QObject::parent(), [self](ScreenScope&) -> QCoro::Task<void> {
+                    if (self) co_await self->load();
+                });
+            });
     connect(&container_.read(currentPermissionKeysProvider), &PermissionKeysNotifier::changed, this,
             &ExpenseTypesController::changed);
 }

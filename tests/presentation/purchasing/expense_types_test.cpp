@@ -1,7 +1,7 @@
 // The expenses hub and the expense types page offscreen over a real database
 // file: the hub's cards and the pages they push, the list by name in upper
 // case, the dialog's creation and edit, and the confirmed deletion.
-#include "presentation/finance/expense_types_screen.h"
+#include "presentation/purchasing/expense_types_screen.h"
 
 #include "core/providers/session_provider.h"
 #include "data/local/tables/expense_types_table.h"

@@ -1,4 +1,4 @@
-#include "presentation/finance/business_expenses_controller.h"
+#include "presentation/purchasing/business_expenses_controller.h"
 
 #include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
@@ -58,12 +58,18 @@ QCoro::Task<void> BusinessExpensesController::load() {
     emit changed();
 }
 
+FieldReading<Money> BusinessExpensesController::readAmount(const QString& text) {
+    return readAmountField(text, AmountRules{.allowZero = false});
+}
+
 QCoro::Task<ExpenseSaveOutcome> BusinessExpensesController::save(ExpenseFormValues values) {
     if (saving_) co_return ExpenseSaveOutcome::Refused;
-    const std::optional<Money> amount = strictAmountOf(values.amountText);
+    const FieldReading<Money> amount = readAmount(values.amountText);
     const bool typed = values.expenseTypeId && !values.expenseTypeId->isEmpty();
-    if (!amount || *amount <= Money() || !typed) {
-        container_.read(windowMessagesProvider).show(MessageKind::error, refusalMessage(), 4000);
+    amountError_ = amount.message;
+    if (!amount.ok() || !typed) {
+        if (!typed) container_.read(windowMessagesProvider).show(MessageKind::error, refusalMessage(), 4000);
+        emit changed();
         co_return ExpenseSaveOutcome::Refused;
     }
     QPointer<BusinessExpensesController> self(this);
@@ -71,7 +77,7 @@ QCoro::Task<ExpenseSaveOutcome> BusinessExpensesController::save(ExpenseFormValu
     saving_ = true;
     emit changed();
     purchasing::ExpenseRequest request{.expenseTypeId = std::move(values.expenseTypeId),
-                                       .amountText = std::move(values.amountText),
+                                       .amount = *amount.value,
                                        .description = std::move(values.description),
                                        .now = container.read(clockProvider).now(),
                                        .startSync = false};

@@ -1,11 +1,12 @@
-#include "presentation/finance/business_expenses_screen.h"
+#include "presentation/purchasing/business_expenses_screen.h"
 
-#include "core/utils/detached_task.h"
+#include "presentation/auth/auth_widgets.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/choice_box.h"
 #include "presentation/kit/widgets/confirm_dialog.h"
+#include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/keyboard.h"
 
 #include <QBoxLayout>
@@ -134,9 +135,12 @@ BusinessExpensesScreen::BusinessExpensesScreen(ProviderContainer& container, QWi
     description_->setAccessibleName(tr("Description"));
     description_->setPlaceholderText(tr("Enter description"));
     auto* amountBox = new QWidget(card);
-    auto* amountRow = new QHBoxLayout(amountBox);
-    amountRow->setContentsMargins(0, 0, 0, 0);
+    auto* amountColumn = new QVBoxLayout(amountBox);
+    amountColumn->setContentsMargins(0, 0, 0, 0);
+    amountColumn->setSpacing(2);
+    auto* amountRow = new QHBoxLayout;
     amountRow->setSpacing(4);
+    amountColumn->addLayout(amountRow);
     currency_ = themedLabel(QString(), "muted", amountBox);
     currency_->setObjectName(QStringLiteral("amountCurrency"));
     amountRow->addWidget(currency_);
@@ -146,11 +150,15 @@ BusinessExpensesScreen::BusinessExpensesScreen(ProviderContainer& container, QWi
     amount_->setPlaceholderText(tr("Amount"));
     amount_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     amountRow->addWidget(amount_, 1);
-    add_ = new QPushButton(tr("Add"), card);
+    amountError_ = new FieldError(amount_, amountBox);
+    amountError_->setObjectName(QStringLiteral("expenseAmountError"));
+    amountError_->setWordWrap(true);
+    amountColumn->addWidget(amountError_);
+    add_ = new auth::BusyButton(tr("Add"), card);
     add_->setObjectName(QStringLiteral("addExpense"));
     add_->setAccessibleName(tr("Add"));
     add_->setProperty("vxRole", QStringLiteral("primary"));
-    connect(add_, &QPushButton::clicked, this, [this] { runDetached(add(), QStringLiteral("Adding an expense")); });
+    connect(add_, &QPushButton::clicked, this, [this] { add(); });
 
     formLayout_ = new QBoxLayout(QBoxLayout::LeftToRight);
     formLayout_->addWidget(captionedExpenseField(tr("Expense Type"), type_, card), 2);
@@ -159,7 +167,7 @@ BusinessExpensesScreen::BusinessExpensesScreen(ProviderContainer& container, QWi
     formLayout_->addWidget(add_, 0, Qt::AlignBottom);
     cardColumn->addLayout(formLayout_);
     card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    submitOnEnter(card, [this] { runDetached(add(), QStringLiteral("Adding an expense")); });
+    submitOnEnter(card, [this] { add(); });
     column->addWidget(card);
 
     totalBox_ = new QWidget(page);
@@ -213,6 +221,8 @@ BusinessExpensesScreen::BusinessExpensesScreen(ProviderContainer& container, QWi
 
 BusinessExpensesScreen::~BusinessExpensesScreen() = default;
 
+QPushButton* BusinessExpensesScreen::addButton() const { return add_; }
+
 void BusinessExpensesScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     arrangeForm();
@@ -228,8 +238,9 @@ void BusinessExpensesScreen::arrangeForm() {
 void BusinessExpensesScreen::refresh() {
     body_->setCurrentIndex(controller_->loading() ? 0 : 1);
     currency_->setText(controller_->fmt().currency().code);
-    add_->setEnabled(!controller_->saving());
-    add_->setText(controller_->saving() ? tr("Saving…") : tr("Add"));
+    add_->setBusy(controller_->saving());
+    const QString& problem = controller_->amountError();
+    amountError_->setMessage(problem.isEmpty() ? std::nullopt : std::optional<QString>(problem));
 
     const QString chosen = type_->currentData().toString();
     type_->blockSignals(true);
@@ -254,6 +265,7 @@ void BusinessExpensesScreen::clearForm() {
     type_->setCurrentIndex(-1);
     description_->clear();
     amount_->clear();
+    amountError_->setMessage(std::nullopt);
 }
 
 QCoro::Task<void> BusinessExpensesScreen::add() {
@@ -263,10 +275,19 @@ QCoro::Task<void> BusinessExpensesScreen::add() {
     const QString chosen = type_->currentData().toString();
     if (type_->currentIndex() >= 0 && !chosen.isEmpty()) values.expenseTypeId = chosen;
     ScreenTaskOptions options{.failurePrefix = tr("Failed to save: ")};
+    add_->setBusy(true);
+    QPointer<BusinessExpensesScreen> self(this);
     co_await runScreenTask(
         this,
-        [controller, values](ScreenScope&) -> QCoro::Task<void> {
-            if (controller) co_await controller->save(values);
+        [controller, values, self](ScreenScope& scope) -> QCoro::Task<void> {
+            if (!controller) co_return;
+            const ExpenseSaveOutcome outcome = co_await scope.attempt(controller->save(values), [self] {
+                if (self) self->refresh();
+            });
+            if (outcome == ExpenseSaveOutcome::Refused && scope.shown() && self) {
+                self->refresh();
+                FieldError::focusFirst({self->amountError_});
+            }
         },
         options);
 }

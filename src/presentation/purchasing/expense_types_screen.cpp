@@ -1,6 +1,6 @@
-#include "presentation/finance/expense_types_screen.h"
+#include "presentation/purchasing/expense_types_screen.h"
 
-#include "core/utils/detached_task.h"
+#include "presentation/auth/auth_widgets.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/menu/main_menu.h"
 #include "presentation/kit/router/app_pages.h"
@@ -121,44 +121,40 @@ ExpenseTypeDialog::ExpenseTypeDialog(ExpenseTypesController& controller, std::op
     cancel_->setAccessibleName(tr("Cancel"));
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel_);
-    save_ = new QPushButton(creating ? tr("Create") : tr("Save"), this);
+    save_ = new auth::BusyButton(creating ? tr("Create") : tr("Save"), this);
     save_->setObjectName(QStringLiteral("saveExpenseType"));
-    save_->setAccessibleName(save_->text());
     save_->setProperty("vxRole", QStringLiteral("primary"));
     save_->setDefault(true);
-    connect(save_, &QPushButton::clicked, this, [this] { runDetached(save(), QStringLiteral("Saving an expense type")); });
+    connect(save_, &QPushButton::clicked, this, [this] { save(); });
     buttons->addWidget(save_);
     column->addLayout(buttons);
     name_->setFocus();
 }
 
+QPushButton* ExpenseTypeDialog::saveButton() const { return save_; }
+
 QCoro::Task<void> ExpenseTypeDialog::save() {
-    if (saving_ || name_->text().trimmed().isEmpty()) co_return;
-    saving_ = true;
-    const QString label = save_->text();
-    save_->setEnabled(false);
-    save_->setText(tr("Saving…"));
+    if (save_->isBusy() || name_->text().trimmed().isEmpty()) co_return;
+    save_->setBusy(true);
+    cancel_->setEnabled(false);
     QPointer<ExpenseTypesController> controller(&controller_);
     QPointer<ExpenseTypeDialog> self(this);
     const std::optional<QString> id = typeId_;
     purchasing::ExpenseTypeInput input{.name = name_->text(), .description = description_->toPlainText()};
-    bool done = false;
     ScreenTaskOptions options{.failurePrefix = tr("Failed to save: ")};
     co_await runScreenTask(
         this,
-        [controller, id, input, &done](ScreenScope&) -> QCoro::Task<void> {
-            if (controller) co_await controller->save(id, input);
-            done = true;
+        [controller, id, input, self](ScreenScope& scope) -> QCoro::Task<void> {
+            if (!controller) co_return;
+            co_await scope.attempt(controller->save(id, input), [self] {
+                if (!self) return;
+                self->save_->setBusy(false);
+                self->cancel_->setEnabled(true);
+            });
+            scope.ensureShown();
+            if (self) self->accept();
         },
         options);
-    if (!self) co_return;
-    if (done) {
-        accept();
-        co_return;
-    }
-    saving_ = false;
-    save_->setEnabled(true);
-    save_->setText(label);
 }
 
 // --- Screen ----------------------------------------------------------------------
@@ -230,7 +226,10 @@ ExpenseTypesScreen::ExpenseTypesScreen(ProviderContainer& container, QWidget* pa
     connect(controller_, &ExpenseTypesController::changed, this, &ExpenseTypesScreen::refresh);
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ExpenseTypesScreen::refresh);
     refresh();
-    runDetached(controller_->load(), QStringLiteral("The expense types"));
+    QPointer<ExpenseTypesController> controller(controller_);
+    runScreenTask(this, [controller](ScreenScope&) -> QCoro::Task<void> {
+        if (controller) co_await controller->load();
+    });
 }
 
 ExpenseTypesScreen::~ExpenseTypesScreen() = default;

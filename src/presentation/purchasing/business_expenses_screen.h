@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
-#include "presentation/finance/business_expenses_controller.h"
+#include "presentation/purchasing/business_expenses_controller.h"
 
 #include <QAbstractTableModel>
 #include <QWidget>
@@ -16,7 +16,11 @@ class QTableView;
 
 namespace vx {
 
+namespace auth {
+class BusyButton;
+}
 class ChoiceBox;
+class FieldError;
 
 // The listed expenses: type, description, date, amount and, for an
 // administrator, a delete mark.
@@ -48,7 +52,8 @@ public:
     ChoiceBox* typeField() const { return type_; }
     QLineEdit* descriptionField() const { return description_; }
     QLineEdit* amountField() const { return amount_; }
-    QPushButton* addButton() const { return add_; }
+    FieldError* amountError() const { return amountError_; }
+    QPushButton* addButton() const;
     QLabel* totalLabel() const { return total_; }
     QWidget* totalBox() const { return totalBox_; }
     QTableView* table() const { return table_; }
@@ -76,8 +81,9 @@ private:
     ChoiceBox* type_ = nullptr;
     QLineEdit* description_ = nullptr;
     QLineEdit* amount_ = nullptr;
+    FieldError* amountError_ = nullptr;
     QLabel* currency_ = nullptr;
-    QPushButton* add_ = nullptr;
+    auth::BusyButton* add_ = nullptr;
     QWidget* totalBox_ = nullptr;
     QLabel* total_ = nullptr;
     QStackedWidget* listStack_ = nullptr;

@@ -2,15 +2,17 @@
 // server: the recording with the synchronisation it waits for and the
 // messages it gives, the refused forms, what each role sees, the deletion by
 // an administrator, and the page itself offscreen.
-#include "presentation/finance/business_expenses_controller.h"
-#include "presentation/finance/business_expenses_screen.h"
+#include "presentation/purchasing/business_expenses_controller.h"
+#include "presentation/purchasing/business_expenses_screen.h"
 
 #include "core/providers/session_provider.h"
+#include "core/utils/number_parsers.h"
 #include "data/local/tables/expense_types_table.h"
 #include "data/local/tables/expenses_table.h"
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/choice_box.h"
+#include "presentation/kit/widgets/field_error.h"
 
 #include "app_test.h"
 #include "session_builder.h"
@@ -121,12 +123,21 @@ TEST_F(BusinessExpensesTest, TheSyncFailureNamesAnUnknownErrorWhenItHasNoText) {
               QStringLiteral("Saved locally. Sync failed: No internet connection"));
 }
 
-TEST_F(BusinessExpensesTest, RefusesAFormWithoutATypeOrAPositiveAmount) {
+TEST_F(BusinessExpensesTest, RefusesAFormWithoutATypeOrWithAnAmountItsFieldRefuses) {
+    const QString missing = QStringLiteral("Select expense type and enter amount");
     const struct {
         const char* amount;
         bool typed;
-    } cases[] = {{"", true},     {"0", true},   {"-5", true},  {"abc", true}, {"1,000", true},
-                 {"NaN", true},  {"inf", true}, {"12", false}};
+        QString fieldMessage;  // under the amount field
+    } cases[] = {{"", true, QStringLiteral("Enter an amount")},
+                 {"0", true, QStringLiteral("Enter an amount above 0")},
+                 {"-5", true, QStringLiteral("The amount cannot be negative")},
+                 {"abc", true, amountNotANumberMessage()},
+                 {"NaN", true, amountNotANumberMessage()},
+                 {"inf", true, amountNotANumberMessage()},
+                 {"1e309", true, amountNotANumberMessage()},
+                 {"4006381333931", true, amountTooLargeMessage()},
+                 {"12", false, QString()}};
     auto controller = loaded();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.amount);
@@ -134,8 +145,9 @@ TEST_F(BusinessExpensesTest, RefusesAFormWithoutATypeOrAPositiveAmount) {
         ExpenseFormValues values{.amountText = QString::fromLatin1(c.amount)};
         if (c.typed) values.expenseTypeId = QStringLiteral("t-rent");
         EXPECT_EQ(runTask(controller->save(values)), ExpenseSaveOutcome::Refused);
-        const std::vector<ExpenseMessage> expected{
-            {MessageKind::error, QStringLiteral("Select expense type and enter amount")}};
+        EXPECT_EQ(controller->amountError(), c.fieldMessage);
+        std::vector<ExpenseMessage> expected;
+        if (!c.typed) expected.push_back({MessageKind::error, missing});
         EXPECT_EQ(messages, expected);
         EXPECT_FALSE(controller->saving());
     }
@@ -227,6 +239,26 @@ TEST_F(BusinessExpensesScreenTest, ARefusedFormKeepsItsValues) {
     EXPECT_EQ(screen->amountField()->text(), QStringLiteral("abc"));
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back().text, QStringLiteral("Select expense type and enter amount"));
+}
+
+TEST_F(BusinessExpensesScreenTest, ARefusedAmountIsMarkedUnderItsField) {
+    connectivity->setOnline(true);
+    auto owned = open();
+    BusinessExpensesScreen& screen = *owned;
+    screen.typeField()->setCurrentIndex(0);
+    screen.amountField()->setText(QStringLiteral("1e309"));
+    runTask(screen.add());
+    EXPECT_TRUE(screen.amountError()->isVisible());
+    EXPECT_EQ(screen.amountError()->text(), amountNotANumberMessage());
+    EXPECT_EQ(screen.amountField()->accessibleDescription(), amountNotANumberMessage());
+    EXPECT_TRUE(screen.addButton()->isEnabled());
+    EXPECT_TRUE(runTask(db->select(db->expenses())).empty());
+
+    screen.amountField()->setText(QStringLiteral("1,250.50"));
+    runTask(screen.add());
+    ASSERT_TRUE(waitUntil([&] { return !runTask(db->select(db->expenses())).empty(); }));
+    EXPECT_EQ(runTask(db->select(db->expenses()))[0].amount, Money::fromText(u"1250.5"));
+    EXPECT_FALSE(screen.amountError()->isVisible());
 }
 
 TEST_F(BusinessExpensesScreenTest, TheAdministratorConfirmsADeletion) {

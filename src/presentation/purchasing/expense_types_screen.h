@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
-#include "presentation/finance/expense_types_controller.h"
+#include "presentation/purchasing/expense_types_controller.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>
@@ -17,6 +17,10 @@ class QStackedWidget;
 class QTableView;
 
 namespace vx {
+
+namespace auth {
+class BusyButton;
+}
 
 class AppMenuGrid;
 
@@ -57,7 +61,7 @@ public:
 
     QLineEdit* nameField() const { return name_; }
     QPlainTextEdit* descriptionField() const { return description_; }
-    QPushButton* saveButton() const { return save_; }
+    QPushButton* saveButton() const;
     QPushButton* cancelButton() const { return cancel_; }
 
     // Saves the typed values; a blank name does nothing.
@@ -68,9 +72,8 @@ private:
     std::optional<QString> typeId_;
     QLineEdit* name_ = nullptr;
     QPlainTextEdit* description_ = nullptr;
-    QPushButton* save_ = nullptr;
+    auth::BusyButton* save_ = nullptr;
     QPushButton* cancel_ = nullptr;
-    bool saving_ = false;
 };
 
 // The list of the business's expense types with their creation, edit and

@@ -1,0 +1,19 @@
+#include "services/products/stock_report_heading.h"
+
+#include "data/local/tables/branches_table.h"
+
+#include <optional>
+#include <utility>
+
+namespace vx::stock {
+
+QCoro::Task<QString> stockReportBranchName(db::AppDatabase& database, AppSession session) {
+    if (session.isAdmin() || !session.branchId) co_return QString();
+    db::Query q;
+    q.where = database.branches().id().equals(*session.branchId) &&
+              database.branches().businessId().equals(session.businessId);
+    const std::optional<db::Branche> branch = co_await database.getSingleOrNull(database.branches(), std::move(q));
+    co_return branch ? branch->name : QString();
+}
+
+}  // namespace vx::stock
