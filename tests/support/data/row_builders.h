@@ -70,6 +70,8 @@ public:
     QueueRow& payload(nlohmann::ordered_json payload) { payload_ = std::move(payload); return *this; }
     QueueRow& synced(bool synced = true) { synced_ = synced; return *this; }
     QueueRow& retries(qint64 count) { retries_ = count; return *this; }
+    // When the change was queued; by default the database's time of the insert.
+    QueueRow& queuedAt(QDateTime time) { queuedAt_ = std::move(time); return *this; }
 
     // The payload: the one given, else {"id": record, "business_id": business}.
     nlohmann::ordered_json payloadJson() const;
@@ -85,6 +87,7 @@ private:
     std::optional<nlohmann::ordered_json> payload_;
     bool synced_ = false;
     qint64 retries_ = 0;
+    std::optional<QDateTime> queuedAt_;
 };
 
 // The stored row of `table` with this id.
