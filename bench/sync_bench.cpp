@@ -40,6 +40,7 @@
 #include <netinet/in.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -334,15 +335,26 @@ private:
     std::thread thread_;
 };
 
+// The main thread's processor time so far (not the time it waited to be run).
+qint64 threadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
 // The whole download as the application runs it: the engine's request, the
 // answer read from the network into its file, then written by the database
 // worker. The main thread stands for the window's: a timer of 0 ms on it
-// records the longest time between two of its turns.
+// records the longest time between two of its turns (the window's longest
+// silence), and the most processor time that the main thread spent between
+// two turns (the longest that the download's own work held it: on a loaded
+// machine the silence also holds the time the thread waited for a processor).
 void BM_DownloadThroughTheEngine(benchmark::State& state) {
     const Scale scale(int(state.range(0)));
     const QString path = answerFile(int(state.range(0)));
     double peak = 0;
     double longestSilenceMs = 0;
+    double longestHeldMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
@@ -362,21 +374,28 @@ void BM_DownloadThroughTheEngine(benchmark::State& state) {
 
             QElapsedTimer sinceLastTurn;
             qint64 longestNs = 0;
+            qint64 lastTurnCpuNs = 0;
+            qint64 longestHeldNs = 0;
             QTimer turns;
             turns.setInterval(0);
             QObject::connect(&turns, &QTimer::timeout, [&] {
                 longestNs = std::max(longestNs, sinceLastTurn.nsecsElapsed());
                 sinceLastTurn.start();
+                const qint64 cpu = threadCpuNs();
+                longestHeldNs = std::max(longestHeldNs, cpu - lastTurnCpuNs);
+                lastTurnCpuNs = cpu;
             });
             const PeakGrowth growth;
             state.ResumeTiming();
             sinceLastTurn.start();
+            lastTurnCpuNs = threadCpuNs();
             turns.start();
             awaitVoid(engine.sync());
             turns.stop();
             state.PauseTiming();
             peak = std::max(peak, growth.megabytes());
             longestSilenceMs = std::max(longestSilenceMs, double(longestNs) / 1e6);
+            longestHeldMs = std::max(longestHeldMs, double(longestHeldNs) / 1e6);
             const qint64 rows = await(database.count(database.products())) + await(database.count(database.orders())) +
                                 await(database.count(database.orderItems()));
             if (engine.state().status != SyncStatus::done || rows != scale.rows()) {
@@ -387,6 +406,7 @@ void BM_DownloadThroughTheEngine(benchmark::State& state) {
     }
     state.counters["peak_MB"] = peak;
     state.counters["longest_silence_ms"] = longestSilenceMs;
+    state.counters["longest_held_ms"] = longestHeldMs;
     state.SetItemsProcessed(state.iterations() * scale.rows());
 }
 BENCHMARK(BM_DownloadThroughTheEngine)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(2);

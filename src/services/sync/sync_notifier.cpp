@@ -6,10 +6,10 @@
 #include "data/local/tables/sync_tables.h"
 #include "services/sync/sync_download.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QCoreApplication>
 #include <QTemporaryFile>
 #include <QTimer>
 

@@ -175,10 +175,12 @@ public:
     // that of the rows still unsent.
     QCoro::Task<void> sync();
 
-    // Downloads the business's data again. Nothing local is deleted until the
-    // whole download has arrived and every table of it has been written; then
-    // the deletion and the new rows commit together. Rows with changes still
-    // waiting in the queue are kept.
+    // Downloads the business's data again. The rows that the download brings
+    // again are updated in place (they keep their creation time when the
+    // server names none, and what the download leaves to the device); the
+    // business's other rows are deleted once the whole download has arrived
+    // and every table of it has been written, in the same commit. Rows with
+    // changes still waiting in the queue are kept.
     QCoro::Task<void> fullSync();
 
     // Moves passwords that unsent payloads carry into the keychain.
