@@ -5,6 +5,12 @@
 // transaction, against the database layer's own upsert of the same rows
 // through the companions in the same run; each with its peak memory growth.
 //
+// The whole download through the engine: the answer of 1,000,000 rows sent
+// by a server on a thread of its own over loopback, received into the
+// engine's file and written, with the process's peak memory growth and the
+// longest time that the window's thread (this program's main thread) went
+// without turning its event loop.
+//
 // Upload: 10,000 queued rows sent to the loopback server in chunks of 100; the
 // server's share of the time is taken out, leaving the client's cost per row.
 #include "data/local/tables/order_items_table.h"
@@ -18,16 +24,24 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <netinet/in.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -93,17 +107,28 @@ QString answerFile(int factor) {
     return files[factor] = path;
 }
 
-// Peak memory: the kernel's high-water mark of the process's resident memory,
-// reset before each measured run (Linux: clear_refs 5).
+// Peak memory: the kernel's high-water mark of the process's resident memory
+// (VmHWM), reset before each measured run, less the resident memory then.
+// The memory that earlier runs freed is handed back to the system first
+// (malloc_trim): the allocator keeps freed blocks resident, so that a run
+// reusing them would not raise the mark however much it allocates, and the
+// growth would read as nothing. Writing "5" to clear_refs sets the mark to
+// the resident memory of that moment (Linux).
 qint64 statusKb(const char* field) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
         if (line.rfind(field, 0) == 0) return std::stoll(line.substr(std::strlen(field)));
     }
-    return 0;
+    return -1;
 }
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+void resetPeak() {
+    malloc_trim(0);
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.close();
+    if (!clear) std::fprintf(stderr, "The peak memory could not be reset: the growth reads too high.\n");
+}
 struct PeakGrowth {
     qint64 before = (resetPeak(), statusKb("VmRSS:"));
     double megabytes() const { return double(statusKb("VmHWM:") - before) / 1024.0; }
@@ -137,7 +162,8 @@ void BM_StreamedDownload(benchmark::State& state) {
         const PeakGrowth growth;
         state.ResumeTiming();
         std::ifstream in(path, std::ios::binary);
-        file.ex->transaction([&] { applyDownloadStream(*file.ex, file.tables, in, "b1"); });
+        db::DownloadRun run(QDateTime::currentDateTime());
+        file.ex->transaction([&] { applyDownloadStream(*file.ex, file.tables, run, in, "b1"); });
         state.PauseTiming();
         peak = std::max(peak, growth.megabytes());
         state.ResumeTiming();
@@ -158,7 +184,9 @@ void BM_DecodedDownload(benchmark::State& state) {
         const PeakGrowth growth;
         state.ResumeTiming();
         const DownloadContent content = parseDownloadAnswer(json::parse(answer()));
-        file.ex->transaction([&] { applyDownload(*file.ex, file.tables, content.tables, content.activeUserIds, "b1"); });
+        db::DownloadRun run(QDateTime::currentDateTime());
+        file.ex->transaction(
+            [&] { applyDownload(*file.ex, file.tables, run, content.tables, content.activeUserIds, "b1"); });
         state.PauseTiming();
         peak = std::max(peak, growth.megabytes());
         state.ResumeTiming();
@@ -236,6 +264,152 @@ BENCHMARK(BM_RawUpsertOfTheSameRows)->Arg(1)->Arg(20)->Unit(benchmark::kMillisec
 
 using bench::await;
 using bench::awaitVoid;
+
+// A server of one answer on a thread of its own: every connection gets the
+// bytes of one file as a 200 answer, read from the file and sent a piece at
+// a time, so that it holds no more than a piece in memory and leaves the
+// main thread to the client alone.
+class FileServer {
+public:
+    explicit FileServer(QString path) : path_(std::move(path)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = 0;
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_, 4);
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~FileServer() {
+        ::shutdown(listener_, SHUT_RDWR);
+        ::close(listener_);
+        thread_.join();
+    }
+    QUrl baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port_)); }
+
+private:
+    void serve() {
+        for (;;) {
+            const int client = ::accept(listener_, nullptr, nullptr);
+            if (client < 0) return;
+            answer(client);
+            ::close(client);
+        }
+    }
+    void answer(int client) {
+        std::string request;
+        char piece[64 * 1024];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = ::recv(client, piece, sizeof piece, 0);
+            if (n <= 0) return;
+            request.append(piece, size_t(n));
+        }
+        std::ifstream file(QFile::encodeName(path_).toStdString(), std::ios::binary | std::ios::ate);
+        const qint64 size = file.tellg();
+        file.seekg(0);
+        const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                 std::to_string(size) + "\r\nConnection: close\r\n\r\n";
+        if (!sendAll(client, head.data(), head.size())) return;
+        while (file) {
+            file.read(piece, sizeof piece);
+            if (file.gcount() <= 0 || !sendAll(client, piece, size_t(file.gcount()))) return;
+        }
+    }
+    static bool sendAll(int client, const char* bytes, size_t size) {
+        while (size > 0) {
+            const ssize_t n = ::send(client, bytes, size, MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            bytes += n;
+            size -= size_t(n);
+        }
+        return true;
+    }
+
+    QString path_;
+    int listener_ = -1;
+    quint16 port_ = 0;
+    std::thread thread_;
+};
+
+// The main thread's processor time so far (not the time it waited to be run).
+qint64 threadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// The whole download as the application runs it: the engine's request, the
+// answer read from the network into its file, then written by the database
+// worker. The main thread stands for the window's: a timer of 0 ms on it
+// records the longest time between two of its turns (the window's longest
+// silence), and the most processor time that the main thread spent between
+// two turns (the longest that the download's own work held it: on a loaded
+// machine the silence also holds the time the thread waited for a processor).
+void BM_DownloadThroughTheEngine(benchmark::State& state) {
+    const Scale scale(int(state.range(0)));
+    const QString path = answerFile(int(state.range(0)));
+    double peak = 0;
+    double longestSilenceMs = 0;
+    double longestHeldMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        qputenv("HOME", dir.path().toUtf8());
+        FileServer server(path);
+        {
+            db::AppDatabase database(db::DatabaseConnection::forFile(dir.path() + QStringLiteral("/down.sqlite")));
+            MemorySecureStore keychain;
+            ApiClient api(keychain, server.baseUrl());
+            Connectivity connectivity;
+            connectivity.setOnline(true);
+            SessionNotifier session(keychain);
+            awaitVoid(session.save(AppSession{.userId = "u1", .businessId = "b1", .name = "A", .email = "a@b"}));
+            awaitVoid(api.saveTokens(QStringLiteral("access"), QStringLiteral("refresh")));
+            SyncNotifier engine(database, api, connectivity, session, keychain);
+            await(database.count(database.products()));  // the file opened and created before measuring
+
+            QElapsedTimer sinceLastTurn;
+            qint64 longestNs = 0;
+            qint64 lastTurnCpuNs = 0;
+            qint64 longestHeldNs = 0;
+            QTimer turns;
+            turns.setInterval(0);
+            QObject::connect(&turns, &QTimer::timeout, [&] {
+                longestNs = std::max(longestNs, sinceLastTurn.nsecsElapsed());
+                sinceLastTurn.start();
+                const qint64 cpu = threadCpuNs();
+                longestHeldNs = std::max(longestHeldNs, cpu - lastTurnCpuNs);
+                lastTurnCpuNs = cpu;
+            });
+            const PeakGrowth growth;
+            state.ResumeTiming();
+            sinceLastTurn.start();
+            lastTurnCpuNs = threadCpuNs();
+            turns.start();
+            awaitVoid(engine.sync());
+            turns.stop();
+            state.PauseTiming();
+            peak = std::max(peak, growth.megabytes());
+            longestSilenceMs = std::max(longestSilenceMs, double(longestNs) / 1e6);
+            longestHeldMs = std::max(longestHeldMs, double(longestHeldNs) / 1e6);
+            const qint64 rows = await(database.count(database.products())) + await(database.count(database.orders())) +
+                                await(database.count(database.orderItems()));
+            if (engine.state().status != SyncStatus::done || rows != scale.rows()) {
+                state.SkipWithError("the download did not write every row");
+            }
+        }
+        state.ResumeTiming();
+    }
+    state.counters["peak_MB"] = peak;
+    state.counters["longest_silence_ms"] = longestSilenceMs;
+    state.counters["longest_held_ms"] = longestHeldMs;
+    state.SetItemsProcessed(state.iterations() * scale.rows());
+}
+BENCHMARK(BM_DownloadThroughTheEngine)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_UploadTenThousandRows(benchmark::State& state) {
     constexpr int kRows = 10'000;

@@ -317,18 +317,13 @@ TEST_F(SyncConversionsLocalTime, AsTimeReadsIsoTextsAndMilliseconds) {
         {"hour that does not exist", R"("2024-03-01T25:00")", std::nullopt},
         {"flag", "true", std::nullopt},
     };
+    // The download's current time, as its clock gave it.
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(utcMs("2026-01-05T09:00:00.000Z"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const qint64 before = QDateTime::currentMSecsSinceEpoch();
-        const QDateTime t = asTime(rowOf(c.value), "v");
-        const qint64 after = QDateTime::currentMSecsSinceEpoch();
+        const QDateTime t = asTime(rowOf(c.value), "v", now);
         ASSERT_TRUE(t.isValid());
-        if (c.expectedMs) {
-            EXPECT_EQ(t.toMSecsSinceEpoch(), *c.expectedMs);
-        } else {
-            EXPECT_GE(t.toMSecsSinceEpoch(), before);
-            EXPECT_LE(t.toMSecsSinceEpoch(), after);
-        }
+        EXPECT_EQ(t.toMSecsSinceEpoch(), c.expectedMs.value_or(now.toMSecsSinceEpoch()));
     }
 }
 
@@ -336,8 +331,8 @@ TEST(SyncConversions, TimesBeyondTheRangeFailInEveryTimeConversion) {
     for (const char* value : {"8640000000000001", "-8640000000000001", "1e20", "18446744073709551615"}) {
         SCOPED_TRACE(value);
         const json row = rowOf(value);
-        EXPECT_THROW(asTime(row, "v"), Exception);
-        EXPECT_THROW(asOptionalTime(row, "v"), Exception);
+        EXPECT_THROW(asTime(row, "v", QDateTime()), Exception);
+        EXPECT_THROW(asOptionalTime(row, "v", QDateTime()), Exception);
         EXPECT_THROW(asGivenTime(row, "v"), Exception);
     }
 }
@@ -360,7 +355,7 @@ TEST(SyncConversions, OptionalAndGivenTimesDifferOnUnreadableValues) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(!asOptionalTime(rowOf(c.value), "v").has_value(), c.optionalIsNone);
+        EXPECT_EQ(!asOptionalTime(rowOf(c.value), "v", QDateTime()).has_value(), c.optionalIsNone);
         EXPECT_EQ(!asGivenTime(rowOf(c.value), "v").has_value(), c.givenIsNone);
     }
     EXPECT_EQ(asGivenTime(rowOf(R"("2024-03-01T10:00:00Z")"), "v")->toMSecsSinceEpoch(),

@@ -869,8 +869,8 @@ std::string conversionStatement(const Column& c, const std::string& hook) {
     case Conversion::Flag:
         return target + "asFlag(row, " + key + (c.download.flagFallback ? ", true" : "") + ");";
     case Conversion::AlwaysTrue: return target + "true;";
-    case Conversion::Time: return target + "asTime(row, " + key + ");";
-    case Conversion::OptionalTime: return target + "asOptionalTime(row, " + key + ");";
+    case Conversion::Time: return target + "asTime(row, " + key + ", run.now());";
+    case Conversion::OptionalTime: return target + "asOptionalTime(row, " + key + ", run.now());";
     case Conversion::TimeIfGiven: return "if (auto time = asGivenTime(row, " + key + ")) c." + c.field + " = *time;";
     case Conversion::NotWritten: return "// " + c.sqlName + ": not written";
     case Conversion::Hook: return "// " + c.sqlName + ": written by " + hook;
@@ -915,14 +915,18 @@ std::string syncSource(const std::vector<Table>& ordered, const std::vector<cons
     o << kSyncBanner << "//\n"
       << "// One writer per downloaded table: each converts one server row into the\n"
       << "// table's companion, column by column as the declaration says, and writes it\n"
-      << "// with one insert-or-update on the id. A column that is not written keeps its\n"
-      << "// local value in an existing row and takes its default in a new one.\n"
+      << "// through the run's one insert-or-update on the id (DownloadRun::upsert). A\n"
+      << "// column that is not written keeps its local value in an existing row and\n"
+      << "// takes its default in a new one.\n"
       << "#include \"data/local/tables/sync_tables.h\"\n\n"
       << "#include \"data/local/executor.h\"\n"
       << "#include \"data/local/tables/schema_tables.h\"\n";
     const bool hooks = std::any_of(ordered.begin(), ordered.end(), [](const Table& t) { return !t.downloadHook.empty(); });
+    // Each writer's table, whatever else a unity batch puts before this file.
+    for (const Table* t : downloadOrder) o << "#include \"data/local/tables/" << t->sqlName << "_table.h\"\n";
     if (hooks) o << "#include \"data/sync/download_hooks.h\"\n";
-    o << "#include \"data/sync/sync_conversions.h\"\n\n"
+    o << "#include \"data/sync/download_run.h\"\n"
+      << "#include \"data/sync/sync_conversions.h\"\n\n"
       << "namespace vx::db {\n\n"
       << "namespace {\n\n"
       << "using json = nlohmann::ordered_json;\n";
@@ -931,12 +935,13 @@ std::string syncSource(const std::vector<Table>& ordered, const std::vector<cons
         const Names n = namesOf(*t);
         o << "\n// \"" << t->sqlName << "\", from the answer key" << (t->answerKeys.size() > 1 ? "s " : " ")
           << joinQuoted(t->answerKeys) << ".\n"
-          << "void " << writerName(*t) << "(Executor& ex, const SchemaTables& tables, const json& row) {\n"
+          << "void " << writerName(*t)
+          << "(Executor& ex, const SchemaTables& tables, const json& row, DownloadRun& run) {\n"
           << "    const " << n.table << "& table = tables." << n.accessor << "();\n"
           << "    " << n.companion << " c;\n";
         for (const auto& c : t->columns) o << "    " << conversionStatement(c, t->downloadHook) << "\n";
         if (!t->downloadHook.empty()) o << "    " << t->downloadHook << "(ex, table, row, c);\n";
-        o << "    ex.insertOnConflictUpdate(table, c);\n"
+        o << "    run.upsert(ex, table, c);\n"
           << "}\n";
     }
     o << "\n}  // namespace\n\n";

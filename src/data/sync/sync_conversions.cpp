@@ -317,18 +317,18 @@ bool asFlag(const json& row, const char* key, bool def) {
     return def;
 }
 
-QDateTime asTime(const json& row, const char* key) {
+QDateTime asTime(const json& row, const char* key, const QDateTime& now) {
     const json* v = given(row, key);
     if (v) {
         QDateTime t = givenTimeOf(*v);
         if (t.isValid()) return t;
     }
-    return QDateTime::currentDateTime();
+    return now;
 }
 
-std::optional<QDateTime> asOptionalTime(const json& row, const char* key) {
+std::optional<QDateTime> asOptionalTime(const json& row, const char* key, const QDateTime& now) {
     if (!given(row, key)) return std::nullopt;
-    return asTime(row, key);
+    return asTime(row, key, now);
 }
 
 std::optional<QDateTime> asGivenTime(const json& row, const char* key) {

@@ -72,17 +72,17 @@ bool asFlag(const nlohmann::ordered_json& row, const char* key, bool def = false
 // A text that reads as an ISO-8601 date or date-time (below) that time; a
 // number the instant that many milliseconds after the epoch (a decimal number
 // cut towards zero first); anything else, missing and the empty text included,
-// the current local time. Throws vx::Exception for a number beyond
-// ±8,640,000,000,000,000 milliseconds.
+// `now` (the download's current time, from the application's clock). Throws
+// vx::Exception for a number beyond ±8,640,000,000,000,000 milliseconds.
 //
 // Accepted texts: "yyyy-MM-dd", optionally followed by "T" or a blank and
 // "HH:mm", optional ":ss", an optional fraction after "." or ",", and an
 // optional zone ("Z", "+03", "+0300", "+03:00"), which may follow a blank.
 // With a zone the text names that instant; without one it is a local time.
-QDateTime asTime(const nlohmann::ordered_json& row, const char* key);
+QDateTime asTime(const nlohmann::ordered_json& row, const char* key, const QDateTime& now);
 
-// Missing: none. Otherwise as asTime (an unreadable text gives the current time).
-std::optional<QDateTime> asOptionalTime(const nlohmann::ordered_json& row, const char* key);
+// Missing: none. Otherwise as asTime (an unreadable text gives `now`).
+std::optional<QDateTime> asOptionalTime(const nlohmann::ordered_json& row, const char* key, const QDateTime& now);
 
 // The time that the value names, or none when it names none: missing, a text
 // that does not read as a date or date-time, or a value of another kind. A

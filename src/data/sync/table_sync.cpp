@@ -20,8 +20,9 @@ void checkServerRow(const nlohmann::ordered_json& row, qsizetype index) {
     }
 }
 
-void DownloadTable::write(Executor& ex, const SchemaTables& tables, const nlohmann::ordered_json& rows) const {
-    forEachServerRow(rows, [&](const nlohmann::ordered_json& row) { writeRow(ex, tables, row); });
+void DownloadTable::write(Executor& ex, const SchemaTables& tables, const nlohmann::ordered_json& rows,
+                          DownloadRun& run) const {
+    forEachServerRow(rows, [&](const nlohmann::ordered_json& row) { writeRow(ex, tables, row, run); });
 }
 
 }  // namespace vx::db

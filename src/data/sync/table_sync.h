@@ -10,13 +10,16 @@
 
 namespace vx::db {
 
+class DownloadRun;
 class Executor;
 class SchemaTables;
 
 // Writes one row found under an answer key of the download (an object):
-// converts it and writes it with one insert-or-update on its id. Throws when a
-// value fails its conversion or the write is refused.
-using DownloadRowWriter = void (*)(Executor& ex, const SchemaTables& tables, const nlohmann::ordered_json& row);
+// converts it and writes it through the run's one insert-or-update on its id
+// (DownloadRun::upsert). Throws when a value fails its conversion or the write
+// is refused.
+using DownloadRowWriter = void (*)(Executor& ex, const SchemaTables& tables, const nlohmann::ordered_json& row,
+                                   DownloadRun& run);
 
 struct DownloadTable {
     const char* key;    // the answer key
@@ -26,7 +29,7 @@ struct DownloadTable {
     // Writes the rows found under the key: nothing for null; throws for a
     // value that is not an array and at the first element that is not an
     // object, the rows before it written.
-    void write(Executor& ex, const SchemaTables& tables, const nlohmann::ordered_json& rows) const;
+    void write(Executor& ex, const SchemaTables& tables, const nlohmann::ordered_json& rows, DownloadRun& run) const;
 };
 
 // A table whose rows belong to one business: by their own "business_id", or,

@@ -35,7 +35,10 @@ struct SyncButtonLook {
     static SyncButtonLook of(const SyncState& state, bool online, bool justSynced);
 };
 
-// What a finished full resynchronisation reports in the message bar.
+// What a finished full resynchronisation reports in the message bar: its
+// failure, the changes that the server refused ("Synced; 1 change refused:
+// <the server's reason>", which is a warning and shows no check mark), or
+// "Synced successfully".
 struct SyncTapOutcome {
     MessageKind kind;
     QString text;

@@ -152,16 +152,29 @@ QCoro::Task<ApiClient::Outcome> ApiClient::sendOnce(const Request& request, Kind
         req.setRawHeader("Authorization", "Bearer " + bearer->toUtf8());
     }
     QNetworkReply* reply = request.method == "GET" ? network_.get(req) : network_.post(req, request.body);
-    // A successful answer's body goes to the sink as it arrives; the bytes of
-    // any other answer stay in the reply, to be read at the end.
+    // A successful answer's body goes to the sink as it arrives, read from
+    // the reply through one buffer of kSinkChunk bytes; the reply's own
+    // buffer is bounded as well, so the network is read only as fast as the
+    // sink takes the bytes. The bytes of any other answer stay in the reply,
+    // to be read at the end.
     QString sinkError;
-    const auto pass = [reply, sink = request.sink, &sinkError] {
+    std::unique_ptr<char[]> piece;
+    if (request.sink) {
+        reply->setReadBufferSize(kSinkChunk);
+        piece = std::make_unique<char[]>(size_t(kSinkChunk));
+    }
+    const auto pass = [reply, sink = request.sink, &sinkError, buffer = piece.get()] {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status < 200 || status > 299 || !sinkError.isEmpty()) return;
-        const QByteArray bytes = reply->readAll();
-        if (sink->write(bytes) != bytes.size()) {
-            sinkError = sink->errorString();
-            reply->abort();
+        // What the reply holds now, at most about one buffer's worth.
+        for (qint64 left = reply->bytesAvailable(); left > 0 && sinkError.isEmpty();) {
+            const qint64 n = reply->read(buffer, std::min(left, kSinkChunk));
+            if (n <= 0) break;
+            left -= n;
+            if (sink->write(buffer, n) != n) {
+                sinkError = sink->errorString();
+                reply->abort();
+            }
         }
     };
     if (request.sink) QObject::connect(reply, &QNetworkReply::readyRead, reply, pass);
@@ -197,6 +210,12 @@ QCoro::Task<ApiClient::Outcome> ApiClient::sendOnce(const Request& request, Kind
     }
     out.response = ApiResponse{out.status, request.sink ? json(nullptr) : std::move(body)};
     co_return out;
+}
+
+void ApiClient::abortRequests() {
+    for (QNetworkReply* reply : network_.findChildren<QNetworkReply*>()) {
+        if (reply->isRunning()) reply->abort();
+    }
 }
 
 QCoro::Task<void> ApiClient::saveTokens(QString access, QString refresh) {

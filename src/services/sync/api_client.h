@@ -67,10 +67,18 @@ public:
     QCoro::Task<ApiResponse> get(QString path, std::map<QString, QString> query = {});
     // A GET whose successful answer can be large: its body is written to
     // `sink` as it arrives, never held whole, and the response's body is null.
-    // Any other answer is read and decoded as get() does. Throws when the
-    // sink will not take the bytes.
+    // The reply holds at most kSinkChunk bytes that the sink has not taken:
+    // the network is read no faster than the sink takes the bytes, a piece of
+    // at most kSinkChunk at a time, so neither the memory nor one turn of the
+    // event loop grows with the answer. Any other answer is read and decoded
+    // as get() does. Throws when the sink will not take the bytes.
     QCoro::Task<ApiResponse> getInto(QString path, std::map<QString, QString> query, QIODevice& sink);
+    static constexpr qint64 kSinkChunk = 64 * 1024;
     QCoro::Task<ApiResponse> post(QString path, nlohmann::ordered_json body);
+
+    // Ends every request in flight at once, as a lost connection would: each
+    // fails as one without an answer (status 0).
+    void abortRequests();
 
     QCoro::Task<void> saveTokens(QString access, QString refresh);
     QCoro::Task<std::optional<QString>> getAccessToken();

@@ -36,6 +36,13 @@ const json& valueUnder(const json& object, const char* key) {
 // transaction back by itself; what follows would then be written outside of
 // it, so the download as a whole fails: those are thrown on.
 void noteTableFailure(db::Executor& ex, const char* key, DownloadOutcome& outcome) {
+    // A download asked to stop ends whole, not one table.
+    try {
+        throw;
+    } catch (const db::DownloadStopped&) {
+        throw;
+    } catch (...) {
+    }
     const QString name = QString::fromUtf8(key);
     const QString message = messageOf(std::current_exception());
     if (sqlite3_get_autocommit(ex.handle())) {
@@ -71,14 +78,14 @@ void reportFailures(DownloadOutcome& outcome) {
 
 // Writes every table of the tables object in the fixed order of
 // db::downloadTables(), but those under the keys of `done`.
-void writeTables(db::Executor& ex, const db::SchemaTables& tables, const json& tablesObject,
+void writeTables(db::Executor& ex, const db::SchemaTables& tables, db::DownloadRun& run, const json& tablesObject,
                  const std::set<std::string>& done, DownloadOutcome& outcome) {
     for (const db::DownloadTable& table : db::downloadTables()) {
         if (done.count(table.key)) continue;
         const json& rows = valueUnder(tablesObject, table.key);
         if (rows.is_null()) continue;
         try {
-            table.write(ex, tables, rows);
+            table.write(ex, tables, rows, run);
             if (qstrcmp(table.key, "businesses") == 0) outcome.businessesWritten = true;
         } catch (...) {
             noteTableFailure(ex, table.key, outcome);
@@ -96,9 +103,9 @@ const QString kInvalidAnswer =
 // ends and then dropped from the decoded answer; everything else stays.
 class StreamedAnswer {
 public:
-    StreamedAnswer(db::Executor& ex, const db::SchemaTables& tables, DownloadOutcome& outcome,
+    StreamedAnswer(db::Executor& ex, const db::SchemaTables& tables, db::DownloadRun& run, DownloadOutcome& outcome,
                    const std::function<void(qint64)>& rowsWritten)
-        : ex_(ex), tables_(tables), outcome_(outcome), rowsWritten_(rowsWritten) {}
+        : ex_(ex), tables_(tables), run_(run), outcome_(outcome), rowsWritten_(rowsWritten) {}
 
     // The answer keys whose rows were streamed (written here, whatever became of them).
     const std::set<std::string>& streamed() const { return streamed_; }
@@ -169,7 +176,7 @@ private:
         if (failed_) return false;
         try {
             db::checkServerRow(element, index);
-            if (!shared_ || !overridden(element)) current_->writeRow(ex_, tables_, element);
+            if (!shared_ || !overridden(element)) current_->writeRow(ex_, tables_, element, run_);
             if (shared_) remember(element);
         } catch (...) {
             failed_ = true;
@@ -206,6 +213,7 @@ private:
 
     db::Executor& ex_;
     const db::SchemaTables& tables_;
+    db::DownloadRun& run_;
     DownloadOutcome& outcome_;
     const std::function<void(qint64)>& rowsWritten_;
 
@@ -257,27 +265,29 @@ DownloadContent parseDownloadAnswer(json answer) {
 
 // --- Writing it --------------------------------------------------------------------
 
-DownloadOutcome applyDownload(db::Executor& ex, const db::SchemaTables& tables, const json& tablesObject,
-                              const QSet<QString>& activeUserIds, const QString& businessId) {
+DownloadOutcome applyDownload(db::Executor& ex, const db::SchemaTables& tables, db::DownloadRun& run,
+                              const json& tablesObject, const QSet<QString>& activeUserIds,
+                              const QString& businessId) {
     if (!ex.inTransaction()) {
-        return ex.transaction([&] { return applyDownload(ex, tables, tablesObject, activeUserIds, businessId); });
+        return ex.transaction([&] { return applyDownload(ex, tables, run, tablesObject, activeUserIds, businessId); });
     }
 
     DownloadOutcome outcome;
-    writeTables(ex, tables, tablesObject, {}, outcome);
+    writeTables(ex, tables, run, tablesObject, {}, outcome);
     reportFailures(outcome);
     if (!activeUserIds.isEmpty()) deleteRemovedUsers(ex, tables, activeUserIds, businessId);
     return outcome;
 }
 
-DownloadOutcome applyDownloadStream(db::Executor& ex, const db::SchemaTables& tables, std::istream& answer,
-                                    const QString& businessId, const std::function<void(qint64)>& rowsWritten) {
+DownloadOutcome applyDownloadStream(db::Executor& ex, const db::SchemaTables& tables, db::DownloadRun& run,
+                                    std::istream& answer, const QString& businessId,
+                                    const std::function<void(qint64)>& rowsWritten) {
     if (!ex.inTransaction()) {
-        return ex.transaction([&] { return applyDownloadStream(ex, tables, answer, businessId, rowsWritten); });
+        return ex.transaction([&] { return applyDownloadStream(ex, tables, run, answer, businessId, rowsWritten); });
     }
 
     DownloadOutcome outcome;
-    StreamedAnswer streamed(ex, tables, outcome, rowsWritten);
+    StreamedAnswer streamed(ex, tables, run, outcome, rowsWritten);
     json rest;
     try {
         rest = json::parse(answer, [&streamed](int depth, json::parse_event_t event, json& parsed) {
@@ -290,7 +300,7 @@ DownloadOutcome applyDownloadStream(db::Executor& ex, const db::SchemaTables& ta
     // answer (the streamed arrays are now empty), and the tables that were
     // not streamed are written.
     const DownloadContent content = parseDownloadAnswer(std::move(rest));
-    writeTables(ex, tables, content.tables, streamed.streamed(), outcome);
+    writeTables(ex, tables, run, content.tables, streamed.streamed(), outcome);
     reportFailures(outcome);
     if (!content.activeUserIds.isEmpty()) deleteRemovedUsers(ex, tables, content.activeUserIds, businessId);
     return outcome;

@@ -17,6 +17,7 @@
 #include "core/utils/exceptions.h"
 #include "data/local/executor.h"
 #include "data/local/tables/schema_tables.h"
+#include "data/sync/download_run.h"
 
 #include <QSet>
 #include <QString>
@@ -89,8 +90,11 @@ struct DownloadOutcome {
 // removal of users, or one after which the database has ended the transaction
 // by itself, is thrown, so that the caller rolls everything back.
 //
+// Every row is written through `run` (DownloadRun::upsert): a run asked to
+// stop throws db::DownloadStopped at its next row, whatever the table.
+//
 // Meant to run inside the caller's transaction; without one it opens its own.
-DownloadOutcome applyDownload(db::Executor& ex, const db::SchemaTables& tables,
+DownloadOutcome applyDownload(db::Executor& ex, const db::SchemaTables& tables, db::DownloadRun& run,
                               const nlohmann::ordered_json& tablesObject, const QSet<QString>& activeUserIds,
                               const QString& businessId);
 
@@ -113,8 +117,8 @@ DownloadOutcome applyDownload(db::Executor& ex, const db::SchemaTables& tables,
 //
 // `rowsWritten`, when given, is told the number of rows written so far after
 // every thousandth row.
-DownloadOutcome applyDownloadStream(db::Executor& ex, const db::SchemaTables& tables, std::istream& answer,
-                                    const QString& businessId,
+DownloadOutcome applyDownloadStream(db::Executor& ex, const db::SchemaTables& tables, db::DownloadRun& run,
+                                    std::istream& answer, const QString& businessId,
                                     const std::function<void(qint64 rowsWritten)>& rowsWritten = {});
 
 // Deletes each user of the business whose id is not in activeUserIds, the

@@ -6,6 +6,7 @@
 #include "data/local/tables/sync_tables.h"
 #include "services/sync/sync_download.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -63,30 +64,6 @@ QString tableFailure(const DownloadOutcome& outcome) {
            outcome.messages.front();
 }
 
-// Empties the rows of the business that a full download replaces: those of
-// every table whose rows belong to one business (the declarations' 'scope
-// business'). The item tables come first, emptied for the documents of the
-// business, while those still exist. A row whose change still waits in the
-// queue is kept: the server has not got it (or refused it), so the download
-// cannot bring it back.
-void deleteBusinessData(db::Executor& ex, const QString& businessId) {
-    for (const db::BusinessScopedTable& scoped : db::businessScopedTables()) {
-        const QString table = QString::fromUtf8(scoped.table);
-        QString sql;
-        if (scoped.document) {
-            sql = QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\" IN (SELECT \"id\" FROM \"%3\" WHERE \"business_id\" = ?1)")
-                      .arg(table, QString::fromUtf8(scoped.documentColumn), QString::fromUtf8(scoped.document));
-        } else if (table == QLatin1String("permission_grants")) {  // the synchronised grants only
-            sql = QStringLiteral("DELETE FROM \"permission_grants\" WHERE \"business_id\" = ?1 AND \"is_synced\" = 1");
-        } else {
-            sql = QStringLiteral("DELETE FROM \"%1\" WHERE \"business_id\" = ?1").arg(table);
-        }
-        sql += QStringLiteral(" AND \"id\" NOT IN (SELECT \"record_id\" FROM \"sync_queue\" WHERE \"synced\" = 0 "
-                              "AND \"table_name\" = ?2 AND \"record_id\" IS NOT NULL);");
-        if (ex.execute(sql, {businessId, table}) > 0) ex.markWritten(table);
-    }
-}
-
 }  // namespace
 
 QString toString(SyncStatus status) {
@@ -107,12 +84,16 @@ SyncState SyncState::copyWith(const Change& change) const {
     next.error = change.error;  // never carried over
     next.lastSync = change.clearLastSync ? std::nullopt : (change.lastSync ? change.lastSync : lastSync);
     next.signInNeeded = change.signInNeeded;  // goes with the error
+    next.refused = change.refused.value_or(refused);
     return next;
 }
 
 SyncNotifier::SyncNotifier(db::AppDatabase& db, ApiClient& api, Connectivity& connectivity, SessionNotifier& session,
                            SecureStore& keychain)
     : db_(db), api_(api), connectivity_(connectivity), session_(session), passwords_(db, keychain) {
+    // The runs end before the application's objects go.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &SyncNotifier::shutDown);
     // The time of the last synchronisation belongs to one user of one business.
     auto sessionKey = [this]() -> std::optional<QString> {
         auto s = session_.session();
@@ -129,6 +110,53 @@ SyncNotifier::SyncNotifier(db::AppDatabase& db, ApiClient& api, Connectivity& co
             setState(state_.copyWith(change));
         }
     });
+}
+
+SyncNotifier::~SyncNotifier() { shutDown(); }
+
+void SyncNotifier::shutDown() {
+    if (stopping_->exchange(true)) return;
+    api_.abortRequests();
+    // The runs waiting for a second connectivity reading go on now, and end.
+    const auto rechecks = std::exchange(rechecks_, {});
+    for (const auto& [timer, handle] : rechecks) {
+        clock->cancel(timer);
+        handle.resume();
+    }
+    if (tasksGoing_ == 0) return;
+    bool late = false;
+    const Clock::TimerId bound = clock->callLater(kShutDownWait, nullptr, [&late] { late = true; });
+    while (tasksGoing_ > 0 && !late) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    clock->cancel(bound);
+    if (tasksGoing_ > 0) {
+        qWarning().noquote() << "Sync: the synchronisation was still working when the application closed";
+    }
+}
+
+void SyncNotifier::throwIfStopping() const {
+    if (stopping_->load()) throw Exception(QStringLiteral("The synchronisation was stopped: the application is closing."));
+}
+
+QCoro::Task<void> SyncNotifier::waitForRecheck() {
+    struct Wait {
+        SyncNotifier& engine;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> handle) {
+            auto timer = std::make_shared<Clock::TimerId>(0);
+            SyncNotifier* self = &engine;
+            *timer = engine.clock->callLater(std::chrono::milliseconds(engine.offlineRecheckMs), &engine,
+                                             [self, timer] {
+                                                 auto it = self->rechecks_.find(*timer);
+                                                 if (it == self->rechecks_.end()) return;
+                                                 const std::coroutine_handle<> waiting = it->second;
+                                                 self->rechecks_.erase(it);
+                                                 waiting.resume();
+                                             });
+            engine.rechecks_[*timer] = handle;
+        }
+        void await_resume() const noexcept {}
+    };
+    co_await Wait{*this};
 }
 
 void SyncNotifier::setState(SyncState state) {
@@ -165,6 +193,7 @@ void SyncNotifier::queueRegistrationIn(db::Executor& ex, const SyncContext& cont
 
 QCoro::Task<void> SyncNotifier::queueRow(SyncContext context, QString tableName, SyncAction action, json payload,
                                          std::optional<QString> recordId) {
+    const TaskGoing going(*this);
     auto write = [context, tableName, action, payload, recordId](db::Executor& ex) {
         writeQueueRow(ex, context, tableName, actionName(action), payload, recordId);
     };
@@ -173,6 +202,7 @@ QCoro::Task<void> SyncNotifier::queueRow(SyncContext context, QString tableName,
 }
 
 QCoro::Task<void> SyncNotifier::publishPending() {
+    const TaskGoing going(*this);
     const auto queue = db_.syncQueue();
     // The rows this device can still send: those of the signed-in business.
     std::optional<db::Expr> where = unsentIn(queue);
@@ -183,17 +213,23 @@ QCoro::Task<void> SyncNotifier::publishPending() {
 }
 
 QCoro::Task<void> SyncNotifier::announceWrite(QString what) {
+    const TaskGoing going(*this);
     co_await publishPending();
     runDetached(sync(), what);
 }
 
-QCoro::Task<void> SyncNotifier::protectQueuedPasswords() { co_await passwords_.protectQueued(); }
+QCoro::Task<void> SyncNotifier::protectQueuedPasswords() {
+    const TaskGoing going(*this);
+    co_await passwords_.protectQueued();
+}
 
 // --- A run ----------------------------------------------------------------------------
 
 QCoro::Task<void> SyncNotifier::sync() { co_await run(false); }
 
 QCoro::Task<void> SyncNotifier::fullSync() {
+    if (stopping_->load()) co_return;
+    const TaskGoing going(*this);
     const auto queue = db_.syncQueue();
     const auto grants = db_.permissionGrants();
     const auto session = currentSession();
@@ -227,10 +263,12 @@ QCoro::Task<void> SyncNotifier::fullSync() {
 }
 
 QCoro::Task<void> SyncNotifier::run(bool full) {
+    if (stopping_->load()) co_return;
+    const TaskGoing going(*this);
     bool online = connectivity_.isOnline();
     if (!online) {
-        // Bound to the engine: a run whose engine has gone meanwhile ends here.
-        co_await clock->sleep(std::chrono::milliseconds(offlineRecheckMs), this);
+        co_await waitForRecheck();
+        if (stopping_->load()) co_return;
         online = connectivity_.isOnline();
     }
     if (isBusy()) co_return;
@@ -239,8 +277,9 @@ QCoro::Task<void> SyncNotifier::run(bool full) {
         setState(state_.copyWith(offline));
         co_return;
     }
-    SyncState::Change claim{.status = SyncStatus::uploading};
+    SyncState::Change claim{.status = SyncStatus::uploading, .refused = SyncState::Refusals{}};
     setState(state_.copyWith(claim));
+    refusedInRun_ = {};
 
     std::exception_ptr failure;
     bool signInNeeded = false;
@@ -251,7 +290,9 @@ QCoro::Task<void> SyncNotifier::run(bool full) {
         signInNeeded = co_await needsSignIn();
         if (signInNeeded) throw Exception(QString::fromLatin1(kSessionExpired));
         const auto queue = db_.syncQueue();
-        const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
+        // A change that has failed every try waits an hour after its queueing,
+        // then gets its tries again.
+        const QDateTime hourAgo = clock->now().addSecs(-3600);
         db::Expr stale = unsentIn(queue) && queue.retryCount().isBiggerOrEqualValue(kMaxRetries) &&
                          queue.createdAt().isSmallerThanValue(hourAgo);
         db::SyncQueueCompanion reset{.retryCount = qint64(0)};
@@ -275,10 +316,11 @@ QCoro::Task<void> SyncNotifier::run(bool full) {
         }
         if (token) {
             co_await upload();
+            throwIfStopping();
             SyncState::Change downloading{.status = SyncStatus::downloading};
             setState(state_.copyWith(downloading));
             // The next download starts from the moment this one asked.
-            const QDateTime asked = QDateTime::currentDateTime();
+            const QDateTime asked = clock->now();
             const bool downloaded = co_await download(full);
             if (downloaded) downloadedSince = asked;
         }
@@ -310,7 +352,7 @@ QCoro::Task<void> SyncNotifier::run(bool full) {
     } catch (const std::exception& e) {
         qWarning().noquote() << "Sync: the unsent changes could not be counted:" << QString::fromUtf8(e.what());
     }
-    SyncState::Change done{.status = SyncStatus::done, .lastSync = downloadedSince};
+    SyncState::Change done{.status = SyncStatus::done, .lastSync = downloadedSince, .refused = refusedInRun_};
     setState(state_.copyWith(done));
 }
 
@@ -357,6 +399,7 @@ QCoro::Task<void> SyncNotifier::upload() {
     }
 
     for (size_t start = 0; start < others.size(); start += kChunkSize) {
+        throwIfStopping();
         const size_t end = std::min(others.size(), start + kChunkSize);
         json changes = json::array();
         for (size_t i = start; i < end; ++i) {
@@ -406,6 +449,8 @@ QCoro::Task<void> SyncNotifier::upload() {
                 outcomes.emplace_back(row, std::nullopt);
             } else {
                 outcomes.emplace_back(row, it->second);
+                ++refusedInRun_.count;
+                if (!refusedInRun_.firstReason) refusedInRun_.firstReason = it->second;
             }
         }
         co_await recordOutcomes(std::move(outcomes));
@@ -450,7 +495,8 @@ QCoro::Task<void> SyncNotifier::uploadRegistration(db::SyncQueueData row) {
         failure = QString::fromUtf8(e.what());
         registrationFailure_ = std::current_exception();
     }
-    if (failure) co_await recordFailure(row, failure);
+    // A registration cut short by the application's closing was not refused.
+    if (failure && !stopping_->load()) co_await recordFailure(row, failure);
 }
 
 QCoro::Task<void> SyncNotifier::markSent(db::SyncQueueData row) {
@@ -473,8 +519,8 @@ QCoro::Task<void> SyncNotifier::recordOutcomes(
     std::vector<qint64> sentIds;
     for (const auto& [row, failure] : outcomes)
         if (!failure) sentIds.push_back(row.id);
-    auto write = [queue, outcomes](db::Executor& ex) {
-        const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = clock->now();
+    auto write = [queue, outcomes, now](db::Executor& ex) {
         for (const auto& [row, failure] : outcomes) {
             db::SyncQueueCompanion change;
             if (failure) {
@@ -534,16 +580,21 @@ QCoro::Task<bool> SyncNotifier::download(bool full) {
         std::optional<AppSession> renamed;
     };
     auto progress = rowsWrittenHook;
-    auto write = [&tables, spool, spoolPath, businessId, full, current, progress](db::Executor& ex) {
+    auto run = std::make_shared<db::DownloadRun>(clock->now());
+    run->stopWhen(stopping_);
+    auto write = [&tables, spool, spoolPath, businessId, full, current, progress, run](db::Executor& ex) {
         std::ifstream answer(spoolPath, std::ios::binary);
         if (!answer) throw Exception(QStringLiteral("The download could not be read back."));
-        if (full) deleteBusinessData(ex, businessId);
+        // A full download notes the business's rows first and deletes, once
+        // all of it is written, those it did not bring again; the others are
+        // updated in place and keep what a download leaves to the device.
+        if (full) run->startReplacing(ex, businessId);
         Result result;
-        result.outcome = applyDownloadStream(ex, tables, answer, businessId, progress);
-        // A full download replaces the business's data whole or not at all: a
-        // table that failed would otherwise stay emptied. Thrown, the deletion
-        // and every row written roll back together.
+        result.outcome = applyDownloadStream(ex, tables, *run, answer, businessId, progress);
+        // A full download replaces the business's data whole or not at all.
+        // Thrown, every row written rolls back.
         if (full && !result.outcome.ok()) throw Exception(tableFailure(result.outcome));
+        if (full) run->finishReplacing(ex);
         if (result.outcome.businessesWritten) result.renamed = sessionAfterBusinessDownload(ex, tables, current);
         return result;
     };

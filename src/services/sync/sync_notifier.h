@@ -13,8 +13,13 @@
 #include <QDateTime>
 #include <QObject>
 
+#include <atomic>
+#include <chrono>
+#include <coroutine>
 #include <exception>
 #include <functional>
+#include <map>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
@@ -37,6 +42,15 @@ struct SyncState {
     // sign-in lets the device synchronise again. Cleared with the error.
     bool signInNeeded = false;
 
+    // The changes that the server refused in the last run: how many, and the
+    // reason given for the first of them that names one (none when no refusal
+    // named a reason). A run that starts forgets them.
+    struct Refusals {
+        qint64 count = 0;
+        std::optional<QString> firstReason;
+    };
+    Refusals refused;
+
     struct Change {
         std::optional<SyncStatus> status;
         std::optional<qint64> pending;
@@ -44,6 +58,7 @@ struct SyncState {
         std::optional<QDateTime> lastSync;
         bool clearLastSync = false;
         bool signInNeeded = false;
+        std::optional<Refusals> refused;
     };
     SyncState copyWith(const Change& change) const;
 };
@@ -79,6 +94,8 @@ public:
 
     SyncNotifier(db::AppDatabase& db, ApiClient& api, Connectivity& connectivity, SessionNotifier& session,
                  SecureStore& keychain);
+    // Ends the runs still going first (shutDown).
+    ~SyncNotifier() override;
 
     const SyncState& state() const { return state_; }
     bool isBusy() const {
@@ -158,14 +175,33 @@ public:
     // that of the rows still unsent.
     QCoro::Task<void> sync();
 
-    // Downloads the business's data again. Nothing local is deleted until the
-    // whole download has arrived and every table of it has been written; then
-    // the deletion and the new rows commit together. Rows with changes still
-    // waiting in the queue are kept.
+    // Downloads the business's data again. The rows that the download brings
+    // again are updated in place (they keep their creation time when the
+    // server names none, and what the download leaves to the device); the
+    // business's other rows are deleted once the whole download has arrived
+    // and every table of it has been written, in the same commit. Rows with
+    // changes still waiting in the queue are kept.
     QCoro::Task<void> fullSync();
 
     // Moves passwords that unsent payloads carry into the keychain.
     QCoro::Task<void> protectQueuedPasswords();
+
+    // Ends the synchronisation for good, as the application closes: no run
+    // starts any more, and the runs still going are cut short and awaited
+    // (the server's requests in flight are aborted, a download being written
+    // stops at its next row and rolls back, the wait for a second
+    // connectivity reading ends). The runs end in error; nothing they had not
+    // committed is kept, and a change cut short is not counted as refused.
+    // Waits at most kShutDownWait on the clock. Called when the application
+    // is about to quit and by the destructor; calling it again does nothing.
+    void shutDown();
+    static constexpr std::chrono::milliseconds kShutDownWait{10'000};
+
+    // Whether shutDown has been called; may be read from any thread.
+    bool shuttingDown() const { return stopping_->load(); }
+    // The engine's tasks (the runs, the counts, the queueing) that have
+    // started and not yet ended.
+    int tasksGoing() const { return tasksGoing_; }
 
     // The passwords that queued changes carry (a registration, a new user).
     OutboxPasswords& passwords() { return passwords_; }
@@ -191,6 +227,23 @@ private:
                                nlohmann::ordered_json payload, std::optional<QString> recordId);
     void setState(SyncState state);
     QCoro::Task<void> run(bool full);
+    // The wait before the second connectivity reading; shutDown ends it early.
+    QCoro::Task<void> waitForRecheck();
+    // Throws once shutDown has been called: a run cut short sends nothing more.
+    void throwIfStopping() const;
+
+    // Counts one task of the engine while it lives (a local of each coroutine
+    // that uses the engine after an await), so that shutDown can await them.
+    class TaskGoing {
+    public:
+        explicit TaskGoing(SyncNotifier& engine) : engine_(engine) { ++engine_.tasksGoing_; }
+        ~TaskGoing() { --engine_.tasksGoing_; }
+        TaskGoing(const TaskGoing&) = delete;
+        TaskGoing& operator=(const TaskGoing&) = delete;
+
+    private:
+        SyncNotifier& engine_;
+    };
     QCoro::Task<bool> needsSignIn();
     QCoro::Task<void> upload();
     QCoro::Task<void> uploadRegistration(db::SyncQueueData row);
@@ -211,6 +264,14 @@ private:
     std::optional<QString> lastSessionKey_;
     // Why the registration of this run was not sent, when it was not.
     std::exception_ptr registrationFailure_;
+    // What the server refused in this run.
+    SyncState::Refusals refusedInRun_;
+
+    // Set by shutDown; read by the download's writing on the database worker.
+    std::shared_ptr<std::atomic<bool>> stopping_ = std::make_shared<std::atomic<bool>>(false);
+    int tasksGoing_ = 0;
+    // The runs waiting for a second connectivity reading, by their timer.
+    std::map<Clock::TimerId, std::coroutine_handle<>> rechecks_;
 };
 
 extern const Provider<SyncNotifier> syncProvider;

@@ -328,6 +328,8 @@ TEST_F(OrganisationScreensTest, ACardShowsItsUsersEditsAndDeactivates) {
     QDialog* confirm = screen.confirmDelete(screen.cards()[1]->branch());
     confirm->findChild<QPushButton*>(QStringLiteral("confirmDelete"))->click();
     ASSERT_TRUE(waitUntil([&] { return screen.cards().size() == 1; }));
+    // The message follows the write's recount of the outbox, which may come a turn after the list.
+    waitUntil([&] { return barOf(screen)->text() != QStringLiteral("Cannot delete the Main Branch"); });
     EXPECT_EQ(barOf(screen)->text(), QStringLiteral("\"Kampala Road\" deleted"));
     EXPECT_EQ(barOf(screen)->kind(), MessageKind::success);
     EXPECT_EQ(branches().size(), 2u);  // the row stays, inactive

@@ -42,6 +42,12 @@ SyncState stateWith(SyncStatus status, qint64 pending = 0, std::optional<QString
     return s;
 }
 
+SyncState refusing(qint64 count, std::optional<QString> firstReason) {
+    SyncState s = stateWith(SyncStatus::done, count);
+    s.refused = {count, std::move(firstReason)};
+    return s;
+}
+
 SyncState sessionExpired() {
     SyncState s = stateWith(SyncStatus::error, 2, QString::fromLatin1(SyncNotifier::kSessionExpired));
     s.signInNeeded = true;
@@ -106,6 +112,12 @@ TEST(SyncTapOutcome, ErrorsAreRedForEightSecondsAndSuccessGreenForTwo) {
         {"error without text", stateWith(SyncStatus::error), MessageKind::error,
          QStringLiteral("Sync failed: Unknown error"), 8000},
         {"done", stateWith(SyncStatus::done), MessageKind::success, QStringLiteral("Synced successfully"), 2000},
+        {"done with a refused change", refusing(1, QStringLiteral("Duplicate SKU")), MessageKind::warning,
+         QStringLiteral("Synced; 1 change refused: Duplicate SKU"), 8000},
+        {"done with refused changes", refusing(3, QStringLiteral("Credit limit reached")), MessageKind::warning,
+         QStringLiteral("Synced; 3 changes refused: Credit limit reached"), 8000},
+        {"done with refusals that name no reason", refusing(2, std::nullopt), MessageKind::warning,
+         QStringLiteral("Synced; 2 changes refused: the server gave no reason"), 8000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,6 +263,19 @@ TEST_F(SyncButtonTest, ASuccessfulTapReportsInGreenAndShowsTheCheckMarkForTwoSec
     EXPECT_EQ(button->look().glyph, SyncGlyph::sync);
     EXPECT_FALSE(button->justSynced());
     EXPECT_FALSE(messages->isShowingMessage()) << "the message's two seconds are over too";
+}
+
+TEST_F(SyncButtonTest, ATapWhoseChangesTheServerRefusedSaysSoWithTheReason) {
+    signIn();
+    queueRows(3);
+    server.rejectIds[QStringLiteral("p1")] = "Duplicate SKU";
+    MessageBar* messages = barOnTheClock();
+    button->click();
+    ASSERT_TRUE(waitUntil([&] { return messages->isShowingMessage(); }));
+    EXPECT_EQ(messages->kind(), MessageKind::warning);
+    EXPECT_EQ(messages->text(), QStringLiteral("Synced; 1 change refused: Duplicate SKU"));
+    EXPECT_FALSE(button->justSynced());
+    EXPECT_EQ(button->toolTip(), QStringLiteral("1 pending \u2014 tap to sync"));
 }
 
 TEST_F(SyncButtonTest, AFailedTapReportsTheEngineErrorInRedForEightSeconds) {

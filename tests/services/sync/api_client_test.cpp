@@ -5,6 +5,10 @@
 #include "test_server.h"
 #include "test_support.h"
 
+#include <QIODevice>
+
+#include <algorithm>
+
 namespace vx {
 namespace {
 
@@ -36,6 +40,35 @@ protected:
         return 200;
     }
 };
+
+// A device that takes every byte and notes the largest piece written at once.
+class PieceCounter : public QIODevice {
+public:
+    PieceCounter() { open(QIODevice::WriteOnly); }
+    qint64 total = 0;
+    qint64 largest = 0;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 n) override {
+        total += n;
+        largest = std::max(largest, n);
+        return n;
+    }
+};
+
+// A large answer reaches its sink a bounded piece at a time, never as all
+// that the reply had gathered meanwhile.
+TEST_F(ApiClientTest, ALargeAnswerReachesItsSinkInBoundedPieces) {
+    storeTokens();
+    const qint64 size = 8 * 1024 * 1024;
+    server.addFault({.path = "/api/sync/download", .body = QByteArray(size, 'x')});
+    PieceCounter sink;
+    const ApiResponse answer = runTask(client.getInto(QStringLiteral("/api/sync/download"), {}, sink));
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(sink.total, size);
+    EXPECT_LE(sink.largest, ApiClient::kSinkChunk);
+}
 
 TEST(ApiClientAddress, OnlySecureOrLoopbackAddressesAreAccepted) {
     struct Case {

@@ -3,6 +3,7 @@
 // removal of users.
 #include "services/sync/sync_download.h"
 
+#include "data/local/tables/categories_table.h"
 #include "data/local/tables/customers_table.h"
 #include "data/local/tables/deposits_table.h"
 #include "data/local/tables/invoices_table.h"
@@ -13,6 +14,7 @@
 
 #include <QDateTime>
 
+#include <atomic>
 #include <sstream>
 
 namespace vx {
@@ -65,13 +67,15 @@ protected:
                 for (const QString& id : activeUserIds) data["active_user_ids"].push_back(id.toStdString());
             }
             const std::string bytes = json{{"success", true}, {"data", data}}.dump();
-            return runTask(db->transaction([tables, bytes, businessId](db::Executor& ex) {
+            return runTask(db->transaction([tables, bytes, businessId, now = now](db::Executor& ex) {
                 std::istringstream answer(bytes);
-                return applyDownloadStream(ex, *tables, answer, businessId);
+                db::DownloadRun run(now);
+                return applyDownloadStream(ex, *tables, run, answer, businessId);
             }));
         }
-        return runTask(db->transaction([tables, tablesObject, activeUserIds, businessId](db::Executor& ex) {
-            return applyDownload(ex, *tables, tablesObject, activeUserIds, businessId);
+        return runTask(db->transaction([tables, tablesObject, activeUserIds, businessId, now = now](db::Executor& ex) {
+            db::DownloadRun run(now);
+            return applyDownload(ex, *tables, run, tablesObject, activeUserIds, businessId);
         }));
     }
     DownloadOutcome download(const char* tablesObject) { return download(parse(tablesObject)); }
@@ -87,6 +91,9 @@ protected:
     void exec(const QString& sql) {
         runTask(db->run([sql](db::Executor& ex) { ex.execute(sql); }));
     }
+
+    // The download's current time, as the application's clock gives it.
+    QDateTime now = QDateTime::fromSecsSinceEpoch(1767603600);  // 2026-01-05T09:00:00Z
 };
 
 // --- The answer ---------------------------------------------------------------------
@@ -619,12 +626,15 @@ protected:
     }
     // Streams the answer's bytes into the tables in one transaction; gives the
     // failure's text, empty when it was written.
-    QString stream(const std::string& bytes, std::function<void(qint64)> rowsWritten = {}) {
+    QString stream(const std::string& bytes, std::function<void(qint64)> rowsWritten = {},
+                   std::shared_ptr<const std::atomic<bool>> stop = {}) {
         const db::SchemaTables* tables = db.get();
         try {
-            runTask(db->transaction([tables, bytes, rowsWritten](db::Executor& ex) {
+            runTask(db->transaction([tables, bytes, rowsWritten, stop](db::Executor& ex) {
                 std::istringstream answer(bytes);
-                return applyDownloadStream(ex, *tables, answer, QStringLiteral("b1"), rowsWritten);
+                db::DownloadRun run(QDateTime::fromSecsSinceEpoch(1767603600));
+                run.stopWhen(stop);
+                return applyDownloadStream(ex, *tables, run, answer, QStringLiteral("b1"), rowsWritten);
             }));
         } catch (const Exception& e) {
             return e.message();
@@ -682,6 +692,39 @@ TEST_F(StreamedDownloadTest, RowsAreWrittenAsTheyAreReadAndTheProgressIsTold) {
     EXPECT_EQ(stream(bytes, [&told](qint64 rows) { told.push_back(rows); }), QString());
     EXPECT_EQ(told, (std::vector<qint64>{1000, 2000}));
     EXPECT_EQ(runTask(db->count(db->customers())), 2500);
+}
+
+// A download asked to stop ends whole at its next row, whatever table it is
+// in: nothing of it stays, where a failing row would only have stopped its table.
+TEST_F(StreamedDownloadTest, ADownloadAskedToStopEndsAtItsNextRowAndKeepsNothing) {
+    json customers = json::array();
+    for (int i = 0; i < 2500; ++i) customers.push_back({{"id", "c" + std::to_string(i)}, {"name", "Customer"}});
+    const std::string bytes =
+        json{{"data", {{"tables", {{"customers", customers}, {"categories", {{{"id", "k1"}}}}}}}}}.dump();
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    std::vector<qint64> told;
+    const QString failure = stream(
+        bytes,
+        [&](qint64 rows) {
+            told.push_back(rows);
+            *stop = true;
+        },
+        stop);
+    EXPECT_EQ(failure, db::DownloadStopped().message());
+    EXPECT_EQ(told, (std::vector<qint64>{1000}));
+    EXPECT_EQ(runTask(db->count(db->customers())), 0);
+    EXPECT_EQ(runTask(db->count(db->categories())), 0);
+}
+
+// A time that the server does not name is the download's current time, as
+// the application's clock gave it, not the machine's.
+TEST_P(SyncDownloadTest, AMissingTimeIsTheDownloadsCurrentTime) {
+    ASSERT_TRUE(download(R"({"products": [{"id": "p1", "name": "Soap"}],
+                             "orders": [{"id": "o1", "updated_at": "not a time"}]})")
+                    .ok());
+    const QString expected = QString::number(now.toSecsSinceEpoch());
+    EXPECT_EQ(value(QStringLiteral("SELECT updated_at FROM products WHERE id = 'p1'")), expected);
+    EXPECT_EQ(value(QStringLiteral("SELECT updated_at FROM orders WHERE id = 'o1'")), expected);
 }
 
 // --- Expenses under two keys -----------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "test_server.h"
 #include "database_test.h"
 #include "manual_clock.h"
+#include "row_builders.h"
 
 #include <QThread>
 #include <QTimer>
@@ -112,10 +113,64 @@ TEST_F(SyncTest, OfflineRunsEndInErrorAndTouchNothing) {
 TEST_F(SyncTest, ARunWaitingForItsSecondReadingEndsWithItsEngine) {
     signIn();
     connectivity.setOnline(false);
-    engine->sync();  // waits for the second reading
+    auto waiting = engine->sync();  // waits for the second reading
     engine.reset();
-    clock.advance(std::chrono::milliseconds(800));  // the engine has gone: nothing runs
+    EXPECT_TRUE(waiting.isReady()) << "the run has ended, not been dropped";
     EXPECT_EQ(clock.pendingCount(), 0);
+    clock.advance(std::chrono::milliseconds(800));  // the engine has gone: nothing runs
+    EXPECT_TRUE(server.requests().empty());
+}
+
+// --- The application closing during a synchronisation ------------------------------------
+
+// The engine goes (the application quits) while the download is on its way:
+// the request is aborted and the run ends before the engine is gone, its
+// answer file removed with it.
+TEST_F(SyncTest, AnEngineThatGoesDuringADownloadEndsTheRunFirst) {
+    signIn();
+    queueRows(1);
+    server.addFault({.path = "/api/sync/download", .delayMs = 60'000});  // an answer that takes a minute
+    auto running = engine->sync();
+    ASSERT_TRUE(test::waitUntil([&] { return !server.requestsTo(QStringLiteral("/api/sync/download")).empty(); }));
+    engine.reset();
+    EXPECT_TRUE(running.isReady());
+    runTask(std::move(running), std::chrono::seconds(1));
+    // The upload had gone through; nothing was left half done.
+    EXPECT_TRUE(queueRowsStored().front().synced);
+}
+
+// The engine goes while the download is being written: the writing stops at
+// its next row and rolls back, and the run ends before the engine is gone.
+TEST_F(SyncTest, AnEngineThatGoesWhileADownloadIsWrittenStopsTheWriting) {
+    signIn();
+    auto& customers = server.tables[QStringLiteral("customers")];
+    for (int i = 0; i < 3000; ++i) {
+        customers.push_back(json{{"id", "c" + std::to_string(i)}, {"business_id", "b1"}, {"name", "Customer"}});
+    }
+    std::atomic<bool> writing{false};
+    SyncNotifier* const going = engine.get();
+    engine->rowsWrittenHook = [&writing, going](qint64) {
+        writing = true;
+        // The first thousand rows are written; the rest waits for the engine to be asked to go.
+        for (int i = 0; i < 200'000 && !going->shuttingDown(); ++i) QThread::usleep(100);
+    };
+    auto running = engine->sync();
+    ASSERT_TRUE(test::waitUntil([&] { return writing.load(); }, std::chrono::seconds(60)));
+    engine.reset();
+    EXPECT_TRUE(running.isReady());
+    runTask(std::move(running), std::chrono::seconds(1));
+    EXPECT_EQ(runTask(db->count(db->customers())), 0);
+}
+
+TEST_F(SyncTest, AnEngineShutDownStartsNoMoreRuns) {
+    signIn();
+    queueRows(2);
+    engine->shutDown();
+    EXPECT_EQ(engine->tasksGoing(), 0);
+    runTask(engine->sync());
+    runTask(engine->fullSync());
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(engine->state().status, SyncStatus::idle);
 }
 
 TEST_F(SyncTest, TwoCallsAtOnceMakeOneRun) {
@@ -168,6 +223,52 @@ TEST_F(SyncTest, RejectedRowsCountAFailureAndStayPending) {
     // The run ends done, and the count tells the truth.
     EXPECT_EQ(engine->state().status, SyncStatus::done);
     EXPECT_EQ(engine->state().pending, 2);
+    // The run tells what was refused, and why the first refusal was.
+    EXPECT_EQ(engine->state().refused.count, 2);
+    EXPECT_EQ(engine->state().refused.firstReason, QStringLiteral("Duplicate SKU"));
+
+    // A run that starts forgets them: the server takes them now.
+    server.rejectIds.clear();
+    runTask(engine->sync());
+    EXPECT_EQ(engine->state().status, SyncStatus::done);
+    EXPECT_EQ(engine->state().refused.count, 0);
+    EXPECT_FALSE(engine->state().refused.firstReason.has_value());
+    EXPECT_EQ(engine->state().pending, 0);
+}
+
+TEST_F(SyncTest, TheFirstRefusalThatNamesAReasonIsTheOneTold) {
+    signIn();
+    queueRows(3);
+    server.rejectIds[QStringLiteral("p000")] = nullptr;
+    server.rejectIds[QStringLiteral("p002")] = "Credit limit reached";
+    runTask(engine->sync());
+    EXPECT_EQ(engine->state().refused.count, 2);
+    EXPECT_EQ(engine->state().refused.firstReason, QStringLiteral("Credit limit reached"));
+}
+
+// A change that failed every one of its tries waits; an hour after it was
+// queued, a run gives it its tries again.
+TEST_F(SyncTest, ChangesThatFailedEveryTryAreTriedAgainAnHourAfterTheirQueueing) {
+    using namespace std::chrono_literals;
+    signIn();
+    const QDateTime queued = clock.now();
+    test::aQueueRow().record(QStringLiteral("p-out")).retries(SyncNotifier::kMaxRetries).queuedAt(queued).insertInto(*db);
+    test::aQueueRow().record(QStringLiteral("p-last")).retries(SyncNotifier::kMaxRetries - 1).queuedAt(queued).insertInto(*db);
+    const auto sent = [this] {
+        QStringList ids;
+        for (const auto& change : server.appliedChanges) ids << QString::fromStdString(change["payload"]["id"].get<std::string>());
+        return ids;
+    };
+
+    clock.advance(59min);
+    runTask(engine->sync());
+    EXPECT_EQ(sent(), QStringList{QStringLiteral("p-last")}) << "the change out of tries waits";
+    EXPECT_EQ(engine->state().pending, 1);
+
+    clock.advance(2min);  // an hour and a minute after the queueing
+    runTask(engine->sync());
+    EXPECT_EQ(sent(), (QStringList{QStringLiteral("p-last"), QStringLiteral("p-out")}));
+    EXPECT_EQ(engine->state().pending, 0);
 }
 
 TEST_F(SyncTest, AFailedChunkStopsTheUploadAndTheRun) {
@@ -451,6 +552,47 @@ TEST_F(FullSyncTest, ATableThatFailsLeavesEveryLocalRowAsItWas) {
     EXPECT_EQ(ids(QStringLiteral("orders")), QStringList{QStringLiteral("o-local")});
     EXPECT_EQ(ids(QStringLiteral("order_items")), QStringList{QStringLiteral("i1")});
     EXPECT_EQ(ids(QStringLiteral("customers")), (QStringList{QStringLiteral("c-device"), QStringLiteral("c-sent")}));
+}
+
+// The rows that the full download brings again are updated in place: they
+// keep their creation time when the server names none, and what the device
+// alone keeps (a product's image, the branch of an invoice that the server
+// does not know); the rows it does not bring are deleted.
+TEST_F(FullSyncTest, RowsThatComeBackKeepTheirCreationTimeAndWhatTheDeviceKeeps) {
+    const QString inserts[] = {
+        QStringLiteral("INSERT INTO invoices (id, business_id, branch_id, invoice_number, issue_date, created_at) "
+                       "VALUES ('inv1', 'b1', 'br1', 'INV-1', '2025-03-01', 1000)"),
+        QStringLiteral("INSERT INTO transactions (id, business_id, transaction_number, type, transaction_date, "
+                       "created_at) VALUES ('t1', 'b1', 'T-1', 'sale', '2025-03-01', 2000)"),
+        QStringLiteral("INSERT INTO products (id, business_id, name, image, created_at) "
+                       "VALUES ('p1', 'b1', 'Soap', 'soap.png', 3000)"),
+        QStringLiteral("UPDATE orders SET created_at = 4000 WHERE id = 'o-local'"),
+    };
+    runTask(db->run([inserts](db::Executor& ex) {
+        for (const QString& sql : inserts) ex.execute(sql);
+    }));
+    server.tables[QStringLiteral("invoices")] = {
+        json{{"id", "inv1"}, {"business_id", "b1"}, {"invoice_number", "INV-1"}, {"issue_date", "2025-03-01"}}};
+    server.tables[QStringLiteral("transactions")] = {json{{"id", "t1"}, {"business_id", "b1"},
+                                                         {"transaction_number", "T-1"}, {"type", "refund"},
+                                                         {"transaction_date", "2025-03-01"}}};
+    server.tables[QStringLiteral("products")] = {json{{"id", "p1"}, {"business_id", "b1"}, {"name", "Soap bar"}}};
+    server.tables[QStringLiteral("orders")] = {
+        json{{"id", "o-local"}, {"business_id", "b1"}, {"order_number", "POS-1"}, {"created_at", nullptr}}};
+
+    runTask(engine->fullSync());
+    ASSERT_EQ(engine->state().status, SyncStatus::done) << engine->state().error.value_or("").toStdString();
+    const auto read = [this](const QString& sql) {
+        return runTask(db->run([sql](db::Executor& ex) { return db::sqlValueText(ex.query(sql).front().at(0)); }));
+    };
+    EXPECT_EQ(read(QStringLiteral("SELECT created_at || '|' || branch_id FROM invoices")), QStringLiteral("1000|br1"));
+    EXPECT_EQ(read(QStringLiteral("SELECT created_at || '|' || type FROM transactions")), QStringLiteral("2000|refund"));
+    EXPECT_EQ(read(QStringLiteral("SELECT created_at || '|' || name || '|' || image FROM products")),
+              QStringLiteral("3000|Soap bar|soap.png"));
+    EXPECT_EQ(read(QStringLiteral("SELECT created_at FROM orders")), QStringLiteral("4000"));
+    // What the server did not send again has gone.
+    EXPECT_TRUE(ids(QStringLiteral("order_items")).isEmpty());
+    EXPECT_TRUE(ids(QStringLiteral("customers")).isEmpty());
 }
 
 TEST_F(FullSyncTest, RowsWhoseChangesWaitInTheQueueAreKept) {

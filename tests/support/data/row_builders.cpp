@@ -38,6 +38,7 @@ nlohmann::ordered_json QueueRow::payloadJson() const {
 db::SyncQueueCompanion QueueRow::companion() const {
     db::SyncQueueCompanion extra{.recordId = std::optional<QString>(recordId_), .synced = synced_,
                                  .retryCount = retries_, .errorMsg = error_};
+    if (queuedAt_) extra.createdAt = *queuedAt_;
     return db::SyncQueueCompanion::insert(businessId_, userId_, table_, action_,
                                           QString::fromStdString(payloadJson().dump()), extra);
 }

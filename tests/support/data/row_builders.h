@@ -72,6 +72,8 @@ public:
     QueueRow& retries(qint64 count) { retries_ = count; return *this; }
     // The error that the last try to send it recorded.
     QueueRow& error(QString message) { error_ = std::move(message); return *this; }
+    // When the change was queued; by default the database's time of the insert.
+    QueueRow& queuedAt(QDateTime time) { queuedAt_ = std::move(time); return *this; }
 
     // The payload: the one given, else {"id": record, "business_id": business}.
     nlohmann::ordered_json payloadJson() const;
@@ -88,6 +90,7 @@ private:
     bool synced_ = false;
     qint64 retries_ = 0;
     std::optional<QString> error_;
+    std::optional<QDateTime> queuedAt_;
 };
 
 // The stored row of `table` with this id.

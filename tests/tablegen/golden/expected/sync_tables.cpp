@@ -3,13 +3,17 @@
 //
 // One writer per downloaded table: each converts one server row into the
 // table's companion, column by column as the declaration says, and writes it
-// with one insert-or-update on the id. A column that is not written keeps its
-// local value in an existing row and takes its default in a new one.
+// through the run's one insert-or-update on the id (DownloadRun::upsert). A
+// column that is not written keeps its local value in an existing row and
+// takes its default in a new one.
 #include "data/local/tables/sync_tables.h"
 
 #include "data/local/executor.h"
 #include "data/local/tables/schema_tables.h"
+#include "data/local/tables/gadgets_table.h"
+#include "data/local/tables/gadget_parts_table.h"
 #include "data/sync/download_hooks.h"
+#include "data/sync/download_run.h"
 #include "data/sync/sync_conversions.h"
 
 namespace vx::db {
@@ -19,7 +23,7 @@ namespace {
 using json = nlohmann::ordered_json;
 
 // "gadgets", from the answer keys "gadgets" and "spare_gadgets".
-void writeGadgetsRow(Executor& ex, const SchemaTables& tables, const json& row) {
+void writeGadgetsRow(Executor& ex, const SchemaTables& tables, const json& row, DownloadRun& run) {
     const GadgetsTable& table = tables.gadgets();
     GadgetsCompanion c;
     c.id = asText(row, "id");
@@ -32,15 +36,15 @@ void writeGadgetsRow(Executor& ex, const SchemaTables& tables, const json& row) 
     c.price = asMoney(row, "price");
     c.isOn = asFlag(row, "is_on", true);
     if (auto time = asGivenTime(row, "made_at")) c.madeAt = *time;
-    c.soldAt = asOptionalTime(row, "sold_at");
+    c.soldAt = asOptionalTime(row, "sold_at", run.now());
     // code: written by prepareDownloadedGadget
     c.kindName = asOptionalText(row, "type_name").value_or(QStringLiteral("plain"));
     prepareDownloadedGadget(ex, table, row, c);
-    ex.insertOnConflictUpdate(table, c);
+    run.upsert(ex, table, c);
 }
 
 // "gadget_parts", from the answer key "gadget_parts".
-void writeGadgetPartsRow(Executor& ex, const SchemaTables& tables, const json& row) {
+void writeGadgetPartsRow(Executor& ex, const SchemaTables& tables, const json& row, DownloadRun& run) {
     const GadgetPartsTable& table = tables.gadgetParts();
     GadgetPartsCompanion c;
     c.id = asText(row, "id");
@@ -49,9 +53,9 @@ void writeGadgetPartsRow(Executor& ex, const SchemaTables& tables, const json& r
     c.spare = asOptionalInteger(row, "spare");
     c.fitted = asFlag(row, "fitted");
     c.isSynced = true;
-    c.checkedAt = asTime(row, "checked_at");
+    c.checkedAt = asTime(row, "checked_at", run.now());
     // note: not written
-    ex.insertOnConflictUpdate(table, c);
+    run.upsert(ex, table, c);
 }
 
 }  // namespace

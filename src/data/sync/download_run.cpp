@@ -1,0 +1,66 @@
+#include "data/sync/download_run.h"
+
+#include "data/local/tables/sync_tables.h"
+
+namespace vx::db {
+
+namespace {
+
+// The rows that a full resynchronisation replaces, by table; a temporary
+// table of the connection, so that a million of them never sit in memory.
+const QString kReplacedRows = QStringLiteral("temp.\"vx_replaced_rows\"");
+
+}  // namespace
+
+DownloadRun::DownloadRun(QDateTime now) : now_(std::move(now)) {}
+
+void DownloadRun::startReplacing(Executor& ex, const QString& businessId) {
+    ex.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"vx_replaced_rows\" (\"table_name\" TEXT NOT NULL, "
+                              "\"id\" TEXT NOT NULL, PRIMARY KEY (\"table_name\", \"id\")) WITHOUT ROWID;"));
+    ex.execute(QStringLiteral("DELETE FROM ") + kReplacedRows + QStringLiteral(";"));
+    for (const BusinessScopedTable& scoped : businessScopedTables()) {
+        const QString table = QString::fromUtf8(scoped.table);
+        QString rows;
+        if (scoped.document) {
+            rows = QStringLiteral("SELECT ?2, \"id\" FROM \"%1\" WHERE \"%2\" IN (SELECT \"id\" FROM \"%3\" WHERE "
+                                  "\"business_id\" = ?1)")
+                       .arg(table, QString::fromUtf8(scoped.documentColumn), QString::fromUtf8(scoped.document));
+        } else if (table == QLatin1String("permission_grants")) {  // the synchronised grants only
+            rows = QStringLiteral("SELECT ?2, \"id\" FROM \"permission_grants\" WHERE \"business_id\" = ?1 AND "
+                                  "\"is_synced\" = 1");
+        } else {
+            rows = QStringLiteral("SELECT ?2, \"id\" FROM \"%1\" WHERE \"business_id\" = ?1").arg(table);
+        }
+        rows += QStringLiteral(" AND \"id\" NOT IN (SELECT \"record_id\" FROM \"sync_queue\" WHERE \"synced\" = 0 "
+                               "AND \"table_name\" = ?2 AND \"record_id\" IS NOT NULL)");
+        ex.execute(QStringLiteral("INSERT OR IGNORE INTO ") + kReplacedRows + QStringLiteral(" ") + rows +
+                       QStringLiteral(";"),
+                   {businessId, table});
+    }
+    replacing_ = true;
+}
+
+void DownloadRun::keep(Executor& ex, const char* table, const QString& id) {
+    static const QString sql =
+        QStringLiteral("DELETE FROM ") + kReplacedRows + QStringLiteral(" WHERE \"table_name\" = ?1 AND \"id\" = ?2;");
+    ex.execute(sql, {QString::fromUtf8(table), id});
+}
+
+qint64 DownloadRun::finishReplacing(Executor& ex) {
+    if (!replacing_) return 0;
+    qint64 deleted = 0;
+    for (const BusinessScopedTable& scoped : businessScopedTables()) {
+        const QString table = QString::fromUtf8(scoped.table);
+        const qint64 n = ex.execute(QStringLiteral("DELETE FROM \"%1\" WHERE \"id\" IN (SELECT \"id\" FROM %2 WHERE "
+                                                   "\"table_name\" = ?1);")
+                                        .arg(table, kReplacedRows),
+                                    {table});
+        if (n > 0) ex.markWritten(table);
+        deleted += n;
+    }
+    ex.execute(QStringLiteral("DROP TABLE ") + kReplacedRows + QStringLiteral(";"));
+    replacing_ = false;
+    return deleted;
+}
+
+}  // namespace vx::db
