@@ -410,16 +410,21 @@ void SettingsScreen::rebuild() {
         case SyncStatus::error: statusTitle = tr("Sync failed"); break;
         }
         const bool failed = state.status == SyncStatus::error;
+        const bool refusals = state.status == SyncStatus::done && state.refused.count > 0;
         QString statusSubtitle;
         if (failed) {
             statusSubtitle = state.error.value_or(tr("Unknown error"));
+        } else if (refusals) {
+            statusTitle = tr("Synced with refusals");
+            statusSubtitle = state.refused.text();
         } else if (!state.lastSync) {
             statusSubtitle = tr("Never synced");
         } else {
             statusSubtitle = tr("Last sync: %1").arg(Fmt::dateTime(*state.lastSync));
         }
-        auto* status = new SettingsTile(failed ? AppIcon::Info : AppIcon::ClipboardCheck,
-                                        failed ? kSettingsRed : kSettingsIndigo, statusTitle, statusSubtitle, body_);
+        auto* status = new SettingsTile(failed || refusals ? AppIcon::Info : AppIcon::ClipboardCheck,
+                                        failed ? kSettingsRed : refusals ? kSettingsOrange : kSettingsIndigo,
+                                        statusTitle, statusSubtitle, body_);
         if (state.pending >= 1) status->setTrailing(settingsBadge(tr("%1 pending").arg(state.pending), kSettingsOrange, body_));
         rows.push_back(status);
         rows.push_back(settingsDivider(body_));
@@ -537,6 +542,8 @@ QCoro::Task<void> SettingsScreen::syncNow() {
         if (sync.state().status == SyncStatus::error) {
             holder->read(windowMessagesProvider)
                 .show(MessageKind::error, tr("Sync failed: %1").arg(sync.state().error.value_or(QString())), 8000);
+        } else if (sync.state().refused.count > 0) {
+            holder->read(windowMessagesProvider).show(MessageKind::warning, sync.state().refused.text(), 8000);
         }
     });
 }

@@ -52,13 +52,7 @@ SyncTapOutcome SyncTapOutcome::of(const SyncState& state) {
     if (state.refused.count > 0) {
         // The run reached the server, but changes wait in the outbox: say so,
         // with the server's reason, and keep the check mark back.
-        const qint64 n = state.refused.count;
-        const QString reason = state.refused.firstReason.value_or(QStringLiteral("the server gave no reason"));
-        return {MessageKind::warning,
-                QStringLiteral("Synced; %1 %2 refused: %3")
-                    .arg(n)
-                    .arg(n == 1 ? QStringLiteral("change") : QStringLiteral("changes"), reason),
-                8000, false};
+        return {MessageKind::warning, state.refused.text(), 8000, false};
     }
     return {MessageKind::success, QStringLiteral("Synced successfully"), 2000, true};
 }

@@ -77,6 +77,13 @@ QString toString(SyncStatus status) {
     return {};
 }
 
+QString SyncState::Refusals::text() const {
+    const QString reason = firstReason.value_or(QStringLiteral("the server gave no reason"));
+    return QStringLiteral("Synced; %1 %2 refused: %3")
+        .arg(count)
+        .arg(count == 1 ? QStringLiteral("change") : QStringLiteral("changes"), reason);
+}
+
 SyncState SyncState::copyWith(const Change& change) const {
     SyncState next;
     next.status = change.status.value_or(status);

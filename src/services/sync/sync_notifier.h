@@ -48,6 +48,10 @@ struct SyncState {
     struct Refusals {
         qint64 count = 0;
         std::optional<QString> firstReason;
+
+        // What a person is told of a run with refusals: "Synced; 1 change
+        // refused: <reason>" ("3 changes", the first reason given).
+        QString text() const;
     };
     Refusals refused;
 

@@ -130,6 +130,20 @@ TEST_F(SettingsScreenTest, OfflineTheSyncTilesRestAndSayOffline) {
     EXPECT_EQ(s.tile(QStringLiteral("Ready to sync"))->subtitle(), "Never synced");
 }
 
+// "Sync Now" whose change the server refused says so, on the tile and in the
+// message, instead of "Synced".
+TEST_F(SettingsScreenTest, SyncNowWithARefusedChangeSaysSo) {
+    test::aQueueRow().table(QStringLiteral("products")).record("p1").insertInto(*db);
+    server.rejectIds[QStringLiteral("p1")] = "Duplicate SKU";
+    connectivity->setOnline(true);
+    SettingsScreen& s = show();
+    runTask(s.syncNow());
+    EXPECT_TRUE(showsMessage(MessageKind::warning, QStringLiteral("Synced; 1 change refused: Duplicate SKU")));
+    ASSERT_TRUE(waitUntil([&] { return s.tile(QStringLiteral("Synced with refusals")) != nullptr; }));
+    EXPECT_EQ(s.tile(QStringLiteral("Synced with refusals"))->subtitle(), "Synced; 1 change refused: Duplicate SKU");
+    EXPECT_EQ(s.tile(QStringLiteral("Synced")), nullptr);
+}
+
 TEST_F(SettingsScreenTest, ACurrencyChipSavesTheCurrencyAndSaysSo) {
     SettingsScreen& s = show();
     runTask(s.saveCurrency(QStringLiteral("KES")));
