@@ -51,7 +51,8 @@ const QStringList& schemaIndexNames() {
                                    QStringLiteral("orders_business_created"), QStringLiteral("invoices_customer"),
                                    QStringLiteral("transactions_customer"),
                                    QStringLiteral("invoices_business_created"),
-                                   QStringLiteral("invoice_items_invoice"), QStringLiteral("orders_branch_created")};
+                                   QStringLiteral("invoice_items_invoice"), QStringLiteral("orders_branch_created"),
+                                   QStringLiteral("products_business_branch_name")};
     return names;
 }
 
@@ -178,6 +179,12 @@ const QStringList& schemaIndexSql() {
         // them and show the newest.
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"orders_branch_created\" ON \"orders\" (\"branch_id\", "
                        "\"created_at\");"),
+        // A business's products of one branch (or the main rows) by name,
+        // with the flags the point of sale filters on: its list is counted
+        // and searched within the index and read a window at a time in
+        // name order.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"products_business_branch_name\" ON \"products\" "
+                       "(\"business_id\", \"branch_id\", \"name\", \"is_deleted\", \"is_sellable\");"),
     };
     return statements;
 }
