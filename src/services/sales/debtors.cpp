@@ -151,7 +151,9 @@ std::vector<DebtorEntry> computeDebtors(DebtorRows rows) {
 
 DebtorEntry::DebtorEntry(db::Customer customer, std::vector<db::Invoice> invoices,
                          std::shared_ptr<const DebtorLedger> ledger)
-    : customer_(std::move(customer)), invoices_(std::move(invoices)), ledger_(std::move(ledger)) {}
+    : customer_(std::move(customer)), invoices_(std::move(invoices)), ledger_(std::move(ledger)),
+      lowerName_(customer_.name.toLower()), lowerBranch_(latestBranch().toLower()),
+      lowerCashier_(latestCashier().toLower()) {}
 
 Money DebtorEntry::paidFor(const db::Invoice& invoice) const { return ledger_->paidByInvoice.value(invoice.id); }
 
