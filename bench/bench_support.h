@@ -5,6 +5,7 @@
 // test support.
 
 #include "core/platform/local_time_zone.h"
+#include "core/platform/memory_reuse.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -64,10 +65,12 @@ struct Statement {
     }
 };
 
-// A program's main: the local time zone pinned as the application does at
-// its start, then the benchmarks run that the command line selects.
+// A program's main: the local time zone pinned and the freed memory kept for
+// reuse as the application does at its start, then the benchmarks run that
+// the command line selects.
 inline int runBenchmarks(int argc, char** argv) {
     pinLocalTimeZone();
+    keepFreedMemoryForReuse();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -33,7 +33,7 @@ namespace vx::bench {
 namespace {
 
 // Bumped whenever what the fixture holds changes, so that an old file is not reused.
-constexpr int kFixtureVersion = 6;
+constexpr int kFixtureVersion = 7;
 
 QString fixturePath() {
     const QString folder = QDir::tempPath() + QStringLiteral("/vorlitrex-bench");

@@ -1,9 +1,10 @@
 // The point of sale on the shared business fixture (100,000 products,
 // 1,000,000 sales): a checkout of a ten-line cart through the checkout
 // service, against the same reads, checks and rows written by hand-written SQL
-// in one transaction on the same worker; and the screen's opening (the
-// offered products and the default price of each) and a search keystroke,
-// against one hand-written join and one LIKE query over the same rows.
+// in one transaction on the same worker; and the screen's list, read a window
+// at a time: its opening (the count and the first window of the offered
+// products, each with its default price), a search keystroke and a window
+// further down, each against the bare SELECT of the rows shown.
 #include "core/platform/clock.h"
 #include "core/platform/printer_settings.h"
 #include "data/local/tables/products_table.h"
@@ -145,56 +146,114 @@ Shop shopFor(int sessionKind) {
 }
 const char* kSessionLabel[] = {"administrator", "branch cashier"};
 
-// From nothing to the list of offered products with the default price of each,
-// as the screen's controller gets them when it opens.
+// The rows the screen shows first: one window of the list.
+constexpr int kWindow = RowWindow<PosOffer>::kDefaultBlockSize;
+
+// From nothing to what the screen paints first: the number of offered
+// products and the first window of them by name with the default price of each.
 void BM_OpenPos(benchmark::State& state) {
     Shop shop = shopFor(int(state.range(0)));
     NoPrinter printer;
     PrinterSettingsService settings;
-    std::size_t shown = 0;
+    int offered = 0;
     for (auto _ : state) {
         auto pos = std::make_unique<PosController>(shop.container, printer, settings);
         waitUntilOpen(*pos);
-        shown = pos->products().size();
-        benchmark::DoNotOptimize(pos->defaultPrices().size());
+        offered = pos->productCount();
+        benchmark::DoNotOptimize(pos->productAt(0));
         // Closing the screen is not part of opening it.
         state.PauseTiming();
         pos.reset();
         state.ResumeTiming();
     }
     state.SetLabel(kSessionLabel[state.range(0)]);
-    state.counters["products"] = double(shown);
+    state.counters["products"] = double(offered);
 }
-BENCHMARK(BM_OpenPos)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_OpenPos)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(40);
 
-// The same rows by one hand-written join of the products and their active tiers.
+// The bare SELECT of the shown rows: the first window of the offered rows by
+// name, each with its active tiers, by one hand-written join.
 void BM_HandWrittenOpenPos(benchmark::State& state) {
     Shop shop = shopFor(int(state.range(0)));
     const bool main = state.range(0) == 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(await(shop.db->run([main](db::Executor& ex) {
             const char* sql =
-                main ? "SELECT p.*, t.id, t.price, t.name, t.min_qty FROM products p LEFT JOIN price_tiers t "
-                       "ON t.product_id = p.id AND t.business_id = ?1 AND t.is_active = 1 WHERE p.business_id = ?1 "
-                       "AND p.is_deleted = 0 AND p.is_sellable = 1 AND p.branch_id IS NULL ORDER BY p.name"
-                     : "SELECT p.*, t.id, t.price, t.name, t.min_qty FROM products p LEFT JOIN price_tiers t "
-                       "ON t.product_id = p.id AND t.business_id = ?1 AND t.is_active = 1 WHERE p.business_id = ?1 "
-                       "AND p.is_deleted = 0 AND p.is_sellable = 1 AND p.branch_id = ?2 ORDER BY p.name";
+                main ? "SELECT p.*, t.id, t.price, t.name, t.min_qty FROM (SELECT * FROM products WHERE business_id = ?1 "
+                       "AND is_deleted = 0 AND is_sellable = 1 AND branch_id IS NULL ORDER BY name LIMIT 100) p "
+                       "LEFT JOIN price_tiers t ON t.product_id = p.id AND t.business_id = ?1 AND t.is_active = 1 "
+                       "ORDER BY p.name"
+                     : "SELECT p.*, t.id, t.price, t.name, t.min_qty FROM (SELECT * FROM products WHERE business_id = ?1 "
+                       "AND is_deleted = 0 AND is_sellable = 1 AND branch_id = ?2 ORDER BY name LIMIT 100) p "
+                       "LEFT JOIN price_tiers t ON t.product_id = p.id AND t.business_id = ?1 AND t.is_active = 1 "
+                       "ORDER BY p.name";
             sqlite3_stmt* stmt = nullptr;
             sqlite3_prepare_v2(ex.handle(), sql, -1, &stmt, nullptr);
             sqlite3_bind_text(stmt, 1, "b1", -1, SQLITE_STATIC);
-            sqlite3_bind_text(stmt, 2, "br-1", -1, SQLITE_STATIC);
+            if (!main) sqlite3_bind_text(stmt, 2, "br-1", -1, SQLITE_STATIC);
             return readAllRows(stmt);
         })));
     }
     state.SetLabel(kSessionLabel[state.range(0)]);
 }
-BENCHMARK(BM_HandWrittenOpenPos)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_HandWrittenOpenPos)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(40);
 
-// Keystrokes of a search, each a longer text: "p", "pr", ... "product 1234".
-const QString kTyped = QStringLiteral("product 1234");
+// Keystrokes of a search, each a longer text: "p", "pr", ... "product 1234"
+// (each also a prefix of the names, in another letter case), or "1", "12",
+// ... "12345" (found inside the names only).
+const QString kTyped[] = {QStringLiteral("product 1234"), QStringLiteral("12345")};
+const char* kTypedLabel[] = {"prefix in another case", "inside the name"};
 
+QString keystroke(int kind, int k) {
+    const QString& typed = kTyped[kind];
+    return typed.left(1 + k % int(typed.size()));
+}
+
+// From the keystroke to the new count and the first window of the matches.
 void BM_PosSearchKeystroke(benchmark::State& state) {
+    Shop shop;
+    NoPrinter printer;
+    PrinterSettingsService settings;
+    PosController pos(shop.container, printer, settings);
+    waitUntilOpen(pos);
+    const int kind = int(state.range(0));
+    int k = 0;
+    for (auto _ : state) {
+        pos.setSearchText(keystroke(kind, k++));
+        waitUntilOpen(pos);
+        benchmark::DoNotOptimize(pos.productAt(0));
+    }
+    state.SetLabel(kTypedLabel[kind]);
+}
+BENCHMARK(BM_PosSearchKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(120);
+
+// The bare SELECT of the rows shown after the same keystrokes: the first
+// window of a LIKE query over the offered rows (LIKE folds ASCII letters only).
+void BM_RawLikeSearch(benchmark::State& state) {
+    Shop shop;
+    const int kind = int(state.range(0));
+    int k = 0;
+    for (auto _ : state) {
+        const QByteArray needle = "%" + keystroke(kind, k++).toUtf8() + "%";
+        benchmark::DoNotOptimize(await(shop.db->run([needle](db::Executor& ex) {
+            sqlite3_stmt* stmt = nullptr;
+            sqlite3_prepare_v2(ex.handle(),
+                               "SELECT * FROM products WHERE business_id = 'b1' AND is_deleted = 0 AND is_sellable = 1 "
+                               "AND branch_id IS NULL AND name LIKE ?1 ORDER BY name LIMIT 100",
+                               -1, &stmt, nullptr);
+            sqlite3_bind_text(stmt, 1, needle.constData(), int(needle.size()), SQLITE_STATIC);
+            return readAllRows(stmt);
+        })));
+    }
+    state.SetLabel(kTypedLabel[kind]);
+}
+BENCHMARK(BM_RawLikeSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(120);
+
+// Scrolling: a window further down the list, from the view's asking to its
+// arrival, at positions spread over the 20,000 rows.
+int scrolledRow(int k) { return (k * 7919) % 19900; }
+
+void BM_PosScrollWindow(benchmark::State& state) {
     Shop shop;
     NoPrinter printer;
     PrinterSettingsService settings;
@@ -202,30 +261,33 @@ void BM_PosSearchKeystroke(benchmark::State& state) {
     waitUntilOpen(pos);
     int k = 0;
     for (auto _ : state) {
-        pos.setSearchText(kTyped.left(1 + k++ % kTyped.size()));
-        benchmark::DoNotOptimize(pos.products().size());
+        const int row = scrolledRow(k++);
+        while (!pos.offers().at(row)) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
+    state.counters["rows kept"] = double(pos.offers().keptBlockCount() * kWindow);
 }
-BENCHMARK(BM_PosSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(120);
+BENCHMARK(BM_PosScrollWindow)->Unit(benchmark::kMillisecond)->Iterations(200);
 
-// The same keystrokes as a LIKE query over the offered rows.
-void BM_RawLikeSearch(benchmark::State& state) {
+// The bare SELECT of the same windows with their tiers.
+void BM_HandWrittenScrollWindow(benchmark::State& state) {
     Shop shop;
     int k = 0;
     for (auto _ : state) {
-        const QByteArray needle = "%" + kTyped.left(1 + k++ % kTyped.size()).toUtf8() + "%";
-        benchmark::DoNotOptimize(await(shop.db->run([needle](db::Executor& ex) {
+        const int offset = scrolledRow(k++) / kWindow * kWindow;
+        benchmark::DoNotOptimize(await(shop.db->run([offset](db::Executor& ex) {
             sqlite3_stmt* stmt = nullptr;
             sqlite3_prepare_v2(ex.handle(),
-                               "SELECT * FROM products WHERE business_id = 'b1' AND is_deleted = 0 AND is_sellable = 1 "
-                               "AND branch_id IS NULL AND name LIKE ?1 ORDER BY name",
+                               "SELECT p.*, t.id, t.price, t.name, t.min_qty FROM (SELECT * FROM products WHERE "
+                               "business_id = 'b1' AND is_deleted = 0 AND is_sellable = 1 AND branch_id IS NULL "
+                               "ORDER BY name LIMIT 100 OFFSET ?1) p LEFT JOIN price_tiers t ON t.product_id = p.id "
+                               "AND t.business_id = 'b1' AND t.is_active = 1 ORDER BY p.name",
                                -1, &stmt, nullptr);
-            sqlite3_bind_text(stmt, 1, needle.constData(), int(needle.size()), SQLITE_STATIC);
+            sqlite3_bind_int(stmt, 1, offset);
             return readAllRows(stmt);
         })));
     }
 }
-BENCHMARK(BM_RawLikeSearch)->Unit(benchmark::kMillisecond)->Iterations(120);
+BENCHMARK(BM_HandWrittenScrollWindow)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 // report's computation, against one hand-written SQL aggregate giving the same
 // figures on the same worker. A past day writes no daily record, so both only read.
 #include "core/platform/local_time_zone.h"
+#include "core/platform/memory_reuse.h"
 #include "data/local/app_database.h"
 #include "data/local/database_connection.h"
 #include "services/products/stock_period.h"
@@ -152,6 +153,7 @@ BENCHMARK(BM_HandWrittenStockReportDay)->Unit(benchmark::kMillisecond)->Iteratio
 int main(int argc, char** argv) {
     // As the application does at its start.
     pinLocalTimeZone();
+    keepFreedMemoryForReuse();
     QCoreApplication app(argc, argv);
     checkSameFigures();
     benchmark::Initialize(&argc, argv);

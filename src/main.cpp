@@ -1,4 +1,5 @@
 #include "core/platform/local_time_zone.h"
+#include "core/platform/memory_reuse.h"
 #include "data/local/app_database.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/app/vorlitrex_app.h"
@@ -30,6 +31,7 @@ void reportFirstFrame(vx::VorlitrexApp& root) {
 
 int main(int argc, char** argv) {
     vx::pinLocalTimeZone();
+    vx::keepFreedMemoryForReuse();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vorlitrex"));
     QApplication::setOrganizationName(QStringLiteral("Vorlitrex"));

@@ -38,12 +38,12 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyTwoTablesOfTheCheckedInSqlInCreationOrder
     // Beside them only the indices of the outbox's unsent rows, the orders by
     // number, the tiers by product, the items by order, the orders by time,
     // a customer's invoices and payments, the invoices by time, the
-    // invoice items by invoice, a branch's orders by time and the invoices
-    // by number; no triggers or views.
+    // invoice items by invoice, a branch's orders by time, the invoices by
+    // number and a branch's products by name; no triggers or views.
     const auto others = file.rows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type IN ('index', "
                                                  "'trigger', 'view') AND name NOT LIKE 'sqlite_autoindex_%' "
                                                  "ORDER BY rowid"));
-    ASSERT_EQ(others.size(), 11u);
+    ASSERT_EQ(others.size(), 12u);
     EXPECT_EQ(others[0][0], QStringLiteral("sync_queue_unsent"));
     EXPECT_EQ(others[0][1], QStringLiteral("CREATE INDEX \"sync_queue_unsent\" ON \"sync_queue\" (\"business_id\", "
                                            "\"created_at\") WHERE \"synced\" = 0"));
@@ -66,6 +66,9 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyTwoTablesOfTheCheckedInSqlInCreationOrder
                                            "\"created_at\")"));
     EXPECT_EQ(others[10][1], QStringLiteral("CREATE INDEX \"invoices_business_number\" ON \"invoices\" "
                                             "(\"business_id\", \"invoice_number\")"));
+    EXPECT_EQ(others[11][1], QStringLiteral("CREATE INDEX \"products_business_branch_name\" ON \"products\" "
+                                            "(\"business_id\", \"branch_id\", \"name\", \"is_deleted\", "
+                                            "\"is_sellable\")"));
 }
 
 TEST_F(SchemaTest, CreationStatementsReadExactlyAsDeclared) {

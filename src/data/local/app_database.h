@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 
@@ -236,6 +237,39 @@ public:
         watches_.push_back(state);
         state->start();
         return QueryWatch(state);
+    }
+
+    // Runs the query once on the worker and hands its result to onData (on
+    // this thread) with the tables its statements read, so that the caller
+    // can tell which later writes concern it; a failure goes to onError.
+    // Nothing is delivered once `owner` is gone.
+    template <class R>
+    void readOnce(QObject* owner, std::function<R(Executor&)> query,
+                  std::function<void(R, QSet<QString>)> onData, std::function<void(std::exception_ptr)> onError) {
+        auto result = std::make_shared<std::optional<R>>();
+        auto read = std::make_shared<QSet<QString>>();
+        QPointer<QObject> alive(owner);
+        connection_->submit(
+            [query = std::move(query), result, read](Executor& ex) {
+                ex.startRecordingReads();
+                try {
+                    result->emplace(query(ex));
+                } catch (...) {
+                    *read = ex.takeReadTables();
+                    throw;
+                }
+                *read = ex.takeReadTables();
+            },
+            false,
+            [alive, result, read, onData = std::move(onData), onError = std::move(onError)](
+                QSet<QString>, std::exception_ptr error) {
+                if (!alive) return;
+                if (error) {
+                    if (onError) onError(error);
+                } else {
+                    onData(std::move(**result), std::move(*read));
+                }
+            });
     }
 
     // Watches the rows of one table that match the query.

@@ -52,7 +52,8 @@ const QStringList& schemaIndexNames() {
                                    QStringLiteral("transactions_customer"),
                                    QStringLiteral("invoices_business_created"),
                                    QStringLiteral("invoice_items_invoice"), QStringLiteral("orders_branch_created"),
-                                   QStringLiteral("invoices_business_number")};
+                                   QStringLiteral("invoices_business_number"),
+                                   QStringLiteral("products_business_branch_name")};
     return names;
 }
 
@@ -183,6 +184,12 @@ const QStringList& schemaIndexSql() {
         // number is new, which would otherwise read every invoice.
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"invoices_business_number\" ON \"invoices\" (\"business_id\", "
                        "\"invoice_number\");"),
+        // A business's products of one branch (or the main rows) by name,
+        // with the flags the point of sale filters on: its list is counted
+        // and searched within the index and read a window at a time in
+        // name order.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"products_business_branch_name\" ON \"products\" "
+                       "(\"business_id\", \"branch_id\", \"name\", \"is_deleted\", \"is_sellable\");"),
     };
     return statements;
 }

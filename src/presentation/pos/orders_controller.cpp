@@ -55,9 +55,9 @@ void OrdersController::fetchMore() {
 void OrdersController::watch() {
     pages_.watch(
         this, currentSession(container_),
-        [this](const AppSession& session, qint64 limit, auto onPage, auto onError) {
-            return OrdersService::watchRequests(container_.read(db::dbProvider), session, limit, std::move(onPage),
-                                                std::move(onError));
+        [this](const AppSession& session, qint64 offset, qint64 limit, auto onPage, auto onError) {
+            return OrdersService::watchRequests(container_.read(db::dbProvider), session, offset, limit,
+                                                std::move(onPage), std::move(onError));
         },
         [this] { emit ordersChanged(); });
 }

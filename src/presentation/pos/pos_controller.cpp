@@ -41,8 +41,15 @@ PosController::PosController(ProviderContainer& container, PrintTarget& target, 
       target_(target),
       settings_(settings),
       resolver_(container.read(db::dbProvider)),
-      all_(std::make_shared<const std::vector<db::Product>>()) {
+      offers_(new RowWindow<PosOffer>(container.read(db::dbProvider), RowWindow<PosOffer>::kDefaultBlockSize,
+                                      RowWindow<PosOffer>::kDefaultKeptBlocks, this)) {
     saleOwner_ = posSaleOwnerOf(session());
+    connect(offers_, &RowWindowSignals::reset, this, [this] {
+        if (!offers_->loading()) pricesReady_ = true;
+        emit productsChanged();
+        emit pricesChanged();
+    });
+    connect(offers_, &RowWindowSignals::failed, this, &PosController::productsChanged);
     connect(&cart_, &CartNotifier::changed, this, &PosController::cartChanged);
     connect(&container_.read(sessionProvider), &ValueNotifier<std::optional<AppSession>>::changed, this,
             &PosController::followSession);
@@ -56,48 +63,30 @@ PosController::~PosController() = default;
 std::optional<AppSession> PosController::session() const { return container_.read(sessionProvider).value(); }
 
 void PosController::followSession() {
-    watch_.reset();
-    prices_.clear();
     pricesReady_ = false;
-    const std::optional<AppSession> current = session();
-    if (!current) {
-        all_ = std::make_shared<const std::vector<db::Product>>();
-        loading_ = false;
-        applySearch();
+    if (!session()) {
+        offers_->clear();
         emit pricesChanged();
         return;
     }
-    loading_ = true;
-    productsError_.clear();
+    readOffers();
     emit productsChanged();
     emit pricesChanged();
+}
 
-    // The offered rows and their default prices are read together, and again
-    // after every write to the products or their tiers; until the first read,
-    // and after a failed one, no product has a price.
-    db::AppDatabase& database = container_.read(db::dbProvider);
-    QPointer<PosController> self(this);
-    const db::ProductsTable products = database.products();
-    const AppSession forWatch = *current;
-    watch_ = database.watch<PosCatalogue>(
-        [products, forWatch](db::Executor& ex) { return loadPosCatalogue(ex, products, forWatch); },
-        [self](PosCatalogue catalogue) {
-            if (!self) return;
-            self->all_ = std::make_shared<const std::vector<db::Product>>(std::move(catalogue.products));
-            self->prices_ = std::move(catalogue.prices);
-            self->pricesReady_ = true;
-            self->loading_ = false;
-            self->productsError_.clear();
-            self->applySearch();
-            emit self->pricesChanged();
-        },
-        [self](std::exception_ptr error) {
-            if (!self) return;
-            self->loading_ = false;
-            self->productsError_ = messageOf(error);
-            self->visible_.clear();
-            emit self->productsChanged();
-        });
+// The offered rows of the session that match the search, a window at a time;
+// until the first window arrives no product has a price.
+void PosController::readOffers() {
+    const std::optional<AppSession> current = session();
+    if (!current) return;
+    const db::ProductsTable products = container_.read(db::dbProvider).products();
+    const AppSession seller = *current;
+    const QString search = searchText();
+    offers_->setSource(RowSource<PosOffer>{
+        [seller, search](db::Executor& ex) { return countOffered(ex, seller, search); },
+        [products, seller, search](db::Executor& ex, qint64 offset, qint64 limit) {
+            return offeredWindow(ex, products, seller, search, offset, limit);
+        }});
 }
 
 void PosController::resetSaleForSession() {
@@ -123,26 +112,20 @@ QString PosController::searchText() const { return container_.read(posSearchProv
 void PosController::setSearchText(const QString& text) {
     if (text == searchText()) return;
     container_.read(posSearchProvider).set(text);
-    applySearch();
+    readOffers();
 }
 
-void PosController::applySearch() {
-    const QString needle = searchText().toLower();
-    visible_.clear();
-    if (needle.isEmpty()) {
-        visible_ = *all_;
-    } else {
-        for (const db::Product& p : *all_) {
-            if (p.name.toLower().contains(needle)) visible_.push_back(p);
-        }
-    }
-    emit productsChanged();
+const db::Product* PosController::productAt(int row) const {
+    const PosOffer* offer = offers_->at(row);
+    return offer ? &offer->product : nullptr;
 }
 
 std::optional<ResolvedPrice> PosController::tierPrice(const QString& productId) const {
-    auto it = prices_.constFind(productId);
-    if (it == prices_.constEnd() || !it->priceTierId) return std::nullopt;
-    return *it;
+    std::optional<ResolvedPrice> found;
+    offers_->forEachKept([&](int, const PosOffer& offer) {
+        if (!found && offer.product.id == productId && offer.price.priceTierId) found = offer.price;
+    });
+    return found;
 }
 
 std::optional<CartLine> PosController::lineOf(const QString& productId) const {
@@ -290,11 +273,27 @@ QCoro::Task<void> PosController::loadCustomers() {
     q.where = table.businessId().equals(current->businessId) && table.isDeleted().equals(false);
     q.orderBy = {db::OrderingTerm{QStringLiteral("\"name\" ASC")}};
     QPointer<PosController> self(this);
+    const int read = ++customerRead_;
     std::vector<db::Customer> rows = co_await database.select(table, q);
-    if (!self) co_return;
-    customers_ = rows;
-    matching_ = std::move(rows);
+    // Only the newest read applies, and it is filtered by what has been
+    // typed meanwhile.
+    if (!self || read != customerRead_) co_return;
+    customers_ = std::move(rows);
+    filterCustomers();
     emit customersChanged();
+}
+
+void PosController::filterCustomers() {
+    const QString& text = customerText_;
+    if (text.isEmpty()) {
+        matching_ = customers_;
+        return;
+    }
+    matching_.clear();
+    const QString needle = text.toLower();
+    for (const db::Customer& c : customers_) {
+        if (c.name.toLower().contains(needle) || c.phone.value_or(QString()).contains(text)) matching_.push_back(c);
+    }
 }
 
 void PosController::setCustomerText(const QString& text) {
@@ -303,15 +302,7 @@ void PosController::setCustomerText(const QString& text) {
         customerId_.reset();
         customerName_.clear();
     }
-    if (text.isEmpty()) {
-        matching_ = customers_;
-    } else {
-        matching_.clear();
-        const QString needle = text.toLower();
-        for (const db::Customer& c : customers_) {
-            if (c.name.toLower().contains(needle) || c.phone.value_or(QString()).contains(text)) matching_.push_back(c);
-        }
-    }
+    filterCustomers();
     suggestionsShown_ = true;
     emit customersChanged();
 }

@@ -7,6 +7,7 @@
 #include "data/local/app_database.h"
 #include "data/local/tables/customers_table.h"
 #include "data/local/tables/products_table.h"
+#include "presentation/kit/app/row_window.h"
 #include "services/pos/cart.h"
 #include "services/pos/checkout_service.h"
 #include "services/pos/pos_catalogue.h"
@@ -47,14 +48,21 @@ public:
     CartNotifier& cart() const { return cart_; }
 
     // --- Products ------------------------------------------------------------
-    // The offered products that match the search text.
-    const std::vector<db::Product>& products() const { return visible_; }
-    bool productsLoading() const { return loading_; }
+    // The offered products that match the search text, read a window at a
+    // time as the view asks for them (see RowWindow), each with its default
+    // price; again after every write to the products or their tiers.
+    RowWindow<PosOffer>& offers() const { return *offers_; }
+    // How many offered products match the search text.
+    int productCount() const { return offers_->count(); }
+    // The product at the row, once its window has been read (asking for it
+    // reads the window); none before.
+    const db::Product* productAt(int row) const;
+    bool productsLoading() const { return offers_->loading(); }
     // The failed product read's text; empty when it did not fail.
-    const QString& productsError() const { return productsError_; }
-    const DefaultPrices& defaultPrices() const { return prices_; }
+    const QString& productsError() const { return offers_->error(); }
+    // The first rows of the session's list and their prices have arrived.
     bool pricesReady() const { return pricesReady_; }
-    // The default price of the product when it names a tier.
+    // The default price of a product of the rows read, when it names a tier.
     std::optional<ResolvedPrice> tierPrice(const QString& productId) const;
     QString searchText() const;
     void setSearchText(const QString& text);
@@ -144,7 +152,9 @@ private:
     // A session of another user, business or branch: the sale being built
     // (its customer, discount and day) starts over, as the cart does.
     void resetSaleForSession();
-    void applySearch();
+    void readOffers();
+    // The customers read that match the customer text.
+    void filterCustomers();
     void showMessage(int kind, const QString& text);
     std::optional<AppSession> session() const;
     std::optional<CartLine> lineOf(const QString& productId) const;
@@ -155,12 +165,7 @@ private:
     PrinterSettingsService& settings_;
     PriceTierResolver resolver_;
 
-    db::QueryWatch watch_;
-    std::shared_ptr<const std::vector<db::Product>> all_;
-    std::vector<db::Product> visible_;
-    bool loading_ = true;
-    QString productsError_;
-    DefaultPrices prices_;
+    RowWindow<PosOffer>* offers_ = nullptr;
     bool pricesReady_ = false;
 
     QString discountText_ = QStringLiteral("0");
@@ -177,6 +182,7 @@ private:
     std::vector<db::Customer> customers_;
     std::vector<db::Customer> matching_;
     bool suggestionsShown_ = false;
+    int customerRead_ = 0;  // the newest customer read
 
     bool processing_ = false;
 };

@@ -147,6 +147,10 @@ PosProductModel::PosProductModel(PosController& controller, QObject* parent)
         beginResetModel();
         endResetModel();
     });
+    // A window of rows read after the view asked for it.
+    connect(&controller_.offers(), &RowWindowSignals::rowsArrived, this, [this](int first, int last) {
+        if (last < rowCount()) emit dataChanged(index(first), index(last));
+    });
     auto refreshAll = [this] {
         if (rowCount() > 0) emit dataChanged(index(0), index(rowCount() - 1));
     };
@@ -155,12 +159,17 @@ PosProductModel::PosProductModel(PosController& controller, QObject* parent)
 }
 
 int PosProductModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(controller_.products().size());
+    return parent.isValid() ? 0 : controller_.productCount();
 }
 
 QVariant PosProductModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const db::Product& p = controller_.products()[size_t(index.row())];
+    const PosOffer* offer = controller_.offers().at(index.row());
+    // A row whose window is being read is drawn empty until it arrives.
+    if (!offer) return {};
+    const db::Product& p = offer->product;
+    const std::optional<ResolvedPrice> price =
+        offer->price.priceTierId ? std::optional<ResolvedPrice>(offer->price) : std::nullopt;
     switch (role) {
         case Qt::DisplayRole:
             return p.name;
@@ -172,12 +181,10 @@ QVariant PosProductModel::data(const QModelIndex& index, int role) const {
             return p.name;
         case ProductIdRole:
             return p.id;
-        case PriceTextRole: {
-            const auto price = controller_.tierPrice(p.id);
+        case PriceTextRole:
             return price ? fmt_.money(price->price) : tr("No price tier");
-        }
         case HasPriceRole:
-            return controller_.tierPrice(p.id).has_value();
+            return price.has_value();
         case StockTextRole:
             return QString::number(p.quantity) + tr(" available");
         case StockHealthyRole:
@@ -683,9 +690,9 @@ void PosScreen::refreshCustomers() {
 }
 
 void PosScreen::tapProductAt(int row) {
-    const auto& products = controller_->products();
-    if (row < 0 || size_t(row) >= products.size()) return;
-    db::Product product = products[size_t(row)];
+    const db::Product* shown = controller_->productAt(row);
+    if (!shown) return;
+    db::Product product = *shown;
     runAction([product](PosController& c) { return c.tapProduct(product); });
 }
 

@@ -41,9 +41,9 @@ QString relativeDueDate(const QString& date, const QDateTime& now) {
 bool debtorMatches(const DebtorEntry& entry, const QString& search) {
     if (search.isEmpty()) return true;
     const QString lower = search.toLower();
-    if (entry.customer().name.toLower().contains(lower)) return true;
-    if (entry.latestBranch().toLower().contains(lower)) return true;
-    if (entry.latestCashier().toLower().contains(lower)) return true;
+    if (entry.lowerName().contains(lower)) return true;
+    if (entry.lowerLatestBranch().contains(lower)) return true;
+    if (entry.lowerLatestCashier().contains(lower)) return true;
     return entry.customer().phone && entry.customer().phone->contains(search, Qt::CaseSensitive);
 }
 

@@ -52,9 +52,9 @@ void InvoicesController::fetchMore() {
 void InvoicesController::watch() {
     pages_.watch(
         this, container_.read(sessionProvider).value(),
-        [this](const AppSession& session, qint64 limit, auto onPage, auto onError) {
-            return sales::InvoiceRecords::watchList(container_.read(db::dbProvider), session, limit, std::move(onPage),
-                                                    std::move(onError));
+        [this](const AppSession& session, qint64 offset, qint64 limit, auto onPage, auto onError) {
+            return sales::InvoiceRecords::watchList(container_.read(db::dbProvider), session, offset, limit,
+                                                    std::move(onPage), std::move(onError));
         },
         [this] { emit invoicesChanged(); });
 }

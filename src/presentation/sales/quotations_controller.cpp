@@ -57,8 +57,8 @@ void QuotationsController::fetchMore() {
 void QuotationsController::watch() {
     pages_.watch(
         this, container_.read(sessionProvider).value(),
-        [this](const AppSession& session, qint64 limit, auto onPage, auto onError) {
-            return sales::QuotationService::watchList(container_.read(db::dbProvider), session, limit,
+        [this](const AppSession& session, qint64 offset, qint64 limit, auto onPage, auto onError) {
+            return sales::QuotationService::watchList(container_.read(db::dbProvider), session, offset, limit,
                                                       std::move(onPage), std::move(onError));
         },
         [this] { emit quotationsChanged(); });

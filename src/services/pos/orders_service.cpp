@@ -99,13 +99,21 @@ void writeDeletion(db::Executor& ex, const OrderDeletion& w) {
 
 QString OrdersService::notFound() { return OrderCorrectionService::notFound(); }
 
-db::QueryWatch OrdersService::watchRequests(db::AppDatabase& database, const AppSession& session, qint64 limit,
+void OrderListPage::append(OrderListPage&& later) {
+    orders.insert(orders.end(), std::make_move_iterator(later.orders.begin()),
+                  std::make_move_iterator(later.orders.end()));
+    more = later.more;
+}
+
+db::QueryWatch OrdersService::watchRequests(db::AppDatabase& database, const AppSession& session, qint64 offset,
+                                            qint64 limit,
                                             std::function<void(OrderListPage)> onData,
                                             std::function<void(std::exception_ptr)> onError) {
     const db::OrdersTable orders = database.orders();
     db::Query q = listedRequests(orders, session.businessId);
     // One more than asked tells whether more follow.
     q.limit = limit + 1;
+    q.offset = offset;
     return database.watch<OrderListPage>(
         [orders, q, limit](db::Executor& ex) {
             OrderListPage page;

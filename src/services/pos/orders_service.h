@@ -23,6 +23,9 @@ namespace vx {
 struct OrderListPage {
     std::vector<db::Order> orders;
     bool more = false;
+
+    // The later page's orders after these, and whether more follow it.
+    void append(OrderListPage&& later);
 };
 
 // One order with its lines in the order stored.
@@ -36,10 +39,11 @@ public:
     explicit OrdersService(ProviderContainer& container) : container_(container) {}
 
     // The stock requests of the session's business (numbers "BORD-…", not
-    // returns, not deleted) of every branch, newest first: the first `limit`
-    // of them and whether there are more. Delivered at once and again after
-    // every committed write to the orders.
-    static db::QueryWatch watchRequests(db::AppDatabase& database, const AppSession& session, qint64 limit,
+    // returns, not deleted) of every branch, newest first: `limit` of them
+    // from `offset` and whether there are more. Delivered at once and again
+    // after every committed write to the orders.
+    static db::QueryWatch watchRequests(db::AppDatabase& database, const AppSession& session, qint64 offset,
+                                        qint64 limit,
                                         std::function<void(OrderListPage)> onData,
                                         std::function<void(std::exception_ptr)> onError);
 

@@ -26,14 +26,27 @@ std::vector<db::Product> offeredProducts(db::Executor& ex, const db::ProductsTab
     return out;
 }
 
-DefaultPrices defaultPricesOf(db::Executor& ex, const AppSession& session, const std::vector<db::Product>& offered) {
-    // The business's active tiers by product, each product's in the order
-    // stored; only what picking one needs.
+namespace {
+
+// The business's active tiers by product, each product's in the order stored;
+// only what picking one needs. With ids, the tiers of those products alone.
+QHash<QString, std::vector<db::PriceTier>> activeTiersOf(db::Executor& ex, const QString& businessId,
+                                                         const QStringList* productIds) {
+    QString sql = QStringLiteral("SELECT id, product_id, branch_id, name, min_qty, max_qty, price FROM price_tiers "
+                                 "WHERE business_id = ?1 AND is_active = 1");
+    std::vector<db::SqlValue> args{businessId};
+    if (productIds) {
+        if (productIds->isEmpty()) return {};
+        sql += QStringLiteral(" AND product_id IN (");
+        for (qsizetype i = 0; i < productIds->size(); ++i) {
+            sql += (i ? QStringLiteral(", ?") : QStringLiteral("?")) + QString::number(i + 2);
+            args.emplace_back((*productIds)[i]);
+        }
+        sql += QLatin1Char(')');
+    }
+    sql += QStringLiteral(" ORDER BY rowid");
     QHash<QString, std::vector<db::PriceTier>> tiersOf;
-    for (const db::ResultRow& r : ex.query(QStringLiteral("SELECT id, product_id, branch_id, name, min_qty, max_qty, "
-                                                          "price FROM price_tiers WHERE business_id = ?1 AND "
-                                                          "is_active = 1 ORDER BY rowid"),
-                                           {session.businessId})) {
+    ex.forEachRow(sql, args, [&](const db::ResultRow& r) {
         db::PriceTier tier{};
         tier.id = db::readValue<QString>(r.at(0));
         tier.productId = db::readValue<QString>(r.at(1));
@@ -43,43 +56,126 @@ DefaultPrices defaultPricesOf(db::Executor& ex, const AppSession& session, const
         if (!db::isNull(r.at(5))) tier.maxQty = db::readValue<qint64>(r.at(5));
         tier.price = db::readValue<Money>(r.at(6));
         tiersOf[tier.productId].push_back(std::move(tier));
-    }
+    });
+    return tiersOf;
+}
 
-    // A branch's row without tiers of its own borrows those of the first
-    // live main row of its name that has some.
+// The first live main row of each name key that has active tiers: the row a
+// branch's row of that name without tiers of its own borrows them from.
+QHash<QString, QString> lendersOf(db::Executor& ex, const QString& businessId) {
     QHash<QString, QString> lenders;  // name key to the main row's id
-    if (!sellsFromMainRows(session)) {
-        for (const db::ResultRow& r : ex.query(
-                 QStringLiteral("SELECT p.id, p.name FROM products p WHERE p.business_id = ?1 AND p.is_deleted = 0 "
-                                "AND p.branch_id IS NULL AND EXISTS (SELECT 1 FROM price_tiers t WHERE "
-                                "t.product_id = p.id AND t.business_id = ?1 AND t.is_active = 1) ORDER BY p.rowid"),
-                 {session.businessId})) {
-            const QString key = PriceTierResolver::nameKey(db::readValue<QString>(r.at(1)));
-            if (!lenders.contains(key)) lenders.insert(key, db::readValue<QString>(r.at(0)));
+    for (const db::ResultRow& r : ex.query(
+             QStringLiteral("SELECT p.id, p.name FROM products p WHERE p.business_id = ?1 AND p.is_deleted = 0 "
+                            "AND p.branch_id IS NULL AND EXISTS (SELECT 1 FROM price_tiers t WHERE "
+                            "t.product_id = p.id AND t.business_id = ?1 AND t.is_active = 1) ORDER BY p.rowid"),
+             {businessId})) {
+        const QString key = PriceTierResolver::nameKey(db::readValue<QString>(r.at(1)));
+        if (!lenders.contains(key)) lenders.insert(key, db::readValue<QString>(r.at(0)));
+    }
+    return lenders;
+}
+
+ResolvedPrice defaultPriceOf(const AppSession& session, const db::Product& row,
+                             const QHash<QString, std::vector<db::PriceTier>>& tiersOf,
+                             const QHash<QString, QString>& lenders) {
+    static const std::vector<db::PriceTier> none;
+    const std::vector<db::PriceTier>* candidates = &none;
+    if (auto own = tiersOf.constFind(row.id); own != tiersOf.constEnd()) {
+        candidates = &*own;
+    } else if (row.branchId) {
+        const QString lender = lenders.value(PriceTierResolver::nameKey(row.name));
+        if (auto lent = tiersOf.constFind(lender); !lender.isEmpty() && lent != tiersOf.constEnd()) {
+            candidates = &*lent;
         }
     }
+    const db::PriceTier* tier = nullptr;
+    if (session.branchId) tier = PriceTierResolver::matchOf(*candidates, session.branchId, 1);
+    if (!tier) tier = PriceTierResolver::matchOf(*candidates, std::nullopt, 1);
+    ResolvedPrice price;
+    if (tier) price = ResolvedPrice{tier->price, tier->id, tier->name, false};
+    return price;
+}
 
-    const std::vector<db::PriceTier> none;
+// The offered rows' condition with its arguments, numbered from ?1: the
+// business, the branch when the session sells from a branch's rows, the
+// lower-cased search text when there is one.
+struct OfferedCondition {
+    QString where;
+    std::vector<db::SqlValue> args;
+
+    OfferedCondition(const AppSession& session, const QString& search) : args{session.businessId} {
+        where = QStringLiteral("business_id = ?1 AND is_deleted = 0 AND is_sellable = 1 AND ");
+        if (sellsFromMainRows(session)) {
+            where += QStringLiteral("branch_id IS NULL");
+        } else {
+            args.emplace_back(*session.branchId);
+            where += QStringLiteral("branch_id = ?") + QString::number(args.size());
+        }
+        if (!search.isEmpty()) {
+            args.emplace_back(search.toLower());
+            where += QStringLiteral(" AND folded_contains(name, ?") + QString::number(args.size()) + QLatin1Char(')');
+        }
+    }
+    // The next argument's number.
+    QString next() const { return QStringLiteral("?") + QString::number(args.size() + 1); }
+};
+
+}  // namespace
+
+DefaultPrices defaultPricesOf(db::Executor& ex, const AppSession& session, const std::vector<db::Product>& offered) {
+    const QHash<QString, std::vector<db::PriceTier>> tiersOf = activeTiersOf(ex, session.businessId, nullptr);
+    QHash<QString, QString> lenders;
+    if (!sellsFromMainRows(session)) lenders = lendersOf(ex, session.businessId);
     DefaultPrices prices;
     prices.reserve(qsizetype(offered.size()));
-    for (const db::Product& row : offered) {
-        const std::vector<db::PriceTier>* candidates = &none;
-        if (auto own = tiersOf.constFind(row.id); own != tiersOf.constEnd()) {
-            candidates = &*own;
-        } else if (row.branchId) {
-            const QString lender = lenders.value(PriceTierResolver::nameKey(row.name));
-            if (auto lent = tiersOf.constFind(lender); !lender.isEmpty() && lent != tiersOf.constEnd()) {
-                candidates = &*lent;
-            }
-        }
-        const db::PriceTier* tier = nullptr;
-        if (session.branchId) tier = PriceTierResolver::matchOf(*candidates, session.branchId, 1);
-        if (!tier) tier = PriceTierResolver::matchOf(*candidates, std::nullopt, 1);
-        ResolvedPrice price;
-        if (tier) price = ResolvedPrice{tier->price, tier->id, tier->name, false};
-        prices.insert(row.id, price);
-    }
+    for (const db::Product& row : offered) prices.insert(row.id, defaultPriceOf(session, row, tiersOf, lenders));
     return prices;
+}
+
+qint64 countOffered(db::Executor& ex, const AppSession& session, const QString& search) {
+    const OfferedCondition offered(session, search);
+    const std::vector<db::ResultRow> rows =
+        ex.query(QStringLiteral("SELECT COUNT(*) FROM products WHERE ") + offered.where, offered.args);
+    return rows.empty() ? 0 : db::readValue<qint64>(rows.front().at(0));
+}
+
+std::vector<PosOffer> offeredWindow(db::Executor& ex, const db::ProductsTable& products, const AppSession& session,
+                                    const QString& search, qint64 offset, qint64 limit) {
+    OfferedCondition offered(session, search);
+    QString sql = QStringLiteral("SELECT * FROM products WHERE ") + offered.where + QStringLiteral(" ORDER BY name ASC LIMIT ");
+    sql += offered.next();
+    offered.args.emplace_back(limit);
+    sql += QStringLiteral(" OFFSET ") + offered.next();
+    offered.args.emplace_back(offset);
+    std::vector<db::SqlValue>& args = offered.args;
+    std::vector<PosOffer> window;
+    window.reserve(std::size_t(std::max<qint64>(0, limit)));
+    ex.forEachRow(sql, args, [&](const db::ResultRow& row) { window.push_back(PosOffer{products.map(row), {}}); });
+
+    // The tiers of these rows alone; a branch's row without its own borrows
+    // those of the main row of its name.
+    QStringList ids;
+    for (const PosOffer& offer : window) ids.push_back(offer.product.id);
+    QHash<QString, std::vector<db::PriceTier>> tiersOf = activeTiersOf(ex, session.businessId, &ids);
+    QHash<QString, QString> lenders;
+    if (!sellsFromMainRows(session)) {
+        QStringList borrowers;
+        for (const PosOffer& offer : window) {
+            if (!tiersOf.contains(offer.product.id) && offer.product.branchId) borrowers.push_back(offer.product.id);
+        }
+        if (!borrowers.isEmpty()) {
+            lenders = lendersOf(ex, session.businessId);
+            QStringList lent;
+            for (const PosOffer& offer : window) {
+                const QString lender = lenders.value(PriceTierResolver::nameKey(offer.product.name));
+                if (!lender.isEmpty() && !tiersOf.contains(lender)) lent.push_back(lender);
+            }
+            lent.removeDuplicates();
+            tiersOf.insert(activeTiersOf(ex, session.businessId, &lent));
+        }
+    }
+    for (PosOffer& offer : window) offer.price = defaultPriceOf(session, offer.product, tiersOf, lenders);
+    return window;
 }
 
 PosCatalogue loadPosCatalogue(db::Executor& ex, const db::ProductsTable& products, const AppSession& session) {

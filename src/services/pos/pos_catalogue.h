@@ -30,6 +30,20 @@ std::vector<db::Product> offeredProducts(db::Executor& ex, const db::ProductsTab
 // main rows whose tiers they may borrow), never once per product.
 DefaultPrices defaultPricesOf(db::Executor& ex, const AppSession& session, const std::vector<db::Product>& offered);
 
+// One offered row with its default price (no tier: none named).
+struct PosOffer {
+    db::Product product;
+    ResolvedPrice price;
+};
+
+// The point of sale's list read a window at a time: the number of offered
+// rows whose name contains the search text in any letter case (every offered
+// row for an empty text), and the rows [offset, offset + limit) of those by
+// name, each with its default price, reading the tiers of those rows alone.
+qint64 countOffered(db::Executor& ex, const AppSession& session, const QString& search);
+std::vector<PosOffer> offeredWindow(db::Executor& ex, const db::ProductsTable& products, const AppSession& session,
+                                    const QString& search, qint64 offset, qint64 limit);
+
 // What the point of sale shows: the offered rows and the default price of each,
 // read together.
 struct PosCatalogue {

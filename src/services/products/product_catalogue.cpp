@@ -225,9 +225,14 @@ std::vector<ProductListRow> loadProductList(db::Executor& ex, const AppSession& 
     std::vector<ProductListRow> rows;
     std::vector<db::SqlValue> args{session.businessId};
     if (oneBranch) args.emplace_back(*session.branchId);
-    const std::vector<db::ResultRow> result = ex.query(sql, args);
-    rows.reserve(result.size());
-    for (const db::ResultRow& r : result) {
+    // Each row is read into its line as the statement steps, never held as a
+    // result row beside it; the lines take one block of the business's
+    // number of rows (counted within an index), so that none is moved as
+    // they grow.
+    const std::vector<db::ResultRow> counted = ex.query(
+        QStringLiteral("SELECT COUNT(*) FROM products WHERE business_id = ?1"), {session.businessId});
+    rows.reserve(std::size_t(counted.empty() ? 0 : db::readValue<qint64>(counted.front().at(0))));
+    ex.forEachRow(sql, args, [&](db::ResultRow&& r) {
         ProductListRow& row = rows.emplace_back();
         row.id = db::readValue<QString>(r.at(0));
         if (!db::isNull(r.at(1))) row.branchId = db::readValue<QString>(r.at(1));
@@ -246,7 +251,7 @@ std::vector<ProductListRow> loadProductList(db::Executor& ex, const AppSession& 
         row.quantity = db::readValue<qint64>(r.at(6));
         row.createdSecs = db::readValue<qint64>(r.at(7));
         row.updatedSecs = db::readValue<qint64>(r.at(8));
-    }
+    });
     return foldProductRows(std::move(rows));
 }
 
@@ -257,6 +262,7 @@ std::vector<ProductListRow> foldProductRows(std::vector<ProductListRow> rows) {
     // lower-cased name; the two kinds of key never meet.
     QHash<QString, std::size_t> bySku, byName;  // key to the position in `kept` of its row
     bySku.reserve(qsizetype(rows.size()));
+    byName.reserve(qsizetype(rows.size()));
     std::vector<std::size_t> kept;  // positions in `rows`
     kept.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -277,9 +283,14 @@ std::vector<ProductListRow> foldProductRows(std::vector<ProductListRow> rows) {
         const bool stays = heldRank > nextRank || (heldRank == nextRank && current.updatedSecs >= row.updatedSecs);
         if (!stays) kept[*found] = i;
     }
-    std::stable_sort(kept.begin(), kept.end(), [&rows](std::size_t a, std::size_t b) {
+    // Rows read in the order of their names are mostly in the order of their
+    // lower-cased names already: then there is nothing to sort.
+    const auto byLowerName = [&rows](std::size_t a, std::size_t b) {
         return QStringView(rows[a].lowerName).compare(QStringView(rows[b].lowerName)) < 0;
-    });
+    };
+    if (!std::is_sorted(kept.begin(), kept.end(), byLowerName)) {
+        std::stable_sort(kept.begin(), kept.end(), byLowerName);
+    }
     std::vector<ProductListRow> sorted;
     sorted.reserve(kept.size());
     for (std::size_t i : kept) sorted.push_back(std::move(rows[i]));

@@ -1,5 +1,6 @@
 #include "services/products/sold_products.h"
 
+#include "data/local/errors.h"
 #include "data/local/table.h"
 
 #include <QLocale>
@@ -9,6 +10,22 @@
 #include <utility>
 
 namespace vx {
+
+namespace {
+
+// The ledger's column at its position; a NULL fails the read as a missing
+// value of any non-nullable column does.
+template <class T>
+T soldColumn(const db::ResultRow& row, int index, const char* column) {
+    const db::SqlValue& v = row.at(index);
+    if (db::isNull(v)) {
+        throw db::FormatError(QStringLiteral("Null value read for the non-nullable column ") +
+                              QString::fromUtf8(column));
+    }
+    return db::readValue<T>(v);
+}
+
+}  // namespace
 
 QDateTime SoldProductsRange::end() const {
     return QDateTime(to.toLocalTime().date(), QTime(23, 59, 59), Qt::LocalTime);
@@ -30,15 +47,16 @@ std::vector<SoldProduct> soldProductsOf(db::Executor& ex, const std::optional<Ap
         "GROUP BY i.product_id ORDER BY qty DESC, name, product_id");
     const std::vector<db::SqlValue> args{session->businessId, qint64(range.from.toSecsSinceEpoch()),
                                          qint64(range.end().toSecsSinceEpoch())};
+    // Each row is read into its entry as the statement steps, by position,
+    // never held as a result row beside it.
     std::vector<SoldProduct> out;
-    for (const db::ResultRow& r : ex.query(sql, args)) {
-        SoldProduct row;
-        row.productId = db::readColumn<QString>(r, QString(), "product_id");
-        row.name = db::readColumn<QString>(r, QString(), "name");
-        row.quantity = db::readColumn<qint64>(r, QString(), "qty");
-        row.totalPrice = Money::fromUnits(db::readColumn<qint64>(r, QString(), "units"));
-        out.push_back(std::move(row));
-    }
+    ex.forEachRow(sql, args, [&out](db::ResultRow&& r) {
+        SoldProduct& row = out.emplace_back();
+        row.productId = soldColumn<QString>(r, 0, "product_id");
+        row.name = soldColumn<QString>(r, 1, "name");
+        row.quantity = soldColumn<qint64>(r, 2, "qty");
+        row.totalPrice = Money::fromUnits(soldColumn<qint64>(r, 3, "units"));
+    });
     return out;
 }
 

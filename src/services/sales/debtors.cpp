@@ -151,7 +151,9 @@ std::vector<DebtorEntry> computeDebtors(DebtorRows rows) {
 
 DebtorEntry::DebtorEntry(db::Customer customer, std::vector<db::Invoice> invoices,
                          std::shared_ptr<const DebtorLedger> ledger)
-    : customer_(std::move(customer)), invoices_(std::move(invoices)), ledger_(std::move(ledger)) {}
+    : customer_(std::move(customer)), invoices_(std::move(invoices)), ledger_(std::move(ledger)),
+      lowerName_(customer_.name.toLower()), lowerBranch_(latestBranch().toLower()),
+      lowerCashier_(latestCashier().toLower()) {}
 
 Money DebtorEntry::paidFor(const db::Invoice& invoice) const { return ledger_->paidByInvoice.value(invoice.id); }
 
@@ -189,12 +191,13 @@ QCoro::Task<std::vector<DebtorEntry>> loadDebtors(db::AppDatabase& database, std
     if (!session) co_return std::vector<DebtorEntry>();
     const DebtorTables tables{database.customers(), database.invoices(), database.branches(), database.users()};
     const QString businessId = session->businessId;
-    // The five reads see one state of the file.
+    // The five reads see one state of the file; they are joined on the
+    // database's worker too, so that the window's thread only receives the list.
     auto job = [tables, businessId](db::Executor& ex) {
-        return ex.reading([&] { return readDebtorRows(ex, tables, businessId); });
+        DebtorRows rows = ex.reading([&] { return readDebtorRows(ex, tables, businessId); });
+        return computeDebtors(std::move(rows));
     };
-    DebtorRows rows = co_await database.run(std::move(job));
-    std::vector<DebtorEntry> entries = computeDebtors(std::move(rows));
+    std::vector<DebtorEntry> entries = co_await database.run(std::move(job));
     co_return entries;
 }
 

@@ -55,10 +55,20 @@ public:
     QString cashierFor(const db::Invoice& invoice) const;
     QString latestCashier() const;
 
+    // The customer's name, the latest branch and the latest cashier lower-cased,
+    // as a search compares them: made once with the entry (on the database's
+    // worker), not at every keystroke.
+    const QString& lowerName() const { return lowerName_; }
+    const QString& lowerLatestBranch() const { return lowerBranch_; }
+    const QString& lowerLatestCashier() const { return lowerCashier_; }
+
 private:
     db::Customer customer_;
     std::vector<db::Invoice> invoices_;
     std::shared_ptr<const DebtorLedger> ledger_;
+    QString lowerName_;
+    QString lowerBranch_;
+    QString lowerCashier_;
 };
 
 // The debtors of the session's business, largest total due first (equal

@@ -120,7 +120,14 @@ QString invoiceBranchText(const db::Invoice& invoice, const std::map<QString, QS
 
 QString InvoiceRecords::notFound() { return invoiceRecordsTr("Invoice not found"); }
 
-db::QueryWatch InvoiceRecords::watchList(db::AppDatabase& database, const AppSession& session, qint64 limit,
+void InvoiceListPage::append(InvoiceListPage&& later) {
+    invoices.insert(invoices.end(), std::make_move_iterator(later.invoices.begin()),
+                    std::make_move_iterator(later.invoices.end()));
+    branchNames.merge(later.branchNames);
+    more = later.more;
+}
+
+db::QueryWatch InvoiceRecords::watchList(db::AppDatabase& database, const AppSession& session, qint64 offset, qint64 limit,
                                          std::function<void(InvoiceListPage)> onData,
                                          std::function<void(std::exception_ptr)> onError) {
     const db::InvoicesTable invoices = database.invoices();
@@ -130,6 +137,7 @@ db::QueryWatch InvoiceRecords::watchList(db::AppDatabase& database, const AppSes
     q.orderBy = {invoices.createdAt().desc(), invoices.id().desc()};
     // One more than asked tells whether more follow.
     q.limit = limit + 1;
+    q.offset = offset;
     db::Query branchesOf;
     branchesOf.where = branches.businessId().equals(session.businessId);
     return database.watch<InvoiceListPage>(

@@ -43,6 +43,10 @@ struct InvoiceListPage {
     std::vector<db::Invoice> invoices;
     std::map<QString, QString> branchNames;
     bool more = false;
+
+    // The later page's invoices after these, its branch names and whether
+    // more follow it.
+    void append(InvoiceListPage&& later);
 };
 
 // Where an invoice was raised: "Main Branch" without a branch, the branch's
@@ -64,10 +68,10 @@ public:
     explicit InvoiceRecords(ProviderContainer& container) : container_(container) {}
 
     // The invoices of the session's business that are not deleted, of every
-    // branch, newest first: the first `limit` of them and whether more follow,
-    // with the branch names read in the same read. Delivered at once and again
-    // after every committed write to the invoices.
-    static db::QueryWatch watchList(db::AppDatabase& database, const AppSession& session, qint64 limit,
+    // branch, newest first: `limit` of them from `offset` and whether more
+    // follow, with the branch names read in the same read. Delivered at once
+    // and again after every committed write to the invoices.
+    static db::QueryWatch watchList(db::AppDatabase& database, const AppSession& session, qint64 offset, qint64 limit,
                                     std::function<void(InvoiceListPage)> onData,
                                     std::function<void(std::exception_ptr)> onError);
 

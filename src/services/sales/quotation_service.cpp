@@ -243,7 +243,13 @@ QCoro::Task<void> QuotationService::deleteQuotation(QString quotationId, QDateTi
         QStringLiteral("The synchronisation after a quotation's deletion"));
 }
 
-db::QueryWatch QuotationService::watchList(db::AppDatabase& database, const AppSession& session, qint64 limit,
+void QuotationListPage::append(QuotationListPage&& later) {
+    quotations.insert(quotations.end(), std::make_move_iterator(later.quotations.begin()),
+                      std::make_move_iterator(later.quotations.end()));
+    more = later.more;
+}
+
+db::QueryWatch QuotationService::watchList(db::AppDatabase& database, const AppSession& session, qint64 offset, qint64 limit,
                                            std::function<void(QuotationListPage)> onData,
                                            std::function<void(std::exception_ptr)> onError) {
     const db::QuotationsTable quotations;
@@ -252,6 +258,7 @@ db::QueryWatch QuotationService::watchList(db::AppDatabase& database, const AppS
     q.orderBy = {quotations.createdAt().desc(), quotations.id().desc()};
     // One more than asked tells whether more follow.
     q.limit = limit + 1;
+    q.offset = offset;
     return database.watch<QuotationListPage>(
         [quotations, q, limit](db::Executor& ex) {
             QuotationListPage page;

@@ -60,6 +60,9 @@ struct QuotationDetail {
 struct QuotationListPage {
     std::vector<db::Quotation> quotations;
     bool more = false;
+
+    // The later page's quotations after these, and whether more follow it.
+    void append(QuotationListPage&& later);
 };
 
 // The sum of the lines' amounts less the discount, never below 0.
@@ -99,9 +102,9 @@ public:
     QCoro::Task<void> deleteQuotation(QString quotationId, QDateTime now);
 
     // The quotations of the session's business that are not deleted, newest
-    // first: the first `limit` of them and whether there are more. Delivered
-    // at once and again after every committed write to the quotations.
-    static db::QueryWatch watchList(db::AppDatabase& database, const AppSession& session, qint64 limit,
+    // first: `limit` of them from `offset` and whether there are more.
+    // Delivered at once and again after every committed write to the quotations.
+    static db::QueryWatch watchList(db::AppDatabase& database, const AppSession& session, qint64 offset, qint64 limit,
                                     std::function<void(QuotationListPage)> onData,
                                     std::function<void(std::exception_ptr)> onError);
 

@@ -54,15 +54,20 @@ protected:
         return controller;
     }
 
+    // The names of the rows read, in the list's order.
     QStringList names(const PosController& c) const {
         QStringList out;
-        for (const auto& p : c.products()) out << p.name;
+        for (int row = 0; row < c.productCount(); ++row) {
+            const PosOffer* offer = c.offers().peek(row);
+            out << (offer ? offer->product.name : QStringLiteral("(not read)"));
+        }
         return out;
     }
 
     db::Product product(const PosController& c, const QString& name) const {
-        for (const auto& p : c.products()) {
-            if (p.name == name) return p;
+        for (int row = 0; row < c.productCount(); ++row) {
+            const PosOffer* offer = c.offers().peek(row);
+            if (offer && offer->product.name == name) return offer->product;
         }
         ADD_FAILURE() << "no product " << name.toStdString();
         return {};
@@ -126,6 +131,19 @@ TEST_F(PosControllerTest, DefaultPricesAgreeWithTheResolverForEverySeller) {
             const ResolvedPrice expected = runTask(PriceTierResolver(*db).resolve(seller.branchId, "b1", p.id, 1, false));
             EXPECT_EQ(prices.value(p.id), expected) << p.id.toStdString();
         }
+        // Read a window at a time (here two rows), the rows and prices are the same.
+        const auto windows = runTask(db->run([products, seller](db::Executor& ex) {
+            std::vector<PosOffer> all;
+            for (qint64 offset = 0; offset < countOffered(ex, seller, QString()); offset += 2) {
+                for (PosOffer& offer : offeredWindow(ex, products, seller, QString(), offset, 2)) all.push_back(offer);
+            }
+            return all;
+        }));
+        ASSERT_EQ(windows.size(), offered.size());
+        for (std::size_t i = 0; i < offered.size(); ++i) {
+            EXPECT_EQ(windows[i].product.id, offered[i].id);
+            EXPECT_EQ(windows[i].price, prices.value(offered[i].id)) << offered[i].id.toStdString();
+        }
     }
     const DefaultPrices branch = runTask(loadDefaultPrices(*db, test::anEmployee().branch(QStringLiteral("br-1"))));
     EXPECT_EQ(branch.value("k-sugar").priceTierId, QStringLiteral("t1"));
@@ -160,18 +178,19 @@ TEST_F(PosControllerTest, EachSellerSeesTheirRowsAndTheSearchIgnoresCase) {
         auto controller = open();
         controller->setSearchText(QString());
         EXPECT_EQ(names(*controller), c.names);
-        EXPECT_EQ(controller->products().front().id, c.firstId);
+        ASSERT_NE(controller->productAt(0), nullptr);
+        EXPECT_EQ(controller->productAt(0)->id, c.firstId);
     }
 
     auto controller = open();
     controller->setSearchText(QStringLiteral("MILK"));
-    EXPECT_EQ(names(*controller), QStringList{"Fresh milk"});
+    EXPECT_TRUE(waitUntil([&] { return names(*controller) == QStringList{"Fresh milk"}; }));
     controller->setSearchText(QStringLiteral("cheese"));
-    EXPECT_TRUE(controller->products().empty());
+    EXPECT_TRUE(waitUntil([&] { return controller->productCount() == 0; }));
     // The search text outlives the screen.
     auto again = open();
     EXPECT_EQ(again->searchText(), QStringLiteral("cheese"));
-    EXPECT_TRUE(again->products().empty());
+    EXPECT_EQ(again->productCount(), 0);
     again->setSearchText(QString());
 
     // A new product arrives in the list by itself.
@@ -302,6 +321,22 @@ TEST_F(PosControllerTest, DiscountDateAndCustomerFollowWhatIsTyped) {
     EXPECT_EQ(lastMessage(), QStringLiteral("Select a customer"));
     EXPECT_FALSE(c->processing());
     EXPECT_FALSE(c->cart().isEmpty());
+}
+
+// The customers read when the field is tapped may arrive after the first
+// keystrokes: the suggestions then keep to what was typed.
+TEST_F(PosControllerTest, TheCustomerReadKeepsWhatWasTypedMeanwhile) {
+    signIn(test::anAdmin());
+    for (int i = 0; i < 5; ++i) storeCustomer(QStringLiteral("c%1").arg(i), QStringLiteral("Customer %1").arg(i), {});
+    storeCustomer("c-ali", "Alice Nankya", QStringLiteral("0772 000111"));
+    auto c = open();
+
+    QCoro::Task<void> read = c->openCustomerField();
+    c->setCustomerText(QStringLiteral("ali"));
+    ASSERT_TRUE(c->matchingCustomers().empty());  // nothing read yet
+    runTask(std::move(read));
+    ASSERT_EQ(c->matchingCustomers().size(), 1u);
+    EXPECT_EQ(c->matchingCustomers().front().id, QStringLiteral("c-ali"));
 }
 
 TEST_F(PosControllerTest, ACompletedSaleResetsTheScreenAndPrintsItsReceipt) {

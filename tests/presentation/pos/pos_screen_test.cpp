@@ -132,7 +132,8 @@ TEST_F(PosScreenTest, SearchAddToTheCartAndCompleteASale) {
     EXPECT_EQ(model->index(0, 0).data(PosProductModel::StockTextRole).toString(), QStringLiteral("0 available"));
 
     QTest::keyClicks(screen.searchField(), QStringLiteral("MILK"));
-    ASSERT_EQ(model->rowCount(), 1);
+    // The search runs on the database's worker; its rows replace the list.
+    ASSERT_TRUE(waitUntil([&] { return model->rowCount() == 1 && !screen.controller().productsLoading(); }));
     EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("Fresh milk"));
     const QRect card = screen.productView()->visualRect(model->index(0, 0));
     QTest::mouseClick(screen.productView()->viewport(), Qt::LeftButton, {}, card.center());

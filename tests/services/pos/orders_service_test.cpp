@@ -50,7 +50,7 @@ protected:
     std::vector<QString> listed(qint64 limit, bool* more = nullptr) {
         std::optional<OrderListPage> page;
         const db::QueryWatch watch = OrdersService::watchRequests(
-            *db, test::anAdmin(), limit, [&](OrderListPage p) { page = std::move(p); }, {});
+            *db, test::anAdmin(), 0, limit, [&](OrderListPage p) { page = std::move(p); }, {});
         EXPECT_TRUE(test::waitUntil([&] { return page.has_value(); }));
         std::vector<QString> ids;
         if (!page) return ids;
@@ -244,7 +244,7 @@ TEST_F(OrdersServiceTest, TheListFollowsCommittedWrites) {
     std::vector<QString> ids;
     int deliveries = 0;
     const db::QueryWatch watch = OrdersService::watchRequests(
-        *db, test::anAdmin(), 50,
+        *db, test::anAdmin(), 0, 50,
         [&](OrderListPage page) {
             ++deliveries;
             ids.clear();

@@ -47,10 +47,10 @@ protected:
     void storeBranch(const QString& id, const QString& name, const QString& business = QStringLiteral("b1")) {
         runTask(db->insert(db->branches(), db::BranchesCompanion::insert(id, business, name)));
     }
-    InvoiceListPage listOf(qint64 limit) {
+    InvoiceListPage listOf(qint64 limit, qint64 offset = 0) {
         std::optional<InvoiceListPage> got;
         const db::QueryWatch watch = InvoiceRecords::watchList(
-            *db, *container.read(sessionProvider).value(), limit, [&](InvoiceListPage p) { got = std::move(p); },
+            *db, *container.read(sessionProvider).value(), offset, limit, [&](InvoiceListPage p) { got = std::move(p); },
             [](std::exception_ptr) {});
         EXPECT_TRUE(waitUntil([&] { return got.has_value(); }));
         return got.value_or(InvoiceListPage{});
@@ -105,6 +105,14 @@ TEST_F(InvoiceRecordsTest, TheListHoldsTheBusinessesLiveInvoicesNewestFirstPageB
     const InvoiceListPage first = listOf(2);
     EXPECT_EQ(idsOf(first), (QStringList{"new", "mid"}));
     EXPECT_TRUE(first.more);
+    // The next page is its own read, after the rows of the first.
+    const InvoiceListPage second = listOf(2, 2);
+    EXPECT_EQ(idsOf(second), (QStringList{"old"}));
+    EXPECT_FALSE(second.more);
+    InvoiceListPage both = first;
+    both.append(InvoiceListPage(second));
+    EXPECT_EQ(idsOf(both), (QStringList{"new", "mid", "old"}));
+    EXPECT_FALSE(both.more);
 
     struct Case {
         std::optional<QString> branch;

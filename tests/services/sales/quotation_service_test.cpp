@@ -407,7 +407,7 @@ TEST_F(QuotationServiceTest, TheListFollowsTheTableNewestFirstWithinTheBusiness)
     std::vector<QuotationListPage> pages;
     const AppSession session = test::anAdmin();
     db::QueryWatch watch = QuotationService::watchList(
-        *db, session, 2, [&](QuotationListPage page) { pages.push_back(std::move(page)); }, {});
+        *db, session, 0, 2, [&](QuotationListPage page) { pages.push_back(std::move(page)); }, {});
     ASSERT_TRUE(test::waitUntil([&] { return pages.size() == 1; }));
     ASSERT_EQ(pages[0].quotations.size(), 2u);
     EXPECT_EQ(pages[0].quotations[0].id, "new");
