@@ -525,6 +525,10 @@ void PosScreen::pickSuggestion(int row) {
 }
 
 void PosScreen::pickSearchResult() {
+    if (controller_->productsLoading()) {
+        pickWhenRead_ = search_->text();
+        return;
+    }
     QAbstractItemModel* model = products_->model();
     const int rows = model ? model->rowCount() : 0;
     if (rows == 1) {
@@ -536,6 +540,11 @@ void PosScreen::pickSearchResult() {
 }
 
 void PosScreen::refreshProducts() {
+    if (pickWhenRead_ && !controller_->productsLoading()) {
+        const bool sameSearch = *pickWhenRead_ == search_->text();
+        pickWhenRead_.reset();
+        if (sameSearch) pickSearchResult();
+    }
     if (controller_->productsLoading()) {
         productStack_->setCurrentIndex(1);
     } else if (!controller_->productsError().isEmpty()) {

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QBoxLayout;
 class QFrame;
@@ -130,6 +131,9 @@ private:
     PosProductModel* model_ = nullptr;
     Fmt fmt_;
     bool wide_ = true;
+    // Enter came while the search's rows were still being read (a scanner
+    // types a code and Enter at once): the pick waits for them, for this text.
+    std::optional<QString> pickWhenRead_;
 
     QBoxLayout* body_ = nullptr;
     QFrame* cartPanel_ = nullptr;
