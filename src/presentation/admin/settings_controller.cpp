@@ -3,7 +3,7 @@
 #include "core/platform/clock.h"
 #include "services/admin/settings_service.h"
 
-#include <QDebug>
+#include "core/utils/logging.h"
 #include <QPointer>
 
 #include <cmath>
@@ -18,7 +18,7 @@ void SettingsController::loadPrinterSettings() {
     try {
         printerSettings_ = printers_.load();
     } catch (const std::exception& e) {
-        qDebug() << "The receipt printer settings could not be read:" << e.what();
+        qCWarning(lcUi) << "The receipt printer settings could not be read:" << e.what();
         return;
     }
     emit changed();
@@ -31,7 +31,7 @@ QCoro::Task<void> SettingsController::loadStockResetRight() {
     try {
         allowed = co_await service.mayResetStock();
     } catch (const std::exception& e) {
-        qDebug() << "Whether the main stock may be reset could not be read:" << e.what();
+        qCWarning(lcUi) << "Whether the main stock may be reset could not be read:" << e.what();
     }
     if (!self || self->mayResetStock_ == allowed) co_return;
     self->mayResetStock_ = allowed;

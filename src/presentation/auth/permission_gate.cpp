@@ -207,15 +207,7 @@ void NoPermissionView::showOutcome(const std::exception_ptr& failure) {
     QString text;
     bool ok = false;
     if (failure) {
-        QString reason;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const Exception& e) {
-            reason = e.displayText();
-        } catch (...) {
-            reason = messageOf(failure);
-        }
-        text = tr("Sync failed: ") + reason;
+        text = tr("Sync failed: ") + userMessageOf(failure);
     } else if (status.failed) {
         text = tr("Sync failed: ") + status.error.value_or(tr("Unknown error"));
     } else {

@@ -379,7 +379,7 @@ void OrderDetailScreen::saveEdits() {
         scope.ensureShown();
         container->read(windowMessagesProvider)
             .show(MessageKind::success, OrderDetailController::savedMessage(), 4000);
-    }, ScreenTaskOptions{.withoutExceptionPrefix = true});
+    }, ScreenTaskOptions{});
 }
 
 }  // namespace vx

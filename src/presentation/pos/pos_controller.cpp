@@ -87,7 +87,7 @@ void PosController::followSession() {
         [self](std::exception_ptr error) {
             if (!self) return;
             self->loading_ = false;
-            self->productsError_ = messageOf(error);
+            self->productsError_ = userMessageOf(error);
             self->visible_.clear();
             emit self->productsChanged();
         });

@@ -38,8 +38,8 @@ constexpr int kSupplierRowWidth = 500;
 const QString kInvoiceDateFormat = QStringLiteral("MM/dd/yyyy");
 
 // A failure shows as its own text ("Enter supplier name", "Error saving
-// invoice: …"), without the "Exception: " of other screens.
-const ScreenTaskOptions kPurchaseSaveFailure{.withoutExceptionPrefix = true};
+// invoice: …").
+const ScreenTaskOptions kPurchaseSaveFailure{};
 
 QLabel* purchaseHeaderCell(const QString& text, Qt::Alignment align, QWidget* parent) {
     QLabel* label = themedLabel(text, "labelSmall", parent);

@@ -419,7 +419,7 @@ void SupplierInvoiceEditDialog::submit() {
     }
     QPointer<SupplierInvoiceEditController> c(controller_);
     QPointer<SupplierInvoiceEditDialog> self(this);
-    const ScreenTaskOptions options{.failurePrefix = tr("Failed to save: "), .withoutExceptionPrefix = true};
+    const ScreenTaskOptions options{.failurePrefix = tr("Failed to save: ")};
     runScreenTask(
         this,
         [c, self](ScreenScope& scope) -> QCoro::Task<void> {

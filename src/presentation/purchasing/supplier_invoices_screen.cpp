@@ -325,7 +325,7 @@ QDialog* SupplierInvoicesScreen::openPayDialog(int row) {
         const QString text = amount->text();
         pay->setEnabled(false);
         cancel->setEnabled(false);
-        const ScreenTaskOptions options{.failurePrefix = tr("Failed to save: "), .withoutExceptionPrefix = true};
+        const ScreenTaskOptions options{.failurePrefix = tr("Failed to save: ")};
         runScreenTask(
             dialog,
             [dialog, pay, cancel, controller, id, text](ScreenScope& scope) -> QCoro::Task<void> {

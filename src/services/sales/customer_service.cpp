@@ -1,5 +1,6 @@
 #include "services/sales/customer_service.h"
 
+#include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
 #include "data/local/tables/customers_table.h"
@@ -43,7 +44,7 @@ QCoro::Task<db::Customer> CustomerService::create(NewCustomerInput input) {
     const std::optional<AppSession> session = container.read(sessionProvider).value();
     if (!session) throw Exception(tr("Not logged in. Please log in again."));
 
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = container.read(clockProvider).now();
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const SyncContext context = SyncContext::of(*session);
     db::CustomersCompanion row = db::CustomersCompanion::insert(id, session->businessId, input.name.trimmed(),

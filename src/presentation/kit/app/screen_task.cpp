@@ -36,11 +36,7 @@ void ScreenScope::undoAndRethrow(const std::exception_ptr& failure, const std::f
 }
 
 QString screenFailureText(const std::exception_ptr& error, const ScreenTaskOptions& options) {
-    if (!options.withoutExceptionPrefix) return options.failurePrefix + failureText(error);
-    QString text = messageOf(error);
-    const QString prefix = QStringLiteral("Exception: ");
-    if (const qsizetype at = text.indexOf(prefix); at >= 0) text.remove(at, prefix.size());
-    return options.failurePrefix + text;
+    return options.failurePrefix + userMessageOf(error);
 }
 
 QCoro::Task<void> runScreenTask(QObject* screen, ScreenRun run, ScreenTaskOptions options) {

@@ -68,8 +68,7 @@ private:
 
 // How a screen shows the failure of its run.
 struct ScreenTaskOptions {
-    QString failurePrefix;               // before the failure's text, such as "Failed to save: "
-    bool withoutExceptionPrefix = false;  // the text without its first "Exception: " (the sign-in pages)
+    QString failurePrefix;  // before the failure's text, such as "Failed to save: "
     int messageMs = 4000;
 };
 
@@ -85,9 +84,8 @@ using ScreenRun = std::function<QCoro::Task<void>(ScreenScope&)>;
 // drop it, tests may await it.
 QCoro::Task<void> runScreenTask(QObject* screen, ScreenRun run, ScreenTaskOptions options = {});
 
-// The text a screen shows for a failure: the prefix, then "Exception: " and
-// the message for a failure the system raises with a message of its own (or
-// the message alone with `withoutExceptionPrefix`), the standard text otherwise.
+// The text a screen shows for a failure: the prefix, then the failure in the
+// words userMessageOf gives for it.
 QString screenFailureText(const std::exception_ptr& error, const ScreenTaskOptions& options);
 
 }  // namespace vx

@@ -69,7 +69,7 @@ public:
             [this, alive, changed](std::exception_ptr error) {
                 if (!alive) return;
                 loading_ = false;
-                error_ = messageOf(error);
+                error_ = userMessageOf(error);
                 page_ = {};
                 changed();
             });
