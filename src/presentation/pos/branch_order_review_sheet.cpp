@@ -255,6 +255,7 @@ void BranchOrderReviewSheet::rebuildItems() {
                                           QStringLiteral(" = <b>") + fmt_.money(controller_->lineAmount(entry)).toHtmlEscaped() +
                                           QStringLiteral("</b>"),
                                       row);
+            amount->setTextFormat(Qt::RichText);
             second->addWidget(amount);
         } else {
             auto* noPrice = new QLabel(tr("No price set"), row);

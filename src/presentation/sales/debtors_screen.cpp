@@ -57,6 +57,7 @@ void addSheetLine(QListWidget* list, const QString& title, const QString& subtit
     texts->addWidget(below);
     row->addLayout(texts, 1);
     auto* right = new QLabel(amount, line);
+    right->setTextFormat(Qt::RichText);  // the amounts are composed markup; the names beside them are plain
     right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(right);
     item->setText(title);  // what a screen reader reads
