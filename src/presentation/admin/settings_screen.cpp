@@ -292,7 +292,7 @@ QWidget* SettingsScreen::choiceCard(bool currency) {
         // Language chips rest while a language is being saved.
         chip->setEnabled(currency || !saving);
         const QString code = choice.code;
-        connect(chip, &QPushButton::clicked, this, [this, currency, code] {
+        connect(chip, &QPushButton::toggled, this, [this, currency, code] {
             if (currency) {
                 saveCurrency(code);
             } else {
