@@ -176,9 +176,10 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, PrinterSettingsServ
 
 QCoro::Task<void> SettingsScreen::loadStockResetRight() {
     SettingsController* controller = controller_;
-    co_await runScreenTask(this, [controller](ScreenScope&) -> QCoro::Task<void> {
+    QCoro::Task<void> screenTask = runScreenTask(this, [controller](ScreenScope&) -> QCoro::Task<void> {
         co_await controller->loadStockResetRight();
     });
+    co_await std::move(screenTask);
 }
 
 SettingsScreen::~SettingsScreen() = default;
@@ -459,7 +460,7 @@ void SettingsScreen::rebuild() {
 QCoro::Task<void> SettingsScreen::configurePrinter() {
     PrinterLister lister = lister_;
     SettingsController* controller = controller_;
-    co_await runScreenTask(this, [this, lister, controller](ScreenScope& scope) -> QCoro::Task<void> {
+    QCoro::Task<void> screenTask = runScreenTask(this, [this, lister, controller](ScreenScope& scope) -> QCoro::Task<void> {
         std::vector<InstalledPrinter> printers;
         try {
             printers = lister();
@@ -476,30 +477,33 @@ QCoro::Task<void> SettingsScreen::configurePrinter() {
         dialog->open();
         co_return;
     });
+    co_await std::move(screenTask);
 }
 
 QCoro::Task<void> SettingsScreen::saveCurrency(QString code) {
     SettingsController* controller = controller_;
     ProviderContainer* holder = &container_;
-    co_await runScreenTask(this, [controller, holder, code](ScreenScope& scope) -> QCoro::Task<void> {
+    QCoro::Task<void> screenTask = runScreenTask(this, [controller, holder, code](ScreenScope& scope) -> QCoro::Task<void> {
         const bool written = co_await scope.step(controller->saveCurrency(code));
         if (written) {
             holder->read(windowMessagesProvider)
                 .show(MessageKind::success, admin::SettingsService::currencySetMessage(code));
         }
     });
+    co_await std::move(screenTask);
 }
 
 QCoro::Task<void> SettingsScreen::saveLanguage(QString code) {
     SettingsController* controller = controller_;
-    co_await runScreenTask(this, [controller, code](ScreenScope& scope) -> QCoro::Task<void> {
+    QCoro::Task<void> screenTask = runScreenTask(this, [controller, code](ScreenScope& scope) -> QCoro::Task<void> {
         co_await scope.step(controller->saveLanguage(code));
     });
+    co_await std::move(screenTask);
 }
 
 QCoro::Task<void> SettingsScreen::syncNow() {
     ProviderContainer* holder = &container_;
-    co_await runScreenTask(this, [holder](ScreenScope& scope) -> QCoro::Task<void> {
+    QCoro::Task<void> screenTask = runScreenTask(this, [holder](ScreenScope& scope) -> QCoro::Task<void> {
         SyncNotifier& sync = holder->read(syncProvider);
         co_await scope.step(sync.sync());
         if (sync.state().status == SyncStatus::error) {
@@ -507,6 +511,7 @@ QCoro::Task<void> SettingsScreen::syncNow() {
                 .show(MessageKind::error, tr("Sync failed: %1").arg(sync.state().error.value_or(QString())), 8000);
         }
     });
+    co_await std::move(screenTask);
 }
 
 QCoro::Task<void> SettingsScreen::confirmResetStock() {
@@ -540,7 +545,7 @@ QCoro::Task<void> SettingsScreen::signOut() {
     SettingsController* controller = controller_;
     ProviderContainer* holder = &container_;
     QPointer<SettingsScreen> self(this);
-    co_await runScreenTask(this, [self, controller, holder](ScreenScope& scope) -> QCoro::Task<void> {
+    QCoro::Task<void> screenTask = runScreenTask(this, [self, controller, holder](ScreenScope& scope) -> QCoro::Task<void> {
         const std::optional<AppSession> session = holder->read(sessionProvider).value();
         const qint64 unsent = co_await scope.step(controller->unsentChanges());
         if (unsent < 1 || !session) {
@@ -556,6 +561,7 @@ QCoro::Task<void> SettingsScreen::signOut() {
             if (self) co_await self->signOutNow();
         });
     });
+    co_await std::move(screenTask);
 }
 
 QCoro::Task<void> SettingsScreen::signOutNow() {

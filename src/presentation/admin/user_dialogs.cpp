@@ -211,7 +211,8 @@ QCoro::Task<void> AddUserDialog::save() {
         accept();
     };
     const ScreenTaskOptions options{.failurePrefix = tr("Could not create user: "), .messageMs = kMessageMs};
-    co_await runScreenTask(this, std::move(run), options);
+    QCoro::Task<void> screenTask = runScreenTask(this, std::move(run), options);
+    co_await std::move(screenTask);
 }
 
 // --- Profile ---------------------------------------------------------------------
@@ -333,7 +334,8 @@ QCoro::Task<void> UserProfileDialog::load() {
             toggle->setEnabled(true);
         }
     };
-    co_await runScreenTask(this, std::move(run), {.failurePrefix = tr("Could not read the permissions: ")});
+    QCoro::Task<void> screenTask = runScreenTask(this, std::move(run), {.failurePrefix = tr("Could not read the permissions: ")});
+    co_await std::move(screenTask);
 }
 
 QCoro::Task<void> UserProfileDialog::save() {
@@ -373,7 +375,8 @@ QCoro::Task<void> UserProfileDialog::save() {
         accept();
     };
     const ScreenTaskOptions options{.failurePrefix = tr("Could not save user: "), .messageMs = kMessageMs};
-    co_await runScreenTask(this, std::move(run), options);
+    QCoro::Task<void> screenTask = runScreenTask(this, std::move(run), options);
+    co_await std::move(screenTask);
 }
 
 // --- Assignments -----------------------------------------------------------------
@@ -509,7 +512,8 @@ QCoro::Task<void> UserAssignmentDialog::save() {
         accept();
         if (!message.isEmpty() && screen) showMessage(screen, MessageKind::success, message);
     };
-    co_await runScreenTask(this, std::move(run), {.failurePrefix = tr("Could not save: ")});
+    QCoro::Task<void> screenTask = runScreenTask(this, std::move(run), {.failurePrefix = tr("Could not save: ")});
+    co_await std::move(screenTask);
 }
 
 }  // namespace vx

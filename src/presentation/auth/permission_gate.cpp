@@ -190,7 +190,8 @@ QCoro::Task<void> NoPermissionView::autoSync() {
         // A page already replaced (the grant arrived, or the user left) does nothing more.
         if (ran) invalidatePermissions(*container);
     };
-    co_await runScreenTask(this, std::move(run));
+    QCoro::Task<void> screenTask = runScreenTask(this, std::move(run));
+    co_await std::move(screenTask);
 }
 
 QCoro::Task<void> NoPermissionView::manualSync() {

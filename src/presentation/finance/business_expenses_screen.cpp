@@ -263,12 +263,13 @@ QCoro::Task<void> BusinessExpensesScreen::add() {
     const QString chosen = type_->currentData().toString();
     if (type_->currentIndex() >= 0 && !chosen.isEmpty()) values.expenseTypeId = chosen;
     ScreenTaskOptions options{.failurePrefix = tr("Failed to save: ")};
-    co_await runScreenTask(
+    QCoro::Task<void> screenTask = runScreenTask(
         this,
         [controller, values](ScreenScope&) -> QCoro::Task<void> {
             if (controller) co_await controller->save(values);
         },
         options);
+    co_await std::move(screenTask);
 }
 
 QDialog* BusinessExpensesScreen::confirmDelete(int row) {

@@ -144,13 +144,14 @@ QCoro::Task<void> ExpenseTypeDialog::save() {
     purchasing::ExpenseTypeInput input{.name = name_->text(), .description = description_->toPlainText()};
     bool done = false;
     ScreenTaskOptions options{.failurePrefix = tr("Failed to save: ")};
-    co_await runScreenTask(
+    QCoro::Task<void> screenTask = runScreenTask(
         this,
         [controller, id, input, &done](ScreenScope&) -> QCoro::Task<void> {
             if (controller) co_await controller->save(id, input);
             done = true;
         },
         options);
+    co_await std::move(screenTask);
     if (!self) co_return;
     if (done) {
         accept();

@@ -265,12 +265,13 @@ QCoro::Task<void> NewPurchaseScreen::save() {
     if (controller_->saving()) co_return;
     QPointer<PurchaseFormController> c(controller_);
     ProviderContainer& container = container_;
-    co_await runScreenTask(this, [c, &container](ScreenScope& scope) -> QCoro::Task<void> {
+    QCoro::Task<void> screenTask = runScreenTask(this, [c, &container](ScreenScope& scope) -> QCoro::Task<void> {
         if (!c) co_return;
         co_await scope.step(c->save());
         container.read(windowMessagesProvider).show(MessageKind::success, QObject::tr("Invoice saved"));
         container.read(appRouterProvider).popOrGo(QStringLiteral("/suppliers"));
     }, kPurchaseSaveFailure);
+    co_await std::move(screenTask);
 }
 
 }  // namespace vx

@@ -182,13 +182,14 @@ QCoro::Task<void> CreateQuotationScreen::save() {
     if (controller_->saving()) co_return;
     QPointer<QuotationFormController> c(controller_);
     ProviderContainer& container = container_;
-    co_await runScreenTask(this, [c, &container](ScreenScope& scope) -> QCoro::Task<void> {
+    QCoro::Task<void> screenTask = runScreenTask(this, [c, &container](ScreenScope& scope) -> QCoro::Task<void> {
         if (!c) co_return;
         const sales::SavedQuotation saved = co_await scope.step(c->save());
         container.read(windowMessagesProvider)
             .show(MessageKind::success, QObject::tr("Quotation %1 created").arg(saved.quotationNumber));
         container.read(appRouterProvider).popOrGo(QStringLiteral("/quotations/list"));
     }, kSalesFormSaveFailure);
+    co_await std::move(screenTask);
 }
 
 }  // namespace vx

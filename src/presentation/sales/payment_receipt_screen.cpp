@@ -267,7 +267,7 @@ QCoro::Task<void> PaymentReceiptScreen::save() {
         showMessage(this, MessageKind::error, *refusal);
         co_return;
     }
-    co_await runScreenTask(
+    QCoro::Task<void> screenTask = runScreenTask(
         this,
         [c = controller_, &container = container_, target = printTarget_](ScreenScope& scope) -> QCoro::Task<void> {
             std::optional<sales::SavedReceipt> receipt;
@@ -311,6 +311,7 @@ QCoro::Task<void> PaymentReceiptScreen::save() {
             }
         },
         ScreenTaskOptions{.failurePrefix = QStringLiteral("Error: ")});
+    co_await std::move(screenTask);
 }
 
 void PaymentReceiptScreen::pickReceiptDate() {
