@@ -80,10 +80,13 @@ protected:
 };
 
 TEST_F(GuardedDeliveryTest, ASlotThatFailsIsToldInTheWindowsBarAndTheWindowKeepsWhatWasTyped) {
-    QObject::connect(button, &QPushButton::clicked, button,
-                     [] { throw Exception(QStringLiteral("The printer is out of paper.")); });
+    // The slot runs from the event loop, as a screen's slots do after a click.
+    QObject::connect(
+        button, &QPushButton::clicked, button, [] { throw Exception(QStringLiteral("The printer is out of paper.")); },
+        Qt::QueuedConnection);
     test::DebugOutput output;
-    QTest::mouseClick(button, Qt::LeftButton);
+    button->click();
+    QCoreApplication::processEvents();
     expectToldAndKept(QStringLiteral("The printer is out of paper."));
     EXPECT_TRUE(output.contains("vx.ui", QStringLiteral("The printer is out of paper.")))
         << output.lines().join('\n').toStdString();
