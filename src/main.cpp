@@ -1,10 +1,10 @@
 #include "core/platform/local_time_zone.h"
 #include "core/platform/memory_reuse.h"
 #include "data/local/app_database.h"
+#include "presentation/kit/app/application.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/app/vorlitrex_app.h"
 
-#include <QApplication>
 #include <QTimer>
 
 #include <chrono>
@@ -31,10 +31,12 @@ void reportFirstFrame(vx::VorlitrexApp& root) {
 
 int main(int argc, char** argv) {
     vx::pinLocalTimeZone();
+    // Every event is delivered behind the application's guard: a failure
+    // shows in the window's message bar and never ends the application.
     vx::keepFreedMemoryForReuse();
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vorlitrex"));
-    QApplication::setOrganizationName(QStringLiteral("Vorlitrex"));
+    vx::Application app(argc, argv);
+    vx::Application::setApplicationName(QStringLiteral("Vorlitrex"));
+    vx::Application::setOrganizationName(QStringLiteral("Vorlitrex"));
     vx::applyAppTheme(app);
 
     // The file is opened, and its schema brought to date, at the first query:

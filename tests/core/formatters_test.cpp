@@ -68,6 +68,8 @@ struct MoneyAmountCase {
     const char* expected;
 };
 
+void PrintTo(const MoneyAmountCase& c, std::ostream* os) { *os << c.name; }
+
 const std::vector<MoneyAmountCase> kMoneyAmountCases = {
     {"GroupsAndRoundsToCents", "USD", Money::fromText(u"1234567.891"), "$ 1,234,567.89"},
     {"WholeAmount", "UGX", Money::fromWhole(1500), "UGX 1,500"},

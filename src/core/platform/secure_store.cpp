@@ -1,7 +1,7 @@
 #include "core/platform/secure_store.h"
 
 #include <QCoroSignal>
-#include <QDebug>
+#include "core/utils/logging.h"
 #include <QSettings>
 #include <QStringList>
 
@@ -71,7 +71,7 @@ void SecureStore::note(Reply reply) {
     if (reply != Reply::noAnswer) answered_ = true;
     if (reply == Reply::noAnswer && available_) {
         available_ = false;
-        qWarning() << "The system keychain does not answer; it is not asked again until the application restarts";
+        qCWarning(lcAuth) << "The system keychain does not answer; it is not asked again until the application restarts";
     }
 }
 

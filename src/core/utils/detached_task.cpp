@@ -2,14 +2,14 @@
 
 #include "core/utils/exceptions.h"
 
-#include <QDebug>
+#include "core/utils/logging.h"
 
 namespace vx {
 
 namespace detail {
 
 void logDetachedFailure(const QString& what, const std::exception_ptr& error) {
-    qWarning().noquote() << what + QStringLiteral(" failed: ") + messageOf(error);
+    qCWarning(lcTask).noquote() << what + QStringLiteral(" failed: ") + logTextOf(error);
 }
 
 QCoro::Task<void> watchDetached(QCoro::Task<void> task, QString what) {

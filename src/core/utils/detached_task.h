@@ -14,7 +14,7 @@ void logDetachedFailure(const QString& what, const std::exception_ptr& error);
 
 // Lets a task run on without anyone waiting for it (a synchronisation after
 // a write, for example). A task that nobody awaits would keep its failure to
-// itself; this one writes it to the debug output, as
+// itself; this one writes it to the log (vx.task), as
 // "<what> failed: <message>". A result the task gives is dropped.
 inline void runDetached(QCoro::Task<void> task, QString what) {
     detail::watchDetached(std::move(task), std::move(what));

@@ -38,7 +38,7 @@ void BranchListController::watch() {
         [self](std::exception_ptr error) {
             if (!self) return;
             self->loading_ = false;
-            self->error_ = messageOf(error);
+            self->error_ = userMessageOf(error);
             emit self->changed();
         });
 }

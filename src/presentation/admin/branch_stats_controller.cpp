@@ -101,7 +101,7 @@ QCoro::Task<void> BranchStatsController::load() {
     if (!self) co_return;
     loading_ = false;
     stats_ = std::move(stats);
-    error_ = failure ? messageOf(failure) : QString();
+    error_ = failure ? userMessageOf(failure) : QString();
     emit changed();
     if (failure) std::rethrow_exception(failure);
 }

@@ -41,7 +41,7 @@ void DepartmentsController::watch() {
         [self](std::exception_ptr error) {
             if (!self) return;
             self->loading_ = false;
-            self->error_ = messageOf(error);
+            self->error_ = userMessageOf(error);
             self->regroup();
         });
 }

@@ -138,7 +138,7 @@ void PermissionsController::watch() {
         [self](std::exception_ptr error) {
             if (!self) return;
             self->loading_ = false;
-            self->error_ = messageOf(error);
+            self->error_ = userMessageOf(error);
             self->targets_.clear();
             self->stored_.clear();
             emit self->changed();
@@ -163,7 +163,7 @@ QCoro::Task<void> PermissionsController::save() {
     try {
         saved = co_await service.save(std::move(request));
     } catch (...) {
-        const QString reason = messageOf(std::current_exception());
+        const QString reason = userMessageOf(std::current_exception());
         if (!self) co_return;
         self->saving_ = false;
         emit self->changed();
@@ -182,7 +182,7 @@ QCoro::Task<void> PermissionsController::save() {
     try {
         syncError = co_await service.synchronise();
     } catch (...) {
-        syncError = messageOf(std::current_exception());
+        syncError = userMessageOf(std::current_exception());
     }
     if (!self) co_return;
     self->saving_ = false;

@@ -222,7 +222,7 @@ PermissionsScreen::PermissionsScreen(ProviderContainer& container, QWidget* pare
         group->addButton(segment, int(type));
         segments_[int(type)] = segment;
         segmentRow->addWidget(segment);
-        connect(segment, &QPushButton::clicked, this, [this, type] { controller_->setTargetType(type); });
+        connect(segment, &QPushButton::toggled, this, [this, type](bool on) { if (on && controller_->targetType() != type) controller_->setTargetType(type); });
     }
     header_->addLayout(segmentRow);
     search_ = new QLineEdit(this);
@@ -335,7 +335,7 @@ QWidget* PermissionsScreen::buildMatrix() {
             cellRows_.push_back(cell);
             const QString key = QString::fromLatin1(action.key);
             cells_[key] = box;
-            connect(box, &QCheckBox::clicked, this, [this, key](bool checked) { controller_->setAllowed(key, checked); });
+            connect(box, &QCheckBox::toggled, this, [this, key](bool checked) { controller_->setAllowed(key, checked); });
         }
         rowLayout->addStretch(1);
         cells->setWidget(row);

@@ -6,7 +6,7 @@
 #include "services/auth/permission_keys.h"
 #include "services/auth/permissions.h"
 
-#include <QDebug>
+#include "core/utils/logging.h"
 #include <QPointer>
 
 #include <cmath>
@@ -21,7 +21,7 @@ void SettingsController::loadPrinterSettings() {
     try {
         printerSettings_ = printers_.load();
     } catch (const std::exception& e) {
-        qDebug() << "The receipt printer settings could not be read:" << e.what();
+        qCWarning(lcUi) << "The receipt printer settings could not be read:" << e.what();
         return;
     }
     emit changed();
@@ -34,7 +34,7 @@ QCoro::Task<void> SettingsController::loadStockResetRight() {
     try {
         allowed = co_await service.mayResetStock();
     } catch (const std::exception& e) {
-        qDebug() << "Whether the main stock may be reset could not be read:" << e.what();
+        qCWarning(lcUi) << "Whether the main stock may be reset could not be read:" << e.what();
     }
     if (!self || self->mayResetStock_ == allowed) co_return;
     self->mayResetStock_ = allowed;

@@ -180,16 +180,18 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, PrinterSettingsServ
 
 QCoro::Task<void> SettingsScreen::loadRegistrationState() {
     SettingsController* controller = controller_;
-    co_await runScreenTask(this, [controller](ScreenScope&) -> QCoro::Task<void> {
+    QCoro::Task<void> screenTask = runScreenTask(this, [controller](ScreenScope&) -> QCoro::Task<void> {
         co_await controller->loadRegistrationState();
     });
+    co_await std::move(screenTask);
 }
 
 QCoro::Task<void> SettingsScreen::loadStockResetRight() {
     SettingsController* controller = controller_;
-    co_await runScreenTask(this, [controller](ScreenScope&) -> QCoro::Task<void> {
+    QCoro::Task<void> screenTask = runScreenTask(this, [controller](ScreenScope&) -> QCoro::Task<void> {
         co_await controller->loadStockResetRight();
     });
+    co_await std::move(screenTask);
 }
 
 SettingsScreen::~SettingsScreen() = default;
@@ -311,7 +313,7 @@ QWidget* SettingsScreen::choiceCard(bool currency) {
         // Language chips rest while a language is being saved.
         chip->setEnabled(changeable && (currency || !saving));
         const QString code = choice.code;
-        connect(chip, &QPushButton::clicked, this, [this, currency, code] {
+        connect(chip, &QPushButton::toggled, this, [this, currency, code] {
             if (currency) {
                 saveCurrency(code);
             } else {
@@ -496,7 +498,7 @@ void SettingsScreen::rebuild() {
 QCoro::Task<void> SettingsScreen::configurePrinter() {
     PrinterLister lister = lister_;
     SettingsController* controller = controller_;
-    co_await runScreenTask(this, [this, lister, controller](ScreenScope& scope) -> QCoro::Task<void> {
+    QCoro::Task<void> screenTask = runScreenTask(this, [this, lister, controller](ScreenScope& scope) -> QCoro::Task<void> {
         std::vector<InstalledPrinter> printers;
         try {
             printers = lister();
@@ -513,30 +515,33 @@ QCoro::Task<void> SettingsScreen::configurePrinter() {
         dialog->open();
         co_return;
     });
+    co_await std::move(screenTask);
 }
 
 QCoro::Task<void> SettingsScreen::saveCurrency(QString code) {
     SettingsController* controller = controller_;
     ProviderContainer* holder = &container_;
-    co_await runScreenTask(this, [controller, holder, code](ScreenScope& scope) -> QCoro::Task<void> {
+    QCoro::Task<void> screenTask = runScreenTask(this, [controller, holder, code](ScreenScope& scope) -> QCoro::Task<void> {
         const bool written = co_await scope.step(controller->saveCurrency(code));
         if (written) {
             holder->read(windowMessagesProvider)
                 .show(MessageKind::success, admin::SettingsService::currencySetMessage(code));
         }
     });
+    co_await std::move(screenTask);
 }
 
 QCoro::Task<void> SettingsScreen::saveLanguage(QString code) {
     SettingsController* controller = controller_;
-    co_await runScreenTask(this, [controller, code](ScreenScope& scope) -> QCoro::Task<void> {
+    QCoro::Task<void> screenTask = runScreenTask(this, [controller, code](ScreenScope& scope) -> QCoro::Task<void> {
         co_await scope.step(controller->saveLanguage(code));
     });
+    co_await std::move(screenTask);
 }
 
 QCoro::Task<void> SettingsScreen::syncNow() {
     ProviderContainer* holder = &container_;
-    co_await runScreenTask(this, [holder](ScreenScope& scope) -> QCoro::Task<void> {
+    QCoro::Task<void> screenTask = runScreenTask(this, [holder](ScreenScope& scope) -> QCoro::Task<void> {
         SyncNotifier& sync = holder->read(syncProvider);
         co_await scope.step(sync.sync());
         if (sync.state().status == SyncStatus::error) {
@@ -546,6 +551,7 @@ QCoro::Task<void> SettingsScreen::syncNow() {
             holder->read(windowMessagesProvider).show(MessageKind::warning, sync.state().refused.text(), 8000);
         }
     });
+    co_await std::move(screenTask);
 }
 
 QCoro::Task<void> SettingsScreen::confirmResetStock() {
@@ -579,8 +585,8 @@ QCoro::Task<void> SettingsScreen::signOut() {
     SettingsController* controller = controller_;
     ProviderContainer* holder = &container_;
     QPointer<SettingsScreen> self(this);
-    const ScreenTaskOptions plainWords{.withoutExceptionPrefix = true, .messageMs = 8000};
-    co_await runScreenTask(
+    const ScreenTaskOptions plainWords{.messageMs = 8000};
+    QCoro::Task<void> screenTask = runScreenTask(
         this,
         [self, controller, holder, plainWords](ScreenScope& scope) -> QCoro::Task<void> {
             const std::optional<AppSession> session = holder->read(sessionProvider).value();
@@ -608,13 +614,14 @@ QCoro::Task<void> SettingsScreen::signOut() {
             });
         },
         plainWords);
+    co_await std::move(screenTask);
 }
 
 QCoro::Task<void> SettingsScreen::confirmRemoveBusiness() {
     SettingsController* controller = controller_;
     ProviderContainer* holder = &container_;
     QPointer<SettingsScreen> self(this);
-    co_await runScreenTask(self, [self, controller, holder](ScreenScope& scope) -> QCoro::Task<void> {
+    QCoro::Task<void> screenTask = runScreenTask(self, [self, controller, holder](ScreenScope& scope) -> QCoro::Task<void> {
         const std::optional<AppSession> session = holder->read(sessionProvider).value();
         if (!session || !controller->refusedRegistration()) co_return;
         const admin::UnsentLosses losses = co_await scope.step(controller->unsentLosses());
@@ -622,12 +629,12 @@ QCoro::Task<void> SettingsScreen::confirmRemoveBusiness() {
         const ConfirmDialogTexts texts{.objectName = QStringLiteral("RemoveBusinessDialog"),
                                        .title = tr("Remove %1 From This Device?").arg(business),
                                        .text = admin::SettingsService::removalWarning(losses, business),
-                                       .confirm = tr("Remove Business"),
-                                       .cancelIsDefault = true};
+                                       .confirm = tr("Remove Business")};
         openConfirmDialog(self, texts, [self]() -> QCoro::Task<void> {
             if (self) co_await self->removeBusinessNow();
         });
     });
+    co_await std::move(screenTask);
 }
 
 QCoro::Task<void> SettingsScreen::removeBusinessNow() {

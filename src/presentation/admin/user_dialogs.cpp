@@ -211,7 +211,8 @@ QCoro::Task<void> AddUserDialog::save() {
         accept();
     };
     const ScreenTaskOptions options{.failurePrefix = tr("Could not create user: "), .messageMs = kMessageMs};
-    co_await runScreenTask(this, std::move(run), options);
+    QCoro::Task<void> screenTask = runScreenTask(this, std::move(run), options);
+    co_await std::move(screenTask);
 }
 
 // --- Profile ---------------------------------------------------------------------
@@ -339,9 +340,9 @@ QCoro::Task<void> UserProfileDialog::load() {
         save_->setEnabled(!saving_);
     };
     const ScreenTaskOptions options{.failurePrefix = tr("Could not read the permissions, so they cannot be saved: "),
-                                    .withoutExceptionPrefix = true,
                                     .messageMs = kMessageMs};
-    co_await runScreenTask(this, std::move(run), options);
+    QCoro::Task<void> screenTask = runScreenTask(this, std::move(run), options);
+    co_await std::move(screenTask);
 }
 
 QCoro::Task<void> UserProfileDialog::save() {
@@ -383,7 +384,8 @@ QCoro::Task<void> UserProfileDialog::save() {
         accept();
     };
     const ScreenTaskOptions options{.failurePrefix = tr("Could not save user: "), .messageMs = kMessageMs};
-    co_await runScreenTask(this, std::move(run), options);
+    QCoro::Task<void> screenTask = runScreenTask(this, std::move(run), options);
+    co_await std::move(screenTask);
 }
 
 // --- Assignments -----------------------------------------------------------------
@@ -524,7 +526,8 @@ QCoro::Task<void> UserAssignmentDialog::save() {
         accept();
         if (!message.isEmpty() && screen) showMessage(screen, MessageKind::success, message);
     };
-    co_await runScreenTask(this, std::move(run), {.failurePrefix = tr("Could not save: ")});
+    QCoro::Task<void> screenTask = runScreenTask(this, std::move(run), {.failurePrefix = tr("Could not save: ")});
+    co_await std::move(screenTask);
 }
 
 }  // namespace vx

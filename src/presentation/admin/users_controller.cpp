@@ -2,6 +2,7 @@
 
 #include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
+#include "core/utils/exceptions.h"
 #include "presentation/kit/widgets/message_bar.h"
 
 #include <QPointer>
@@ -31,7 +32,7 @@ QCoro::Task<void> UsersController::load() {
     try {
         overview = co_await users.overview();
     } catch (...) {
-        error = failureText(std::current_exception());
+        error = userMessageOf(std::current_exception());
     }
     // A later load, or the screen's end, takes over.
     if (!self || generation != generation_) co_return;

@@ -168,7 +168,7 @@ QCoro::Task<void> LoginScreen::submit() {
         [controller = controller_, email = email_->text(), password = password_->text()](ScreenScope& scope) {
             return controller->login(scope, email, password);
         },
-        ScreenTaskOptions{.withoutExceptionPrefix = true});
+        ScreenTaskOptions{});
     // The form is checked as the run starts: a refused one sends the focus
     // to its first field in error.
     if (!controller_->fieldErrors().ok()) FieldError::focusFirst({emailError_, passwordError_});

@@ -190,7 +190,8 @@ QCoro::Task<void> NoPermissionView::autoSync() {
         // A page already replaced (the grant arrived, or the user left) does nothing more.
         if (ran) invalidatePermissions(*container);
     };
-    co_await runScreenTask(this, std::move(run));
+    QCoro::Task<void> screenTask = runScreenTask(this, std::move(run));
+    co_await std::move(screenTask);
 }
 
 QCoro::Task<void> NoPermissionView::manualSync() {
@@ -207,15 +208,7 @@ void NoPermissionView::showOutcome(const std::exception_ptr& failure) {
     QString text;
     bool ok = false;
     if (failure) {
-        QString reason;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const Exception& e) {
-            reason = e.displayText();
-        } catch (...) {
-            reason = messageOf(failure);
-        }
-        text = tr("Sync failed: ") + reason;
+        text = tr("Sync failed: ") + userMessageOf(failure);
     } else if (status.failed) {
         text = tr("Sync failed: ") + status.error.value_or(tr("Unknown error"));
     } else {

@@ -1,5 +1,6 @@
 #include "presentation/auth/register_controller.h"
 
+#include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
 #include "data/local/app_database.h"
 
@@ -82,7 +83,7 @@ QCoro::Task<void> RegisterController::submit(RegisterForm form) {
     ProviderContainer& container = container_;
     const RegisterBusyFlag busy(*this);
 
-    AuthService auth(container.read(db::dbProvider), container.read(outboxPasswordsProvider));
+    AuthService auth(container.read(db::dbProvider), container.read(outboxPasswordsProvider), container.read(clockProvider));
     Registration registration = toRegistration(form);
     AppSession session = co_await auth.registerOffline(std::move(registration));
     // The router leaves the page for the dashboard on this change of the session.

@@ -347,7 +347,7 @@ QCoro::Task<void> RegisterScreen::submit() {
     QCoro::Task<void> run = runScreenTask(
         this,
         [controller = controller_, form = form()](ScreenScope&) { return controller->submit(form); },
-        ScreenTaskOptions{.withoutExceptionPrefix = true});
+        ScreenTaskOptions{});
     // The form is checked as the run starts: a refused one sends the focus
     // to its first field in error.
     if (!controller_->fieldErrors().ok()) {

@@ -297,6 +297,7 @@ void BranchOrderReviewSheet::rebuildItems() {
         second->addWidget(requested, 1);
         if (entry.price > Money()) {
             widgets.amount = new QLabel(row);
+            widgets.amount->setTextFormat(Qt::RichText);  // the line's amount in bold
             second->addWidget(widgets.amount);
         } else {
             auto* noPrice = new QLabel(tr("No price set"), row);

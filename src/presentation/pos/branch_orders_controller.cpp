@@ -113,7 +113,7 @@ void BranchOrdersController::watchRequests() {
         },
         [self](std::exception_ptr error) {
             if (!self) return;
-            self->requests_ = BranchOrderListState{false, messageOf(error), {}};
+            self->requests_ = BranchOrderListState{false, userMessageOf(error), {}};
             emit self->changed();
         });
 }
@@ -132,7 +132,7 @@ void BranchOrdersController::watchReturns() {
         },
         [self](std::exception_ptr error) {
             if (!self) return;
-            self->returns_ = BranchOrderListState{false, messageOf(error), {}};
+            self->returns_ = BranchOrderListState{false, userMessageOf(error), {}};
             emit self->changed();
         });
 }

@@ -393,7 +393,7 @@ void OrderDetailScreen::saveEdits(auth::BusyButton* button) {
         done();
         container->read(windowMessagesProvider)
             .show(MessageKind::success, OrderDetailController::savedMessage(), 4000);
-    }, ScreenTaskOptions{.withoutExceptionPrefix = true});
+    }, ScreenTaskOptions{});
 }
 
 }  // namespace vx

@@ -97,8 +97,8 @@ QCoro::Task<void> OrderDetailController::load() {
     QString failure;
     try {
         detail = co_await service.load(orderId_);
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+    } catch (const std::exception&) {
+        failure = userMessageOf(std::current_exception());
     }
     if (!self) co_return;
     loading_ = false;

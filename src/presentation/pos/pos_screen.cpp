@@ -442,7 +442,7 @@ void PosScreen::applyWidth() {
     const bool first = body_->count() == 0;
     if (!first && wide == wide_) return;
     wide_ = wide;
-    while (body_->count() > 0) body_->takeAt(0);
+    while (body_->count() > 0) delete body_->takeAt(0);  // the layout items; the widgets stay
     if (wide_) {
         body_->setDirection(QBoxLayout::LeftToRight);
         body_->addWidget(productSide_, 1);

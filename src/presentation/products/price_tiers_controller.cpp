@@ -102,7 +102,7 @@ QCoro::Task<void> ProductTiersController::reload() {
     } catch (...) {
         if (!self) throw;
         self->tiers_.clear();
-        self->error_ = messageOf(std::current_exception());
+        self->error_ = userMessageOf(std::current_exception());
     }
     self->loading_ = false;
     emit self->changed();
@@ -153,7 +153,7 @@ void TierManagementController::watch() {
             if (!self) return;
             self->rows_.clear();
             self->loading_ = false;
-            self->error_ = messageOf(error);
+            self->error_ = userMessageOf(error);
             emit self->changed();
         });
 }
@@ -216,7 +216,7 @@ void PriceListController::watch() {
             if (!self) return;
             self->data_ = {};
             self->loading_ = false;
-            self->error_ = messageOf(error);
+            self->error_ = userMessageOf(error);
             emit self->changed();
         });
 }

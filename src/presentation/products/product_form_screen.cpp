@@ -243,7 +243,7 @@ QCoro::Task<void> ProductFormScreen::submit() {
     ProviderContainer& container = container_;
     ScreenTaskOptions options;
     options.failurePrefix = tr("Failed to save: ");
-    co_await runScreenTask(
+    QCoro::Task<void> screenTask = runScreenTask(
         this,
         [controller, self, &container](ScreenScope& scope) -> QCoro::Task<void> {
             if (!controller) co_return;
@@ -260,6 +260,7 @@ QCoro::Task<void> ProductFormScreen::submit() {
             }
         },
         options);
+    co_await std::move(screenTask);
 }
 
 }  // namespace vx

@@ -45,7 +45,7 @@ void ProductListController::watch() {
         [self](std::exception_ptr error) {
             if (!self) return;
             self->loading_ = false;
-            self->error_ = messageOf(error);
+            self->error_ = userMessageOf(error);
             self->rows_.clear();
             self->filter();
         });

@@ -240,8 +240,8 @@ StockAdjustDialog::StockAdjustDialog(ProviderContainer& container, const db::Pro
         modeRow->addWidget(button, 1);
     }
     modes_->button(int(stock::AdjustMode::Set))->setChecked(true);
-    connect(modes_, &QButtonGroup::idClicked, this,
-            [this](int id) { controller_->setMode(static_cast<stock::AdjustMode>(id)); });
+    connect(modes_, &QButtonGroup::idToggled, this,
+            [this](int id, bool on) { if (on && id != int(controller_->mode())) controller_->setMode(static_cast<stock::AdjustMode>(id)); });
     root->addLayout(modeRow);
 
     caption_ = new QLabel(this);
@@ -354,8 +354,8 @@ ProductStockScreen::ProductStockScreen(ProviderContainer& container, QWidget* pa
         periods_->addButton(button, int(p.mode));
         periodRow->addWidget(button);
     }
-    connect(periods_, &QButtonGroup::idClicked, this,
-            [this](int id) { controller_->setMode(static_cast<stock::StockPeriodMode>(id)); });
+    connect(periods_, &QButtonGroup::idToggled, this,
+            [this](int id, bool on) { if (on && id != int(controller_->mode())) controller_->setMode(static_cast<stock::StockPeriodMode>(id)); });
     headerRow->addLayout(periodRow);
     date_ = new QPushButton(header);
     connect(date_, &QPushButton::clicked, this, &ProductStockScreen::pickFilterDate);

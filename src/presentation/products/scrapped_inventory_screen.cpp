@@ -105,7 +105,7 @@ void ScrappedItemsController::reload() {
         try {
             lines = co_await loadScrappedItems(*database, std::move(session));
         } catch (...) {
-            failure = messageOf(std::current_exception());
+            failure = userMessageOf(std::current_exception());
         }
         if (!self || self->run_ != run) co_return;
         self->loading_ = false;

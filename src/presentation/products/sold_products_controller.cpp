@@ -96,7 +96,7 @@ void SoldProductsController::watch() {
         [self](std::exception_ptr error) {
             if (!self) return;
             self->loading_ = false;
-            self->error_ = messageOf(error);
+            self->error_ = userMessageOf(error);
             self->all_.clear();
             self->ledger_ = {};
             emit self->changed();

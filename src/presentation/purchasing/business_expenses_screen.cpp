@@ -277,7 +277,7 @@ QCoro::Task<void> BusinessExpensesScreen::add() {
     ScreenTaskOptions options{.failurePrefix = tr("Failed to save: ")};
     add_->setBusy(true);
     QPointer<BusinessExpensesScreen> self(this);
-    co_await runScreenTask(
+    QCoro::Task<void> screenTask = runScreenTask(
         this,
         [controller, values, self](ScreenScope& scope) -> QCoro::Task<void> {
             if (!controller) co_return;
@@ -290,6 +290,7 @@ QCoro::Task<void> BusinessExpensesScreen::add() {
             }
         },
         options);
+    co_await std::move(screenTask);
 }
 
 QDialog* BusinessExpensesScreen::confirmDelete(int row) {

@@ -40,7 +40,7 @@ QCoro::Task<void> ExpenseTypesController::load() {
     try {
         types = co_await service.listTypes();
     } catch (...) {
-        failure = messageOf(std::current_exception());
+        failure = userMessageOf(std::current_exception());
     }
     if (!self) co_return;
     types_ = std::move(types);

@@ -142,7 +142,7 @@ QCoro::Task<void> ExpenseTypeDialog::save() {
     const std::optional<QString> id = typeId_;
     purchasing::ExpenseTypeInput input{.name = name_->text(), .description = description_->toPlainText()};
     ScreenTaskOptions options{.failurePrefix = tr("Failed to save: ")};
-    co_await runScreenTask(
+    QCoro::Task<void> screenTask = runScreenTask(
         this,
         [controller, id, input, self](ScreenScope& scope) -> QCoro::Task<void> {
             if (!controller) co_return;
@@ -155,6 +155,7 @@ QCoro::Task<void> ExpenseTypeDialog::save() {
             if (self) self->accept();
         },
         options);
+    co_await std::move(screenTask);
 }
 
 // --- Screen ----------------------------------------------------------------------

@@ -43,8 +43,8 @@ constexpr int kSupplierRowWidth = 500;
 const QString kInvoiceDateFormat = QStringLiteral("MM/dd/yyyy");
 
 // A failure shows as its own text ("Enter supplier name", "Error saving
-// invoice: …"), without the "Exception: " of other screens.
-const ScreenTaskOptions kPurchaseSaveFailure{.withoutExceptionPrefix = true};
+// invoice: …").
+const ScreenTaskOptions kPurchaseSaveFailure{};
 
 // A name field under its caption, with the count of its characters beside
 // the caption: it takes at most the shared name length.
@@ -315,13 +315,14 @@ QCoro::Task<void> NewPurchaseScreen::save() {
     QPointer<PurchaseFormController> c(controller_);
     ProviderContainer& container = container_;
     save_->setBusy(true);
-    co_await runScreenTask(this, [this, c, &container](ScreenScope& scope) -> QCoro::Task<void> {
+    QCoro::Task<void> screenTask = runScreenTask(this, [this, c, &container](ScreenScope& scope) -> QCoro::Task<void> {
         if (!c) co_return;
         co_await scope.attempt(c->save(), [this] { showSaving(); });
         scope.ensureShown();
         container.read(windowMessagesProvider).show(MessageKind::success, QObject::tr("Invoice saved"));
         container.read(appRouterProvider).popOrGo(QStringLiteral("/suppliers"));
     }, kPurchaseSaveFailure);
+    co_await std::move(screenTask);
 }
 
 }  // namespace vx

@@ -463,7 +463,7 @@ void SupplierInvoiceEditDialog::submit() {
     }
     QPointer<SupplierInvoiceEditController> c(controller_);
     QPointer<SupplierInvoiceEditDialog> self(this);
-    const ScreenTaskOptions options{.failurePrefix = tr("Failed to save: "), .withoutExceptionPrefix = true};
+    const ScreenTaskOptions options{.failurePrefix = tr("Failed to save: ")};
     save_->setBusy(true);
     runScreenTask(
         this,

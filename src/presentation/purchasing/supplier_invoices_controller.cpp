@@ -101,8 +101,8 @@ QCoro::Task<void> SupplierInvoicesController::load() {
     QString failure;
     try {
         read = co_await service.list();
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+    } catch (const std::exception&) {
+        failure = userMessageOf(std::current_exception());
     }
     if (!self) co_return;
     loading_ = false;

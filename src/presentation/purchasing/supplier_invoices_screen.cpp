@@ -342,7 +342,7 @@ QDialog* SupplierInvoicesScreen::openPayDialog(int row) {
         const Money value = *read.value;
         pay->setBusy(true);
         cancel->setEnabled(false);
-        const ScreenTaskOptions options{.failurePrefix = tr("Failed to save: "), .withoutExceptionPrefix = true};
+        const ScreenTaskOptions options{.failurePrefix = tr("Failed to save: ")};
         runScreenTask(
             dialog,
             [dialog, pay, cancel, controller, id, value](ScreenScope& scope) -> QCoro::Task<void> {

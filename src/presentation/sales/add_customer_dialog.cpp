@@ -111,7 +111,8 @@ QCoro::Task<void> AddCustomerDialog::save() {
         if (onCreated) onCreated(created);
     };
     const ScreenTaskOptions options{.failurePrefix = tr("Failed to save: "), .messageMs = kMessageMs};
-    co_await runScreenTask(this, std::move(run), options);
+    QCoro::Task<void> screenTask = runScreenTask(this, std::move(run), options);
+    co_await std::move(screenTask);
 }
 
 }  // namespace vx

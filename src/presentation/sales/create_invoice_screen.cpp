@@ -252,7 +252,7 @@ QCoro::Task<void> CreateInvoiceScreen::save() {
     QPointer<CreateInvoiceScreen> self(this);
     ProviderContainer& container = container_;
     std::shared_ptr<PrintTarget> target = printTarget_;
-    co_await runScreenTask(this, [c, self, &container, target](ScreenScope& scope) -> QCoro::Task<void> {
+    QCoro::Task<void> screenTask = runScreenTask(this, [c, self, &container, target](ScreenScope& scope) -> QCoro::Task<void> {
         if (!c) co_return;
         const sales::InvoiceRequest request = c->request();
         const sales::SavedInvoice saved = co_await scope.attempt(c->save(), [self] {
@@ -282,6 +282,7 @@ QCoro::Task<void> CreateInvoiceScreen::save() {
         }
         container.read(appRouterProvider).go(QStringLiteral("/invoices/list"));
     }, kSalesFormSaveFailure);
+    co_await std::move(screenTask);
 }
 
 }  // namespace vx

@@ -196,7 +196,7 @@ QCoro::Task<void> CreateQuotationScreen::save() {
     QPointer<QuotationFormController> c(controller_);
     QPointer<CreateQuotationScreen> self(this);
     ProviderContainer& container = container_;
-    co_await runScreenTask(this, [c, self, &container](ScreenScope& scope) -> QCoro::Task<void> {
+    QCoro::Task<void> screenTask = runScreenTask(this, [c, self, &container](ScreenScope& scope) -> QCoro::Task<void> {
         if (!c) co_return;
         const sales::SavedQuotation saved = co_await scope.attempt(c->save(), [self] {
             if (self) self->showForm();
@@ -206,6 +206,7 @@ QCoro::Task<void> CreateQuotationScreen::save() {
             .show(MessageKind::success, QObject::tr("Quotation %1 created").arg(saved.quotationNumber));
         container.read(appRouterProvider).popOrGo(QStringLiteral("/quotations/list"));
     }, kSalesFormSaveFailure);
+    co_await std::move(screenTask);
 }
 
 }  // namespace vx

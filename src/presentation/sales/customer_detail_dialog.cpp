@@ -1,5 +1,6 @@
 #include "presentation/sales/customer_detail_dialog.h"
 
+#include "core/utils/logging.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
@@ -133,7 +134,7 @@ CustomerDetailDialog::CustomerDetailDialog(sales::CustomerSummary summary, Fmt f
         try {
             invoices = co_await readInvoices();
         } catch (const std::exception& error) {
-            qDebug("The customer's invoices could not be read: %s", error.what());
+            qCWarning(lcUi, "The customer's invoices could not be read: %s", error.what());
         }
         scope.ensureShown();
         showInvoices(invoices);

@@ -73,7 +73,7 @@ CustomersController::CustomersController(ProviderContainer& container, QObject* 
 CustomersController::~CustomersController() = default;
 
 QString CustomersController::error() const {
-    return store_.state().hasError() ? messageOf(store_.state().error()) : QString();
+    return store_.state().hasError() ? userMessageOf(store_.state().error()) : QString();
 }
 
 const std::vector<sales::CustomerSummary>& CustomersController::all() const {

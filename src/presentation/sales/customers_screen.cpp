@@ -428,7 +428,7 @@ void CustomersScreen::exportPdf() {
     try {
         target_->printWithDialog(job);
     } catch (const std::exception& error) {
-        container_.read(windowMessagesProvider).show(MessageKind::error, QString::fromUtf8(error.what()));
+        container_.read(windowMessagesProvider).show(MessageKind::error, userMessageOf(std::current_exception()));
     }
 }
 

@@ -83,7 +83,7 @@ void DebtorsController::reload() {
         try {
             entries = co_await loadDebtors(*database, std::move(session));
         } catch (...) {
-            failure = messageOf(std::current_exception());
+            failure = userMessageOf(std::current_exception());
         }
         if (!self || self->run_ != run) co_return;
         self->loading_ = false;

@@ -57,6 +57,7 @@ void addSheetLine(QListWidget* list, const QString& title, const QString& subtit
     texts->addWidget(below);
     row->addLayout(texts, 1);
     auto* right = new QLabel(amount, line);
+    right->setTextFormat(Qt::RichText);  // the amounts are composed markup; the names beside them are plain
     right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(right);
     item->setText(title);  // what a screen reader reads
@@ -348,7 +349,7 @@ QCoro::Task<void> DebtorsScreen::openTransactions(int row) {
     const QString customerId = entry->customer().id;
     const QString name = entry->customer().name;
     DebtorsController* controller = controller_;
-    co_await runScreenTask(this, [this, controller, customerId, name](ScreenScope& scope) -> QCoro::Task<void> {
+    QCoro::Task<void> screenTask = runScreenTask(this, [this, controller, customerId, name](ScreenScope& scope) -> QCoro::Task<void> {
         std::vector<db::Transaction> rows;
         try {
             rows = co_await scope.step(controller->transactionsOf(customerId));
@@ -381,6 +382,7 @@ QCoro::Task<void> DebtorsScreen::openTransactions(int row) {
         column->addWidget(buttons);
         sheet->open();
     });
+    co_await std::move(screenTask);
 }
 
 void DebtorsScreen::exportPdf() {

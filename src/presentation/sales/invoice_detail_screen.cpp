@@ -414,7 +414,7 @@ QCoro::Task<void> InvoiceDetailScreen::printDocument(sales::InvoiceDetail detail
     SalesDocumentBuilder build = [detail = std::move(detail)](const PrintableHeader& header) {
         return sales::buildInvoiceDocument(header, sales::invoiceReprintData(detail));
     };
-    co_await printSalesDocument(this, container_, printTarget_, std::move(build), jobName);
+    return printSalesDocument(this, container_, printTarget_, std::move(build), jobName);
 }
 
 }  // namespace vx

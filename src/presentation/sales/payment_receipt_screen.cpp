@@ -201,8 +201,8 @@ PaymentReceiptScreen::PaymentReceiptScreen(ProviderContainer& container, std::op
         row->addWidget(full_, 1);
         row->addWidget(partial_, 1);
         toggles->addLayout(row);
-        connect(full_, &QPushButton::clicked, this, [this] { controller_->setPartial(false); });
-        connect(partial_, &QPushButton::clicked, this, [this] { controller_->setPartial(true); });
+        connect(full_, &QPushButton::toggled, this, [this](bool on) { if (on && controller_->partial()) controller_->setPartial(false); });
+        connect(partial_, &QPushButton::toggled, this, [this](bool on) { if (on && !controller_->partial()) controller_->setPartial(true); });
         inner->addWidget(payToggles_);
     }
 
@@ -277,7 +277,7 @@ QCoro::Task<void> PaymentReceiptScreen::save() {
         if (*refusal == controller_->amountError()) FieldError::focusFirst({amountError_});
         co_return;
     }
-    co_await runScreenTask(
+    QCoro::Task<void> screenTask = runScreenTask(
         this,
         [self = QPointer<PaymentReceiptScreen>(this), c = controller_, &container = container_,
          target = printTarget_](ScreenScope& scope) -> QCoro::Task<void> {
@@ -320,12 +320,12 @@ QCoro::Task<void> PaymentReceiptScreen::save() {
                                 sales::paymentReceiptJobName(data.receiptNumber));
             } catch (...) {
                 const ScreenTaskOptions options{
-                    .failurePrefix = QStringLiteral("The payment was saved but its receipt was not printed: "),
-                    .withoutExceptionPrefix = true};
+                    .failurePrefix = QStringLiteral("The payment was saved but its receipt was not printed: ")};
                 messages.show(MessageKind::error, screenFailureText(std::current_exception(), options));
             }
         },
-        ScreenTaskOptions{.failurePrefix = QStringLiteral("Error: "), .withoutExceptionPrefix = true});
+        ScreenTaskOptions{.failurePrefix = QStringLiteral("Error: ")});
+    co_await std::move(screenTask);
 }
 
 void PaymentReceiptScreen::pickReceiptDate() {

@@ -393,7 +393,7 @@ QCoro::Task<void> QuotationDetailScreen::printDocument(sales::QuotationDetail de
     SalesDocumentBuilder build = [detail = std::move(detail)](const PrintableHeader& header) {
         return sales::buildQuotationDocument(header, sales::quotationPrintData(detail));
     };
-    co_await printSalesDocument(this, container_, printTarget_, std::move(build), jobName);
+    return printSalesDocument(this, container_, printTarget_, std::move(build), jobName);
 }
 
 }  // namespace vx

@@ -98,7 +98,7 @@ QCoro::Task<void> QuotationDetailController::load() {
     try {
         detail = co_await service.load(quotationId_);
     } catch (...) {
-        failure = messageOf(std::current_exception());
+        failure = userMessageOf(std::current_exception());
     }
     if (!self) co_return;
     loading_ = false;

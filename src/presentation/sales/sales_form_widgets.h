@@ -34,9 +34,8 @@ class FieldError;
 inline constexpr int kMaxSalesFormCustomerOptions = 50;
 
 // How a form's save shows its failure: a refusal ("Select a customer", "Add at
-// least one product", …) as its own text, without the "Exception: " that
-// other screens put before a failure.
-inline const ScreenTaskOptions kSalesFormSaveFailure{.withoutExceptionPrefix = true};
+// least one product", …) as its own text.
+inline const ScreenTaskOptions kSalesFormSaveFailure{};
 
 // A white card with a light border and round corners, named `name`.
 QFrame* salesFormCard(const QString& name, QWidget* parent);

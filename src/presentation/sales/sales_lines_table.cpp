@@ -119,6 +119,7 @@ SalesLineRow::SalesLineRow(SalesLinesController& lines, int index, QWidget* pare
     layout->addWidget(badge_, 0, Qt::AlignTop);
 
     total_ = themedLabel(QString(), "body", this);
+    total_->setTextFormat(Qt::RichText);
     total_->setObjectName(QStringLiteral("lineTotal"));
     total_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     total_->setMinimumWidth(60);

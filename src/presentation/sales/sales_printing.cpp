@@ -20,7 +20,7 @@ QCoro::Task<void> printSalesDocument(QWidget* screen, ProviderContainer& contain
                                      std::shared_ptr<PrintTarget> target, SalesDocumentBuilder build,
                                      QString jobName) {
     ProviderContainer* shared = &container;
-    co_await runScreenTask(screen, [shared, target, build = std::move(build),
+    return runScreenTask(screen, [shared, target, build = std::move(build),
                                     jobName = std::move(jobName)](ScreenScope& scope) -> QCoro::Task<void> {
         const std::optional<AppSession> session = shared->read(sessionProvider).value();
         if (!session) co_return;

@@ -9,7 +9,7 @@
 #include "services/sync/sync_notifier.h"
 
 #include <QCryptographicHash>
-#include <QDebug>
+#include "core/utils/logging.h"
 #include <QRegularExpression>
 #include <QDateTime>
 #include <QUuid>
@@ -121,11 +121,10 @@ std::optional<db::User> userByEmail(db::Executor& ex, const db::UsersTable& user
 
 // Keeps the business and the password hash on the device so that a later
 // sign-in works offline. Gives whether the user's row was there already.
-QCoro::Task<bool> cacheSignIn(db::AppDatabase& database, AppSession session, QString password) {
+QCoro::Task<bool> cacheSignIn(db::AppDatabase& database, AppSession session, QString password, QDateTime now) {
     const auto businesses = database.businesses();
     const auto users = database.users();
-    auto job = [businesses, users, session, password](db::Executor& ex) {
-        const QDateTime now = QDateTime::currentDateTime();
+    auto job = [businesses, users, session, password, now](db::Executor& ex) {
         if (isCacheableBusinessName(session.businessName)) {
             db::BusinessesCompanion business{.id = session.businessId,
                                              .name = session.businessName.trimmed(),
@@ -149,19 +148,20 @@ QCoro::Task<bool> cacheSignIn(db::AppDatabase& database, AppSession session, QSt
 
 // The first download creates the user's row without a password hash; the
 // typed password goes into it so that the next sign-in works offline too.
-QCoro::Task<void> completePasswordHash(db::AppDatabase& database, QString email, QString password, bool rowExisted) {
+QCoro::Task<void> completePasswordHash(db::AppDatabase& database, QString email, QString password, bool rowExisted,
+                                      QDateTime now) {
     const auto users = database.users();
-    auto job = [users, email, password, rowExisted](db::Executor& ex) {
+    auto job = [users, email, password, rowExisted, now](db::Executor& ex) {
         const auto user = userByEmail(ex, users, email);
         if (!user || (rowExisted && !user->passwordHash.isEmpty())) return;
-        db::UsersCompanion change{.passwordHash = hashPassword(password), .updatedAt = QDateTime::currentDateTime()};
+        db::UsersCompanion change{.passwordHash = hashPassword(password), .updatedAt = now};
         ex.update(users, users.id().equals(user->id), change);
     };
     co_await database.run(std::move(job));
 }
 
 void logCachingFailure(const std::exception_ptr& error) {
-    qDebug().noquote() << "Could not cache the online login locally: " + messageOf(error);
+    qCWarning(lcAuth).noquote() << "Could not cache the online login locally: " + logTextOf(error);
 }
 
 }  // namespace
@@ -206,7 +206,10 @@ bool verifyPassword(const QString& password, const QString& storedHash) {
 QString normalizeEmail(const QString& email) { return email.toLower().trimmed(); }
 
 AuthService::AuthService(ProviderContainer& container)
-    : db_(&container.read(db::dbProvider)), container_(&container), passwords_(&container.read(outboxPasswordsProvider)) {}
+    : db_(&container.read(db::dbProvider)),
+      container_(&container),
+      passwords_(&container.read(outboxPasswordsProvider)),
+      clock_(&container.read(clockProvider)) {}
 
 ProviderContainer& AuthService::container() const {
     if (!container_) throw UnimplementedError(QStringLiteral("The sign-in needs the provider container"));
@@ -218,12 +221,13 @@ QCoro::Task<AppSession> AuthService::loginOffline(QString email, QString passwor
     const auto users = db_->users();
     const auto businesses = db_->businesses();
     // The hash is checked on the worker: Argon2id takes a noticeable moment.
-    auto job = [users, businesses, normalized, password](db::Executor& ex) {
+    const QDateTime now = clock_->now();
+    auto job = [users, businesses, normalized, password, now](db::Executor& ex) {
         auto user = findUser(ex, users, normalized, true);
         if (!user) throw Exception(QStringLiteral("No account found for this email"));
         if (!verifyPassword(password, user->passwordHash)) throw Exception(QStringLiteral("Incorrect password"));
 
-        db::UsersCompanion change{.lastLoginAt = QDateTime::currentDateTime()};
+        db::UsersCompanion change{.lastLoginAt = now};
         if (isLegacyPasswordHash(user->passwordHash)) change.passwordHash = hashPassword(password);
         ex.update(users, users.id().equals(user->id), change);
 
@@ -255,7 +259,7 @@ QCoro::Task<AppSession> AuthService::registerOffline(Registration r) {
     auto exists = [users, email](db::Executor& ex) { return findUser(ex, users, email, false).has_value(); };
     if (co_await db_->run(std::move(exists))) throw Exception(QStringLiteral("Email already registered"));
 
-    const QDateTime registeredAt = QDateTime::currentDateTime();
+    const QDateTime registeredAt = clock_->now();
     const QString businessId = newId();
     const QString branchId = newId();
     const QString userId = newId();
@@ -370,7 +374,7 @@ QCoro::Task<AppSession> AuthService::signIn(QString email, QString password, boo
     bool rowExisted = true;
     if (online) {
         try {
-            const bool existed = co_await cacheSignIn(database, *session, password);
+            const bool existed = co_await cacheSignIn(database, *session, password, clock_->now());
             rowExisted = existed;
         } catch (const std::exception&) {
             logCachingFailure(std::current_exception());
@@ -386,7 +390,7 @@ QCoro::Task<AppSession> AuthService::signIn(QString email, QString password, boo
         if (auto current = c.read(sessionProvider).value()) session = std::move(current);
         if (signedInOnline) {
             try {
-                co_await completePasswordHash(database, session->email, password, rowExisted);
+                co_await completePasswordHash(database, session->email, password, rowExisted, clock_->now());
             } catch (const std::exception&) {
                 logCachingFailure(std::current_exception());
             }

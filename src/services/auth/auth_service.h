@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/platform/clock.h"
 #include "core/providers/app_session.h"
 #include "core/providers/provider_container.h"
 #include "core/utils/exceptions.h"
@@ -64,13 +65,16 @@ bool isServerRefusal(int status);
 // the device's own check as the fallback).
 class AuthService {
 public:
-    // The device-side sign-in only.
-    explicit AuthService(db::AppDatabase& db) : db_(&db) {}
+    // The device-side sign-in only. The times it writes (the last sign-in,
+    // the registration) come from `clock`.
+    explicit AuthService(db::AppDatabase& db, Clock& clock = Clock::system()) : db_(&db), clock_(&clock) {}
     // The registration too: its password goes to the keychain through the
     // outbox's passwords, never into the database file.
-    AuthService(db::AppDatabase& db, OutboxPasswords& passwords) : db_(&db), passwords_(&passwords) {}
+    AuthService(db::AppDatabase& db, OutboxPasswords& passwords, Clock& clock = Clock::system())
+        : db_(&db), passwords_(&passwords), clock_(&clock) {}
     // Everything: it reaches the REST client, the session holder, the
-    // synchronisation engine and the outbox's passwords through the container.
+    // synchronisation engine, the outbox's passwords and the application's
+    // clock through the container.
     explicit AuthService(ProviderContainer& container);
 
     // The session of the active user with this address and password. Fails with
@@ -112,6 +116,7 @@ private:
     db::AppDatabase* db_;
     ProviderContainer* container_ = nullptr;
     OutboxPasswords* passwords_ = nullptr;
+    Clock* clock_;
 };
 
 }  // namespace vx

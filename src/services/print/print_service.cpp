@@ -33,7 +33,7 @@ QCoro::Task<ReceiptPrintOutcome> ReceiptPrinter::print(ReceiptContent content, F
                           .arg(content.orderNumber, printerName, error.message());
         } catch (const std::exception& error) {
             failure = QStringLiteral("The receipt %1 could not be printed on %2: %3")
-                          .arg(content.orderNumber, printerName, QString::fromUtf8(error.what()));
+                          .arg(content.orderNumber, printerName, userMessageOf(std::current_exception()));
         }
         if (!target_.offerPrintDialog(failure)) co_return ReceiptPrintOutcome::DialogDeclined;
     }

@@ -307,7 +307,7 @@ QCoro::Task<SavedPurchase> PurchaseService::save(PurchaseRequest request) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) throw Exception(purchaseTr("Error saving invoice: ") + messageOf(failure));
+    if (failure) throw Exception(purchaseTr("Error saving invoice: ") + userMessageOf(failure));
 
     SavedPurchase result = std::move(*saved);
     co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a purchase"));

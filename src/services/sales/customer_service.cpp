@@ -1,5 +1,6 @@
 #include "services/sales/customer_service.h"
 
+#include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
 #include "data/local/tables/customers_table.h"
@@ -36,7 +37,7 @@ QCoro::Task<db::Customer> CustomerService::create(NewCustomerInput input) {
     if (auto problem = validate(input)) throw Exception(*problem);
     const AppSession session = kit::requireSession(container);
 
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = container.read(clockProvider).now();
     const QString id = kit::newId();
     db::CustomersCompanion row = db::CustomersCompanion::insert(id, session.businessId, input.name.trimmed(),
                                                                 {.createdAt = now, .updatedAt = now});

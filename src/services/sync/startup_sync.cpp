@@ -10,7 +10,7 @@
 #include "data/local/tables/businesses_table.h"
 #include "services/sync/sync_notifier.h"
 
-#include <QDebug>
+#include "core/utils/logging.h"
 #include <QPointer>
 #include <QTimer>
 
@@ -60,7 +60,7 @@ QCoro::Task<void> StartupSync::repairBusinessName(ProviderContainer& container, 
         repaired.language = row->language;
         co_await container.read(sessionNotifierProvider).save(repaired);
     } catch (...) {
-        qDebug().noquote() << "Could not repair the business name:" << messageOf(std::current_exception());
+        qCWarning(lcSync).noquote() << "Could not repair the business name:" << logTextOf(std::current_exception());
     }
 }
 

@@ -7,7 +7,7 @@
 
 #include <sqlite3.h>
 
-#include <QDebug>
+#include "core/utils/logging.h"
 
 #include <algorithm>
 #include <array>
@@ -44,9 +44,9 @@ void noteTableFailure(db::Executor& ex, const char* key, DownloadOutcome& outcom
     } catch (...) {
     }
     const QString name = QString::fromUtf8(key);
-    const QString message = messageOf(std::current_exception());
+    const QString message = userMessageOf(std::current_exception());
     if (sqlite3_get_autocommit(ex.handle())) {
-        qWarning().noquote() << QStringLiteral("Sync error in table [%1]: %2").arg(name, message);
+        qCWarning(lcSync).noquote() << QStringLiteral("Sync error in table [%1]: %2").arg(name, logTextOf(std::current_exception()));
         throw;
     }
     outcome.failedTables << name;
@@ -70,7 +70,7 @@ void reportFailures(DownloadOutcome& outcome) {
     outcome.failedTables.clear();
     outcome.messages.clear();
     for (const auto& [key, message] : failures) {
-        qWarning().noquote() << QStringLiteral("Sync error in table [%1]: %2").arg(key, message);
+        qCWarning(lcSync).noquote() << QStringLiteral("Sync error in table [%1]: %2").arg(key, message);
         outcome.failedTables << key;
         outcome.messages << message;
     }

@@ -6,8 +6,9 @@
 #include "data/local/tables/sync_tables.h"
 #include "services/sync/sync_download.h"
 
+#include "core/utils/logging.h"
+
 #include <QCoreApplication>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
@@ -23,21 +24,6 @@ using json = nlohmann::ordered_json;
 
 QString text(const json& v) { return QString::fromStdString(v.get<std::string>()); }
 
-// The text that the state shows for a failure: our own failures behind
-// "Exception: ", failures of the HTTP client as the client describes them.
-QString failureText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiError& e) {
-        return e.message();
-    } catch (const Exception& e) {
-        return e.displayText();
-    } catch (const std::exception& e) {
-        return QStringLiteral("Exception: ") + QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Exception: Unknown error");
-    }
-}
 
 int statusOf(const std::exception_ptr& error) {
     try {
@@ -136,7 +122,7 @@ void SyncNotifier::shutDown() {
     while (tasksGoing_ > 0 && !late) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     clock->cancel(bound);
     if (tasksGoing_ > 0) {
-        qWarning().noquote() << "Sync: the synchronisation was still working when the application closed";
+        qCWarning(lcSync).noquote() << "The synchronisation was still working when the application closed";
     }
 }
 
@@ -340,13 +326,13 @@ QCoro::Task<void> SyncNotifier::run(bool full) {
         // session. Signing in again (not out: that would drop the unsent
         // changes) is the way on.
         if (statusOf(failure) == 401) signInNeeded = true;
-        const QString message = signInNeeded ? QString::fromLatin1(kSessionExpired) : failureText(failure);
-        qDebug() << "Sync failed:" << message;
+        const QString message = signInNeeded ? QString::fromLatin1(kSessionExpired) : userMessageOf(failure);
+        qCWarning(lcSync).noquote() << "Sync failed:" << logTextOf(failure);
         // The count that goes with the error is that of the rows still unsent.
         try {
             co_await publishPending();
         } catch (const std::exception& e) {
-            qWarning().noquote() << "Sync: the unsent changes could not be counted:" << QString::fromUtf8(e.what());
+            qCWarning(lcSync).noquote() << "Sync: the unsent changes could not be counted:" << QString::fromUtf8(e.what());
         }
         SyncState::Change failed{.status = SyncStatus::error, .error = message, .signInNeeded = signInNeeded};
         setState(state_.copyWith(failed));
@@ -357,7 +343,7 @@ QCoro::Task<void> SyncNotifier::run(bool full) {
     try {
         co_await publishPending();
     } catch (const std::exception& e) {
-        qWarning().noquote() << "Sync: the unsent changes could not be counted:" << QString::fromUtf8(e.what());
+        qCWarning(lcSync).noquote() << "Sync: the unsent changes could not be counted:" << QString::fromUtf8(e.what());
     }
     SyncState::Change done{.status = SyncStatus::done, .lastSync = downloadedSince, .refused = refusedInRun_};
     setState(state_.copyWith(done));
@@ -442,9 +428,9 @@ QCoro::Task<void> SyncNotifier::upload() {
                 message = e["error"].is_string() ? text(e["error"]) : QString::fromStdString(e["error"].dump());
             rejected[id] = message;
         }
-        if (!errors.empty()) qDebug() << "Sync upload errors:" << QString::fromStdString(errors.dump());
+        if (!errors.empty()) qCWarning(lcSync) << "Sync upload errors:" << QString::fromStdString(errors.dump());
         const json applied = content.value("applied", json(nullptr));
-        qDebug().noquote() << "Sync upload:" << QString::fromStdString(applied.dump()) << "items applied,"
+        qCDebug(lcSync).noquote() << "Sync upload:" << QString::fromStdString(applied.dump()) << "items applied,"
                            << errors.size() << "errors";
 
         // The outcome of every row of the chunk, each row updated by its id, in one commit.
@@ -571,7 +557,7 @@ QCoro::Task<bool> SyncNotifier::download(bool full) {
     try {
         co_await api_.getInto(QStringLiteral("/api/sync/download"), std::move(query), *spool);
     } catch (const ApiError& e) {
-        qDebug() << "Sync download error:" << e.message();
+        qCWarning(lcSync).noquote() << "Sync download error:" << e.message();
         if (e.status() >= 500) throw Exception(QStringLiteral("Server error during download. Please try again later or contact support."));
         throw;
     }

@@ -141,6 +141,20 @@ TEST_F(OrganisationScreensTest, DepartmentsShowTheGroupsAndTheSearchNarrowsThem)
     ASSERT_TRUE(waitUntil([&] { return screen.cards().isEmpty(); }));
 }
 
+TEST_F(OrganisationScreensTest, NamesWithMarkupShowAsTheirCharacters) {
+    storeUser("u2", "<h1>Big</h1>", QStringLiteral("<i>Ops</i>"));
+    DepartmentsScreen screen(container);
+    screen.resize(1200, 700);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return screen.cards().size() == 1; }));
+    settle();
+    for (const QString& text : {QStringLiteral("<h1>Big</h1>"), QStringLiteral("<i>Ops</i>")}) {
+        const QList<QLabel*> shown = test::labelsWithText(screen, text);
+        ASSERT_FALSE(shown.isEmpty()) << text.toStdString();
+        for (QLabel* label : shown) EXPECT_TRUE(test::showsTextLiterally(*label)) << text.toStdString();
+    }
+}
+
 TEST_F(OrganisationScreensTest, DepartmentDialogsCreatePlaceAndRemove) {
     storeUser("u2", "Bea", QStringLiteral("Finance"));
     storeUser("u3", "Cal", std::nullopt);

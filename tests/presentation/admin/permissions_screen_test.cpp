@@ -16,6 +16,7 @@
 #include "presentation/kit/theme/app_theme.h"
 #include "services/sync/sync_notifier.h"
 
+#include "accessibility_support.h"
 #include "app_test.h"
 #include "session_builder.h"
 #include "widget_support.h"
@@ -187,6 +188,31 @@ TEST_F(PermissionsScreenTest, AFailedWriteKeepsTheChangesAndEndsTheBusyState) {
     EXPECT_EQ(messages[0].kind, MessageKind::error);
     EXPECT_TRUE(messages[0].text.startsWith("Failed to save: ")) << messages[0].text.toStdString();
     EXPECT_TRUE(messages[0].text.contains("disk is full"));
+}
+
+TEST_F(PermissionsScreenTest, ABoxActsWhenItIsToggledWithoutAClick) {
+    connectivity->setOnline(false);
+    PermissionsScreen screen(container);
+    screen.resize(1200, 760);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return screen.controller().selectedId() && screen.controller().canManage(); }));
+    test::processEvents();
+    QCheckBox* view = screen.cell("sales.view");
+    ASSERT_NE(view, nullptr);
+
+    // A screen reader's toggle, then the Space key: both change the grant.
+    ASSERT_TRUE(test::doAccessibleAction(view, QAccessibleActionInterface::toggleAction()));
+    test::processEvents();
+    EXPECT_TRUE(view->isChecked());
+    EXPECT_EQ(screen.controller().pending().size(), 1);
+    EXPECT_TRUE(screen.saveButton()->isVisible());
+    QCheckBox* reports = screen.cell("reports.view");
+    reports->setFocus();
+    QTest::keyClick(reports, Qt::Key_Space);
+    test::processEvents();
+    EXPECT_TRUE(reports->isChecked());
+    EXPECT_EQ(screen.controller().pending().size(), 2);
+    EXPECT_EQ(screen.saveButton()->text(), "Save (2)");
 }
 
 TEST_F(PermissionsScreenTest, TheScreenCollectsTicksSavesThemAndCreatesRoles) {

@@ -58,7 +58,7 @@ protected:
         try {
             runTask(controller->login(scope, email, password));
         } catch (...) {
-            return screenFailureText(std::current_exception(), ScreenTaskOptions{.withoutExceptionPrefix = true});
+            return screenFailureText(std::current_exception(), ScreenTaskOptions{});
         }
         return {};
     }

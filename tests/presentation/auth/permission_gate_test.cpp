@@ -135,10 +135,10 @@ TEST_F(PermissionGateTest, TheButtonSynchronisesAndTellsTheOutcome) {
     };
     const Case cases[] = {
         {"success", std::nullopt, {}, "Permissions synced"},
-        {"failed state with its text", std::nullopt, {.failed = true, .error = QStringLiteral("Exception: timeout")},
-         "Sync failed: Exception: timeout"},
+        {"failed state with its text", std::nullopt, {.failed = true, .error = QStringLiteral("The server took too long")},
+         "Sync failed: The server took too long"},
         {"failed state without a text", std::nullopt, {.failed = true}, "Sync failed: Unknown error"},
-        {"run that throws", QStringLiteral("Server unreachable"), {}, "Sync failed: Exception: Server unreachable"},
+        {"run that throws", QStringLiteral("Server unreachable"), {}, "Sync failed: Server unreachable"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

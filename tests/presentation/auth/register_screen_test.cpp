@@ -93,7 +93,7 @@ protected:
         try {
             runTask(controller->submit(form));
         } catch (...) {
-            return screenFailureText(std::current_exception(), ScreenTaskOptions{.withoutExceptionPrefix = true});
+            return screenFailureText(std::current_exception(), ScreenTaskOptions{});
         }
         return {};
     }
@@ -239,7 +239,7 @@ TEST_F(RegisterTest, ThePageRegistersWhatIsFilledIn) {
     EXPECT_EQ(screen.controller().fieldErrors().businessType, QStringLiteral("Select a business type"));
     EXPECT_FALSE(session().has_value());
 
-    // An address already registered: the message bar says so, without the "Exception: " prefix.
+    // An address already registered: the message bar says so in its own words.
     type->setCurrentText(QStringLiteral("Pharmacy / Healthcare"));
     EXPECT_EQ(submit([] {
                   RegisterForm taken = validForm();

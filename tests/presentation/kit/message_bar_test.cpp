@@ -125,7 +125,7 @@ TEST_F(MessageBarTest, DismissingEndsTheMessageAtOnceAndItsTimeWithIt) {
     bar->dismiss();  // already hidden: nothing more
     EXPECT_EQ(dismissals, 1);
 
-    showMessage(field, MessageKind::error, QStringLiteral("Sync failed: Exception: Server down"), 8000);
+    showMessage(field, MessageKind::error, QStringLiteral("Sync failed: Server down"), 8000);
     clock.advance(7999ms);
     EXPECT_TRUE(bar->isShowingMessage());
     clock.advance(1ms);
@@ -141,9 +141,11 @@ TEST_F(MessageBarTest, FailuresShowTheirMessageBehindThePrefix) {
     };
     const Case cases[] = {
         {"raised by the system", std::make_exception_ptr(Exception(QStringLiteral("Server unreachable"))),
-         QStringLiteral("Sync failed: Exception: Server unreachable")},
-        {"standard", std::make_exception_ptr(std::runtime_error("disk full")), QStringLiteral("Sync failed: disk full")},
-        {"without a message", std::make_exception_ptr(42), QStringLiteral("Sync failed: Unknown error")},
+         QStringLiteral("Sync failed: Server unreachable")},
+        {"standard", std::make_exception_ptr(std::runtime_error("basic_string::substr")),
+         QStringLiteral("Sync failed: ") + QString::fromLatin1(kGenericFailureText)},
+        {"without a message", std::make_exception_ptr(42),
+         QStringLiteral("Sync failed: ") + QString::fromLatin1(kGenericFailureText)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -31,10 +31,11 @@ TEST(ScreenTask, AFailureShowsInTheBarOfTheScreensWindowAndInTheDebugOutput) {
     };
     const Case cases[] = {
         {"a failure of the system's own, with a prefix", {.failurePrefix = "Failed to save: "},
-         std::make_exception_ptr(Exception("Not logged in.")), "Failed to save: Exception: Not logged in."},
-        {"the sign-in pages leave out the prefix of the system's own", {.withoutExceptionPrefix = true},
-         std::make_exception_ptr(Exception("Incorrect password")), "Incorrect password"},
-        {"a standard error", {}, std::make_exception_ptr(std::runtime_error("bad state")), "bad state"},
+         std::make_exception_ptr(Exception("Not logged in.")), "Failed to save: Not logged in."},
+        {"a failure of the system's own as it stands", {}, std::make_exception_ptr(Exception("Incorrect password")),
+         "Incorrect password"},
+        {"a standard error in plain words", {}, std::make_exception_ptr(std::runtime_error("bad state")),
+         kGenericFailureText},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

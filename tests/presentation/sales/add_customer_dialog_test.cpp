@@ -98,7 +98,7 @@ TEST_F(AddCustomerTest, ASignedOutSaveShowsTheFailureAndKeepsTheInputs) {
 
     MessageBar* bar = MessageBar::find(&dialog);
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->text(), QStringLiteral("Failed to save: Exception: Not logged in. Please log in again."));
+    EXPECT_EQ(bar->text(), QStringLiteral("Failed to save: Not logged in. Please log in again."));
     EXPECT_EQ(bar->kind(), MessageKind::error);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(dialog.saveButton()->isEnabled());

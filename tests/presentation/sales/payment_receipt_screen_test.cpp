@@ -16,6 +16,7 @@
 #include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/message_bar.h"
 
+#include "accessibility_support.h"
 #include "app_test.h"
 #include "pdf_pages.h"
 #include "recording_print_target.h"
@@ -221,6 +222,31 @@ TEST_F(PaymentReceiptTest, TheAmountIsReadAsTypedAndARefusedTextMarksItsField) {
     EXPECT_EQ(MessageBar::find(s)->text(), amountNotANumberMessage());
     EXPECT_EQ(s->focusWidget(), s->amountField());
     EXPECT_TRUE(incomes().empty());
+}
+
+TEST_F(PaymentReceiptTest, TheAmountChoiceActsWhenAScreenReaderTogglesIt) {
+    storeInvoice("odd", "c1", 1500.75);
+    PaymentReceiptScreen* s = open();
+    chooseCustomer("c1");
+    PaymentReceiptController& c = s->controller();
+    c.selectInvoice(QStringLiteral("odd"));
+    test::processEvents();
+    ASSERT_TRUE(s->amountField()->isReadOnly());
+
+    // A toggle is no click: the choice must act on the change of its state.
+    ASSERT_TRUE(test::doAccessibleAction(s->partialButton(), QAccessibleActionInterface::toggleAction()));
+    test::processEvents();
+    EXPECT_TRUE(s->partialButton()->isChecked());
+    EXPECT_TRUE(c.partial());
+    EXPECT_FALSE(s->amountField()->isReadOnly());
+    typeAmount(QStringLiteral("200"));
+    EXPECT_EQ(c.amount(), Money::fromWhole(200));
+
+    ASSERT_TRUE(test::doAccessibleAction(s->fullButton(), QAccessibleActionInterface::toggleAction()));
+    test::processEvents();
+    EXPECT_FALSE(c.partial());
+    EXPECT_TRUE(s->amountField()->isReadOnly());
+    EXPECT_EQ(c.amount(), Money::fromReal(1500.75));
 }
 
 TEST_F(PaymentReceiptTest, PayTypeAndCustomerChangesReadTheInvoicesOnlyForAnInvoicePayment) {

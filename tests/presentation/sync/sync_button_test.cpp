@@ -107,8 +107,8 @@ TEST(SyncTapOutcome, ErrorsAreRedForEightSecondsAndSuccessGreenForTwo) {
         int durationMs;
     };
     const Case cases[] = {
-        {"error with text", stateWith(SyncStatus::error, 0, QStringLiteral("Exception: Server down")),
-         MessageKind::error, QStringLiteral("Sync failed: Exception: Server down"), 8000},
+        {"error with text", stateWith(SyncStatus::error, 0, QStringLiteral("Server down")),
+         MessageKind::error, QStringLiteral("Sync failed: Server down"), 8000},
         {"error without text", stateWith(SyncStatus::error), MessageKind::error,
          QStringLiteral("Sync failed: Unknown error"), 8000},
         {"done", stateWith(SyncStatus::done), MessageKind::success, QStringLiteral("Synced successfully"), 2000},

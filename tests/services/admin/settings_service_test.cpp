@@ -81,6 +81,8 @@ struct BusinessSettingCase {
     const char* key;
 };
 
+void PrintTo(const BusinessSettingCase& c, std::ostream* os) { *os << c.name; }
+
 class BusinessSettingTest : public SettingsServiceTest,
                             public ::testing::WithParamInterface<BusinessSettingCase> {};
 

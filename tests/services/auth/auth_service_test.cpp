@@ -9,6 +9,7 @@
 #include "services/sync/sync_notifier.h"
 
 #include "database_test.h"
+#include "manual_clock.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -126,6 +127,19 @@ TEST_F(AuthServiceTest, RegistrationWritesFourRowsInOneGo) {
     EXPECT_EQ(payload["manufacturing_enabled"], false);
     EXPECT_EQ(payload["offline_id"], user.id.toStdString());
     EXPECT_TRUE(QDateTime::fromString(QString::fromStdString(payload["registered_at"]), Qt::ISODateWithMs).isValid());
+}
+
+TEST_F(AuthServiceTest, TheTimesItWritesComeFromTheClock) {
+    test::ManualClock clock(QDateTime(QDate(2026, 5, 4), QTime(9, 30)));
+    AuthService auth(*db, *passwords, clock);
+    runTask(auth.registerOffline(sample()));
+    const auto business = runTask(db->getSingle(db->businesses()));
+    EXPECT_EQ(business.createdAt, clock.now());
+    EXPECT_EQ(runTask(db->getSingle(db->users())).createdAt, clock.now());
+
+    clock.advance(std::chrono::hours(2));
+    runTask(auth.loginOffline(QStringLiteral("owner@shop.test"), QStringLiteral("secret pass ")));
+    EXPECT_EQ(runTask(db->getSingle(db->users())).lastLoginAt, std::optional<QDateTime>(clock.now()));
 }
 
 TEST_F(AuthServiceTest, DuplicateAddressWritesNothing) {

@@ -371,7 +371,7 @@ TEST_F(SyncThrottleTest, OnlyTheButtonReportsAFailure) {
     EXPECT_TRUE(autoSyncAfter(0));
     const SyncRunResult result = runTask(throttle.manualSync());
     ASSERT_TRUE(result.failure);
-    EXPECT_EQ(messageOf(result.failure), "Server unreachable");
+    EXPECT_EQ(userMessageOf(result.failure), "Server unreachable");
     EXPECT_EQ(runs, 2);
 }
 

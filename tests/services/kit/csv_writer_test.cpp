@@ -14,6 +14,8 @@ struct CellCase {
     QString expected;
 };
 
+void PrintTo(const CellCase& c, std::ostream* os) { *os << c.name; }
+
 class CsvCellTest : public testing::TestWithParam<CellCase> {};
 
 TEST_P(CsvCellTest, EncodesTheCell) { EXPECT_EQ(GetParam().cell.encoded(), GetParam().expected); }

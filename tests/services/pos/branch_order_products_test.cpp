@@ -7,6 +7,7 @@
 #include "device_test.h"
 #include "pos_rows.h"
 #include "session_builder.h"
+#include "param_names.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {productRow("z", "zebra", kMain), productRow("a", "Apple", kMain), productRow("m", "mango", kMain)},
                    kOwn,
                    {"a", "m", "z"},
-                   {"a", "m", "z"}}));
+                   {"a", "m", "z"}}), test::CaseName());
 
 TEST(MatchOrderProducts, FindsByNameSkuOrDescriptionIgnoringCaseAndBlanks) {
     std::vector<db::Product> rows{productRow("1", "Brown sugar", kMain), productRow("2", "Salt", kMain, 0, QStringLiteral("SLT-9")),

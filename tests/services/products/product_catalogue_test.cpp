@@ -257,6 +257,8 @@ struct BarcodeCase {
     bool refused;
 };
 
+void PrintTo(const BarcodeCase& c, std::ostream* os) { *os << c.label; }
+
 class ProductBarcodeTest : public ProductCatalogueTest, public ::testing::WithParamInterface<BarcodeCase> {};
 
 TEST_P(ProductBarcodeTest, ABarcodeOfAnotherLiveProductOfTheBusinessRefusesTheSave) {
@@ -329,6 +331,8 @@ struct FoldCase {
     std::vector<StoredProduct> rows;
     QString shown;
 };
+
+void PrintTo(const FoldCase& c, std::ostream* os) { *os << c.label; }
 
 class ProductFoldTest : public ProductCatalogueTest, public ::testing::WithParamInterface<FoldCase> {};
 

@@ -361,6 +361,8 @@ struct PurchaseRefusal {
     const char* message;
 };
 
+void PrintTo(const PurchaseRefusal& c, std::ostream* os) { *os << c.label; }
+
 class PurchaseRefusalTest : public PurchaseServiceTest, public ::testing::WithParamInterface<PurchaseRefusal> {};
 
 TEST_P(PurchaseRefusalTest, RefusesAndLeavesNothingBehind) {

@@ -90,6 +90,7 @@ TEST_P(CreateCustomerTest, StoresTheRowAndItsQueueRowTogetherOrNothing) {
     EXPECT_EQ(row.balance, Money());
     EXPECT_FALSE(row.isDeleted);
     EXPECT_EQ(row.createdAt, row.updatedAt);
+    EXPECT_EQ(row.createdAt, clock->now()) << "the time comes from the application's clock";
 
     const auto queued = queueRows();
     ASSERT_EQ(queued.size(), 1u);

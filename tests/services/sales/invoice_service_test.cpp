@@ -298,6 +298,8 @@ struct InvoiceRefusal {
     const char* message;
 };
 
+void PrintTo(const InvoiceRefusal& c, std::ostream* os) { *os << c.label; }
+
 class InvoiceRefusalTest : public InvoiceSaveTest, public ::testing::WithParamInterface<InvoiceRefusal> {};
 
 TEST_P(InvoiceRefusalTest, RefusesAndStoresNothing) {

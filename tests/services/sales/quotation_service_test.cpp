@@ -197,6 +197,8 @@ struct QuotationRefusal {
     const char* message;
 };
 
+void PrintTo(const QuotationRefusal& c, std::ostream* os) { *os << c.label; }
+
 class QuotationRefusalTest : public QuotationServiceTest, public ::testing::WithParamInterface<QuotationRefusal> {
 protected:
     void execute(const QString& sql) {

@@ -47,6 +47,8 @@ private:
 // How an answer reaches the tables: decoded whole, or read as a stream of its bytes.
 enum class Path { decoded, streamed };
 
+void PrintTo(Path path, std::ostream* os) { *os << (path == Path::decoded ? "decoded" : "streamed"); }
+
 class SyncDownloadTest : public test::DatabaseTest, public ::testing::WithParamInterface<Path> {
 protected:
     void SetUp() override {

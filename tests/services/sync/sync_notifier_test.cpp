@@ -16,6 +16,7 @@
 #include "database_test.h"
 #include "manual_clock.h"
 #include "row_builders.h"
+#include "param_names.h"
 
 #include <QThread>
 #include <QTimer>
@@ -505,7 +506,7 @@ TEST_F(SyncTest, UploadAnswersOfTheWrongShapeFailTheRunAndLeaveTheRowsPending) {
         EXPECT_EQ(server.requestsTo(QStringLiteral("/api/sync/upload")).size(), 1u);
         EXPECT_TRUE(server.requestsTo(QStringLiteral("/api/sync/download")).empty());
         EXPECT_EQ(engine->state().status, SyncStatus::error);
-        EXPECT_EQ(engine->state().error, QStringLiteral("Exception: The sync server returned an invalid upload answer."));
+        EXPECT_EQ(engine->state().error, QStringLiteral("The sync server returned an invalid upload answer."));
         for (const auto& row : queueRowsStored()) {
             EXPECT_FALSE(row.synced);
             EXPECT_EQ(row.retryCount, 0);
@@ -838,8 +839,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnsentCase{"no token, the registration refused", false, UnsentCase::refusesRegistration, false,
                    "The server answered 409", 1},
         UnsentCase{"no token, the registration held back after its failures", false, UnsentCase::running, true,
-                   "Exception: The business is not registered with the server yet", 1}),
-    [](const ::testing::TestParamInfo<UnsentCase>& info) { return std::to_string(info.index); });
+                   "The business is not registered with the server yet", 1}), test::CaseName());
 
 TEST_F(SyncTest, ComingBackOnlineStartsOneRun) {
     signIn();

@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "param_names.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -74,10 +76,18 @@ bool DebugOutput::contains(const QString& text) const {
     return std::any_of(lines_.begin(), lines_.end(), [&](const QString& line) { return line.contains(text); });
 }
 
+bool DebugOutput::contains(const char* category, const QString& text) const {
+    for (qsizetype i = 0; i < lines_.size(); ++i) {
+        if (categories_[i] == QLatin1String(category) && lines_[i].contains(text)) return true;
+    }
+    return false;
+}
+
 void DebugOutput::handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     DebugOutput* output = currentOutput;
     if (!output) return;
     output->lines_ << message;
+    output->categories_ << QString::fromLatin1(context.category ? context.category : "default");
     if (output->previous_) output->previous_(type, context, message);
 }
 
@@ -98,5 +108,24 @@ void TempDocumentsTest::TearDown() {
 }
 
 QString TempDocumentsTest::documentsPath() const { return dir_->path() + QStringLiteral("/Documents"); }
+
+}  // namespace vx::test
+
+namespace vx::test {
+
+std::string testNameOf(std::string_view text) {
+    std::string name;
+    bool wordStart = true;
+    for (const char c : text) {
+        const bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!letterOrDigit) {
+            wordStart = true;
+            continue;
+        }
+        name += wordStart && c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+        wordStart = false;
+    }
+    return name.empty() ? std::string("Unnamed") : name;
+}
 
 }  // namespace vx::test

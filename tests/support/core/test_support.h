@@ -79,11 +79,14 @@ public:
     const QStringList& lines() const { return lines_; }
     // Whether a line contains the text.
     bool contains(const QString& text) const;
+    // Whether a line of the logging category ("vx.ui") contains the text.
+    bool contains(const char* category, const QString& text) const;
 
 private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message);
 
     QStringList lines_;
+    QStringList categories_;  // the category of each line
     QtMessageHandler previous_ = nullptr;
     DebugOutput* outer_ = nullptr;
 };

@@ -43,4 +43,12 @@ std::vector<QString> AccessibilityEvents::alertsOn(const QObject* object) const 
     return names;
 }
 
+bool doAccessibleAction(QObject* object, const QString& action) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
+    QAccessibleActionInterface* actions = accessible ? accessible->actionInterface() : nullptr;
+    if (!actions || !actions->actionNames().contains(action)) return false;
+    actions->doAction(action);
+    return true;
+}
+
 }  // namespace vx::test

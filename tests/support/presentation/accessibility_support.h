@@ -25,6 +25,10 @@ struct AccessibleView {
 };
 AccessibleView accessibleView(QObject* object);
 
+// Does what a screen reader does with the action of that name ("Toggle",
+// "Press") on the object; false when the object offers no such action.
+bool doAccessibleAction(QObject* object, const QString& action);
+
 // The widgets inside `root` that the Tab key stops at, in the order it
 // visits them: shown, enabled and taking the focus by Tab.
 std::vector<QWidget*> tabStops(QWidget* root);

@@ -1,11 +1,13 @@
-// The main of every test program: an offscreen QApplication, then GoogleTest.
-#include <QApplication>
+// The main of every test program with screens: the application's own
+// application object (its guard around event delivery, its wheel guard),
+// offscreen, then GoogleTest.
+#include "presentation/kit/app/application.h"
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    vx::Application app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
+#include <QTextDocument>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
@@ -41,6 +43,24 @@ bool saveScreenshot(QWidget& widget, const QString& name) { return saveScreensho
 bool colorsNear(const QColor& a, const QColor& b, int tolerance) {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+}  // namespace vx::test
+
+namespace vx::test {
+
+bool showsTextLiterally(const QLabel& label) {
+    // What QLabel itself decides: plain text, or a guess that finds no markup.
+    if (label.textFormat() == Qt::PlainText) return true;
+    return label.textFormat() == Qt::AutoText && !Qt::mightBeRichText(label.text());
+}
+
+QList<QLabel*> labelsWithText(QWidget& root, const QString& text) {
+    QList<QLabel*> found;
+    for (QLabel* label : root.findChildren<QLabel*>()) {
+        if (label->text() == text) found << label;
+    }
+    return found;
 }
 
 }  // namespace vx::test

@@ -5,9 +5,11 @@
 
 #include <QColor>
 #include <QPalette>
+#include <QList>
 #include <QString>
 
 class QImage;
+class QLabel;
 class QWidget;
 
 namespace vx::test {
@@ -35,5 +37,12 @@ bool saveScreenshot(QWidget& widget, const QString& name);
 
 // Whether two colours agree in red, green and blue within the tolerance.
 bool colorsNear(const QColor& a, const QColor& b, int tolerance = 8);
+
+// Whether the label shows its text as the characters it is ("<h1>" as
+// those four characters), not as markup.
+bool showsTextLiterally(const QLabel& label);
+
+// The labels inside `root` whose text is exactly `text`.
+QList<QLabel*> labelsWithText(QWidget& root, const QString& text);
 
 }  // namespace vx::test

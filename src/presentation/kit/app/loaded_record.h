@@ -3,6 +3,8 @@
 // The state of a page that shows one record: loading until the first read
 // ends, then the record or the read's failure text.
 
+#include "core/utils/exceptions.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -34,8 +36,8 @@ public:
         QString failure;
         try {
             record = co_await std::move(read);
-        } catch (const std::exception& e) {
-            failure = QString::fromUtf8(e.what());
+        } catch (...) {
+            failure = userMessageOf(std::current_exception());
         }
         if (!alive) co_return false;
         loading_ = false;

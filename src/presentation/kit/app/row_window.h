@@ -235,7 +235,7 @@ private:
     void failedRead(int generation, std::exception_ptr error) {
         if (generation != generation_) return;
         loading_ = false;
-        error_ = messageOf(error);
+        error_ = userMessageOf(error);
         emit failed(error_);
     }
 

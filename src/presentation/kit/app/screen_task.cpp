@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 namespace vx {
 
 bool ScreenScope::shown() const {
@@ -36,32 +38,61 @@ void ScreenScope::undoAndRethrow(const std::exception_ptr& failure, const std::f
 }
 
 QString screenFailureText(const std::exception_ptr& error, const ScreenTaskOptions& options) {
-    if (!options.withoutExceptionPrefix) return options.failurePrefix + failureText(error);
-    QString text = messageOf(error);
-    const QString prefix = QStringLiteral("Exception: ");
-    if (const qsizetype at = text.indexOf(prefix); at >= 0) text.remove(at, prefix.size());
-    return options.failurePrefix + text;
+    return options.failurePrefix + userMessageOf(error);
 }
 
-QCoro::Task<void> runScreenTask(QObject* screen, ScreenRun run, ScreenTaskOptions options) {
-    ScreenScope scope(screen);
-    const QString name = screen ? (screen->objectName().isEmpty() ? QString::fromLatin1(screen->metaObject()->className())
-                                                                   : screen->objectName())
-                                : QStringLiteral("A screen");
+namespace {
+
+// What one run keeps while it goes on: the run with all it captured, its
+// scope, how it shows a failure and the screen's name for the log.
+struct ScreenRunState {
+    ScreenRunState(QObject* screen, ScreenRun givenRun, ScreenTaskOptions givenOptions)
+        : scope(screen), run(std::move(givenRun)), options(std::move(givenOptions)) {
+        name = screen ? (screen->objectName().isEmpty() ? QString::fromLatin1(screen->metaObject()->className())
+                                                         : screen->objectName())
+                      : QStringLiteral("A screen");
+    }
+
+    ScreenScope scope;
+    ScreenRun run;
+    ScreenTaskOptions options;
+    QString name;
+};
+
+// Drives one run. Its only parameter is a plain pointer; the state it points
+// to belongs to this coroutine's frame from its first statement and is
+// destroyed once, when the frame ends, after the run's own frame has ended.
+QCoro::Task<void> driveScreenTask(ScreenRunState* given) {
+    const std::unique_ptr<ScreenRunState> state(given);
     std::exception_ptr failure;
     try {
-        co_await run(scope);
+        QCoro::Task<void> running = state->run(state->scope);
+        co_await std::move(running);
     } catch (const ScreenClosed&) {
         // The screen went away: the run has nothing more to do.
     } catch (...) {
         failure = std::current_exception();
     }
     if (!failure) co_return;
-    detail::logDetachedFailure(name + QStringLiteral("'s task"), failure);
-    if (!scope.shown()) co_return;
-    if (auto* widget = qobject_cast<QWidget*>(scope.screen())) {
-        showMessage(widget, MessageKind::error, screenFailureText(failure, options), options.messageMs);
+    detail::logDetachedFailure(state->name + QStringLiteral("'s task"), failure);
+    if (!state->scope.shown()) co_return;
+    if (auto* widget = qobject_cast<QWidget*>(state->scope.screen())) {
+        showMessage(widget, MessageKind::error, screenFailureText(failure, state->options), state->options.messageMs);
     }
 }
+
+}  // namespace
+
+namespace detail {
+
+QCoro::Task<void> startScreenTask(QObject* screen, ScreenRun run, ScreenTaskOptions options) {
+    auto state = std::make_unique<ScreenRunState>(screen, std::move(run), std::move(options));
+    // The coroutine starts at once and takes the state over in its first statement.
+    QCoro::Task<void> task = driveScreenTask(state.get());
+    state.release();
+    return task;
+}
+
+}  // namespace detail
 
 }  // namespace vx

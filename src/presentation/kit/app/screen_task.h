@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace vx {
@@ -68,26 +69,47 @@ private:
 
 // How a screen shows the failure of its run.
 struct ScreenTaskOptions {
-    QString failurePrefix;               // before the failure's text, such as "Failed to save: "
-    bool withoutExceptionPrefix = false;  // the text without its first "Exception: " (the sign-in pages)
+    QString failurePrefix;  // before the failure's text, such as "Failed to save: "
     int messageMs = 4000;
 };
 
 // A screen's run: it gets the scope of its screen.
 using ScreenRun = std::function<QCoro::Task<void>(ScreenScope&)>;
 
-// Runs a screen's task. The run, with all it captured (a controller, the
-// form's values), lives until it ends, even when the screen goes first; only
-// what follows a step, or a check of the scope, may touch the screen. A
-// failure is written to the debug output and, while the screen is still
-// shown, shown in red in the message bar of the screen's window; a run ended
-// by ScreenClosed shows nothing. The returned task never fails: callers may
-// drop it, tests may await it.
-QCoro::Task<void> runScreenTask(QObject* screen, ScreenRun run, ScreenTaskOptions options = {});
+namespace detail {
+// Moves the run and the options into a state on the heap, owned by the
+// coroutine that drives the run: nothing of the run is a parameter of a
+// coroutine or a temporary that lives across a suspension.
+QCoro::Task<void> startScreenTask(QObject* screen, ScreenRun run, ScreenTaskOptions options);
+}  // namespace detail
 
-// The text a screen shows for a failure: the prefix, then "Exception: " and
-// the message for a failure the system raises with a message of its own (or
-// the message alone with `withoutExceptionPrefix`), the standard text otherwise.
+// Runs a screen's task. The run, with all it captured (a controller, the
+// form's values), is moved at once into a state on the heap that lives until
+// the run ends, even when the screen goes first; only what follows a step,
+// or a check of the scope, may touch the screen. A failure is written to the
+// log and, while the screen is still shown, shown in red in the message bar
+// of the screen's window; a run ended by ScreenClosed shows nothing. The
+// returned task never fails: callers may drop it, tests may await it.
+//
+// The run is taken as it is given (a lambda, a ScreenRun) and moved from, so
+// that whatever a caller's expression keeps of it afterwards is empty. A
+// coroutine awaits the run by name, never with the lambda inside the co_await:
+//
+//     QCoro::Task<void> screenTask = runScreenTask(this, [c, name](ScreenScope& scope) -> QCoro::Task<void> {...});
+//     co_await std::move(screenTask);
+//
+// g++ 12 destroys the captures of a lambda that is a temporary of a co_await
+// expression a second time after the coroutine resumes (a copied capture,
+// such as a const QString or a shared_ptr, then frees what the run still
+// uses); a named task leaves the temporary to its own statement.
+template <class Run>
+    requires std::is_invocable_r_v<QCoro::Task<void>, Run&, ScreenScope&>
+QCoro::Task<void> runScreenTask(QObject* screen, Run&& run, ScreenTaskOptions options = {}) {
+    return detail::startScreenTask(screen, ScreenRun(std::forward<Run>(run)), std::move(options));
+}
+
+// The text a screen shows for a failure: the prefix, then the failure in the
+// words userMessageOf gives for it.
 QString screenFailureText(const std::exception_ptr& error, const ScreenTaskOptions& options);
 
 }  // namespace vx

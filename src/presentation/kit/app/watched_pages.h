@@ -83,7 +83,7 @@ public:
                     if (!alive) return;
                     // The watches stay: a later write reads the pages again.
                     loading_ = false;
-                    error_ = messageOf(error);
+                    error_ = userMessageOf(error);
                     page_ = {};
                     changed();
                 });

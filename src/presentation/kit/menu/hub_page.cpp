@@ -11,6 +11,7 @@ namespace {
 
 QLabel* hubHeadingText(const QString& text, const char* name, const QString& css, QWidget* parent) {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QString::fromLatin1(name));
     label->setStyleSheet(css);
     label->setWordWrap(true);

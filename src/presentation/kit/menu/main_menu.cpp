@@ -40,6 +40,7 @@ ElidedLabel* elidedLabel(const QString& text, QWidget* parent) {
 
 QLabel* passiveLabel(const QString& text, const char* textStyle, QWidget* parent) {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setProperty("textStyle", textStyle);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     alignWithLayoutDirection(label);

@@ -162,7 +162,8 @@ QCoro::Task<void> MainMenuState::loadBranchName() {
         branchName_ = row->name;
         emit changed();
     };
-    co_await runScreenTask(this, std::move(run));
+    QCoro::Task<void> screenTask = runScreenTask(this, std::move(run));
+    co_await std::move(screenTask);
 }
 
 void MainMenuState::open(const QString& path) { container_.read(appRouterProvider).go(path); }

@@ -95,6 +95,12 @@ AppShell::AppShell(ProviderContainer& container, QWidget* parent) : QWidget(pare
         navRow->addWidget(button);
         destinations_.append(button);
     }
+    // A destination is chosen by a click, the keyboard or a screen reader's
+    // toggle; a click on the current one goes back to its first page. The
+    // shell's own refresh checks the current one, which changes nothing.
+    connect(group, &QButtonGroup::idToggled, &state_, [this](int id, bool on) {
+        if (on && id != state_.mobileIndex()) state_.selectDestination(id);
+    });
     connect(group, &QButtonGroup::idClicked, &state_, &ShellState::selectDestination);
 
     auto* column = new QVBoxLayout(this);

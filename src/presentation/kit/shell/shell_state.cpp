@@ -45,7 +45,10 @@ void ShellState::goBack() {
 
 void ShellState::selectDestination(int index) {
     if (index < 0 || index >= int(shell::kMobileDestinations.size())) return;
-    router_.go(QString::fromLatin1(shell::kMobileDestinations[std::size_t(index)].path));
+    const QString target = QString::fromLatin1(shell::kMobileDestinations[std::size_t(index)].path);
+    // Already there, with nothing above it: a second signal of the same choice.
+    if (!router_.canPop() && path() == target) return;
+    router_.go(target);
 }
 
 void ShellState::onOnlineChanged(bool previous, bool current) {

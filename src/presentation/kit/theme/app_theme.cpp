@@ -465,6 +465,7 @@ void setStyleProperty(QWidget* widget, const char* name, const QVariant& value) 
 
 QLabel* themedLabel(const QString& text, const char* style, QWidget* parent) {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setProperty("textStyle", QString::fromLatin1(style));
     return label;
 }

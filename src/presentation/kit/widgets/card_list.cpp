@@ -102,6 +102,7 @@ CardListFrame::CardListFrame(const QString& listName, const QString& loadingName
     loading->setAccessibleName(loadingName);
     loading_ = loading;
     message_ = new QLabel(this);
+    message_->setTextFormat(Qt::PlainText);  // a screen that composes rich text says so
     message_->setAlignment(Qt::AlignCenter);
     message_->setWordWrap(true);
     addWidget(list_);

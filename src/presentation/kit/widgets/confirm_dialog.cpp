@@ -20,6 +20,7 @@ QDialog* openConfirmDialog(QWidget* screen, const ConfirmDialogTexts& texts, std
     auto* column = new QVBoxLayout(dialog);
     column->addWidget(themedLabel(texts.title, "heading", dialog));
     auto* text = new QLabel(texts.text, dialog);
+    text->setTextFormat(Qt::PlainText);  // the sentence may hold a name typed by a person
     text->setWordWrap(true);
     column->addWidget(text);
     auto* buttons = new QHBoxLayout;
@@ -32,12 +33,11 @@ QDialog* openConfirmDialog(QWidget* screen, const ConfirmDialogTexts& texts, std
     confirm->setObjectName(QStringLiteral("confirmDelete"));
     confirm->setAccessibleName(texts.confirm);
     if (texts.destructive) confirm->setStyleSheet(QStringLiteral("QPushButton { background: #c62828; color: white; }"));
-    if (texts.cancelIsDefault) {
-        confirm->setAutoDefault(false);
-        cancel->setDefault(true);
-    } else {
-        confirm->setDefault(true);
-    }
+    // Enter never confirms by accident: Cancel is the default button and has
+    // the focus when the dialog opens; the action's button acts only when it
+    // is chosen (a click, or Tab to it and Enter or Space).
+    cancel->setDefault(true);
+    confirm->setAutoDefault(false);
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);
     column->addLayout(buttons);
@@ -58,7 +58,7 @@ QDialog* openConfirmDialog(QWidget* screen, const ConfirmDialogTexts& texts, std
         });
     });
     dialog->open();
-    if (texts.cancelIsDefault) cancel->setFocus();
+    cancel->setFocus(Qt::OtherFocusReason);
     return dialog;
 }
 

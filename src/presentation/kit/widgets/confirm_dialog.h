@@ -24,7 +24,6 @@ struct ConfirmDialogTexts {
     bool destructive = true;  // the action's button is red
     // Cancel is the default button and has the focus, so that Enter keeps
     // what the action would lose for good.
-    bool cancelIsDefault = false;
 };
 
 // Opens the dialog (window-modal, deleted when closed) over `screen`; the

@@ -13,6 +13,7 @@ DetailPageStack::DetailPageStack(const QString& loadingName, QWidget* parent) : 
     loading_->setRange(0, 0);
     loading_->setAccessibleName(loadingName);
     message_ = new QLabel(this);
+    message_->setTextFormat(Qt::PlainText);
     message_->setAlignment(Qt::AlignCenter);
     message_->setWordWrap(true);
     scroll_ = new QScrollArea(this);

@@ -8,6 +8,7 @@
 namespace vx {
 
 ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     setWordWrap(false);
     alignWithLayoutDirection(this);

@@ -100,19 +100,8 @@ void showMessage(QWidget* anyWidget, MessageKind kind, const QString& text, int 
     if (MessageBar* bar = MessageBar::of(anyWidget)) bar->showMessage(kind, text, durationMs);
 }
 
-QString failureText(const std::exception_ptr& error) {
-    if (!error) return QStringLiteral("Unknown error");
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception& e) {
-        return e.displayText();
-    } catch (...) {
-        return messageOf(error);
-    }
-}
-
 void showFailure(QWidget* anyWidget, const QString& prefix, const std::exception_ptr& error, int durationMs) {
-    showMessage(anyWidget, MessageKind::error, prefix + failureText(error), durationMs);
+    showMessage(anyWidget, MessageKind::error, prefix + userMessageOf(error), durationMs);
 }
 
 }  // namespace vx

@@ -78,11 +78,8 @@ private:
 void showMessage(QWidget* anyWidget, MessageKind kind, const QString& text,
                  int durationMs = MessageBar::kDefaultDurationMs);
 
-// The text a failure shows: "Exception: " and the message for a failure the
-// system raises with a message of its own, the standard message otherwise.
-QString failureText(const std::exception_ptr& error);
-
-// Shows a failure in red, behind a prefix such as "Sync failed: ".
+// Shows a failure in red, in the words userMessageOf gives for it, behind a
+// prefix such as "Sync failed: ".
 void showFailure(QWidget* anyWidget, const QString& prefix, const std::exception_ptr& error,
                  int durationMs = MessageBar::kDefaultDurationMs);
 
