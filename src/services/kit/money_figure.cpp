@@ -35,6 +35,16 @@ std::ostream& operator<<(std::ostream& out, const MoneyFigure& figure) {
     return out << *figure.amount();
 }
 
+QString beyondRangeText() { return QStringLiteral("\u2014"); }
+
+QString figureText(const MoneyFigure& figure, const std::function<QString(Money)>& format) {
+    return figure.inRange() ? format(*figure.amount()) : beyondRangeText();
+}
+
+QString figureMoney(const Fmt& fmt, const MoneyFigure& figure) {
+    return figureText(figure, [&fmt](Money amount) { return fmt.money(amount); });
+}
+
 QString unitsSql(const QString& amountExpression) {
     return QStringLiteral("CAST(ROUND((%1) * %2) AS INTEGER)").arg(amountExpression).arg(Money::kUnitsPerWhole);
 }

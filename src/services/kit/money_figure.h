@@ -9,13 +9,16 @@
 //
 // In SQL an amount column becomes its units with unitsSql(), and the units
 // are summed with exactSumSql(), whose value figureOfUnits() reads. In C++,
-// a MoneyFigure adds Money values without throwing.
+// a MoneyFigure adds Money values without throwing. A figure beyond range is
+// written "—" where its amount would be (on screen, in exports and prints).
 
+#include "core/utils/formatters.h"
 #include "core/utils/money.h"
 #include "data/local/sql_value.h"
 
 #include <QString>
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 
@@ -61,6 +64,13 @@ bool anyBeyondRange(const Figures&... figures) {
 
 // For test output: the amount's plain form, or "beyond range".
 std::ostream& operator<<(std::ostream& out, const MoneyFigure& figure);
+
+// "—", what a figure beyond range shows.
+QString beyondRangeText();
+// The figure as `format` writes its amount, or "—" beyond range.
+QString figureText(const MoneyFigure& figure, const std::function<QString(Money)>& format);
+// The figure as fmt.money() writes it, or "—" beyond range.
+QString figureMoney(const Fmt& fmt, const MoneyFigure& figure);
 
 // The SQL of a stored amount's units (ten-thousandths) as an exact integer:
 // "CAST(ROUND((<amount>) * 10000) AS INTEGER)", the amount rounded as Money

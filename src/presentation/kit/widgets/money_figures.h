@@ -1,30 +1,25 @@
 #pragma once
 
 // How a page shows money figures computed over stored rows (kit::MoneyFigure):
-// a figure beyond range shows as "—" where its amount would be, the rest of
-// the page as usual, and the page says once, in the window's message bar,
-// that some figures are too large to show.
+// a figure beyond range shows as "—" where its amount would be (the texts of
+// services/kit/money_figure.h), the rest of the page as usual, and the page
+// says once, in the window's message bar, that some figures are too large to
+// show.
 
-#include "core/utils/formatters.h"
 #include "services/kit/money_figure.h"
 
 #include <QString>
-
-#include <functional>
 
 class QWidget;
 
 namespace vx {
 
-// "—"
-QString beyondRangeText();
+using kit::beyondRangeText;
+using kit::figureMoney;
+using kit::figureText;
+
 // "Some figures are too large to show."
 QString figuresTooLargeMessage();
-
-// The figure as `format` writes its amount, or "—" beyond range.
-QString figureText(const kit::MoneyFigure& figure, const std::function<QString(Money)>& format);
-// The figure as fmt.money() writes it, or "—" beyond range.
-QString figureMoney(const Fmt& fmt, const kit::MoneyFigure& figure);
 
 // The page's one message about figures beyond range. A screen calls follow()
 // each time it shows its figures, with whether any of them is beyond range:
