@@ -58,8 +58,8 @@ void readSales(db::Executor& ex, const std::vector<db::SqlValue>& args, BranchSt
     static const QString sql =
         QStringLiteral("SELECT o.payment_method, %1 FROM orders o "
                        "JOIN order_items i ON i.order_id = o.id "
-                       "WHERE o.branch_id = ?1 AND o.business_id = ?2 AND o.is_deleted = 0 AND o.payment_status = 'paid' "
-                       "GROUP BY o.payment_method")
+                       "WHERE o.branch_id = ?1 AND o.business_id = ?2 AND o.is_deleted = 0 "
+                       "AND o.payment_status = 'paid' GROUP BY o.payment_method")
             .arg(kit::exactSumSql(kit::unitsSql(QStringLiteral("i.unit_price")) + QStringLiteral(" * i.quantity")));
     for (const db::ResultRow& row : ex.query(sql, args)) {
         const kit::MoneyFigure amount = kit::figureOfUnits(row.at(1));

@@ -74,9 +74,9 @@ TEST_F(MoneyFigureTest, StoredAmountsAreSummedExactlyOrReportedBeyondRange) {
         {"a product past the range", {{"a", kNineHundredTrillion, 999'999}, {"a", tenth, 1}},
          kNineHundredTrillion + tenth, MoneyFigure::beyondRange()},
     };
+    const QString product = kit::unitsSql(QStringLiteral("amount")) + QStringLiteral(" * quantity");
     const QString sql = QStringLiteral("SELECT %1, %2 FROM lines")
-                            .arg(kit::amountSumSql(QStringLiteral("amount")),
-                                 kit::exactSumSql(kit::unitsSql(QStringLiteral("amount")) + QStringLiteral(" * quantity")));
+                            .arg(kit::amountSumSql(QStringLiteral("amount")), kit::exactSumSql(product));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::vector<db::ResultRow> rows = queryLines(c.lines, sql);
