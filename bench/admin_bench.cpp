@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -20,20 +21,27 @@ using bench::SignedInShop;
 
 const QString kStatsBranch = QStringLiteral("br-1");
 
+// An amount's units; the lowest number for a figure beyond range, which the
+// fixture has none of.
+qint64 unitsOf(const kit::MoneyFigure& figure) {
+    return figure.inRange() ? figure.amount()->units() : std::numeric_limits<qint64>::min();
+}
+
 // Every figure of the statistics, as one list of numbers (amounts in units).
 std::vector<qint64> figuresOf(const admin::BranchStatistics& s) {
-    std::vector<qint64> out{s.totalSales.units(), s.cashSales.units(),  s.mobileSales.units(), s.bankSales.units(),
-                            s.totalOrders,        s.pendingOrders,      s.completedOrders,     s.cancelledOrders,
-                            s.products,           s.lowStock,           s.outOfStock,          s.stockValue.units(),
-                            s.expenses.units(),   s.invoices,           s.customers,           s.employees};
+    std::vector<qint64> out{unitsOf(s.totalSales), unitsOf(s.cashSales),  unitsOf(s.mobileSales),
+                            unitsOf(s.bankSales),  s.totalOrders,         s.pendingOrders,
+                            s.completedOrders,     s.cancelledOrders,     s.products,
+                            s.lowStock,            s.outOfStock,          unitsOf(s.stockValue),
+                            unitsOf(s.expenses),   s.invoices,            s.customers,
+                            s.employees};
     for (const db::Order& o : s.recentOrders) out.push_back(o.createdAt.toSecsSinceEpoch());
     return out;
 }
 
-qint64 unitsOf(double amount) { return Money::fromReal(amount).units(); }
-
 // The same figures by hand: the branch's row, then one aggregate per group
-// of figures and the five newest orders, each statement prepared, stepped and
+// of figures (amounts summed as integer units, as SUM() does until it
+// overflows) and the five newest orders, each statement prepared, stepped and
 // read column by column.
 std::vector<qint64> handWrittenFigures(sqlite3* h) {
     auto prepare = [h](const char* sql) {
@@ -49,45 +57,42 @@ std::vector<qint64> handWrittenFigures(sqlite3* h) {
         for (int c = 0; c < sqlite3_column_count(s); ++c) benchmark::DoNotOptimize(sqlite3_column_text(s, c));
     sqlite3_finalize(s);
 
-    s = prepare("SELECT o.payment_method, TOTAL(i.quantity * i.unit_price) FROM orders o "
-                "JOIN order_items i ON i.order_id = o.id WHERE o.branch_id = ?1 AND o.business_id = ?2 "
+    s = prepare("SELECT o.payment_method, SUM(CAST(ROUND(i.unit_price * 10000) AS INTEGER) * i.quantity) "
+                "FROM orders o JOIN order_items i ON i.order_id = o.id WHERE o.branch_id = ?1 AND o.business_id = ?2 "
                 "AND o.is_deleted = 0 AND o.payment_status = 'paid' GROUP BY o.payment_method");
-    double total = 0.0;
     while (sqlite3_step(s) == SQLITE_ROW) {
-        const double amount = sqlite3_column_double(s, 1);
-        total += amount;
+        const qint64 amount = sqlite3_column_int64(s, 1);
+        out[0] += amount;
         const auto* method = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
         const QByteArray m = method ? QByteArray(method) : QByteArray();
-        if (m == "Cash") out[1] = unitsOf(amount);
-        if (m == "Mobile Money") out[2] = unitsOf(amount);
-        if (m == "Bank") out[3] = unitsOf(amount);
+        if (m == "Cash") out[1] = amount;
+        if (m == "Mobile Money") out[2] = amount;
+        if (m == "Bank") out[3] = amount;
     }
-    out[0] = unitsOf(total);
     sqlite3_finalize(s);
 
-    s = prepare("SELECT COUNT(*), TOTAL(status = 'pending'), TOTAL(status = 'completed'), "
-                "TOTAL(status = 'cancelled') FROM orders WHERE branch_id = ?1 AND business_id = ?2 AND is_deleted = 0");
+    s = prepare("SELECT COUNT(*), SUM(status = 'pending'), SUM(status = 'completed'), SUM(status = 'cancelled') "
+                "FROM orders WHERE branch_id = ?1 AND business_id = ?2 AND is_deleted = 0");
     if (sqlite3_step(s) == SQLITE_ROW)
-        for (int c = 0; c < 4; ++c) out[std::size_t(4 + c)] = qint64(sqlite3_column_double(s, c));
+        for (int c = 0; c < 4; ++c) out[std::size_t(4 + c)] = sqlite3_column_int64(s, c);
     sqlite3_finalize(s);
 
-    s = prepare("SELECT COUNT(*), TOTAL(quantity >= 1 AND quantity <= min_stock), TOTAL(quantity = 0), "
-                "TOTAL(cost_price * quantity) FROM products WHERE branch_id = ?1 AND business_id = ?2 AND is_deleted = 0");
-    if (sqlite3_step(s) == SQLITE_ROW) {
-        for (int c = 0; c < 3; ++c) out[std::size_t(8 + c)] = qint64(sqlite3_column_double(s, c));
-        out[11] = unitsOf(sqlite3_column_double(s, 3));
-    }
+    s = prepare("SELECT COUNT(*), SUM(quantity >= 1 AND quantity <= min_stock), SUM(quantity = 0), "
+                "SUM(CAST(ROUND(cost_price * 10000) AS INTEGER) * quantity) FROM products "
+                "WHERE branch_id = ?1 AND business_id = ?2 AND is_deleted = 0");
+    if (sqlite3_step(s) == SQLITE_ROW)
+        for (int c = 0; c < 4; ++c) out[std::size_t(8 + c)] = sqlite3_column_int64(s, c);
     sqlite3_finalize(s);
 
     const char* single[] = {
-        "SELECT TOTAL(amount) FROM expenses WHERE branch_id = ?1 AND business_id = ?2",
+        "SELECT SUM(CAST(ROUND(amount * 10000) AS INTEGER)) FROM expenses WHERE branch_id = ?1 AND business_id = ?2",
         "SELECT COUNT(*) FROM invoices WHERE business_id = ?2 AND is_deleted = 0 AND ?1 IS NOT NULL",
         "SELECT COUNT(*) FROM customers WHERE business_id = ?2 AND is_deleted = 0 AND ?1 IS NOT NULL",
         "SELECT COUNT(*) FROM users WHERE branch_id = ?1 AND business_id = ?2 AND is_active = 1"};
     for (std::size_t k = 0; k < 4; ++k) {
         s = prepare(single[k]);
         if (sqlite3_step(s) == SQLITE_ROW)
-            out[12 + k] = k == 0 ? unitsOf(sqlite3_column_double(s, 0)) : sqlite3_column_int64(s, 0);
+            out[12 + k] = sqlite3_column_int64(s, 0);
         sqlite3_finalize(s);
     }
 

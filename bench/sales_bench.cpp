@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <tuple>
@@ -193,17 +194,22 @@ Figures figuresOf(SignedInShop& shop, const char* sql, int figures) {
     }));
 }
 
+// A figure's units; the lowest number beyond range, which the fixture has none of.
+qint64 unitsOf(const kit::MoneyFigure& figure) {
+    return figure.inRange() ? figure.amount()->units() : std::numeric_limits<qint64>::min();
+}
+
 bool debtorsAgree(SignedInShop& shop) {
     Figures service;
     for (const DebtorEntry& e : await(loadDebtors(*shop.db, shop.user)))
-        service[e.customer().id] = {e.totalDue().units(), qint64(e.invoices().size())};
+        service[e.customer().id] = {unitsOf(e.totalDue()), qint64(e.invoices().size())};
     return !service.empty() && service == figuresOf(shop, kDebtorsSql, 2);
 }
 
 bool summariesAgree(SignedInShop& shop) {
     Figures service;
     for (const sales::CustomerSummary& s : await(sales::CustomerSummaries(shop.container).load()))
-        service[s.customer.id] = {s.invoiced.units(), s.paid.units(), s.balance.units(), s.invoiceCount};
+        service[s.customer.id] = {unitsOf(s.invoiced), unitsOf(s.paid), unitsOf(s.balance), s.invoiceCount};
     return service.size() == std::size_t(BusinessFixture::kCustomers) && service == figuresOf(shop, kSummariesSql, 4);
 }
 

@@ -1,5 +1,6 @@
 // Money at the SQL edges: bound as REAL, read back from REAL, INTEGER and
-// text, and sums that match SQLite's own over the same rows to the cent.
+// text, sums that match SQLite's own over the same rows to the cent, and the
+// aggregate exact_sum() that sums integers exactly without failing.
 #include "data/local/errors.h"
 #include "data/local/executor.h"
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <vector>
 
 namespace vx::db {
 namespace {
@@ -128,6 +130,37 @@ TEST(MoneyColumn, AMillionSmallLinesSumToTheCentAsSqliteSumsThem) {
     while (sqlite3_step(select) == SQLITE_ROW) read += readMoney(SqlValue(sqlite3_column_double(select, 0)));
     sqlite3_finalize(select);
     EXPECT_EQ(read, written);
+}
+
+// exact_sum() over the values of one column: an INTEGER while the sum fits in
+// 64 bits (its partial sums may pass them), a REAL once it does not or once a
+// value is no integer; NULLs are skipped and no rows give 0.
+TEST(ExactSum, GivesAnIntegerOnlyWhenTheSumIsExact) {
+    constexpr qint64 kLargest = std::numeric_limits<qint64>::max();
+    struct Case {
+        const char* what;
+        std::vector<SqlValue> values;
+        SqlValue expected;
+    };
+    const std::vector<Case> cases = {
+        {"no rows", {}, qint64(0)},
+        {"nulls only", {SqlValue{}, SqlValue{}}, qint64(0)},
+        {"integers", {qint64(3), SqlValue{}, qint64(-5), qint64(4)}, qint64(2)},
+        {"up to the largest integer", {kLargest - 1, qint64(1)}, kLargest},
+        {"past it and back", {kLargest, kLargest, -kLargest}, kLargest},
+        {"past it", {kLargest, qint64(1)}, 9223372036854775808.0},
+        {"below the lowest", {-kLargest, qint64(-2)}, -9223372036854775809.0},
+        {"a real among integers", {qint64(1), 2.5}, 3.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryDatabase memory;
+        Executor& ex = memory.ex();
+        ex.execute(QStringLiteral("CREATE TABLE \"v\" (\"x\")"));
+        for (const SqlValue& v : c.values) ex.execute(QStringLiteral("INSERT INTO \"v\" VALUES (?)"), {v});
+        const auto rows = ex.query(QStringLiteral("SELECT exact_sum(\"x\") FROM \"v\""));
+        EXPECT_EQ(rows.front().at(0), c.expected);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <limits>
+
 namespace vx::db {
 
 namespace {
@@ -24,9 +26,62 @@ SqlValue columnValue(sqlite3_stmt* stmt, int i) {
 
 QString quoted(const char* name) { return QStringLiteral("\"") + QString::fromUtf8(name) + QStringLiteral("\""); }
 
+// exact_sum(): the state of one group, handed over zeroed by SQLite.
+// The integers' sum is kept in 128 bits (2^64 rows of 64-bit values stay
+// within them), as two halves: SQLite aligns the state to 8 bytes only.
+struct ExactSumState {
+    quint64 low;
+    qint64 high;
+    double others;  // the arguments that were no integer, as numbers
+    bool inexact;   // an argument was no integer
+};
+
+__int128 integersOf(const ExactSumState& state) { return (__int128(state.high) << 64) | __int128(state.low); }
+
+void exactSumStep(sqlite3_context* context, int, sqlite3_value** args) {
+    auto* state = static_cast<ExactSumState*>(sqlite3_aggregate_context(context, sizeof(ExactSumState)));
+    if (!state) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    switch (sqlite3_value_type(args[0])) {
+    case SQLITE_NULL: return;
+    case SQLITE_INTEGER: {
+        const __int128 sum = integersOf(*state) + sqlite3_value_int64(args[0]);
+        state->low = quint64(sum);
+        state->high = qint64(sum >> 64);
+        return;
+    }
+    default:
+        state->inexact = true;
+        state->others += sqlite3_value_double(args[0]);
+        return;
+    }
+}
+
+void exactSumFinal(sqlite3_context* context) {
+    const auto* state = static_cast<const ExactSumState*>(sqlite3_aggregate_context(context, 0));
+    if (!state) {
+        sqlite3_result_int64(context, 0);
+        return;
+    }
+    constexpr __int128 lowest = std::numeric_limits<sqlite3_int64>::min();
+    constexpr __int128 highest = std::numeric_limits<sqlite3_int64>::max();
+    const __int128 integers = integersOf(*state);
+    if (!state->inexact && integers >= lowest && integers <= highest) {
+        sqlite3_result_int64(context, sqlite3_int64(integers));
+        return;
+    }
+    sqlite3_result_double(context, double(integers) + state->others);
+}
+
 }  // namespace
 
-Executor::Executor(sqlite3* handle) : handle_(handle) { sqlite3_set_authorizer(handle_, &Executor::authorize, this); }
+Executor::Executor(sqlite3* handle) : handle_(handle) {
+    sqlite3_set_authorizer(handle_, &Executor::authorize, this);
+    sqlite3_create_function_v2(handle_, "exact_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                               nullptr, nullptr, &exactSumStep, &exactSumFinal, nullptr);
+}
 
 Executor::~Executor() {
     sqlite3_set_authorizer(handle_, nullptr, nullptr);

@@ -22,6 +22,18 @@ namespace vx::db {
 // thread: everything here runs there, inside a job that the worker was given
 // (see DatabaseConnection). Every value is bound as a parameter; SQL text is
 // built only from table and column names.
+//
+// Besides SQLite's own functions, its statements may use the aggregate
+// exact_sum(x). SQLite's SUM() fails its whole statement with "integer
+// overflow" once a sum of integers passes 64 bits, and TOTAL() sums in
+// floating point; a page that shows several sums needs each to be exact or
+// plainly out of range, never a failure that takes the others with it. So
+// exact_sum() adds its integer arguments exactly (NULLs skipped, no rows
+// giving 0; partial sums may pass 64 bits) and gives the sum as an INTEGER
+// when it fits in 64 bits, otherwise a REAL, the sum approximately; a REAL
+// also when an argument was no integer (a product of integers beyond 64 bits,
+// which SQLite makes a REAL, or a stored real or text). A REAL result thus
+// always means "no exact sum"; nothing fails.
 class Executor {
 public:
     explicit Executor(sqlite3* handle);

@@ -2,6 +2,7 @@
 
 #include "core/utils/exceptions.h"
 #include "core/utils/formatters.h"
+#include "presentation/kit/widgets/money_figures.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -24,7 +25,10 @@ const QColor kStatRed(0xC6, 0x28, 0x28);
 const QColor kStatAmber(0xFF, 0x8F, 0x00);
 const QColor kStatGrey(0x75, 0x75, 0x75);
 
-QString amountText(const Money& amount) { return Fmt::num(amount.toReal()); }
+// An amount as a plain number, or "—" beyond range.
+QString amountText(const kit::MoneyFigure& amount) {
+    return figureText(amount, [](Money value) { return Fmt::num(value.toReal()); });
+}
 QString countText(qint64 count) { return QString::number(count); }
 
 }  // namespace

@@ -285,6 +285,7 @@ void BranchStatsScreen::refresh() {
     columns_ = 0;
     layOutGrids();
     stack_->showBody();
+    figuresNotice_.follow(this, stats.anyBeyondRange());
 }
 
 void BranchStatsScreen::layOutGrids() {

@@ -2,6 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "presentation/admin/branch_stats_controller.h"
+#include "presentation/kit/widgets/money_figures.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -47,7 +48,8 @@ public:
     StatDetailsSheet(const StatTileContent& content, QWidget* parent = nullptr);
 };
 
-// The figures of one branch, read when the screen opens.
+// The figures of one branch, read when the screen opens. An amount beyond
+// range shows as "—" and the window's message bar says so once.
 class BranchStatsScreen : public QWidget {
     Q_OBJECT
 public:
@@ -79,6 +81,7 @@ private:
     std::vector<StatTile*> tiles_;
     QWidget* recent_ = nullptr;
     int columns_ = 4;
+    FiguresNotice figuresNotice_;
 };
 
 }  // namespace vx

@@ -92,16 +92,16 @@ QString BranchOrderReviewController::quantityMessage(const QString& itemId) cons
     return found == problems_.end() ? QString() : found->second;
 }
 
-Money BranchOrderReviewController::lineAmount(const ReviewItem& item) const {
-    return item.price * quantityOf(item.item.id);
+kit::MoneyFigure BranchOrderReviewController::lineAmount(const ReviewItem& item) const {
+    return kit::MoneyFigure::product(item.price, quantityOf(item.item.id));
 }
 
-std::optional<Money> BranchOrderReviewController::grandTotal() const {
+std::optional<kit::MoneyFigure> BranchOrderReviewController::grandTotal() const {
     bool priced = false;
-    Money total;
+    kit::MoneyFigure total;
     for (const ReviewItem& i : items_) {
         if (i.price > Money()) priced = true;
-        total = total + lineAmount(i);
+        total += lineAmount(i);
     }
     if (!priced) return std::nullopt;
     return total;

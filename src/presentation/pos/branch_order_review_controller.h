@@ -5,6 +5,7 @@
 #include "core/utils/money.h"
 #include "core/utils/number_parsers.h"
 #include "data/local/tables/orders_table.h"
+#include "services/kit/money_figure.h"
 #include "services/pos/branch_order_lists.h"
 
 #include <QCoroTask>
@@ -59,9 +60,11 @@ public:
     // The item field's message; empty when its text was read.
     QString quantityMessage(const QString& itemId) const;
     bool hasQuantityMessages() const { return !problems_.empty(); }
-    Money lineAmount(const ReviewItem& item) const;
+    // The reference price times the quantity; the prices are stored ones,
+    // so a figure past Money's range is beyond range.
+    kit::MoneyFigure lineAmount(const ReviewItem& item) const;
     // The sum of the lines when at least one reference price is above 0.
-    std::optional<Money> grandTotal() const;
+    std::optional<kit::MoneyFigure> grandTotal() const;
 
     // Reads the items; when there are none, synchronises and reads once more.
     QCoro::Task<void> load();

@@ -334,13 +334,15 @@ void BranchOrderReviewSheet::updateItems() {
                 if (entry.item.id != row.itemId) continue;
                 row.amount->setText(fmt_.money(entry.price) + QStringLiteral(" × ") + QString::number(shown) +
                                     QStringLiteral(" = <b>") +
-                                    fmt_.money(controller_->lineAmount(entry)).toHtmlEscaped() + QStringLiteral("</b>"));
+                                    figureMoney(fmt_, controller_->lineAmount(entry)).toHtmlEscaped() +
+                                    QStringLiteral("</b>"));
             }
         }
     }
-    const std::optional<Money> total = controller_->grandTotal();
+    const std::optional<kit::MoneyFigure> total = controller_->grandTotal();
     totalRow_->setVisible(total.has_value());
-    total_->setText(total ? fmt_.money(*total) : QString());
+    total_->setText(total ? figureMoney(fmt_, *total) : QString());
+    figuresNotice_.follow(this, total && !total->inRange());
 }
 
 void BranchOrderReviewSheet::runWrite(auth::BusyButton* button,

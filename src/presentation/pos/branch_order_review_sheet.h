@@ -2,6 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "core/utils/formatters.h"
+#include "presentation/kit/widgets/money_figures.h"
 #include "presentation/pos/branch_order_review_controller.h"
 
 #include <QDialog>
@@ -76,6 +77,7 @@ private:
     std::vector<ItemRow> rows_;
     QWidget* totalRow_ = nullptr;
     QLabel* total_ = nullptr;
+    FiguresNotice figuresNotice_;
     auth::BusyButton* approve_ = nullptr;
     auth::BusyButton* reject_ = nullptr;
     auth::BusyButton* cancel_ = nullptr;

@@ -199,7 +199,7 @@ QVariant OrderLinesModel::data(const QModelIndex& index, int role) const {
             return item.priceTierName ? tr("Tier: ") + *item.priceTierName : QString();
         case AmountTextRole:
             return fmt_.money(item.unitPrice) + QStringLiteral(" × ") + QString::number(quantity) +
-                   QStringLiteral(" = ") + fmt_.money(item.unitPrice * quantity);
+                   QStringLiteral(" = ") + figureMoney(fmt_, controller_.lineAmount(item));
         case OriginalTextRole:
             return controller_.isChanged(item.id) ? tr("Original: ") + QString::number(item.quantity) : QString();
         case QuantityRole: return quantity;
@@ -362,7 +362,8 @@ void OrderDetailScreen::refresh() {
     notice_->setVisible(canEdit);
 
     lines_->setFixedHeight(std::max(1, model_->rowCount()) * kLineHeight + 2);
-    total_->setText(fmt_.money(c.total()));
+    total_->setText(figureMoney(fmt_, c.total()));
+    figuresNotice_.follow(this, !c.total().inRange());
     bottomSave_->setVisible(canEdit);
     if (!bottomSave_->isBusy()) {
         bottomSave_->setText(order.isReturn ? tr("Save Return Changes") : tr("Save Order Changes"));

@@ -2,6 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "core/utils/formatters.h"
+#include "presentation/kit/widgets/money_figures.h"
 #include "presentation/pos/orders_controller.h"
 
 #include <QAbstractListModel>
@@ -91,6 +92,7 @@ private:
     QLabel* notice_ = nullptr;
     QListView* lines_ = nullptr;
     QLabel* total_ = nullptr;
+    FiguresNotice figuresNotice_;
     auth::BusyButton* bottomSave_ = nullptr;
 };
 

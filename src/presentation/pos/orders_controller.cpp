@@ -145,9 +145,13 @@ bool OrderDetailController::hasChanges() const {
     return false;
 }
 
-Money OrderDetailController::total() const {
-    Money sum;
-    for (const db::OrderItem& item : items_) sum += item.unitPrice * quantityOf(item.id);
+kit::MoneyFigure OrderDetailController::lineAmount(const db::OrderItem& item) const {
+    return kit::MoneyFigure::product(item.unitPrice, quantityOf(item.id));
+}
+
+kit::MoneyFigure OrderDetailController::total() const {
+    kit::MoneyFigure sum;
+    for (const db::OrderItem& item : items_) sum += lineAmount(item);
     return sum;
 }
 

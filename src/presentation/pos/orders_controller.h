@@ -4,6 +4,7 @@
 #include "core/utils/money.h"
 #include "data/local/app_database.h"
 #include "presentation/kit/app/watched_pages.h"
+#include "services/kit/money_figure.h"
 #include "services/pos/orders_service.h"
 
 #include <QCoroTask>
@@ -81,8 +82,11 @@ public:
     qint64 quantityOf(const QString& itemId) const;
     bool isChanged(const QString& itemId) const;
     bool hasChanges() const;
-    // The sum of every line's price times its quantity on screen.
-    Money total() const;
+    // A line's price times its quantity on screen.
+    kit::MoneyFigure lineAmount(const db::OrderItem& item) const;
+    // The sum of every line's amount. Past Money's range (downloaded prices
+    // may hold any amount), a figure is beyond range.
+    kit::MoneyFigure total() const;
     void increment(const QString& itemId);
     // Does nothing once the quantity on screen is 0.
     void decrement(const QString& itemId);

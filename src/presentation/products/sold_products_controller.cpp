@@ -4,6 +4,7 @@
 #include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
 #include "core/utils/formatters.h"
+#include "presentation/kit/widgets/money_figures.h"
 
 #include <QPointer>
 
@@ -70,9 +71,9 @@ int SoldProductsController::shownRows() const {
     return int(std::min<qint64>(ledger_.productCount(), filter_.value().perPage));
 }
 
-QString SoldProductsController::amountText(Money amount) const {
-    const std::optional<AppSession>& session = container_.read(sessionProvider).value();
-    return ledgerAmount(amount) + QLatin1Char(' ') + AppCurrency::forSession(session).code;
+QString SoldProductsController::amountText(const kit::MoneyFigure& amount) const {
+    const QString code = AppCurrency::forSession(container_.read(sessionProvider).value()).code;
+    return figureText(amount, [&code](Money value) { return ledgerAmount(value) + QLatin1Char(' ') + code; });
 }
 
 void SoldProductsController::watch() {

@@ -53,8 +53,9 @@ public:
     // The rows the table shows: the first perPage of the ledger.
     int shownRows() const;
 
-    // The amount with the session's currency code: "12,345.60 UGX".
-    QString amountText(Money amount) const;
+    // The amount with the session's currency code: "12,345.60 UGX"; "—"
+    // beyond range.
+    QString amountText(const kit::MoneyFigure& amount) const;
 
 signals:
     void changed();

@@ -296,6 +296,7 @@ void SoldProductsScreen::refresh() {
         revenue_->setText(controller_->amountText(ledger.revenue));
         quantity_->setText(QLocale::c().toString(ledger.quantity) + tr(" Units"));
         products_->setText(QString::number(ledger.productCount()));
+        figuresNotice_.follow(this, ledger.anyBeyondRange());
     }
 
     if (controller_->loading()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
+#include "presentation/kit/widgets/money_figures.h"
 #include "presentation/products/sold_products_controller.h"
 
 #include <QAbstractTableModel>
@@ -74,6 +75,7 @@ private:
     SoldProductsModel* model_ = nullptr;
     QWidget* summary_ = nullptr;
     QLabel* revenue_ = nullptr;
+    FiguresNotice figuresNotice_;
     QLabel* quantity_ = nullptr;
     QLabel* products_ = nullptr;
     QBoxLayout* titleRow_ = nullptr;

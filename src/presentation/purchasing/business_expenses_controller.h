@@ -45,7 +45,7 @@ public:
     const std::vector<db::Expense>& expenses() const { return lists_.expenses; }
     const std::vector<db::ExpenseType>& types() const { return lists_.types; }
     QString typeName(const QString& expenseTypeId) const { return lists_.typeName(expenseTypeId); }
-    Money total() const { return lists_.total(); }
+    kit::MoneyFigure total() const { return lists_.total(); }
     // The session's currency.
     Fmt fmt() const;
     // The deletion is offered to role "admin" only.

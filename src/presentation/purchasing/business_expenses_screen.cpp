@@ -251,7 +251,8 @@ void BusinessExpensesScreen::refresh() {
 
     const bool any = !controller_->expenses().empty();
     totalBox_->setVisible(any);
-    total_->setText(controller_->fmt().money(controller_->total()));
+    total_->setText(figureMoney(controller_->fmt(), controller_->total()));
+    figuresNotice_.follow(this, !controller_->total().inRange());
     listStack_->setCurrentWidget(any ? static_cast<QWidget*>(table_) : empty_);
     QHeaderView* header = table_->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Stretch);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
+#include "presentation/kit/widgets/money_figures.h"
 #include "presentation/purchasing/business_expenses_controller.h"
 
 #include <QAbstractTableModel>
@@ -86,6 +87,7 @@ private:
     auth::BusyButton* add_ = nullptr;
     QWidget* totalBox_ = nullptr;
     QLabel* total_ = nullptr;
+    FiguresNotice figuresNotice_;
     QStackedWidget* listStack_ = nullptr;
     QTableView* table_ = nullptr;
     QLabel* empty_ = nullptr;

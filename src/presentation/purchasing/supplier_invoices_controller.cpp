@@ -4,10 +4,12 @@
 #include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
 #include "core/utils/number_parsers.h"
+#include "presentation/kit/widgets/money_figures.h"
 
 #include <QLocale>
 #include <QPointer>
 
+#include <algorithm>
 #include <utility>
 
 namespace vx {
@@ -53,10 +55,16 @@ void SupplierInvoicesController::setSearchText(const QString& text) {
     emit changed();
 }
 
-Money SupplierInvoicesController::shownTotal() const {
-    Money sum;
+kit::MoneyFigure SupplierInvoicesController::shownTotal() const {
+    kit::MoneyFigure sum;
     for (const db::SupplierInvoice& invoice : shown_) sum += invoice.totalAmount;
     return sum;
+}
+
+bool SupplierInvoicesController::anyFigureBeyondRange() const {
+    return !shownTotal().inRange() || std::any_of(shown_.begin(), shown_.end(), [](const db::SupplierInvoice& invoice) {
+               return !remainingOf(invoice).inRange();
+           });
 }
 
 QString SupplierInvoicesController::supplierTextOf(const db::SupplierInvoice& invoice) const {
@@ -72,6 +80,10 @@ bool SupplierInvoicesController::canDelete() const {
 QString SupplierInvoicesController::wholeNumber(Money amount) {
     const qint64 whole = amount.units() / Money::kUnitsPerWhole;  // truncated toward zero
     return QLocale(QLocale::English).toString(whole);
+}
+
+QString SupplierInvoicesController::wholeNumber(const kit::MoneyFigure& amount) {
+    return figureText(amount, [](Money value) { return wholeNumber(value); });
 }
 
 bool SupplierInvoicesController::matches(const db::SupplierInvoice& invoice, const QString& supplierName,

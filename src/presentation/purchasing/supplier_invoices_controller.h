@@ -8,6 +8,7 @@
 #include "core/utils/money.h"
 #include "core/utils/number_parsers.h"
 #include "presentation/kit/app/loaded_record.h"
+#include "services/kit/money_figure.h"
 #include "services/purchasing/supplier_invoices.h"
 
 #include <QCoroTask>
@@ -38,18 +39,28 @@ public:
     void setSearchText(const QString& text);
     // The invoices the search lets through, in the loaded order.
     const std::vector<db::SupplierInvoice>& shown() const { return shown_; }
-    // The sum of the shown invoices' totals.
-    Money shownTotal() const;
+    // The sum of the shown invoices' totals; beyond range past Money's range.
+    kit::MoneyFigure shownTotal() const;
+    // Whether the sum or a shown invoice's remaining amount is beyond range.
+    bool anyFigureBeyondRange() const;
 
     // The supplier's name, or "-" when the supplier has no row.
     QString supplierTextOf(const db::SupplierInvoice& invoice) const;
-    static Money remainingOf(const db::SupplierInvoice& invoice) { return invoice.totalAmount - invoice.paidAmount; }
-    // "Pay" is offered while something remains to be paid.
-    static bool canPay(const db::SupplierInvoice& invoice) { return remainingOf(invoice) > Money(); }
+    // The total less what was paid; beyond range past Money's range.
+    static kit::MoneyFigure remainingOf(const db::SupplierInvoice& invoice) {
+        return kit::MoneyFigure(invoice.totalAmount) - invoice.paidAmount;
+    }
+    // "Pay" is offered while something remains to be paid (an amount within range).
+    static bool canPay(const db::SupplierInvoice& invoice) {
+        const kit::MoneyFigure remaining = remainingOf(invoice);
+        return remaining.inRange() && *remaining.amount() > Money();
+    }
     // Deleting is offered to an administrator only.
     bool canDelete() const;
     // A list figure: truncated toward zero, with grouping ("999.99" gives "999").
     static QString wholeNumber(Money amount);
+    // The same, or "—" beyond range.
+    static QString wholeNumber(const kit::MoneyFigure& amount);
     // Whether the search text lets the invoice through: its number or its
     // supplier's name containing the text in any letter case, or the plain
     // text of its total ("1500.0") containing the text as typed.

@@ -71,7 +71,7 @@ QVariant SupplierInvoicesModel::headerData(int section, Qt::Orientation orientat
 QVariant SupplierInvoicesModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const db::SupplierInvoice& invoice = controller_.shown()[std::size_t(index.row())];
-    const Money remaining = SupplierInvoicesController::remainingOf(invoice);
+    const kit::MoneyFigure remaining = SupplierInvoicesController::remainingOf(invoice);
     if (role == InvoiceIdRole) return invoice.id;
     if (role == Qt::TextAlignmentRole) {
         return index.column() >= Total ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
@@ -79,7 +79,9 @@ QVariant SupplierInvoicesModel::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::ForegroundRole) {
         if (index.column() == Paid) return kSupplierPaidGreen;
-        if (index.column() == Remaining) return remaining > Money() ? kSupplierOwedRed : kSupplierPaidGreen;
+        if (index.column() == Remaining) {
+            return remaining.inRange() && *remaining.amount() <= Money() ? kSupplierPaidGreen : kSupplierOwedRed;
+        }
         return {};
     }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
@@ -249,8 +251,11 @@ int SupplierInvoicesScreen::currentRow() const {
 }
 
 void SupplierInvoicesScreen::refresh() {
-    summaryTotal_->setText(SupplierInvoicesController::wholeNumber(controller_->shownTotal()) + QStringLiteral(" ") +
-                           fmt_.currency().code);
+    const kit::MoneyFigure total = controller_->shownTotal();
+    summaryTotal_->setText(total.inRange() ? SupplierInvoicesController::wholeNumber(total) + QStringLiteral(" ") +
+                                                 fmt_.currency().code
+                                           : beyondRangeText());
+    figuresNotice_.follow(this, controller_->anyFigureBeyondRange());
     if (controller_->loading()) {
         body_->setCurrentIndex(0);
     } else if (!controller_->error().isEmpty()) {
@@ -286,7 +291,7 @@ QDialog* SupplierInvoicesScreen::openPayDialog(int row) {
     if (row < 0 || row >= int(controller_->shown().size())) return nullptr;
     const db::SupplierInvoice invoice = controller_->shown()[std::size_t(row)];
     if (!SupplierInvoicesController::canPay(invoice)) return nullptr;
-    const Money remaining = SupplierInvoicesController::remainingOf(invoice);
+    const Money remaining = *SupplierInvoicesController::remainingOf(invoice).amount();
 
     auto* dialog = new QDialog(this);
     dialog->setObjectName(QStringLiteral("PaySupplierInvoiceDialog"));

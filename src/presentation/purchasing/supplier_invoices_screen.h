@@ -2,6 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "core/utils/formatters.h"
+#include "presentation/kit/widgets/money_figures.h"
 #include "presentation/purchasing/supplier_invoices_controller.h"
 
 #include <QAbstractTableModel>
@@ -83,6 +84,7 @@ private:
     QLabel* message_ = nullptr;
     QLineEdit* search_ = nullptr;
     QLabel* summaryTotal_ = nullptr;
+    FiguresNotice figuresNotice_;
     QPushButton* pay_ = nullptr;
     QPushButton* view_ = nullptr;
     QPushButton* delete_ = nullptr;

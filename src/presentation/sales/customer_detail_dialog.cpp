@@ -5,6 +5,7 @@
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/elided_label.h"
+#include "presentation/kit/widgets/money_figures.h"
 #include "presentation/sales/stat_chip.h"
 #include "services/sales/customer_records.h"
 
@@ -87,9 +88,9 @@ CustomerDetailDialog::CustomerDetailDialog(sales::CustomerSummary summary, Fmt f
         QColor color;
         QString value;
     } cards[] = {{tr("Invoices"), kDetailBlue, QString::number(summary.invoiceCount)},
-                 {tr("Invoiced"), kDetailPurple, fmt_.money(summary.invoiced)},
-                 {tr("Paid"), kDetailGreen, fmt_.money(summary.paid)},
-                 {tr("Balance"), kDetailRed, fmt_.money(summary.balance)}};
+                 {tr("Invoiced"), kDetailPurple, figureMoney(fmt_, summary.invoiced)},
+                 {tr("Paid"), kDetailGreen, figureMoney(fmt_, summary.paid)},
+                 {tr("Balance"), kDetailRed, figureMoney(fmt_, summary.balance)}};
     for (const auto& card : cards) {
         auto* chip = new StatChip(card.label, card.color, this);
         chip->setValue(card.value);

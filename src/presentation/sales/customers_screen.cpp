@@ -137,9 +137,9 @@ QVariant CustomersTableModel::data(const QModelIndex& index, int role) const {
             case NameColumn: return customer.name;
             case PhoneColumn: return customer.phone.value_or(none);
             case LocationColumn: return customer.address.value_or(none);
-            case InvoicedColumn: return fmt.money(summary.invoiced);
-            case PaidColumn: return fmt.money(summary.paid);
-            case BalanceColumn: return fmt.money(summary.balance);
+            case InvoicedColumn: return figureMoney(fmt, summary.invoiced);
+            case PaidColumn: return figureMoney(fmt, summary.paid);
+            case BalanceColumn: return figureMoney(fmt, summary.balance);
             case InvoicesColumn: return invoiceCountText(summary.invoiceCount);
             case ActionsColumn: {
                 if (role == Qt::DisplayRole) return {};
@@ -346,10 +346,11 @@ void CustomersScreen::refresh() {
     totalsRow_->setVisible(hasList && totals.customers > 0);
     const Fmt& fmt = controller_->fmt();
     chips_[0]->setValue(QString::number(totals.customers));
-    chips_[1]->setValue(fmt.money(totals.invoiced));
-    chips_[2]->setValue(fmt.money(totals.paid));
-    chips_[3]->setValue(fmt.money(totals.balance));
+    chips_[1]->setValue(figureMoney(fmt, totals.invoiced));
+    chips_[2]->setValue(figureMoney(fmt, totals.paid));
+    chips_[3]->setValue(figureMoney(fmt, totals.balance));
     chips_[4]->setValue(QString::number(totals.invoices));
+    if (hasList) figuresNotice_.follow(this, totals.anyBeyondRange());
     count_->setVisible(hasList);
     count_->setText(tr("of ") + QString::number(controller_->shownCount()) + tr(" customers"));
 

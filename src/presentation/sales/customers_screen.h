@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
+#include "presentation/kit/widgets/money_figures.h"
 #include "presentation/sales/customers_controller.h"
 
 #include <QAbstractTableModel>
@@ -99,6 +100,7 @@ private:
     PrintTarget* target_ = nullptr;
     CustomersController* controller_ = nullptr;
     CustomersTableModel* model_ = nullptr;
+    FiguresNotice figuresNotice_;
     QLineEdit* search_ = nullptr;
     QPushButton* add_ = nullptr;
     QToolButton* export_ = nullptr;

@@ -62,7 +62,7 @@ void DebtorsController::setSearch(const QString& text) {
 
 void DebtorsController::applySearch() {
     shown_.clear();
-    total_ = Money();
+    total_ = kit::MoneyFigure();
     for (const DebtorEntry& entry : all_) {
         if (!debtorMatches(entry, search_.value())) continue;
         shown_.push_back(&entry);
@@ -100,7 +100,9 @@ void DebtorsController::reload() {
                 QStringLiteral("The debtors"));
 }
 
-QString DebtorsController::money(Money amount) const { return Fmt::of(container_).money(amount); }
+QString DebtorsController::money(const kit::MoneyFigure& amount) const {
+    return kit::figureMoney(Fmt::of(container_), amount);
+}
 
 QString DebtorsController::dueText(const db::Invoice& invoice) const {
     if (!invoice.dueDate || invoice.dueDate->isEmpty()) return QStringLiteral("-");

@@ -45,15 +45,17 @@ public:
     const std::vector<DebtorEntry>& all() const { return all_; }
     // The debtors that match the search, in the computed order.
     const std::vector<const DebtorEntry*>& shown() const { return shown_; }
-    // The sum of what the shown debtors owe.
-    Money totalOutstanding() const { return total_; }
+    // The sum of what the shown debtors owe; beyond range past Money's range,
+    // and whenever a shown debtor's figure is.
+    kit::MoneyFigure totalOutstanding() const { return total_; }
 
     const QString& search() const;
     void setSearch(const QString& text);
 
     void reload();
 
-    QString money(Money amount) const;
+    // The amount in the session's currency; "—" beyond range.
+    QString money(const kit::MoneyFigure& amount) const;
     QString dueText(const db::Invoice& invoice) const;
 
     // The customer's transactions of the session's business, newest first.
@@ -83,7 +85,7 @@ private:
     QString error_;
     std::vector<DebtorEntry> all_;
     std::vector<const DebtorEntry*> shown_;
-    Money total_;
+    kit::MoneyFigure total_;
     int run_ = 0;
 };
 

@@ -277,6 +277,7 @@ QWidget* DebtorsScreen::currentView() const { return stack_->currentWidget(); }
 void DebtorsScreen::refresh() {
     const qsizetype count = qsizetype(controller_->shown().size());
     total_->setText(controller_->money(controller_->totalOutstanding()));
+    if (controller_->loaded()) figuresNotice_.follow(this, !controller_->totalOutstanding().inRange());
     badge_->setText(QStringLiteral("%1 debtors").arg(count));
     footer_->setText(QStringLiteral("%1 debtors").arg(count));
     export_->setVisible(controller_->loaded());
@@ -324,7 +325,8 @@ QDialog* DebtorsScreen::openInvoices(int row) {
         for (const db::Invoice& invoice : entry->invoices()) {
             QString amount = QStringLiteral("<b style='color:%1'>%2</b>")
                                  .arg(kOwedRed.name(), controller_->money(entry->balanceFor(invoice)).toHtmlEscaped());
-            if (entry->paidFor(invoice) > Money())
+            const kit::MoneyFigure paid = entry->paidFor(invoice);
+            if (!paid.inRange() || *paid.amount() > Money())
                 amount += QStringLiteral("<br><span style='color:%1'>Paid: %2</span>")
                               .arg(kPaidGreen.name(), controller_->money(entry->paidFor(invoice)).toHtmlEscaped());
             addSheetLine(list, invoice.invoiceNumber,

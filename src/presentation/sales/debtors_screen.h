@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
+#include "presentation/kit/widgets/money_figures.h"
 #include "presentation/sales/debtors_controller.h"
 
 #include <QAbstractTableModel>
@@ -86,6 +87,7 @@ private:
     PagedTable* table_ = nullptr;
     QLineEdit* search_ = nullptr;
     QLabel* total_ = nullptr;
+    FiguresNotice figuresNotice_;
     QLabel* badge_ = nullptr;
     QLabel* footer_ = nullptr;
     QStackedWidget* stack_ = nullptr;

@@ -40,50 +40,50 @@ db::ResultRow aggregateRow(db::Executor& ex, const QString& sql, const std::vect
     return ex.query(sql, args).front();
 }
 
-// A TOTAL over a condition: the number of rows for which it holds.
-qint64 rowsWhere(const db::SqlValue& total) { return qint64(db::readReal(total)); }
-
 void readOrderCounts(db::Executor& ex, const std::vector<db::SqlValue>& args, BranchStatistics& out) {
     static const QString sql = QStringLiteral(
-        "SELECT COUNT(*), TOTAL(status = 'pending'), TOTAL(status = 'completed'), TOTAL(status = 'cancelled') "
+        "SELECT COUNT(*), COUNT(*) FILTER (WHERE status = 'pending'), COUNT(*) FILTER (WHERE status = 'completed'), "
+        "COUNT(*) FILTER (WHERE status = 'cancelled') "
         "FROM orders WHERE branch_id = ?1 AND business_id = ?2 AND is_deleted = 0");
     const db::ResultRow row = aggregateRow(ex, sql, args);
     out.totalOrders = db::readInteger(row.at(0));
-    out.pendingOrders = rowsWhere(row.at(1));
-    out.completedOrders = rowsWhere(row.at(2));
-    out.cancelledOrders = rowsWhere(row.at(3));
+    out.pendingOrders = db::readInteger(row.at(1));
+    out.completedOrders = db::readInteger(row.at(2));
+    out.cancelledOrders = db::readInteger(row.at(3));
 }
 
-// The paid orders' items summed per payment method; the total takes every
-// method, none included.
+// The paid orders' items summed per payment method, exactly; the total takes
+// every method, none included.
 void readSales(db::Executor& ex, const std::vector<db::SqlValue>& args, BranchStatistics& out) {
-    static const QString sql = QStringLiteral(
-        "SELECT o.payment_method, TOTAL(i.quantity * i.unit_price) FROM orders o "
-        "JOIN order_items i ON i.order_id = o.id "
-        "WHERE o.branch_id = ?1 AND o.business_id = ?2 AND o.is_deleted = 0 AND o.payment_status = 'paid' "
-        "GROUP BY o.payment_method");
-    double total = 0.0;
+    static const QString sql =
+        QStringLiteral("SELECT o.payment_method, %1 FROM orders o "
+                       "JOIN order_items i ON i.order_id = o.id "
+                       "WHERE o.branch_id = ?1 AND o.business_id = ?2 AND o.is_deleted = 0 "
+                       "AND o.payment_status = 'paid' GROUP BY o.payment_method")
+            .arg(kit::exactSumSql(kit::unitsSql(QStringLiteral("i.unit_price")) + QStringLiteral(" * i.quantity")));
     for (const db::ResultRow& row : ex.query(sql, args)) {
-        const double amount = db::readReal(row.at(1));
-        total += amount;
+        const kit::MoneyFigure amount = kit::figureOfUnits(row.at(1));
+        out.totalSales += amount;
         if (db::isNull(row.at(0))) continue;
         const QString method = db::readText(row.at(0));
-        if (method == QLatin1String("Cash")) out.cashSales = Money::fromReal(amount);
-        if (method == QLatin1String("Mobile Money")) out.mobileSales = Money::fromReal(amount);
-        if (method == QLatin1String("Bank")) out.bankSales = Money::fromReal(amount);
+        if (method == QLatin1String("Cash")) out.cashSales = amount;
+        if (method == QLatin1String("Mobile Money")) out.mobileSales = amount;
+        if (method == QLatin1String("Bank")) out.bankSales = amount;
     }
-    out.totalSales = Money::fromReal(total);
 }
 
+// The stock value is each product's cost price times its quantity, summed exactly.
 void readStock(db::Executor& ex, const std::vector<db::SqlValue>& args, BranchStatistics& out) {
-    static const QString sql = QStringLiteral(
-        "SELECT COUNT(*), TOTAL(quantity >= 1 AND quantity <= min_stock), TOTAL(quantity = 0), "
-        "TOTAL(cost_price * quantity) FROM products WHERE branch_id = ?1 AND business_id = ?2 AND is_deleted = 0");
+    static const QString sql =
+        QStringLiteral("SELECT COUNT(*), COUNT(*) FILTER (WHERE quantity >= 1 AND quantity <= min_stock), "
+                       "COUNT(*) FILTER (WHERE quantity = 0), %1 "
+                       "FROM products WHERE branch_id = ?1 AND business_id = ?2 AND is_deleted = 0")
+            .arg(kit::exactSumSql(kit::unitsSql(QStringLiteral("cost_price")) + QStringLiteral(" * quantity")));
     const db::ResultRow row = aggregateRow(ex, sql, args);
     out.products = db::readInteger(row.at(0));
-    out.lowStock = rowsWhere(row.at(1));
-    out.outOfStock = rowsWhere(row.at(2));
-    out.stockValue = Money::fromReal(db::readReal(row.at(3)));
+    out.lowStock = db::readInteger(row.at(1));
+    out.outOfStock = db::readInteger(row.at(2));
+    out.stockValue = kit::figureOfUnits(row.at(3));
 }
 
 qint64 countOf(db::Executor& ex, const QString& sql, const std::vector<db::SqlValue>& args) {
@@ -102,6 +102,10 @@ std::vector<db::Order> newestOrders(db::Executor& ex, const AppSession& session,
 
 }  // namespace
 
+bool BranchStatistics::anyBeyondRange() const {
+    return kit::anyBeyondRange(totalSales, cashSales, mobileSales, bankSales, stockValue, expenses);
+}
+
 QString BranchStatisticsService::notFound() { return statsTr("Branch not found"); }
 
 QString BranchStatisticsService::permissionMessage() {
@@ -116,10 +120,10 @@ BranchStatistics BranchStatisticsService::read(db::Executor& ex, const AppSessio
     readOrderCounts(ex, args, out);
     readSales(ex, args, out);
     readStock(ex, args, out);
-    out.expenses = Money::fromReal(db::readReal(
-        aggregateRow(ex, QStringLiteral("SELECT TOTAL(amount) FROM expenses WHERE branch_id = ?1 AND business_id = ?2"),
-                     args)
-            .at(0)));
+    static const QString expensesSql =
+        QStringLiteral("SELECT %1 FROM expenses WHERE branch_id = ?1 AND business_id = ?2")
+            .arg(kit::amountSumSql(QStringLiteral("amount")));
+    out.expenses = kit::figureOfUnits(aggregateRow(ex, expensesSql, args).at(0));
     const std::vector<db::SqlValue> business{db::toSql(session.businessId)};
     out.invoices = countOf(ex, QStringLiteral("SELECT COUNT(*) FROM invoices WHERE business_id = ?1 AND is_deleted = 0"),
                            business);

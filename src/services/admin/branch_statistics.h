@@ -4,6 +4,8 @@
 // status, its stock, its expenses and staff, the business's invoices and
 // customers, and its newest orders. Every figure is one SQL aggregate over
 // the session's business, read when the statistics open; nothing is written.
+// Amounts are summed exactly in units of Money; an amount beyond Money's
+// range is beyond range alone, the other figures stand.
 
 #include "core/providers/app_session.h"
 #include "core/providers/provider_container.h"
@@ -11,6 +13,7 @@
 #include "data/local/executor.h"
 #include "data/local/tables/branches_table.h"
 #include "data/local/tables/orders_table.h"
+#include "services/kit/money_figure.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -24,10 +27,10 @@ struct BranchStatistics {
     // Paid orders' items (quantity x unit price), in all and by the payment
     // methods "Cash", "Mobile Money" and "Bank" (exact texts); an order paid
     // otherwise counts in the total only.
-    Money totalSales;
-    Money cashSales;
-    Money mobileSales;
-    Money bankSales;
+    kit::MoneyFigure totalSales;
+    kit::MoneyFigure cashSales;
+    kit::MoneyFigure mobileSales;
+    kit::MoneyFigure bankSales;
     // The branch's orders that are not deleted, in all and by status.
     qint64 totalOrders = 0;
     qint64 pendingOrders = 0;
@@ -39,8 +42,8 @@ struct BranchStatistics {
     qint64 products = 0;
     qint64 lowStock = 0;
     qint64 outOfStock = 0;
-    Money stockValue;
-    Money expenses;
+    kit::MoneyFigure stockValue;
+    kit::MoneyFigure expenses;
     // The whole business's invoices and customers that are not deleted.
     qint64 invoices = 0;
     qint64 customers = 0;
@@ -48,6 +51,9 @@ struct BranchStatistics {
     qint64 employees = 0;
     // At most five orders of the branch, newest first.
     std::vector<db::Order> recentOrders;
+
+    // Whether an amount above is beyond range.
+    bool anyBeyondRange() const;
 
     bool operator==(const BranchStatistics&) const = default;
 };

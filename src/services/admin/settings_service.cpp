@@ -68,7 +68,21 @@ struct StockResetWrite {
     QDateTime now;
 };
 
+// Whether the session works as the main branch: no branch, or the
+// business's active main branch.
+bool worksAsMainBranch(db::Executor& ex, const AppSession& session) {
+    if (!session.branchId) return true;
+    const db::BranchesTable branches;
+    return ex.count(branches, branches.id().equals(*session.branchId) &&
+                                  branches.businessId().equals(session.businessId) &&
+                                  branches.isMain().equals(true) && branches.isActive().equals(true)) > 0;
+}
+
+// The right to reset, read in the transaction that writes: a branch that
+// stopped being the main one meanwhile counts.
 qint64 writeStockReset(db::Executor& ex, const StockResetWrite& w) {
+    kit::requireAdmin(w.session, SettingsService::resetRefused());
+    if (!worksAsMainBranch(ex, w.session)) throw Exception(SettingsService::resetRefused());
     const db::ProductsTable products;
     const db::ProductStockDaysTable days;
     const QString businessId = w.session.businessId;
@@ -336,8 +350,6 @@ QCoro::Task<bool> SettingsService::setBusinessSetting(bool currency, QString cod
 QCoro::Task<qint64> SettingsService::resetMainStock(QDateTime now) {
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);
-    const bool allowed = co_await mayResetStock();
-    if (!allowed) throw Exception(resetRefused());
     StockResetWrite write{.session = session, .now = std::move(now)};
     db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { return writeStockReset(ex, write); };
@@ -351,13 +363,9 @@ QCoro::Task<bool> SettingsService::mayResetStock() {
     const std::optional<AppSession> session = container.read(sessionProvider).value();
     if (!session || !session->isAdmin()) co_return false;
     if (!session->branchId) co_return true;
-    db::AppDatabase& database = container.read(db::dbProvider);
-    const db::BranchesTable branches;
-    const std::optional<db::Expr> where = branches.id().equals(*session->branchId) &&
-                                          branches.businessId().equals(session->businessId) &&
-                                          branches.isMain().equals(true) && branches.isActive().equals(true);
-    const qint64 count = co_await database.count(branches, where);
-    co_return count > 0;
+    const bool atMain = co_await container.read(db::dbProvider).run(
+        [session = *session](db::Executor& ex) { return worksAsMainBranch(ex, session); });
+    co_return atMain;
 }
 
 QCoro::Task<qint64> SettingsService::unsentChanges() {

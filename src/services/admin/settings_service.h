@@ -103,7 +103,8 @@ public:
     // each queued as an update, and today's stock days of those rows (the
     // business date of `now`) to 0, creating the missing ones; one
     // transaction. Gives the number of products reset and starts a
-    // synchronisation.
+    // synchronisation. Refused (resetRefused(), nothing written) unless
+    // mayResetStock() would say yes, checked in that transaction.
     QCoro::Task<qint64> resetMainStock(QDateTime now);
 
     // The queue rows of the session's business that have not reached the server.

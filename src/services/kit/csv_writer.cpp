@@ -41,6 +41,10 @@ CsvCell CsvCell::text(QString value) { return CsvCell(Kind::Text, std::move(valu
 
 CsvCell CsvCell::amount(Money value) { return CsvCell(Kind::Figure, CsvWriter::amountText(value)); }
 
+CsvCell CsvCell::amount(const kit::MoneyFigure& value) {
+    return value.inRange() ? amount(*value.amount()) : text(kit::beyondRangeText());
+}
+
 CsvCell CsvCell::number(qint64 value) { return CsvCell(Kind::Figure, QString::number(value)); }
 
 QString CsvCell::encoded() const {

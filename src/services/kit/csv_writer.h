@@ -12,6 +12,7 @@
 // written as the number it is.
 
 #include "core/utils/money.h"
+#include "services/kit/money_figure.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,8 @@ public:
     // An amount rounded half away from zero to cents, with exactly two
     // decimals, a "." and no grouping or currency symbol: "1234.50", "-0.25".
     static CsvCell amount(Money value);
+    // The same for a figure; one beyond range is the text "—".
+    static CsvCell amount(const kit::MoneyFigure& value);
     // A whole number in plain digits: "12", "-3".
     static CsvCell number(qint64 value);
 

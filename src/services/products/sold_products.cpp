@@ -34,17 +34,19 @@ QDateTime SoldProductsRange::end() const {
 std::vector<SoldProduct> soldProductsOf(db::Executor& ex, const std::optional<AppSession>& session,
                                         const SoldProductsRange& range) {
     if (!session) return {};
-    // Amounts are summed in ten-thousandths as integers, so that the sum is
-    // exact; the name comes from the item with the highest order and item
-    // row ids (SQLite takes a bare column from the row of the one max()).
-    static const QString sql = QStringLiteral(
-        "SELECT i.product_id AS product_id, i.product_name AS name, SUM(i.quantity) AS qty, "
-        "SUM(CAST(ROUND(i.unit_price * 10000) AS INTEGER) * i.quantity) AS units, "
-        "MAX((o.rowid << 32) + i.rowid) AS last_met "
-        "FROM orders o JOIN order_items i ON i.order_id = o.id "
-        "WHERE o.business_id = ?1 AND o.payment_status = 'paid' AND o.is_deleted = 0 "
-        "AND o.created_at >= ?2 AND o.created_at <= ?3 "
-        "GROUP BY i.product_id ORDER BY qty DESC, name, product_id");
+    // Amounts are summed exactly in units of Money (one product's total past
+    // Money's range is beyond range, the other rows stand); the name comes
+    // from the item with the highest order and item row ids (SQLite takes a
+    // bare column from the row of the one max()).
+    static const QString sql =
+        QStringLiteral(
+            "SELECT i.product_id AS product_id, i.product_name AS name, SUM(i.quantity) AS qty, %1 AS units, "
+            "MAX((o.rowid << 32) + i.rowid) AS last_met "
+            "FROM orders o JOIN order_items i ON i.order_id = o.id "
+            "WHERE o.business_id = ?1 AND o.payment_status = 'paid' AND o.is_deleted = 0 "
+            "AND o.created_at >= ?2 AND o.created_at <= ?3 "
+            "GROUP BY i.product_id ORDER BY qty DESC, name, product_id")
+            .arg(kit::exactSumSql(kit::unitsSql(QStringLiteral("i.unit_price")) + QStringLiteral(" * i.quantity")));
     const std::vector<db::SqlValue> args{session->businessId, qint64(range.from.toSecsSinceEpoch()),
                                          qint64(range.end().toSecsSinceEpoch())};
     // Each row is read into its entry as the statement steps, by position,
@@ -55,9 +57,14 @@ std::vector<SoldProduct> soldProductsOf(db::Executor& ex, const std::optional<Ap
         row.productId = soldColumn<QString>(r, 0, "product_id");
         row.name = soldColumn<QString>(r, 1, "name");
         row.quantity = soldColumn<qint64>(r, 2, "qty");
-        row.totalPrice = Money::fromUnits(soldColumn<qint64>(r, 3, "units"));
+        row.totalPrice = kit::figureOfUnits(r.at(3));
     });
     return out;
+}
+
+bool SoldProductsLedger::anyBeyondRange() const {
+    return !revenue.inRange() ||
+           std::any_of(rows.begin(), rows.end(), [](const SoldProduct& row) { return !row.totalPrice.inRange(); });
 }
 
 SoldProductsLedger soldProductsLedger(std::vector<SoldProduct> rows, const QString& search) {

@@ -7,6 +7,7 @@
 #include "core/providers/app_session.h"
 #include "core/utils/money.h"
 #include "data/local/app_database.h"
+#include "services/kit/money_figure.h"
 
 #include <QDateTime>
 #include <QString>
@@ -23,8 +24,9 @@ struct SoldProduct {
     // The product name of the last item met (the latest order, then its latest item).
     QString name;
     qint64 quantity = 0;
-    // Unit price times quantity over the items; no discount is applied.
-    Money totalPrice;
+    // Unit price times quantity over the items, exactly; no discount is
+    // applied. Beyond range when past Money's range.
+    kit::MoneyFigure totalPrice;
 
     bool operator==(const SoldProduct&) const = default;
 };
@@ -42,10 +44,12 @@ struct SoldProductsRange {
 // The rows and their totals.
 struct SoldProductsLedger {
     std::vector<SoldProduct> rows;
-    Money revenue;
+    kit::MoneyFigure revenue;  // beyond range when a row's total is, or their sum is
     qint64 quantity = 0;
 
     qint64 productCount() const { return qint64(rows.size()); }
+    // Whether the revenue or a row's total is beyond range.
+    bool anyBeyondRange() const;
     bool operator==(const SoldProductsLedger&) const = default;
 };
 

@@ -154,8 +154,8 @@ QString ExpenseLists::typeName(const QString& expenseTypeId) const {
     return expenseTypeId;
 }
 
-Money ExpenseLists::total() const {
-    Money sum;
+kit::MoneyFigure ExpenseLists::total() const {
+    kit::MoneyFigure sum;
     for (const db::Expense& expense : expenses) sum += expense.amount;
     return sum;
 }

@@ -10,6 +10,7 @@
 #include "core/utils/money.h"
 #include "data/local/tables/expense_types_table.h"
 #include "data/local/tables/expenses_table.h"
+#include "services/kit/money_figure.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -45,8 +46,8 @@ struct ExpenseLists {
     // The name of the type with that id; the id itself for a type not listed
     // (one deleted since).
     QString typeName(const QString& expenseTypeId) const;
-    // The sum of the listed expenses.
-    Money total() const;
+    // The sum of the listed expenses; beyond range past Money's range.
+    kit::MoneyFigure total() const;
 };
 
 class ExpenseService {

@@ -50,12 +50,18 @@ CustomerTotals customerTotals(const std::vector<CustomerSummary>& summaries) {
     return totals;
 }
 
+kit::MoneyFigure owedFigure(kit::MoneyFigure invoiced, kit::MoneyFigure paid) {
+    const kit::MoneyFigure balance = invoiced - paid;
+    if (balance.inRange() && balance.amount()->isNegative()) return Money();
+    return balance;
+}
+
 namespace {
 
 // What one customer was invoiced and paid.
 struct CustomerFigures {
-    Money invoiced;
-    Money paid;
+    kit::MoneyFigure invoiced;
+    kit::MoneyFigure paid;
     qint64 invoiceCount = 0;
 };
 
@@ -111,7 +117,7 @@ QCoro::Task<std::vector<CustomerSummary>> CustomerSummaries::load() {
         summary.customer = std::move(rows[i]);
         summary.invoiced = figures[i].invoiced;
         summary.paid = figures[i].paid;
-        summary.balance = owedBalance(summary.invoiced, summary.paid);
+        summary.balance = owedFigure(summary.invoiced, summary.paid);
         summary.invoiceCount = figures[i].invoiceCount;
         summaries.push_back(std::move(summary));
     }

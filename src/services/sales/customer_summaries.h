@@ -7,6 +7,7 @@
 #include "core/providers/provider_container.h"
 #include "core/utils/money.h"
 #include "data/local/tables/customers_table.h"
+#include "services/kit/money_figure.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -16,25 +17,27 @@
 
 namespace vx::sales {
 
-// One customer's figures.
+// One customer's figures; an amount past Money's range is beyond range.
 struct CustomerSummary {
     db::Customer customer;
-    Money invoiced;  // grand totals of the invoices not deleted, whatever their status ("cancelled" too)
-    Money paid;      // every "income" of the customer, linked to an invoice or not
-    Money balance;   // invoiced less paid, never below 0
+    kit::MoneyFigure invoiced;  // grand totals of the invoices not deleted, whatever their status ("cancelled" too)
+    kit::MoneyFigure paid;      // every "income" of the customer, linked to an invoice or not
+    kit::MoneyFigure balance;   // invoiced less paid, never below 0
     qint64 invoiceCount = 0;  // the invoices not deleted, whatever their status
 
     bool operator==(const CustomerSummary&) const = default;
 };
 
-// The totals row: over every customer, whatever the search.
+// The totals row: over every customer, whatever the search. A customer's
+// amount beyond range makes the total of that amount beyond range too.
 struct CustomerTotals {
     qint64 customers = 0;
-    Money invoiced;
-    Money paid;
-    Money balance;
+    kit::MoneyFigure invoiced;
+    kit::MoneyFigure paid;
+    kit::MoneyFigure balance;
     qint64 invoices = 0;
 
+    bool anyBeyondRange() const { return kit::anyBeyondRange(invoiced, paid, balance); }
     bool operator==(const CustomerTotals&) const = default;
 };
 
@@ -67,6 +70,10 @@ std::vector<CustomerSummary> filterCustomerSummaries(const std::vector<CustomerS
                                                      const QString& search);
 
 CustomerTotals customerTotals(const std::vector<CustomerSummary>& summaries);
+
+// The balance owed: invoiced less paid, never below 0; beyond range when
+// either is or the difference is.
+kit::MoneyFigure owedFigure(kit::MoneyFigure invoiced, kit::MoneyFigure paid);
 
 class CustomerSummaries {
 public:

@@ -24,9 +24,9 @@ QStringList customerPrintedCells(const CustomerSummary& summary, const Fmt& fmt)
     return {customer.name,
             customer.phone.value_or(none),
             customer.address.value_or(none),
-            fmt.money(summary.invoiced),
-            fmt.money(summary.paid),
-            fmt.money(summary.balance),
+            kit::figureMoney(fmt, summary.invoiced),
+            kit::figureMoney(fmt, summary.paid),
+            kit::figureMoney(fmt, summary.balance),
             QString::number(summary.invoiceCount)};
 }
 

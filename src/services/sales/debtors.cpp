@@ -108,7 +108,8 @@ std::vector<DebtorEntry> computeDebtors(DebtorRows rows) {
     const QString mainBranch = QCoreApplication::translate("Debtors", "Main Branch");
     for (db::Invoice& invoice : rows.invoices) {
         if (!invoice.customerId) continue;
-        if (invoice.grandTotal - ledger->paidByInvoice.value(invoice.id) <= Money()) continue;
+        const kit::MoneyFigure owed = kit::MoneyFigure(invoice.grandTotal) - ledger->paidByInvoice.value(invoice.id);
+        if (owed.inRange() && *owed.amount() <= Money()) continue;
 
         const LinkedIncome* payment = latestIncome.value(invoice.id);
         const db::Customer* customer = customersById.value(*invoice.customerId);
@@ -136,11 +137,14 @@ std::vector<DebtorEntry> computeDebtors(DebtorRows rows) {
         if (found == outstandingOf.end() || found->empty()) continue;
         entries.emplace_back(std::move(customer), std::move(*found), ledger);
     }
-    // The totals once each, not once per comparison.
-    std::vector<std::pair<Money, std::size_t>> order;
+    // The totals once each, not once per comparison; beyond range is the largest.
+    std::vector<std::pair<kit::MoneyFigure, std::size_t>> order;
     order.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) order.emplace_back(entries[i].totalDue(), i);
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        if (!a.first.inRange() || !b.first.inRange()) return !a.first.inRange() && b.first.inRange();
+        return *a.first.amount() > *b.first.amount();
+    });
     std::vector<DebtorEntry> sorted;
     sorted.reserve(entries.size());
     for (const auto& [total, index] : order) sorted.push_back(std::move(entries[index]));
@@ -155,14 +159,18 @@ DebtorEntry::DebtorEntry(db::Customer customer, std::vector<db::Invoice> invoice
       lowerName_(customer_.name.toLower()), lowerBranch_(latestBranch().toLower()),
       lowerCashier_(latestCashier().toLower()) {}
 
-Money DebtorEntry::paidFor(const db::Invoice& invoice) const { return ledger_->paidByInvoice.value(invoice.id); }
-
-Money DebtorEntry::balanceFor(const db::Invoice& invoice) const {
-    return std::max(invoice.grandTotal - paidFor(invoice), Money());
+kit::MoneyFigure DebtorEntry::paidFor(const db::Invoice& invoice) const {
+    return ledger_->paidByInvoice.value(invoice.id);
 }
 
-Money DebtorEntry::totalDue() const {
-    Money total;
+kit::MoneyFigure DebtorEntry::balanceFor(const db::Invoice& invoice) const {
+    const kit::MoneyFigure balance = kit::MoneyFigure(invoice.grandTotal) - paidFor(invoice);
+    if (balance.inRange() && balance.amount()->isNegative()) return Money();
+    return balance;
+}
+
+kit::MoneyFigure DebtorEntry::totalDue() const {
+    kit::MoneyFigure total;
     for (const db::Invoice& invoice : invoices_) total += balanceFor(invoice);
     return total;
 }

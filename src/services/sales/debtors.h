@@ -10,6 +10,7 @@
 #include "data/local/app_database.h"
 #include "data/local/tables/customers_table.h"
 #include "data/local/tables/invoices_table.h"
+#include "services/kit/money_figure.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -24,7 +25,7 @@ namespace vx {
 // What one computation learnt of the invoices it read, by invoice id; shared
 // by all the entries of that computation.
 struct DebtorLedger {
-    QHash<QString, Money> paidByInvoice;       // the sum of each invoice's linked income, outstanding or not
+    QHash<QString, kit::MoneyFigure> paidByInvoice;  // the sum of each invoice's linked income, outstanding or not
     QHash<QString, QString> branchByInvoice;   // the branch name attributed to each listed invoice
     QHash<QString, QString> cashierByInvoice;  // the cashier name attributed to each listed invoice
 };
@@ -39,12 +40,13 @@ public:
     const std::vector<db::Invoice>& invoices() const { return invoices_; }
     const DebtorLedger& ledger() const { return *ledger_; }
 
-    // The invoice's linked income; 0 when it has none.
-    Money paidFor(const db::Invoice& invoice) const;
+    // The invoice's linked income; 0 when it has none. Amounts past Money's
+    // range, here and below, are beyond range.
+    kit::MoneyFigure paidFor(const db::Invoice& invoice) const;
     // The grand total less paidFor(), never below 0.
-    Money balanceFor(const db::Invoice& invoice) const;
+    kit::MoneyFigure balanceFor(const db::Invoice& invoice) const;
     // The sum of balanceFor() over the entry's invoices.
-    Money totalDue() const;
+    kit::MoneyFigure totalDue() const;
     // The first invoice of the list as read (not the newest by any date); none
     // when the list is empty.
     const db::Invoice* latestInvoice() const;
@@ -71,8 +73,9 @@ private:
     QString lowerCashier_;
 };
 
-// The debtors of the session's business, largest total due first (equal
-// totals in no defined order); empty without a session. Reads the customers
+// The debtors of the session's business, largest total due first (a total
+// beyond range before all others; equal totals in no defined order); empty
+// without a session. An invoice whose balance is beyond range is listed. Reads the customers
 // (not deleted), the invoices (neither deleted nor "cancelled"), the branches,
 // the users and the income transactions, one query each whatever the number
 // of rows, and joins them in memory. Each invoice is attributed:

@@ -49,8 +49,8 @@ QStringList debtorExportCells(const DebtorExportRow& row) {
             row.invoiceDate,
             row.dueDate,
             CsvWriter::amountText(row.invoiceTotal),
-            CsvWriter::amountText(row.paid),
-            CsvWriter::amountText(row.outstanding)};
+            kit::figureText(row.paid, &CsvWriter::amountText),
+            kit::figureText(row.outstanding, &CsvWriter::amountText)};
 }
 
 QString debtorsCsv(const std::vector<DebtorExportRow>& rows) {

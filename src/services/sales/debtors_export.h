@@ -26,8 +26,8 @@ struct DebtorExportRow {
     QString invoiceDate;  // the issue date's text as stored
     QString dueDate;      // the due date's text as stored; empty when it has none
     Money invoiceTotal;
-    Money paid;         // the invoice's linked income, 0 when it has none
-    Money outstanding;  // the total less paid, never below 0
+    kit::MoneyFigure paid;         // the invoice's linked income, 0 when it has none
+    kit::MoneyFigure outstanding;  // the total less paid, never below 0
 
     bool operator==(const DebtorExportRow&) const = default;
 };

@@ -7,6 +7,7 @@
 #include "data/local/tables/branches_table.h"
 #include "data/local/tables/order_items_table.h"
 #include "data/local/tables/orders_table.h"
+#include "data/local/tables/products_table.h"
 #include "presentation/kit/widgets/detail_page_stack.h"
 #include "presentation/kit/widgets/message_bar.h"
 
@@ -156,6 +157,31 @@ TEST_F(BranchStatsScreenTest, ABranchWithoutOrdersShowsNoRecentOrders) {
     EXPECT_EQ(screen.tiles().size(), 16u);
     EXPECT_EQ(screen.recentOrders(), nullptr);
     EXPECT_EQ(tileNamed(screen, QStringLiteral("Total Sales"))->valueLabel()->text(), QStringLiteral("0"));
+}
+
+TEST_F(BranchStatsScreenTest, AStockValueBeyondRangeShowsADashAndTheRestOfThePage) {
+    storeBranch("br-1", false);
+    storeSale("s1", "completed", 0, {{2, 1500}});
+    db::ProductsCompanion huge;
+    huge.branchId = std::optional<QString>(QStringLiteral("br-1"));
+    huge.quantity = 999'999;
+    huge.costPrice = Money::fromWhole(900'000'000'000'000);
+    runTask(db->insert(db->products(), db::ProductsCompanion::insert(QStringLiteral("p1"), QStringLiteral("b1"),
+                                                                     QStringLiteral("Gold"), huge)));
+    BranchStatsScreen screen(container, QStringLiteral("br-1"));
+    screen.resize(1200, 800);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return !screen.controller().loading(); }));
+    ASSERT_EQ(screen.tiles().size(), 16u);
+    EXPECT_EQ(tileNamed(screen, QStringLiteral("Stock Value"))->valueLabel()->text(), QStringLiteral("\u2014"));
+    EXPECT_EQ(tileNamed(screen, QStringLiteral("Total Sales"))->valueLabel()->text(), QStringLiteral("3,000"));
+    EXPECT_EQ(tileNamed(screen, QStringLiteral("Products"))->valueLabel()->text(), QStringLiteral("1"));
+    ASSERT_NE(screen.recentOrders(), nullptr);
+    MessageBar* bar = MessageBar::find(&screen);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->text(), QStringLiteral("Some figures are too large to show."));
+    EXPECT_EQ(bar->kind(), MessageKind::warning);
+    test::saveScreenshot(screen, QStringLiteral("branch-stats-beyond-range"));
 }
 
 }  // namespace

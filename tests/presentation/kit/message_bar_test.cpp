@@ -1,6 +1,8 @@
 // The transient message bar in real windows, rendered offscreen.
 #include "presentation/kit/widgets/message_bar.h"
 
+#include "presentation/kit/widgets/money_figures.h"
+
 #include "presentation/kit/theme/app_theme.h"
 #include "core/utils/exceptions.h"
 
@@ -191,6 +193,24 @@ TEST_F(MessageBarTest, RendersOverTheWindow) {
     const QPoint inBar = bar->geometry().topLeft() + QPoint(6, bar->height() / 2);
     EXPECT_TRUE(colorsNear(image.pixelColor(inBar), AppTheme::light().messageError));
     EXPECT_TRUE(colorsNear(image.pixelColor(inBar.x(), bar->geometry().top() - 10), AppTheme::light().pageBackground));
+}
+
+// A page's figures beyond range: a dash each, and one warning each time the
+// page turns from showing none to showing some.
+TEST_F(MessageBarTest, FiguresBeyondRangeShowADashAndOneWarning) {
+    EXPECT_EQ(figureMoney(Fmt(), Money::fromWhole(1500)), QStringLiteral("UGX 1,500"));
+    EXPECT_EQ(figureMoney(Fmt(), kit::MoneyFigure::beyondRange()), QStringLiteral("\u2014"));
+
+    test::ManualClock clock;
+    auto* bar = new MessageBar(&window, clock);
+    QStringList shown;
+    QObject::connect(bar, &MessageBar::messageShown,
+                     [&](MessageKind kind, const QString& text) { shown << toString(kind) + ": " + text; });
+    FiguresNotice notice;
+    for (bool beyond : {false, true, true, false, true}) notice.follow(field, beyond);
+    const QString warning = QStringLiteral("warning: Some figures are too large to show.");
+    EXPECT_EQ(shown, (QStringList{warning, warning}));
+    delete bar;  // before its clock
 }
 
 }  // namespace

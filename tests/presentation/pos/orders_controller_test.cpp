@@ -187,6 +187,22 @@ TEST_F(OrdersControllerTest, StepsChangeOnlyTheScreenAndTheTotal) {
     EXPECT_EQ(lineQuantity(QStringLiteral("i1")), 1);
 }
 
+// A downloaded line may hold any price Money holds: a line or a total past
+// its range is beyond range, and the other lines stand.
+TEST_F(OrdersControllerTest, ALinePastMoneysRangeMakesItAndTheTotalBeyondRange) {
+    storeOrderRow(*db, StoredOrder{.status = QStringLiteral("completed")});
+    storeOrderLine(*db, QStringLiteral("i1"), QStringLiteral("o1"), QStringLiteral("p1"), QStringLiteral("Gold"), 2,
+                   900e12);
+    storeOrderLine(*db, QStringLiteral("i2"), QStringLiteral("o1"), QStringLiteral("p2"), QStringLiteral("Bolt"), 3, 100);
+    auto detail = openDetail();
+    ASSERT_EQ(detail->items().size(), 2u);
+    EXPECT_EQ(detail->lineAmount(detail->items()[0]), kit::MoneyFigure::beyondRange());
+    EXPECT_EQ(detail->lineAmount(detail->items()[1]), Money::fromWhole(300));
+    EXPECT_EQ(detail->total(), kit::MoneyFigure::beyondRange());
+    detail->decrement(QStringLiteral("i1"));
+    EXPECT_EQ(detail->total(), Money::fromWhole(900'000'000'000'300));
+}
+
 TEST_F(OrdersControllerTest, SavingCorrectsMainRowAndBranchCopyThenReloads) {
     storePosProduct(*db, QStringLiteral("p-main"), QStringLiteral("Widget"), 50);
     storePosProduct(*db, QStringLiteral("p-copy"), QStringLiteral("Widget"), 20, 0.0, QStringLiteral("br-2"));

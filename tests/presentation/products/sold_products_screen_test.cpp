@@ -5,6 +5,7 @@
 
 #include "core/providers/session_provider.h"
 #include "presentation/kit/theme/app_theme.h"
+#include "presentation/kit/widgets/message_bar.h"
 
 #include "../pos/orders_test_support.h"
 #include "app_test.h"
@@ -71,6 +72,21 @@ protected:
 
 const QDateTime kInRange(QDate(2026, 1, 3), QTime(14, 0));
 const QDateTime kLastMonth(QDate(2025, 12, 20), QTime(11, 0));
+
+TEST_F(SoldProductsScreenTest, ATotalBeyondRangeShowsADashBesideTheOtherRows) {
+    paidSale(QStringLiteral("o1"), kInRange,
+             {{QStringLiteral("p1"), QStringLiteral("Gold"), 999'999, 900e12},
+              {QStringLiteral("p2"), QStringLiteral("Rice"), 1, 12000}});
+    auto screen = open();
+
+    ASSERT_EQ(screen->table()->model()->rowCount(), 2);
+    EXPECT_EQ(cell(*screen, 0, SoldProductsModel::PriceColumn), QStringLiteral("\u2014"));
+    EXPECT_EQ(cell(*screen, 1, SoldProductsModel::PriceColumn), QStringLiteral("12,000 KES"));
+    EXPECT_EQ(screen->revenueValue()->text(), QStringLiteral("\u2014"));
+    EXPECT_EQ(screen->quantityValue()->text(), QStringLiteral("1000000 Units"));
+    ASSERT_NE(MessageBar::find(screen.get()), nullptr);
+    EXPECT_EQ(MessageBar::find(screen.get())->text(), QStringLiteral("Some figures are too large to show."));
+}
 
 TEST_F(SoldProductsScreenTest, ASaleInRangeShowsWithItsFiguresAndANewRangeUpdatesTheList) {
     paidSale(QStringLiteral("o1"), kInRange,

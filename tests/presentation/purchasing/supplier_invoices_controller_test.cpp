@@ -56,6 +56,25 @@ TEST_F(SupplierInvoicesControllerTest, ListsNewestFirstWithSupplierNamesAndTheBu
     EXPECT_TRUE(SupplierInvoicesController::canPay(c.shown()[2]));
 }
 
+// Downloaded invoices may hold any amount Money holds: a sum or a remaining
+// amount past its range is beyond range, and such an invoice offers no payment.
+TEST_F(SupplierInvoicesControllerTest, FiguresPastMoneysRangeAreBeyondRange) {
+    storeSupplier(QStringLiteral("s1"), QStringLiteral("Acme Supplies"));
+    store({.id = "i1", .number = "SI-1", .total = 900e12, .day = 1});
+    store({.id = "i2", .number = "SI-2", .total = 900e12, .paid = -900e12, .day = 2});
+    SupplierInvoicesController c(container);
+    runTask(c.load());
+    ASSERT_EQ(c.shown().size(), 2u);
+    EXPECT_EQ(c.shownTotal(), kit::MoneyFigure::beyondRange());
+    EXPECT_EQ(SupplierInvoicesController::wholeNumber(c.shownTotal()), QStringLiteral("\u2014"));
+    EXPECT_EQ(SupplierInvoicesController::remainingOf(c.shown()[0]), kit::MoneyFigure::beyondRange());
+    EXPECT_FALSE(SupplierInvoicesController::canPay(c.shown()[0]));
+    EXPECT_TRUE(SupplierInvoicesController::canPay(c.shown()[1]));
+    EXPECT_TRUE(c.anyFigureBeyondRange());
+    c.setSearchText(QStringLiteral("SI-1"));
+    EXPECT_EQ(c.shownTotal(), Money::fromWhole(900'000'000'000'000));
+}
+
 TEST_F(SupplierInvoicesControllerTest, SearchesByNumberSupplierOrTotalText) {
     storeThree();
     SupplierInvoicesController c(container);

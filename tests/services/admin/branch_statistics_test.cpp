@@ -215,7 +215,30 @@ TEST_F(BranchStatisticsTest, ABranchWithoutRowsShowsZerosAndTheBusinessCounts) {
     const BranchStatistics main = runTask(service().load(QStringLiteral("br-main")));
     EXPECT_EQ(main.products, 0);
     EXPECT_EQ(main.totalOrders, 0);
-    EXPECT_TRUE(main.expenses.isZero());
+    EXPECT_EQ(main.expenses, Money());
+}
+
+// Downloaded rows may hold any amount Money holds: a stock value or a sum of
+// sales past Money's range is beyond range alone, and every other figure
+// stands, summed exactly (a sum in floating point would be off here).
+TEST_F(BranchStatisticsTest, AFigureBeyondRangeLeavesTheOthersExact) {
+    storeBusiness();
+    storeProduct("p-huge", QStringLiteral("br-1"), 999'999, 0, 900e12);
+    storeOrder({.id = "o-huge", .lines = {{1, 900e12}, {1, 900e12}}}, 20);
+    storeOrder({.id = "o-bank", .method = QStringLiteral("Bank"), .lines = {{3, 999'999'999'999.99}}}, 21);
+    storeOrder({.id = "o-bank2", .method = QStringLiteral("Bank"), .lines = {{1, 0.01}, {2, 0.01}}}, 22);
+    for (const char* id : {"e6", "e7", "e8"}) storeExpense(id, "b1", QStringLiteral("br-1"), 999'999'999'999.99);
+
+    const BranchStatistics stats = runTask(service().load(QStringLiteral("br-1")));
+    EXPECT_EQ(stats.stockValue, kit::MoneyFigure::beyondRange());
+    EXPECT_EQ(stats.cashSales, kit::MoneyFigure::beyondRange());
+    EXPECT_EQ(stats.totalSales, kit::MoneyFigure::beyondRange());
+    EXPECT_TRUE(stats.anyBeyondRange());
+    EXPECT_EQ(stats.mobileSales, Money::fromWhole(3250));
+    EXPECT_EQ(stats.bankSales, Money::fromWhole(3'000'000'000'600));
+    EXPECT_EQ(stats.expenses, Money::fromText(u"3,000,000,001,500.47"));
+    EXPECT_EQ(stats.products, 5);
+    EXPECT_EQ(stats.totalOrders, 10);
 }
 
 TEST_F(BranchStatisticsTest, OnlyABranchTheSessionMaySeeOpens) {

@@ -232,6 +232,43 @@ TEST_F(SettingsServiceTest, OnlyAnAdministratorWorkingAsTheMainBranchMayResetThe
     EXPECT_TRUE(queueRows().empty());
 }
 
+// The database's worker runs its jobs in the order they come. The main
+// branch stops being the main one right after the reset has started; that
+// change notes whether the reset had written by then. A reset that writes
+// must have written before it: the branch is checked in the transaction
+// that writes, not in an earlier read.
+TEST_F(SettingsServiceTest, TheResetChecksTheMainBranchInTheTransactionThatWrites) {
+    db::BranchesCompanion main;
+    main.isMain = true;
+    runTask(db->insert(db->branches(), db::BranchesCompanion::insert(QStringLiteral("br-main"), QStringLiteral("b1"),
+                                                                      QStringLiteral("Head Office"), main)));
+    storeProduct("p1", std::nullopt, 12);
+    signIn(test::anAdmin().branch(QStringLiteral("br-main")));
+    SettingsService settings(container);
+
+    QCoro::Task<qint64> reset = settings.resetMainStock(kResetAt);
+    auto stockWhenDemoted = std::make_shared<qint64>(-1);
+    runTask(db->run([stockWhenDemoted](db::Executor& ex) {
+        ex.execute(QStringLiteral("UPDATE branches SET is_main = 0 WHERE id = 'br-main'"));
+        *stockWhenDemoted =
+            db::readInteger(ex.query(QStringLiteral("SELECT quantity FROM products WHERE id = 'p1'")).front().at(0));
+    }));
+    std::string refusal = "(no refusal)";
+    try {
+        runTask(std::move(reset));
+    } catch (const Exception& e) {
+        refusal = e.message().toStdString();
+    }
+    if (*stockWhenDemoted == 0) {
+        EXPECT_EQ(refusal, "(no refusal)");
+        EXPECT_EQ(quantities().at("p1"), 0);
+    } else {
+        EXPECT_EQ(refusal, SettingsService::resetRefused().toStdString());
+        EXPECT_EQ(quantities().at("p1"), 12) << "the reset wrote after its branch stopped being the main one";
+        EXPECT_TRUE(queueRows().empty());
+    }
+}
+
 // --- Sign-out -------------------------------------------------------------------------
 
 class SignOutTest : public SettingsServiceTest {

@@ -107,6 +107,35 @@ TEST_F(SoldProductsTest, AddsUpEachProductsItemsMostSoldFirst) {
     EXPECT_EQ(ledger.productCount(), 3);
 }
 
+// Downloaded sales may hold any amount Money holds: a product's total past
+// its range is beyond range, and so is a revenue whose rows' sum is; every
+// other row and the quantities stand.
+TEST_F(SoldProductsTest, ATotalBeyondRangeLeavesTheOtherRows) {
+    sale({.id = QStringLiteral("o1")});
+    item(QStringLiteral("o1"), QStringLiteral("p1"), QStringLiteral("Gold"), 999'999, 900e12);
+    item(QStringLiteral("o1"), QStringLiteral("p2"), QStringLiteral("Silver"), 1, 900e12);
+    item(QStringLiteral("o1"), QStringLiteral("p3"), QStringLiteral("Bronze"), 1, 900e12);
+    item(QStringLiteral("o1"), QStringLiteral("p4"), QStringLiteral("Tin"), 2, 0.1);
+
+    const std::vector<SoldProduct> rows = readDay();
+    const std::vector<SoldProduct> expected = {
+        {QStringLiteral("p1"), QStringLiteral("Gold"), 999'999, kit::MoneyFigure::beyondRange()},
+        {QStringLiteral("p4"), QStringLiteral("Tin"), 2, Money::fromText(u"0.2")},
+        {QStringLiteral("p3"), QStringLiteral("Bronze"), 1, Money::fromWhole(900'000'000'000'000)},
+        {QStringLiteral("p2"), QStringLiteral("Silver"), 1, Money::fromWhole(900'000'000'000'000)},
+    };
+    EXPECT_EQ(rows, expected);
+    const SoldProductsLedger all = soldProductsLedger(rows, QString());
+    EXPECT_EQ(all.revenue, kit::MoneyFigure::beyondRange());
+    EXPECT_EQ(all.quantity, 999'999 + 2 + 1 + 1);
+    EXPECT_TRUE(all.anyBeyondRange());
+    // Each metal alone is in range; two of them together are not.
+    EXPECT_EQ(soldProductsLedger(rows, QStringLiteral("silver")).revenue, Money::fromWhole(900'000'000'000'000));
+    EXPECT_FALSE(soldProductsLedger(rows, QStringLiteral("tin")).anyBeyondRange());
+    EXPECT_EQ(soldProductsLedger({rows[1], rows[2], rows[3]}, QStringLiteral("r")).revenue,
+              kit::MoneyFigure::beyondRange());
+}
+
 TEST_F(SoldProductsTest, CountsOnlyTheBusinesssPaidOrdersThatAreNotDeleted) {
     struct Case {
         const char* what;

@@ -277,6 +277,15 @@ TEST_F(ExpensesTest, TheListFollowsTheRoleAndBranchNewestFirst) {
     EXPECT_FALSE(ExpenseService::offersDeletion(test::anAdmin().role("manager")));
 }
 
+TEST_F(ExpensesTest, AListWhoseTotalPassesMoneysRangeIsListedWithItsTotalBeyondRange) {
+    storeType("t1", "Fuel");
+    storeExpense("e1", std::nullopt, 3, 900e12);
+    storeExpense("e2", std::nullopt, 4, 900e12);
+    const ExpenseLists lists = runTask(service().list());
+    EXPECT_EQ(lists.expenses.size(), 2u);
+    EXPECT_EQ(lists.total(), kit::MoneyFigure::beyondRange());
+}
+
 TEST_F(ExpensesTest, DeletingAnExpenseRemovesItAndQueuesTheDeletionOnce) {
     storeExpense("e1", std::nullopt, 1, 500);
     storeExpense("e9", std::nullopt, 1, 700, "b2");

@@ -33,7 +33,7 @@ CustomerSummary summaryOf(QString name, std::optional<QString> phone, std::optio
     s.customer.address = std::move(address);
     s.invoiced = Money::fromWhole(invoiced);
     s.paid = Money::fromWhole(paid);
-    s.balance = sales::owedBalance(s.invoiced, s.paid);
+    s.balance = sales::owedFigure(s.invoiced, s.paid);
     s.invoiceCount = count;
     return s;
 }
@@ -75,6 +75,31 @@ TEST_F(CustomerSummariesTest, EachLiveCustomerOfTheBusinessNewestFirstWithItsFig
     EXPECT_EQ(sales::customerTotals(summaries),
               (CustomerTotals{.customers = 3, .invoiced = Money::fromWhole(640), .paid = Money::fromWhole(610),
                               .balance = Money::fromWhole(130), .invoices = 4}));
+}
+
+// Downloaded invoices may hold any amount Money holds: a customer's sum past
+// its range is beyond range, with the balance and the totals built on it;
+// every other customer's figures stand.
+TEST_F(CustomerSummariesTest, ASumPastMoneysRangeIsBeyondRangeAndTheOtherCustomersStand) {
+    storeCustomer({.id = "big", .name = "Bea", .createdAt = day(2)});
+    storeCustomer({.id = "small", .name = "Sam", .createdAt = day(1)});
+    storeInvoice({.id = "i1", .customer = QString("big"), .grandTotal = 900e12});
+    storeInvoice({.id = "i2", .customer = QString("big"), .grandTotal = 900e12});
+    storeMoney({.id = "t1", .customer = QString("big"), .amount = 0.1});
+    storeInvoice({.id = "i3", .customer = QString("small"), .grandTotal = 0.3});
+    storeMoney({.id = "t2", .customer = QString("small"), .amount = 0.1});
+
+    const std::vector<CustomerSummary> summaries = load();
+    ASSERT_EQ(summaries.size(), 2u);
+    const kit::MoneyFigure beyond = kit::MoneyFigure::beyondRange();
+    EXPECT_EQ(summaries[0].invoiced, beyond);
+    EXPECT_EQ(summaries[0].paid, Money::fromText(u"0.1"));
+    EXPECT_EQ(summaries[0].balance, beyond);
+    EXPECT_EQ(summaries[1].balance, Money::fromText(u"0.2"));
+    const CustomerTotals totals = sales::customerTotals(summaries);
+    EXPECT_EQ(totals, (CustomerTotals{.customers = 2, .invoiced = beyond, .paid = Money::fromText(u"0.2"),
+                                      .balance = beyond, .invoices = 3}));
+    EXPECT_TRUE(totals.anyBeyondRange());
 }
 
 TEST_F(CustomerSummariesTest, WithoutASessionOrCustomersTheListIsEmpty) {

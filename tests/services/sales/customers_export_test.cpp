@@ -28,7 +28,7 @@ CustomerSummary exportSummary(const QString& name, std::optional<QString> phone,
     s.customer.address = std::move(address);
     s.invoiced = Money::fromReal(invoiced);
     s.paid = Money::fromReal(paid);
-    s.balance = owedBalance(s.invoiced, s.paid);
+    s.balance = owedFigure(s.invoiced, s.paid);
     s.invoiceCount = count;
     return s;
 }

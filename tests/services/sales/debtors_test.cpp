@@ -291,6 +291,24 @@ TEST_F(DebtorsTest, EntriesComeLargestTotalFirstAndKeepTheirInvoicesInReadOrder)
     EXPECT_EQ(entries[1].latestInvoice()->id, QStringLiteral("m1"));
 }
 
+// Downloaded invoices may hold any amount Money holds: a total due past its
+// range is beyond range and comes first; every invoice's own balance and the
+// other debtors stand.
+TEST_F(DebtorsTest, ATotalDuePastMoneysRangeIsBeyondRangeAndComesFirst) {
+    storeCustomer(QStringLiteral("small"));
+    storeCustomer(QStringLiteral("huge"));
+    storeInvoice({.id = QStringLiteral("s1"), .customer = QStringLiteral("small"), .total = 10.0});
+    storeInvoice({.id = QStringLiteral("h1"), .customer = QStringLiteral("huge"), .total = 900e12});
+    storeInvoice({.id = QStringLiteral("h2"), .customer = QStringLiteral("huge"), .total = 900e12});
+
+    const std::vector<DebtorEntry> entries = debtors();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].customer().id, QStringLiteral("huge"));
+    EXPECT_EQ(entries[0].totalDue(), kit::MoneyFigure::beyondRange());
+    EXPECT_EQ(entries[0].balanceFor(entries[0].invoices()[0]), Money::fromWhole(900'000'000'000'000));
+    EXPECT_EQ(entries[1].totalDue(), Money::fromWhole(10));
+}
+
 TEST_F(DebtorsTest, AnEntryWithoutInvoicesOrOfAnotherComputationShowsDashes) {
     storeCustomer(QStringLiteral("c1"));
     storeInvoice({.id = QStringLiteral("i1"), .customer = QStringLiteral("c1")});
