@@ -24,6 +24,15 @@ void DeviceTest::TearDown() {
         SyncNotifier& engine = container.read(syncProvider);
         waitUntil([&] { return !engine.isBusy(); });
     }
+    // The database's jobs still queued finish, and the tasks awaiting them
+    // end, while everything those tasks use is alive: a task left waiting
+    // would keep its frame for ever.
+    if (db) {
+        for (int round = 0; round < 4; ++round) {
+            runTask(db->run([](db::Executor&) {}));
+            processEvents();
+        }
+    }
     DatabaseTest::TearDown();
 }
 
