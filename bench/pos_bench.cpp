@@ -11,7 +11,7 @@
 #include "presentation/pos/pos_controller.h"
 #include "services/print/print_service.h"
 #include "services/pos/checkout_service.h"
-#include "services/products/price_tier_resolver.h"
+#include "services/kit/price_tier_resolver.h"
 
 #include "signed_in_shop.h"
 

@@ -2,7 +2,7 @@
 
 #include "presentation/admin/admin_widgets.h"
 #include "presentation/admin/branch_list_controller.h"
-#include "presentation/auth/auth_widgets.h"
+#include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
@@ -67,8 +67,8 @@ QPushButton* branchButton(const QString& text, const char* name, bool filled, QW
 }
 
 // The filled button of a write: it turns while the write runs.
-auth::BusyButton* branchBusyButton(const QString& text, const char* name, QWidget* parent) {
-    auto* button = new auth::BusyButton(text, parent);
+BusyButton* branchBusyButton(const QString& text, const char* name, QWidget* parent) {
+    auto* button = new BusyButton(text, parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setAccessibleName(text);
     button->setMinimumHeight(0);
@@ -510,7 +510,7 @@ QDialog* BranchListScreen::openEdit(const db::Branche& branch) {
         admin::BranchInput input{.name = name->text(), .address = address->text(), .phone = phone->text()};
         save->setBusy(true);
         QPointer<QDialog> shown(dialog);
-        QPointer<auth::BusyButton> button(save);
+        QPointer<BusyButton> button(save);
         runScreenTask(this, [controller, branchId, input, shown, button](ScreenScope& scope) -> QCoro::Task<void> {
             if (!controller) co_return;
             co_await scope.attempt(controller->edit(branchId, input), [button] {

@@ -21,9 +21,7 @@ class QVBoxLayout;
 
 namespace vx {
 
-namespace auth {
 class BusyButton;
-}
 class BranchListController;
 
 // One branch: its initial, name ("MAIN" beside the main branch), address and
@@ -114,7 +112,7 @@ private:
     QLineEdit* address_ = nullptr;
     QLineEdit* phone_ = nullptr;
     QPushButton* clear_ = nullptr;
-    auth::BusyButton* create_ = nullptr;
+    BusyButton* create_ = nullptr;
     QLabel* header_ = nullptr;
     QLabel* message_ = nullptr;
     QWidget* cardsBox_ = nullptr;

@@ -2,7 +2,7 @@
 
 #include "presentation/admin/admin_widgets.h"
 #include "presentation/admin/departments_controller.h"
-#include "presentation/auth/auth_widgets.h"
+#include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
@@ -45,8 +45,8 @@ QPushButton* departmentButton(const QString& text, const char* name, bool filled
 }
 
 // The filled button of a dialog's write: it turns while the write runs.
-auth::BusyButton* departmentBusyButton(const QString& text, const char* name, QWidget* parent) {
-    auto* button = new auth::BusyButton(text, parent);
+BusyButton* departmentBusyButton(const QString& text, const char* name, QWidget* parent) {
+    auto* button = new BusyButton(text, parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setAccessibleName(text);
     button->setMinimumHeight(0);
@@ -84,12 +84,12 @@ QDialog* departmentDialog(QWidget* screen, const QString& title, const char* nam
 // Runs a dialog's write as the screen's task, `busy` (when given) turning and
 // the other buttons off; on a failure they come back and the message bar says
 // why, on success the dialog closes when the write says so.
-void runDialogWrite(QWidget* screen, QDialog* dialog, auth::BusyButton* busy, QList<QPushButton*> buttons,
+void runDialogWrite(QWidget* screen, QDialog* dialog, BusyButton* busy, QList<QPushButton*> buttons,
                     std::function<QCoro::Task<bool>()> write) {
     if (busy) busy->setBusy(true);
     for (QPushButton* b : buttons) b->setEnabled(false);
     QPointer<QDialog> shown(dialog);
-    QPointer<auth::BusyButton> turning(busy);
+    QPointer<BusyButton> turning(busy);
     QList<QPointer<QPushButton>> kept;
     for (QPushButton* b : buttons) kept.append(QPointer<QPushButton>(b));
     auto release = [turning, kept] {
@@ -106,7 +106,7 @@ void runDialogWrite(QWidget* screen, QDialog* dialog, auth::BusyButton* busy, QL
 
 // Places the user in the department and role the dialog's fields hold; the
 // dialog closes once the placement is stored.
-void placeUserFromDialog(QWidget* screen, QDialog* dialog, auth::BusyButton* busy, QList<QPushButton*> buttons,
+void placeUserFromDialog(QWidget* screen, QDialog* dialog, BusyButton* busy, QList<QPushButton*> buttons,
                          QPointer<DepartmentsController> controller, const QString& userId,
                          const QLineEdit* department, const QLineEdit* role) {
     admin::DepartmentPlacement placement{.department = department->text(), .role = role->text()};

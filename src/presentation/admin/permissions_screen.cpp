@@ -1,7 +1,7 @@
 #include "presentation/admin/permissions_screen.h"
 
 #include "presentation/admin/admin_widgets.h"
-#include "presentation/auth/auth_widgets.h"
+#include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/keyboard.h"
@@ -445,7 +445,7 @@ CreateRoleDialog::CreateRoleDialog(PermissionsController& controller, QWidget* p
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     actions->addWidget(cancel);
-    create_ = new auth::BusyButton(tr("Create"), this);
+    create_ = new BusyButton(tr("Create"), this);
     create_->setAccessibleName(tr("Create"));
     create_->setMinimumHeight(0);
     create_->setAutoDefault(false);

@@ -79,9 +79,7 @@ private:
 };
 
 // "Create custom role": a name and an optional description.
-namespace auth {
 class BusyButton;
-}
 
 class CreateRoleDialog : public QDialog {
     Q_OBJECT
@@ -101,7 +99,7 @@ private:
     QPointer<PermissionsController> controller_;
     QLineEdit* name_ = nullptr;
     QLineEdit* description_ = nullptr;
-    auth::BusyButton* create_ = nullptr;
+    BusyButton* create_ = nullptr;
     bool busy_ = false;
 };
 

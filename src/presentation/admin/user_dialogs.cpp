@@ -1,7 +1,7 @@
 #include "presentation/admin/user_dialogs.h"
 
 #include "presentation/admin/users_controller.h"
-#include "presentation/auth/auth_widgets.h"
+#include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/widgets/app_icons.h"
@@ -162,7 +162,7 @@ AddUserDialog::AddUserDialog(UsersController& controller, QWidget* parent)
     connect(department_, &QComboBox::currentIndexChanged, this, [this] { updateDepartment(); });
     updateDepartment();
 
-    create_ = new auth::BusyButton(tr("Create User"), this);
+    create_ = new BusyButton(tr("Create User"), this);
     create_->setObjectName(QStringLiteral("createUserButton"));
     create_->setAccessibleName(tr("Create User"));
     create_->setDefault(true);
@@ -298,7 +298,7 @@ UserProfileDialog::UserProfileDialog(UsersController& controller, db::User user,
     layout->addWidget(scroll, 1);
 
     // "&&": a single ampersand would mark a mnemonic.
-    save_ = new auth::BusyButton(tr("Save profile && access"), this);
+    save_ = new BusyButton(tr("Save profile && access"), this);
     save_->setObjectName(QStringLiteral("saveProfileButton"));
     save_->setAccessibleName(tr("Save profile & access"));
     save_->setIcon(appIcon(AppIcon::ClipboardCheck, QColor(0x43, 0x38, 0xca), 18));
@@ -459,7 +459,7 @@ UserAssignmentDialog::UserAssignmentDialog(Kind kind, UsersController& controlle
     cancel->setProperty("variant", QStringLiteral("text"));
     cancel->setAutoDefault(false);
     const QString saveText = kind_ == Kind::Role ? tr("Assign role") : tr("Save");
-    save_ = new auth::BusyButton(saveText, this);
+    save_ = new BusyButton(saveText, this);
     save_->setObjectName(QStringLiteral("saveButton"));
     save_->setAccessibleName(saveText);
     save_->setMinimumHeight(0);

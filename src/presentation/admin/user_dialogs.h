@@ -20,9 +20,7 @@ namespace vx {
 class ChoiceBox;
 class UsersController;
 
-namespace auth {
 class BusyButton;
-}
 
 // "Add User": name, e-mail, password, role, branch (required), department
 // and the role in it. A save closes the dialog and reloads the users list;
@@ -63,7 +61,7 @@ private:
     ChoiceBox* department_ = nullptr;
     QLabel* departmentRoleCaption_ = nullptr;
     QLineEdit* departmentRole_ = nullptr;
-    auth::BusyButton* create_ = nullptr;
+    BusyButton* create_ = nullptr;
     bool saving_ = false;
 };
 
@@ -104,7 +102,7 @@ private:
     QLineEdit* phone_ = nullptr;
     ChoiceBox* role_ = nullptr;
     std::map<QString, QCheckBox*> switches_;
-    auth::BusyButton* save_ = nullptr;
+    BusyButton* save_ = nullptr;
     bool saving_ = false;
     bool grantsRead_ = false;
 };
@@ -137,7 +135,7 @@ private:
     ChoiceBox* choice_ = nullptr;
     QLineEdit* departmentRole_ = nullptr;
     QLabel* note_ = nullptr;
-    auth::BusyButton* save_ = nullptr;
+    BusyButton* save_ = nullptr;
     bool saving_ = false;
 };
 

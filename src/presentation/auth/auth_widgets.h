@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/widgets/field_error.h"
 
 #include <QIcon>
@@ -16,28 +17,6 @@
 namespace vx::auth {
 
 // Small widgets and helpers shared by the sign-in and the registration pages.
-
-// A button whose text gives way to a turning progress circle while it is busy.
-// Disabled while busy, it gives the keyboard focus back when it is done,
-// unless the person has moved the focus elsewhere in the meantime.
-class BusyButton : public QPushButton {
-    Q_OBJECT
-public:
-    explicit BusyButton(const QString& text, QWidget* parent = nullptr);
-    void setBusy(bool busy);
-    bool isBusy() const { return busy_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString text_;
-    bool busy_ = false;
-    int angle_ = 0;
-    QTimer timer_;
-    QPointer<QWidget> focusWhileBusy_;  // where the focus went when the button was disabled
-    bool hadFocus_ = false;
-};
 
 // The show/hide button at the end of a password field.
 class PasswordToggle : public QToolButton {

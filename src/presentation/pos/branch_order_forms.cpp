@@ -1,6 +1,6 @@
 #include "presentation/pos/branch_order_forms.h"
 
-#include "presentation/auth/auth_widgets.h"
+#include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/accessibility.h"
@@ -351,7 +351,7 @@ BranchOrderFormBase::BranchOrderFormBase(ProviderContainer& container, BranchOrd
     column->addWidget(notesCaption);
     column->addWidget(notes_);
 
-    submit_ = new auth::BusyButton(texts.submit, page);
+    submit_ = new BusyButton(texts.submit, page);
     submit_->setStyleSheet(branchFormButtonStyle(tone));
     submit_->setAccessibleName(texts.submit);
     connect(submit_, &QPushButton::clicked, this, &BranchOrderFormBase::submit);

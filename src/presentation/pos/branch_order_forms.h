@@ -21,9 +21,7 @@ namespace vx {
 class FieldError;
 class ProductSearchField;
 
-namespace auth {
 class BusyButton;
-}
 
 // The lines of a branch order form: product, quantity and a remove cell.
 class BranchOrderLinesModel : public QAbstractTableModel {
@@ -109,7 +107,7 @@ private:
     QLabel* permissionNotice_ = nullptr;
     QPushButton* addItem_ = nullptr;
     QPlainTextEdit* notes_ = nullptr;
-    auth::BusyButton* submit_ = nullptr;
+    BusyButton* submit_ = nullptr;
     QProgressBar* busy_ = nullptr;
     QPointer<BranchOrderItemDialog> dialog_;
 };

@@ -1,6 +1,6 @@
 #include "presentation/pos/branch_order_review_sheet.h"
 
-#include "presentation/auth/auth_widgets.h"
+#include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/field_error.h"
@@ -141,11 +141,11 @@ BranchOrderReviewSheet::BranchOrderReviewSheet(ProviderContainer& container, con
     if (action == Action::Approve) {
         if (controller_->isAdministrator()) note(tr("Adjust quantities above before approving"));
         auto* row = new QHBoxLayout();
-        reject_ = new auth::BusyButton(tr("Reject"), this);
+        reject_ = new BusyButton(tr("Reject"), this);
         reject_->setIcon(appIcon(AppIcon::Close, QColor(0xc6, 0x28, 0x28), 16));
         reject_->setStyleSheet(QStringLiteral("color: #c62828; border: 1px solid #c62828; border-radius: 6px;"
                                               "padding: 8px; background: white;"));
-        approve_ = new auth::BusyButton(tr("Approve && Fulfill"), this);
+        approve_ = new BusyButton(tr("Approve && Fulfill"), this);
         approve_->setAccessibleName(tr("Approve & Fulfill"));
         approve_->setStyleSheet(QStringLiteral("color: white; background: #2e7d32; border-radius: 6px; padding: 8px;"));
         row->addWidget(reject_, 1);
@@ -157,13 +157,13 @@ BranchOrderReviewSheet::BranchOrderReviewSheet(ProviderContainer& container, con
                 [this] { runWrite(approve_, [](BranchOrderReviewController& c) { return c.approve(); }); });
     } else if (action == Action::Correct) {
         note(tr("Editing received quantities will update main and branch stock by the difference."));
-        correct_ = new auth::BusyButton(order.isReturn ? tr("Save Return Changes") : tr("Save Order Changes"), this);
+        correct_ = new BusyButton(order.isReturn ? tr("Save Return Changes") : tr("Save Order Changes"), this);
         layout->addWidget(correct_);
         connect(correct_, &QPushButton::clicked, this,
                 [this] { runWrite(correct_, [](BranchOrderReviewController& c) { return c.saveCorrection(); }); });
     } else if (action == Action::Cancel) {
         note(tr("This order has not been approved yet. Cancelling will restore the reserved stock."));
-        cancel_ = new auth::BusyButton(tr("Cancel Order"), this);
+        cancel_ = new BusyButton(tr("Cancel Order"), this);
         cancel_->setStyleSheet(QStringLiteral("color: #c62828; border: 1px solid #c62828; border-radius: 6px;"
                                               "padding: 8px; background: white;"));
         layout->addWidget(cancel_);
@@ -215,7 +215,7 @@ void BranchOrderReviewSheet::refresh() {
     }
     const bool busy = controller_->busy();
     const bool readable = !controller_->hasQuantityMessages();
-    for (auth::BusyButton* b : {approve_, reject_, cancel_, correct_}) {
+    for (BusyButton* b : {approve_, reject_, cancel_, correct_}) {
         if (!b || b->isBusy()) continue;
         const bool usesQuantities = b == approve_ || b == correct_;
         b->setEnabled(!busy && !controller_->loading() && (readable || !usesQuantities));
@@ -345,7 +345,7 @@ void BranchOrderReviewSheet::updateItems() {
     figuresNotice_.follow(this, total && !total->inRange());
 }
 
-void BranchOrderReviewSheet::runWrite(auth::BusyButton* button,
+void BranchOrderReviewSheet::runWrite(BusyButton* button,
                                       std::function<QCoro::Task<void>(BranchOrderReviewController&)> action) {
     if (!button || button->isBusy()) return;
     if (controller_->hasQuantityMessages() && (button == approve_ || button == correct_)) {
@@ -360,7 +360,7 @@ void BranchOrderReviewSheet::runWrite(auth::BusyButton* button,
     button->setBusy(true);
     QPointer<BranchOrderReviewController> c(controller_);
     QPointer<BranchOrderReviewSheet> self(this);
-    QPointer<auth::BusyButton> busy(button);
+    QPointer<BusyButton> busy(button);
     // A refusal keeps the sheet: the button comes back. After a change the sheet closes.
     auto done = [self, busy] {
         if (busy) busy->setBusy(false);

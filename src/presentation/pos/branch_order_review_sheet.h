@@ -21,9 +21,7 @@ namespace vx {
 
 class FieldError;
 
-namespace auth {
 class BusyButton;
-}
 
 // The review of one branch order, as a modal sheet over its screen: the
 // header, the items (with a quantity field and steppers for whoever may
@@ -67,7 +65,7 @@ private:
     void updateItems();
     void runAction(std::function<QCoro::Task<void>(BranchOrderReviewController&)> action);
     // Runs a write of the review behind its button, busy until the write ends.
-    void runWrite(auth::BusyButton* button, std::function<QCoro::Task<void>(BranchOrderReviewController&)> action);
+    void runWrite(BusyButton* button, std::function<QCoro::Task<void>(BranchOrderReviewController&)> action);
 
     BranchOrderReviewController* controller_ = nullptr;
     Fmt fmt_;
@@ -78,10 +76,10 @@ private:
     QWidget* totalRow_ = nullptr;
     QLabel* total_ = nullptr;
     FiguresNotice figuresNotice_;
-    auth::BusyButton* approve_ = nullptr;
-    auth::BusyButton* reject_ = nullptr;
-    auth::BusyButton* cancel_ = nullptr;
-    auth::BusyButton* correct_ = nullptr;
+    BusyButton* approve_ = nullptr;
+    BusyButton* reject_ = nullptr;
+    BusyButton* cancel_ = nullptr;
+    BusyButton* correct_ = nullptr;
 };
 
 }  // namespace vx

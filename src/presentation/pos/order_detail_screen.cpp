@@ -18,7 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "presentation/auth/auth_widgets.h"
+#include "presentation/kit/widgets/busy_button.h"
 #include <QScrollArea>
 #include <QStyledItemDelegate>
 
@@ -225,7 +225,7 @@ OrderDetailScreen::OrderDetailScreen(ProviderContainer& container, QString order
     title_ = new QLabel(tr("Order Detail"), this);
     title_->setProperty("textStyle", QStringLiteral("heading"));
     bar->addWidget(title_, 1);
-    save_ = new auth::BusyButton(tr("Save"), this);
+    save_ = new BusyButton(tr("Save"), this);
     save_->setMinimumHeight(0);
     connect(save_, &QPushButton::clicked, this, [this] { saveEdits(save_); });
     bar->addWidget(save_);
@@ -298,7 +298,7 @@ OrderDetailScreen::OrderDetailScreen(ProviderContainer& container, QString order
     total_->setProperty("textStyle", QStringLiteral("heading"));
     totalRow->addWidget(total_);
     column->addLayout(totalRow);
-    bottomSave_ = new auth::BusyButton(tr("Save Order Changes"), body_);
+    bottomSave_ = new BusyButton(tr("Save Order Changes"), body_);
     bottomSave_->setObjectName(QStringLiteral("saveOrderChanges"));
     connect(bottomSave_, &QPushButton::clicked, this, [this] { saveEdits(bottomSave_); });
     column->addWidget(bottomSave_);
@@ -376,12 +376,12 @@ void OrderDetailScreen::refresh() {
 QPushButton* OrderDetailScreen::saveButton() const { return save_; }
 QPushButton* OrderDetailScreen::bottomSaveButton() const { return bottomSave_; }
 
-void OrderDetailScreen::saveEdits(auth::BusyButton* button) {
+void OrderDetailScreen::saveEdits(BusyButton* button) {
     if (!controller_->canSave() || save_->isBusy() || bottomSave_->isBusy()) return;
     button->setBusy(true);
     QPointer<OrderDetailController> c(controller_);
     QPointer<OrderDetailScreen> self(this);
-    QPointer<auth::BusyButton> busy(button);
+    QPointer<BusyButton> busy(button);
     auto done = [self, busy] {
         if (busy) busy->setBusy(false);
         if (self) self->refresh();

@@ -15,9 +15,7 @@ class QPushButton;
 
 namespace vx {
 
-namespace auth {
 class BusyButton;
-}
 
 class DetailPageStack;
 
@@ -70,7 +68,7 @@ public:
     static QRect plusRectIn(const QRect& row);
 
     // Saves the quantities on screen behind the button pressed (busy until the save ends).
-    void saveEdits(auth::BusyButton* button);
+    void saveEdits(BusyButton* button);
 
 private:
     void refresh();
@@ -80,7 +78,7 @@ private:
     OrderLinesModel* model_ = nullptr;
     Fmt fmt_;
     QLabel* title_ = nullptr;
-    auth::BusyButton* save_ = nullptr;
+    BusyButton* save_ = nullptr;
     DetailPageStack* stack_ = nullptr;
     QWidget* body_ = nullptr;
     QLabel* number_ = nullptr;
@@ -93,7 +91,7 @@ private:
     QListView* lines_ = nullptr;
     QLabel* total_ = nullptr;
     FiguresNotice figuresNotice_;
-    auth::BusyButton* bottomSave_ = nullptr;
+    BusyButton* bottomSave_ = nullptr;
 };
 
 }  // namespace vx

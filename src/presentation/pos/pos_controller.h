@@ -12,7 +12,7 @@
 #include "services/pos/checkout_service.h"
 #include "services/pos/pos_catalogue.h"
 #include "services/print/print_service.h"
-#include "services/products/price_tier_resolver.h"
+#include "services/kit/price_tier_resolver.h"
 
 #include <QCoroTask>
 #include <QDate>

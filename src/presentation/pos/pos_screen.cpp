@@ -1,7 +1,7 @@
 #include "presentation/pos/pos_screen.h"
 
 #include "core/utils/formatters.h"
-#include "presentation/auth/auth_widgets.h"
+#include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/print/system_print_target.h"
 #include "presentation/kit/theme/app_theme.h"
@@ -11,8 +11,8 @@
 #include "presentation/kit/widgets/elided_label.h"
 #include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/keyboard.h"
-#include "presentation/sales/add_customer_dialog.h"
-#include "presentation/sync/sync_button.h"
+#include "presentation/kit/widgets/add_customer_dialog.h"
+#include "presentation/kit/widgets/sync_button.h"
 
 #include <QBoxLayout>
 #include <QCalendarWidget>
@@ -409,7 +409,7 @@ PosScreen::PosScreen(ProviderContainer& container, PrintTarget* target, PrinterS
 
     // The one way to complete a sale: this button, clicked, or Space or Enter
     // while it has the focus. The cart panel is no form that Enter submits.
-    complete_ = new auth::BusyButton(tr("Complete Sale"), cartPanel_);
+    complete_ = new BusyButton(tr("Complete Sale"), cartPanel_);
     complete_->setObjectName(QStringLiteral("posCompleteSale"));
     complete_->setIcon(appIcon(AppIcon::ClipboardCheck, Qt::white, 20));
     connect(complete_, &QPushButton::clicked, this, &PosScreen::completeSale);

@@ -27,9 +27,7 @@ namespace vx {
 class ChoiceBox;
 class FieldError;
 
-namespace auth {
 class BusyButton;
-}
 
 // The offered products as the point of sale's grid shows them: one row per
 // product, drawn by a delegate, so that a list of any length costs one view.
@@ -161,7 +159,7 @@ private:
     QToolButton* addCustomer_ = nullptr;
     QListWidget* suggestions_ = nullptr;
     QLabel* noCustomers_ = nullptr;
-    auth::BusyButton* complete_ = nullptr;
+    BusyButton* complete_ = nullptr;
 };
 
 }  // namespace vx

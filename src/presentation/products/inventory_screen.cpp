@@ -7,7 +7,7 @@
 #include "presentation/kit/menu/main_menu.h"
 #include "presentation/kit/router/app_pages.h"
 #include "services/auth/permissions.h"
-#include "services/pos/branch_order_lists.h"
+#include "services/kit/branch_requests.h"
 
 #include <QVBoxLayout>
 

@@ -1,7 +1,7 @@
 #include "presentation/products/product_form_screen.h"
 
 #include "core/utils/names.h"
-#include "presentation/auth/auth_widgets.h"
+#include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/router/app_pages.h"
@@ -153,7 +153,7 @@ ProductFormScreen::ProductFormScreen(ProviderContainer& container, std::optional
     description_->setFixedHeight(description_->fontMetrics().lineSpacing() * 2 + 16);
     column->addWidget(captioned(tr("Description"), description_, form));
 
-    save_ = new auth::BusyButton(controller_->isEdit() ? tr("Save Changes") : tr("Create Product"), form);
+    save_ = new BusyButton(controller_->isEdit() ? tr("Save Changes") : tr("Create Product"), form);
     save_->setMinimumHeight(40);
     connect(save_, &QPushButton::clicked, this, [this] { submit(); });
     column->addWidget(save_);

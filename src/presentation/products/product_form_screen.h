@@ -17,9 +17,7 @@ class QPushButton;
 
 namespace vx {
 
-namespace auth {
 class BusyButton;
-}
 class FieldError;
 
 // Creates a product, or edits one in full: name, codes, purpose, sale flag,
@@ -76,7 +74,7 @@ private:
     QLineEdit* quantity_ = nullptr;
     QLineEdit* minStock_ = nullptr;
     QPlainTextEdit* description_ = nullptr;
-    auth::BusyButton* save_ = nullptr;
+    BusyButton* save_ = nullptr;
     QPushButton* tiers_ = nullptr;
     FieldError* nameError_ = nullptr;
     FieldError* basePriceError_ = nullptr;

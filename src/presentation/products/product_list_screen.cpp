@@ -2,7 +2,7 @@
 
 #include "core/utils/formatters.h"
 #include "core/utils/names.h"
-#include "presentation/auth/auth_widgets.h"
+#include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/theme/app_theme.h"
@@ -389,7 +389,7 @@ QDialog* ProductListScreen::openEdit(int row) {
     buttons->addStretch(1);
     auto* cancel = productListButton(tr("Cancel"), dialog);
     cancel->setProperty("variant", QStringLiteral("text"));
-    auto* save = new auth::BusyButton(tr("Save"), dialog);
+    auto* save = new BusyButton(tr("Save"), dialog);
     save->setObjectName(QStringLiteral("save"));
     save->setDefault(true);
     buttons->addWidget(cancel);
@@ -410,7 +410,7 @@ QDialog* ProductListScreen::openEdit(int row) {
         }
         nameError->setMessage(std::nullopt);
         QPointer<QDialog> shown(dialog);
-        QPointer<auth::BusyButton> button(save);
+        QPointer<BusyButton> button(save);
         const QString newDescription = description->toPlainText();
         save->setBusy(true);
         runScreenTask(this, [controller, id, newName, newDescription, shown,

@@ -1,7 +1,7 @@
 #include "presentation/products/product_stock_screen.h"
 
 #include "core/utils/detached_task.h"
-#include "presentation/auth/auth_widgets.h"
+#include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
@@ -258,7 +258,7 @@ StockAdjustDialog::StockAdjustDialog(ProviderContainer& container, const db::Pro
     actions->addStretch(1);
     auto* cancel = new QPushButton(stockScreenTr("Cancel"), this);
     cancel->setAccessibleName(cancel->text());
-    save_ = new auth::BusyButton(stockScreenTr("Save"), this);
+    save_ = new BusyButton(stockScreenTr("Save"), this);
     save_->setProperty("variant", QStringLiteral("primary"));
     actions->addWidget(cancel);
     actions->addWidget(save_);

@@ -17,9 +17,7 @@ class QTableView;
 
 namespace vx {
 
-namespace auth {
 class BusyButton;
-}
 class FieldError;
 
 // The stock report's rows that the search keeps, one column per figure; an
@@ -75,7 +73,7 @@ private:
     QLabel* caption_ = nullptr;
     QLineEdit* amount_ = nullptr;
     FieldError* amountError_ = nullptr;
-    auth::BusyButton* save_ = nullptr;
+    BusyButton* save_ = nullptr;
     QButtonGroup* modes_ = nullptr;
 };
 

@@ -1,6 +1,6 @@
 #include "presentation/products/tier_form_dialog.h"
 
-#include "presentation/auth/auth_widgets.h"
+#include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/choice_box.h"
@@ -156,7 +156,7 @@ TierFormDialog::TierFormDialog(ProviderContainer& container, TierFormKind kind, 
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         buttons->addWidget(cancel);
     }
-    save_ = new auth::BusyButton(dialog_ ? tr("Save") : tr("Save Tier"), this);
+    save_ = new BusyButton(dialog_ ? tr("Save") : tr("Save Tier"), this);
     save_->setObjectName(QStringLiteral("saveTier"));
     buttons->addWidget(save_, dialog_ ? 0 : 1);
     column->addLayout(buttons);

@@ -16,9 +16,7 @@ class QPushButton;
 
 namespace vx {
 
-namespace auth {
 class BusyButton;
-}
 class ChoiceBox;
 class FieldError;
 
@@ -66,7 +64,7 @@ private:
     ChoiceBox* product_ = nullptr;
     QCheckBox* specific_ = nullptr;
     QLabel* branchCaption_ = nullptr;
-    auth::BusyButton* save_ = nullptr;
+    BusyButton* save_ = nullptr;
     FieldError* branchError_ = nullptr;
     FieldError* productError_ = nullptr;
     FieldError* nameError_ = nullptr;

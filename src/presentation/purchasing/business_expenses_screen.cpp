@@ -1,6 +1,6 @@
 #include "presentation/purchasing/business_expenses_screen.h"
 
-#include "presentation/auth/auth_widgets.h"
+#include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
@@ -154,7 +154,7 @@ BusinessExpensesScreen::BusinessExpensesScreen(ProviderContainer& container, QWi
     amountError_->setObjectName(QStringLiteral("expenseAmountError"));
     amountError_->setWordWrap(true);
     amountColumn->addWidget(amountError_);
-    add_ = new auth::BusyButton(tr("Add"), card);
+    add_ = new BusyButton(tr("Add"), card);
     add_->setObjectName(QStringLiteral("addExpense"));
     add_->setAccessibleName(tr("Add"));
     add_->setProperty("vxRole", QStringLiteral("primary"));

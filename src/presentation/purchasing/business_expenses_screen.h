@@ -17,9 +17,7 @@ class QTableView;
 
 namespace vx {
 
-namespace auth {
 class BusyButton;
-}
 class ChoiceBox;
 class FieldError;
 
@@ -84,7 +82,7 @@ private:
     QLineEdit* amount_ = nullptr;
     FieldError* amountError_ = nullptr;
     QLabel* currency_ = nullptr;
-    auth::BusyButton* add_ = nullptr;
+    BusyButton* add_ = nullptr;
     QWidget* totalBox_ = nullptr;
     QLabel* total_ = nullptr;
     FiguresNotice figuresNotice_;

@@ -1,6 +1,6 @@
 #include "presentation/purchasing/expense_types_screen.h"
 
-#include "presentation/auth/auth_widgets.h"
+#include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/menu/main_menu.h"
 #include "presentation/kit/router/app_pages.h"
@@ -121,7 +121,7 @@ ExpenseTypeDialog::ExpenseTypeDialog(ExpenseTypesController& controller, std::op
     cancel_->setAccessibleName(tr("Cancel"));
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel_);
-    save_ = new auth::BusyButton(creating ? tr("Create") : tr("Save"), this);
+    save_ = new BusyButton(creating ? tr("Create") : tr("Save"), this);
     save_->setObjectName(QStringLiteral("saveExpenseType"));
     save_->setProperty("vxRole", QStringLiteral("primary"));
     save_->setDefault(true);

@@ -18,9 +18,7 @@ class QTableView;
 
 namespace vx {
 
-namespace auth {
 class BusyButton;
-}
 
 class AppMenuGrid;
 
@@ -72,7 +70,7 @@ private:
     std::optional<QString> typeId_;
     QLineEdit* name_ = nullptr;
     QPlainTextEdit* description_ = nullptr;
-    auth::BusyButton* save_ = nullptr;
+    BusyButton* save_ = nullptr;
     QPushButton* cancel_ = nullptr;
 };
 

@@ -2,7 +2,7 @@
 
 #include "core/utils/formatters.h"
 #include "core/utils/names.h"
-#include "presentation/auth/auth_widgets.h"
+#include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/router/app_pages.h"
@@ -16,8 +16,8 @@
 #include "presentation/kit/widgets/page_scroll_area.h"
 #include "presentation/purchasing/purchase_form_controller.h"
 #include "presentation/purchasing/purchase_line_row.h"
-#include "presentation/sales/sales_form_widgets.h"
-#include "presentation/sync/sync_button.h"
+#include "presentation/kit/widgets/sales_form_widgets.h"
+#include "presentation/kit/widgets/sync_button.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -190,7 +190,7 @@ NewPurchaseScreen::NewPurchaseScreen(ProviderContainer& container, QWidget* pare
     total_ = themedLabel(QString(), "titleMedium", body);
     total_->setObjectName(QStringLiteral("purchaseTotal"));
     footer->addWidget(total_, 1);
-    save_ = new auth::BusyButton(tr("Save Invoice"), body);
+    save_ = new BusyButton(tr("Save Invoice"), body);
     save_->setObjectName(QStringLiteral("purchaseSave"));
     save_->setProperty("variant", QStringLiteral("primary"));
     save_->setMinimumHeight(48);

@@ -21,9 +21,7 @@ class QVBoxLayout;
 
 namespace vx {
 
-namespace auth {
 class BusyButton;
-}
 class ProviderContainer;
 class PurchaseFormController;
 class PurchaseLineRow;
@@ -82,7 +80,7 @@ private:
     std::vector<PurchaseLineRow*> rows_;
     QPushButton* addLine_ = nullptr;
     QLabel* total_ = nullptr;
-    auth::BusyButton* save_ = nullptr;
+    BusyButton* save_ = nullptr;
 };
 
 }  // namespace vx

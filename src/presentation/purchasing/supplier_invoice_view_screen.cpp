@@ -385,7 +385,7 @@ SupplierInvoiceEditDialog::SupplierInvoiceEditDialog(ProviderContainer& containe
     footer->addWidget(total_, 1);
     cancel_ = new QPushButton(tr("Cancel"), this);
     cancel_->setAccessibleName(tr("Cancel"));
-    save_ = new auth::BusyButton(tr("Save Changes"), this);
+    save_ = new BusyButton(tr("Save Changes"), this);
     save_->setObjectName(QStringLiteral("saveInvoiceEdit"));
     save_->setAccessibleName(tr("Save Changes"));
     save_->setDefault(true);

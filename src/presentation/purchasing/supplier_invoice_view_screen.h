@@ -2,7 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "core/utils/formatters.h"
-#include "presentation/auth/auth_widgets.h"
+#include "presentation/kit/widgets/busy_button.h"
 #include "presentation/purchasing/supplier_invoices_controller.h"
 
 #include <QDialog>
@@ -90,7 +90,7 @@ private:
     QPushButton* date_ = nullptr;
     QLabel* total_ = nullptr;
     QPushButton* cancel_ = nullptr;
-    auth::BusyButton* save_ = nullptr;
+    BusyButton* save_ = nullptr;
     std::vector<std::array<QLineEdit*, 3>> itemFields_;
     std::vector<std::array<FieldError*, 2>> itemErrors_;
     std::vector<QPushButton*> expiryButtons_;

@@ -1,6 +1,6 @@
 #include "presentation/purchasing/supplier_invoices_screen.h"
 
-#include "presentation/auth/auth_widgets.h"
+#include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/theme/app_theme.h"
@@ -8,7 +8,7 @@
 #include "presentation/kit/widgets/confirm_dialog.h"
 #include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/keyboard.h"
-#include "presentation/sync/sync_button.h"
+#include "presentation/kit/widgets/sync_button.h"
 
 #include <QBoxLayout>
 #include <QDialog>
@@ -319,7 +319,7 @@ QDialog* SupplierInvoicesScreen::openPayDialog(int row) {
     buttons->addStretch(1);
     auto* cancel = new QPushButton(tr("Cancel"), dialog);
     cancel->setAccessibleName(tr("Cancel"));
-    auto* pay = new auth::BusyButton(tr("Pay"), dialog);
+    auto* pay = new BusyButton(tr("Pay"), dialog);
     pay->setObjectName(QStringLiteral("confirmPay"));
     pay->setAccessibleName(tr("Pay"));
     pay->setDefault(true);

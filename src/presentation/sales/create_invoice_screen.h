@@ -18,9 +18,7 @@ class QToolButton;
 
 namespace vx {
 
-namespace auth {
 class BusyButton;
-}
 class FieldError;
 class InvoiceFormController;
 class PrintTarget;
@@ -85,7 +83,7 @@ private:
     FieldError* amountPaidError_ = nullptr;
     QComboBox* method_ = nullptr;
     QLabel* balance_ = nullptr;
-    auth::BusyButton* save_ = nullptr;
+    BusyButton* save_ = nullptr;
     QString currencyCode_;
     bool loaded_ = false;
 };

@@ -2,7 +2,7 @@
 
 #include "core/providers/session_provider.h"
 #include "core/utils/formatters.h"
-#include "presentation/auth/auth_widgets.h"
+#include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/router/app_pages.h"
@@ -10,7 +10,7 @@
 #include "presentation/kit/widgets/page_scroll_area.h"
 #include "presentation/kit/widgets/suggestion_field.h"
 #include "presentation/sales/quotation_form_controller.h"
-#include "presentation/sales/sales_form_widgets.h"
+#include "presentation/kit/widgets/sales_form_widgets.h"
 #include "presentation/sales/sales_lines_table.h"
 #include "presentation/kit/widgets/date_picker.h"
 #include "presentation/kit/widgets/field_error.h"

@@ -14,9 +14,7 @@ class QToolButton;
 
 namespace vx {
 
-namespace auth {
 class BusyButton;
-}
 class FieldError;
 class ProviderContainer;
 class QuotationFormController;
@@ -68,7 +66,7 @@ private:
     QLineEdit* discount_ = nullptr;
     FieldError* discountError_ = nullptr;
     QLabel* total_ = nullptr;
-    auth::BusyButton* save_ = nullptr;
+    BusyButton* save_ = nullptr;
     QString currencyCode_;
     bool loaded_ = false;
 };

@@ -9,7 +9,7 @@
 #include "presentation/kit/widgets/confirm_dialog.h"
 #include "presentation/kit/widgets/keyboard.h"
 #include "presentation/kit/widgets/paged_table.h"
-#include "presentation/sales/add_customer_dialog.h"
+#include "presentation/kit/widgets/add_customer_dialog.h"
 #include "presentation/sales/customer_detail_dialog.h"
 #include "presentation/sales/stat_chip.h"
 #include "services/print/print_service.h"

@@ -5,7 +5,7 @@
 #include "services/kit/print_header.h"
 #include "services/sales/sales_print_data.h"
 #include "presentation/kit/widgets/detail_page_stack.h"
-#include "presentation/auth/auth_widgets.h"
+#include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/router/app_pages.h"
@@ -375,7 +375,7 @@ QDialog* InvoiceDetailScreen::openStatusDialog() {
     auto* buttons = new QDialogButtonBox(dialog);
     QPushButton* cancel = buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
     cancel->setAccessibleName(tr("Cancel"));
-    auto* save = new auth::BusyButton(tr("Save"), dialog);
+    auto* save = new BusyButton(tr("Save"), dialog);
     save->setMinimumHeight(0);
     buttons->addButton(save, QDialogButtonBox::AcceptRole);
     save->setObjectName(QStringLiteral("saveStatus"));
@@ -391,7 +391,7 @@ QDialog* InvoiceDetailScreen::openStatusDialog() {
         if (!c || !shown || !screen || c->saving()) return;
         const QString status = choices->checkedButton() ? choices->checkedButton()->text() : QString();
         save->setBusy(true);
-        QPointer<auth::BusyButton> button(save);
+        QPointer<BusyButton> button(save);
         // The screen's task: a failure shows in the window's message bar and
         // leaves the dialog open with its choice.
         runScreenTask(screen, [shown, c, container, status, button](ScreenScope& scope) -> QCoro::Task<void> {

@@ -7,7 +7,7 @@
 #include "core/utils/number_parsers.h"
 #include "data/local/app_database.h"
 #include "services/sales/amount_in_words.h"
-#include "services/sales/customer_service.h"
+#include "services/kit/customer_service.h"
 #include "services/sales/receipt_service.h"
 
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
 #include "core/utils/formatters.h"
-#include "presentation/auth/auth_widgets.h"
+#include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/sales/sales_printing.h"
 #include "services/kit/print_header.h"
@@ -253,7 +253,7 @@ PaymentReceiptScreen::PaymentReceiptScreen(ProviderContainer& container, std::op
         inner->addWidget(captionedField(tr("Description / Narration (optional)"), notes_, card));
     }
 
-    save_ = new auth::BusyButton(tr("Save Payment Receipt"), body);
+    save_ = new BusyButton(tr("Save Payment Receipt"), body);
     save_->setAccessibleName(tr("Save Payment Receipt"));
     save_->setMinimumHeight(50);
     save_->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 15px;"));

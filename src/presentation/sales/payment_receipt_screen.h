@@ -20,9 +20,7 @@ class QPushButton;
 
 namespace vx {
 
-namespace auth {
 class BusyButton;
-}
 class FieldError;
 class PrintTarget;
 
@@ -92,7 +90,7 @@ private:
     QWidget* bankBox_ = nullptr;
     QLineEdit* bank_ = nullptr;
     QPlainTextEdit* notes_ = nullptr;
-    auth::BusyButton* save_ = nullptr;
+    BusyButton* save_ = nullptr;
     QStringList listedIds_;
     bool refreshing_ = false;
 };

@@ -5,7 +5,7 @@
 #include "services/kit/print_header.h"
 #include "services/sales/sales_print_data.h"
 #include "presentation/kit/widgets/detail_page_stack.h"
-#include "presentation/auth/auth_widgets.h"
+#include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
@@ -358,7 +358,7 @@ QDialog* QuotationDetailScreen::openStatusDialog() {
     auto* cancel = new QPushButton(tr("Cancel"), dialog);
     cancel->setAccessibleName(cancel->text());
     cancel->setProperty("variant", QStringLiteral("text"));
-    auto* save = new auth::BusyButton(tr("Save"), dialog);
+    auto* save = new BusyButton(tr("Save"), dialog);
     save->setMinimumHeight(0);
     save->setObjectName(QStringLiteral("saveQuotationStatus"));
     save->setAccessibleName(save->text());
@@ -375,7 +375,7 @@ QDialog* QuotationDetailScreen::openStatusDialog() {
         const QString status = group->checkedButton()->text();
         save->setBusy(true);
         QPointer<QDialog> shown(dialog);
-        QPointer<auth::BusyButton> button(save);
+        QPointer<BusyButton> button(save);
         runScreenTask(this, [controller, status, shown, button](ScreenScope& scope) -> QCoro::Task<void> {
             if (!controller) co_return;
             co_await scope.attempt(controller->updateStatus(status), [button] {

@@ -20,7 +20,7 @@
 #include "core/providers/provider_container.h"
 #include "core/utils/money.h"
 #include "data/local/tables/products_table.h"
-#include "services/products/price_tier_resolver.h"
+#include "services/kit/price_tier_resolver.h"
 #include "services/sales/invoice_service.h"
 
 #include <QCoroTask>

@@ -7,7 +7,7 @@
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/suggestion_field.h"
-#include "presentation/sales/sales_form_widgets.h"
+#include "presentation/kit/widgets/sales_form_widgets.h"
 #include "presentation/sales/sales_lines_controller.h"
 
 #include <QFrame>

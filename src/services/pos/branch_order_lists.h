@@ -11,6 +11,7 @@
 #include "data/local/tables/branches_table.h"
 #include "data/local/tables/order_items_table.h"
 #include "data/local/tables/orders_table.h"
+#include "services/kit/branch_requests.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -34,15 +35,6 @@ std::vector<db::Order> branchRequestsOf(db::Executor& ex, const db::OrdersTable&
 std::vector<db::Order> branchReturnsOf(db::Executor& ex, const db::OrdersTable& orders,
                                        const std::optional<AppSession>& session);
 
-// The `branches` row of the session's branch id; none without a session,
-// without a branch id, or when no row has that id.
-std::optional<db::Branche> sessionBranchOf(db::Executor& ex, const db::BranchesTable& branches,
-                                           const std::optional<AppSession>& session);
-
-// Whether the session works as the main branch on the branch orders screen:
-// an administrator without a branch, or whose branch row is known and main.
-bool worksAsMainBranch(const std::optional<AppSession>& session, const std::optional<db::Branche>& branch);
-
 // The requests (branchRequestsOf) and the returns (branchReturnsOf) the
 // session may see, delivered at once and again after every committed write
 // to the orders.
@@ -58,10 +50,6 @@ db::QueryWatch watchBranchReturns(db::AppDatabase& database, std::optional<AppSe
 db::QueryWatch watchSessionBranch(db::AppDatabase& database, std::optional<AppSession> session,
                                   std::function<void(std::optional<db::Branche>)> onData,
                                   std::function<void(std::exception_ptr)> onError);
-
-// The pending stock requests of every branch of the business, for a session
-// that works as the main branch; 0 for everybody else.
-QCoro::Task<qint64> pendingRequestCount(db::AppDatabase& database, std::optional<AppSession> session);
 
 // Branch and user names by id, of the session's business.
 struct BranchLookup {

@@ -6,7 +6,7 @@
 #include "core/utils/money.h"
 #include "data/local/app_database.h"
 #include "data/local/tables/products_table.h"
-#include "services/products/price_tier_resolver.h"
+#include "services/kit/price_tier_resolver.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "services/pos/pos_catalogue.h"
 
-#include "services/products/price_tier_resolver.h"
+#include "services/kit/price_tier_resolver.h"
 
 namespace vx {
 

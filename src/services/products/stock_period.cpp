@@ -1,7 +1,7 @@
 #include "services/products/stock_period.h"
 
 #include "data/local/tables/product_stock_days_table.h"
-#include "services/products/price_tier_resolver.h"
+#include "services/kit/price_tier_resolver.h"
 
 #include <QHash>
 #include <QTimeZone>
@@ -103,18 +103,6 @@ Money firstPositive(std::initializer_list<Money> candidates) {
 }
 
 }  // namespace
-
-QDateTime businessClock(const QDateTime& now) {
-    const QDateTime utc = now.toUTC().addSecs(3 * 3600);
-    return utc;
-}
-
-QDate businessDate(const QDateTime& now) { return businessClock(now).date(); }
-
-QString stockDayId(const QString& businessId, const std::optional<QString>& branchId, const QString& productId,
-                   const QString& day) {
-    return businessId + u':' + branchId.value_or(QStringLiteral("main")) + u':' + productId + u':' + day;
-}
 
 StockPeriod StockPeriod::of(StockPeriodMode mode, const QDate& date) {
     StockPeriod p;

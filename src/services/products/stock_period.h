@@ -20,6 +20,7 @@
 #include "data/local/app_database.h"
 #include "data/local/executor.h"
 #include "data/local/tables/products_table.h"
+#include "services/kit/stock_days.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -36,17 +37,6 @@ namespace vx::stock {
 
 // The category id of a raw material: never on the stock report.
 inline const QString kRawMaterialCategory = QStringLiteral("__raw_material__");
-
-// The business clock: `now` moved to UTC+3, held as a UTC date-time whose
-// calendar fields give the business date.
-QDateTime businessClock(const QDateTime& now);
-// The business date of `now`.
-QDate businessDate(const QDateTime& now);
-
-// "<business>:<branch or main>:<product>:<yyyy-MM-dd>"; every writer of a
-// daily record forms its id this way.
-QString stockDayId(const QString& businessId, const std::optional<QString>& branchId, const QString& productId,
-                   const QString& day);
 
 enum class StockPeriodMode { Day, Month, Year };
 

@@ -13,7 +13,7 @@
 #include "presentation/kit/splash/splash_screen.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/message_bar.h"
-#include "presentation/sync/sync_button.h"
+#include "presentation/kit/widgets/sync_button.h"
 #include "services/sync/sync_notifier.h"
 
 #include "app_test.h"

@@ -12,7 +12,7 @@
 #include "presentation/kit/widgets/elided_label.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/tinted_icon.h"
-#include "presentation/sync/sync_button.h"
+#include "presentation/kit/widgets/sync_button.h"
 
 #include "test_server.h"
 #include "app_test.h"

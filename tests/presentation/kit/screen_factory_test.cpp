@@ -1,7 +1,7 @@
 // The router's matches turned into widgets.
 #include "presentation/kit/router/screen_factory.h"
 
-#include "presentation/auth/permission_gate.h"
+#include "presentation/kit/router/permission_gate.h"
 #include "presentation/kit/placeholders/placeholder_screen.h"
 
 #include "core/platform/secure_store.h"

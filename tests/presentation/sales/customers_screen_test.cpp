@@ -11,7 +11,7 @@
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/paged_table.h"
-#include "presentation/sales/add_customer_dialog.h"
+#include "presentation/kit/widgets/add_customer_dialog.h"
 #include "presentation/sales/customer_detail_dialog.h"
 #include "presentation/sales/stat_chip.h"
 

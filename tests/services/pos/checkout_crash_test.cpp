@@ -11,7 +11,7 @@
 #include "data/local/tables/order_items_table.h"
 #include "data/local/tables/orders_table.h"
 #include "data/local/tables/sync_queue_table.h"
-#include "services/products/price_tier_resolver.h"
+#include "services/kit/price_tier_resolver.h"
 #include "services/sync/api_client.h"
 #include "services/sync/connectivity.h"
 

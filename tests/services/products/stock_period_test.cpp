@@ -22,15 +22,15 @@ using test::runTask;
 
 const QDate kToday(2026, 3, 11);
 // 12:00 in UTC+3 on the business day kToday.
-const QDateTime kNow(kToday, QTime(9, 0), Qt::UTC);
+const QDateTime kReportNow(kToday, QTime(9, 0), Qt::UTC);
 
-QDateTime at(const QDate& day, int hour) { return QDateTime(day, QTime(hour, 0)); }
+QDateTime reportAt(const QDate& day, int hour) { return QDateTime(day, QTime(hour, 0)); }
 
 class StockPeriodTest : public test::StockFixture {
 protected:
     std::vector<StockRow> report(StockPeriodMode mode = StockPeriodMode::Day, const QDate& day = kToday,
                                  const AppSession& session = test::anAdmin()) {
-        return runTask(StockReport::load(*db, session, StockPeriod::of(mode, day), kNow));
+        return runTask(StockReport::load(*db, session, StockPeriod::of(mode, day), kReportNow));
     }
     StockRow rowOf(const QString& id, StockPeriodMode mode = StockPeriodMode::Day, const QDate& day = kToday,
                    const AppSession& session = test::anAdmin()) {
@@ -41,7 +41,7 @@ protected:
         return {};
     }
     void sale(const QString& orderId, const QString& productId, const QString& name, qint64 quantity,
-              const QDateTime& when = at(kToday, 10)) {
+              const QDateTime& when = reportAt(kToday, 10)) {
         storeOrder({.id = orderId, .createdAt = when});
         storeItem(orderId, productId, name, quantity);
     }
@@ -123,7 +123,7 @@ TEST_F(StockPeriodTest, TodayWithoutRecordsStartsFromTheStockLessTheDaysMovement
 TEST_F(StockPeriodTest, APastOrFutureDayIsComputedWithoutWritingAnything) {
     storeProduct({.id = "p1", .name = "Widget", .quantity = 7});
     const QDate past = kToday.addDays(-3);
-    storeOrder({.id = "o1", .number = "RET-1", .createdAt = at(past, 9), .isReturn = true});
+    storeOrder({.id = "o1", .number = "RET-1", .createdAt = reportAt(past, 9), .isReturn = true});
     storeItem("o1", "p1", "Widget", 2);
 
     const StockRow row = rowOf("p1", StockPeriodMode::Day, past);
@@ -147,7 +147,7 @@ TEST_F(StockPeriodTest, OpeningComesFromTheDaysRecordElseThePreviousDaysClosing)
     storeDay(mainId("p1", QDate(2026, 2, 1)), "p1", "2026-02-01", 40, 38);
     storeDay(mainId("p2", QDate(2026, 1, 31)), "p2", "2026-01-31", 5, 6);
     storeProduct({.id = "p3", .name = "Gizmo", .quantity = 4});
-    sale("o1", "p3", "Gizmo", 6, at(past, 12));
+    sale("o1", "p3", "Gizmo", 6, reportAt(past, 12));
     const qint64 before = dayRecordCount();
     EXPECT_EQ(rowOf("p1", StockPeriodMode::Month, past).opening, 40);
     EXPECT_EQ(rowOf("p2", StockPeriodMode::Month, past).opening, 6);
@@ -160,13 +160,13 @@ TEST_F(StockPeriodTest, OpeningComesFromTheDaysRecordElseThePreviousDaysClosing)
 
 TEST_F(StockPeriodTest, OnlyCompletedLiveOrdersOfThePeriodCount) {
     storeProduct({.id = "p1", .name = "Widget", .quantity = 100});
-    storeOrder({.id = "pending", .createdAt = at(kToday, 9), .status = "pending"});
-    storeOrder({.id = "cancelled", .createdAt = at(kToday, 9), .status = "cancelled"});
-    storeOrder({.id = "deleted", .createdAt = at(kToday, 9), .deleted = true});
-    storeOrder({.id = "yesterday", .createdAt = at(kToday, 0).addSecs(-1)});
-    storeOrder({.id = "tomorrow", .createdAt = at(kToday.addDays(1), 0)});
-    storeOrder({.id = "other", .createdAt = at(kToday, 9), .business = "b2"});
-    storeOrder({.id = "unpaid", .createdAt = at(kToday, 0), .paymentStatus = "unpaid"});
+    storeOrder({.id = "pending", .createdAt = reportAt(kToday, 9), .status = "pending"});
+    storeOrder({.id = "cancelled", .createdAt = reportAt(kToday, 9), .status = "cancelled"});
+    storeOrder({.id = "deleted", .createdAt = reportAt(kToday, 9), .deleted = true});
+    storeOrder({.id = "yesterday", .createdAt = reportAt(kToday, 0).addSecs(-1)});
+    storeOrder({.id = "tomorrow", .createdAt = reportAt(kToday.addDays(1), 0)});
+    storeOrder({.id = "other", .createdAt = reportAt(kToday, 9), .business = "b2"});
+    storeOrder({.id = "unpaid", .createdAt = reportAt(kToday, 0), .paymentStatus = "unpaid"});
     for (const char* order : {"pending", "cancelled", "deleted", "yesterday", "tomorrow", "other", "unpaid"})
         storeItem(order, "p1", "Widget", 1);
     // A sale of another product under the same name counts nothing here.
@@ -180,13 +180,13 @@ TEST_F(StockPeriodTest, OnlyCompletedLiveOrdersOfThePeriodCount) {
 TEST_F(StockPeriodTest, AdminAndBranchUserCountBranchOrdersAndReturnsTheirOwnWay) {
     storeProduct({.id = "main", .name = "Widget", .quantity = 100});
     storeProduct({.id = "copy", .name = "Widget", .quantity = 100, .branch = "br-2"});
-    storeOrder({.id = "bord", .number = "BORD-1", .createdAt = at(kToday, 9), .branch = "br-2"});
+    storeOrder({.id = "bord", .number = "BORD-1", .createdAt = reportAt(kToday, 9), .branch = "br-2"});
     storeItem("bord", "main", "Widget", 10);
-    storeOrder({.id = "bord-3", .number = "BORD-2", .createdAt = at(kToday, 9), .branch = "br-3"});
+    storeOrder({.id = "bord-3", .number = "BORD-2", .createdAt = reportAt(kToday, 9), .branch = "br-3"});
     storeItem("bord-3", "copy", "Widget", 4);
-    storeOrder({.id = "ret", .number = "RET-1", .createdAt = at(kToday, 9), .isReturn = true, .branch = "br-2"});
+    storeOrder({.id = "ret", .number = "RET-1", .createdAt = reportAt(kToday, 9), .isReturn = true, .branch = "br-2"});
     storeItem("ret", "x", " WIDGET", 3);  // matched by name alone
-    storeReceipt("si1", at(kToday, 8), "main", 20, 0);
+    storeReceipt("si1", reportAt(kToday, 8), "main", 20, 0);
 
     const StockRow admin = rowOf("main");
     EXPECT_EQ(admin.stockIn, 20);
@@ -211,7 +211,7 @@ TEST_F(StockPeriodTest, MovementsBeyondTheStockStopAtZeroAndAreNeverCutAtTheCeil
     sale("o1", "p1", "Widget", 9);
     storeProduct({.id = "p2", .name = "Bolt", .quantity = 999990});
     storeDay(mainId("p2", kToday), "p2", "2026-03-11", 999990, 999990);
-    storeReceipt("si1", at(kToday, 8), "p2", 50, 1);
+    storeReceipt("si1", reportAt(kToday, 8), "p2", 50, 1);
 
     EXPECT_EQ(rowOf("p1").closing, 0);
     // The figures show what the records and movements say, not a cut figure.
@@ -223,13 +223,13 @@ TEST_F(StockPeriodTest, InvoiceSalesCountWithTillSalesOnTheRowTheyLowered) {
     storeProduct({.id = "p1", .name = "Widget", .quantity = 20});
     storeProduct({.id = "copy", .name = "Widget", .quantity = 8, .branch = "br-2"});
     sale("o1", "p1", "Widget", 3);
-    invoiceItem("inv-1", at(kToday, 11), QStringLiteral("p1"), 4);
-    invoiceItem("inv-copy", at(kToday, 11), QStringLiteral("copy"), 2);
+    invoiceItem("inv-1", reportAt(kToday, 11), QStringLiteral("p1"), 4);
+    invoiceItem("inv-copy", reportAt(kToday, 11), QStringLiteral("copy"), 2);
     // None of these count: deleted, yesterday's, another business's, no product.
-    invoiceItem("inv-deleted", at(kToday, 12), QStringLiteral("p1"), 5, true);
-    invoiceItem("inv-yesterday", at(kToday.addDays(-1), 12), QStringLiteral("p1"), 6);
-    invoiceItem("inv-other", at(kToday, 12), QStringLiteral("p1"), 7, false, QStringLiteral("b2"));
-    invoiceItem("inv-service", at(kToday, 12), std::nullopt, 9);
+    invoiceItem("inv-deleted", reportAt(kToday, 12), QStringLiteral("p1"), 5, true);
+    invoiceItem("inv-yesterday", reportAt(kToday.addDays(-1), 12), QStringLiteral("p1"), 6);
+    invoiceItem("inv-other", reportAt(kToday, 12), QStringLiteral("p1"), 7, false, QStringLiteral("b2"));
+    invoiceItem("inv-service", reportAt(kToday, 12), std::nullopt, 9);
 
     // 20 left = 27 at the start - 3 at the till - 4 on the invoice.
     const StockRow admin = rowOf("p1");
@@ -252,9 +252,9 @@ TEST_F(StockPeriodTest, InvoiceSalesCountWithTillSalesOnTheRowTheyLowered) {
 TEST_F(StockPeriodTest, BuyingPriceFallsBackInItsOrder) {
     storeProduct({.id = "own", .name = "Own", .quantity = 2, .cost = 5, .base = 9});
     storeProduct({.id = "received", .name = "Received", .quantity = 2, .base = 9});
-    storeReceipt("si-old", at(kToday.addDays(-9), 8), "received", 1, 6);
-    storeReceipt("si-new", at(kToday.addDays(-2), 8), "received", 1, 7);
-    storeReceipt("si-zero", at(kToday.addDays(-1), 8), "received", 1, 0);
+    storeReceipt("si-old", reportAt(kToday.addDays(-9), 8), "received", 1, 6);
+    storeReceipt("si-new", reportAt(kToday.addDays(-2), 8), "received", 1, 7);
+    storeReceipt("si-zero", reportAt(kToday.addDays(-1), 8), "received", 1, 0);
     // Two main rows named alike: the later one lends its prices to the branch copies.
     storeProduct({.id = "m1", .name = "Shared", .cost = 1, .base = 2});
     storeProduct({.id = "m2", .name = " shared ", .cost = 3, .base = 4});

@@ -8,7 +8,7 @@
 // keeps what it received as its rows, so every download sends the device's
 // changes back to it, and must undo none of them.
 #include "services/pos/cart.h"
-#include "services/products/price_tier_resolver.h"
+#include "services/kit/price_tier_resolver.h"
 #include "services/products/product_catalogue.h"
 #include "services/purchasing/expenses.h"
 #include "services/purchasing/purchase_service.h"

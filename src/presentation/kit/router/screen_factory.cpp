@@ -1,6 +1,6 @@
 #include "presentation/kit/router/screen_factory.h"
 
-#include "presentation/auth/permission_gate.h"
+#include "presentation/kit/router/permission_gate.h"
 #include "presentation/kit/placeholders/placeholder_screen.h"
 
 namespace vx {

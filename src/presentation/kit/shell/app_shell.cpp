@@ -6,7 +6,7 @@
 #include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/elided_label.h"
-#include "presentation/sync/sync_button.h"
+#include "presentation/kit/widgets/sync_button.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 // The permission gate on screen: the guarded page, the no-permission page
 // with its synchronisation, and the wait while the keys load.
-#include "presentation/auth/permission_gate.h"
+#include "presentation/kit/router/permission_gate.h"
 
 #include "core/providers/session_provider.h"
 #include "data/local/tables/permission_grants_table.h"

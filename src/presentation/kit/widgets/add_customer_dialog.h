@@ -3,7 +3,7 @@
 #include "core/providers/provider_container.h"
 #include "data/local/app_database.h"
 #include "data/local/tables/customers_table.h"
-#include "services/sales/customer_service.h"
+#include "services/kit/customer_service.h"
 
 #include <QCoroTask>
 #include <QDialog>
@@ -16,9 +16,7 @@ class QPushButton;
 
 namespace vx {
 
-namespace auth {
 class BusyButton;
-}
 
 // The modal "Add Customer" dialog: name (required), phone, e-mail and
 // address. A successful save closes the dialog and hands the stored row to
@@ -61,7 +59,7 @@ private:
     QLineEdit* email_ = nullptr;
     QLineEdit* address_ = nullptr;
     QPushButton* cancel_ = nullptr;
-    auth::BusyButton* save_ = nullptr;
+    BusyButton* save_ = nullptr;
     bool saving_ = false;
 };
 

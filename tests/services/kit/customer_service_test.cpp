@@ -1,6 +1,6 @@
 // The customer write over a real database file and a real synchronisation
 // engine talking to the loopback server.
-#include "services/sales/customer_service.h"
+#include "services/kit/customer_service.h"
 
 #include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"

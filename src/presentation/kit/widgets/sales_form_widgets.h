@@ -25,9 +25,7 @@ class QWidget;
 
 namespace vx {
 
-namespace auth {
 class BusyButton;
-}
 class FieldError;
 
 // The customer field offers at most this many suggestions.
@@ -51,7 +49,7 @@ QHBoxLayout* salesFormBarRow(const QString& title, QWidget* bar);
 QPushButton* salesFormSaveButton(const QString& text, const QString& accessible, const QString& name,
                                  QWidget* enterArea, const std::function<void()>& save, QWidget* parent);
 // The same button turning while the save runs (BusyButton::setBusy).
-auth::BusyButton* salesFormBusySaveButton(const QString& text, const QString& accessible, const QString& name,
+BusyButton* salesFormBusySaveButton(const QString& text, const QString& accessible, const QString& name,
                                           QWidget* enterArea, const std::function<void()>& save, QWidget* parent);
 
 // Shows `message` beside its field; none for an empty one.

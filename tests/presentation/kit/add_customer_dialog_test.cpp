@@ -1,6 +1,6 @@
 // The add-customer dialog over the customer service, a real database file and
 // a real synchronisation engine talking to the loopback server; offscreen.
-#include "presentation/sales/add_customer_dialog.h"
+#include "presentation/kit/widgets/add_customer_dialog.h"
 
 #include "data/local/tables/customers_table.h"
 #include "data/local/tables/sync_queue_table.h"

@@ -1,4 +1,4 @@
-#include "services/sales/customer_service.h"
+#include "services/kit/customer_service.h"
 
 #include "core/platform/clock.h"
 #include "core/providers/session_provider.h"

@@ -1,4 +1,4 @@
-#include "presentation/auth/permission_gate.h"
+#include "presentation/kit/router/permission_gate.h"
 
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/theme/app_theme.h"

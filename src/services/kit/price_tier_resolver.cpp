@@ -1,4 +1,4 @@
-#include "services/products/price_tier_resolver.h"
+#include "services/kit/price_tier_resolver.h"
 
 #include "data/local/tables/price_tiers_table.h"
 #include "data/local/tables/products_table.h"

@@ -1,4 +1,4 @@
-#include "services/products/price_tier_resolver.h"
+#include "services/kit/price_tier_resolver.h"
 
 #include "data/local/tables/price_tiers_table.h"
 #include "data/local/tables/products_table.h"
@@ -24,7 +24,7 @@ namespace {
 
 using test::runTask;
 
-constexpr const char* kBusiness = "biz";
+constexpr const char* kTierBusiness = "biz";
 
 struct ProductRow {
     const char* id;
@@ -42,10 +42,10 @@ struct TierRow {
     std::optional<qint64> maxQty;
     double price;
     bool active = true;
-    const char* business = kBusiness;
+    const char* business = kTierBusiness;
 };
 
-std::optional<QString> text(const char* s) {
+std::optional<QString> tierText(const char* s) {
     if (!s) return std::nullopt;
     return QString::fromUtf8(s);
 }
@@ -67,16 +67,16 @@ protected:
 
     void store(const ProductRow& p) {
         db::ProductsCompanion optional;
-        optional.branchId = text(p.branch);
+        optional.branchId = tierText(p.branch);
         optional.basePrice = Money::fromReal(p.basePrice);
         optional.isDeleted = p.deleted;
-        runTask(db->insert(db->products(), db::ProductsCompanion::insert(QString::fromUtf8(p.id), kBusiness,
+        runTask(db->insert(db->products(), db::ProductsCompanion::insert(QString::fromUtf8(p.id), kTierBusiness,
                                                                          QString::fromUtf8(p.name), optional)));
     }
 
     void store(const TierRow& t) {
         db::PriceTiersCompanion optional;
-        optional.branchId = text(t.branch);
+        optional.branchId = tierText(t.branch);
         if (t.minQty) optional.minQty = *t.minQty;
         optional.maxQty = t.maxQty;
         optional.price = Money::fromReal(t.price);
@@ -87,14 +87,14 @@ protected:
     }
 
     ResolvedPrice resolve(const char* branch, const char* productId, qint64 quantity, bool allowFallback = true) {
-        return runTask(PriceTierResolver(*db).resolve(text(branch), kBusiness, QString::fromUtf8(productId), quantity,
+        return runTask(PriceTierResolver(*db).resolve(tierText(branch), kTierBusiness, QString::fromUtf8(productId), quantity,
                                                       allowFallback));
     }
 };
 
 // --- One call against a set of stored rows -------------------------------------
 
-struct Scenario {
+struct TierScenario {
     const char* name;
     std::vector<ProductRow> products;  // stored in this order
     std::vector<TierRow> tiers;        // stored in this order, after the products
@@ -105,7 +105,7 @@ struct Scenario {
     ResolvedPrice expected;
 };
 
-void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const TierScenario& s, std::ostream* os) { *os << s.name; }
 
 // A main row, base price 55.
 const ProductRow kFlour{"p", "Flour 2kg"};
@@ -118,7 +118,7 @@ const ProductRow kSugarCopy{"copy", " sugar 1KG ", "A", 42.0};
 
 constexpr std::nullopt_t kOpen = std::nullopt;  // no maximum quantity
 
-const std::vector<Scenario> kScenarios = {
+const std::vector<TierScenario> kTierScenarios = {
     // Quantity ranges, every tier for all branches.
     {"UpperBoundIsInclusive", {kFlourPriced}, {{"t1", "p", nullptr, 1, 9, 100}, {"t2", "p", nullptr, 10, kOpen, 90}},
      nullptr, "p", 9, true, byTier("t1", 100)},
@@ -192,18 +192,18 @@ const std::vector<Scenario> kScenarios = {
     {"MissingProductTakesZeroBasePrice", {}, {}, nullptr, "ghost", 1, true, basePrice(0.0)},
 };
 
-class PriceTierResolverScenario : public PriceTierResolverTest, public ::testing::WithParamInterface<Scenario> {};
+class PriceTierResolverScenario : public PriceTierResolverTest, public ::testing::WithParamInterface<TierScenario> {};
 
 TEST_P(PriceTierResolverScenario, ResolvesTheExpectedPrice) {
-    const Scenario& s = GetParam();
+    const TierScenario& s = GetParam();
     for (const auto& p : s.products) store(p);
     for (const auto& t : s.tiers) store(t);
 
     EXPECT_EQ(resolve(s.sellingBranch, s.productId, s.quantity, s.allowFallback), s.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pricing, PriceTierResolverScenario, ::testing::ValuesIn(kScenarios),
-                         [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pricing, PriceTierResolverScenario, ::testing::ValuesIn(kTierScenarios),
+                         [](const ::testing::TestParamInfo<TierScenario>& info) { return std::string(info.param.name); });
 
 // --- Across calls ----------------------------------------------------------------
 
@@ -211,13 +211,13 @@ TEST_F(PriceTierResolverTest, EveryCallReadsTheTiersAfresh) {
     store(kFlourPriced);
     store(TierRow{"t1", "p", nullptr, 1, kOpen, 90});
     PriceTierResolver resolver(*db);
-    EXPECT_EQ(runTask(resolver.resolve(std::nullopt, kBusiness, "p", 3)), byTier("t1", 90));
+    EXPECT_EQ(runTask(resolver.resolve(std::nullopt, kTierBusiness, "p", 3)), byTier("t1", 90));
 
     db::PriceTiersCompanion switchOff;
     switchOff.isActive = false;
     runTask(db->update(db->priceTiers(), db->priceTiers().id().equals("t1"), switchOff));
 
-    EXPECT_EQ(runTask(resolver.resolve(std::nullopt, kBusiness, "p", 3)), basePrice(55));
+    EXPECT_EQ(runTask(resolver.resolve(std::nullopt, kTierBusiness, "p", 3)), basePrice(55));
 }
 
 // A tier screen saves an edit as an insert-or-update of the whole row; the
@@ -227,7 +227,7 @@ TEST_F(PriceTierResolverTest, EditedTierKeepsItsPlaceAmongEqualMinimums) {
     store(TierRow{"t9", "p", nullptr, 1, kOpen, 100});
     store(TierRow{"t1", "p", nullptr, 1, kOpen, 95});
 
-    db::PriceTiersCompanion edit = db::PriceTiersCompanion::insert("t9", kBusiness, "p", tierName("t9"));
+    db::PriceTiersCompanion edit = db::PriceTiersCompanion::insert("t9", kTierBusiness, "p", tierName("t9"));
     edit.branchId = std::optional<QString>();
     edit.minQty = qint64(1);
     edit.maxQty = std::optional<qint64>();
@@ -248,7 +248,7 @@ TEST_F(PriceTierResolverTest, CallOutlivesTheResolver) {
 
     QCoro::Task<ResolvedPrice> task = [&] {
         PriceTierResolver resolver(*db);
-        return resolver.resolve(std::nullopt, kBusiness, "p", 1);
+        return resolver.resolve(std::nullopt, kTierBusiness, "p", 1);
     }();
 
     EXPECT_EQ(runTask(std::move(task)), byTier("t1", 90));

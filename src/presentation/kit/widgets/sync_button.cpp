@@ -1,4 +1,4 @@
-#include "presentation/sync/sync_button.h"
+#include "presentation/kit/widgets/sync_button.h"
 
 #include "core/utils/detached_task.h"
 #include "presentation/kit/app/screen_task.h"

@@ -1,6 +1,6 @@
-#include "presentation/sales/sales_form_widgets.h"
+#include "presentation/kit/widgets/sales_form_widgets.h"
 
-#include "presentation/auth/auth_widgets.h"
+#include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/keyboard.h"
@@ -59,9 +59,9 @@ QPushButton* salesFormSaveButton(const QString& text, const QString& accessible,
     return madeSalesFormSaveButton(new QPushButton(text, parent), accessible, name, enterArea, save);
 }
 
-auth::BusyButton* salesFormBusySaveButton(const QString& text, const QString& accessible, const QString& name,
+BusyButton* salesFormBusySaveButton(const QString& text, const QString& accessible, const QString& name,
                                           QWidget* enterArea, const std::function<void()>& save, QWidget* parent) {
-    return madeSalesFormSaveButton(new auth::BusyButton(text, parent), accessible, name, enterArea, save);
+    return madeSalesFormSaveButton(new BusyButton(text, parent), accessible, name, enterArea, save);
 }
 
 void showSalesFieldError(FieldError* error, const QString& message) {

@@ -1,8 +1,8 @@
-#include "presentation/sales/add_customer_dialog.h"
+#include "presentation/kit/widgets/add_customer_dialog.h"
 
 #include "core/utils/names.h"
 #include "data/local/tables/customers_table.h"
-#include "presentation/auth/auth_widgets.h"
+#include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/widgets/length_counter.h"
 #include "presentation/kit/widgets/message_bar.h"
@@ -68,7 +68,7 @@ AddCustomerDialog::AddCustomerDialog(ProviderContainer& container, std::function
     cancel_->setProperty("variant", QStringLiteral("text"));
     cancel_->setAccessibleName(tr("Cancel"));
     cancel_->setAutoDefault(false);
-    save_ = new auth::BusyButton(tr("Save"), this);
+    save_ = new BusyButton(tr("Save"), this);
     save_->setObjectName(QStringLiteral("saveButton"));
     save_->setAccessibleName(tr("Save customer"));
     save_->setDefault(true);

@@ -1,6 +1,6 @@
 // The sync button: its look for each engine state, and taps against the real
 // engine talking to the loopback server.
-#include "presentation/sync/sync_button.h"
+#include "presentation/kit/widgets/sync_button.h"
 
 #include "data/local/tables/customers_table.h"
 #include "data/local/tables/products_table.h"
