@@ -5,9 +5,9 @@
 #include "core/utils/business_name.h"
 #include "core/utils/names.h"
 #include "data/local/app_database.h"
-#include "data/local/tables/branches_table.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/router/app_pages.h"
+#include "services/kit/session_names.h"
 
 namespace vx {
 
@@ -148,18 +148,16 @@ QCoro::Task<void> MainMenuState::loadBranchName() {
         const std::optional<AppSession> session = container.read(sessionProvider).value();
         if (!session || !session->branchId) co_return;
         db::AppDatabase& database = container.read(db::dbProvider);
-        const auto branches = database.branches();
-        db::Query q;
-        q.where = branches.id().equals(*session->branchId);
-        std::optional<db::Branche> row;
+        std::optional<QString> name;
         try {
-            row = co_await database.getSingleOrNull(branches, q);
+            QCoro::Task<std::optional<QString>> reading = sessionBranchName(database, *session);
+            name = co_await std::move(reading);
         } catch (...) {
             co_return;  // the default headline stays
         }
         scope.ensureShown();
-        if (!row) co_return;
-        branchName_ = row->name;
+        if (!name) co_return;
+        branchName_ = *name;
         emit changed();
     };
     QCoro::Task<void> screenTask = runScreenTask(this, std::move(run));

@@ -2,7 +2,7 @@
 
 #include "core/providers/session_provider.h"
 #include "core/utils/business_name.h"
-#include "data/local/tables/businesses_table.h"
+#include "services/kit/session_names.h"
 
 namespace vx {
 
@@ -22,17 +22,8 @@ void BusinessNameFollower::restart() {
     const std::optional<AppSession> session = container_.read(sessionProvider).value();
     if (!session) return deliver(QString());
     const QString fallback = usableSessionBusinessName(session).value_or(QString());
-    db::AppDatabase& database = container_.read(db::dbProvider);
-    const auto& businesses = database.businesses();
-    db::Query q;
-    q.where = businesses.id().equals(session->businessId);
-    watch_ = database.watchSingleOrNull(
-        businesses, q,
-        [this, fallback](std::optional<db::BusinessesData> row) {
-            const QString name = row ? row->name.trimmed() : QString();
-            deliver(isUsableBusinessName(name) ? name : fallback);
-        },
-        [this, fallback](std::exception_ptr) { deliver(fallback); });
+    watch_ = watchBusinessName(container_.read(db::dbProvider), *session, fallback,
+                               [this](QString name) { deliver(std::move(name)); });
 }
 
 void BusinessNameFollower::deliver(QString name) {
