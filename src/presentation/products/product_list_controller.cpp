@@ -37,7 +37,10 @@ void ProductListController::readLines() {
         [viewer, search](db::Executor& ex) { return countProductLines(ex, viewer, search); },
         [viewer, search](db::Executor& ex, qint64 offset, qint64 limit) {
             return productLinesWindow(ex, viewer, search, offset, limit);
-        }});
+        },
+        // Counting the lines costs what grouping them for a window does: the
+        // count comes with the first window.
+        [viewer, search](db::Executor& ex, qint64 limit) { return firstProductLines(ex, viewer, search, limit); }});
     emit rowsChanged();
 }
 

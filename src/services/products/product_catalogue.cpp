@@ -181,13 +181,15 @@ public:
     }
 
     // The window's lines, ordered as the list shows them, read in full from
-    // their rows.
-    QString windowSql() {
+    // their rows; the last column, with `counted`, the number of lines that
+    // pass the search (else 0).
+    QString windowSql(bool counted) {
         const QString limit = next();
         const QString offset = QStringLiteral("?") + QString::number(args_.size() + 2);
         return QStringLiteral(
                    "SELECT p.id, p.branch_id, p.name, p.description, p.sku, s.name, p.quantity, p.created_at, "
-                   "p.updated_at FROM (SELECT line, name FROM (") +
+                   "p.updated_at, w.lines FROM (SELECT line, name, ") +
+               (counted ? QStringLiteral("COUNT(*) OVER ()") : QStringLiteral("0")) + QStringLiteral(" AS lines FROM (") +
                lines() + QStringLiteral(")") + matches_ +
                QStringLiteral(" ORDER BY folded_order(name), name, line LIMIT %1 OFFSET %2) AS w "
                               "JOIN products p ON p.rowid = w.line "
@@ -269,16 +271,23 @@ qint64 countProductLines(db::Executor& ex, const AppSession& session, const QStr
     return rows.empty() ? 0 : db::readValue<qint64>(rows.front().at(0));
 }
 
-std::vector<ProductListRow> productLinesWindow(db::Executor& ex, const AppSession& session, const QString& search,
-                                               qint64 offset, qint64 limit) {
+namespace {
+
+// The lines [offset, offset + limit) and, when `counted`, the number of
+// lines that pass the search (0 when the window is past the end).
+std::pair<qint64, std::vector<ProductListRow>> readProductLines(db::Executor& ex, const AppSession& session,
+                                                                const QString& search, qint64 offset, qint64 limit,
+                                                                bool counted) {
     ProductLines lines(session, search);
-    const QString sql = lines.windowSql();
+    const QString sql = lines.windowSql(counted);
     lines.args().emplace_back(limit);
     lines.args().emplace_back(offset);
     const QString none = QStringLiteral("-");
+    qint64 count = 0;
     std::vector<ProductListRow> window;
     window.reserve(std::size_t(std::clamp<qint64>(limit, 0, 1000)));
     ex.forEachRow(sql, lines.args(), [&](db::ResultRow&& r) {
+        count = db::readValue<qint64>(r.at(9));
         ProductListRow& row = window.emplace_back();
         row.id = db::readValue<QString>(r.at(0));
         if (!db::isNull(r.at(1))) row.branchId = db::readValue<QString>(r.at(1));
@@ -290,7 +299,19 @@ std::vector<ProductListRow> productLinesWindow(db::Executor& ex, const AppSessio
         row.createdSecs = db::readValue<qint64>(r.at(7));
         row.updatedSecs = db::readValue<qint64>(r.at(8));
     });
-    return window;
+    return {count, std::move(window)};
+}
+
+}  // namespace
+
+std::vector<ProductListRow> productLinesWindow(db::Executor& ex, const AppSession& session, const QString& search,
+                                               qint64 offset, qint64 limit) {
+    return readProductLines(ex, session, search, offset, limit, false).second;
+}
+
+std::pair<qint64, std::vector<ProductListRow>> firstProductLines(db::Executor& ex, const AppSession& session,
+                                                                 const QString& search, qint64 limit) {
+    return readProductLines(ex, session, search, 0, limit, true);
 }
 
 // --- The service ------------------------------------------------------------------------

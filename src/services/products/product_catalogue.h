@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vx {
@@ -107,6 +108,10 @@ struct ProductListRow {
 qint64 countProductLines(db::Executor& ex, const AppSession& session, const QString& search);
 std::vector<ProductListRow> productLinesWindow(db::Executor& ex, const AppSession& session, const QString& search,
                                                qint64 offset, qint64 limit);
+// The number of lines that pass the search and the first `limit` of them,
+// in one read.
+std::pair<qint64, std::vector<ProductListRow>> firstProductLines(db::Executor& ex, const AppSession& session,
+                                                                 const QString& search, qint64 limit);
 
 class ProductCatalogue {
 public:

@@ -531,6 +531,14 @@ TEST_F(ProductCatalogueTest, WindowsOfTheListHoldTheLinesOfTheWholeListInOrder) 
             std::vector<QString> windowed;
             for (const ProductListRow& row : listInWindows(c.session, c.search, size)) windowed.push_back(row.id);
             EXPECT_EQ(windowed, c.ids) << "windows of " << size;
+            // The count with the first window, in one read.
+            const auto [count, first] = runTask(db->run([session = c.session, search = c.search, size](db::Executor& ex) {
+                return firstProductLines(ex, session, search, size);
+            }));
+            EXPECT_EQ(count, qint64(c.ids.size()));
+            std::vector<QString> firstIds;
+            for (const ProductListRow& row : first) firstIds.push_back(row.id);
+            EXPECT_EQ(firstIds, std::vector<QString>(c.ids.begin(), c.ids.begin() + std::min<std::size_t>(size, c.ids.size())));
         }
     }
 
