@@ -235,12 +235,22 @@ public:
              ex.query(restricted(kLastCostSql, QStringLiteral("sii.product_id"), 2), businessArgs)) {
             lastCost_.insert(db::readText(r.at(0)), db::readMoney(r.at(1)));
         }
-        if (only) businessArgs.back() = jsonArray(keys);
+        // The main rows' prices serve a row without a buying price of its
+        // own or from a receipt: only the names of those rows are read.
+        QStringList unpriced;
+        if (only) {
+            for (const db::Product& p : *only) {
+                if (p.costPrice <= Money() && lastCost_.value(p.id) <= Money()) unpriced << nameFoldKey(p.name);
+            }
+            businessArgs.back() = jsonArray(unpriced);
+        }
         // Of the main rows of one name, the last stored gives the prices.
-        for (const db::ResultRow& r : ex.query(
-                 restricted(kMainRowsSql, QStringLiteral("product_fold_key(NULL, name)"), 2), businessArgs)) {
-            mainPrices_.insert(PriceTierResolver::nameKey(db::readText(r.at(0))),
-                               {db::readMoney(r.at(1)), db::readMoney(r.at(2))});
+        if (!only || !unpriced.isEmpty()) {
+            for (const db::ResultRow& r : ex.query(
+                     restricted(kMainRowsSql, QStringLiteral("product_fold_key(NULL, name)"), 2), businessArgs)) {
+                mainPrices_.insert(PriceTierResolver::nameKey(db::readText(r.at(0))),
+                                   {db::readMoney(r.at(1)), db::readMoney(r.at(2))});
+            }
         }
         if (only) businessArgs.back() = jsonArray(suppliers);
         for (const db::ResultRow& r : ex.query(restricted(kSuppliersSql, QStringLiteral("id"), 2), businessArgs)) {
