@@ -223,39 +223,62 @@ QCoro::Task<std::vector<DebtorEntry>> loadDebtors(db::AppDatabase& database, std
 
 namespace {
 
-// The business's debtors in SQL, as loadDebtors makes them: ?1 the business;
-// with a search ?2 the name of a branch that is not known, ?3 the lower-cased
-// search, ?4 the search as typed. What each invoice lacks is its total less its linked
-// income, in whole units of Money; a debtor's total is the sum of what its
-// invoices lack, its latest invoice the oldest of those (as stored on equal
-// times). With a search, the latest invoice's branch and cashier are
+// The business's debtors in SQL, as loadDebtors makes them. What each invoice
+// lacks is its total less its linked income, in whole units of Money; a
+// debtor's total is the sum of what its invoices lack, its latest invoice the
+// oldest of those (as stored on equal times). A search keeps the debtors whose
+// name or phone holds it, or whose latest invoice's branch or cashier does,
 // attributed as computeDebtors does: the branch of its latest linked income
 // (of equal times the one stored first), else its own, else its customer's,
 // else its cashier's, "Main Branch" for a branch not of the business; the
 // cashier of that income, else its own user, else the one user of its branch.
+// When no branch or user of the business, nor "Main Branch" or "-", holds the
+// search, only names and phones can: then only the invoices of the customers
+// they keep are summed.
 class DebtorsSql {
 public:
-    DebtorsSql(const QString& businessId, const QString& search) : args_{db::toSql(businessId)}, search_(search) {
-        if (!search.isEmpty()) {
-            args_.emplace_back(QCoreApplication::translate("Debtors", "Main Branch"));
-            args_.emplace_back(search.toLower());
-            args_.emplace_back(search);
-        }
+    DebtorsSql(db::Executor& ex, const QString& businessId, const QString& search)
+        : args_{db::toSql(businessId)}, searched_(!search.isEmpty()) {
+        if (!searched_) return;
+        const QString needle = search.toLower();
+        const QString mainBranch = QCoreApplication::translate("Debtors", "Main Branch");
+        attributed_ = mainBranch.toLower().contains(needle) || QStringLiteral("-").contains(needle) ||
+                      !ex.query(QStringLiteral("SELECT 1 FROM branches WHERE business_id = ?1 AND "
+                                               "folded_contains(name, ?2) UNION ALL SELECT 1 FROM users WHERE "
+                                               "business_id = ?1 AND folded_contains(name, ?2) LIMIT 1"),
+                                {db::toSql(businessId), needle})
+                           .empty();
+        // ?2 the unknown branch's name when it is read, then the lower-cased
+        // search and the search as typed.
+        if (attributed_) args_.emplace_back(mainBranch);
+        args_.emplace_back(needle);
+        args_.emplace_back(search);
     }
 
     // customer, cr (its rowid), total: every debtor the search keeps.
     QString debtors() const {
+        const QString needle = QStringLiteral("?") + QString::number(attributed_ ? 3 : 2);
+        const QString typed = QStringLiteral("?") + QString::number(attributed_ ? 4 : 3);
+        QString ofCustomers;
+        if (searched_ && !attributed_) {
+            ofCustomers = QStringLiteral(" AND i.customer_id IN (SELECT id FROM customers WHERE business_id = ?1 "
+                                         "AND is_deleted = 0 AND (folded_contains(name, ") +
+                          needle + QStringLiteral(") OR instr(phone, ") + typed + QStringLiteral(") > 0))");
+        }
         QString sql = QStringLiteral(
-            "WITH owed AS MATERIALIZED (SELECT i.customer_id AS customer, i.rowid AS r, i.created_at AS at, "
-            "CAST(ROUND(i.grand_total * 10000) AS INTEGER) - COALESCE((SELECT SUM(CAST(ROUND(t.amount * 10000) "
-            "AS INTEGER)) FROM transactions t WHERE t.invoice_id = i.id AND t.business_id = ?1 AND "
-            "t.type = 'income'), 0) AS due FROM invoices i WHERE i.business_id = ?1 AND i.is_deleted = 0 "
-            "AND i.status <> 'cancelled' AND i.customer_id IS NOT NULL), "
-            "debtors AS (SELECT c.id AS customer, c.rowid AS cr, c.name AS name, c.phone AS phone, "
-            "c.branch_id AS cbranch, SUM(o.due) AS total, MIN(printf('%020d %020d', o.at, o.r)) AS first "
-            "FROM owed o JOIN customers c ON c.id = o.customer AND c.business_id = ?1 AND c.is_deleted = 0 "
-            "WHERE o.due > 0 GROUP BY c.id)");
-        if (search_.isEmpty()) return sql + QStringLiteral(" SELECT customer, cr, total FROM debtors");
+                          "WITH owed AS MATERIALIZED (SELECT i.customer_id AS customer, i.rowid AS r, "
+                          "i.created_at AS at, CAST(ROUND(i.grand_total * 10000) AS INTEGER) - "
+                          "COALESCE((SELECT SUM(CAST(ROUND(t.amount * 10000) AS INTEGER)) FROM transactions t "
+                          "WHERE t.invoice_id = i.id AND t.business_id = ?1 AND t.type = 'income'), 0) AS due "
+                          "FROM invoices i WHERE i.business_id = ?1 AND i.is_deleted = 0 AND "
+                          "i.status <> 'cancelled' AND i.customer_id IS NOT NULL") +
+                      ofCustomers +
+                      QStringLiteral(
+                          "), debtors AS (SELECT c.id AS customer, c.rowid AS cr, c.name AS name, c.phone AS phone, "
+                          "c.branch_id AS cbranch, SUM(o.due) AS total, MIN(printf('%020d %020d', o.at, o.r)) "
+                          "AS first FROM owed o JOIN customers c ON c.id = o.customer AND c.business_id = ?1 AND "
+                          "c.is_deleted = 0 WHERE o.due > 0 GROUP BY c.id)");
+        if (!attributed_) return sql + QStringLiteral(" SELECT customer, cr, total FROM debtors");
         sql += QStringLiteral(
             ", lone AS (SELECT branch_id AS branch, MIN(id) AS id FROM users WHERE business_id = ?1 AND "
             "branch_id IS NOT NULL GROUP BY branch_id HAVING COUNT(*) = 1), "
@@ -270,8 +293,8 @@ public:
             "b.business_id = ?1), ?2) AS branch, COALESCE((SELECT u.name FROM users u WHERE u.business_id = ?1 "
             "AND u.id = COALESCE(p.uid, (SELECT lone.id FROM lone WHERE lone.branch = p.bid))), '-') AS cashier "
             "FROM paying p) "
-            "SELECT customer, cr, total FROM named WHERE folded_contains(name, ?3) OR folded_contains(branch, ?3) "
-            "OR folded_contains(cashier, ?3) OR instr(phone, ?4) > 0");
+            "SELECT customer, cr, total FROM named WHERE folded_contains(name, ?3) OR instr(phone, ?4) > 0 OR "
+            "folded_contains(branch, ?3) OR folded_contains(cashier, ?3)");
         return sql;
     }
 
@@ -281,7 +304,8 @@ public:
 
 private:
     std::vector<db::SqlValue> args_;
-    QString search_;
+    bool searched_ = false;
+    bool attributed_ = false;  // the search may hold a branch's or a cashier's name
 };
 
 // The entries of these debtors, in their order, each with its whole total due.
@@ -306,7 +330,7 @@ std::vector<DebtorLine> linesOf(db::Executor& ex, const QString& businessId, con
 }  // namespace
 
 DebtorCount countDebtors(db::Executor& ex, const QString& businessId, const QString& search) {
-    DebtorsSql sql(businessId, search);
+    DebtorsSql sql(ex, businessId, search);
     const std::vector<db::ResultRow> rows = ex.query(
         QStringLiteral("SELECT COUNT(*), COALESCE(SUM(total), 0) FROM (") + sql.debtors() + QStringLiteral(")"),
         sql.args());
@@ -317,7 +341,7 @@ DebtorCount countDebtors(db::Executor& ex, const QString& businessId, const QStr
 std::vector<DebtorLine> debtorsWindow(db::Executor& ex, const QString& businessId, const QString& search,
                                       qint64 offset, qint64 limit) {
     return ex.reading([&] {
-        DebtorsSql sql(businessId, search);
+        DebtorsSql sql(ex, businessId, search);
         const int first = sql.next();
         sql.args().emplace_back(limit);
         sql.args().emplace_back(offset);
@@ -337,7 +361,7 @@ std::vector<DebtorLine> debtorsWindow(db::Executor& ex, const QString& businessI
 std::pair<qint64, std::vector<DebtorLine>> firstDebtors(db::Executor& ex, const QString& businessId,
                                                         const QString& search, qint64 limit) {
     return ex.reading([&] {
-        DebtorsSql sql(businessId, search);
+        DebtorsSql sql(ex, businessId, search);
         const int first = sql.next();
         sql.args().emplace_back(limit);
         QStringList customers;
