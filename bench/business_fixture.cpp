@@ -2,6 +2,7 @@
 
 #include "data/local/executor.h"
 #include "data/local/migrations.h"
+#include "data/local/sql_functions.h"
 #include "data/local/tables/branches_table.h"
 #include "data/local/tables/business_roles_table.h"
 #include "data/local/tables/businesses_table.h"
@@ -204,6 +205,8 @@ void build(const QString& path) {
     QFile::remove(partial);
     sqlite3* handle = nullptr;
     sqlite3_open(QFile::encodeName(partial).constData(), &handle);
+    // The schema's indexes read the application's own SQL functions.
+    db::addSqlFunctions(handle);
     {
         db::Executor ex(handle);
         db::SchemaTables t;

@@ -4,7 +4,8 @@
 // in one transaction on the same worker; and the screen's list, read a window
 // at a time: its opening (the count and the first window of the offered
 // products, each with its default price), a search keystroke and a window
-// further down, each against the bare SELECT of the rows shown.
+// further down, each against the bare SELECT of the rows shown; and a
+// keystroke in the customer field, to the suggestions read in SQL.
 #include "core/platform/clock.h"
 #include "core/platform/printer_settings.h"
 #include "data/local/tables/products_table.h"
@@ -288,6 +289,50 @@ void BM_HandWrittenScrollWindow(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HandWrittenScrollWindow)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// --- The customer field ------------------------------------------------------------
+
+// Keystrokes in the customer field, each a longer text: "c", "cu", ...
+// "customer 12" (a prefix of every name in another letter case).
+const QString kCustomerTyped = QStringLiteral("customer 12");
+
+// From the keystroke to the suggestions read for it.
+void BM_CustomerSuggestionKeystroke(benchmark::State& state) {
+    Shop shop;
+    NoPrinter printer;
+    PrinterSettingsService settings;
+    PosController pos(shop.container, printer, settings);
+    waitUntilOpen(pos);
+    int k = 0;
+    for (auto _ : state) {
+        pos.setCustomerText(kCustomerTyped.left(1 + k++ % int(kCustomerTyped.size())));
+        while (pos.customersLoading()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        benchmark::DoNotOptimize(pos.matchingCustomers().data());
+    }
+    state.counters["suggested"] = double(pos.matchingCustomers().size());
+}
+BENCHMARK(BM_CustomerSuggestionKeystroke)->Unit(benchmark::kMillisecond)->Iterations(120);
+
+// The bare SELECT of the suggestions shown: the first of the business's
+// customers by name whose name or phone is LIKE the text.
+void BM_RawLikeCustomerSuggestions(benchmark::State& state) {
+    Shop shop;
+    int k = 0;
+    for (auto _ : state) {
+        const QByteArray needle = "%" + kCustomerTyped.left(1 + k++ % int(kCustomerTyped.size())).toUtf8() + "%";
+        benchmark::DoNotOptimize(await(shop.db->run([needle](db::Executor& ex) {
+            sqlite3_stmt* stmt = nullptr;
+            sqlite3_prepare_v2(ex.handle(),
+                               "SELECT * FROM customers WHERE business_id = 'b1' AND is_deleted = 0 "
+                               "AND (name LIKE ?1 OR phone LIKE ?1) ORDER BY name LIMIT ?2",
+                               -1, &stmt, nullptr);
+            sqlite3_bind_text(stmt, 1, needle.constData(), int(needle.size()), SQLITE_STATIC);
+            sqlite3_bind_int(stmt, 2, kMaxCustomerSuggestions);
+            return readAllRows(stmt);
+        })));
+    }
+}
+BENCHMARK(BM_RawLikeCustomerSuggestions)->Unit(benchmark::kMillisecond)->Iterations(120);
 
 }  // namespace
 

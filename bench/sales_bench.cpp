@@ -1,9 +1,14 @@
 // Sales on the shared business fixture (10,000 customers, 50,000 invoices with
 // 200,000 items, 30,000 receipts): an invoice save of ten lines through the
 // invoice service against the same reads and rows written by hand-written SQL
-// in one transaction; the debtors and the customers' figures through their
-// services against one hand-written aggregate each. Before the first timed
-// run each aggregate is checked to give the services' figures.
+// in one transaction; the debtors' and the customers' screens, read a window
+// at a time (from nothing to the first window, and a search keystroke),
+// against the bare SELECT of the rows shown; every debtor and every
+// customer's figures (what the exports read) through their services against
+// one hand-written aggregate each. Before the first timed run each aggregate
+// is checked to give the services' figures.
+#include "presentation/sales/customers_controller.h"
+#include "presentation/sales/debtors_controller.h"
 #include "services/sales/customer_summaries.h"
 #include "services/sales/debtors.h"
 #include "services/sales/invoice_service.h"
@@ -18,6 +23,8 @@
 
 #include <limits>
 #include <map>
+#include <memory>
+#include <string>
 #include <stdexcept>
 #include <tuple>
 
@@ -258,6 +265,163 @@ void BM_HandWrittenCustomerSummaries(benchmark::State& state) {
     state.counters["customers"] = double(customers);
 }
 BENCHMARK(BM_HandWrittenCustomerSummaries)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// --- The screens, a window at a time -----------------------------------------------
+
+// Keystrokes of a search, each a longer text: "c", "cu", ... "customer 12"
+// (a prefix of every name in another letter case).
+const QString kSalesTyped = QStringLiteral("customer 12");
+QString salesKeystroke(int k) { return kSalesTyped.left(1 + k % int(kSalesTyped.size())); }
+
+// Every row of the prepared statement, each column read as text, with the
+// text bound as ?2 when there is one; the number of rows.
+std::size_t readShown(db::Executor& ex, const char* sql, const QByteArray& text = {}) {
+    sqlite3_stmt* stmt = prepared(ex, sql);
+    if (!text.isEmpty()) sqlite3_bind_text(stmt, 2, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    return readAllRows(stmt);
+}
+
+template <class Done>
+void turnUntil(Done done) {
+    while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
+// From nothing to what the debtors screen paints first: the number of
+// debtors, what they owe together and the first window of them.
+void BM_DebtorsFirstWindow(benchmark::State& state) {
+    SignedInShop shop;
+    int debtors = 0;
+    for (auto _ : state) {
+        auto screen = std::make_unique<DebtorsController>(shop.container);
+        turnUntil([&] { return screen->loaded() && !screen->loading(); });
+        debtors = screen->shownCount();
+        benchmark::DoNotOptimize(screen->shownAt(0));
+        state.PauseTiming();
+        screen.reset();
+        state.ResumeTiming();
+    }
+    state.counters["debtors"] = double(debtors);
+}
+BENCHMARK(BM_DebtorsFirstWindow)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The bare SELECT of the debtors shown first: the first 100 of the
+// hand-written aggregate, largest first.
+const std::string kDebtorsFirstSql = std::string(kDebtorsSql) + " LIMIT 100";
+const std::string kDebtorsNamedSql = std::string(kDebtorsSql).replace(
+    std::string(kDebtorsSql).find("GROUP BY"), 0, "AND c.name LIKE ?2 ") + " LIMIT 100";
+
+void BM_HandWrittenDebtorsFirstWindow(benchmark::State& state) {
+    SignedInShop shop;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(await(shop.db->run([](db::Executor& ex) { return readShown(ex, kDebtorsFirstSql.c_str()); })));
+    }
+}
+BENCHMARK(BM_HandWrittenDebtorsFirstWindow)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// From the keystroke to the new count, total and first window of the debtors
+// found (by name, latest branch, latest cashier or phone).
+void BM_DebtorsSearchKeystroke(benchmark::State& state) {
+    SignedInShop shop;
+    DebtorsController screen(shop.container);
+    turnUntil([&] { return screen.loaded() && !screen.loading(); });
+    int k = 0;
+    for (auto _ : state) {
+        screen.setSearch(salesKeystroke(k++));
+        turnUntil([&] { return !screen.loading(); });
+        benchmark::DoNotOptimize(screen.shownAt(0));
+    }
+}
+BENCHMARK(BM_DebtorsSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+// The bare SELECT of the debtors shown after the same keystrokes: the first
+// 100 of the aggregate whose names are LIKE the text.
+void BM_HandWrittenDebtorsSearch(benchmark::State& state) {
+    SignedInShop shop;
+    int k = 0;
+    for (auto _ : state) {
+        const QByteArray like = "%" + salesKeystroke(k++).toUtf8() + "%";
+        benchmark::DoNotOptimize(
+            await(shop.db->run([like](db::Executor& ex) { return readShown(ex, kDebtorsNamedSql.c_str(), like); })));
+    }
+}
+BENCHMARK(BM_HandWrittenDebtorsSearch)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+// From nothing to what the customers screen paints first: the number of
+// customers, the first window with their figures and the totals row.
+void BM_CustomersFirstWindow(benchmark::State& state) {
+    SignedInShop shop;
+    int customers = 0;
+    for (auto _ : state) {
+        auto screen = std::make_unique<CustomersController>(shop.container);
+        turnUntil([&] { return !screen->loading() && !screen->rows().loading(); });
+        customers = screen->shownCount();
+        benchmark::DoNotOptimize(screen->shownAt(0));
+        state.PauseTiming();
+        screen.reset();
+        state.ResumeTiming();
+    }
+    state.counters["customers"] = double(customers);
+}
+BENCHMARK(BM_CustomersFirstWindow)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The bare SELECT of the customers shown first: the newest 100 with their
+// figures, and the totals row.
+const char* const kCustomersFirstSql =
+    "SELECT c.*, (SELECT COALESCE(SUM(" VX_UNITS("grand_total") "), 0) FROM invoices WHERE customer_id = c.id "
+    "AND is_deleted = 0), (SELECT COUNT(*) FROM invoices WHERE customer_id = c.id AND is_deleted = 0), "
+    "(SELECT COALESCE(SUM(" VX_UNITS("amount") "), 0) FROM transactions WHERE customer_id = c.id AND "
+    "type = 'income') FROM customers c WHERE c.business_id = ?1 AND c.is_deleted = 0 %1 "
+    "ORDER BY c.created_at DESC LIMIT 100";
+const char* const kCustomerTotalsSql =
+    "SELECT COUNT(*), SUM(i), SUM(p), SUM(MAX(i - p, 0)), SUM(n) FROM (SELECT (SELECT COALESCE(SUM("
+    VX_UNITS("grand_total") "), 0) FROM invoices WHERE customer_id = c.id AND is_deleted = 0) AS i, (SELECT "
+    "COUNT(*) FROM invoices WHERE customer_id = c.id AND is_deleted = 0) AS n, (SELECT COALESCE(SUM("
+    VX_UNITS("amount") "), 0) FROM transactions WHERE customer_id = c.id AND type = 'income') AS p "
+    "FROM customers c WHERE c.business_id = ?1 AND c.is_deleted = 0)";
+
+void BM_HandWrittenCustomersFirstWindow(benchmark::State& state) {
+    SignedInShop shop;
+    const QByteArray sql = QString::fromLatin1(kCustomersFirstSql).arg(QString()).toUtf8();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(await(shop.db->run([sql](db::Executor& ex) {
+            return readShown(ex, sql.constData()) + readShown(ex, kCustomerTotalsSql);
+        })));
+    }
+}
+BENCHMARK(BM_HandWrittenCustomersFirstWindow)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// From the keystroke to the new count and first window of the customers
+// found (by name, phone or address).
+void BM_CustomersSearchKeystroke(benchmark::State& state) {
+    SignedInShop shop;
+    CustomersController screen(shop.container);
+    turnUntil([&] { return !screen.loading() && !screen.rows().loading(); });
+    int k = 0;
+    for (auto _ : state) {
+        screen.setSearch(salesKeystroke(k++));
+        turnUntil([&] { return !screen.rows().loading(); });
+        benchmark::DoNotOptimize(screen.shownAt(0));
+    }
+    screen.setSearch(QString());
+}
+BENCHMARK(BM_CustomersSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+// The bare SELECT of the customers shown after the same keystrokes: the
+// newest 100 whose name, phone or address is LIKE the text, with their figures.
+void BM_HandWrittenCustomersSearch(benchmark::State& state) {
+    SignedInShop shop;
+    const QByteArray sql =
+        QString::fromLatin1(kCustomersFirstSql)
+            .arg(QStringLiteral("AND (c.name LIKE ?2 OR c.phone LIKE ?2 OR c.address LIKE ?2)"))
+            .toUtf8();
+    int k = 0;
+    for (auto _ : state) {
+        const QByteArray like = "%" + salesKeystroke(k++).toUtf8() + "%";
+        benchmark::DoNotOptimize(
+            await(shop.db->run([sql, like](db::Executor& ex) { return readShown(ex, sql.constData(), like); })));
+    }
+}
+BENCHMARK(BM_HandWrittenCustomersSearch)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 }  // namespace
 

@@ -1,12 +1,15 @@
 // The stock report on the shared business fixture (100,000 products of which
-// 20,000 main rows, 1,000,000 sales with 3,000,000 items, 50,000 invoices): the
-// figures of one past day for every main row, as an administrator sees them, through the
-// report's computation, against one hand-written SQL aggregate giving the same
-// figures on the same worker. A past day writes no daily record, so both only read.
+// 20,000 main rows, 1,000,000 sales with 3,000,000 items, 50,000 invoices), for
+// one past day as an administrator sees it: the screen's reads (the count and
+// the first window of 100 rows with their figures, and a search keystroke)
+// against the bare SELECT of the rows shown; and the summary of every main
+// row's figures against one hand-written SQL aggregate giving the same
+// figures on the same worker. A past day writes no daily record, so all only read.
 #include "core/platform/local_time_zone.h"
 #include "core/platform/memory_reuse.h"
 #include "data/local/app_database.h"
 #include "data/local/database_connection.h"
+#include "presentation/kit/app/row_window.h"
 #include "services/products/stock_period.h"
 
 #include "bench_support.h"
@@ -136,17 +139,119 @@ void checkSameFigures() {
     if (!same) std::abort();
 }
 
-void BM_StockReportDay(benchmark::State& state) {
+// The summary of every main row (how many, how many low or out of stock):
+// every row's figures, one row at a time.
+void BM_StockSummaryDay(benchmark::State& state) {
     db::AppDatabase& database = *stockDatabase();
-    for (auto _ : state) benchmark::DoNotOptimize(serviceReport(database));
+    const stock::StockPeriod period = stock::StockPeriod::of(stock::StockPeriodMode::Day, kStockDay);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(await(database.run([products = database.products(), period](db::Executor& ex) {
+            return stock::StockReport::summarize(ex, products, stockAdmin(), period, kStockNow);
+        })));
+    }
 }
-BENCHMARK(BM_StockReportDay)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StockSummaryDay)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_HandWrittenStockReportDay(benchmark::State& state) {
     db::AppDatabase& database = *stockDatabase();
     for (auto _ : state) benchmark::DoNotOptimize(handWrittenReport(database));
 }
 BENCHMARK(BM_HandWrittenStockReportDay)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// --- The screen's reads: a window at a time -------------------------------------
+
+RowSource<stock::StockRow> stockRows(db::AppDatabase& database, const QString& search) {
+    const stock::StockPeriod period = stock::StockPeriod::of(stock::StockPeriodMode::Day, kStockDay);
+    return RowSource<stock::StockRow>{
+        [search](db::Executor& ex) { return stock::StockReport::countRows(ex, stockAdmin(), search); },
+        [products = database.products(), search, period](db::Executor& ex, qint64 offset, qint64 limit) {
+            return stock::StockReport::window(ex, products, stockAdmin(), search, period, kStockNow, offset, limit);
+        }};
+}
+
+// Every row of the statement, each column read as text; the number of rows.
+std::size_t readShownRows(db::Executor& ex, const char* sql, const QByteArray& needle = {}) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(ex.handle(), sql, -1, &stmt, nullptr);
+    if (!needle.isEmpty()) sqlite3_bind_text(stmt, 1, needle.constData(), int(needle.size()), SQLITE_STATIC);
+    std::size_t rows = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c) benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+        ++rows;
+    }
+    sqlite3_finalize(stmt);
+    return rows;
+}
+
+void waitForFirstRows(RowWindow<stock::StockRow>& rows) {
+    while (rows.loading()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
+// From nothing to what the report paints first: the number of rows and the
+// figures of the first window of them.
+void BM_StockReportFirstWindow(benchmark::State& state) {
+    db::AppDatabase& database = *stockDatabase();
+    int rows = 0;
+    for (auto _ : state) {
+        RowWindow<stock::StockRow> window(database);
+        window.setSource(stockRows(database, QString()));
+        waitForFirstRows(window);
+        rows = window.count();
+        benchmark::DoNotOptimize(window.peek(0));
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_StockReportFirstWindow)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// The bare SELECT of the rows shown first: the first 100 main rows by name.
+void BM_HandWrittenStockFirstWindow(benchmark::State& state) {
+    db::AppDatabase& database = *stockDatabase();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(await(database.run([](db::Executor& ex) {
+            return readShownRows(ex, "SELECT * FROM products WHERE business_id = 'b1' AND is_deleted = 0 "
+                                     "AND (category_id IS NULL OR category_id <> '__raw_material__') "
+                                     "AND branch_id IS NULL ORDER BY name LIMIT 100");
+        })));
+    }
+}
+BENCHMARK(BM_HandWrittenStockFirstWindow)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// Keystrokes of a search, each a longer text: "p", "pr", ... "product 1234"
+// (a prefix of every name in another letter case).
+const QString kStockTyped = QStringLiteral("product 1234");
+
+void BM_StockSearchKeystroke(benchmark::State& state) {
+    db::AppDatabase& database = *stockDatabase();
+    RowWindow<stock::StockRow> window(database);
+    window.setSource(stockRows(database, QString()));
+    waitForFirstRows(window);
+    int k = 0;
+    for (auto _ : state) {
+        window.setSource(stockRows(database, kStockTyped.left(1 + k++ % int(kStockTyped.size()))));
+        waitForFirstRows(window);
+        benchmark::DoNotOptimize(window.peek(0));
+    }
+    state.counters["rows kept"] = double(window.keptBlockCount() * window.blockSize());
+}
+BENCHMARK(BM_StockSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(120);
+
+// The bare SELECT of the rows shown after the same keystrokes: the first 100
+// rows of a LIKE query of names and codes (LIKE folds ASCII letters only).
+void BM_RawLikeStockSearch(benchmark::State& state) {
+    db::AppDatabase& database = *stockDatabase();
+    int k = 0;
+    for (auto _ : state) {
+        const QByteArray needle = "%" + kStockTyped.left(1 + k++ % int(kStockTyped.size())).toUtf8() + "%";
+        benchmark::DoNotOptimize(await(database.run([needle](db::Executor& ex) {
+            return readShownRows(ex, "SELECT * FROM products WHERE business_id = 'b1' AND is_deleted = 0 "
+                                     "AND (category_id IS NULL OR category_id <> '__raw_material__') "
+                                     "AND branch_id IS NULL AND (name LIKE ?1 OR sku LIKE ?1) "
+                                     "ORDER BY name LIMIT 100",
+                                 needle);
+        })));
+    }
+}
+BENCHMARK(BM_RawLikeStockSearch)->Unit(benchmark::kMillisecond)->Iterations(120);
 
 }  // namespace
 

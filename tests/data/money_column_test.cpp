@@ -160,7 +160,30 @@ TEST(ExactSum, GivesAnIntegerOnlyWhenTheSumIsExact) {
         for (const SqlValue& v : c.values) ex.execute(QStringLiteral("INSERT INTO \"v\" VALUES (?)"), {v});
         const auto rows = ex.query(QStringLiteral("SELECT exact_sum(\"x\") FROM \"v\""));
         EXPECT_EQ(rows.front().at(0), c.expected);
+        // As a window function over every row, each row sees the same sum;
+        // over a sliding frame, values leave the sum as exactly as they came.
+        const auto windowed = ex.query(QStringLiteral("SELECT exact_sum(\"x\") OVER () FROM \"v\""));
+        for (const auto& row : windowed) EXPECT_EQ(row.at(0), c.expected);
     }
+}
+
+TEST(ExactSum, ASlidingFrameTakesValuesOutExactly) {
+    constexpr qint64 kLargest = std::numeric_limits<qint64>::max();
+    MemoryDatabase memory;
+    Executor& ex = memory.ex();
+    ex.execute(QStringLiteral("CREATE TABLE \"v\" (\"n\" INTEGER, \"x\")"));
+    const std::vector<SqlValue> values = {kLargest, kLargest, qint64(-3), 0.5, qint64(7)};
+    for (std::size_t i = 0; i < values.size(); ++i)
+        ex.execute(QStringLiteral("INSERT INTO \"v\" VALUES (?, ?)"), {qint64(i), values[i]});
+    const auto rows = ex.query(QStringLiteral(
+        "SELECT exact_sum(\"x\") OVER (ORDER BY \"n\" ROWS BETWEEN 1 PRECEDING AND CURRENT ROW) FROM \"v\" "
+        "ORDER BY \"n\""));
+    ASSERT_EQ(rows.size(), 5U);
+    EXPECT_EQ(rows[0].at(0), SqlValue(kLargest));
+    EXPECT_EQ(rows[1].at(0), SqlValue(18446744073709551614.0));  // past 64 bits
+    EXPECT_EQ(rows[2].at(0), SqlValue(kLargest - 3));            // back within them once the first left
+    EXPECT_EQ(rows[3].at(0), SqlValue(-2.5));                   // a real in the frame
+    EXPECT_EQ(rows[4].at(0), SqlValue(7.5));
 }
 
 }  // namespace

@@ -39,11 +39,13 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyTwoTablesOfTheCheckedInSqlInCreationOrder
     // number, the tiers by product, the items by order, the orders by time,
     // a customer's invoices and payments, the invoices by time, the
     // invoice items by invoice, a branch's orders by time, the invoices by
-    // number and a branch's products by name; no triggers or views.
+    // number, a branch's products by name, the listed products by the key
+    // that folds a product's rows and an invoice's payments; no triggers or
+    // views.
     const auto others = file.rows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type IN ('index', "
                                                  "'trigger', 'view') AND name NOT LIKE 'sqlite_autoindex_%' "
                                                  "ORDER BY rowid"));
-    ASSERT_EQ(others.size(), 12u);
+    ASSERT_EQ(others.size(), 14u);
     EXPECT_EQ(others[0][0], QStringLiteral("sync_queue_unsent"));
     EXPECT_EQ(others[0][1], QStringLiteral("CREATE INDEX \"sync_queue_unsent\" ON \"sync_queue\" (\"business_id\", "
                                            "\"created_at\") WHERE \"synced\" = 0"));
@@ -69,6 +71,14 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyTwoTablesOfTheCheckedInSqlInCreationOrder
     EXPECT_EQ(others[11][1], QStringLiteral("CREATE INDEX \"products_business_branch_name\" ON \"products\" "
                                             "(\"business_id\", \"branch_id\", \"name\", \"is_deleted\", "
                                             "\"is_sellable\")"));
+    EXPECT_EQ(others[12][1], QStringLiteral("CREATE INDEX \"products_business_line\" ON \"products\" "
+                                            "(\"business_id\", product_fold_key(\"sku\", \"name\"), \"name\", "
+                                            "\"branch_id\", \"quantity\", \"updated_at\", \"sku\", \"supplier_id\") "
+                                            "WHERE \"is_deleted\" = 0 AND (\"category_id\" IS NULL OR \"category_id\" <> "
+                                            "'__raw_material__') AND (\"description\" IS NULL OR \"description\" <> "
+                                            "'RAW_MATERIAL')"));
+    EXPECT_EQ(others[13][1],
+              QStringLiteral("CREATE INDEX \"transactions_invoice\" ON \"transactions\" (\"invoice_id\")"));
 }
 
 TEST_F(SchemaTest, CreationStatementsReadExactlyAsDeclared) {

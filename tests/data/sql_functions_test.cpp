@@ -3,6 +3,9 @@
 
 #include "data/local/sql_value.h"
 
+#include <QStringList>
+
+#include <algorithm>
 #include <variant>
 
 namespace vx::db {
@@ -56,6 +59,54 @@ TEST_F(SqlFunctionsTest, FoldedContainsLowersTheTextAsTheScreensDo) {
             EXPECT_EQ(std::get<QString>(c.text).toLower().contains(c.needle), c.expected == 1);
         }
     }
+}
+
+// A product's rows fold by their SKU, or by their name without one, each
+// lower-cased and trimmed as the screens do it.
+TEST_F(SqlFunctionsTest, ProductFoldKeyIsTheTrimmedLowerCasedSkuElseName) {
+    struct Case {
+        SqlValue sku;
+        QString name;
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral(" AB1 "), QStringLiteral("Pen"), QStringLiteral("sab1")},
+        {QStringLiteral("\tab1\n"), QStringLiteral("Pen"), QStringLiteral("sab1")},
+        {SqlValue(), QStringLiteral(" Pen "), QStringLiteral("npen")},
+        {QStringLiteral("   "), QStringLiteral("ÉCLAIR\u00a0"), QStringLiteral("néclair")},
+        {QStringLiteral("ÀB-Ω"), QStringLiteral("x"), QStringLiteral("sàb-ω")},
+        {QString(), QString(), QStringLiteral("n")},
+    };
+    for (const Case& c : cases) {
+        const QString key = runTask(db->run([c](Executor& ex) {
+            return readValue<QString>(
+                ex.query(QStringLiteral("SELECT product_fold_key(?1, ?2)"), {c.sku, c.name}).front().at(0));
+        }));
+        EXPECT_EQ(key, c.expected) << c.name.toStdString();
+    }
+}
+
+// The lists order by the lower-cased name code unit by code unit, as
+// QStringView::compare does, in every script (an emoji before a full-width
+// letter, which SQLite's own order of the UTF-8 bytes would reverse).
+TEST_F(SqlFunctionsTest, FoldedOrderSortsAsTheLowerCasedTextsCompare) {
+    QStringList names{QStringLiteral("banana"), QStringLiteral("Apple"), QStringLiteral("éclair"),
+                      QStringLiteral("Zebra"), QString::fromUtf8("\xf0\x9f\x98\x80 smile"),
+                      QString::fromUtf8("\xef\xbd\x9a wide"), QStringLiteral("ÄPFEL"), QStringLiteral("apple pie")};
+    const QStringList sorted = runTask(db->run([names](Executor& ex) {
+        ex.execute(QStringLiteral("CREATE TEMP TABLE n (name TEXT)"));
+        for (const QString& name : names) ex.execute(QStringLiteral("INSERT INTO n VALUES (?1)"), {name});
+        QStringList out;
+        for (const ResultRow& r : ex.query(QStringLiteral("SELECT name FROM n ORDER BY folded_order(name)")))
+            out << readValue<QString>(r.at(0));
+        return out;
+    }));
+    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return QStringView(a.toLower()).compare(QStringView(b.toLower())) < 0;
+    });
+    EXPECT_EQ(sorted, names);
+    EXPECT_LT(sorted.indexOf(QString::fromUtf8("\xf0\x9f\x98\x80 smile")),
+              sorted.indexOf(QString::fromUtf8("\xef\xbd\x9a wide")));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "data/local/database_connection.h"
 
+#include "data/local/sql_functions.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -8,59 +10,8 @@
 #include <sqlite3.h>
 
 #include <mutex>
-#include <string_view>
 
 namespace vx::db {
-
-namespace {
-
-std::string_view sqlArgumentText(sqlite3_value* value) {
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
-    return bytes ? std::string_view(bytes, std::size_t(sqlite3_value_bytes(value))) : std::string_view();
-}
-
-bool isAsciiText(std::string_view text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    }
-    return true;
-}
-
-// Most names are ASCII: those are lowered byte by byte into a buffer on the
-// stack (the same as QString::toLower for them) and searched as UTF-8 bytes,
-// which match where the characters match.
-void foldedContains(sqlite3_context* context, int, sqlite3_value** args) {
-    const std::string_view needle = sqlArgumentText(args[1]);
-    if (needle.empty()) {
-        sqlite3_result_int(context, 1);
-        return;
-    }
-    const std::string_view text = sqlArgumentText(args[0]);
-    if (text.size() < needle.size() && isAsciiText(text)) {
-        sqlite3_result_int(context, 0);
-        return;
-    }
-    constexpr std::size_t kOnStack = 256;
-    if (text.size() <= kOnStack && isAsciiText(text)) {
-        char lowered[kOnStack];
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const char c = text[i];
-            lowered[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-        }
-        sqlite3_result_int(context, std::string_view(lowered, text.size()).find(needle) != std::string_view::npos);
-        return;
-    }
-    const QString folded = QString::fromUtf8(text.data(), qsizetype(text.size())).toLower();
-    sqlite3_result_int(context, folded.contains(QString::fromUtf8(needle.data(), qsizetype(needle.size()))));
-}
-
-// The application's own SQL functions, on every connection it opens.
-void addSqlFunctions(sqlite3* handle) {
-    sqlite3_create_function_v2(handle, "folded_contains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                               nullptr, &foldedContains, nullptr, nullptr, nullptr);
-}
-
-}  // namespace
 
 void setSqliteTempDirectoryOnce(const QString& path) {
     static std::once_flag once;

@@ -27,12 +27,9 @@ class DatabaseWorker;
 // upgrade) runs then. A failure to prepare or open is kept: every later job
 // fails with it until the process ends.
 //
-// The connection has one SQL function of the application's own:
-// folded_contains(text, needle) is 1 when `text`, lower-cased as the screens
-// lower-case it (QString::toLower, every script, not ASCII alone), contains
-// `needle`, which the caller lower-cases the same way; a NULL text is the
-// empty text. The long lists search in SQL through it and so keep the matches
-// they had when they searched rows in memory.
+// The connection has the application's own SQL functions (sql_functions.h):
+// the long lists search, fold and order their rows in SQL through them and so
+// keep what they showed when they did that in memory.
 class DatabaseConnection : public QObject {
     Q_OBJECT
 public:

@@ -33,32 +33,38 @@ struct ExactSumState {
     quint64 low;
     qint64 high;
     double others;  // the arguments that were no integer, as numbers
-    bool inexact;   // an argument was no integer
+    qint64 inexact; // how many arguments were no integer
 };
 
 __int128 integersOf(const ExactSumState& state) { return (__int128(state.high) << 64) | __int128(state.low); }
 
-void exactSumStep(sqlite3_context* context, int, sqlite3_value** args) {
+// Adds the argument to the state (sign 1), or takes it out again (sign -1,
+// as a window's frame moves past it).
+void exactSumAdd(sqlite3_context* context, sqlite3_value* arg, int sign) {
     auto* state = static_cast<ExactSumState*>(sqlite3_aggregate_context(context, sizeof(ExactSumState)));
     if (!state) {
         sqlite3_result_error_nomem(context);
         return;
     }
-    switch (sqlite3_value_type(args[0])) {
+    switch (sqlite3_value_type(arg)) {
     case SQLITE_NULL: return;
     case SQLITE_INTEGER: {
-        const __int128 sum = integersOf(*state) + sqlite3_value_int64(args[0]);
+        const __int128 sum = integersOf(*state) + __int128(sign) * sqlite3_value_int64(arg);
         state->low = quint64(sum);
         state->high = qint64(sum >> 64);
         return;
     }
     default:
-        state->inexact = true;
-        state->others += sqlite3_value_double(args[0]);
+        state->inexact += sign;
+        state->others += sign * sqlite3_value_double(arg);
         return;
     }
 }
 
+void exactSumStep(sqlite3_context* context, int, sqlite3_value** args) { exactSumAdd(context, args[0], 1); }
+void exactSumInverse(sqlite3_context* context, int, sqlite3_value** args) { exactSumAdd(context, args[0], -1); }
+
+// The sum so far: the aggregate's result, or a window function's value.
 void exactSumFinal(sqlite3_context* context) {
     const auto* state = static_cast<const ExactSumState*>(sqlite3_aggregate_context(context, 0));
     if (!state) {
@@ -68,7 +74,7 @@ void exactSumFinal(sqlite3_context* context) {
     constexpr __int128 lowest = std::numeric_limits<sqlite3_int64>::min();
     constexpr __int128 highest = std::numeric_limits<sqlite3_int64>::max();
     const __int128 integers = integersOf(*state);
-    if (!state->inexact && integers >= lowest && integers <= highest) {
+    if (state->inexact == 0 && integers >= lowest && integers <= highest) {
         sqlite3_result_int64(context, sqlite3_int64(integers));
         return;
     }
@@ -79,8 +85,10 @@ void exactSumFinal(sqlite3_context* context) {
 
 Executor::Executor(sqlite3* handle) : handle_(handle) {
     sqlite3_set_authorizer(handle_, &Executor::authorize, this);
-    sqlite3_create_function_v2(handle_, "exact_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                               nullptr, nullptr, &exactSumStep, &exactSumFinal, nullptr);
+    // An aggregate, and a window function too ("exact_sum(x) OVER (...)").
+    sqlite3_create_window_function(handle_, "exact_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                   nullptr, &exactSumStep, &exactSumFinal, &exactSumFinal, &exactSumInverse,
+                                   nullptr);
 }
 
 Executor::~Executor() {

@@ -33,7 +33,8 @@ namespace vx::db {
 // when it fits in 64 bits, otherwise a REAL, the sum approximately; a REAL
 // also when an argument was no integer (a product of integers beyond 64 bits,
 // which SQLite makes a REAL, or a stored real or text). A REAL result thus
-// always means "no exact sum"; nothing fails.
+// always means "no exact sum"; nothing fails. It serves as a window
+// function too ("exact_sum(x) OVER (...)"), with the same results.
 class Executor {
 public:
     explicit Executor(sqlite3* handle);

@@ -53,7 +53,8 @@ const QStringList& schemaIndexNames() {
                                    QStringLiteral("invoices_business_created"),
                                    QStringLiteral("invoice_items_invoice"), QStringLiteral("orders_branch_created"),
                                    QStringLiteral("invoices_business_number"),
-                                   QStringLiteral("products_business_branch_name")};
+                                   QStringLiteral("products_business_branch_name"),
+                                   QStringLiteral("products_business_line"), QStringLiteral("transactions_invoice")};
     return names;
 }
 
@@ -190,6 +191,19 @@ const QStringList& schemaIndexSql() {
         // name order.
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"products_business_branch_name\" ON \"products\" "
                        "(\"business_id\", \"branch_id\", \"name\", \"is_deleted\", \"is_sellable\");"),
+        // A business's listed products (live, no raw material) by the key
+        // that folds a product's rows into one line (product_fold_key, an SQL
+        // function of the application's own), with what the product list
+        // folds, searches and filters on: its count and its lines are read
+        // within the index, a product's rows next to each other.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"products_business_line\" ON \"products\" (\"business_id\", "
+                       "product_fold_key(\"sku\", \"name\"), \"name\", \"branch_id\", \"quantity\", \"updated_at\", "
+                       "\"sku\", \"supplier_id\") WHERE \"is_deleted\" = 0 AND (\"category_id\" IS NULL OR "
+                       "\"category_id\" <> '__raw_material__') AND (\"description\" IS NULL OR "
+                       "\"description\" <> 'RAW_MATERIAL');"),
+        // An invoice's payments: the debtors sum what each invoice of a
+        // window of debtors was paid, and a receipt what its invoice was.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"transactions_invoice\" ON \"transactions\" (\"invoice_id\");"),
     };
     return statements;
 }

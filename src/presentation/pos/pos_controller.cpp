@@ -2,6 +2,7 @@
 
 #include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
+#include "core/utils/detached_task.h"
 #include "core/utils/exceptions.h"
 #include "presentation/kit/app/window_messages.h"
 
@@ -96,9 +97,11 @@ void PosController::resetSaleForSession() {
     customerId_.reset();
     customerName_.clear();
     customerText_.clear();
-    customers_.clear();
     matching_.clear();
     suggestionsShown_ = false;
+    // A read for the earlier session applies no more.
+    ++customerRead_;
+    customersLoading_ = false;
     discountText_ = QStringLiteral("0");
     discount_ = Money();
     discountMessage_.clear();
@@ -267,33 +270,31 @@ QCoro::Task<void> PosController::openCustomerField() {
 QCoro::Task<void> PosController::loadCustomers() {
     const std::optional<AppSession> current = session();
     if (!current) co_return;
-    db::AppDatabase& database = container_.read(db::dbProvider);
-    const db::CustomersTable table = database.customers();
-    db::Query q;
-    q.where = table.businessId().equals(current->businessId) && table.isDeleted().equals(false);
-    q.orderBy = {db::OrderingTerm{QStringLiteral("\"name\" ASC")}};
     QPointer<PosController> self(this);
     const int read = ++customerRead_;
-    std::vector<db::Customer> rows = co_await database.select(table, q);
-    // Only the newest read applies, and it is filtered by what has been
-    // typed meanwhile.
+    customersLoading_ = true;
+    std::vector<db::Customer> rows;
+    try {
+        rows = co_await readCustomerSuggestions(container_.read(db::dbProvider), current->businessId, customerText_,
+                                                kMaxCustomerSuggestions);
+    } catch (...) {
+        if (self && read == customerRead_) customersLoading_ = false;
+        throw;
+    }
+    // Only the newest read applies: one for an earlier text is dropped.
     if (!self || read != customerRead_) co_return;
-    customers_ = std::move(rows);
-    filterCustomers();
+    customersLoading_ = false;
+    matching_ = std::move(rows);
     emit customersChanged();
 }
 
 void PosController::filterCustomers() {
     const QString& text = customerText_;
-    if (text.isEmpty()) {
-        matching_ = customers_;
-        return;
-    }
-    matching_.clear();
+    if (text.isEmpty()) return;
     const QString needle = text.toLower();
-    for (const db::Customer& c : customers_) {
-        if (c.name.toLower().contains(needle) || c.phone.value_or(QString()).contains(text)) matching_.push_back(c);
-    }
+    std::erase_if(matching_, [&](const db::Customer& c) {
+        return !c.name.toLower().contains(needle) && !c.phone.value_or(QString()).contains(text);
+    });
 }
 
 void PosController::setCustomerText(const QString& text) {
@@ -302,9 +303,11 @@ void PosController::setCustomerText(const QString& text) {
         customerId_.reset();
         customerName_.clear();
     }
+    // What was read and still matches shows at once; the read brings the rest.
     filterCustomers();
     suggestionsShown_ = true;
     emit customersChanged();
+    runDetached(loadCustomers(), QStringLiteral("The customer suggestions"));
 }
 
 void PosController::selectCustomer(const db::Customer& customer) {
@@ -323,10 +326,7 @@ void PosController::clearCustomer() {
     emit customersChanged();
 }
 
-void PosController::addCustomer(const db::Customer& customer) {
-    customers_.push_back(customer);
-    selectCustomer(customer);
-}
+void PosController::addCustomer(const db::Customer& customer) { selectCustomer(customer); }
 
 ReceiptContent PosController::receiptOf(const AppSession& session, const CompletedSale& sale) {
     ReceiptContent content;

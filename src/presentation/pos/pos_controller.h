@@ -11,6 +11,7 @@
 #include "services/pos/cart.h"
 #include "services/pos/checkout_service.h"
 #include "services/pos/pos_catalogue.h"
+#include "services/pos/pos_customers.h"
 #include "services/print/print_service.h"
 #include "services/kit/price_tier_resolver.h"
 
@@ -119,11 +120,17 @@ public:
     const std::optional<QString>& customerId() const { return customerId_; }
     const QString& customerName() const { return customerName_; }
     const QString& customerText() const { return customerText_; }
+    // The customers suggested for the customer text: read in SQL, at most
+    // kMaxCustomerSuggestions of them, by name.
     const std::vector<db::Customer>& matchingCustomers() const { return matching_; }
+    // A read of the suggestions is under way.
+    bool customersLoading() const { return customersLoading_; }
     bool suggestionsShown() const { return suggestionsShown_ && !customerText_.isEmpty(); }
-    // The field was tapped: loads the customers again and shows the suggestions.
+    // The field was tapped: reads the suggestions again and shows them.
     QCoro::Task<void> openCustomerField();
+    // Reads the suggestions for the customer text; only the newest read applies.
     QCoro::Task<void> loadCustomers();
+    // Keeps the suggestions read that still match and reads them again for the text.
     void setCustomerText(const QString& text);
     void selectCustomer(const db::Customer& customer);
     void clearCustomer();
@@ -153,7 +160,7 @@ private:
     // (its customer, discount and day) starts over, as the cart does.
     void resetSaleForSession();
     void readOffers();
-    // The customers read that match the customer text.
+    // Keeps the suggestions that match the customer text.
     void filterCustomers();
     void showMessage(int kind, const QString& text);
     std::optional<AppSession> session() const;
@@ -179,9 +186,9 @@ private:
     std::optional<QString> customerId_;
     QString customerName_;
     QString customerText_;
-    std::vector<db::Customer> customers_;
     std::vector<db::Customer> matching_;
     bool suggestionsShown_ = false;
+    bool customersLoading_ = false;
     int customerRead_ = 0;  // the newest customer read
 
     bool processing_ = false;

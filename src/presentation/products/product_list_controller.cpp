@@ -2,64 +2,52 @@
 
 #include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
-#include "core/utils/exceptions.h"
 #include "services/auth/permission_keys.h"
 #include "services/auth/permissions.h"
-
-#include <QPointer>
 
 namespace vx {
 
 ProductListController::ProductListController(ProviderContainer& container, QObject* parent)
-    : QObject(parent), container_(container) {
+    : QObject(parent),
+      container_(container),
+      lines_(new RowWindow<ProductListRow>(container.read(db::dbProvider), RowWindow<ProductListRow>::kDefaultBlockSize,
+                                           RowWindow<ProductListRow>::kDefaultKeptBlocks, this)) {
+    connect(lines_, &RowWindowSignals::reset, this, &ProductListController::rowsChanged);
+    connect(lines_, &RowWindowSignals::failed, this, &ProductListController::rowsChanged);
     connect(&container_.read(sessionProvider), &ValueNotifier<std::optional<AppSession>>::changed, this,
-            &ProductListController::watch);
+            &ProductListController::readLines);
     connect(&container_.read(currentPermissionKeysProvider), &PermissionKeysNotifier::changed, this,
             &ProductListController::permissionsChanged);
-    watch();
+    readLines();
 }
 
 ProductListController::~ProductListController() = default;
 
-void ProductListController::watch() {
-    watch_.reset();
+// The session's lines that pass the search, a window at a time; only the
+// newest search's reads apply.
+void ProductListController::readLines() {
     const std::optional<AppSession> session = container_.read(sessionProvider).value();
     if (!session) {
-        rows_.clear();
-        loading_ = false;
-        error_.clear();
-        filter();
+        lines_->clear();
         return;
     }
-    loading_ = true;
-    QPointer<ProductListController> self(this);
-    watch_ = ProductCatalogue::watchList(
-        container_.read(db::dbProvider), *session,
-        [self](std::vector<ProductListRow> rows) {
-            if (!self) return;
-            self->rows_ = std::move(rows);
-            self->loading_ = false;
-            self->error_.clear();
-            self->filter();
+    const AppSession viewer = *session;
+    const QString search = search_;
+    lines_->setSource(RowSource<ProductListRow>{
+        [viewer, search](db::Executor& ex) { return countProductLines(ex, viewer, search); },
+        [viewer, search](db::Executor& ex, qint64 offset, qint64 limit) {
+            return productLinesWindow(ex, viewer, search, offset, limit);
         },
-        [self](std::exception_ptr error) {
-            if (!self) return;
-            self->loading_ = false;
-            self->error_ = userMessageOf(error);
-            self->rows_.clear();
-            self->filter();
-        });
+        // Counting the lines costs what grouping them for a window does: the
+        // count comes with the first window.
+        [viewer, search](db::Executor& ex, qint64 limit) { return firstProductLines(ex, viewer, search, limit); }});
+    emit rowsChanged();
 }
 
 void ProductListController::setSearch(const QString& text) {
     if (text == search_) return;
     search_ = text;
-    filter();
-}
-
-void ProductListController::filter() {
-    shown_ = matchingProductRows(rows_, search_);
-    emit rowsChanged();
+    readLines();
 }
 
 bool ProductListController::canCreate() const {

@@ -2,34 +2,37 @@
 
 #include "core/providers/provider_container.h"
 #include "data/local/app_database.h"
+#include "presentation/kit/app/row_window.h"
 #include "services/products/product_catalogue.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
 
-#include <vector>
 
 namespace vx {
 
 // The state and the actions of the product list, without widgets: the
-// business's products folded into one line each, following every change of
-// the products and the session, filtered by the search text.
+// business's products folded into one line each and filtered by the search
+// text, read a window at a time as the view asks for them (see RowWindow),
+// again after every change of the products, the suppliers or the session.
 class ProductListController : public QObject {
     Q_OBJECT
 public:
     explicit ProductListController(ProviderContainer& container, QObject* parent = nullptr);
     ~ProductListController() override;
 
-    bool loading() const { return loading_; }
+    // The first lines of the session's list or of a new search are being read.
+    bool loading() const { return lines_->loading(); }
     // The failed read's text; empty when it did not fail.
-    const QString& error() const { return error_; }
+    const QString& error() const { return lines_->error(); }
 
-    // Every line, before the search.
-    const std::vector<ProductListRow>& rows() const { return rows_; }
-    // The lines that pass the search, in order.
-    int shownCount() const { return int(shown_.size()); }
-    const ProductListRow& shownAt(int position) const { return rows_[std::size_t(shown_[std::size_t(position)])]; }
+    RowWindow<ProductListRow>& lines() const { return *lines_; }
+    // The number of lines that pass the search.
+    int shownCount() const { return lines_->count(); }
+    // The line at the position, once its window has been read (asking for
+    // it reads the window); none before.
+    const ProductListRow* shownAt(int position) const { return lines_->at(position); }
 
     const QString& search() const { return search_; }
     void setSearch(const QString& text);
@@ -44,22 +47,18 @@ public:
     QCoro::Task<void> remove(QString id);
 
 signals:
-    // The lines shown changed (a new result or a new search).
+    // The lines shown changed (a new count, a new search's first lines, a
+    // failed read): every line may be another.
     void rowsChanged();
     // The permission keys arrived or changed.
     void permissionsChanged();
 
 private:
-    void watch();
-    void filter();
+    void readLines();
 
     ProviderContainer& container_;
-    db::QueryWatch watch_;
-    std::vector<ProductListRow> rows_;
-    std::vector<int> shown_;
+    RowWindow<ProductListRow>* lines_ = nullptr;
     QString search_;
-    bool loading_ = true;
-    QString error_;
 };
 
 }  // namespace vx

@@ -111,6 +111,10 @@ ProductListModel::ProductListModel(ProductListController& controller, QObject* p
         beginResetModel();
         endResetModel();
     });
+    // A window of lines read after the view asked for it.
+    connect(&controller_.lines(), &RowWindowSignals::rowsArrived, this, [this](int first, int last) {
+        if (last < rowCount()) emit dataChanged(index(first, 0), index(last, ActionsColumn));
+    });
     connect(&controller_, &ProductListController::permissionsChanged, this, [this] {
         if (rowCount() > 0) emit dataChanged(index(0, ActionsColumn), index(rowCount() - 1, ActionsColumn));
     });
@@ -124,7 +128,10 @@ int ProductListModel::columnCount(const QModelIndex& parent) const { return pare
 
 QVariant ProductListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const ProductListRow& row = controller_.shownAt(index.row());
+    const ProductListRow* line = controller_.shownAt(index.row());
+    // A line whose window is being read is drawn empty until it arrives.
+    if (!line) return {};
+    const ProductListRow& row = *line;
     const QString none = QStringLiteral("-");
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         switch (index.column()) {
@@ -316,7 +323,7 @@ void ProductListScreen::refreshActions() {
 
 void ProductListScreen::refresh() {
     refreshActions();
-    if (controller_->loading() && controller_->rows().empty()) {
+    if (controller_->loading() && controller_->shownCount() == 0) {
         stack_->setCurrentIndex(1);
     } else if (!controller_->error().isEmpty()) {
         message_->setText(controller_->error());
@@ -354,7 +361,9 @@ void ProductListScreen::layoutColumns() {
 
 QDialog* ProductListScreen::openEdit(int row) {
     if (row < 0 || row >= controller_->shownCount() || !controller_->canEdit()) return nullptr;
-    const ProductListRow product = controller_->shownAt(row);
+    const ProductListRow* shown = controller_->shownAt(row);
+    if (!shown) return nullptr;
+    const ProductListRow product = *shown;
 
     auto* dialog = new QDialog(this);
     dialog->setObjectName(QStringLiteral("EditProductDialog"));
@@ -431,14 +440,17 @@ QDialog* ProductListScreen::openEdit(int row) {
 
 bool ProductListScreen::openForm(int row) {
     if (row < 0 || row >= controller_->shownCount() || !controller_->canEdit()) return false;
-    container_.read(appRouterProvider)
-        .push(QStringLiteral("/products/") + controller_->shownAt(row).id + QStringLiteral("/edit"));
+    const ProductListRow* shown = controller_->shownAt(row);
+    if (!shown) return false;
+    container_.read(appRouterProvider).push(QStringLiteral("/products/") + shown->id + QStringLiteral("/edit"));
     return true;
 }
 
 QDialog* ProductListScreen::confirmDelete(int row) {
     if (row < 0 || row >= controller_->shownCount() || !controller_->canDelete()) return nullptr;
-    const ProductListRow product = controller_->shownAt(row);
+    const ProductListRow* shown = controller_->shownAt(row);
+    if (!shown) return nullptr;
+    const ProductListRow product = *shown;
 
     QPointer<ProductListController> controller(controller_);
     const QString id = product.id;

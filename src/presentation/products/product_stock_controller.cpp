@@ -26,7 +26,16 @@ std::optional<AppSession> stockSession(ProviderContainer& container) {
 // --- The report ------------------------------------------------------------------
 
 ProductStockController::ProductStockController(ProviderContainer& container, QObject* parent)
-    : QObject(parent), container_(container), date_(stock::businessDate(container.read(clockProvider).now())) {
+    : QObject(parent),
+      container_(container),
+      date_(stock::businessDate(container.read(clockProvider).now())),
+      rows_(new RowWindow<stock::StockRow>(container.read(db::dbProvider), RowWindow<stock::StockRow>::kDefaultBlockSize,
+                                           RowWindow<stock::StockRow>::kDefaultKeptBlocks, this)) {
+    connect(rows_, &RowWindowSignals::reset, this, [this] {
+        if (!rows_->loading()) shown_ = true;
+        emit rowsChanged();
+    });
+    connect(rows_, &RowWindowSignals::failed, this, &ProductStockController::rowsChanged);
     auto branchName = [this] {
         QPointer<ProductStockController> self(this);
         runScreenTask(this, [self](ScreenScope&) -> QCoro::Task<void> {
@@ -75,20 +84,7 @@ QDate ProductStockController::lastPickableDate() const {
 void ProductStockController::setSearch(const QString& text) {
     if (text == search_) return;
     search_ = text;
-    filter();
-    emit rowsChanged();
-}
-
-int ProductStockController::lowStockCount() const {
-    int n = 0;
-    for (const auto& r : rows_) n += (r.closing >= 1 && r.closing <= r.product.minStock) ? 1 : 0;
-    return n;
-}
-
-int ProductStockController::outOfStockCount() const {
-    int n = 0;
-    for (const auto& r : rows_) n += r.closing == 0 ? 1 : 0;
-    return n;
+    readRows();
 }
 
 bool ProductStockController::isAdmin() const {
@@ -102,44 +98,45 @@ bool ProductStockController::lacksBranch() const {
 }
 
 void ProductStockController::restart() {
-    watch_.reset();
+    summaryWatch_.reset();
     const auto session = stockSession(container_);
     if (!session) {
-        rows_.clear();
-        computed_ = true;
-        filter();
-        emit rowsChanged();
+        rows_->clear();
+        shown_ = true;
+        summary_ = {};
+        emit summaryChanged();
         return;
     }
-    // The rows shown stay until the new period's rows arrive.
+    readRows();
+    // The summary reads every row one at a time after the first window.
     QPointer<ProductStockController> self(this);
-    watch_ = stock::StockReport::watch(
-        container_.read(db::dbProvider), *session, period(), container_.read(clockProvider).now(),
-        [self](std::vector<stock::StockRow> rows) {
-            if (!self) return;
-            self->rows_ = std::move(rows);
-            self->computed_ = true;
-            self->filter();
-            emit self->rowsChanged();
-        },
-        [self](std::exception_ptr) {
-            if (!self) return;
-            // The report keeps waiting for a computation that succeeds.
-            self->rows_.clear();
-            self->computed_ = false;
-            self->filter();
-            emit self->rowsChanged();
-        });
+    summaryWatch_ = container_.read(db::dbProvider)
+                        .watch<stock::StockSummary>(
+                            [products = container_.read(db::dbProvider).products(), session = *session,
+                             period = period(), now = container_.read(clockProvider).now()](db::Executor& ex) {
+                                return stock::StockReport::summarize(ex, products, session, period, now);
+                            },
+                            [self](stock::StockSummary summary) {
+                                if (!self) return;
+                                self->summary_ = summary;
+                                emit self->summaryChanged();
+                            });
 }
 
-void ProductStockController::filter() {
-    visible_.clear();
-    const QString needle = search_.toLower();
-    for (const auto& r : rows_) {
-        if (needle.isEmpty() || r.product.name.toLower().contains(needle) ||
-            (r.product.sku && r.product.sku->toLower().contains(needle)))
-            visible_.push_back(&r);
-    }
+// The rows shown stay until the new period's or search's rows arrive.
+void ProductStockController::readRows() {
+    const auto session = stockSession(container_);
+    if (!session) return;
+    const db::ProductsTable products = container_.read(db::dbProvider).products();
+    const AppSession viewer = *session;
+    const stock::StockPeriod shown = period();
+    const QDateTime now = container_.read(clockProvider).now();
+    const QString search = search_;
+    rows_->setSource(RowSource<stock::StockRow>{
+        [viewer, search](db::Executor& ex) { return stock::StockReport::countRows(ex, viewer, search); },
+        [products, viewer, search, shown, now](db::Executor& ex, qint64 offset, qint64 limit) {
+            return stock::StockReport::window(ex, products, viewer, search, shown, now, offset, limit);
+        }});
 }
 
 QCoro::Task<void> ProductStockController::readBranchName() {

@@ -5,6 +5,7 @@
 #include "core/providers/provider_container.h"
 #include "core/utils/number_parsers.h"
 #include "data/local/app_database.h"
+#include "presentation/kit/app/row_window.h"
 #include "services/products/stock_adjustment.h"
 #include "services/products/stock_period.h"
 
@@ -19,8 +20,10 @@
 namespace vx {
 
 // The stock report: a period (day, month or year of a selected date, opening
-// on today's business date), the computed rows of the products the session
-// may see, and a search that filters those rows in memory.
+// on today's business date), the rows of the products the session may see
+// that pass the search, read with their figures a window at a time as the
+// view asks for them (see RowWindow), and the summary of every row; both
+// again after every committed write to a table they read.
 class ProductStockController : public QObject {
     Q_OBJECT
 public:
@@ -43,14 +46,19 @@ public:
     const QString& search() const { return search_; }
     void setSearch(const QString& text);
 
-    // No rows have been computed yet (or the last computation failed).
-    bool loading() const { return !computed_; }
-    // Every computed row, and those the search keeps.
-    const std::vector<stock::StockRow>& rows() const { return rows_; }
-    const std::vector<const stock::StockRow*>& visibleRows() const { return visible_; }
-    // Of all computed rows: closing stock 1..min stock, and 0.
-    int lowStockCount() const;
-    int outOfStockCount() const;
+    // No rows have been read yet (or the last read failed).
+    bool loading() const { return !shown_ || !rows_->error().isEmpty(); }
+    RowWindow<stock::StockRow>& rows() const { return *rows_; }
+    // The number of rows that pass the search.
+    int shownCount() const { return rows_->count(); }
+    // The row at the position with its figures, once its window has been
+    // read (asking for it reads the window); none before.
+    const stock::StockRow* shownAt(int position) const { return rows_->at(position); }
+    // Of every row, whatever the search: how many, and of their closing
+    // stock, 1..min stock and 0. 0 until the summary has been read.
+    qint64 totalCount() const { return summary_.rows; }
+    qint64 lowStockCount() const { return summary_.lowStock; }
+    qint64 outOfStockCount() const { return summary_.outOfStock; }
 
     bool isAdmin() const;
     // Without a branch, a person other than an admin sees nothing.
@@ -59,24 +67,29 @@ public:
     const QString& branchName() const { return branchName_; }
 
 signals:
+    // The rows changed (a new count, a new search's or period's first rows,
+    // a failed read): every row may be another.
     void rowsChanged();
+    void summaryChanged();
     void periodChanged();
     void branchNameChanged();
 
 private:
+    // Reads the rows of the period that pass the search, and for a new
+    // period or session the summary too.
     void restart();
-    void filter();
+    void readRows();
     QCoro::Task<void> readBranchName();
 
     ProviderContainer& container_;
     stock::StockPeriodMode mode_ = stock::StockPeriodMode::Day;
     QDate date_;
     QString search_;
-    bool computed_ = false;
-    std::vector<stock::StockRow> rows_;
-    std::vector<const stock::StockRow*> visible_;
+    RowWindow<stock::StockRow>* rows_ = nullptr;
+    bool shown_ = false;  // rows have been read at least once
+    stock::StockSummary summary_;
     QString branchName_;
-    db::QueryWatch watch_;
+    db::QueryWatch summaryWatch_;
 };
 
 // One stock adjustment: its mode, the typed amount and its save. Save cannot

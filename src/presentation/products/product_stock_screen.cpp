@@ -110,10 +110,14 @@ ProductStockModel::ProductStockModel(ProductStockController& controller, Fmt fmt
         admin_ = controller_.isAdmin();
         endResetModel();
     });
+    // A window of rows read after the view asked for it.
+    connect(&controller_.rows(), &RowWindowSignals::rowsArrived, this, [this](int first, int last) {
+        if (last < rowCount()) emit dataChanged(index(first, 0), index(last, columnCount() - 1));
+    });
 }
 
 int ProductStockModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(controller_.visibleRows().size());
+    return parent.isValid() ? 0 : controller_.shownCount();
 }
 
 int ProductStockModel::columnCount(const QModelIndex& parent) const {
@@ -134,7 +138,10 @@ QVariant ProductStockModel::headerData(int section, Qt::Orientation orientation,
 
 QVariant ProductStockModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const stock::StockRow& row = *controller_.visibleRows()[size_t(index.row())];
+    const stock::StockRow* shown = controller_.shownAt(index.row());
+    // A row whose window is being read is drawn empty until it arrives.
+    if (!shown) return {};
+    const stock::StockRow& row = *shown;
     const int column = index.column();
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         switch (column) {
@@ -422,6 +429,7 @@ ProductStockScreen::ProductStockScreen(ProviderContainer& container, QWidget* pa
     root->addWidget(body_, 1);
 
     connect(controller_, &ProductStockController::rowsChanged, this, &ProductStockScreen::refresh);
+    connect(controller_, &ProductStockController::summaryChanged, this, &ProductStockScreen::refresh);
     connect(controller_, &ProductStockController::periodChanged, this, &ProductStockScreen::refreshPeriod);
     connect(controller_, &ProductStockController::branchNameChanged, this, &ProductStockScreen::refresh);
     refreshPeriod();
@@ -466,7 +474,7 @@ void ProductStockScreen::refresh() {
     }
     branchLine_->setVisible(!branchLine_->text().isEmpty());
 
-    totalValue_->setText(QString::number(controller_->rows().size()));
+    totalValue_->setText(QString::number(controller_->totalCount()));
     lowValue_->setText(QString::number(controller_->lowStockCount()));
     outValue_->setText(QString::number(controller_->outOfStockCount()));
     totalValue_->setAccessibleDescription(totalValue_->text());
@@ -475,7 +483,7 @@ void ProductStockScreen::refresh() {
 
     if (controller_->loading()) {
         body_->setCurrentIndex(0);
-    } else if (controller_->visibleRows().empty()) {
+    } else if (controller_->shownCount() == 0) {
         empty_->setText(controller_->search().isEmpty()
                             ? stockScreenTr("No products")
                             : stockScreenTr("No products matching ") + u'"' + controller_->search() + u'"');
@@ -508,9 +516,11 @@ void ProductStockScreen::pickFilterDate() {
 }
 
 void ProductStockScreen::openAdjust(int row) {
-    if (!controller_->isAdmin() || row < 0 || row >= int(controller_->visibleRows().size())) return;
+    if (!controller_->isAdmin() || row < 0 || row >= controller_->shownCount()) return;
+    const stock::StockRow* shown = controller_->shownAt(row);
+    if (!shown) return;
     if (dialog_) dialog_->close();
-    dialog_ = new StockAdjustDialog(container_, controller_->visibleRows()[size_t(row)]->product, this);
+    dialog_ = new StockAdjustDialog(container_, shown->product, this);
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
     dialog_->open();
 }

@@ -3,6 +3,7 @@
 #include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
+#include "data/local/app_database.h"
 #include "services/sales/customer_records.h"
 #include "services/sales/customers_export.h"
 
@@ -14,71 +15,76 @@ const Provider<ValueNotifier<CustomerListFilter>> customerListFilterProvider{
     "customerListFilterProvider",
     [](ProviderContainer&) { return std::make_shared<ValueNotifier<CustomerListFilter>>(); }};
 
-const Provider<CustomerSummariesStore> customerSummariesProvider{
-    "customerSummariesProvider",
-    [](ProviderContainer& container) { return std::make_shared<CustomerSummariesStore>(container); }};
-
-// --- Store -------------------------------------------------------------------------
-
-CustomerSummariesStore::CustomerSummariesStore(ProviderContainer& container) : container_(container) {
-    connect(&container_.read(sessionProvider), &ValueNotifierBase::changed, this, [this] {
-        if (started_) invalidate();
-    });
-}
-
-void CustomerSummariesStore::ensureLoaded() {
-    if (started_) return;
-    load();
-}
-
-void CustomerSummariesStore::invalidate() { load(); }
-
-void CustomerSummariesStore::load() {
-    started_ = true;
-    const quint64 generation = ++generation_;
-    state_ = AsyncValue<Summaries>::loading();
-    emit changed();
-    // Only the latest computation publishes: one started before a new session
-    // or a deletion ends unseen.
-    QPointer<CustomerSummariesStore> self(this);
-    auto compute = [](QPointer<CustomerSummariesStore> store, ProviderContainer& container,
-                      quint64 ticket) -> QCoro::Task<void> {
-        AsyncValue<Summaries> result = AsyncValue<Summaries>::loading();
-        try {
-            Summaries summaries = co_await sales::CustomerSummaries(container).load();
-            result = AsyncValue<Summaries>::data(std::move(summaries));
-        } catch (...) {
-            result = AsyncValue<Summaries>::error(std::current_exception());
-        }
-        if (!store || store->generation_ != ticket) co_return;
-        store->state_ = std::move(result);
-        emit store->changed();
-    };
-    compute(self, container_, generation);
-}
-
 // --- Controller ----------------------------------------------------------------------
 
 CustomersController::CustomersController(ProviderContainer& container, QObject* parent)
     : QObject(parent),
       container_(container),
-      store_(container.read(customerSummariesProvider)),
       filter_(container.read(customerListFilterProvider)),
-      fmt_(Fmt::of(container)) {
-    connect(&store_, &CustomerSummariesStore::changed, this, &CustomersController::filter);
-    filter();
-    store_.ensureLoaded();
+      fmt_(Fmt::of(container)),
+      rows_(new RowWindow<sales::CustomerSummary>(container.read(db::dbProvider),
+                                                  RowWindow<sales::CustomerSummary>::kDefaultBlockSize,
+                                                  RowWindow<sales::CustomerSummary>::kDefaultKeptBlocks, this)) {
+    connect(rows_, &RowWindowSignals::reset, this, [this] {
+        if (!rows_->loading()) shown_ = true;
+        emit changed();
+    });
+    connect(rows_, &RowWindowSignals::failed, this, &CustomersController::changed);
+    connect(&container_.read(sessionProvider), &ValueNotifierBase::changed, this, [this] {
+        readRows();
+        readTotals();
+    });
+    readRows();
+    readTotals();
 }
 
 CustomersController::~CustomersController() = default;
 
-QString CustomersController::error() const {
-    return store_.state().hasError() ? userMessageOf(store_.state().error()) : QString();
+QString CustomersController::error() const { return rows_->error().isEmpty() ? totalsError_ : rows_->error(); }
+
+// The customers that pass the search, a window at a time; only the newest
+// search's reads apply.
+void CustomersController::readRows() {
+    const std::optional<AppSession> session = container_.read(sessionProvider).value();
+    if (!session) {
+        rows_->clear();
+        shown_ = true;
+        return;
+    }
+    const QString businessId = session->businessId;
+    const QString search = filter_.value().search;
+    rows_->setSource(RowSource<sales::CustomerSummary>{
+        [businessId, search](db::Executor& ex) { return sales::countCustomers(ex, businessId, search); },
+        [businessId, search](db::Executor& ex, qint64 offset, qint64 limit) {
+            return sales::customersWindow(ex, businessId, search, offset, limit);
+        }});
 }
 
-const std::vector<sales::CustomerSummary>& CustomersController::all() const {
-    static const std::vector<sales::CustomerSummary> kNone;
-    return store_.state().hasValue() ? store_.state().value() : kNone;
+void CustomersController::readTotals() {
+    totalsWatch_.reset();
+    totals_ = {};
+    totalsError_.clear();
+    const std::optional<AppSession> session = container_.read(sessionProvider).value();
+    totalsRead_ = !session;
+    if (!session) return;
+    QPointer<CustomersController> self(this);
+    totalsWatch_ = container_.read(db::dbProvider)
+                       .watch<sales::CustomerTotals>(
+                           [businessId = session->businessId](db::Executor& ex) {
+                               return sales::customerTotalsOf(ex, businessId);
+                           },
+                           [self](sales::CustomerTotals totals) {
+                               if (!self) return;
+                               self->totals_ = totals;
+                               self->totalsRead_ = true;
+                               self->totalsError_.clear();
+                               emit self->changed();
+                           },
+                           [self](std::exception_ptr error) {
+                               if (!self) return;
+                               self->totalsError_ = userMessageOf(error);
+                               emit self->changed();
+                           });
 }
 
 const QString& CustomersController::search() const { return filter_.value().search; }
@@ -88,7 +94,7 @@ void CustomersController::setSearch(const QString& text) {
     CustomerListFilter next = filter_.value();
     next.search = text;
     filter_.set(std::move(next));
-    filter();
+    readRows();
     emit filterChanged();
 }
 
@@ -103,26 +109,14 @@ void CustomersController::setPageSize(int size) {
     emit changed();
 }
 
-void CustomersController::filter() {
-    const std::vector<sales::CustomerSummary>& summaries = all();
-    shown_.clear();
-    for (std::size_t i = 0; i < summaries.size(); ++i)
-        if (sales::matchesCustomerSearch(summaries[i], filter_.value().search)) shown_.push_back(int(i));
-    totals_ = sales::customerTotals(summaries);
-    emit changed();
-}
-
 bool CustomersController::canDelete() const {
     const std::optional<AppSession> session = container_.read(sessionProvider).value();
     return session && session->isAdmin();
 }
 
 QCoro::Task<void> CustomersController::remove(QString customerId) {
-    ProviderContainer& container = container_;
-    QPointer<CustomerSummariesStore> store(&store_);
-    const QDateTime now = container.read(clockProvider).now();
-    co_await sales::CustomerRecords(container).remove(std::move(customerId), now);
-    if (store) store->invalidate();
+    const QDateTime now = container_.read(clockProvider).now();
+    co_await sales::CustomerRecords(container_).remove(std::move(customerId), now);
 }
 
 QCoro::Task<std::vector<db::Invoice>> CustomersController::invoicesOf(QString customerId) {
@@ -130,10 +124,17 @@ QCoro::Task<std::vector<db::Invoice>> CustomersController::invoicesOf(QString cu
     co_return invoices;
 }
 
-void CustomersController::customerAdded() { store_.invalidate(); }
+QCoro::Task<std::vector<sales::CustomerSummary>> CustomersController::everyCustomer() {
+    std::vector<sales::CustomerSummary> summaries = co_await sales::CustomerSummaries(container_).load();
+    co_return summaries;
+}
 
-QString CustomersController::csv() const { return sales::customersCsv(all()); }
+QString CustomersController::csv(const std::vector<sales::CustomerSummary>& summaries) {
+    return sales::customersCsv(summaries);
+}
 
-print::Document CustomersController::document() const { return sales::customersDocument(all(), fmt_); }
+print::Document CustomersController::document(const std::vector<sales::CustomerSummary>& summaries) const {
+    return sales::customersDocument(summaries, fmt_);
+}
 
 }  // namespace vx

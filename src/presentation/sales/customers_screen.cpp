@@ -118,6 +118,10 @@ CustomersTableModel::CustomersTableModel(CustomersController& controller, QObjec
         beginResetModel();
         endResetModel();
     });
+    // A window of customers read after the view asked for it.
+    connect(&controller_.rows(), &RowWindowSignals::rowsArrived, this, [this](int first, int last) {
+        if (last < rowCount()) emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
+    });
 }
 
 int CustomersTableModel::rowCount(const QModelIndex& parent) const {
@@ -128,7 +132,10 @@ int CustomersTableModel::columnCount(const QModelIndex& parent) const { return p
 
 QVariant CustomersTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const sales::CustomerSummary& summary = controller_.shownAt(index.row());
+    const sales::CustomerSummary* shown = controller_.shownAt(index.row());
+    // A customer whose window is being read is drawn empty until it arrives.
+    if (!shown) return {};
+    const sales::CustomerSummary& summary = *shown;
     const db::Customer& customer = summary.customer;
     const Fmt& fmt = controller_.fmt();
     const QString none = QStringLiteral("-");
@@ -226,8 +233,8 @@ CustomersScreen::CustomersScreen(ProviderContainer& container, PrintTarget* targ
     export_->setAccessibleName(tr("Export customers"));
     export_->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(export_);
-    menu->addAction(tr("Export to PDF"), this, &CustomersScreen::exportPdf);
-    menu->addAction(tr("Export to Excel CSV"), this, &CustomersScreen::exportCsv);
+    menu->addAction(tr("Export to PDF"), this, [this] { exportPdf(); });
+    menu->addAction(tr("Export to Excel CSV"), this, [this] { exportCsv(); });
     export_->setMenu(menu);
     bar->addWidget(export_);
     root->addLayout(bar);
@@ -349,8 +356,8 @@ void CustomersScreen::refresh() {
     chips_[1]->setValue(figureMoney(fmt, totals.invoiced));
     chips_[2]->setValue(figureMoney(fmt, totals.paid));
     chips_[3]->setValue(figureMoney(fmt, totals.balance));
-    chips_[4]->setValue(QString::number(totals.invoices));
     if (hasList) figuresNotice_.follow(this, totals.anyBeyondRange());
+    chips_[4]->setValue(QString::number(totals.invoices));
     count_->setVisible(hasList);
     count_->setText(tr("of ") + QString::number(controller_->shownCount()) + tr(" customers"));
 
@@ -368,7 +375,9 @@ void CustomersScreen::refresh() {
 
 CustomerDetailDialog* CustomersScreen::openDetail(int row) {
     if (row < 0 || row >= controller_->shownCount()) return nullptr;
-    const sales::CustomerSummary summary = controller_->shownAt(row);
+    const sales::CustomerSummary* shown = controller_->shownAt(row);
+    if (!shown) return nullptr;
+    const sales::CustomerSummary summary = *shown;
     QPointer<CustomersController> controller(controller_);
     const QString id = summary.customer.id;
     auto read = [controller, id]() -> QCoro::Task<std::vector<db::Invoice>> {
@@ -384,7 +393,9 @@ CustomerDetailDialog* CustomersScreen::openDetail(int row) {
 
 QDialog* CustomersScreen::confirmDelete(int row) {
     if (row < 0 || row >= controller_->shownCount() || !controller_->canDelete()) return nullptr;
-    const db::Customer customer = controller_->shownAt(row).customer;
+    const sales::CustomerSummary* shown = controller_->shownAt(row);
+    if (!shown) return nullptr;
+    const db::Customer customer = shown->customer;
     QPointer<CustomersController> controller(controller_);
     const QString id = customer.id;
     const ConfirmDialogTexts texts{.objectName = QStringLiteral("DeleteCustomerDialog"),
@@ -398,39 +409,45 @@ QDialog* CustomersScreen::confirmDelete(int row) {
 }
 
 AddCustomerDialog* CustomersScreen::openAddCustomer() {
-    QPointer<CustomersController> controller(controller_);
-    auto* dialog = new AddCustomerDialog(
-        container_,
-        [controller](const db::Customer&) {
-            if (controller) controller->customerAdded();
-        },
-        this);
+    // The list follows the new customer's write by itself.
+    auto* dialog = new AddCustomerDialog(container_, [](const db::Customer&) {}, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     return dialog;
 }
 
-void CustomersScreen::exportCsv() {
-    WindowMessages& messages = container_.read(windowMessagesProvider);
-    if (controller_->all().empty()) {
-        messages.show(MessageKind::warning, tr(sales::kNoCustomersToExport), 4000);
-        return;
-    }
-    QGuiApplication::clipboard()->setText(controller_->csv());
-    messages.show(MessageKind::success, tr(sales::kCustomerCsvCopied), 4000);
+QCoro::Task<void> CustomersScreen::exportCsv() {
+    CustomersController* controller = controller_;
+    ProviderContainer& container = container_;
+    co_await runScreenTask(this, [controller, &container](ScreenScope& scope) -> QCoro::Task<void> {
+        const std::vector<sales::CustomerSummary> all = co_await scope.step(controller->everyCustomer());
+        WindowMessages& messages = container.read(windowMessagesProvider);
+        if (all.empty()) {
+            messages.show(MessageKind::warning, tr(sales::kNoCustomersToExport), 4000);
+            co_return;
+        }
+        QGuiApplication::clipboard()->setText(CustomersController::csv(all));
+        messages.show(MessageKind::success, tr(sales::kCustomerCsvCopied), 4000);
+    });
 }
 
-void CustomersScreen::exportPdf() {
-    if (controller_->all().empty()) {
-        container_.read(windowMessagesProvider).show(MessageKind::warning, tr(sales::kNoCustomersToExport), 4000);
-        return;
-    }
-    const DialogPrintJob job{.document = controller_->document(), .jobName = tr("Customers")};
-    try {
-        target_->printWithDialog(job);
-    } catch (const std::exception& error) {
-        container_.read(windowMessagesProvider).show(MessageKind::error, userMessageOf(std::current_exception()));
-    }
+QCoro::Task<void> CustomersScreen::exportPdf() {
+    CustomersController* controller = controller_;
+    ProviderContainer& container = container_;
+    PrintTarget* target = target_;
+    co_await runScreenTask(this, [controller, &container, target](ScreenScope& scope) -> QCoro::Task<void> {
+        const std::vector<sales::CustomerSummary> all = co_await scope.step(controller->everyCustomer());
+        if (all.empty()) {
+            container.read(windowMessagesProvider).show(MessageKind::warning, tr(sales::kNoCustomersToExport), 4000);
+            co_return;
+        }
+        const DialogPrintJob job{.document = controller->document(all), .jobName = tr("Customers")};
+        try {
+            target->printWithDialog(job);
+        } catch (const std::exception&) {
+            container.read(windowMessagesProvider).show(MessageKind::error, userMessageOf(std::current_exception()));
+        }
+    });
 }
 
 }  // namespace vx

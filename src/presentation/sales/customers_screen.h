@@ -5,6 +5,7 @@
 #include "presentation/sales/customers_controller.h"
 
 #include <QAbstractTableModel>
+#include <QCoroTask>
 #include <QWidget>
 
 #include <memory>
@@ -88,9 +89,10 @@ public:
     // Asks "Delete Customer" for the shown customer; null for a user who may not delete.
     QDialog* confirmDelete(int row);
     AddCustomerDialog* openAddCustomer();
-    // The exports of every customer, whatever the search.
-    void exportCsv();
-    void exportPdf();
+    // The exports of every customer, whatever the search, read first in one
+    // job (the returned task ends when the export has been made).
+    QCoro::Task<void> exportCsv();
+    QCoro::Task<void> exportPdf();
 
 private:
     void refresh();

@@ -2,7 +2,6 @@
 
 #include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
-#include "core/utils/detached_task.h"
 #include "core/utils/exceptions.h"
 #include "core/utils/formatters.h"
 #include "data/local/app_database.h"
@@ -48,7 +47,22 @@ bool debtorMatches(const DebtorEntry& entry, const QString& search) {
 }
 
 DebtorsController::DebtorsController(ProviderContainer& container, QObject* parent)
-    : QObject(parent), container_(container), search_(container.read(debtorSearchProvider)) {
+    : QObject(parent),
+      container_(container),
+      search_(container.read(debtorSearchProvider)),
+      lines_(new RowWindow<DebtorLine>(container.read(db::dbProvider), RowWindow<DebtorLine>::kDefaultBlockSize,
+                                       RowWindow<DebtorLine>::kDefaultKeptBlocks, this)) {
+    connect(lines_, &RowWindowSignals::reset, this, [this] {
+        if (!lines_->loading()) loaded_ = true;
+        takeTotal();
+        emit changed();
+    });
+    connect(lines_, &RowWindowSignals::rowsArrived, this, [this] {
+        const kit::MoneyFigure before = total_;
+        takeTotal();
+        if (total_ != before) emit changed();
+    });
+    connect(lines_, &RowWindowSignals::failed, this, &DebtorsController::changed);
     connect(&container_.read(sessionProvider), &ValueNotifierBase::changed, this, &DebtorsController::reload);
     reload();
 }
@@ -57,47 +71,41 @@ const QString& DebtorsController::search() const { return search_.value(); }
 
 void DebtorsController::setSearch(const QString& text) {
     search_.set(text);
-    applySearch();
+    reload();
 }
 
-void DebtorsController::applySearch() {
-    shown_.clear();
-    total_ = kit::MoneyFigure();
-    for (const DebtorEntry& entry : all_) {
-        if (!debtorMatches(entry, search_.value())) continue;
-        shown_.push_back(&entry);
-        total_ += entry.totalDue();
-    }
-    emit changed();
+const DebtorEntry* DebtorsController::shownAt(int position) const {
+    const DebtorLine* line = lines_->at(position);
+    return line ? &line->entry : nullptr;
 }
 
+// Every read carries what the debtors it matched owe together.
+void DebtorsController::takeTotal() {
+    std::optional<kit::MoneyFigure> total;
+    lines_->forEachKept([&](int, const DebtorLine& line) {
+        if (!total) total = line.shownTotal;
+    });
+    total_ = lines_->count() > 0 ? total.value_or(total_) : kit::MoneyFigure();
+}
+
+// The debtors that match the search, a window at a time; only the newest
+// search's reads apply.
 void DebtorsController::reload() {
-    const int run = ++run_;
-    loading_ = true;
-    error_.clear();
+    const std::optional<AppSession> session = container_.read(sessionProvider).value();
+    if (!session) {
+        lines_->clear();
+        loaded_ = true;
+        return;
+    }
+    const QString businessId = session->businessId;
+    const QString search = search_.value();
+    lines_->setSource(RowSource<DebtorLine>{
+        [businessId, search](db::Executor& ex) { return countDebtors(ex, businessId, search).debtors; },
+        [businessId, search](db::Executor& ex, qint64 offset, qint64 limit) {
+            return debtorsWindow(ex, businessId, search, offset, limit);
+        },
+        [businessId, search](db::Executor& ex, qint64 limit) { return firstDebtors(ex, businessId, search, limit); }});
     emit changed();
-    auto load = [](QPointer<DebtorsController> self, db::AppDatabase* database, std::optional<AppSession> session,
-                   int run) -> QCoro::Task<void> {
-        std::vector<DebtorEntry> entries;
-        QString failure;
-        try {
-            entries = co_await loadDebtors(*database, std::move(session));
-        } catch (...) {
-            failure = userMessageOf(std::current_exception());
-        }
-        if (!self || self->run_ != run) co_return;
-        self->loading_ = false;
-        self->error_ = failure;
-        // A failed computation keeps the list it had.
-        if (failure.isEmpty()) {
-            self->all_ = std::move(entries);
-            self->loaded_ = true;
-        }
-        self->applySearch();
-    };
-    runDetached(load(QPointer<DebtorsController>(this), &container_.read(db::dbProvider),
-                     container_.read(sessionProvider).value(), run),
-                QStringLiteral("The debtors"));
 }
 
 QString DebtorsController::money(const kit::MoneyFigure& amount) const {
@@ -115,15 +123,21 @@ QCoro::Task<std::vector<db::Transaction>> DebtorsController::transactionsOf(QStr
     co_return rows;
 }
 
-DebtorsController::ExportOutcome DebtorsController::exportCsv() const {
-    const std::vector<sales::DebtorExportRow> rows = sales::debtorExportRows(all_);
+QCoro::Task<std::vector<sales::DebtorExportRow>> DebtorsController::exportRows() const {
+    const std::vector<DebtorEntry> all =
+        co_await loadDebtors(container_.read(db::dbProvider), container_.read(sessionProvider).value());
+    std::vector<sales::DebtorExportRow> rows = sales::debtorExportRows(all);
+    co_return rows;
+}
+
+DebtorsController::ExportOutcome DebtorsController::exportCsv(const std::vector<sales::DebtorExportRow>& rows) {
     if (rows.empty()) return {QString::fromLatin1(sales::kNoDebtorsToExport), true};
     QGuiApplication::clipboard()->setText(sales::debtorsCsv(rows));
     return {QString::fromLatin1(sales::kDebtorsCsvCopied), false};
 }
 
-DebtorsController::ExportOutcome DebtorsController::exportPdf(PrintTarget& target) const {
-    const std::vector<sales::DebtorExportRow> rows = sales::debtorExportRows(all_);
+DebtorsController::ExportOutcome DebtorsController::exportPdf(const std::vector<sales::DebtorExportRow>& rows,
+                                                              PrintTarget& target) {
     if (rows.empty()) return {QString::fromLatin1(sales::kNoDebtorsToExport), true};
     const print::Document document = sales::debtorsDocument(rows);
     target.printWithDialog(DialogPrintJob{.document = document, .jobName = QStringLiteral("Debtors")});

@@ -4,7 +4,9 @@
 #include "core/providers/value_notifier.h"
 #include "core/utils/money.h"
 #include "data/local/tables/transactions_table.h"
+#include "presentation/kit/app/row_window.h"
 #include "services/sales/debtors.h"
+#include "services/sales/debtors_export.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -30,21 +32,25 @@ QString relativeDueDate(const QString& date, const QDateTime& now);
 // as typed. An empty search matches every debtor.
 bool debtorMatches(const DebtorEntry& entry, const QString& search);
 
-// The debtors screen without widgets: the debtors as computed when it was
-// made (and again when the session changes), the search applied to them, and
-// the sums of what the search keeps.
+// The debtors screen without widgets: the debtors that match the run's
+// search, read a window at a time as the view asks for them (see RowWindow)
+// with what they owe together, again after every committed write to a table
+// they read or a change of the session; and the exports of every debtor.
 class DebtorsController : public QObject {
     Q_OBJECT
 public:
     explicit DebtorsController(ProviderContainer& container, QObject* parent = nullptr);
 
-    bool loading() const { return loading_; }
-    const QString& error() const { return error_; }  // empty unless the computation failed
-    bool loaded() const { return loaded_; }            // a list has been computed at least once
-    // Every debtor, before the search: what the exports take.
-    const std::vector<DebtorEntry>& all() const { return all_; }
-    // The debtors that match the search, in the computed order.
-    const std::vector<const DebtorEntry*>& shown() const { return shown_; }
+    // The first debtors of the session or of a new search are being read.
+    bool loading() const { return lines_->loading(); }
+    const QString& error() const { return lines_->error(); }  // empty unless the last read failed
+    bool loaded() const { return loaded_; }                    // debtors have been read at least once
+    RowWindow<DebtorLine>& lines() const { return *lines_; }
+    // The number of debtors that match the search, in the computed order.
+    int shownCount() const { return lines_->count(); }
+    // The debtor at the position, once its window has been read (asking for
+    // it reads the window); none before.
+    const DebtorEntry* shownAt(int position) const;
     // The sum of what the shown debtors owe; beyond range past Money's range,
     // and whenever a shown debtor's figure is.
     kit::MoneyFigure totalOutstanding() const { return total_; }
@@ -61,7 +67,10 @@ public:
     // The customer's transactions of the session's business, newest first.
     QCoro::Task<std::vector<db::Transaction>> transactionsOf(QString customerId) const;
 
-    // The exports of every debtor. The CSV text goes to the clipboard; both
+    // The rows of the exports: every debtor, whatever the search, read in
+    // one job on the database's worker.
+    QCoro::Task<std::vector<sales::DebtorExportRow>> exportRows() const;
+    // The exports of those rows. The CSV text goes to the clipboard; both
     // throw nothing for an empty list but return the warning to show. A
     // failure of the printing (PrintError) reaches the caller.
     // Returns the message to show and whether it is a warning.
@@ -69,24 +78,20 @@ public:
         QString message;  // empty: nothing to say
         bool warning = false;
     };
-    ExportOutcome exportCsv() const;
-    ExportOutcome exportPdf(PrintTarget& target) const;
+    static ExportOutcome exportCsv(const std::vector<sales::DebtorExportRow>& rows);
+    static ExportOutcome exportPdf(const std::vector<sales::DebtorExportRow>& rows, PrintTarget& target);
 
 signals:
     void changed();
 
 private:
-    void applySearch();
+    void takeTotal();
 
     ProviderContainer& container_;
     ValueNotifier<QString>& search_;
-    bool loading_ = true;
+    RowWindow<DebtorLine>* lines_ = nullptr;
     bool loaded_ = false;
-    QString error_;
-    std::vector<DebtorEntry> all_;
-    std::vector<const DebtorEntry*> shown_;
     kit::MoneyFigure total_;
-    int run_ = 0;
 };
 
 }  // namespace vx

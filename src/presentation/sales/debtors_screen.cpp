@@ -77,17 +77,24 @@ DebtorsTableModel::DebtorsTableModel(DebtorsController& controller, QObject* par
         beginResetModel();
         endResetModel();
     });
+    // A window of debtors read after the view asked for it.
+    connect(&controller_.lines(), &RowWindowSignals::rowsArrived, this, [this](int first, int last) {
+        if (last < rowCount()) emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
+    });
 }
 
 int DebtorsTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(controller_.shown().size());
+    return parent.isValid() ? 0 : controller_.shownCount();
 }
 
 int DebtorsTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
 QVariant DebtorsTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const DebtorEntry& entry = *controller_.shown()[std::size_t(index.row())];
+    const DebtorEntry* shown = controller_.shownAt(index.row());
+    // A debtor whose window is being read is drawn empty until it arrives.
+    if (!shown) return {};
+    const DebtorEntry& entry = *shown;
     const db::Invoice* latest = entry.latestInvoice();
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         switch (index.column()) {
@@ -159,8 +166,8 @@ DebtorsScreen::DebtorsScreen(ProviderContainer& container, PrintTarget* target, 
     export_->setPopupMode(QToolButton::InstantPopup);
     export_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto* menu = new QMenu(export_);
-    connect(menu->addAction(tr("Export to PDF")), &QAction::triggered, this, &DebtorsScreen::exportPdf);
-    connect(menu->addAction(tr("Export to Excel CSV")), &QAction::triggered, this, &DebtorsScreen::exportCsv);
+    connect(menu->addAction(tr("Export to PDF")), &QAction::triggered, this, [this] { exportPdf(); });
+    connect(menu->addAction(tr("Export to Excel CSV")), &QAction::triggered, this, [this] { exportCsv(); });
     export_->setMenu(menu);
     titleRow->addWidget(export_);
     auto* invoiceList = new QPushButton(appIcon(AppIcon::Receipt, QColor(0x1e, 0x63, 0xc9), 16), tr("Invoice List"), this);
@@ -275,7 +282,7 @@ DebtorsScreen::~DebtorsScreen() = default;
 QWidget* DebtorsScreen::currentView() const { return stack_->currentWidget(); }
 
 void DebtorsScreen::refresh() {
-    const qsizetype count = qsizetype(controller_->shown().size());
+    const qsizetype count = controller_->shownCount();
     total_->setText(controller_->money(controller_->totalOutstanding()));
     if (controller_->loaded()) figuresNotice_.follow(this, !controller_->totalOutstanding().inRange());
     badge_->setText(QStringLiteral("%1 debtors").arg(count));
@@ -297,8 +304,8 @@ void DebtorsScreen::refresh() {
 
 const DebtorEntry* DebtorsScreen::entryAt(int row) const {
     const int source = table_->pages()->firstRow() + row;
-    if (row < 0 || source >= int(controller_->shown().size())) return nullptr;
-    return controller_->shown()[std::size_t(source)];
+    if (row < 0 || source >= controller_->shownCount()) return nullptr;
+    return controller_->shownAt(source);
 }
 
 QDialog* DebtorsScreen::makeSheet(const QString& title) {
@@ -387,21 +394,32 @@ QCoro::Task<void> DebtorsScreen::openTransactions(int row) {
     co_await std::move(screenTask);
 }
 
-void DebtorsScreen::exportPdf() {
-    try {
-        const DebtorsController::ExportOutcome outcome = controller_->exportPdf(*target_);
-        if (!outcome.message.isEmpty())
-            container_.read(windowMessagesProvider).show(MessageKind::warning, outcome.message, 4000);
-    } catch (const std::exception& error) {
-        // A printing that failed (no printer, a failing dialog) is said in the message bar.
-        container_.read(windowMessagesProvider).show(MessageKind::error, QString::fromUtf8(error.what()));
-    }
+QCoro::Task<void> DebtorsScreen::exportPdf() {
+    DebtorsController* controller = controller_;
+    ProviderContainer& container = container_;
+    PrintTarget* target = target_;
+    co_await runScreenTask(this, [controller, &container, target](ScreenScope& scope) -> QCoro::Task<void> {
+        const std::vector<sales::DebtorExportRow> rows = co_await scope.step(controller->exportRows());
+        try {
+            const DebtorsController::ExportOutcome outcome = DebtorsController::exportPdf(rows, *target);
+            if (!outcome.message.isEmpty())
+                container.read(windowMessagesProvider).show(MessageKind::warning, outcome.message, 4000);
+        } catch (const std::exception& error) {
+            // A printing that failed (no printer, a failing dialog) is said in the message bar.
+            container.read(windowMessagesProvider).show(MessageKind::error, QString::fromUtf8(error.what()));
+        }
+    });
 }
 
-void DebtorsScreen::exportCsv() {
-    const DebtorsController::ExportOutcome outcome = controller_->exportCsv();
-    container_.read(windowMessagesProvider)
-        .show(outcome.warning ? MessageKind::warning : MessageKind::success, outcome.message, 4000);
+QCoro::Task<void> DebtorsScreen::exportCsv() {
+    DebtorsController* controller = controller_;
+    ProviderContainer& container = container_;
+    co_await runScreenTask(this, [controller, &container](ScreenScope& scope) -> QCoro::Task<void> {
+        const std::vector<sales::DebtorExportRow> rows = co_await scope.step(controller->exportRows());
+        const DebtorsController::ExportOutcome outcome = DebtorsController::exportCsv(rows);
+        container.read(windowMessagesProvider)
+            .show(outcome.warning ? MessageKind::warning : MessageKind::success, outcome.message, 4000);
+    });
 }
 
 }  // namespace vx

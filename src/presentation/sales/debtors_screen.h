@@ -5,6 +5,7 @@
 #include "presentation/sales/debtors_controller.h"
 
 #include <QAbstractTableModel>
+#include <QCoroTask>
 #include <QDialog>
 #include <QPointer>
 #include <QWidget>
@@ -71,8 +72,10 @@ public:
     QCoro::Task<void> openTransactions(int row);
     QDialog* openSheet() const { return sheet_.data(); }
 
-    void exportPdf();
-    void exportCsv();
+    // The exports of every debtor, read first in one job (the returned task
+    // ends when the export has been made or refused).
+    QCoro::Task<void> exportPdf();
+    QCoro::Task<void> exportCsv();
 
 private:
     void refresh();

@@ -8,10 +8,8 @@
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
-#include <QHash>
 
 #include <algorithm>
-#include <numeric>
 
 namespace vx {
 
@@ -134,18 +132,81 @@ QString writeProductForm(db::Executor& ex, const CatalogueSave& s) {
     return id;
 }
 
-// Whether the held row of a key gives way to the next row of that key.
-int foldRank(const ProductListRow& row) {
-    if (!row.branchId) return 2;
-    return row.quantity > 0 ? 1 : 0;
-}
+// The product list's reads: ?1 the business, ?2 the branch when the session
+// sees one branch's rows beside the main rows, then the lower-cased search.
+class ProductLines {
+public:
+    ProductLines(const AppSession& session, const QString& search) : args_{session.businessId} {
+        where_ = QStringLiteral(
+            "business_id = ?1 AND is_deleted = 0 AND (category_id IS NULL OR category_id <> '__raw_material__') "
+            "AND (description IS NULL OR description <> 'RAW_MATERIAL')");
+        if (!session.isAdmin() && session.branchId) {
+            args_.emplace_back(*session.branchId);
+            where_ += QStringLiteral(" AND (branch_id IS NULL OR branch_id = ?2)");
+        }
+        if (search.isEmpty()) return;
+        const QString needle = search.toLower();
+        args_.emplace_back(needle);
+        const QString n = QStringLiteral("?") + QString::number(args_.size());
+        matches_ = QStringLiteral(" WHERE folded_contains(name, %1) OR folded_contains(sku, %1) OR supplier_id IN "
+                                  "(SELECT id FROM suppliers WHERE business_id = ?1 AND folded_contains(name, %1))")
+                       .arg(n);
+        // A line without a supplier of the business shows "-", which a
+        // search for "-" finds.
+        if (QStringLiteral("-").contains(needle)) {
+            matches_ += QStringLiteral(" OR supplier_id IS NULL OR supplier_id NOT IN "
+                                       "(SELECT id FROM suppliers WHERE business_id = ?1)");
+        }
+    }
 
-// The lower-cased texts the list searches and sorts by.
-void lowerTexts(ProductListRow& row) {
-    row.lowerName = row.name.toLower();
-    row.lowerSku = row.sku ? row.sku->toLower() : QString();
-    if (row.lowerSupplier.isEmpty()) row.lowerSupplier = row.supplier.toLower();
-}
+    // Each line's row (the winner of its key: the highest rank, then the
+    // later update; of equal ones the first in the index, by name), with
+    // what the search reads. The index holds every column read, and walks
+    // the rows of one key together, so nothing is sorted.
+    QString lines() const {
+        return QStringLiteral(
+                   "SELECT rowid AS line, name, sku, supplier_id, MAX((CASE WHEN branch_id IS NULL THEN 2 "
+                   "WHEN quantity > 0 THEN 1 ELSE 0 END) * 1099511627776 + updated_at) "
+                   "FROM products INDEXED BY products_business_line WHERE ") +
+               where_ + QStringLiteral(" GROUP BY product_fold_key(sku, name)");
+    }
+
+    QString countSql() const {
+        if (matches_.isEmpty()) {
+            return QStringLiteral("SELECT COUNT(DISTINCT product_fold_key(sku, name)) FROM products INDEXED BY "
+                                  "products_business_line WHERE ") +
+                   where_;
+        }
+        return QStringLiteral("SELECT COUNT(*) FROM (") + lines() + QStringLiteral(")") + matches_;
+    }
+
+    // The window's lines, ordered as the list shows them, read in full from
+    // their rows; the last column, with `counted`, the number of lines that
+    // pass the search (else 0).
+    QString windowSql(bool counted) {
+        const QString limit = next();
+        const QString offset = QStringLiteral("?") + QString::number(args_.size() + 2);
+        return QStringLiteral(
+                   "SELECT p.id, p.branch_id, p.name, p.description, p.sku, s.name, p.quantity, p.created_at, "
+                   "p.updated_at, w.lines FROM (SELECT line, name, ") +
+               (counted ? QStringLiteral("COUNT(*) OVER ()") : QStringLiteral("0")) + QStringLiteral(" AS lines FROM (") +
+               lines() + QStringLiteral(")") + matches_ +
+               QStringLiteral(" ORDER BY folded_order(name), name, line LIMIT %1 OFFSET %2) AS w "
+                              "JOIN products p ON p.rowid = w.line "
+                              "LEFT JOIN suppliers s ON s.id = p.supplier_id AND s.business_id = ?1 "
+                              "ORDER BY folded_order(w.name), w.name, w.line")
+                   .arg(limit, offset);
+    }
+
+    std::vector<db::SqlValue>& args() { return args_; }
+
+private:
+    QString next() const { return QStringLiteral("?") + QString::number(args_.size() + 1); }
+
+    QString where_;
+    QString matches_;
+    std::vector<db::SqlValue> args_;
+};
 
 }  // namespace
 
@@ -204,115 +265,53 @@ ProductFormTexts productFormTextsOf(const db::Product& row) {
 
 // --- The list ---------------------------------------------------------------------------
 
-std::vector<ProductListRow> loadProductList(db::Executor& ex, const AppSession& session) {
-    QHash<QString, std::pair<QString, QString>> suppliers;  // id to name and lower-cased name
-    for (const db::ResultRow& r :
-         ex.query(QStringLiteral("SELECT id, name FROM suppliers WHERE business_id = ?1"), {session.businessId})) {
-        const QString name = db::readValue<QString>(r.at(1));
-        suppliers.insert(db::readValue<QString>(r.at(0)), {name, name.toLower()});
-    }
+qint64 countProductLines(db::Executor& ex, const AppSession& session, const QString& search) {
+    ProductLines lines(session, search);
+    const std::vector<db::ResultRow> rows = ex.query(lines.countSql(), lines.args());
+    return rows.empty() ? 0 : db::readValue<qint64>(rows.front().at(0));
+}
 
-    const bool oneBranch = !session.isAdmin() && session.branchId.has_value();
-    QString sql = QStringLiteral(
-        "SELECT id, branch_id, name, description, sku, supplier_id, quantity, created_at, updated_at "
-        "FROM products WHERE business_id = ?1 AND is_deleted = 0 "
-        "AND (category_id IS NULL OR category_id <> '__raw_material__') "
-        "AND (description IS NULL OR description <> 'RAW_MATERIAL')");
-    if (oneBranch) sql += QStringLiteral(" AND (branch_id IS NULL OR branch_id = ?2)");
-    sql += QStringLiteral(" ORDER BY name ASC");
+namespace {
 
+// The lines [offset, offset + limit) and, when `counted`, the number of
+// lines that pass the search (0 when the window is past the end).
+std::pair<qint64, std::vector<ProductListRow>> readProductLines(db::Executor& ex, const AppSession& session,
+                                                                const QString& search, qint64 offset, qint64 limit,
+                                                                bool counted) {
+    ProductLines lines(session, search);
+    const QString sql = lines.windowSql(counted);
+    lines.args().emplace_back(limit);
+    lines.args().emplace_back(offset);
     const QString none = QStringLiteral("-");
-    std::vector<ProductListRow> rows;
-    std::vector<db::SqlValue> args{session.businessId};
-    if (oneBranch) args.emplace_back(*session.branchId);
-    // Each row is read into its line as the statement steps, never held as a
-    // result row beside it; the lines take one block of the business's
-    // number of rows (counted within an index), so that none is moved as
-    // they grow.
-    const std::vector<db::ResultRow> counted = ex.query(
-        QStringLiteral("SELECT COUNT(*) FROM products WHERE business_id = ?1"), {session.businessId});
-    rows.reserve(std::size_t(counted.empty() ? 0 : db::readValue<qint64>(counted.front().at(0))));
-    ex.forEachRow(sql, args, [&](db::ResultRow&& r) {
-        ProductListRow& row = rows.emplace_back();
+    qint64 count = 0;
+    std::vector<ProductListRow> window;
+    window.reserve(std::size_t(std::clamp<qint64>(limit, 0, 1000)));
+    ex.forEachRow(sql, lines.args(), [&](db::ResultRow&& r) {
+        count = db::readValue<qint64>(r.at(9));
+        ProductListRow& row = window.emplace_back();
         row.id = db::readValue<QString>(r.at(0));
         if (!db::isNull(r.at(1))) row.branchId = db::readValue<QString>(r.at(1));
         row.name = db::readValue<QString>(r.at(2));
         if (!db::isNull(r.at(3))) row.description = db::readValue<QString>(r.at(3));
         if (!db::isNull(r.at(4))) row.sku = db::readValue<QString>(r.at(4));
-        row.supplier = none;
-        if (!db::isNull(r.at(5))) {
-            const auto found = suppliers.constFind(db::readValue<QString>(r.at(5)));
-            if (found != suppliers.constEnd()) {
-                row.supplier = found->first;
-                row.lowerSupplier = found->second;
-            }
-        }
-        if (row.lowerSupplier.isEmpty()) row.lowerSupplier = none;
+        row.supplier = db::isNull(r.at(5)) ? none : db::readValue<QString>(r.at(5));
         row.quantity = db::readValue<qint64>(r.at(6));
         row.createdSecs = db::readValue<qint64>(r.at(7));
         row.updatedSecs = db::readValue<qint64>(r.at(8));
     });
-    return foldProductRows(std::move(rows));
+    return {count, std::move(window)};
 }
 
-std::vector<ProductListRow> foldProductRows(std::vector<ProductListRow> rows) {
-    // The rows stay where they are; the fold and the sort work on positions,
-    // so that each kept line moves once, into the result.
-    // A row's key: its trimmed, lower-cased SKU, or without one its trimmed,
-    // lower-cased name; the two kinds of key never meet.
-    QHash<QString, std::size_t> bySku, byName;  // key to the position in `kept` of its row
-    bySku.reserve(qsizetype(rows.size()));
-    byName.reserve(qsizetype(rows.size()));
-    std::vector<std::size_t> kept;  // positions in `rows`
-    kept.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        ProductListRow& row = rows[i];
-        lowerTexts(row);
-        QString key = row.lowerSku.trimmed();
-        QHash<QString, std::size_t>& held = key.isEmpty() ? byName : bySku;
-        if (key.isEmpty()) key = row.lowerName.trimmed();
-        const auto found = held.constFind(key);
-        if (found == held.constEnd()) {
-            held.insert(std::move(key), kept.size());
-            kept.push_back(i);
-            continue;
-        }
-        const ProductListRow& current = rows[kept[*found]];
-        const int heldRank = foldRank(current);
-        const int nextRank = foldRank(row);
-        const bool stays = heldRank > nextRank || (heldRank == nextRank && current.updatedSecs >= row.updatedSecs);
-        if (!stays) kept[*found] = i;
-    }
-    // Rows read in the order of their names are mostly in the order of their
-    // lower-cased names already: then there is nothing to sort.
-    const auto byLowerName = [&rows](std::size_t a, std::size_t b) {
-        return QStringView(rows[a].lowerName).compare(QStringView(rows[b].lowerName)) < 0;
-    };
-    if (!std::is_sorted(kept.begin(), kept.end(), byLowerName)) {
-        std::stable_sort(kept.begin(), kept.end(), byLowerName);
-    }
-    std::vector<ProductListRow> sorted;
-    sorted.reserve(kept.size());
-    for (std::size_t i : kept) sorted.push_back(std::move(rows[i]));
-    return sorted;
+}  // namespace
+
+std::vector<ProductListRow> productLinesWindow(db::Executor& ex, const AppSession& session, const QString& search,
+                                               qint64 offset, qint64 limit) {
+    return readProductLines(ex, session, search, offset, limit, false).second;
 }
 
-std::vector<int> matchingProductRows(const std::vector<ProductListRow>& rows, const QString& search) {
-    std::vector<int> out;
-    if (search.isEmpty()) {
-        out.resize(rows.size());
-        std::iota(out.begin(), out.end(), 0);
-        return out;
-    }
-    const QString needle = search.toLower();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const ProductListRow& row = rows[i];
-        if (row.lowerName.contains(needle) || (row.sku && row.lowerSku.contains(needle)) ||
-            row.lowerSupplier.contains(needle)) {
-            out.push_back(int(i));
-        }
-    }
-    return out;
+std::pair<qint64, std::vector<ProductListRow>> firstProductLines(db::Executor& ex, const AppSession& session,
+                                                                 const QString& search, qint64 limit) {
+    return readProductLines(ex, session, search, 0, limit, true);
 }
 
 // --- The service ------------------------------------------------------------------------
@@ -393,13 +392,6 @@ QCoro::Task<void> ProductCatalogue::remove(QString id) {
     co_await database.transaction(std::move(body));
 
     co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a product's deletion"));
-}
-
-db::QueryWatch ProductCatalogue::watchList(db::AppDatabase& database, AppSession session,
-                                           std::function<void(std::vector<ProductListRow>)> onData,
-                                           std::function<void(std::exception_ptr)> onError) {
-    return database.watch<std::vector<ProductListRow>>(
-        [session](db::Executor& ex) { return loadProductList(ex, session); }, std::move(onData), std::move(onError));
 }
 
 }  // namespace vx

@@ -13,8 +13,8 @@
 #include <QDateTime>
 #include <QString>
 
-#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vx {
@@ -73,8 +73,7 @@ QString productNameTooLongMessage();
 
 // --- The product list -----------------------------------------------------------------
 
-// One line of the product list: what it shows of one product row, with the
-// lower-cased texts that the search and the order read.
+// One line of the product list: what it shows of one product row.
 struct ProductListRow {
     QString id;
     std::optional<QString> branchId;
@@ -87,28 +86,32 @@ struct ProductListRow {
     // the lines on screen (createdAt()).
     qint64 createdSecs = 0;
     qint64 updatedSecs = 0;
-    QString lowerName;
-    QString lowerSku;
-    QString lowerSupplier;
 
     QDateTime createdAt() const { return QDateTime::fromSecsSinceEpoch(createdSecs, Qt::LocalTime); }
 };
 
-// Reads the rows the session may see (its business, not deleted, no raw
-// material; a non-administrator with a branch sees the main rows and that
-// branch's) with their supplier names, folded and sorted by foldProductRows.
-std::vector<ProductListRow> loadProductList(db::Executor& ex, const AppSession& session);
-
-// One line per product: rows with the same key (the trimmed, lower-cased SKU,
-// or the trimmed, lower-cased name without one) fold into the one of highest
-// rank (a main row, then a branch copy in stock, then one without stock),
-// the later update on equal ranks, the earlier on equal times. Sorted by
-// the lower-cased name, character code by character code.
-std::vector<ProductListRow> foldProductRows(std::vector<ProductListRow> rows);
-
-// The positions of the rows whose lower-cased name, SKU or supplier contains
-// the lower-cased search text (not trimmed); every position for an empty text.
-std::vector<int> matchingProductRows(const std::vector<ProductListRow>& rows, const QString& search);
+// The product list, read a window at a time, all of it in SQL over the index
+// products_business_line. The rows the session may see: its business's, not
+// deleted, no raw material; a non-administrator with a branch sees the main
+// rows and that branch's. One line per product: rows with the same key (the
+// trimmed, lower-cased SKU, or the trimmed, lower-cased name without one;
+// the two kinds of key never meet) fold into the one of highest rank (a main
+// row, then a branch copy in stock, then one without stock), the later
+// update on equal ranks, the first by name on equal times. The lines are
+// ordered by the lower-cased name, character code by character code (equal
+// ones by name, then as stored). A search keeps the lines whose lower-cased
+// name, SKU or supplier's name ("-" for none) contains the lower-cased text
+// (not trimmed); an empty one keeps every line.
+//
+// The number of lines that pass the search, and the lines [offset, offset +
+// limit) of those, with their supplier names.
+qint64 countProductLines(db::Executor& ex, const AppSession& session, const QString& search);
+std::vector<ProductListRow> productLinesWindow(db::Executor& ex, const AppSession& session, const QString& search,
+                                               qint64 offset, qint64 limit);
+// The number of lines that pass the search and the first `limit` of them,
+// in one read.
+std::pair<qint64, std::vector<ProductListRow>> firstProductLines(db::Executor& ex, const AppSession& session,
+                                                                 const QString& search, qint64 limit);
 
 class ProductCatalogue {
 public:
@@ -138,12 +141,6 @@ public:
     // Marks the business's product deleted and queues its deletion; its
     // other rows (branch copies, main row) stay.
     QCoro::Task<void> remove(QString id);
-
-    // Follows the session's list: delivers it now and after every change of
-    // the products.
-    static db::QueryWatch watchList(db::AppDatabase& database, AppSession session,
-                                    std::function<void(std::vector<ProductListRow>)> onData,
-                                    std::function<void(std::exception_ptr)> onError);
 
     // "That barcode is already assigned to another item."
     static QString barcodeTakenMessage();

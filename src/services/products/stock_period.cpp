@@ -4,6 +4,9 @@
 #include "services/kit/price_tier_resolver.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPair>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -19,19 +22,10 @@ QString dayText(const QDate& day) { return day.toString(kDayFormat); }
 
 QDateTime localMidnight(const QDate& day) { return QDateTime(day, QTime(0, 0)); }
 
-// The period's movements of one product id and one product name, as the
-// session counts them: returns, branch stock orders ("BORD-") and everything else.
-struct MovementGroup {
-    std::optional<QString> productId;
-    QString productName;
-    qint64 returned = 0;
-    qint64 branchOrders = 0;
-    qint64 out = 0;
-};
-
 // Completed orders of the period, live, of the business. An admin counts every
 // return and every branch stock order; anyone else only those of the own
 // branch, and a branch stock order of another branch leaves as stock out.
+// %1: the restriction to some rows' movements, if any.
 const QString kMovementsSql = QStringLiteral(
     "SELECT oi.product_id, oi.product_name,"
     " SUM(CASE WHEN o.is_return = 1 AND (?1 OR o.branch_id IS ?2) THEN oi.quantity ELSE 0 END),"
@@ -41,8 +35,12 @@ const QString kMovementsSql = QStringLiteral(
     " THEN oi.quantity ELSE 0 END)"
     " FROM orders o JOIN order_items oi ON oi.order_id = o.id"
     " WHERE o.business_id = ?3 AND o.is_deleted = 0 AND o.status = 'completed'"
-    " AND o.created_at >= ?4 AND o.created_at < ?5"
+    " AND o.created_at >= ?4 AND o.created_at < ?5%1"
     " GROUP BY oi.product_id, oi.product_name");
+// The items of the rows (?6: their ids) and those that name them (?7: their name keys).
+const QString kMovementsOfRows = QStringLiteral(
+    " AND (oi.product_id IN (SELECT value FROM json_each(?6))"
+    " OR product_fold_key(NULL, oi.product_name) IN (SELECT value FROM json_each(?7)))");
 
 // Quantities sold on the business's invoices of the period that are not
 // deleted, by product: an invoice lowers the stock of the very row it names.
@@ -50,32 +48,41 @@ const QString kInvoiceSalesSql = QStringLiteral(
     "SELECT ii.product_id, SUM(ii.quantity)"
     " FROM invoices i JOIN invoice_items ii ON ii.invoice_id = i.id"
     " WHERE i.business_id = ?1 AND i.is_deleted = 0 AND i.created_at >= ?2 AND i.created_at < ?3"
-    " AND ii.product_id IS NOT NULL"
+    " AND ii.product_id IS NOT NULL%1"
     " GROUP BY ii.product_id");
 
 // Quantities received from suppliers in the period, by product.
 const QString kReceiptsSql = QStringLiteral(
     "SELECT sii.product_id, SUM(sii.quantity)"
     " FROM supplier_invoices si JOIN supplier_invoice_items sii ON sii.supplier_invoice_id = si.id"
-    " WHERE si.business_id = ?1 AND si.created_at >= ?2 AND si.created_at < ?3 AND sii.product_id IS NOT NULL"
+    " WHERE si.business_id = ?1 AND si.created_at >= ?2 AND si.created_at < ?3 AND sii.product_id IS NOT NULL%1"
     " GROUP BY sii.product_id");
 
 // Each product's unit cost on its latest supplier invoice that gave one.
 const QString kLastCostSql = QStringLiteral(
     "SELECT sii.product_id, sii.unit_cost, MAX(si.created_at)"
     " FROM supplier_invoices si JOIN supplier_invoice_items sii ON sii.supplier_invoice_id = si.id"
-    " WHERE si.business_id = ?1 AND sii.unit_cost > 0 AND sii.product_id IS NOT NULL"
+    " WHERE si.business_id = ?1 AND sii.unit_cost > 0 AND sii.product_id IS NOT NULL%1"
     " GROUP BY sii.product_id");
 
 const QString kMainRowsSql = QStringLiteral(
     "SELECT name, cost_price, base_price FROM products"
-    " WHERE business_id = ?1 AND is_deleted = 0 AND branch_id IS NULL ORDER BY rowid");
+    " WHERE business_id = ?1 AND is_deleted = 0 AND branch_id IS NULL%1 ORDER BY rowid");
 
-const QString kSuppliersSql = QStringLiteral("SELECT id, name FROM suppliers WHERE business_id = ?1");
+const QString kSuppliersSql = QStringLiteral("SELECT id, name FROM suppliers WHERE business_id = ?1%1");
 
 const QString kRecordsSql = QStringLiteral(
     "SELECT id, opening_stock, closing_stock FROM product_stock_days"
-    " WHERE business_id = ?1 AND stock_date IN (?2, ?3)");
+    " WHERE business_id = ?1 AND stock_date IN (?2, ?3)%1");
+
+// The restriction of a read to some rows: its column in a JSON array of values.
+QString restrictedTo(const QString& column, int parameter) {
+    return QStringLiteral(" AND %1 IN (SELECT value FROM json_each(?%2))").arg(column).arg(parameter);
+}
+
+QString jsonArray(const QStringList& values) {
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(values)).toJson(QJsonDocument::Compact));
+}
 
 // The first writer of a day's record sets its opening stock; later runs
 // refresh the closing stock only.
@@ -140,120 +147,145 @@ db::Query StockReport::productQuery(const db::ProductsTable& products, const App
         where = where && products.branchId().equals(session.branchId.value_or(QStringLiteral("__no_branch__")));
     }
     q.where = where;
-    q.orderBy = {products.name().asc()};
+    // Rows of one name as stored: windows of the report follow one order.
+    q.orderBy = {products.name().asc(), db::OrderingTerm{QStringLiteral("rowid ASC")}};
     return q;
 }
 
-std::vector<StockRow> StockReport::compute(db::Executor& ex, const AppSession& session,
-                                           const std::vector<db::Product>& products, const StockPeriod& period,
-                                           const QDateTime& now) {
-    const bool admin = session.isAdmin();
-    const QString& business = session.businessId;
-    const db::SqlValue start = db::toSql(period.start);
-    const db::SqlValue end = db::toSql(period.end);
+namespace {
 
-    // Which rows an order item concerns: by its product id, or by its name.
-    QHash<QString, size_t> byId;
-    QHash<QString, std::vector<size_t>> byName;
-    byId.reserve(qsizetype(products.size()));
-    for (size_t i = 0; i < products.size(); ++i) {
-        byId.insert(products[i].id, i);
-        byName[PriceTierResolver::nameKey(products[i].name)].push_back(i);
-    }
+struct Tally {
+    qint64 returned = 0;
+    qint64 branchOrders = 0;
+    qint64 out = 0;
+};
 
-    struct Tally {
-        qint64 returned = 0;
-        qint64 branchOrders = 0;
-        qint64 out = 0;
-    };
-    std::vector<Tally> tally(products.size());
-    const auto movements =
-        ex.query(kMovementsSql, {db::toSql(admin), db::toSql(session.branchId), business, start, end});
-    for (const db::ResultRow& r : movements) {
-        const std::optional<QString> productId =
-            db::isNull(r.at(0)) ? std::nullopt : std::optional<QString>(db::readText(r.at(0)));
-        const QString name = db::isNull(r.at(1)) ? QString() : db::readText(r.at(1));
-        const qint64 returned = db::readInteger(r.at(2));
-        const qint64 branchOrders = db::readInteger(r.at(3));
-        const qint64 out = db::readInteger(r.at(4));
-        std::optional<size_t> idMatch;
-        if (productId) {
-            if (auto it = byId.constFind(*productId); it != byId.cend()) {
-                idMatch = *it;
-                tally[*it].returned += returned;
-                tally[*it].branchOrders += branchOrders;
-                tally[*it].out += out;  // a sale counts on its product id only
+// The part of a name key in a fold key ("n" and the key).
+QString nameFoldKey(const QString& name) { return QLatin1Char('n') + PriceTierResolver::nameKey(name); }
+
+// What the figures of product rows read of the period and of the business:
+// for some rows only (their ids and name keys), or for every row.
+class PeriodReads {
+public:
+    PeriodReads(db::Executor& ex, const AppSession& session, const StockPeriod& period,
+                const std::vector<db::Product>* only)
+        : session_(session), period_(period) {
+        const QString& business = session.businessId;
+        const db::SqlValue start = db::toSql(period.start);
+        const db::SqlValue end = db::toSql(period.end);
+        QStringList ids, keys, suppliers, records;
+        if (only) {
+            for (const db::Product& p : *only) {
+                ids << p.id;
+                keys << nameFoldKey(p.name);
+                if (p.supplierId) suppliers << *p.supplierId;
+                records << stockDayId(business, p.branchId, p.id, firstLabel())
+                        << stockDayId(business, p.branchId, p.id, previousLabel());
             }
         }
-        if (auto it = byName.constFind(PriceTierResolver::nameKey(name)); it != byName.cend()) {
-            for (size_t i : *it) {
-                if (idMatch == i) continue;
-                tally[i].returned += returned;
-                tally[i].branchOrders += branchOrders;
+        const QString idList = jsonArray(ids);
+
+        std::vector<db::SqlValue> args{db::toSql(session.isAdmin()), db::toSql(session.branchId), business, start, end};
+        if (only) {
+            args.emplace_back(idList);
+            args.emplace_back(jsonArray(keys));
+        }
+        for (const db::ResultRow& r : ex.query(kMovementsSql.arg(only ? kMovementsOfRows : QString()), args)) {
+            const std::optional<QString> productId =
+                db::isNull(r.at(0)) ? std::nullopt : std::optional<QString>(db::readText(r.at(0)));
+            const QString key = PriceTierResolver::nameKey(db::isNull(r.at(1)) ? QString() : db::readText(r.at(1)));
+            const Tally moved{db::readInteger(r.at(2)), db::readInteger(r.at(3)), db::readInteger(r.at(4))};
+            if (productId) {
+                add(byId_[*productId], moved, true);
+                add(byIdAndName_[{*productId, key}], moved, false);
+            }
+            add(byName_[key], moved, false);
+        }
+
+        auto restricted = [&](const QString& sql, const QString& column, int parameter) {
+            return sql.arg(only ? restrictedTo(column, parameter) : QString());
+        };
+        std::vector<db::SqlValue> periodArgs{business, start, end};
+        if (only) periodArgs.emplace_back(idList);
+        for (const db::ResultRow& r : ex.query(restricted(kInvoiceSalesSql, QStringLiteral("ii.product_id"), 4),
+                                               periodArgs)) {
+            invoiced_.insert(db::readText(r.at(0)), db::readInteger(r.at(1)));
+        }
+        if (session.isAdmin()) {
+            for (const db::ResultRow& r :
+                 ex.query(restricted(kReceiptsSql, QStringLiteral("sii.product_id"), 4), periodArgs)) {
+                received_.insert(db::readText(r.at(0)), db::readInteger(r.at(1)));
             }
         }
-    }
-
-    for (const db::ResultRow& r : ex.query(kInvoiceSalesSql, {business, start, end})) {
-        if (auto it = byId.constFind(db::readText(r.at(0))); it != byId.cend()) {
-            tally[*it].out += db::readInteger(r.at(1));
+        std::vector<db::SqlValue> businessArgs{business};
+        if (only) businessArgs.emplace_back(idList);
+        for (const db::ResultRow& r :
+             ex.query(restricted(kLastCostSql, QStringLiteral("sii.product_id"), 2), businessArgs)) {
+            lastCost_.insert(db::readText(r.at(0)), db::readMoney(r.at(1)));
+        }
+        // The main rows' prices serve a row without a buying price of its
+        // own or from a receipt: only the names of those rows are read.
+        QStringList unpriced;
+        if (only) {
+            for (const db::Product& p : *only) {
+                if (p.costPrice <= Money() && lastCost_.value(p.id) <= Money()) unpriced << nameFoldKey(p.name);
+            }
+            businessArgs.back() = jsonArray(unpriced);
+        }
+        // Of the main rows of one name, the last stored gives the prices.
+        if (!only || !unpriced.isEmpty()) {
+            for (const db::ResultRow& r : ex.query(
+                     restricted(kMainRowsSql, QStringLiteral("product_fold_key(NULL, name)"), 2), businessArgs)) {
+                mainPrices_.insert(PriceTierResolver::nameKey(db::readText(r.at(0))),
+                                   {db::readMoney(r.at(1)), db::readMoney(r.at(2))});
+            }
+        }
+        if (only) businessArgs.back() = jsonArray(suppliers);
+        for (const db::ResultRow& r : ex.query(restricted(kSuppliersSql, QStringLiteral("id"), 2), businessArgs)) {
+            suppliers_.insert(db::readText(r.at(0)), db::readText(r.at(1)));
+        }
+        // The records of the period's first day and of the day before it.
+        std::vector<db::SqlValue> recordArgs{business, firstLabel(), previousLabel()};
+        if (only) recordArgs.emplace_back(jsonArray(records));
+        for (const db::ResultRow& r : ex.query(restricted(kRecordsSql, QStringLiteral("id"), 4), recordArgs)) {
+            records_.insert(db::readText(r.at(0)), {db::readInteger(r.at(1)), db::readInteger(r.at(2))});
         }
     }
 
-    QHash<QString, qint64> received;
-    if (admin) {
-        for (const db::ResultRow& r : ex.query(kReceiptsSql, {business, start, end}))
-            received.insert(db::readText(r.at(0)), db::readInteger(r.at(1)));
-    }
-    QHash<QString, Money> lastCost;
-    for (const db::ResultRow& r : ex.query(kLastCostSql, {business}))
-        lastCost.insert(db::readText(r.at(0)), db::readMoney(r.at(1)));
-    QHash<QString, FallbackPrices> mainPrices;
-    for (const db::ResultRow& r : ex.query(kMainRowsSql, {business})) {
-        mainPrices.insert(PriceTierResolver::nameKey(db::readText(r.at(0))),
-                          {db::readMoney(r.at(1)), db::readMoney(r.at(2))});
-    }
-    QHash<QString, QString> suppliers;
-    for (const db::ResultRow& r : ex.query(kSuppliersSql, {business}))
-        suppliers.insert(db::readText(r.at(0)), db::readText(r.at(1)));
+    // The row's figures; when the period is the business day of `now`, its
+    // record is stored unless it holds them already (`wrote` then set).
+    StockRow figuresOf(db::Executor& ex, const db::Product& p, const QDateTime& now, bool& wrote) const {
+        const bool admin = session_.isAdmin();
+        const QString& business = session_.businessId;
+        const QString key = PriceTierResolver::nameKey(p.name);
+        const Tally own = byId_.value(p.id);
+        // Returns and branch orders that name the row without being its own.
+        const Tally named = byName_.value(key);
+        const Tally namedOwn = byIdAndName_.value({p.id, key});
 
-    // The records of the period's first day and of the day before it.
-    const QDate firstDay = period.start.date();
-    const QString firstLabel = dayText(firstDay);
-    const QString previousLabel = dayText(firstDay.addDays(-1));
-    QHash<QString, DayRecord> records;
-    for (const db::ResultRow& r : ex.query(kRecordsSql, {business, firstLabel, previousLabel}))
-        records.insert(db::readText(r.at(0)), {db::readInteger(r.at(1)), db::readInteger(r.at(2))});
-
-    const bool isDay = period.mode == StockPeriodMode::Day;
-    const bool isToday = isDay && period.isDay(businessDate(now));
-    const db::SqlValue nowValue = db::toSql(now);
-
-    bool wrote = false;
-    std::vector<StockRow> rows;
-    rows.reserve(products.size());
-    for (size_t i = 0; i < products.size(); ++i) {
-        const db::Product& p = products[i];
         StockRow row;
         row.product = p;
-        row.returned = tally[i].returned;
-        row.stockOut = tally[i].out;
+        row.returned = own.returned + named.returned - namedOwn.returned;
+        const qint64 branchOrders = own.branchOrders + named.branchOrders - namedOwn.branchOrders;
+        row.stockOut = own.out + invoiced_.value(p.id);
         qint64 net = 0;
         if (admin) {
-            row.branchDeliveries = tally[i].branchOrders;
-            row.stockIn = received.value(p.id);
+            row.branchDeliveries = branchOrders;
+            row.stockIn = received_.value(p.id);
             net = row.stockIn + row.returned - row.branchDeliveries - row.stockOut;
         } else {
-            row.stockIn = tally[i].branchOrders;
+            row.stockIn = branchOrders;
             net = row.stockIn - row.returned - row.stockOut;
         }
 
-        const QString id = stockDayId(business, p.branchId, p.id, firstLabel);
-        const auto own = records.constFind(id);
-        const auto before = records.constFind(stockDayId(business, p.branchId, p.id, previousLabel));
-        if (own != records.cend()) {
-            row.opening = own->opening;
-        } else if (before != records.cend()) {
+        const bool isDay = period_.mode == StockPeriodMode::Day;
+        const bool isToday = isDay && period_.isDay(businessDate(now));
+        const QString id = stockDayId(business, p.branchId, p.id, firstLabel());
+        const auto stored = records_.constFind(id);
+        const auto before = records_.constFind(stockDayId(business, p.branchId, p.id, previousLabel()));
+        if (stored != records_.cend()) {
+            row.opening = stored->opening;
+        } else if (before != records_.cend()) {
             row.opening = before->closing;
         } else if (!isDay || isToday) {
             row.opening = std::max<qint64>(p.quantity - net, 0);
@@ -264,22 +296,129 @@ std::vector<StockRow> StockReport::compute(db::Executor& ex, const AppSession& s
         // before its delivery) end the day at 0, never below.
         row.closing = std::max<qint64>(row.opening + net, 0);
 
-        if (isToday && (own == records.cend() || own->closing != row.closing)) {
-            ex.execute(kRememberSql, {id, business, db::toSql(p.branchId), p.id, firstLabel, row.opening,
-                                      row.closing, nowValue});
+        if (isToday && (stored == records_.cend() || stored->closing != row.closing)) {
+            ex.execute(kRememberSql, {id, business, db::toSql(p.branchId), p.id, firstLabel(), row.opening,
+                                      row.closing, db::toSql(now)});
             wrote = true;
         }
 
-        const QString key = PriceTierResolver::nameKey(p.name);
-        const FallbackPrices main = mainPrices.value(key);
-        row.buyingPrice = firstPositive({p.costPrice, lastCost.value(p.id), main.cost, p.basePrice, main.base});
+        const FallbackPrices main = mainPrices_.value(key);
+        row.buyingPrice = firstPositive({p.costPrice, lastCost_.value(p.id), main.cost, p.basePrice, main.base});
         row.stockRevenue = row.buyingPrice * row.closing;
-        row.supplierName = p.supplierId ? suppliers.value(*p.supplierId, QStringLiteral("-")) : QStringLiteral("-");
-        row.createdBy = session.name;
-        rows.push_back(std::move(row));
+        row.supplierName = p.supplierId ? suppliers_.value(*p.supplierId, QStringLiteral("-")) : QStringLiteral("-");
+        row.createdBy = session_.name;
+        return row;
     }
+
+private:
+    static void add(Tally& into, const Tally& moved, bool withOut) {
+        into.returned += moved.returned;
+        into.branchOrders += moved.branchOrders;
+        if (withOut) into.out += moved.out;  // a sale counts on its product id only
+    }
+    QString firstLabel() const { return dayText(period_.start.date()); }
+    QString previousLabel() const { return dayText(period_.start.date().addDays(-1)); }
+
+    const AppSession& session_;
+    const StockPeriod& period_;
+    QHash<QString, Tally> byId_;
+    QHash<QString, Tally> byName_;
+    QHash<QPair<QString, QString>, Tally> byIdAndName_;
+    QHash<QString, qint64> invoiced_;
+    QHash<QString, qint64> received_;
+    QHash<QString, Money> lastCost_;
+    QHash<QString, FallbackPrices> mainPrices_;
+    QHash<QString, QString> suppliers_;
+    QHash<QString, DayRecord> records_;
+};
+
+// Above this many rows a computation reads the period's movements of every
+// row rather than list the rows in its statements.
+constexpr std::size_t kRowsReadByList = 1000;
+
+// The report's rows as SQL: the rows a session may see that pass the search
+// (?1 the business, ?2 the branch, ?3 the lower-cased search text).
+struct StockRowsSql {
+    QString where;
+    std::vector<db::SqlValue> args;
+
+    StockRowsSql(const AppSession& session, const QString& search) {
+        where = QStringLiteral("business_id = ?1 AND is_deleted = 0 AND (category_id IS NULL OR category_id <> ?2)");
+        args = {session.businessId, kRawMaterialCategory};
+        if (session.isAdmin()) {
+            where += QStringLiteral(" AND branch_id IS NULL");
+        } else {
+            // A branch nobody has: a person without a branch sees no rows.
+            args.emplace_back(session.branchId.value_or(QStringLiteral("__no_branch__")));
+            where += QStringLiteral(" AND branch_id = ?3");
+        }
+        if (!search.isEmpty()) {
+            args.emplace_back(search.toLower());
+            const QString n = QString::number(args.size());
+            where += QStringLiteral(" AND (folded_contains(name, ?%1) OR folded_contains(sku, ?%1))").arg(n);
+        }
+    }
+};
+
+}  // namespace
+
+std::vector<StockRow> StockReport::compute(db::Executor& ex, const AppSession& session,
+                                           const std::vector<db::Product>& products, const StockPeriod& period,
+                                           const QDateTime& now) {
+    const PeriodReads reads(ex, session, period, products.size() <= kRowsReadByList ? &products : nullptr);
+    bool wrote = false;
+    std::vector<StockRow> rows;
+    rows.reserve(products.size());
+    for (const db::Product& p : products) rows.push_back(reads.figuresOf(ex, p, now, wrote));
     if (wrote) ex.markWritten(QStringLiteral("product_stock_days"));
     return rows;
+}
+
+qint64 StockReport::countRows(db::Executor& ex, const AppSession& session, const QString& search) {
+    const StockRowsSql rows(session, search);
+    const std::vector<db::ResultRow> counted =
+        ex.query(QStringLiteral("SELECT COUNT(*) FROM products WHERE ") + rows.where, rows.args);
+    return counted.empty() ? 0 : db::readInteger(counted.front().at(0));
+}
+
+std::vector<StockRow> StockReport::window(db::Executor& ex, const db::ProductsTable& products,
+                                          const AppSession& session, const QString& search,
+                                          const StockPeriod& period, const QDateTime& now, qint64 offset,
+                                          qint64 limit) {
+    return ex.transaction([&] {
+        StockRowsSql rows(session, search);
+        const QString n = QString::number(rows.args.size());
+        rows.args.emplace_back(limit);
+        rows.args.emplace_back(offset);
+        std::vector<db::Product> shown;
+        ex.forEachRow(QStringLiteral("SELECT * FROM products WHERE %1 ORDER BY name ASC, rowid ASC "
+                                     "LIMIT ?%2 OFFSET ?%3")
+                          .arg(rows.where)
+                          .arg(n.toInt() + 1)
+                          .arg(n.toInt() + 2),
+                      rows.args, [&](db::ResultRow&& r) { shown.push_back(products.map(r)); });
+        return compute(ex, session, shown, period, now);
+    });
+}
+
+StockSummary StockReport::summarize(db::Executor& ex, const db::ProductsTable& products, const AppSession& session,
+                                    const StockPeriod& period, const QDateTime& now) {
+    return ex.transaction([&] {
+        const PeriodReads reads(ex, session, period, nullptr);
+        const StockRowsSql rows(session, QString());
+        StockSummary summary;
+        bool wrote = false;
+        // One row at a time: the rows are never held together.
+        ex.forEachRow(QStringLiteral("SELECT * FROM products WHERE ") + rows.where, rows.args,
+                      [&](db::ResultRow&& r) {
+                          const StockRow row = reads.figuresOf(ex, products.map(r), now, wrote);
+                          ++summary.rows;
+                          if (row.closing == 0) ++summary.outOfStock;
+                          if (row.closing >= 1 && row.closing <= row.product.minStock) ++summary.lowStock;
+                      });
+        if (wrote) ex.markWritten(QStringLiteral("product_stock_days"));
+        return summary;
+    });
 }
 
 std::pair<qint64, qint64> StockReport::todaysRecord(db::Executor& ex, const AppSession& session,
@@ -300,21 +439,6 @@ std::pair<qint64, qint64> StockReport::todaysRecord(db::Executor& ex, const AppS
     const std::vector<StockRow> rows =
         compute(ex, viewer, {product}, StockPeriod::of(StockPeriodMode::Day, today), now);
     return {rows.front().opening, rows.front().closing};
-}
-
-db::QueryWatch StockReport::watch(db::AppDatabase& database, AppSession session, StockPeriod period, QDateTime now,
-                                  std::function<void(std::vector<StockRow>)> onRows,
-                                  std::function<void(std::exception_ptr)> onError) {
-    std::function<std::vector<StockRow>(db::Executor&)> query =
-        [products = database.products(), session = std::move(session), period = std::move(period),
-         now = std::move(now)](db::Executor& ex) {
-            return ex.transaction([&] {
-                const db::Query q = productQuery(products, session);
-                const std::vector<db::Product> rows = ex.select(products, q);
-                return compute(ex, session, rows, period, now);
-            });
-        };
-    return database.watch<std::vector<StockRow>>(std::move(query), std::move(onRows), std::move(onError));
 }
 
 QCoro::Task<std::vector<StockRow>> StockReport::load(db::AppDatabase& database, AppSession session,

@@ -7,7 +7,10 @@
 // The movements are SQL aggregates over the period's completed orders, the
 // items of its live sales invoices and its supplier receipts, grouped by
 // product id (and, for orders, product name); only those groups are matched
-// to the product rows in memory.
+// to the product rows in memory. The screen reads the report a window of rows
+// at a time, each window's figures from the aggregates of its rows alone,
+// and the summary of every row (how many, how many low or out of stock) in
+// one pass that holds no row beside the next.
 //
 // A business day runs in UTC+3. The opening and closing stock of each product
 // row and business day are kept on the device in product_stock_days (never
@@ -72,6 +75,15 @@ struct StockRow {
     bool operator==(const StockRow&) const = default;
 };
 
+// What the report's summary counts, over every row it lists (whatever the search).
+struct StockSummary {
+    qint64 rows = 0;
+    qint64 lowStock = 0;    // closing stock 1 .. the row's minimum
+    qint64 outOfStock = 0;  // closing stock 0
+
+    bool operator==(const StockSummary&) const = default;
+};
+
 class StockReport {
 public:
     // The product rows of the report, ordered by name: the live rows of the
@@ -91,13 +103,19 @@ public:
                                          const std::vector<db::Product>& products, const StockPeriod& period,
                                          const QDateTime& now);
 
-    // The figures, computed at once and again after every committed write to
-    // a table they read (products, orders, invoices, supplier receipts, daily
-    // records).
-    // A run that stores nothing new causes no further run.
-    [[nodiscard]] static db::QueryWatch watch(db::AppDatabase& database, AppSession session, StockPeriod period,
-                                              QDateTime now, std::function<void(std::vector<StockRow>)> onRows,
-                                              std::function<void(std::exception_ptr)> onError);
+    // The report a window at a time, the rows ordered by name (as stored on
+    // equal names): the number of rows whose lower-cased name or SKU contains
+    // the lower-cased search (every row for an empty one), and the figures of
+    // the rows [offset, offset + limit) of those, computed as compute() does
+    // (today's records of those rows stored), in one transaction.
+    static qint64 countRows(db::Executor& ex, const AppSession& session, const QString& search);
+    static std::vector<StockRow> window(db::Executor& ex, const db::ProductsTable& products,
+                                        const AppSession& session, const QString& search, const StockPeriod& period,
+                                        const QDateTime& now, qint64 offset, qint64 limit);
+    // The summary of every row, computing each row's figures as compute()
+    // does (today's records stored) one row at a time, in one transaction.
+    static StockSummary summarize(db::Executor& ex, const db::ProductsTable& products, const AppSession& session,
+                                  const StockPeriod& period, const QDateTime& now);
 
     // Today's record of one product row, as the report of today stores it
     // when none exists yet (the row's stock less the day's movements, as the

@@ -6,6 +6,7 @@
 
 #include "core/providers/provider_container.h"
 #include "core/utils/money.h"
+#include "data/local/app_database.h"
 #include "data/local/tables/customers_table.h"
 #include "services/kit/money_figure.h"
 
@@ -38,6 +39,7 @@ struct CustomerTotals {
     qint64 invoices = 0;
 
     bool anyBeyondRange() const { return kit::anyBeyondRange(invoiced, paid, balance); }
+
     bool operator==(const CustomerTotals&) const = default;
 };
 
@@ -59,31 +61,40 @@ inline constexpr std::array<int, 4> kCustomerPageSizes{10, 25, 50, 100};
 // page (a page size below 1 counts as 1, a negative index as 0).
 ListPage pageOf(qint64 entries, int pageSize, int pageIndex);
 
-// Whether the summary passes the search: an empty search keeps everything;
-// otherwise the lower-cased name contains the lower-cased search, or the phone
-// contains it exactly as typed, or the lower-cased address contains the
-// lower-cased search. The search is not trimmed.
-bool matchesCustomerSearch(const CustomerSummary& summary, const QString& search);
-
-// The summaries that pass the search, in their order.
-std::vector<CustomerSummary> filterCustomerSummaries(const std::vector<CustomerSummary>& summaries,
-                                                     const QString& search);
-
 CustomerTotals customerTotals(const std::vector<CustomerSummary>& summaries);
 
 // The balance owed: invoiced less paid, never below 0; beyond range when
 // either is or the difference is.
 kit::MoneyFigure owedFigure(kit::MoneyFigure invoiced, kit::MoneyFigure paid);
 
+// The customers list read a window at a time, in SQL. The customers of the
+// session's business that are not deleted, newest first (of equal times the
+// later stored first), that pass the search: an empty search keeps every
+// customer; otherwise the lower-cased name contains the lower-cased search,
+// or the phone contains it exactly as typed, or the lower-cased address
+// contains the lower-cased search (the search is not trimmed). Each one's
+// figures count its invoices and income whatever their business.
+//
+// The number of customers that pass the search, and the customers [offset,
+// offset + limit) of those with their figures: one aggregate over the
+// invoices and income of those customers alone, summed exactly in whole
+// units of Money (a sum past Money's range is beyond range). Nothing without a session.
+qint64 countCustomers(db::Executor& ex, const QString& businessId, const QString& search);
+std::vector<CustomerSummary> customersWindow(db::Executor& ex, const QString& businessId, const QString& search,
+                                             qint64 offset, qint64 limit);
+// The totals row over every customer of the business, whatever the search,
+// in one aggregate.
+CustomerTotals customerTotalsOf(db::Executor& ex, const QString& businessId);
+// Every customer's summary, newest first, in one job: what the exports take.
+std::vector<CustomerSummary> everyCustomerSummary(db::Executor& ex, const QString& businessId);
+
 class CustomerSummaries {
 public:
     explicit CustomerSummaries(ProviderContainer& container) : container_(container) {}
 
     // The summaries of the session's customers that are not deleted, newest
-    // first; an empty list without a session. Each customer's invoices and
-    // income are read by two queries of their own, one customer after the
-    // other; these read the customer's rows whatever their business. The
-    // stored balance column is not read. A failing query fails the whole load.
+    // first (everyCustomerSummary, on the database's worker); an empty list
+    // without a session. A failing read fails the whole load.
     QCoro::Task<std::vector<CustomerSummary>> load();
 
 private:

@@ -5,6 +5,9 @@
 #include "data/local/tables/users_table.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStringList>
 
 #include <algorithm>
 #include <utility>
@@ -49,20 +52,37 @@ std::optional<QString> optionalText(const db::SqlValue& v) {
     return db::readText(v);
 }
 
-DebtorRows readDebtorRows(db::Executor& ex, const DebtorTables& t, const QString& businessId) {
+// The rows of the business's debtors, or with `customers` (a JSON array of
+// ids) those of these customers alone: the customers as stored, their
+// invoices oldest first (as stored on equal times), their linked income as
+// stored.
+DebtorRows readDebtorRows(db::Executor& ex, const DebtorTables& t, const QString& businessId,
+                          const std::optional<QString>& customers = std::nullopt) {
     DebtorRows rows;
-    rows.customers = ex.select(t.customers, {.where = t.customers.businessId().equals(businessId) &&
-                                                      t.customers.isDeleted().equals(false)});
-    rows.invoices = ex.select(t.invoices, {.where = t.invoices.businessId().equals(businessId) &&
-                                                    t.invoices.isDeleted().equals(false) &&
-                                                    t.invoices.status().notEquals(QStringLiteral("cancelled"))});
+    std::vector<db::SqlValue> args{db::toSql(businessId)};
+    if (customers) args.emplace_back(*customers);
+    auto ofCustomers = [&customers](const QString& column) {
+        return customers ? QStringLiteral(" AND ") + column + QStringLiteral(" IN (SELECT value FROM json_each(?2))")
+                         : QString();
+    };
+    ex.forEachRow(QStringLiteral("SELECT * FROM customers WHERE business_id = ?1 AND is_deleted = 0") +
+                      ofCustomers(QStringLiteral("id")) + QStringLiteral(" ORDER BY rowid"),
+                  args, [&](db::ResultRow&& r) { rows.customers.push_back(t.customers.map(r)); });
+    ex.forEachRow(QStringLiteral("SELECT * FROM invoices WHERE business_id = ?1 AND is_deleted = 0 AND "
+                                 "status <> 'cancelled'") +
+                      ofCustomers(QStringLiteral("customer_id")) + QStringLiteral(" ORDER BY created_at, rowid"),
+                  args, [&](db::ResultRow&& r) { rows.invoices.push_back(t.invoices.map(r)); });
     rows.branches = ex.select(t.branches, {.where = t.branches.businessId().equals(businessId)});
     rows.users = ex.select(t.users, {.where = t.users.businessId().equals(businessId)});
     // Only the income linked to an invoice counts here, and only these columns.
-    static const QString linkedIncome = QStringLiteral(
-        "SELECT invoice_id, amount, created_at, user_id, branch_id FROM transactions "
-        "WHERE business_id = ?1 AND type = 'income' AND invoice_id IS NOT NULL ORDER BY rowid");
-    for (const db::ResultRow& r : ex.query(linkedIncome, {db::toSql(businessId)})) {
+    const QString linkedIncome =
+        QStringLiteral("SELECT invoice_id, amount, created_at, user_id, branch_id FROM transactions "
+                       "WHERE business_id = ?1 AND type = 'income' AND invoice_id IS NOT NULL") +
+        (customers ? QStringLiteral(" AND invoice_id IN (SELECT id FROM invoices WHERE business_id = ?1 AND "
+                                    "customer_id IN (SELECT value FROM json_each(?2)))")
+                   : QString()) +
+        QStringLiteral(" ORDER BY rowid");
+    for (const db::ResultRow& r : ex.query(linkedIncome, args)) {
         rows.income.push_back({db::readText(r.at(0)), db::readMoney(r.at(1)), db::readDateTime(r.at(2)),
                                optionalText(r.at(3)), optionalText(r.at(4))});
     }
@@ -207,6 +227,163 @@ QCoro::Task<std::vector<DebtorEntry>> loadDebtors(db::AppDatabase& database, std
     };
     std::vector<DebtorEntry> entries = co_await database.run(std::move(job));
     co_return entries;
+}
+
+namespace {
+
+// The business's debtors in SQL, as loadDebtors makes them. What each invoice
+// lacks is its total less its linked income, in whole units of Money; a
+// debtor's total is the sum of what its invoices lack, its latest invoice the
+// oldest of those (as stored on equal times). A search keeps the debtors whose
+// name or phone holds it, or whose latest invoice's branch or cashier does,
+// attributed as computeDebtors does: the branch of its latest linked income
+// (of equal times the one stored first), else its own, else its customer's,
+// else its cashier's, "Main Branch" for a branch not of the business; the
+// cashier of that income, else its own user, else the one user of its branch.
+// When no branch or user of the business, nor "Main Branch" or "-", holds the
+// search, only names and phones can: then only the invoices of the customers
+// they keep are summed.
+class DebtorsSql {
+public:
+    DebtorsSql(db::Executor& ex, const QString& businessId, const QString& search)
+        : args_{db::toSql(businessId)}, searched_(!search.isEmpty()) {
+        if (!searched_) return;
+        const QString needle = search.toLower();
+        const QString mainBranch = QCoreApplication::translate("Debtors", "Main Branch");
+        attributed_ = mainBranch.toLower().contains(needle) || QStringLiteral("-").contains(needle) ||
+                      !ex.query(QStringLiteral("SELECT 1 FROM branches WHERE business_id = ?1 AND "
+                                               "folded_contains(name, ?2) UNION ALL SELECT 1 FROM users WHERE "
+                                               "business_id = ?1 AND folded_contains(name, ?2) LIMIT 1"),
+                                {db::toSql(businessId), needle})
+                           .empty();
+        // ?2 the unknown branch's name when it is read, then the lower-cased
+        // search and the search as typed.
+        if (attributed_) args_.emplace_back(mainBranch);
+        args_.emplace_back(needle);
+        args_.emplace_back(search);
+    }
+
+    // customer, cr (its rowid), total: every debtor the search keeps.
+    QString debtors() const {
+        const QString needle = QStringLiteral("?") + QString::number(attributed_ ? 3 : 2);
+        const QString typed = QStringLiteral("?") + QString::number(attributed_ ? 4 : 3);
+        QString ofCustomers;
+        if (searched_ && !attributed_) {
+            ofCustomers = QStringLiteral(" AND i.customer_id IN (SELECT id FROM customers WHERE business_id = ?1 "
+                                         "AND is_deleted = 0 AND (folded_contains(name, ") +
+                          needle + QStringLiteral(") OR instr(phone, ") + typed + QStringLiteral(") > 0))");
+        }
+        QString sql = QStringLiteral(
+                          "WITH owed AS MATERIALIZED (SELECT i.customer_id AS customer, i.rowid AS r, "
+                          "i.created_at AS at, CAST(ROUND(i.grand_total * 10000) AS INTEGER) - "
+                          "COALESCE((SELECT exact_sum(CAST(ROUND(t.amount * 10000) AS INTEGER)) FROM transactions t "
+                          "WHERE t.invoice_id = i.id AND t.business_id = ?1 AND t.type = 'income'), 0) AS due "
+                          "FROM invoices i WHERE i.business_id = ?1 AND i.is_deleted = 0 AND "
+                          "i.status <> 'cancelled' AND i.customer_id IS NOT NULL") +
+                      ofCustomers +
+                      QStringLiteral(
+                          "), debtors AS (SELECT c.id AS customer, c.rowid AS cr, c.name AS name, c.phone AS phone, "
+                          "c.branch_id AS cbranch, exact_sum(o.due) AS total, MIN(printf('%020d %020d', o.at, o.r)) "
+                          "AS first FROM owed o JOIN customers c ON c.id = o.customer AND c.business_id = ?1 AND "
+                          "c.is_deleted = 0 WHERE o.due > 0 GROUP BY c.id)");
+        if (!attributed_) return sql + QStringLiteral(" SELECT customer, cr, total FROM debtors");
+        sql += QStringLiteral(
+            ", lone AS (SELECT branch_id AS branch, MIN(id) AS id FROM users WHERE business_id = ?1 AND "
+            "branch_id IS NOT NULL GROUP BY branch_id HAVING COUNT(*) = 1), "
+            "latest AS (SELECT d.*, i.branch_id AS ibranch, i.user_id AS iuser, (SELECT t.rowid FROM "
+            "transactions t WHERE t.invoice_id = i.id AND t.business_id = ?1 AND t.type = 'income' ORDER BY "
+            "t.created_at DESC, t.rowid LIMIT 1) AS pr FROM debtors d JOIN invoices i ON i.rowid = "
+            "CAST(substr(d.first, 22) AS INTEGER)), "
+            "paying AS (SELECT l.*, COALESCE(p.user_id, l.iuser) AS uid, COALESCE(p.branch_id, l.ibranch, "
+            "l.cbranch, u.branch_id) AS bid FROM latest l LEFT JOIN transactions p ON p.rowid = l.pr "
+            "LEFT JOIN users u ON u.id = COALESCE(p.user_id, l.iuser) AND u.business_id = ?1), "
+            "named AS (SELECT p.*, COALESCE((SELECT b.name FROM branches b WHERE b.id = p.bid AND "
+            "b.business_id = ?1), ?2) AS branch, COALESCE((SELECT u.name FROM users u WHERE u.business_id = ?1 "
+            "AND u.id = COALESCE(p.uid, (SELECT lone.id FROM lone WHERE lone.branch = p.bid))), '-') AS cashier "
+            "FROM paying p) "
+            "SELECT customer, cr, total FROM named WHERE folded_contains(name, ?3) OR instr(phone, ?4) > 0 OR "
+            "folded_contains(branch, ?3) OR folded_contains(cashier, ?3)");
+        return sql;
+    }
+
+    std::vector<db::SqlValue>& args() { return args_; }
+    // The number of the next argument.
+    int next() const { return int(args_.size()) + 1; }
+
+private:
+    std::vector<db::SqlValue> args_;
+    bool searched_ = false;
+    bool attributed_ = false;  // the search may hold a branch's or a cashier's name
+};
+
+// The entries of these debtors, in their order, each with its whole total due.
+std::vector<DebtorLine> linesOf(db::Executor& ex, const QString& businessId, const QStringList& customers,
+                                const kit::MoneyFigure& shownTotal) {
+    const DebtorTables tables;
+    const QString ids =
+        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(customers)).toJson(QJsonDocument::Compact));
+    std::vector<DebtorEntry> entries = computeDebtors(readDebtorRows(ex, tables, businessId, ids));
+    std::vector<DebtorLine> lines;
+    lines.reserve(customers.size());
+    for (const QString& id : customers) {
+        for (DebtorEntry& entry : entries) {
+            if (entry.customer().id != id) continue;
+            lines.push_back({std::move(entry), shownTotal});
+            break;
+        }
+    }
+    return lines;
+}
+
+}  // namespace
+
+DebtorCount countDebtors(db::Executor& ex, const QString& businessId, const QString& search) {
+    DebtorsSql sql(ex, businessId, search);
+    const std::vector<db::ResultRow> rows = ex.query(
+        QStringLiteral("SELECT COUNT(*), exact_sum(total) FROM (") + sql.debtors() + QStringLiteral(")"),
+        sql.args());
+    if (rows.empty()) return {};
+    return {db::readInteger(rows.front().at(0)), kit::figureOfUnits(rows.front().at(1))};
+}
+
+std::vector<DebtorLine> debtorsWindow(db::Executor& ex, const QString& businessId, const QString& search,
+                                      qint64 offset, qint64 limit) {
+    return ex.reading([&] {
+        DebtorsSql sql(ex, businessId, search);
+        const int first = sql.next();
+        sql.args().emplace_back(limit);
+        sql.args().emplace_back(offset);
+        QStringList customers;
+        kit::MoneyFigure shownTotal;
+        // The debtors' SQL holds "%" of its own: no arg() after it.
+        ex.forEachRow(QStringLiteral("SELECT customer, exact_sum(total) OVER () FROM (") + sql.debtors() +
+                          QStringLiteral(") ORDER BY total DESC, cr LIMIT ?%1 OFFSET ?%2").arg(first).arg(first + 1),
+                      sql.args(), [&](db::ResultRow&& r) {
+                          customers << db::readText(r.at(0));
+                          shownTotal = kit::figureOfUnits(r.at(1));
+                      });
+        return linesOf(ex, businessId, customers, shownTotal);
+    });
+}
+
+std::pair<qint64, std::vector<DebtorLine>> firstDebtors(db::Executor& ex, const QString& businessId,
+                                                        const QString& search, qint64 limit) {
+    return ex.reading([&] {
+        DebtorsSql sql(ex, businessId, search);
+        const int first = sql.next();
+        sql.args().emplace_back(limit);
+        QStringList customers;
+        qint64 count = 0;
+        kit::MoneyFigure shownTotal;
+        ex.forEachRow(QStringLiteral("SELECT customer, COUNT(*) OVER (), exact_sum(total) OVER () FROM (") +
+                          sql.debtors() + QStringLiteral(") ORDER BY total DESC, cr LIMIT ?%1").arg(first),
+                      sql.args(), [&](db::ResultRow&& r) {
+                          customers << db::readText(r.at(0));
+                          count = db::readInteger(r.at(1));
+                          shownTotal = kit::figureOfUnits(r.at(2));
+                      });
+        return std::pair<qint64, std::vector<DebtorLine>>(count, linesOf(ex, businessId, customers, shownTotal));
+    });
 }
 
 }  // namespace vx

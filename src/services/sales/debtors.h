@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vx {
@@ -88,5 +89,39 @@ private:
 //   when no user of the business is found (never the signed-in user's name).
 // A failing read fails the whole computation.
 QCoro::Task<std::vector<DebtorEntry>> loadDebtors(db::AppDatabase& database, std::optional<AppSession> session);
+
+// The debtors read a window at a time, in SQL. The order, the figures and
+// the attributions are those of loadDebtors (its invoices read oldest first,
+// as stored on equal times); a search keeps the debtors whose name, latest
+// branch or latest cashier contains it in any letter case, or whose phone
+// contains it as typed (every debtor for an empty search). What each debtor
+// owes is summed exactly in whole units of Money: every stored amount is
+// rounded to its units first, as Money reads it back; a sum past Money's
+// range is beyond range.
+//
+// One line of such a read: the debtor, and what every debtor the search
+// keeps owes together, as of that read.
+struct DebtorLine {
+    DebtorEntry entry;
+    kit::MoneyFigure shownTotal;
+};
+
+// How many debtors the search keeps, and what they owe together: one aggregate.
+struct DebtorCount {
+    qint64 debtors = 0;
+    kit::MoneyFigure total;
+
+    bool operator==(const DebtorCount&) const = default;
+};
+DebtorCount countDebtors(db::Executor& ex, const QString& businessId, const QString& search);
+// The debtors [offset, offset + limit) of those the search keeps, each with
+// its outstanding invoices, their payments and attributions read for those
+// debtors alone.
+std::vector<DebtorLine> debtorsWindow(db::Executor& ex, const QString& businessId, const QString& search,
+                                      qint64 offset, qint64 limit);
+// The number of debtors the search keeps and the first `limit` of them, in
+// one aggregate.
+std::pair<qint64, std::vector<DebtorLine>> firstDebtors(db::Executor& ex, const QString& businessId,
+                                                        const QString& search, qint64 limit);
 
 }  // namespace vx

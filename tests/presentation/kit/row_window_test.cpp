@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace vx {
@@ -155,6 +157,44 @@ TEST_F(RowWindowTest, AWriteReadsTheCountAndTheKeptBlocksAgain) {
     storeProducts(QStringLiteral("item x"), 1);
     runTask(db->run([](db::Executor&) {}));
     EXPECT_EQ(window.count(), 0);
+}
+
+// A source whose count costs what a window costs gives both in one read: it
+// is taken whenever the first block is read with the count, the count alone
+// otherwise.
+TEST_F(RowWindowTest, ACountWithTheFirstRowsIsOneRead) {
+    storeProducts(QStringLiteral("item "), 25);
+    RowWindow<QString> window(*db, 10, 1);
+    auto counts = std::make_shared<int>(0);
+    auto together = std::make_shared<int>(0);
+    RowSource<QString> source = namesStartingWith(QStringLiteral("item"));
+    source.count = [counts, count = source.count](db::Executor& ex) {
+        ++*counts;
+        return count(ex);
+    };
+    source.countAndFirst = [together, count = source.count, rows = source.rows](db::Executor& ex, qint64 limit) {
+        ++*together;
+        return std::pair(count(ex), rows(ex, 0, limit));
+    };
+    window.setSource(source);
+    ASSERT_TRUE(waitUntil([&] { return !window.loading(); }));
+    EXPECT_EQ(window.count(), 25);
+    EXPECT_EQ(nameAt(window, 9), QStringLiteral("item 0009"));
+    EXPECT_EQ(*together, 1);
+    EXPECT_EQ(*counts, 1);  // the count called by the combined read only
+
+    // A write with the first block kept reads them together again; with
+    // another block kept, the count alone.
+    storeProducts(QStringLiteral("item a"), 1);
+    ASSERT_TRUE(waitUntil([&] { return window.count() == 26; }));
+    EXPECT_EQ(*together, 2);
+    window.at(21);
+    ASSERT_TRUE(waitUntil([&] { return window.peek(21) != nullptr; }));
+    ASSERT_EQ(window.keptBlockCount(), 1);
+    storeProducts(QStringLiteral("item b"), 1);
+    ASSERT_TRUE(waitUntil([&] { return window.count() == 27; }));
+    EXPECT_EQ(*together, 2);
+    EXPECT_EQ(*counts, 3);
 }
 
 }  // namespace

@@ -303,12 +303,17 @@ TEST_F(PosControllerTest, DiscountDateAndCustomerFollowWhatIsTyped) {
     runTask(c->openCustomerField());
     EXPECT_EQ(c->matchingCustomers().size(), 2u);
     EXPECT_FALSE(c->suggestionsShown());  // an empty field shows none
-    c->setCustomerText(QStringLiteral("0772 0"));
+    // Each text's suggestions are read in SQL.
+    auto type = [&c](const QString& text) {
+        c->setCustomerText(text);
+        return waitUntil([&c] { return !c->customersLoading(); });
+    };
+    ASSERT_TRUE(type(QStringLiteral("0772 0")));
     ASSERT_EQ(c->matchingCustomers().size(), 1u);
     EXPECT_TRUE(c->suggestionsShown());
-    c->setCustomerText(QStringLiteral("0772000"));
+    ASSERT_TRUE(type(QStringLiteral("0772000")));
     EXPECT_TRUE(c->matchingCustomers().empty());
-    c->setCustomerText(QStringLiteral("ALI"));
+    ASSERT_TRUE(type(QStringLiteral("ALI")));
     ASSERT_EQ(c->matchingCustomers().size(), 1u);
     c->selectCustomer(c->matchingCustomers().front());
     EXPECT_EQ(c->customerId(), QStringLiteral("c2"));
@@ -335,8 +340,42 @@ TEST_F(PosControllerTest, TheCustomerReadKeepsWhatWasTypedMeanwhile) {
     c->setCustomerText(QStringLiteral("ali"));
     ASSERT_TRUE(c->matchingCustomers().empty());  // nothing read yet
     runTask(std::move(read));
+    ASSERT_TRUE(waitUntil([&c] { return !c->customersLoading(); }));
     ASSERT_EQ(c->matchingCustomers().size(), 1u);
     EXPECT_EQ(c->matchingCustomers().front().id, QStringLiteral("c-ali"));
+}
+
+// The suggestions are searched in SQL, a set number at most, by name: the
+// business's customers are never read whole, and of two reads the newest
+// alone applies, whatever order they arrive in.
+TEST_F(PosControllerTest, TheSuggestionsAreASetNumberOfTheNewestTextsMatches) {
+    signIn(test::anAdmin());
+    for (int i = 0; i < kMaxCustomerSuggestions + 5; ++i) {
+        storeCustomer(QStringLiteral("c%1").arg(i), QStringLiteral("Customer %1").arg(i, 2, 10, QLatin1Char('0')),
+                      QStringLiteral("0700 %1").arg(i, 3, 10, QLatin1Char('0')));
+    }
+    storeCustomer("c-eve", "ÉVE Nakato", std::nullopt);
+    auto c = open();
+
+    c->setCustomerText(QStringLiteral("customer"));
+    c->setCustomerText(QStringLiteral("0700 03"));
+    ASSERT_TRUE(waitUntil([&c] { return !c->customersLoading(); }));
+    std::vector<QString> ids;
+    for (const db::Customer& customer : c->matchingCustomers()) ids.push_back(customer.id);
+    EXPECT_EQ(ids, (std::vector<QString>{"c30", "c31", "c32", "c33", "c34"}));
+
+    c->setCustomerText(QStringLiteral("CUSTOMER"));
+    ASSERT_TRUE(waitUntil([&c] { return !c->customersLoading(); }));
+    ASSERT_EQ(c->matchingCustomers().size(), std::size_t(kMaxCustomerSuggestions));
+    EXPECT_EQ(c->matchingCustomers().front().name, QStringLiteral("Customer 00"));
+    EXPECT_EQ(c->matchingCustomers().back().name, QStringLiteral("Customer 29"));
+
+    // Letters of every script in any case; what no longer matches goes at once.
+    c->setCustomerText(QStringLiteral("éve"));
+    EXPECT_TRUE(c->matchingCustomers().empty());
+    ASSERT_TRUE(waitUntil([&c] { return !c->customersLoading(); }));
+    ASSERT_EQ(c->matchingCustomers().size(), 1u);
+    EXPECT_EQ(c->matchingCustomers().front().id, QStringLiteral("c-eve"));
 }
 
 TEST_F(PosControllerTest, ACompletedSaleResetsTheScreenAndPrintsItsReceipt) {

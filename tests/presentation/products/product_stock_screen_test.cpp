@@ -128,19 +128,22 @@ TEST_F(ProductStockScreenTest, ShowsThePeriodSearchesAndFollowsAnAdjustment) {
     EXPECT_EQ(screen.dateButton()->text(), "11 Mar 2026");
 
     // The search keeps a row by its code too; the summary keeps counting every row.
+    // The search runs in SQL: its rows arrive after the keystrokes.
     QTest::keyClicks(screen.searchField(), "wg");
-    ASSERT_EQ(table->model()->rowCount(), 1);
+    ASSERT_TRUE(waitUntil([&] { return table->model()->rowCount() == 1; }));
     EXPECT_EQ(cell(*table, 0, ProductStockModel::NameColumn), "Widget");
     screen.searchField()->setText("zzz");
     auto labels = screen.findChildren<QLabel*>();
-    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
-        return l->isVisible() && l->text() == "No products matching \"zzz\"";
+    ASSERT_TRUE(waitUntil([&] {
+        return std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
+            return l->isVisible() && l->text() == "No products matching \"zzz\"";
+        });
     }));
     EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
         return l->accessibleName() == "Total Products" && l->text() == "2";
     }));
     screen.searchField()->clear();
-    ASSERT_EQ(table->model()->rowCount(), 2);
+    ASSERT_TRUE(waitUntil([&] { return table->model()->rowCount() == 2; }));
 
     // Add 5 to the widget's stock from its row.
     widget = rowNamed(*table, "Widget");

@@ -272,11 +272,12 @@ TEST_F(ProductScreensTest, TheListSearchesRenamesAndDeletes) {
     EXPECT_TRUE(model.index(0, ProductListModel::ActionsColumn).data(ProductListModel::CanEditRole).toBool());
     renderBoth(screen, QStringLiteral("product-list"));
 
+    // The search runs in SQL: its lines arrive after the keystrokes.
     QTest::keyClicks(screen.searchField(), QStringLiteral("PEN"));
-    EXPECT_EQ(model.rowCount(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !screen.controller().loading() && model.rowCount() == 1; }));
     EXPECT_EQ(model.index(0, ProductListModel::NameColumn).data().toString(), QStringLiteral("Blue Pen"));
     screen.searchField()->clear();
-    EXPECT_EQ(model.rowCount(), 3);
+    ASSERT_TRUE(waitUntil([&] { return !screen.controller().loading() && model.rowCount() == 3; }));
 
     // "Edit" of the second line opens the dialog; its save renames the product.
     const QRect cell = table->visualRect(model.index(1, ProductListModel::ActionsColumn));
@@ -312,6 +313,36 @@ TEST_F(ProductScreensTest, TheListSearchesRenamesAndDeletes) {
     for (const db::SyncQueueData& row : queue()) actions.push_back(row.actionType);
     EXPECT_EQ(actions, (std::vector<QString>{QStringLiteral("update"), QStringLiteral("delete")}));
     EXPECT_TRUE(messages.empty());
+}
+
+// The list reads the lines it shows: of searches typed quickly only the
+// newest applies, and a committed write reads the count and the lines again.
+TEST_F(ProductScreensTest, TheListKeepsTheNewestSearchAndFollowsWrites) {
+    for (int i = 0; i < 150; ++i) store(QStringLiteral("p%1").arg(i), QStringLiteral("Item %1").arg(i, 3, 10, QChar('0')));
+    store(QStringLiteral("pen"), QStringLiteral("Pen"));
+    ProductListController list(container);
+    ASSERT_TRUE(waitUntil([&] { return !list.loading(); }));
+    EXPECT_EQ(list.shownCount(), 151);
+    // Only the first window of lines is read.
+    EXPECT_EQ(list.lines().keptBlockCount(), 1);
+    EXPECT_EQ(list.lines().peek(120), nullptr);
+
+    std::vector<int> counts;
+    QObject::connect(&list, &ProductListController::rowsChanged, &list, [&] {
+        if (!list.loading()) counts.push_back(list.shownCount());
+    });
+    list.setSearch(QStringLiteral("i"));
+    list.setSearch(QStringLiteral("it"));
+    list.setSearch(QStringLiteral("PE"));
+    ASSERT_TRUE(waitUntil([&] { return !list.loading(); }));
+    runTask(db->run([](db::Executor&) {}));
+    EXPECT_EQ(counts, std::vector<int>{1});
+    ASSERT_NE(list.shownAt(0), nullptr);
+    EXPECT_EQ(list.shownAt(0)->id, QStringLiteral("pen"));
+
+    store(QStringLiteral("pen2"), QStringLiteral("Red pen"));
+    ASSERT_TRUE(waitUntil([&] { return list.shownCount() == 2; }));
+    EXPECT_EQ(list.shownAt(1)->name, QStringLiteral("Red pen"));
 }
 
 TEST_F(ProductScreensTest, WithoutProductsTheListPointsToTheSuppliersAndAnEmployeeWithoutKeysHasNoActions) {

@@ -145,7 +145,9 @@ TEST_F(CustomersScreenTest, RowsShowEachCustomersFiguresAndTheTotalsIgnoreTheSea
         int found;
     } searches[] = {{"ANN", 1}, {"078", 1}, {"jinja", 1}, {"a", 2}, {"zzz", 0}, {"", 3}};
     for (const auto& s : searches) {
+        // The search runs in SQL: its customers arrive after the keystroke.
         screen->searchField()->setText(QString::fromUtf8(s.search));
+        EXPECT_TRUE(waitUntil([&] { return !screen->controller().rows().loading(); })) << s.search;
         EXPECT_EQ(screen->table()->view()->model()->rowCount(), s.found) << s.search;
         EXPECT_EQ(screen->countLabel()->text(), QStringLiteral("of %1 customers").arg(s.found));
         EXPECT_EQ(chipValues(*screen), totals);
@@ -182,7 +184,7 @@ TEST_F(CustomersScreenTest, ANewPageSizeOrSearchReturnsToTheFirstPageAndBothOutl
         table->setPage(2);
         screen->searchField()->setText(QStringLiteral("Client 1"));
         EXPECT_EQ(table->page(), 0);
-        EXPECT_EQ(screen->countLabel()->text(), QStringLiteral("of 11 customers"));
+        EXPECT_TRUE(waitUntil([&] { return screen->countLabel()->text() == QStringLiteral("of 11 customers"); }));
     }
     // A new screen starts on the first page with the run's page size; its
     // field starts empty while the kept search still filters.
@@ -193,13 +195,16 @@ TEST_F(CustomersScreenTest, ANewPageSizeOrSearchReturnsToTheFirstPageAndBothOutl
     EXPECT_EQ(again->countLabel()->text(), QStringLiteral("of 11 customers"));
 }
 
-TEST_F(CustomersScreenTest, TheFiguresAreKeptForTheRunUntilACustomerIsAddedHere) {
+// The list reads what it shows: an invoice written anywhere and a customer
+// added here show in the open list without anything being kept for the run.
+TEST_F(CustomersScreenTest, TheFiguresFollowEveryWriteAndACustomerAddedHere) {
     customerRow("ann", "Ann");
-    open();
-    invoiceRow("late", "ann", 500, "sent");
-
     auto screen = open();
     EXPECT_EQ(cell(*screen, 0, CustomersTableModel::InvoicedColumn), QStringLiteral("KSh 0"));
+    invoiceRow("late", "ann", 500, "sent");
+    ASSERT_TRUE(waitUntil(
+        [&] { return cell(*screen, 0, CustomersTableModel::InvoicedColumn) == QStringLiteral("KSh 500"); }));
+    EXPECT_TRUE(waitUntil([&] { return chipValues(*screen).value(1) == QStringLiteral("KSh 500"); }));
 
     AddCustomerDialog* dialog = screen->openAddCustomer();
     dialog->nameInput()->setText(QStringLiteral("Zed"));
@@ -287,8 +292,8 @@ TEST_F(CustomersScreenTest, AnAdministratorDeletesACustomerAfterConfirmingOthers
 TEST_F(CustomersScreenTest, ExportsHoldEveryCustomerWhateverTheSearch) {
     {
         auto none = open();
-        none->exportCsv();
-        none->exportPdf();
+        runTask(none->exportCsv());
+        runTask(none->exportPdf());
         ASSERT_EQ(messages.size(), 2u);
         for (const ShownMessage& m : messages) {
             EXPECT_EQ(m.kind, MessageKind::warning);
@@ -301,11 +306,10 @@ TEST_F(CustomersScreenTest, ExportsHoldEveryCustomerWhateverTheSearch) {
     customerRow("bob", "Bob", std::nullopt, std::nullopt, 2);
     invoiceRow("a1", "ann", 120.5, "sent");
     incomeRow("t1", "ann", 20.5);
-    container.read(customerSummariesProvider).invalidate();
     auto screen = open();
     screen->searchField()->setText(QStringLiteral("Bob"));
 
-    screen->exportCsv();
+    runTask(screen->exportCsv());
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
               QStringLiteral("Name,Phone,Location,Invoiced,Paid,Balance,Invoices\n"
                              "\"Bob\",\"\",\"\",\"0.00\",\"0.00\",\"0.00\",\"0\"\n"
@@ -314,7 +318,7 @@ TEST_F(CustomersScreenTest, ExportsHoldEveryCustomerWhateverTheSearch) {
     EXPECT_EQ(messages[0].kind, MessageKind::success);
     EXPECT_EQ(messages[0].text, QStringLiteral("Customer CSV copied to clipboard"));
 
-    screen->exportPdf();
+    runTask(screen->exportPdf());
     ASSERT_EQ(printer.dialogJobs.size(), 1u);
     EXPECT_EQ(printer.dialogJobs[0].proposedPageSizeMm, QSizeF(297, 210));
     test::PdfPages pdf(printer.dialogJobs[0].pdf);

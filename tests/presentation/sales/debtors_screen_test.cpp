@@ -131,9 +131,12 @@ protected:
         test::processEvents();
         return screen.get();
     }
+    // Types the search; its debtors, read in SQL, arrive after it.
     void search(const QString& text) {
         screen->searchField()->setText(text);
         emit screen->searchField()->textEdited(text);
+        EXPECT_TRUE(waitUntil([&] { return !screen->controller().loading(); }));
+        test::processEvents();
     }
     QString money(double amount) { return Fmt::of(container).money(Money::fromReal(amount)); }
     QStringList messages;
@@ -180,7 +183,7 @@ TEST_F(DebtorsScreenTest, ElevenDebtorsPageByTenAndTheSearchNarrowsTheFigures) {
     EXPECT_EQ(table->page(), 0);
     EXPECT_EQ(s->footerCount()->text(), "3 debtors");
     EXPECT_EQ(s->totalValue()->text(), money(2200));
-    EXPECT_EQ(s->controller().all().size(), 11u);
+    EXPECT_EQ(runTask(s->controller().exportRows()).size(), 11u);
     EXPECT_EQ(container.read(debtorSearchProvider).value(), "customer 1");
 
     search(QStringLiteral("nobody"));
@@ -242,7 +245,7 @@ TEST_F(DebtorsScreenTest, ExportsTakeEveryDebtorWhateverTheSearch) {
     ASSERT_TRUE(s->exportButton()->isVisibleTo(s));
     search(QStringLiteral("nobody"));
 
-    s->exportCsv();
+    runTask(s->exportCsv());
     const QStringList lines = QGuiApplication::clipboard()->text().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0], "Customer,Phone,Invoice,Branch,Cashier,Invoice Date,Due Date,Invoice Total,Paid,Outstanding");
@@ -250,7 +253,7 @@ TEST_F(DebtorsScreenTest, ExportsTakeEveryDebtorWhateverTheSearch) {
     EXPECT_TRUE(lines.join('\n').contains("\"120.50\",\"20.50\",\"100.00\""));
     EXPECT_EQ(messages, QStringList{"Debtors CSV copied to clipboard"});
 
-    s->exportPdf();
+    runTask(s->exportPdf());
     ASSERT_EQ(printer.dialogJobs.size(), 1u);
     EXPECT_TRUE(printer.dialogJobs[0].pdf.startsWith("%PDF"));
     EXPECT_EQ(messages.size(), 1);
@@ -270,7 +273,7 @@ TEST_F(DebtorsScreenTest, AFailedPdfExportShowsItsError) {
     QObject::connect(&container.read(windowMessagesProvider), &WindowMessages::messageShown, screen.get(),
                      [&](MessageKind kind, const QString& text, int) { shown.emplace_back(kind, text); });
 
-    EXPECT_NO_THROW(screen->exportPdf());
+    EXPECT_NO_THROW(runTask(screen->exportPdf()));
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].first, MessageKind::error);
     EXPECT_EQ(shown[0].second, QStringLiteral("No printer is installed."));
@@ -286,21 +289,25 @@ TEST_F(DebtorsScreenTest, NothingOwedShowsTheEmptyStateAndRefusesTheExports) {
     EXPECT_EQ(s->currentView(), s->emptyView());
     EXPECT_EQ(s->footerCount()->text(), "0 debtors");
     EXPECT_EQ(s->openInvoices(0), nullptr);
-    s->exportCsv();
-    s->exportPdf();
+    runTask(s->exportCsv());
+    runTask(s->exportPdf());
     EXPECT_EQ(messages, QStringList({"No debtors to export", "No debtors to export"}));
     EXPECT_TRUE(printer.dialogJobs.empty());
 }
 
-TEST_F(DebtorsScreenTest, EveryOpeningComputesTheDebtorsAnew) {
+// The list reads what it shows: a debtor that a write makes shows in the open
+// screen, with the total.
+TEST_F(DebtorsScreenTest, AnOpenScreenFollowsTheWritesToWhatItReads) {
     storeDebtors(1);
     open();
     EXPECT_EQ(screen->footerCount()->text(), "1 debtors");
     storeCustomer("c9", "Late Comer");
     storeInvoice("z", "c9", 70);
-    EXPECT_EQ(screen->footerCount()->text(), "1 debtors");  // an open screen keeps its list
-    open();
-    EXPECT_EQ(screen->footerCount()->text(), "2 debtors");
+    ASSERT_TRUE(waitUntil([&] { return screen->footerCount()->text() == "2 debtors"; }));
+    EXPECT_EQ(screen->totalValue()->text(), money(170));
+    storeMoney("t9", "c9", 70, QStringLiteral("z"));
+    ASSERT_TRUE(waitUntil([&] { return screen->footerCount()->text() == "1 debtors"; }));
+    EXPECT_EQ(screen->totalValue()->text(), money(100));
 }
 
 }  // namespace

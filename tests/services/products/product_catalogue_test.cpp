@@ -100,8 +100,23 @@ protected:
         }
         return std::nullopt;
     }
-    std::vector<ProductListRow> list(const AppSession& session) {
-        return runTask(db->run([session](db::Executor& ex) { return loadProductList(ex, session); }));
+    // The session's lines that pass the search, read as one window.
+    std::vector<ProductListRow> list(const AppSession& session, const QString& search = QString()) {
+        return runTask(db->run(
+            [session, search](db::Executor& ex) { return productLinesWindow(ex, session, search, 0, 1000); }));
+    }
+    // The same lines read as the list reads them: the count, then windows of
+    // `size` lines one after the other.
+    std::vector<ProductListRow> listInWindows(const AppSession& session, const QString& search, int size) {
+        return runTask(db->run([session, search, size](db::Executor& ex) {
+            const qint64 count = countProductLines(ex, session, search);
+            std::vector<ProductListRow> rows;
+            for (qint64 offset = 0; offset < count; offset += size) {
+                for (ProductListRow& row : productLinesWindow(ex, session, search, offset, size))
+                    rows.push_back(std::move(row));
+            }
+            return rows;
+        }));
     }
     std::vector<QString> listedIds(const AppSession& session) {
         std::vector<QString> ids;
@@ -405,11 +420,9 @@ TEST_F(ProductCatalogueTest, TheSearchFindsNamesCodesAndSuppliersInAnyCaseButNot
     store({.id = "code", .name = "Zeta", .sku = QStringLiteral("xbirox")});
     store({.id = "supplier", .name = "Yam", .supplier = QStringLiteral("s1")});
     store({.id = "description", .name = "Kettle", .description = QStringLiteral("biro")});
-    const std::vector<ProductListRow> rows = list(test::anAdmin());
-
-    auto idsFor = [&rows](const QString& search) {
+    auto idsFor = [this](const QString& search) {
         std::vector<QString> ids;
-        for (int i : matchingProductRows(rows, search)) ids.push_back(rows[std::size_t(i)].id);
+        for (const ProductListRow& row : list(test::anAdmin(), search)) ids.push_back(row.id);
         return ids;
     };
     EXPECT_EQ(idsFor(QStringLiteral("BIRO")), (std::vector<QString>{"name", "code"}));
@@ -465,22 +478,11 @@ TEST_F(ProductCatalogueTest, ARenameRefusesABlankOrOverlongNameWritingNothing) {
 TEST_F(ProductCatalogueTest, ADeletionMarksOneRowQueuesItsIdAndLetsABranchCopyTakeTheLine) {
     store({.id = "main", .name = "Pen", .sku = QStringLiteral("P1")});
     store({.id = "copy", .name = "Pen", .branch = QStringLiteral("br-1"), .sku = QStringLiteral("p1")});
-    std::vector<std::vector<QString>> deliveries;
-    const db::QueryWatch watch = ProductCatalogue::watchList(
-        *db, test::anAdmin(),
-        [&deliveries](std::vector<ProductListRow> rows) {
-            std::vector<QString> ids;
-            for (const ProductListRow& r : rows) ids.push_back(r.id);
-            deliveries.push_back(ids);
-        },
-        {});
-    ASSERT_TRUE(test::waitUntil([&] { return deliveries.size() == 1; }));
-    EXPECT_EQ(deliveries.back(), std::vector<QString>{"main"});
+    EXPECT_EQ(listedIds(test::anAdmin()), std::vector<QString>{"main"});
 
     runTask(ProductCatalogue(container).remove(QStringLiteral("main")));
 
-    ASSERT_TRUE(test::waitUntil([&] { return deliveries.size() >= 2; }));
-    EXPECT_EQ(deliveries.back(), std::vector<QString>{"copy"});
+    EXPECT_EQ(listedIds(test::anAdmin()), std::vector<QString>{"copy"});
     const db::Product gone = *product(QStringLiteral("main"));
     EXPECT_TRUE(gone.isDeleted);
     EXPECT_EQ(gone.updatedAt, kCreated);
@@ -490,6 +492,68 @@ TEST_F(ProductCatalogueTest, ADeletionMarksOneRowQueuesItsIdAndLetsABranchCopyTa
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_EQ(queued[0].actionType, QStringLiteral("delete"));
     EXPECT_EQ(queued[0].payload, QStringLiteral("{\"id\":\"main\"}"));
+}
+
+// The list read a window at a time holds what one read of every line holds:
+// the same lines, folded, filtered and ordered alike, whatever the window.
+TEST_F(ProductCatalogueTest, WindowsOfTheListHoldTheLinesOfTheWholeListInOrder) {
+    storeSupplier(QStringLiteral("s1"), QStringLiteral("Nile Traders"));
+    store({.id = "pen", .name = "Pen", .sku = QStringLiteral("P1"), .supplier = QStringLiteral("s1")});
+    store({.id = "pen-copy", .name = "Pen", .branch = QStringLiteral("br-1"), .sku = QStringLiteral(" p1"),
+           .quantity = 4, .updatedAt = kLater});
+    store({.id = "cup-copy", .name = "cup", .branch = QStringLiteral("br-2"), .quantity = 2});
+    store({.id = "cup-empty", .name = "Cup ", .branch = QStringLiteral("br-1"), .updatedAt = kLater});
+    store({.id = "eclair", .name = " éclair ", .branch = QStringLiteral("br-1")});
+    store({.id = "eclair-main", .name = "ÉCLAIR", .sku = QStringLiteral("  ")});
+    store({.id = "zebra", .name = "zebra", .sku = QStringLiteral("Z-9")});
+    store({.id = "apple", .name = "Apple", .supplier = QStringLiteral("s1")});
+    store({.id = "banana", .name = "banana", .deleted = true});
+    store({.id = "raw", .name = "Bolt", .category = QStringLiteral("__raw_material__")});
+    store({.id = "theirs", .name = "Mango", .branch = QStringLiteral("br-2"), .sku = QStringLiteral("M1")});
+
+    const struct {
+        AppSession session;
+        QString search;
+        std::vector<QString> ids;
+    } cases[] = {
+        // Sorted by the lower-cased name: "é" comes after "z".
+        {test::anAdmin(), QString(), {"apple", "cup-copy", "theirs", "pen", "zebra", "eclair-main"}},
+        {test::anAdmin(), QStringLiteral("NILE"), {"apple", "pen"}},
+        {test::anAdmin(), QStringLiteral("-"), {"cup-copy", "theirs", "zebra", "eclair-main"}},
+        {test::anAdmin(), QStringLiteral("éc"), {"eclair-main"}},
+        // Another branch's rows are not seen: br-1's cup stands alone.
+        {test::anEmployee().branch(QStringLiteral("br-1")), QString(), {"apple", "cup-empty", "pen", "zebra",
+                                                                        "eclair-main"}},
+        {test::anEmployee().branch(QStringLiteral("br-1")), QStringLiteral("p"), {"apple", "cup-empty", "pen"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.search.toStdString());
+        std::vector<QString> whole;
+        for (const ProductListRow& row : list(c.session, c.search)) whole.push_back(row.id);
+        EXPECT_EQ(whole, c.ids);
+        for (const int size : {1, 2, 4}) {
+            std::vector<QString> windowed;
+            for (const ProductListRow& row : listInWindows(c.session, c.search, size)) windowed.push_back(row.id);
+            EXPECT_EQ(windowed, c.ids) << "windows of " << size;
+            // The count with the first window, in one read.
+            const auto [count, first] = runTask(db->run([session = c.session, search = c.search, size](db::Executor& ex) {
+                return firstProductLines(ex, session, search, size);
+            }));
+            EXPECT_EQ(count, qint64(c.ids.size()));
+            std::vector<QString> firstIds;
+            for (const ProductListRow& row : first) firstIds.push_back(row.id);
+            EXPECT_EQ(firstIds, std::vector<QString>(c.ids.begin(), c.ids.begin() + std::min<std::size_t>(size, c.ids.size())));
+        }
+    }
+
+    // Each line shows its own row: the main row's supplier, the copy's stock.
+    const std::vector<ProductListRow> rows = list(test::anEmployee().branch(QStringLiteral("br-1")));
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[1].name, QStringLiteral("Cup "));
+    EXPECT_EQ(rows[1].branchId, std::optional<QString>(QStringLiteral("br-1")));
+    EXPECT_EQ(rows[2].supplier, QStringLiteral("Nile Traders"));
+    EXPECT_EQ(rows[2].sku, std::optional<QString>(QStringLiteral("P1")));
+    EXPECT_EQ(rows[2].createdAt(), kCreated);
 }
 
 }  // namespace

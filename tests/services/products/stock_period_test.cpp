@@ -28,9 +28,30 @@ QDateTime reportAt(const QDate& day, int hour) { return QDateTime(day, QTime(hou
 
 class StockPeriodTest : public test::StockFixture {
 protected:
+    // The report as the screen reads it, in windows of two rows; the whole
+    // report read at once right after holds the same rows and figures.
     std::vector<StockRow> report(StockPeriodMode mode = StockPeriodMode::Day, const QDate& day = kToday,
-                                 const AppSession& session = test::anAdmin()) {
-        return runTask(StockReport::load(*db, session, StockPeriod::of(mode, day), kReportNow));
+                                 const AppSession& session = test::anAdmin(), const QString& search = QString()) {
+        const StockPeriod period = StockPeriod::of(mode, day);
+        const std::vector<StockRow> windowed =
+            runTask(db->run([products = db->products(), session, period, search](db::Executor& ex) {
+                std::vector<StockRow> rows;
+                const qint64 count = StockReport::countRows(ex, session, search);
+                for (qint64 offset = 0; offset < count; offset += 2) {
+                    for (StockRow& row : StockReport::window(ex, products, session, search, period, kReportNow, offset, 2))
+                        rows.push_back(std::move(row));
+                }
+                return rows;
+            }));
+        if (search.isEmpty()) EXPECT_EQ(windowed, runTask(StockReport::load(*db, session, period, kReportNow)));
+        return windowed;
+    }
+    stock::StockSummary summary(StockPeriodMode mode = StockPeriodMode::Day, const QDate& day = kToday,
+                                const AppSession& session = test::anAdmin()) {
+        const StockPeriod period = StockPeriod::of(mode, day);
+        return runTask(db->run([products = db->products(), session, period](db::Executor& ex) {
+            return StockReport::summarize(ex, products, session, period, kReportNow);
+        }));
     }
     StockRow rowOf(const QString& id, StockPeriodMode mode = StockPeriodMode::Day, const QDate& day = kToday,
                    const AppSession& session = test::anAdmin()) {
@@ -301,6 +322,39 @@ TEST_F(StockPeriodTest, TheReportListsTheRowsEachRoleMaySee) {
     ASSERT_EQ(branch.size(), 1u);
     EXPECT_EQ(branch[0].product.id, "copy");
     EXPECT_TRUE(report(StockPeriodMode::Day, kToday, test::anEmployee()).empty());
+}
+
+// A search keeps the rows whose name or code holds the text in any letter
+// case, each with the figures it has without the search; the summary counts
+// every row, however the report is read.
+TEST_F(StockPeriodTest, ASearchKeepsItsRowsFiguresAndTheSummaryCountsEveryRow) {
+    storeProduct({.id = "w", .name = "Widget", .quantity = 7, .minStock = 10, .sku = QStringLiteral("WG-1")});
+    storeProduct({.id = "e", .name = "Écrou", .quantity = 0});
+    storeProduct({.id = "g", .name = "Gadget", .quantity = 50, .minStock = 5});
+    storeProduct({.id = "s", .name = "Spanner", .quantity = 1, .minStock = 1});
+    sale("o1", "w", "Widget", 3);
+    sale("o2", "g", " gadget ", 50);
+
+    const std::vector<StockRow> every = report();
+    ASSERT_EQ(every.size(), 4u);
+    auto idsOf = [](const std::vector<StockRow>& rows) {
+        std::vector<QString> ids;
+        for (const StockRow& row : rows) ids.push_back(row.product.id);
+        return ids;
+    };
+    EXPECT_EQ(idsOf(every), (std::vector<QString>{"g", "s", "w", "e"}));
+    EXPECT_EQ(every[0].stockOut, 50);
+
+    const std::vector<StockRow> found = report(StockPeriodMode::Day, kToday, test::anAdmin(), QStringLiteral("wG"));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], every[2]);
+    EXPECT_EQ(idsOf(report(StockPeriodMode::Day, kToday, test::anAdmin(), QStringLiteral("ÉC"))),
+              std::vector<QString>{"e"});
+    EXPECT_TRUE(report(StockPeriodMode::Day, kToday, test::anAdmin(), QStringLiteral(" wg")).empty());
+
+    // Out of stock: the écrou; low: the widget (7 of 10) and the spanner (1 of 1).
+    EXPECT_EQ(summary(), (stock::StockSummary{.rows = 4, .lowStock = 2, .outOfStock = 1}));
+    EXPECT_EQ(summary(StockPeriodMode::Day, kToday, test::anEmployee()), stock::StockSummary{});
 }
 
 }  // namespace

@@ -20,6 +20,22 @@ using test::runTask;
 class CustomerSummariesTest : public test::SalesFixture {
 protected:
     std::vector<CustomerSummary> load() { return runTask(CustomerSummaries(container).load()); }
+    // The customers that pass the search as the screen reads them: the
+    // count, then windows of `size` customers one after the other.
+    std::vector<CustomerSummary> inWindows(const QString& search, int size) {
+        return runTask(db->run([search, size](db::Executor& ex) {
+            std::vector<CustomerSummary> rows;
+            const qint64 count = sales::countCustomers(ex, QStringLiteral("b1"), search);
+            for (qint64 offset = 0; offset < count; offset += size) {
+                for (CustomerSummary& s : sales::customersWindow(ex, QStringLiteral("b1"), search, offset, size))
+                    rows.push_back(std::move(s));
+            }
+            return rows;
+        }));
+    }
+    CustomerTotals totalsInSql() {
+        return runTask(db->run([](db::Executor& ex) { return sales::customerTotalsOf(ex, QStringLiteral("b1")); }));
+    }
 };
 
 QDateTime day(int d) { return QDateTime(QDate(2026, 2, d), QTime(10, 0), Qt::UTC); }
@@ -72,9 +88,14 @@ TEST_F(CustomerSummariesTest, EachLiveCustomerOfTheBusinessNewestFirstWithItsFig
         EXPECT_EQ(s.balance, Money::fromWhole(expected[i].balance)) << expected[i].id;
         EXPECT_EQ(s.invoiceCount, expected[i].count) << expected[i].id;
     }
-    EXPECT_EQ(sales::customerTotals(summaries),
-              (CustomerTotals{.customers = 3, .invoiced = Money::fromWhole(640), .paid = Money::fromWhole(610),
-                              .balance = Money::fromWhole(130), .invoices = 4}));
+    const CustomerTotals totals{.customers = 3, .invoiced = Money::fromWhole(640), .paid = Money::fromWhole(610),
+                                .balance = Money::fromWhole(130), .invoices = 4};
+    EXPECT_EQ(sales::customerTotals(summaries), totals);
+
+    // Read a window at a time, with one aggregate per window, the list holds
+    // the same customers and figures; the totals come from one aggregate.
+    for (const int size : {1, 2, 100}) EXPECT_EQ(inWindows(QString(), size), summaries) << "windows of " << size;
+    EXPECT_EQ(totalsInSql(), totals);
 }
 
 // Downloaded invoices may hold any amount Money holds: a customer's sum past
@@ -111,12 +132,16 @@ TEST_F(CustomerSummariesTest, WithoutASessionOrCustomersTheListIsEmpty) {
     EXPECT_TRUE(load().empty());
 }
 
-TEST(CustomerSearch, NameAndAddressIgnoreCaseThePhoneIsTakenAsTypedNothingIsTrimmed) {
-    const std::vector<CustomerSummary> all = {
-        summaryOf("Ann Okello", QString("+256 700 111"), QString("Kampala Road"), 100, 20, 1),
-        summaryOf("Bob", QString("Ext B-12"), std::nullopt, 50, 0, 2),
-        summaryOf("", std::nullopt, std::nullopt),
-    };
+TEST_F(CustomerSummariesTest, TheSearchTakesNameAndAddressInAnyCaseThePhoneAsTypedAndTrimsNothing) {
+    storeCustomer({.id = "ann", .name = "Ann Okello", .phone = QString("+256 700 111"), .address = QString("Kampala Road"),
+                   .createdAt = day(3)});
+    storeCustomer({.id = "bob", .name = "Bob", .phone = QString("Ext B-12"), .createdAt = day(2)});
+    storeCustomer({.id = "none", .name = "", .createdAt = day(1)});
+    storeCustomer({.id = "eve", .name = "ÉVE", .address = QString("Œil Lane"), .createdAt = day(4), .deleted = true});
+    storeInvoice({.id = "i1", .customer = QString("ann"), .grandTotal = 100});
+    storeMoney({.id = "t1", .customer = QString("ann"), .amount = 20});
+    storeInvoice({.id = "i2", .customer = QString("bob"), .grandTotal = 25});
+    storeInvoice({.id = "i3", .customer = QString("bob"), .grandTotal = 25});
     const struct {
         const char* search;
         std::vector<QString> kept;
@@ -129,17 +154,20 @@ TEST(CustomerSearch, NameAndAddressIgnoreCaseThePhoneIsTakenAsTypedNothingIsTrim
         {"b-12", {}},  // the phone is compared as typed
         {" ann", {}},  // the search is not trimmed
         {"o", {"Ann Okello", "Bob"}},
+        {"éve", {}},  // deleted
     };
     for (const auto& c : cases) {
         std::vector<QString> kept;
-        for (const CustomerSummary& s : sales::filterCustomerSummaries(all, QString::fromUtf8(c.search)))
-            kept.push_back(s.customer.name);
+        for (const CustomerSummary& s : inWindows(QString::fromUtf8(c.search), 2)) kept.push_back(s.customer.name);
         EXPECT_EQ(kept, c.kept) << '"' << c.search << '"';
     }
-    // The totals stay over every customer whatever the search.
-    EXPECT_EQ(sales::customerTotals(all),
-              (CustomerTotals{.customers = 3, .invoiced = Money::fromWhole(150), .paid = Money::fromWhole(20),
-                              .balance = Money::fromWhole(130), .invoices = 3}));
+    // A found customer keeps its figures; the totals stay over every customer whatever the search.
+    const std::vector<CustomerSummary> found = inWindows(QStringLiteral("Ann"), 2);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].balance, Money::fromWhole(80));
+    EXPECT_EQ(totalsInSql(), (CustomerTotals{.customers = 3, .invoiced = Money::fromWhole(150),
+                                             .paid = Money::fromWhole(20), .balance = Money::fromWhole(130),
+                                             .invoices = 3}));
 }
 
 TEST(CustomerPaging, PageCountWithinOneTo9999AndAnIndexPastTheEndOnTheLastPage) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -337,6 +338,123 @@ TEST_F(DebtorsTest, AFailingReadFailsTheWholeComputation) {
     storeInvoice({.id = QStringLiteral("i1"), .customer = QStringLiteral("c1")});
     runTask(db->run([](db::Executor& ex) { ex.execute(QStringLiteral("DROP TABLE users")); }));
     EXPECT_THROW(debtors(), std::exception);
+}
+
+// What a debtor shows, to compare two reads.
+struct ShownDebtor {
+    QString customer;
+    Money due;
+    std::vector<QString> invoices;
+    QString branch;
+    QString cashier;
+
+    bool operator==(const ShownDebtor&) const = default;
+};
+
+ShownDebtor shownOf(const DebtorEntry& e) {
+    ShownDebtor shown{e.customer().id, e.totalDue(), {}, e.latestBranch(), e.latestCashier()};
+    for (const db::Invoice& i : e.invoices()) shown.invoices.push_back(i.id);
+    return shown;
+}
+
+// Read a window at a time in SQL (the first window with the count in one
+// aggregate, the others on their own), the debtors are those of the whole
+// computation in its order, with the same figures and attributions; a search
+// keeps those whose name, latest branch or cashier holds it in any case, or
+// whose phone holds it as typed.
+TEST_F(DebtorsTest, WindowsHoldTheDebtorsOfTheWholeComputationAndTheSearchKeepsItsOwn) {
+    storeBranch(QStringLiteral("br-a"), QStringLiteral("Kampala"));
+    storeBranch(QStringLiteral("br-b"), QStringLiteral("Jinja"));
+    storeUser(QStringLiteral("u-a"), QStringLiteral("Amos"), QStringLiteral("br-a"));
+    storeUser(QStringLiteral("u-b1"), QStringLiteral("Bea"), QStringLiteral("br-b"));
+    storeUser(QStringLiteral("u-b2"), QStringLiteral("Ben"), QStringLiteral("br-b"));
+    for (const char* id : {"c1", "c2", "c3", "c4", "c5", "c6"}) storeCustomer(QString::fromLatin1(id));
+    storeCustomer(QStringLiteral("c7"), QStringLiteral("br-a"));
+    runTask(db->run([](db::Executor& ex) {
+        ex.execute(QStringLiteral("UPDATE customers SET phone = '0772 ABC' WHERE id = 'c2'"));
+    }));
+    // c1: paid in part at Jinja by Bea; a second invoice of its own.
+    storeInvoice({.id = QStringLiteral("a1"), .customer = QStringLiteral("c1"), .total = 300.0,
+                  .branch = QStringLiteral("br-a"), .user = QStringLiteral("u-a")});
+    storeIncome({.id = QStringLiteral("p1"), .invoice = QStringLiteral("a1"), .amount = 100.0,
+                 .branch = QStringLiteral("br-b"), .user = QStringLiteral("u-b1"), .second = 4});
+    storeIncome({.id = QStringLiteral("p2"), .invoice = QStringLiteral("a1"), .amount = 0.5,
+                 .branch = QStringLiteral("br-a"), .user = QStringLiteral("u-a"), .second = 2});
+    storeInvoice({.id = QStringLiteral("a2"), .customer = QStringLiteral("c1"), .total = 0.3});
+    // c2 and c3 owe the same: the one stored first comes first.
+    storeInvoice({.id = QStringLiteral("b1"), .customer = QStringLiteral("c2"), .total = 150.0});
+    storeInvoice({.id = QStringLiteral("c1i"), .customer = QStringLiteral("c3"), .total = 150.0,
+                  .branch = QStringLiteral("br-b")});
+    // c4: a settled invoice first, then one at the branch of one user.
+    storeInvoice({.id = QStringLiteral("d1"), .customer = QStringLiteral("c4"), .total = 40.0});
+    storeIncome({.id = QStringLiteral("p3"), .invoice = QStringLiteral("d1"), .amount = 40.0});
+    storeInvoice({.id = QStringLiteral("d2"), .customer = QStringLiteral("c4"), .total = 75.25,
+                  .branch = QStringLiteral("br-a")});
+    // c5 owes nothing; c6 only on a cancelled invoice; c7 by its own branch.
+    storeInvoice({.id = QStringLiteral("e1"), .customer = QStringLiteral("c5"), .total = 10.0});
+    storeIncome({.id = QStringLiteral("p4"), .invoice = QStringLiteral("e1"), .amount = 12.0});
+    storeInvoice({.id = QStringLiteral("f1"), .customer = QStringLiteral("c6"), .status = QStringLiteral("cancelled")});
+    storeInvoice({.id = QStringLiteral("g1"), .customer = QStringLiteral("c7"), .total = 5.0});
+
+    std::vector<ShownDebtor> whole;
+    for (const DebtorEntry& e : debtors()) whole.push_back(shownOf(e));
+    ASSERT_EQ(whole.size(), 5u);
+    EXPECT_EQ(whole[0], (ShownDebtor{"c1", Money::fromText(u"199.8"), {"a1", "a2"}, "Jinja", "Bea"}));
+    EXPECT_EQ(whole[1].customer, QStringLiteral("c2"));
+    EXPECT_EQ(whole[2].customer, QStringLiteral("c3"));
+    EXPECT_EQ(whole[3], (ShownDebtor{"c4", Money::fromText(u"75.25"), {"d2"}, "Kampala", "Amos"}));
+
+    const QString business = QStringLiteral("b1");
+    auto inWindows = [&](const QString& search, int size) {
+        return runTask(db->run([business, search, size](db::Executor& ex) {
+            std::vector<ShownDebtor> shown;
+            std::vector<Money> totals;
+            auto [count, first] = firstDebtors(ex, business, search, size);
+            for (const DebtorLine& line : first) {
+                shown.push_back(shownOf(line.entry));
+                totals.push_back(line.shownTotal);
+            }
+            for (qint64 offset = size; offset < count; offset += size) {
+                for (const DebtorLine& line : debtorsWindow(ex, business, search, offset, size)) {
+                    shown.push_back(shownOf(line.entry));
+                    totals.push_back(line.shownTotal);
+                }
+            }
+            const DebtorCount counted = countDebtors(ex, business, search);
+            EXPECT_EQ(counted.debtors, count);
+            for (const Money& t : totals) EXPECT_EQ(t, counted.total);
+            return std::pair(shown, counted);
+        }));
+    };
+    const struct {
+        QString search;
+        std::vector<QString> kept;
+    } cases[] = {
+        {QString(), {"c1", "c2", "c3", "c4", "c7"}},
+        {QStringLiteral("JINJA"), {"c1", "c3"}},  // the latest invoice's branch
+        {QStringLiteral("amos"), {"c4", "c7"}},     // its cashier, the one user of its branch
+        {QStringLiteral("main branch"), {"c2"}},
+        {QStringLiteral("kampala"), {"c4", "c7"}},
+        {QStringLiteral("0772 ABC"), {"c2"}},
+        {QStringLiteral("0772 abc"), {}},  // the phone as typed
+        {QStringLiteral("customer c"), {"c1", "c2", "c3", "c4", "c7"}},
+        {QStringLiteral("-"), {"c2", "c3"}},  // no cashier known
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.search.toStdString());
+        std::vector<ShownDebtor> expected;
+        Money total;
+        for (const ShownDebtor& d : whole) {
+            if (std::find(c.kept.begin(), c.kept.end(), d.customer) == c.kept.end()) continue;
+            expected.push_back(d);
+            total += d.due;
+        }
+        for (const int size : {1, 2, 100}) {
+            const auto [shown, counted] = inWindows(c.search, size);
+            EXPECT_EQ(shown, expected) << "windows of " << size;
+            EXPECT_EQ(counted, (DebtorCount{qint64(expected.size()), total}));
+        }
+    }
 }
 
 }  // namespace

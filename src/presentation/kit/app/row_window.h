@@ -55,6 +55,10 @@ template <class Row>
 struct RowSource {
     std::function<qint64(db::Executor&)> count;
     std::function<std::vector<Row>(db::Executor&, qint64 offset, qint64 limit)> rows;
+    // When given, the count and the first `limit` rows in one read, taken in
+    // place of the two whenever both are read together (for a list whose
+    // count costs what a window costs: one aggregate gives both).
+    std::function<std::pair<qint64, std::vector<Row>>(db::Executor&, qint64 limit)> countAndFirst = {};
 };
 
 template <class Row>
@@ -169,8 +173,17 @@ private:
                 // The count and the rows see one state of the file.
                 return ex.reading([&] {
                     Reading reading;
-                    reading.count = source->count(ex);
+                    const bool together =
+                        source->countAndFirst && std::find(blocks.begin(), blocks.end(), 0) != blocks.end();
+                    if (together) {
+                        auto [count, first] = source->countAndFirst(ex, size);
+                        reading.count = count;
+                        reading.blocks.emplace_back(0, std::move(first));
+                    } else {
+                        reading.count = source->count(ex);
+                    }
                     for (const int block : blocks) {
+                        if (together && block == 0) continue;
                         if (qint64(block) * size >= reading.count && block != 0) continue;
                         reading.blocks.emplace_back(block, source->rows(ex, qint64(block) * size, size));
                     }

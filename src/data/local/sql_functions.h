@@ -1,0 +1,31 @@
+#pragma once
+
+// The application's own SQL functions, added to every connection it opens to
+// a database file. The lists that must not be read whole search, fold and
+// order their rows in SQL through them and so keep what they showed when
+// they did that work in memory: each lower-cases as the screens do
+// (QString::toLower, every script, not ASCII alone, where SQLite's lower()
+// and LIKE fold ASCII letters only).
+//
+// - folded_contains(text, needle): 1 when `text`, lower-cased, contains
+//   `needle`, which the caller lower-cases the same way; a NULL text is the
+//   empty text.
+// - folded_order(text): the lower-cased text as a blob of UTF-16 code units,
+//   most significant byte first, so that blobs compare as QStringView's
+//   compare() orders the lower-cased texts; NULL for NULL.
+// - product_fold_key(sku, name): what rows of one product share, the key the
+//   product list folds a product's rows by: "s" and the lower-cased, trimmed
+//   SKU, or "n" and the lower-cased, trimmed name when the SKU is NULL or
+//   blank. The index products_business_line is built on it, so every
+//   connection that writes products must have it (a program that opens the
+//   file without it can read the products, not write them).
+//
+// Each is deterministic: the same arguments always give the same result.
+
+struct sqlite3;
+
+namespace vx::db {
+
+void addSqlFunctions(sqlite3* handle);
+
+}  // namespace vx::db
