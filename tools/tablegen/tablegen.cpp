@@ -566,6 +566,22 @@ std::string fieldType(const Column& c) {
     return c.nullable ? "std::optional<" + std::string(cppType(c.kind)) + ">" : cppType(c.kind);
 }
 
+// The initial value of a row's field whose type has no constructor of its
+// own (a number or a flag), so that a row built without values holds defined
+// ones; other fields start empty.
+std::string fieldInitialiser(const Column& c) {
+    if (c.nullable) return {};
+    switch (c.kind) {
+    case Kind::Integer: return " = 0";
+    case Kind::Real: return " = 0.0";
+    case Kind::Boolean: return " = false";
+    case Kind::Text:
+    case Kind::Money:
+    case Kind::DateTime: return {};
+    }
+    return {};
+}
+
 std::string cString(const std::string& s) {
     std::string out = "\"";
     for (char c : s) {
@@ -620,7 +636,7 @@ std::string header(const Table& t) {
     // Row class.
     o << "// One stored row of \"" << t.sqlName << "\".\n";
     o << "struct " << n.row << " {\n";
-    for (const auto& c : t.columns) o << "    " << fieldType(c) << " " << c.field << ";\n";
+    for (const auto& c : t.columns) o << "    " << fieldType(c) << " " << c.field << fieldInitialiser(c) << ";\n";
     o << "\n    // Field names to values; date-times as milliseconds since the epoch.\n"
       << "    nlohmann::ordered_json toJson() const;\n"
       << "    // \"" << n.row << "(" << t.columns.front().field << ": ..., ...)\"\n"

@@ -96,14 +96,18 @@ private:
 //
 //     const Query q{.where = db.users().businessId().equals(id)};
 //     auto users = co_await db.select(db.users(), q);
-//     co_await db.transaction([users = db.users(), row](Executor& tx) { tx.insert(users, row); ... });
+//     QCoro::Task<void> writing =
+//         db.transaction([users = db.users(), row](Executor& tx) { tx.insert(users, row); ... });
+//     co_await std::move(writing);
 //
 // Jobs run on the worker thread: capture by value. Two faults of GCC 12's
 // coroutines shape the code of every coroutine here: name a Query (or any
 // braced value) before the co_await instead of passing a braced list in it,
-// since such a temporary is destroyed twice; and co_return only a local or a
-// temporary, since the operand of co_return is moved from even when it is a
-// member or an element of a container.
+// and name the task of a job given as a lambda before awaiting it, since such
+// a temporary of a co_await expression is destroyed twice (its captures
+// freed while still in use); and co_return only a local or a temporary, since
+// the operand of co_return is moved from even when it is a member or an
+// element of a container.
 //
 // After a job that wrote to tables has finished (a transaction: after its commit),
 // tablesChanged() is emitted once with those tables, and the watched queries

@@ -460,9 +460,10 @@ void BranchListScreen::create() {
     QPointer<BranchListScreen> self(this);
     runScreenTask(this, [controller, self, input](ScreenScope& scope) -> QCoro::Task<void> {
         if (!controller) co_return;
-        const bool created = co_await scope.attempt(controller->create(input), [self] {
+        QCoro::Task<bool> creating = scope.attempt(controller->create(input), [self] {
             if (self) self->showBusy(false);
         });
+        const bool created = co_await std::move(creating);
         scope.ensureShown();
         if (!created || !self) co_return;
         self->name_->clear();
@@ -513,9 +514,10 @@ QDialog* BranchListScreen::openEdit(const db::Branche& branch) {
         QPointer<BusyButton> button(save);
         runScreenTask(this, [controller, branchId, input, shown, button](ScreenScope& scope) -> QCoro::Task<void> {
             if (!controller) co_return;
-            co_await scope.attempt(controller->edit(branchId, input), [button] {
+            QCoro::Task<bool> editing = scope.attempt(controller->edit(branchId, input), [button] {
                 if (button) button->setBusy(false);
             });
+            co_await std::move(editing);
             if (shown) shown->accept();
         });
     };

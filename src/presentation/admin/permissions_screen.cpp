@@ -473,9 +473,11 @@ void CreateRoleDialog::submit() {
         this,
         [controller, input, self](ScreenScope& scope) -> QCoro::Task<void> {
             if (!controller) co_return;
-            std::optional<db::BusinessRole> role = co_await scope.attempt(controller->createRole(input), [self] {
-                if (self) self->setBusy(false);
-            });
+            QCoro::Task<std::optional<db::BusinessRole>> creating =
+                scope.attempt(controller->createRole(input), [self] {
+                    if (self) self->setBusy(false);
+                });
+            std::optional<db::BusinessRole> role = co_await std::move(creating);
             scope.ensureShown();
             self->setBusy(false);
             if (role) self->accept();

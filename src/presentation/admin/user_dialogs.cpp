@@ -205,7 +205,8 @@ QCoro::Task<void> AddUserDialog::save() {
     QPointer<UsersController> controller(&controller_);
     ScreenRun run = [this, controller, input](ScreenScope& scope) -> QCoro::Task<void> {
         admin::UsersService users = controller->service();
-        co_await scope.attempt(users.addUser(input), [this] { setSaving(false); });
+        QCoro::Task<db::User> adding = scope.attempt(users.addUser(input), [this] { setSaving(false); });
+        co_await std::move(adding);
         if (controller) controller->load();
         scope.ensureShown();
         accept();
@@ -366,7 +367,8 @@ QCoro::Task<void> UserProfileDialog::save() {
     QPointer<UsersController> controller(&controller_);
     ScreenRun run = [this, controller, input](ScreenScope& scope) -> QCoro::Task<void> {
         admin::UsersService users = controller->service();
-        co_await scope.attempt(users.saveProfile(input), [this] { setSaving(false); });
+        QCoro::Task<void> saving = scope.attempt(users.saveProfile(input), [this] { setSaving(false); });
+        co_await std::move(saving);
         if (controller) controller->load();
         if (scope.shown()) showMessage(this, MessageKind::success, tr("Profile saved, syncing…"), kMessageMs);
         // The message follows the synchronisation's outcome.
@@ -518,8 +520,9 @@ QCoro::Task<void> UserAssignmentDialog::save() {
             if (kind == Kind::Department) co_await users.assignDepartment(userId, value, departmentRole, now);
             co_return message;
         };
-        const QString message = co_await scope.attempt(assign(users, kind, userId, value, departmentRole, now),
+        QCoro::Task<QString> assigning = scope.attempt(assign(users, kind, userId, value, departmentRole, now),
                                                        [this] { setSaving(false); });
+        const QString message = co_await std::move(assigning);
         if (controller) controller->load();
         scope.ensureShown();
         QWidget* screen = parentWidget();

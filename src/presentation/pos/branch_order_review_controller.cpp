@@ -170,27 +170,31 @@ QCoro::Task<void> BranchOrderReviewController::updateStatus(QString status) {
 
 QCoro::Task<void> BranchOrderReviewController::approve() {
     if (!mayApprove() || busy_ || hasQuantityMessages()) co_return;
-    co_await guarded([this] { return updateStatus(QStringLiteral("completed")); });
+    QCoro::Task<void> approving = guarded([this] { return updateStatus(QStringLiteral("completed")); });
+    co_await std::move(approving);
 }
 
 QCoro::Task<void> BranchOrderReviewController::reject() {
     if (!mayApprove() || busy_) co_return;
-    co_await guarded([this] { return updateStatus(QStringLiteral("cancelled")); });
+    QCoro::Task<void> rejecting = guarded([this] { return updateStatus(QStringLiteral("cancelled")); });
+    co_await std::move(rejecting);
 }
 
 QCoro::Task<void> BranchOrderReviewController::cancel() {
     if (!mayCancel() || busy_) co_return;
-    co_await guarded([this] { return updateStatus(QStringLiteral("cancelled")); });
+    QCoro::Task<void> cancelling = guarded([this] { return updateStatus(QStringLiteral("cancelled")); });
+    co_await std::move(cancelling);
 }
 
 QCoro::Task<void> BranchOrderReviewController::saveCorrection() {
     if (!mayCorrect() || busy_ || hasQuantityMessages()) co_return;
-    co_await guarded([this]() -> QCoro::Task<void> {
+    QCoro::Task<void> correcting = guarded([this]() -> QCoro::Task<void> {
         OrderCorrectionService service(container_);
         const QDateTime now = container_.read(clockProvider).now();
         std::map<QString, qint64> edits = quantities();
         co_await service.correct(order_.id, std::move(edits), now);
     });
+    co_await std::move(correcting);
 }
 
 }  // namespace vx

@@ -247,9 +247,10 @@ QCoro::Task<void> ProductFormScreen::submit() {
         this,
         [controller, self, &container](ScreenScope& scope) -> QCoro::Task<void> {
             if (!controller) co_return;
-            const ProductFormController::SaveOutcome outcome = co_await scope.attempt(controller->save(), [self] {
+            QCoro::Task<ProductFormController::SaveOutcome> saving = scope.attempt(controller->save(), [self] {
                 if (self) self->refresh();
             });
+            const ProductFormController::SaveOutcome outcome = co_await std::move(saving);
             if (self) self->refresh();
             if (outcome == ProductFormController::SaveOutcome::BarcodeTaken) {
                 container.read(windowMessagesProvider)

@@ -425,9 +425,10 @@ QDialog* ProductListScreen::openEdit(int row) {
         runScreenTask(this, [controller, id, newName, newDescription, shown,
                              button](ScreenScope& scope) -> QCoro::Task<void> {
             if (!controller) co_return;
-            co_await scope.attempt(controller->rename(id, newName, newDescription), [button] {
+            QCoro::Task<void> renaming = scope.attempt(controller->rename(id, newName, newDescription), [button] {
                 if (button) button->setBusy(false);
             });
+            co_await std::move(renaming);
             if (shown) shown->accept();
         });
     };

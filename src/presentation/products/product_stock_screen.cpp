@@ -303,9 +303,10 @@ void StockAdjustDialog::submit() {
     save_->setBusy(true);
     runScreenTask(host, [c, dialog](ScreenScope& scope) -> QCoro::Task<void> {
         if (!c) co_return;
-        const bool saved = co_await scope.attempt(c->save(), [dialog] {
+        QCoro::Task<bool> saving = scope.attempt(c->save(), [dialog] {
             if (dialog) dialog->refresh();
         });
+        const bool saved = co_await std::move(saving);
         if (!dialog) co_return;
         if (saved) {
             dialog->accept();

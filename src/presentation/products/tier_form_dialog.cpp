@@ -240,9 +240,10 @@ void TierFormDialog::submit() {
     runScreenTask(parentWidget() ? parentWidget() : static_cast<QWidget*>(this),
                   [self, form](ScreenScope& scope) -> QCoro::Task<void> {
                       if (!form) co_return;
-                      const bool saved = co_await scope.attempt(form->submit(), [self] {
+                      QCoro::Task<bool> saving = scope.attempt(form->submit(), [self] {
                           if (self) self->showState();
                       });
+                      const bool saved = co_await std::move(saving);
                       if (!self) co_return;
                       if (!saved) {
                           self->showState();

@@ -282,9 +282,10 @@ QCoro::Task<void> BusinessExpensesScreen::add() {
         this,
         [controller, values, self](ScreenScope& scope) -> QCoro::Task<void> {
             if (!controller) co_return;
-            const ExpenseSaveOutcome outcome = co_await scope.attempt(controller->save(values), [self] {
+            QCoro::Task<ExpenseSaveOutcome> saving = scope.attempt(controller->save(values), [self] {
                 if (self) self->refresh();
             });
+            const ExpenseSaveOutcome outcome = co_await std::move(saving);
             if (outcome == ExpenseSaveOutcome::Refused && scope.shown() && self) {
                 self->refresh();
                 FieldError::focusFirst({self->amountError_});

@@ -146,11 +146,12 @@ QCoro::Task<void> ExpenseTypeDialog::save() {
         this,
         [controller, id, input, self](ScreenScope& scope) -> QCoro::Task<void> {
             if (!controller) co_return;
-            co_await scope.attempt(controller->save(id, input), [self] {
+            QCoro::Task<bool> saving = scope.attempt(controller->save(id, input), [self] {
                 if (!self) return;
                 self->save_->setBusy(false);
                 self->cancel_->setEnabled(true);
             });
+            co_await std::move(saving);
             scope.ensureShown();
             if (self) self->accept();
         },

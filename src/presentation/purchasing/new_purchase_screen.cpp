@@ -317,7 +317,8 @@ QCoro::Task<void> NewPurchaseScreen::save() {
     save_->setBusy(true);
     QCoro::Task<void> screenTask = runScreenTask(this, [this, c, &container](ScreenScope& scope) -> QCoro::Task<void> {
         if (!c) co_return;
-        co_await scope.attempt(c->save(), [this] { showSaving(); });
+        QCoro::Task<purchasing::SavedPurchase> saving = scope.attempt(c->save(), [this] { showSaving(); });
+        co_await std::move(saving);
         scope.ensureShown();
         container.read(windowMessagesProvider).show(MessageKind::success, QObject::tr("Invoice saved"));
         container.read(appRouterProvider).popOrGo(QStringLiteral("/suppliers"));

@@ -469,9 +469,10 @@ void SupplierInvoiceEditDialog::submit() {
         this,
         [c, self](ScreenScope& scope) -> QCoro::Task<void> {
             if (!c) co_return;
-            co_await scope.attempt(c->save(), [self] {
+            QCoro::Task<void> saving = scope.attempt(c->save(), [self] {
                 if (self) self->refresh();
             });
+            co_await std::move(saving);
             scope.ensureShown();
             if (self) self->accept();
         },

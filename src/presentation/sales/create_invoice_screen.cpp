@@ -255,9 +255,10 @@ QCoro::Task<void> CreateInvoiceScreen::save() {
     QCoro::Task<void> screenTask = runScreenTask(this, [c, self, &container, target](ScreenScope& scope) -> QCoro::Task<void> {
         if (!c) co_return;
         const sales::InvoiceRequest request = c->request();
-        const sales::SavedInvoice saved = co_await scope.attempt(c->save(), [self] {
+        QCoro::Task<sales::SavedInvoice> saving = scope.attempt(c->save(), [self] {
             if (self) self->showForm();
         });
+        const sales::SavedInvoice saved = co_await std::move(saving);
         scope.ensureShown();
         WindowMessages& messages = container.read(windowMessagesProvider);
         messages.show(MessageKind::success, QObject::tr("Invoice %1 created").arg(saved.invoiceNumber));

@@ -198,9 +198,10 @@ QCoro::Task<void> CreateQuotationScreen::save() {
     ProviderContainer& container = container_;
     QCoro::Task<void> screenTask = runScreenTask(this, [c, self, &container](ScreenScope& scope) -> QCoro::Task<void> {
         if (!c) co_return;
-        const sales::SavedQuotation saved = co_await scope.attempt(c->save(), [self] {
+        QCoro::Task<sales::SavedQuotation> saving = scope.attempt(c->save(), [self] {
             if (self) self->showForm();
         });
+        const sales::SavedQuotation saved = co_await std::move(saving);
         scope.ensureShown();
         container.read(windowMessagesProvider)
             .show(MessageKind::success, QObject::tr("Quotation %1 created").arg(saved.quotationNumber));

@@ -396,9 +396,10 @@ QDialog* InvoiceDetailScreen::openStatusDialog() {
         // leaves the dialog open with its choice.
         runScreenTask(screen, [shown, c, container, status, button](ScreenScope& scope) -> QCoro::Task<void> {
             if (!c) co_return;
-            co_await scope.attempt(c->changeStatus(status), [button] {
+            QCoro::Task<void> changing = scope.attempt(c->changeStatus(status), [button] {
                 if (button) button->setBusy(false);
             });
+            co_await std::move(changing);
             scope.ensureShown();
             container->read(windowMessagesProvider)
                 .show(MessageKind::success, InvoiceDetailController::statusChangedMessage(status), 4000);

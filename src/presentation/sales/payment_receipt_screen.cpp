@@ -291,9 +291,10 @@ QCoro::Task<void> PaymentReceiptScreen::save() {
                 });
             bool done = false;
             try {
-                done = co_await scope.attempt(c->save(), [self] {
+                QCoro::Task<bool> saving = scope.attempt(c->save(), [self] {
                     if (self) self->refresh();
                 });
+                done = co_await std::move(saving);
             } catch (...) {
                 QObject::disconnect(hook);
                 throw;

@@ -378,9 +378,10 @@ QDialog* QuotationDetailScreen::openStatusDialog() {
         QPointer<BusyButton> button(save);
         runScreenTask(this, [controller, status, shown, button](ScreenScope& scope) -> QCoro::Task<void> {
             if (!controller) co_return;
-            co_await scope.attempt(controller->updateStatus(status), [button] {
+            QCoro::Task<void> changing = scope.attempt(controller->updateStatus(status), [button] {
                 if (button) button->setBusy(false);
             });
+            co_await std::move(changing);
             if (shown) shown->accept();
         });
     });

@@ -139,8 +139,9 @@ BranchStatistics BranchStatisticsService::read(db::Executor& ex, const AppSessio
 QCoro::Task<BranchStatistics> BranchStatisticsService::load(QString branchId) {
     const AppSession current = kit::requireSession(container_);
     db::AppDatabase& database = container_.read(db::dbProvider);
-    BranchStatistics stats = co_await database.run(
-        [session = current, branchId](db::Executor& ex) { return read(ex, session, branchId); });
+    QCoro::Task<BranchStatistics> reading =
+        database.run([session = current, branchId](db::Executor& ex) { return read(ex, session, branchId); });
+    BranchStatistics stats = co_await std::move(reading);
     co_return stats;
 }
 

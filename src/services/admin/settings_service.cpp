@@ -363,8 +363,9 @@ QCoro::Task<bool> SettingsService::mayResetStock() {
     const std::optional<AppSession> session = container.read(sessionProvider).value();
     if (!session || !session->isAdmin()) co_return false;
     if (!session->branchId) co_return true;
-    const bool atMain = co_await container.read(db::dbProvider).run(
+    QCoro::Task<bool> reading = container.read(db::dbProvider).run(
         [session = *session](db::Executor& ex) { return worksAsMainBranch(ex, session); });
+    const bool atMain = co_await std::move(reading);
     co_return atMain;
 }
 

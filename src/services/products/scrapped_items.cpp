@@ -113,8 +113,9 @@ std::vector<ScrapLine> scrapLinesOf(db::Executor& ex, const std::optional<AppSes
 }
 
 QCoro::Task<std::vector<ScrapLine>> loadScrappedItems(db::AppDatabase& database, std::optional<AppSession> session) {
-    std::vector<ScrapLine> lines =
-        co_await database.run([session](db::Executor& ex) { return scrapLinesOf(ex, session); });
+    QCoro::Task<std::vector<ScrapLine>> reading =
+        database.run([session](db::Executor& ex) { return scrapLinesOf(ex, session); });
+    std::vector<ScrapLine> lines = co_await std::move(reading);
     co_return lines;
 }
 

@@ -105,7 +105,7 @@ QCoro::Task<std::vector<SalesDocumentLine>> receiptItemsOf(db::AppDatabase& data
     if (!invoiceId || invoiceId->isEmpty()) co_return lines;
     const QString id = *invoiceId;
     const QString businessId = session.businessId;
-    std::vector<db::InvoiceItem> items = co_await database.run([id, businessId](db::Executor& ex) {
+    QCoro::Task<std::vector<db::InvoiceItem>> reading = database.run([id, businessId](db::Executor& ex) {
         const db::InvoicesTable invoices;
         db::Query owner;
         owner.where = invoices.id().equals(id) && invoices.businessId().equals(businessId);
@@ -115,6 +115,7 @@ QCoro::Task<std::vector<SalesDocumentLine>> receiptItemsOf(db::AppDatabase& data
         q.where = items.invoiceId().equals(id);
         return ex.select(items, q);
     });
+    const std::vector<db::InvoiceItem> items = co_await std::move(reading);
     for (const db::InvoiceItem& item : items) lines.push_back(documentLineOf(item));
     co_return lines;
 }

@@ -29,10 +29,12 @@ namespace vx {
 // that does not answer), the password stays in the row's payload until the
 // row is sent, and leaves it then.
 //
-//     co_await passwords.writeWithPassword(password, [=](db::Executor& ex, const OutboxPasswords::Held& held) {
-//         ex.insert(users, user);
-//         SyncNotifier::queueIn(ex, context, users, SyncAction::Create, payload, user.id, held);
-//     });
+//     QCoro::Task<void> writing =
+//         passwords.writeWithPassword(password, [=](db::Executor& ex, const OutboxPasswords::Held& held) {
+//             ex.insert(users, user);
+//             SyncNotifier::queueIn(ex, context, users, SyncAction::Create, payload, user.id, held);
+//         });
+//     co_await std::move(writing);
 class OutboxPasswords {
 public:
     OutboxPasswords(db::AppDatabase& db, SecureStore& keychain) : db_(db), keychain_(keychain) {}

@@ -41,7 +41,7 @@ protected:
     }
     db::Order order(const QString& number, const QString& status, bool isReturn = false,
                     std::optional<QString> user = QStringLiteral("u2")) {
-        db::Order o{};
+        db::Order o;
         o.id = QStringLiteral("o1");
         o.businessId = QStringLiteral("b1");
         o.orderNumber = number;
@@ -155,7 +155,7 @@ TEST_F(BranchOrdersControllerTest, CardsComeInGroupsWithTheirTagsAndNames) {
     std::vector<db::Order> incoming;
     auto add = [&](const QString& number, const QString& status, bool isReturn, std::optional<QString> branch,
                    std::optional<QString> user) {
-        db::Order o{};
+        db::Order o;
         o.id = number;
         o.orderNumber = number;
         o.status = status;

@@ -77,7 +77,7 @@ TEST_F(OrdersControllerTest, OnlyAnAdministratorMayDeleteAndNeverACompletedOrder
         SCOPED_TRACE(std::string(c.role) + " " + c.status);
         signIn(test::anAdmin().role(QString::fromLatin1(c.role)));
         auto list = openList();
-        db::Order order{};
+        db::Order order;
         order.status = QString::fromLatin1(c.status);
         EXPECT_EQ(list->canDelete(order), c.canDelete);
     }

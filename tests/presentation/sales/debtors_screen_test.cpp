@@ -55,11 +55,11 @@ TEST(RelativeDueDate, DaysMonthsAndYearsSeenFromNow) {
 
 TEST(DebtorMatches, NameBranchAndCashierInAnyCaseThePhoneAsTyped) {
     auto ledger = std::make_shared<DebtorLedger>();
-    db::Invoice invoice{};
+    db::Invoice invoice;
     invoice.id = QStringLiteral("i1");
     ledger->branchByInvoice.insert(QStringLiteral("i1"), QStringLiteral("Kampala Road"));
     ledger->cashierByInvoice.insert(QStringLiteral("i1"), QStringLiteral("Grace Auma"));
-    db::Customer customer{};
+    db::Customer customer;
     customer.id = QStringLiteral("c1");
     customer.name = QStringLiteral("Mukasa Stores");
     customer.phone = QStringLiteral("+256 700 ABC");

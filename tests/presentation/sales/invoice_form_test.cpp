@@ -94,7 +94,7 @@ TEST_F(InvoiceFormTest, TheCustomerIsChosenFromTheListAndTypingAwayClearsIt) {
     form->setCustomerText(QStringLiteral("Acme Ltd"));  // typing the name back does not select
     EXPECT_FALSE(form->customerId());
 
-    db::Customer created{};
+    db::Customer created;
     created.id = QStringLiteral("c9");
     created.businessId = QStringLiteral("b1");
     created.name = QStringLiteral("New Buyer");

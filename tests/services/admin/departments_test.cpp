@@ -35,7 +35,7 @@ const QDateTime kPlacedAt(QDate(2026, 5, 2), QTime(10, 30), Qt::UTC);
 
 db::User userIn(const QString& id, const QString& name, std::optional<QString> department,
                 std::optional<QString> role = std::nullopt) {
-    db::User user{};
+    db::User user;
     user.id = id;
     user.businessId = QStringLiteral("b1");
     user.name = name;
@@ -46,7 +46,7 @@ db::User userIn(const QString& id, const QString& name, std::optional<QString> d
 }
 
 db::Department departmentRow(const QString& name) {
-    db::Department row{};
+    db::Department row;
     row.id = QStringLiteral("d-") + name;
     row.businessId = QStringLiteral("b1");
     row.name = name;

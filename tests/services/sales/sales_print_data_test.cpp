@@ -93,7 +93,7 @@ TEST_F(SalesPrintDataTest, TheReprintAndTheQuotationFollowTheLoadedRows) {
     invoice.invoice.grandTotal = Money::fromReal(11600);
     invoice.invoice.status = QStringLiteral("sent");
     invoice.invoice.notes = QStringLiteral("Back door");
-    db::InvoiceItem item{};
+    db::InvoiceItem item;
     item.description = QStringLiteral("Rice");
     item.quantity = 2;
     item.unitPrice = Money::fromReal(6000);
@@ -139,7 +139,7 @@ TEST_F(SalesPrintDataTest, TheReprintAndTheQuotationFollowTheLoadedRows) {
     quotation.quotation.issueDate = QStringLiteral("2026-03-02");
     quotation.quotation.totalAmount = Money::fromReal(1600);
     quotation.quotation.status = QStringLiteral("accepted");
-    db::QuotationItem line{};
+    db::QuotationItem line;
     line.description = QStringLiteral("Salt");
     line.quantity = 4;
     line.unitPrice = Money::fromReal(400);

@@ -45,7 +45,12 @@ public:
     QCoro::Task<void> step(QCoro::Task<void> task);
 
     // Awaits the task; when it fails, runs `undo` while the screen is still
-    // shown (a form leaves its busy state) and passes the failure on.
+    // shown (a form leaves its busy state) and passes the failure on. Like
+    // runScreenTask below, it is named before it is awaited, so that the
+    // lambda given as `undo` is not a temporary of the co_await:
+    //
+    //     QCoro::Task<Saved> saving = scope.attempt(c->save(), [self] { ... });
+    //     const Saved saved = co_await std::move(saving);
     template <class T>
     QCoro::Task<T> attempt(QCoro::Task<T> task, std::function<void()> undo) {
         std::optional<T> value;

@@ -104,7 +104,8 @@ QCoro::Task<void> AddCustomerDialog::save() {
     // meanwhile; `this` is touched only while the dialog is still shown.
     ScreenRun run = [this, container, input](ScreenScope& scope) -> QCoro::Task<void> {
         CustomerService customers(*container);
-        const db::Customer created = co_await scope.attempt(customers.create(input), [this] { setSaving(false); });
+        QCoro::Task<db::Customer> creating = scope.attempt(customers.create(input), [this] { setSaving(false); });
+        const db::Customer created = co_await std::move(creating);
         scope.ensureShown();
         const std::function<void(const db::Customer&)> onCreated = onCreated_;
         accept();

@@ -20,10 +20,10 @@ namespace vx::db {
 struct GadgetPart {
     QString id;
     QString gadgetId;
-    qint64 count;
+    qint64 count = 0;
     std::optional<qint64> spare;
-    bool fitted;
-    bool isSynced;
+    bool fitted = false;
+    bool isSynced = false;
     QDateTime checkedAt;
     std::optional<QString> note;
 

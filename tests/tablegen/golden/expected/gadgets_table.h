@@ -23,10 +23,10 @@ struct Gadget {
     QString label;
     std::optional<QString> note;
     QString colour;
-    qint64 stock;
-    double weight;
+    qint64 stock = 0;
+    double weight = 0.0;
     Money price;
-    bool isOn;
+    bool isOn = false;
     QDateTime madeAt;
     std::optional<QDateTime> soldAt;
     QString code;

@@ -17,7 +17,7 @@ namespace vx::db {
 
 // One stored row of "tickets".
 struct TicketsData {
-    qint64 id;
+    qint64 id = 0;
     QString gadgetId;
     std::optional<qint64> count;
     std::optional<Money> refund;
