@@ -419,7 +419,8 @@ AddCustomerDialog* CustomersScreen::openAddCustomer() {
 QCoro::Task<void> CustomersScreen::exportCsv() {
     CustomersController* controller = controller_;
     ProviderContainer& container = container_;
-    co_await runScreenTask(this, [controller, &container](ScreenScope& scope) -> QCoro::Task<void> {
+    QCoro::Task<void> screenTask = runScreenTask(
+        this, [controller, &container](ScreenScope& scope) -> QCoro::Task<void> {
         const std::vector<sales::CustomerSummary> all = co_await scope.step(controller->everyCustomer());
         WindowMessages& messages = container.read(windowMessagesProvider);
         if (all.empty()) {
@@ -429,13 +430,15 @@ QCoro::Task<void> CustomersScreen::exportCsv() {
         QGuiApplication::clipboard()->setText(CustomersController::csv(all));
         messages.show(MessageKind::success, tr(sales::kCustomerCsvCopied), 4000);
     });
+    co_await std::move(screenTask);
 }
 
 QCoro::Task<void> CustomersScreen::exportPdf() {
     CustomersController* controller = controller_;
     ProviderContainer& container = container_;
     PrintTarget* target = target_;
-    co_await runScreenTask(this, [controller, &container, target](ScreenScope& scope) -> QCoro::Task<void> {
+    QCoro::Task<void> screenTask = runScreenTask(
+        this, [controller, &container, target](ScreenScope& scope) -> QCoro::Task<void> {
         const std::vector<sales::CustomerSummary> all = co_await scope.step(controller->everyCustomer());
         if (all.empty()) {
             container.read(windowMessagesProvider).show(MessageKind::warning, tr(sales::kNoCustomersToExport), 4000);
@@ -448,6 +451,7 @@ QCoro::Task<void> CustomersScreen::exportPdf() {
             container.read(windowMessagesProvider).show(MessageKind::error, userMessageOf(std::current_exception()));
         }
     });
+    co_await std::move(screenTask);
 }
 
 }  // namespace vx

@@ -358,7 +358,8 @@ QCoro::Task<void> DebtorsScreen::openTransactions(int row) {
     const QString customerId = entry->customer().id;
     const QString name = entry->customer().name;
     DebtorsController* controller = controller_;
-    QCoro::Task<void> screenTask = runScreenTask(this, [this, controller, customerId, name](ScreenScope& scope) -> QCoro::Task<void> {
+    QCoro::Task<void> screenTask = runScreenTask(
+        this, [this, controller, customerId, name](ScreenScope& scope) -> QCoro::Task<void> {
         std::vector<db::Transaction> rows;
         try {
             rows = co_await scope.step(controller->transactionsOf(customerId));
@@ -398,28 +399,32 @@ QCoro::Task<void> DebtorsScreen::exportPdf() {
     DebtorsController* controller = controller_;
     ProviderContainer& container = container_;
     PrintTarget* target = target_;
-    co_await runScreenTask(this, [controller, &container, target](ScreenScope& scope) -> QCoro::Task<void> {
+    QCoro::Task<void> screenTask = runScreenTask(
+        this, [controller, &container, target](ScreenScope& scope) -> QCoro::Task<void> {
         const std::vector<sales::DebtorExportRow> rows = co_await scope.step(controller->exportRows());
         try {
             const DebtorsController::ExportOutcome outcome = DebtorsController::exportPdf(rows, *target);
             if (!outcome.message.isEmpty())
                 container.read(windowMessagesProvider).show(MessageKind::warning, outcome.message, 4000);
-        } catch (const std::exception& error) {
+        } catch (const std::exception&) {
             // A printing that failed (no printer, a failing dialog) is said in the message bar.
-            container.read(windowMessagesProvider).show(MessageKind::error, QString::fromUtf8(error.what()));
+            container.read(windowMessagesProvider).show(MessageKind::error, userMessageOf(std::current_exception()));
         }
     });
+    co_await std::move(screenTask);
 }
 
 QCoro::Task<void> DebtorsScreen::exportCsv() {
     DebtorsController* controller = controller_;
     ProviderContainer& container = container_;
-    co_await runScreenTask(this, [controller, &container](ScreenScope& scope) -> QCoro::Task<void> {
+    QCoro::Task<void> screenTask = runScreenTask(
+        this, [controller, &container](ScreenScope& scope) -> QCoro::Task<void> {
         const std::vector<sales::DebtorExportRow> rows = co_await scope.step(controller->exportRows());
         const DebtorsController::ExportOutcome outcome = DebtorsController::exportCsv(rows);
         container.read(windowMessagesProvider)
             .show(outcome.warning ? MessageKind::warning : MessageKind::success, outcome.message, 4000);
     });
+    co_await std::move(screenTask);
 }
 
 }  // namespace vx

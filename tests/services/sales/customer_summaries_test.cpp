@@ -121,6 +121,9 @@ TEST_F(CustomerSummariesTest, ASumPastMoneysRangeIsBeyondRangeAndTheOtherCustome
     EXPECT_EQ(totals, (CustomerTotals{.customers = 2, .invoiced = beyond, .paid = Money::fromText(u"0.2"),
                                       .balance = beyond, .invoices = 3}));
     EXPECT_TRUE(totals.anyBeyondRange());
+    // Read a window at a time and the totals in SQL: the same figures, no failure.
+    EXPECT_EQ(inWindows(QString(), 1), summaries);
+    EXPECT_EQ(totalsInSql(), totals);
 }
 
 TEST_F(CustomerSummariesTest, WithoutASessionOrCustomersTheListIsEmpty) {

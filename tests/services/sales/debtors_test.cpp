@@ -308,6 +308,16 @@ TEST_F(DebtorsTest, ATotalDuePastMoneysRangeIsBeyondRangeAndComesFirst) {
     EXPECT_EQ(entries[0].totalDue(), kit::MoneyFigure::beyondRange());
     EXPECT_EQ(entries[0].balanceFor(entries[0].invoices()[0]), Money::fromWhole(900'000'000'000'000));
     EXPECT_EQ(entries[1].totalDue(), Money::fromWhole(10));
+
+    // Read a window at a time, the same order; the total of every debtor is
+    // beyond range too, and nothing fails.
+    const auto [count, first] = runTask(db->run([](db::Executor& ex) { return firstDebtors(ex, "b1", {}, 10); }));
+    ASSERT_EQ(count, 2);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0].entry.customer().id, QStringLiteral("huge"));
+    EXPECT_EQ(first[0].shownTotal, kit::MoneyFigure::beyondRange());
+    const DebtorCount counted = runTask(db->run([](db::Executor& ex) { return countDebtors(ex, "b1", {}); }));
+    EXPECT_EQ(counted, (DebtorCount{2, kit::MoneyFigure::beyondRange()}));
 }
 
 TEST_F(DebtorsTest, AnEntryWithoutInvoicesOrOfAnotherComputationShowsDashes) {
@@ -343,7 +353,7 @@ TEST_F(DebtorsTest, AFailingReadFailsTheWholeComputation) {
 // What a debtor shows, to compare two reads.
 struct ShownDebtor {
     QString customer;
-    Money due;
+    kit::MoneyFigure due;
     std::vector<QString> invoices;
     QString branch;
     QString cashier;
@@ -408,7 +418,7 @@ TEST_F(DebtorsTest, WindowsHoldTheDebtorsOfTheWholeComputationAndTheSearchKeepsI
     auto inWindows = [&](const QString& search, int size) {
         return runTask(db->run([business, search, size](db::Executor& ex) {
             std::vector<ShownDebtor> shown;
-            std::vector<Money> totals;
+            std::vector<kit::MoneyFigure> totals;
             auto [count, first] = firstDebtors(ex, business, search, size);
             for (const DebtorLine& line : first) {
                 shown.push_back(shownOf(line.entry));
@@ -422,7 +432,7 @@ TEST_F(DebtorsTest, WindowsHoldTheDebtorsOfTheWholeComputationAndTheSearchKeepsI
             }
             const DebtorCount counted = countDebtors(ex, business, search);
             EXPECT_EQ(counted.debtors, count);
-            for (const Money& t : totals) EXPECT_EQ(t, counted.total);
+            for (const kit::MoneyFigure& t : totals) EXPECT_EQ(t, counted.total);
             return std::pair(shown, counted);
         }));
     };
@@ -443,7 +453,7 @@ TEST_F(DebtorsTest, WindowsHoldTheDebtorsOfTheWholeComputationAndTheSearchKeepsI
     for (const auto& c : cases) {
         SCOPED_TRACE(c.search.toStdString());
         std::vector<ShownDebtor> expected;
-        Money total;
+        kit::MoneyFigure total;
         for (const ShownDebtor& d : whole) {
             if (std::find(c.kept.begin(), c.kept.end(), d.customer) == c.kept.end()) continue;
             expected.push_back(d);
