@@ -52,7 +52,7 @@ decltype(auto) withRegisterTable(const FinanceRegister& reg, F&& use) {
         return use(db::FinanceFinancialReportingTable());
     if (name == QLatin1String(db::FinanceComplianceAuditTable::kSqlName))
         return use(db::FinanceComplianceAuditTable());
-    throw StateError(QStringLiteral("No finance register table is named ") + name);
+    throw db::StateError(QStringLiteral("No finance register table is named ") + name);
 }
 
 template <class Row>
