@@ -82,7 +82,7 @@ void FinanceHubScreen::rebuild() {
     big.setPixelSize(narrow ? 22 : 28);
     big.setBold(true);
     title->setFont(big);
-    title->setAlignment(narrow ? Qt::AlignLeading | Qt::AlignVCenter : Qt::AlignCenter);
+    title->setAlignment(narrow ? Qt::Alignment(Qt::AlignLeading | Qt::AlignVCenter) : Qt::Alignment(Qt::AlignCenter));
     lines->addWidget(title);
     if (!narrow) {
         QLabel* subtitle = themedLabel(tr("Manage financial operations from requisition to audit"), "muted", body);

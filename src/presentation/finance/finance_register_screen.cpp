@@ -30,13 +30,13 @@ namespace {
 constexpr int kRegisterPageMaxWidth = 1180;
 constexpr int kRegisterSideBySideFrom = 700;
 
-QColor registerTint(const QColor& color, int alpha = 28) {
+QColor financeTint(const QColor& color, int alpha = 28) {
     QColor tint = color;
     tint.setAlpha(alpha);
     return tint;
 }
 
-QString rgbaOf(const QColor& color) {
+QString financeRgbaOf(const QColor& color) {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
         .arg(color.red())
         .arg(color.green())
@@ -45,7 +45,7 @@ QString rgbaOf(const QColor& color) {
 }
 
 // A white box with a bold title above its content.
-QWidget* registerPanel(const QString& title, QVBoxLayout*& lines, QWidget* parent) {
+QWidget* financePanel(const QString& title, QVBoxLayout*& lines, QWidget* parent) {
     auto* panel = new QWidget(parent);
     panel->setProperty("vxRole", QStringLiteral("card"));
     panel->setAttribute(Qt::WA_StyledBackground);
@@ -58,17 +58,17 @@ QWidget* registerPanel(const QString& title, QVBoxLayout*& lines, QWidget* paren
 }
 
 // A square tinted with the register's colour holding a text or an icon.
-QLabel* registerTile(const QColor& color, int side, QWidget* parent) {
+QLabel* financeTile(const QColor& color, int side, QWidget* parent) {
     auto* tile = new QLabel(parent);
     tile->setFixedSize(side, side);
     tile->setAlignment(Qt::AlignCenter);
     tile->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 8px; color: %2; font-weight: bold; }")
-                            .arg(rgbaOf(registerTint(color)), color.name()));
+                            .arg(financeRgbaOf(financeTint(color)), color.name()));
     return tile;
 }
 
 // A caption above its field.
-QWidget* registerField(const QString& caption, QWidget* field, QWidget* parent) {
+QWidget* financeField(const QString& caption, QWidget* field, QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
@@ -79,7 +79,7 @@ QWidget* registerField(const QString& caption, QWidget* field, QWidget* parent) 
     return box;
 }
 
-AppIcon registerFieldIcon(int index) {
+AppIcon financeFieldIcon(int index) {
     switch (index) {
         case 0: return AppIcon::Person;
         case 1: return AppIcon::Office;
@@ -121,7 +121,7 @@ QVariant FinanceRecordsModel::data(const QModelIndex& index, int role) const {
     }
     const QColor color = QColor::fromRgba(controller_.financeRegister().color);
     if (role == Qt::ForegroundRole && index.column() == StatusColumn) return color;
-    if (role == Qt::BackgroundRole && index.column() == StatusColumn) return registerTint(color);
+    if (role == Qt::BackgroundRole && index.column() == StatusColumn) return financeTint(color);
     if (role == Qt::TextAlignmentRole && index.column() == ValueColumn) return int(Qt::AlignRight | Qt::AlignVCenter);
     return {};
 }
@@ -219,7 +219,7 @@ void FinanceRegisterScreen::buildContent() {
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(12);
-    QLabel* icon = registerTile(color, 48, header);
+    QLabel* icon = financeTile(color, 48, header);
     if (const std::optional<AppIcon> named = appIconByName(reg.icon))
         icon->setPixmap(appIcon(*named, color, 28).pixmap(28, 28));
     headerRow->addWidget(icon, 0, Qt::AlignTop);
@@ -262,7 +262,7 @@ void FinanceRegisterScreen::buildContent() {
     // The profit-and-loss report, from the financial reporting register.
     if (reg.id == QLatin1String("financial-reporting")) {
         QVBoxLayout* reportLines = nullptr;
-        QWidget* reportsPanel = registerPanel(tr("Reports"), reportLines, body);
+        QWidget* reportsPanel = financePanel(tr("Reports"), reportLines, body);
         reports_ = new QPushButton(appIcon(AppIcon::Bank, Qt::white, 18), tr("Profit & Loss"), reportsPanel);
         reports_->setObjectName(QStringLiteral("financeProfitAndLoss"));
         reports_->setAccessibleName(tr("Profit & Loss"));
@@ -282,12 +282,12 @@ void FinanceRegisterScreen::buildContent() {
     workArea_->setContentsMargins(0, 0, 0, 0);
     workArea_->setSpacing(16);
     QVBoxLayout* stepLines = nullptr;
-    QWidget* workflow = registerPanel(tr("Workflow"), stepLines, work);
+    QWidget* workflow = financePanel(tr("Workflow"), stepLines, work);
     workflow->setObjectName(QStringLiteral("financeWorkflow"));
     for (std::size_t i = 0; i < reg.steps.size(); ++i) {
         auto* row = new QHBoxLayout;
         row->setSpacing(10);
-        QLabel* number = registerTile(color, 28, workflow);
+        QLabel* number = financeTile(color, 28, workflow);
         number->setText(QString::number(int(i) + 1));
         row->addWidget(number, 0, Qt::AlignTop);
         QLabel* text = themedLabel(reg.steps[i], "body", workflow);
@@ -302,7 +302,7 @@ void FinanceRegisterScreen::buildContent() {
 
     // Listing.
     QVBoxLayout* listLines = nullptr;
-    QWidget* listing = registerPanel(reg.title + tr(" List"), listLines, body);
+    QWidget* listing = financePanel(reg.title + tr(" List"), listLines, body);
     listStack_ = new QStackedWidget(listing);
     listLoading_ = themedLabel(tr("Loading records…"), "muted", listStack_);
     listLoading_->setAlignment(Qt::AlignCenter);
@@ -335,7 +335,7 @@ QWidget* FinanceRegisterScreen::buildForm(QWidget* parent) {
     const finance::FinanceRegister& reg = controller_->financeRegister();
     const QColor color = QColor::fromRgba(reg.color);
     QVBoxLayout* lines = nullptr;
-    QWidget* form = registerPanel(tr("Create ") + reg.title, lines, parent);
+    QWidget* form = financePanel(tr("Create ") + reg.title, lines, parent);
     form->setObjectName(QStringLiteral("financeForm"));
     const std::optional<int> departmentField = reg.departmentField();
     for (int i = 0; i < int(reg.fields.size()); ++i) {
@@ -363,10 +363,10 @@ QWidget* FinanceRegisterScreen::buildForm(QWidget* parent) {
             freeLines->addWidget(departmentNote_);
             departmentStack_->addWidget(freeText);
             departmentStack_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-            lines->addWidget(registerField(label, departmentStack_, form));
+            lines->addWidget(financeField(label, departmentStack_, form));
             continue;
         }
-        editor->addAction(appIcon(registerFieldIcon(i), QColor(0x64, 0x74, 0x8b), 18), QLineEdit::LeadingPosition);
+        editor->addAction(appIcon(financeFieldIcon(i), QColor(0x64, 0x74, 0x8b), 18), QLineEdit::LeadingPosition);
         if (i == finance::kAmountField) {
             editor->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
             auto* amountBox = new QWidget;
@@ -379,10 +379,10 @@ QWidget* FinanceRegisterScreen::buildForm(QWidget* parent) {
             amountError_->setObjectName(QStringLiteral("financeAmountError"));
             amountError_->setWordWrap(true);
             amountLines->addWidget(amountError_);
-            lines->addWidget(registerField(label, amountBox, form));
+            lines->addWidget(financeField(label, amountBox, form));
             continue;
         }
-        lines->addWidget(registerField(label, editor, form));
+        lines->addWidget(financeField(label, editor, form));
     }
 
     status_ = new ChoiceBox;
@@ -394,7 +394,7 @@ QWidget* FinanceRegisterScreen::buildForm(QWidget* parent) {
     connect(status_, &QComboBox::currentTextChanged, this, [controller](const QString& text) {
         if (controller) controller->setStatus(text);
     });
-    lines->addWidget(registerField(tr("Status"), status_, form));
+    lines->addWidget(financeField(tr("Status"), status_, form));
 
     save_ = new BusyButton(tr("Create and add to list"), form);
     save_->setObjectName(QStringLiteral("financeSave"));

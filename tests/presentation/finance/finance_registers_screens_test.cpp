@@ -16,11 +16,13 @@
 #include "data/local/tables/finance_general_ledger_table.h"
 #include "data/local/tables/finance_payment_requisitions_table.h"
 #include "data/local/tables/permission_grants_table.h"
+#include "data/local/tables/sync_queue_table.h"
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/menu/main_menu.h"
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/widgets/choice_box.h"
 #include "presentation/kit/widgets/field_error.h"
+#include "presentation/kit/widgets/message_bar.h"
 
 #include "app_test.h"
 #include "session_builder.h"
@@ -28,6 +30,7 @@
 #include "widget_support.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <QApplication>
 #include <QLabel>
@@ -36,7 +39,9 @@
 #include <QStackedWidget>
 #include <QTableView>
 
+#include <chrono>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -86,6 +91,16 @@ protected:
     }
     static void fill(FinanceRegisterScreen& screen, const std::array<QString, 4>& values) {
         for (std::size_t i = 0; i < values.size(); ++i) screen.fieldEditors()[i]->setText(values[i]);
+    }
+    // Saves the page's form while offline: the synchronisation that the save
+    // waits for reads the connectivity again a moment later, on the clock.
+    void saveOffline(FinanceRegisterScreen& screen) {
+        QCoro::Task<void> saving = screen.save();
+        EXPECT_TRUE(waitUntil([&] {
+            clock->advance(std::chrono::milliseconds(800));
+            return !screen.controller().saving();
+        }));
+        runTask(std::move(saving));
     }
     static QStringList cardTitles(const FinanceHubScreen& hub) {
         QStringList titles;
@@ -167,7 +182,7 @@ TEST_F(FinanceScreensTest, AnEmptyRegisterShowsItsFiguresInTheSessionsCurrency) 
     EXPECT_EQ(screen->statusChoice()->currentText(), "Pending Approval");
     EXPECT_EQ(screen->metricValues()[0]->text(), "0");
     EXPECT_EQ(screen->metricValues()[1]->text(), "0");
-    EXPECT_TRUE(screen->metricValues()[2]->text().startsWith("KES")) << screen->metricValues()[2]->text().toStdString();
+    EXPECT_TRUE(screen->metricValues()[2]->text().startsWith("KSh")) << screen->metricValues()[2]->text().toStdString();
     EXPECT_EQ(screen->metricValues()[3]->text(), "Active");
     EXPECT_EQ(screen->listStack()->currentWidget(), screen->emptyMessage());
     EXPECT_EQ(screen->emptyMessage()->text(), "No records yet. Create the first one using the form above.");
@@ -186,7 +201,7 @@ TEST_F(FinanceScreensTest, AnOfflineSaveStoresListsClearsAndSaysTheSynchronisati
     EXPECT_EQ(department->itemText(1), "Admin");
     department->setCurrentIndex(2);
     fill(*screen, {" Ann ", "", "Acme Ltd", "1,250,000.50"});
-    runTask(screen->save());
+    saveOffline(*screen);
     ASSERT_TRUE(waitUntil([&] { return screen->table()->model()->rowCount() == 1; }));
     const QAbstractItemModel* model = screen->table()->model();
     EXPECT_EQ(model->index(0, FinanceRecordsModel::OwnerColumn).data().toString(), "Operations");
@@ -216,7 +231,7 @@ TEST_F(FinanceScreensTest, WithoutDepartmentsARecordIsSavedWithNone) {
     EXPECT_EQ(department->count(), 1);
     EXPECT_EQ(department->placeholderText(), "No departments created yet");
     fill(*screen, {"Q3 budget", "", "2026 Q3", "900"});
-    runTask(screen->save());
+    saveOffline(*screen);
     ASSERT_TRUE(waitUntil([&] { return screen->table()->model()->rowCount() == 1; }));
     EXPECT_EQ(screen->table()->model()->index(0, FinanceRecordsModel::OwnerColumn).data().toString(), "Q3 budget");
 }
@@ -230,10 +245,19 @@ TEST_F(FinanceScreensTest, ASavedAndSyncedRecordSaysSo) {
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), (FinanceMessage{MessageKind::info, QStringLiteral("Fixed Assets record created and synced")}));
     EXPECT_EQ(runTask(db->select(db::FinanceFixedAssetsTable())).size(), 1u);
-    bool sent = false;
+    // The server received the record once, as a creation with every column but the device's sync flag.
+    std::vector<nlohmann::json> sent;
     for (const auto& change : server.appliedChanges)
-        if (change.value("table_name", "") == "finance_fixed_assets") sent = true;
-    EXPECT_TRUE(sent);
+        if (change.value("table_name", "") == "finance_fixed_assets") sent.push_back(change);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["action_type"], "create");
+    std::set<std::string> keys;
+    for (const auto& item : sent[0]["payload"].items()) keys.insert(item.key());
+    EXPECT_EQ(keys, (std::set<std::string>{"id", "business_id", "branch_id", "department", "primary_name",
+                                           "secondary_ref", "description", "amount", "status", "record_date",
+                                           "is_deleted", "created_at", "updated_at"}));
+    EXPECT_EQ(sent[0]["payload"]["primary_name"], "Delivery van");
+    EXPECT_EQ(sent[0]["payload"]["amount"], 45000);
 }
 
 TEST_F(FinanceScreensTest, AnIncompleteFormOrARefusedAmountStoresNothing) {
@@ -264,9 +288,10 @@ TEST_F(FinanceScreensTest, ARightWithdrawnMeanwhileFailsTheSaveAndClearsTheBusyS
     runTask(db->deleteWhere(db::PermissionGrantsTable(), db::PermissionGrantsTable().actionKey().equals("finance.view")));
     fill(*screen, {"JV-1", "Cash", "Opening balance", "10"});
     runTask(screen->save());
-    ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.back().kind, MessageKind::error);
-    EXPECT_EQ(messages.back().text, "Failed to save: You do not have access to this finance section");
+    MessageBar* bar = MessageBar::find(screen.get());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->kind(), MessageKind::error);
+    EXPECT_EQ(bar->text(), "Failed to save: You do not have access to this finance section");
     EXPECT_FALSE(screen->controller().saving());
     EXPECT_TRUE(screen->saveButton()->isEnabled());
     EXPECT_EQ(screen->fieldEditors()[0]->text(), "JV-1");
