@@ -234,6 +234,7 @@ void FinanceRegisterScreen::buildContent() {
     description->setWordWrap(true);
     headerText->addWidget(description);
     headerRow->addLayout(headerText, 1);
+    header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     column->addWidget(header);
 
     // Figures.
@@ -247,6 +248,7 @@ void FinanceRegisterScreen::buildContent() {
         auto* tile = new QWidget(metricsBox);
         tile->setProperty("vxRole", QStringLiteral("card"));
         tile->setAttribute(Qt::WA_StyledBackground);
+        tile->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
         auto* tileLines = new QVBoxLayout(tile);
         QLabel* value = themedLabel(QString(), "titleLarge", tile);
         value->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(color.name()));
@@ -257,6 +259,7 @@ void FinanceRegisterScreen::buildContent() {
         metricValues_[i] = value;
         metricTiles_.push_back(tile);
     }
+    metricsBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     column->addWidget(metricsBox);
 
     // The profit-and-loss report, from the financial reporting register.
@@ -298,6 +301,7 @@ void FinanceRegisterScreen::buildContent() {
     stepLines->addStretch(1);
     workArea_->addWidget(workflow, 3, Qt::AlignTop);
     workArea_->addWidget(buildForm(work), 2, Qt::AlignTop);
+    work->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     column->addWidget(work);
 
     // Listing.
@@ -329,6 +333,7 @@ void FinanceRegisterScreen::buildContent() {
     listStack_->addWidget(table_);
     listLines->addWidget(listStack_);
     column->addWidget(listing);
+    column->addStretch(1);
 }
 
 QWidget* FinanceRegisterScreen::buildForm(QWidget* parent) {

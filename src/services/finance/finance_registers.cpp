@@ -30,7 +30,7 @@ std::vector<FinanceRegister> makeRegisters() {
           s("Vouchers are reconciled weekly against the cash fund.")},
          {s("Requester"), s("Expense Purpose"), s("Voucher Number"), s("Amount")},
          "finance_petty_cash"},
-        {"accounts-receivable", "clipboard", 0xFF10B981, s("Accounts Receivable"), s("Customer invoices and collections"),
+        {"accounts-receivable", "people", 0xFF10B981, s("Accounts Receivable"), s("Customer invoices and collections"),
          {s("Sales department issues invoices to customers."), s("Receivables are tracked by due date and customer."),
           s("Overdue balances trigger reminders and collection follow-up.")},
          {s("Customer"), s("Invoice Number"), s("Due Date"), s("Amount")},

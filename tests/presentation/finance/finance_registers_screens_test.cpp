@@ -20,6 +20,7 @@
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/menu/main_menu.h"
 #include "presentation/kit/router/app_pages.h"
+#include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/choice_box.h"
 #include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/message_bar.h"
@@ -120,6 +121,16 @@ TEST(FinanceHubLayout, ColumnsFollowTheWindowWidth) {
         int columns;
     } cases[] = {{599, 0}, {600, 2}, {900, 2}, {901, 3}, {1200, 3}, {1201, 4}};
     for (const auto& c : cases) EXPECT_EQ(financeHubColumns(c.width), c.columns) << c.width;
+}
+
+TEST(FinanceHubIcons, EveryRegisterHasAnIconOfItsOwn) {
+    std::set<int> icons;
+    for (const finance::FinanceRegister& reg : finance::financeRegisters()) {
+        const std::optional<AppIcon> icon = appIconByName(reg.icon);
+        ASSERT_TRUE(icon.has_value()) << reg.icon.toStdString();
+        icons.insert(int(*icon));
+    }
+    EXPECT_EQ(icons.size(), 11u);
 }
 
 TEST_F(FinanceScreensTest, TheHubOffersPettyCashOnlyToThoseWhoMayUseItButShowsTheWholeFlow) {
@@ -320,9 +331,9 @@ TEST_F(FinanceScreensTest, TheLayoutFollowsTheWindowWidth) {
         EXPECT_EQ(screen->isSideBySide(), c.sideBySide) << c.width;
     }
     for (int width : {480, 1280}) {
-        screen->resize(width, 1000);
-        QApplication::processEvents();
-        test::saveScreenshot(*screen, QStringLiteral("finance_register-") + QString::number(width));
+        auto fresh = openRegister("payment-requisitions", width);
+        test::processEvents();
+        test::saveScreenshot(*fresh, QStringLiteral("finance_register-") + QString::number(width));
     }
 }
 
