@@ -1,4 +1,6 @@
 // The finance registers and the transactions ledger.
+#include "presentation/finance/finance_hub_screen.h"
+#include "presentation/finance/finance_register_screen.h"
 #include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
 #include "services/auth/permission_keys.h"
@@ -11,10 +13,15 @@ std::vector<PageDefinition> financePages() {
         {.path = "/transactions", .screen = "TransactionsScreen", .permissionKey = kSalesView, .title = "Sales",
          .parent = "/financials", .build = placeholderPage()},
         {.path = "/finance", .screen = "FinanceScreen", .permissionKey = kFinanceView, .title = "Finance",
-         .parent = "/dashboard", .backLabel = "Dashboard", .build = placeholderPage()},
+         .parent = "/dashboard", .backLabel = "Dashboard",
+         .build = [](const PageContext& c) -> QWidget* { return new FinanceHubScreen(c.container); }},
         {.path = "/finance/:componentId", .screen = "FinanceComponentScreen", .permissionKey = kFinanceView,
          .title = "Finance", .parent = "/finance", .backLabel = "Finance",
-         .args = {fromPath("componentId", "componentId")}, .build = placeholderPage()},
+         .args = {fromPath("componentId", "componentId")},
+         .build = [](const PageContext& c) -> QWidget* {
+             return new FinanceRegisterScreen(c.container,
+                                              c.match.argument(QStringLiteral("componentId")).value_or(QString()));
+         }},
     };
 }
 

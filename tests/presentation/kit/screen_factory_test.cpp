@@ -58,6 +58,8 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
                                     QStringLiteral("BranchListScreen"),
                                     QStringLiteral("DepartmentsScreen"),
                                     QStringLiteral("BranchStatsScreen"),
+                                    QStringLiteral("FinanceScreen"),
+                                    QStringLiteral("FinanceComponentScreen"),
                                     };
     for (const RouteDef& route : appPages().routes()->routes()) {
         SCOPED_TRACE(route.pattern);
@@ -99,7 +101,6 @@ TEST(ScreenFactory, ScreensReceiveTheArgumentsOfTheLocation) {
     const Case cases[] = {
         {"/analytics/balance", "FinancialStatementScreen", "Balance Sheet", {"kind: balance"}},
         {"/analytics/cashflow", "FinancialStatementScreen", "Cash Flow", {"kind: cashflow"}},
-        {"/finance/petty-cash", "FinanceComponentScreen", "Finance Component", {"componentId: petty-cash"}},
         {"/analytics/pnl", "PnlReportScreen", "Profit and Loss Report", {}},
     };
     for (const Case& c : cases) {
@@ -111,6 +112,14 @@ TEST(ScreenFactory, ScreensReceiveTheArgumentsOfTheLocation) {
         EXPECT_EQ(placeholder->title(), QString::fromLatin1(c.title));
         EXPECT_EQ(placeholder->details(), c.details);
     }
+
+    // A path parameter reaches a real screen too: the page of the petty cash register.
+    auto pettyCash = build("/finance/petty-cash");
+    ASSERT_NE(pettyCash, nullptr);
+    EXPECT_EQ(pettyCash->objectName(), QStringLiteral("FinanceComponentScreen"));
+    QStringList texts;
+    for (QLabel* label : pettyCash->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Petty Cash"))) << texts.join(u'|').toStdString();
 
     auto missing = build("/nowhere?x=1");
     ASSERT_TRUE(qobject_cast<PageNotFoundScreen*>(missing.get()));
