@@ -1,12 +1,12 @@
 // The customer's stored balance, recomputed inside a caller's transaction over
 // a real database file: which invoices and income count, the row, its queued
 // change, and that a failure after it leaves neither.
-#include "services/sales/customer_balance.h"
+#include "services/kit/customer_balance.h"
 
 #include "core/utils/exceptions.h"
 #include "data/sync/sync_payload.h"
 
-#include "sales_fixture.h"
+#include "../sales/sales_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 namespace vx {
 namespace {
 
-using sales::owedBalance;
-using sales::recomputeCustomerBalance;
+using kit::owedBalance;
+using kit::recomputeCustomerBalance;
 using test::runTask;
 using json = nlohmann::ordered_json;
 
