@@ -37,7 +37,7 @@ Money receivedInBusiness(db::Executor& ex, const QString& businessId, const QStr
     return summedAmount(ex, sql, {db::toSql(customerId), db::toSql(businessId)});
 }
 
-Money paidOnInvoice(db::Executor& ex, const QString& businessId, const QString& invoiceId) {
+Money incomeOnInvoice(db::Executor& ex, const QString& businessId, const QString& invoiceId) {
     static const QString sql = QStringLiteral("SELECT ") + amountSumSql(QStringLiteral("amount")) +
                                QStringLiteral(" FROM transactions WHERE invoice_id = ?1 AND business_id = ?2 AND "
                                               "type = 'income'");
@@ -95,7 +95,7 @@ std::optional<QString> recomputeInvoiceStatus(db::Executor& ex, const AppSession
     std::optional<db::Invoice> row = ex.getSingleOrNull(invoices, byId);
     if (!row) return std::nullopt;
 
-    row->status = settledInvoiceStatus(row->status, row->grandTotal, paidOnInvoice(ex, session.businessId, invoiceId));
+    row->status = settledInvoiceStatus(row->status, row->grandTotal, incomeOnInvoice(ex, session.businessId, invoiceId));
     row->updatedAt = now;
     db::InvoicesCompanion changed;
     changed.status = row->status;
