@@ -6,6 +6,7 @@
 #include "services/finance/ledger_corrections.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 namespace vx {
 
@@ -62,6 +63,7 @@ void PaymentEditController::chooseMethod(int index) {
 
 QCoro::Task<bool> PaymentEditController::save() {
     if (saving_ || !amount_) co_return false;
+    const QPointer<PaymentEditController> self(this);
     saving_ = true;
     emit changed();
     const QDateTime now = container_.read(clockProvider).now();
@@ -74,8 +76,12 @@ QCoro::Task<bool> PaymentEditController::save() {
     } catch (...) {
         failure = std::current_exception();
     }
-    saving_ = false;
-    emit changed();
+    // The form may have gone while the write ran (its dialog closed with its
+    // screen); the write's outcome still reaches the caller.
+    if (self) {
+        saving_ = false;
+        emit changed();
+    }
     if (failure) throw Exception(correctionFailureText(failure));
     co_return true;
 }

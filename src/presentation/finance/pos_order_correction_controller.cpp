@@ -8,6 +8,7 @@
 #include "services/finance/ledger_corrections.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 namespace vx {
 
@@ -33,6 +34,7 @@ PosOrderCorrectionController::PosOrderCorrectionController(ProviderContainer& co
       currency_(Fmt::of(container).currency().code) {}
 
 QCoro::Task<void> PosOrderCorrectionController::load() {
+    const QPointer<PosOrderCorrectionController> self(this);
     finance::PosOrderCorrection correction(container_);
     std::optional<finance::PosOrderToCorrect> sale;
     std::exception_ptr failure;
@@ -43,6 +45,7 @@ QCoro::Task<void> PosOrderCorrectionController::load() {
         failure = std::current_exception();
     }
     if (failure) throw Exception(userMessageOf(failure));
+    if (!self) co_return;
 
     order_ = std::move(sale->order);
     lines_.clear();
@@ -148,6 +151,7 @@ QCoro::Task<bool> PosOrderCorrectionController::save() {
     for (const PosOrderLineForm& line : lines_)
         change.lines.push_back({line.stored.id, line.nameText, *line.quantity, *line.unitPrice});
 
+    const QPointer<PosOrderCorrectionController> self(this);
     saving_ = true;
     emit changed();
     const QDateTime now = container_.read(clockProvider).now();
@@ -159,8 +163,12 @@ QCoro::Task<bool> PosOrderCorrectionController::save() {
     } catch (...) {
         failure = std::current_exception();
     }
-    saving_ = false;
-    emit changed();
+    // The form may have gone while the write ran (its dialog closed with its
+    // screen); the write's outcome still reaches the caller.
+    if (self) {
+        saving_ = false;
+        emit changed();
+    }
     if (failure) throw Exception(correctionFailureText(failure));
     co_return true;
 }

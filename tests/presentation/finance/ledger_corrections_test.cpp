@@ -139,8 +139,10 @@ TEST_F(LedgerCorrectionsScreenTest, TheEditDialogMarksARefusedAmountAndShowsAFai
     EXPECT_EQ(money("t1")->amount, Money::fromText(u"1234.56"));
 
     grant("sales.edit");
+    QPointer<QDialog> shown(dialog);
     save->click();
-    ASSERT_TRUE(waitUntil([&] { return money("t1")->amount == Money::fromWhole(99); }));
+    ASSERT_TRUE(waitUntil([&] { return shown.isNull() || !shown->isVisible(); }));
+    EXPECT_EQ(money("t1")->amount, Money::fromWhole(99));
 }
 
 TEST_F(LedgerCorrectionsScreenTest, AFailedDeletionKeepsItsDialogAndSaysWhyOnTheScreen) {
