@@ -8,6 +8,7 @@
 #include "core/utils/exceptions.h"
 #include "data/sync/sync_payload.h"
 #include "services/kit/service_kit.h"
+#include "services/sales/debtors.h"
 
 #include "ledger_corrections_fixture.h"
 #include "row_builders.h"
@@ -85,6 +86,34 @@ TEST_F(LedgerCorrectionsTest, TheInvoicesStatusFollowsWhatItsPaymentsNowCover) {
     storeMoney({.id = "t9", .amount = 1000, .invoice = QString("i9")});
     runTask(corrections().deletePayment("t9", kCorrectedAt));
     EXPECT_EQ(invoice("i9").status, "draft");
+}
+
+TEST_F(LedgerCorrectionsTest, TheDebtorsAndTheCustomersBalanceAgreeAfterEveryCorrection) {
+    storeCustomer("c1", 0);
+    storeInvoice("i1", QString("c1"), 1000);
+    storeInvoice("i2", QString("c1"), 500);
+    storeMoney({.id = "t1", .amount = 300, .customer = QString("c1"), .invoice = QString("i1")});
+    storeMoney({.id = "t2", .amount = 200, .customer = QString("c1"), .invoice = QString("i2")});
+    const auto owedByDebtors = [&] {
+        const std::vector<DebtorEntry> debtors = runTask(loadDebtors(*db, test::anAdmin().build()));
+        return debtors.empty() ? Money() : *debtors.front().totalDue().amount();
+    };
+
+    const struct {
+        const char* step;
+        std::function<QCoro::Task<void>()> run;
+        qint64 owed;
+    } steps[] = {
+        {"edit", [&] { return corrections().editPayment("t1", change("1000"), kCorrectedAt); }, 300},
+        {"delete payment", [&] { return corrections().deletePayment("t2", kCorrectedAt); }, 500},
+        {"delete invoice", [&] { return corrections().deleteInvoice("i2", kCorrectedAt); }, 0},
+    };
+    for (const auto& s : steps) {
+        runTask(s.run());
+        EXPECT_EQ(balanceOf("c1"), Money::fromWhole(s.owed)) << s.step;
+        EXPECT_EQ(owedByDebtors(), Money::fromWhole(s.owed)) << s.step;
+    }
+    EXPECT_EQ(invoice("i1").status, "paid");
 }
 
 TEST_F(LedgerCorrectionsTest, ADeletedPaymentDropsItsUnsentChangesAndSendsItsIdAndBusiness) {
