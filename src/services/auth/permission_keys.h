@@ -8,6 +8,7 @@ namespace vx::permission_keys {
 inline constexpr const char* kSalesView = "sales.view";
 inline constexpr const char* kSalesCreate = "sales.create";
 inline constexpr const char* kSalesEdit = "sales.edit";
+inline constexpr const char* kSalesDelete = "sales.delete";
 inline constexpr const char* kProductsView = "products.view";
 inline constexpr const char* kProductsStock = "products.stock";
 inline constexpr const char* kProductsCreate = "products.create";

@@ -3,7 +3,7 @@
 #include "core/providers/session_provider.h"
 #include "data/local/app_database.h"
 #include "data/local/sql_value.h"
-#include "services/sales/customer_balance.h"
+#include "services/kit/customer_balance.h"
 
 #include <QHash>
 #include <QJsonArray>

@@ -5,7 +5,7 @@
 #include "services/auth/permission_keys.h"
 #include "services/auth/permissions.h"
 #include "services/kit/service_kit.h"
-#include "services/sales/customer_balance.h"
+#include "services/kit/customer_balance.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
@@ -61,7 +61,7 @@ void writeInvoiceDeletion(db::Executor& ex, const InvoiceDeletion& w) {
                           invoice->id);
     // The customer no longer owes what the invoice asked for.
     if (invoice->customerId && !invoice->customerId->isEmpty())
-        recomputeCustomerBalance(ex, w.session, *invoice->customerId, w.now);
+        kit::recomputeCustomerBalance(ex, w.session, *invoice->customerId, w.now);
 }
 
 struct StatusChange {

@@ -1,6 +1,6 @@
 #include "services/sales/invoice_service.h"
 
-#include "services/sales/customer_balance.h"
+#include "services/kit/customer_balance.h"
 
 #include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
@@ -166,7 +166,7 @@ InvoiceNumbers writeInvoice(db::Executor& ex, const InvoiceWrite& w) {
     }
 
     // What the customer owes now includes this invoice (less what was paid on it).
-    sales::recomputeCustomerBalance(ex, w.session, w.customerId, w.now);
+    kit::recomputeCustomerBalance(ex, w.session, w.customerId, w.now);
     return {saved.invoiceNumber, saved.transactionNumber};
 }
 

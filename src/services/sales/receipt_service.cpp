@@ -7,7 +7,7 @@
 #include "data/local/tables/customers_table.h"
 #include "data/local/tables/invoices_table.h"
 #include "services/kit/service_kit.h"
-#include "services/sales/customer_balance.h"
+#include "services/kit/customer_balance.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
@@ -197,7 +197,7 @@ QCoro::Task<SavedReceipt> ReceiptService::save(ReceiptDraft draft, QDateTime now
             id);
 
         if (paid) saved.invoiceStatus = restateInvoice(ex, session, *paid, draft.amount, now);
-        saved.customerBalance = recomputeCustomerBalance(ex, session, *draft.customerId, now);
+        saved.customerBalance = kit::recomputeCustomerBalance(ex, session, *draft.customerId, now);
         return saved;
     };
     SavedReceipt saved = co_await database.transaction(std::move(write));

@@ -1,12 +1,12 @@
 // The customer's stored balance, recomputed inside a caller's transaction over
 // a real database file: which invoices and income count, the row, its queued
 // change, and that a failure after it leaves neither.
-#include "services/sales/customer_balance.h"
+#include "services/kit/customer_balance.h"
 
 #include "core/utils/exceptions.h"
 #include "data/sync/sync_payload.h"
 
-#include "sales_fixture.h"
+#include "../sales/sales_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 namespace vx {
 namespace {
 
-using sales::owedBalance;
-using sales::recomputeCustomerBalance;
+using kit::owedBalance;
+using kit::recomputeCustomerBalance;
 using test::runTask;
 using json = nlohmann::ordered_json;
 
@@ -80,6 +80,45 @@ TEST_F(CustomerBalanceTest, CountsEveryInvoiceNotDeletedAndEveryIncomeOfTheBusin
     EXPECT_EQ(payload["updated_at"], db::payloadTimeText(kSavedAt).toStdString());
 }
 
+TEST(SettledInvoiceStatus, FollowsWhatRemainsOfTheGrandTotal) {
+    const struct {
+        const char* current;
+        qint64 total, paid;
+        const char* status;
+    } cases[] = {{"draft", 1000, 1000, "paid"}, {"sent", 1000, 1200, "paid"},    {"draft", 1000, 1, "sent"},
+                 {"paid", 1000, 999, "sent"},   {"overdue", 1000, 500, "overdue"}, {"paid", 1000, 0, "draft"},
+                 {"sent", 1000, 0, "sent"},      {"overdue", 1000, 0, "overdue"},  {"cancelled", 1000, 1000, "cancelled"},
+                 {"draft", 0, 0, "paid"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(kit::settledInvoiceStatus(QString::fromLatin1(c.current), Money::fromWhole(c.total),
+                                            Money::fromWhole(c.paid)),
+                  c.status)
+            << c.current << " " << c.total << " " << c.paid;
+}
+
+TEST_F(CustomerBalanceTest, AnInvoicesStatusCountsOnlyItsIncomeOfTheBusinessAndIsQueued) {
+    storeInvoice({.id = "i1", .grandTotal = 1000, .status = "sent"});
+    storeMoney({.id = "t1", .amount = 600, .invoice = QString("i1")});
+    storeMoney({.id = "t2", .amount = 400, .type = "expense", .invoice = QString("i1")});
+    storeMoney({.id = "t3", .amount = 400, .invoice = QString("i1"), .business = "b2"});
+    storeInvoice({.id = "gone", .grandTotal = 10, .status = "sent", .deleted = true});
+    storeInvoice({.id = "theirs", .grandTotal = 10, .status = "sent", .business = "b2"});
+
+    auto job = [session = test::anAdmin().build()](db::Executor& ex) {
+        return std::vector<std::optional<QString>>{kit::recomputeInvoiceStatus(ex, session, "i1", kSavedAt),
+                                                   kit::recomputeInvoiceStatus(ex, session, "gone", kSavedAt),
+                                                   kit::recomputeInvoiceStatus(ex, session, "theirs", kSavedAt)};
+    };
+    EXPECT_EQ(runTask(db->transaction(std::move(job))),
+              (std::vector<std::optional<QString>>{QString("sent"), std::nullopt, std::nullopt}));
+    const auto queued = queueRows();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].tableRef, "invoices");
+    EXPECT_EQ(json::parse(queued[0].payload.toStdString()),
+              (json{{"id", "i1"}, {"business_id", "b1"}, {"status", "sent"},
+                    {"updated_at", db::payloadTimeText(kSavedAt).toStdString()}}));
+}
+
 TEST_F(CustomerBalanceTest, PaymentsBeyondWhatWasInvoicedLeaveZeroNeverACredit) {
     storeCustomer({.id = "c1", .balance = 50});
     storeInvoice({.id = "i1", .customer = QString("c1"), .grandTotal = 10000});
@@ -94,9 +133,13 @@ TEST_F(CustomerBalanceTest, PaymentsBeyondWhatWasInvoicedLeaveZeroNeverACredit) 
 
 TEST_F(CustomerBalanceTest, AnUnknownCustomerWritesAndQueuesNothing) {
     storeCustomer({.id = "c1", .balance = 50});
+    storeCustomer({.id = "theirs", .balance = 70, .business = "b2"});
     storeInvoice({.id = "i1", .customer = QString("ghost"), .grandTotal = 100});
 
     EXPECT_EQ(recompute("ghost"), std::nullopt);
+    // Another business's customer is not this session's to write.
+    EXPECT_EQ(recompute("theirs"), std::nullopt);
+    EXPECT_EQ(customer("theirs").balance, Money::fromWhole(70));
     EXPECT_EQ(customer("c1").balance, Money::fromWhole(50));
     EXPECT_TRUE(queueRows().empty());
 }

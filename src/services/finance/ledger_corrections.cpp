@@ -1,0 +1,278 @@
+#include "services/finance/ledger_corrections.h"
+
+#include "data/local/tables/invoice_items_table.h"
+#include "data/local/tables/invoices_table.h"
+#include "data/local/tables/order_items_table.h"
+#include "data/local/tables/orders_table.h"
+#include "data/local/tables/products_table.h"
+#include "data/local/tables/sync_queue_table.h"
+#include "data/local/tables/transactions_table.h"
+#include "services/auth/permission_keys.h"
+#include "services/kit/customer_balance.h"
+#include "services/kit/service_kit.h"
+#include "services/sync/sync_notifier.h"
+
+#include <QCoreApplication>
+
+#include <vector>
+
+namespace vx::finance {
+
+namespace {
+
+QString correctionsTr(const char* text) { return QCoreApplication::translate("LedgerCorrections", text); }
+
+// The transaction of the session's business with that id.
+db::Transaction businessTransaction(db::Executor& ex, const AppSession& session, const QString& transactionId) {
+    const db::TransactionsTable transactions;
+    db::Query q;
+    q.where = transactions.id().equals(transactionId) && transactions.businessId().equals(session.businessId);
+    std::optional<db::Transaction> row = ex.getSingleOrNull(transactions, q);
+    if (!row) throw Exception(entryNotFound());
+    return std::move(*row);
+}
+
+// Deletes the transaction with its unsent changes and queues its deletion.
+void removeTransaction(db::Executor& ex, const AppSession& session, const db::Transaction& row,
+                       PaymentsTouched& touched) {
+    const db::TransactionsTable transactions;
+    ex.deleteWhere(transactions, transactions.id().equals(row.id) && transactions.businessId().equals(session.businessId));
+    dropPendingChanges(ex, session, row.id);
+    db::Transaction sent = row;
+    sent.businessId = session.businessId;
+    SyncNotifier::queueIn(ex, SyncContext::of(session), transactions, SyncAction::Delete,
+                          transactions.payloadOf(sent, {transactions.id(), transactions.businessId()}), row.id);
+    touched.add(row.customerId, row.invoiceId);
+}
+
+// The transactions of the session's business that a column links to a record.
+std::vector<db::Transaction> linkedTransactions(db::Executor& ex, const AppSession& session, const db::Expr& link) {
+    const db::TransactionsTable transactions;
+    db::Query q;
+    q.where = link && transactions.businessId().equals(session.businessId);
+    q.orderBy = {transactions.createdAt().asc(), transactions.id().asc()};
+    return ex.select(transactions, q);
+}
+
+// Marks the record deleted, drops its unsent changes and queues its
+// deletion as an "update" of "is_deleted".
+template <class Table, class Row>
+void markDeleted(db::Executor& ex, const AppSession& session, const Table& table, Row row, const QDateTime& now) {
+    typename Table::Companion changed;
+    changed.isDeleted = true;
+    changed.updatedAt = now;
+    ex.update(table, table.id().equals(row.id) && table.businessId().equals(session.businessId), changed);
+    dropPendingChanges(ex, session, row.id);
+    row.isDeleted = true;
+    row.updatedAt = now;
+    SyncNotifier::queueIn(ex, SyncContext::of(session), table, SyncAction::Update,
+                          table.payloadOf(row, {table.id(), table.businessId(), table.isDeleted(), table.updatedAt()}),
+                          row.id);
+}
+
+void writePaymentEdit(db::Executor& ex, const AppSession& session, const QString& transactionId,
+                      const PaymentChange& change, const QDateTime& now) {
+    kit::requirePermission(ex, session, permission_keys::kSalesEdit, noPermissionToChange());
+    if (change.amount.isNegative() || change.amount > kMaxEnteredAmount) throw Exception(amountNotANumberMessage());
+    db::Transaction row = businessTransaction(ex, session, transactionId);
+
+    const db::TransactionsTable transactions;
+    row.amount = change.amount;
+    row.paymentMethod = change.paymentMethod;
+    row.description = change.narration.trimmed();
+    db::TransactionsCompanion changed;
+    changed.amount = row.amount;
+    changed.paymentMethod = row.paymentMethod;
+    changed.description = row.description;
+    ex.update(transactions, transactions.id().equals(row.id) && transactions.businessId().equals(session.businessId),
+              changed);
+    SyncNotifier::queueIn(ex, SyncContext::of(session), transactions, SyncAction::Update,
+                          transactions.payloadOf(row, {transactions.id(), transactions.amount(),
+                                                       transactions.paymentMethod(), transactions.description()}),
+                          row.id);
+
+    PaymentsTouched touched;
+    touched.add(row.customerId, row.invoiceId);
+    touched.settle(ex, session, now);
+}
+
+void writePaymentDeletion(db::Executor& ex, const AppSession& session, const QString& transactionId,
+                          const QDateTime& now) {
+    kit::requirePermission(ex, session, permission_keys::kSalesDelete, noPermissionToChange());
+    const db::Transaction row = businessTransaction(ex, session, transactionId);
+    PaymentsTouched touched;
+    removeTransaction(ex, session, row, touched);
+    touched.settle(ex, session, now);
+}
+
+void writeInvoiceDeletion(db::Executor& ex, const AppSession& session, const QString& invoiceId, const QDateTime& now) {
+    kit::requirePermission(ex, session, permission_keys::kSalesDelete, noPermissionToChange());
+    const db::InvoicesTable invoices;
+    db::Query q;
+    q.where = invoices.id().equals(invoiceId) && invoices.businessId().equals(session.businessId) &&
+              invoices.isDeleted().equals(false);
+    const std::optional<db::Invoice> invoice = ex.getSingleOrNull(invoices, q);
+    if (!invoice) throw Exception(entryNotFound());
+
+    // The goods come back, whatever the invoice's status.
+    const db::InvoiceItemsTable items;
+    db::Query itemsOf;
+    itemsOf.where = items.invoiceId().equals(invoice->id);
+    for (const db::InvoiceItem& item : ex.select(items, itemsOf)) {
+        if (!item.productId || item.productId->isEmpty()) continue;
+        moveStock(ex, session, *item.productId, item.quantity, item.description, now);
+    }
+
+    PaymentsTouched touched;
+    const db::TransactionsTable transactions;
+    for (const db::Transaction& payment : linkedTransactions(ex, session, transactions.invoiceId().equals(invoice->id)))
+        removeTransaction(ex, session, payment, touched);
+
+    markDeleted(ex, session, invoices, *invoice, now);
+    // The deleted invoice no longer counts in its customer's balance.
+    touched.add(invoice->customerId, std::nullopt);
+    touched.invoiceIds.remove(invoice->id);
+    touched.settle(ex, session, now);
+}
+
+bool isPointOfSaleSale(const db::Order& order) {
+    return !order.orderNumber.startsWith(QLatin1String("BORD")) && !order.orderNumber.startsWith(QLatin1String("RET")) &&
+           !order.isReturn;
+}
+
+void writeOrderDeletion(db::Executor& ex, const AppSession& session, const QString& orderId, const QDateTime& now) {
+    kit::requirePermission(ex, session, permission_keys::kSalesDelete, noPermissionToChange());
+    const db::OrdersTable orders;
+    db::Query q;
+    q.where = orders.id().equals(orderId) && orders.businessId().equals(session.businessId) &&
+              orders.isDeleted().equals(false);
+    const std::optional<db::Order> order = ex.getSingleOrNull(orders, q);
+    if (!order) throw Exception(entryNotFound());
+    if (!isPointOfSaleSale(*order)) throw Exception(notAPointOfSaleSale());
+
+    const db::OrderItemsTable items;
+    db::Query itemsOf;
+    itemsOf.where = items.orderId().equals(order->id);
+    for (const db::OrderItem& item : ex.select(items, itemsOf))
+        moveStock(ex, session, item.productId, item.quantity, item.productName, now);
+
+    PaymentsTouched touched;
+    const db::TransactionsTable transactions;
+    for (const db::Transaction& payment : linkedTransactions(ex, session, transactions.orderId().equals(order->id)))
+        removeTransaction(ex, session, payment, touched);
+
+    markDeleted(ex, session, orders, *order, now);
+    touched.settle(ex, session, now);
+}
+
+}  // namespace
+
+QString noPermissionToChange() { return correctionsTr("You do not have permission to change this entry."); }
+
+QString entryNotFound() { return correctionsTr("This entry no longer exists."); }
+
+QString notAPointOfSaleSale() { return correctionsTr("Only a point-of-sale sale can be corrected here."); }
+
+QString shortStockMessage(const QString& name, qint64 stock) {
+    return name + correctionsTr(" has only ") + QString::number(stock) + correctionsTr(" in stock.");
+}
+
+const QStringList& correctionPaymentMethods() {
+    static const QStringList methods{QStringLiteral("Cash"), QStringLiteral("Mobile Money"), QStringLiteral("Bank"),
+                                     QStringLiteral("Cheque")};
+    return methods;
+}
+
+void PaymentsTouched::add(const std::optional<QString>& customerId, const std::optional<QString>& invoiceId) {
+    if (customerId && !customerId->isEmpty()) customerIds.insert(*customerId);
+    if (invoiceId && !invoiceId->isEmpty()) invoiceIds.insert(*invoiceId);
+}
+
+void PaymentsTouched::settle(db::Executor& ex, const AppSession& session, const QDateTime& now) const {
+    // In a fixed order, so that the queue rows come in the same order every time.
+    QStringList invoices(invoiceIds.begin(), invoiceIds.end());
+    invoices.sort();
+    for (const QString& id : invoices) kit::recomputeInvoiceStatus(ex, session, id, now);
+    QStringList customers(customerIds.begin(), customerIds.end());
+    customers.sort();
+    for (const QString& id : customers) kit::recomputeCustomerBalance(ex, session, id, now);
+}
+
+void dropPendingChanges(db::Executor& ex, const AppSession& session, const QString& recordId) {
+    const db::SyncQueueTable queue;
+    db::SyncQueueCompanion sent;
+    sent.synced = true;
+    ex.update(queue,
+              queue.recordId().equals(recordId) && SyncNotifier::unsentIn(queue) &&
+                  queue.businessId().equals(session.businessId),
+              sent);
+}
+
+bool moveStock(db::Executor& ex, const AppSession& session, const QString& productId, qint64 quantity,
+               const QString& shortName, const QDateTime& now) {
+    const db::ProductsTable products;
+    db::Query q;
+    q.where = products.id().equals(productId) && products.businessId().equals(session.businessId);
+    std::optional<db::Product> product = ex.getSingleOrNull(products, q);
+    if (!product) return false;
+    if (quantity == 0) return true;
+
+    const qint64 wouldBe = product->quantity + quantity;
+    if (wouldBe < 0) throw Exception(shortStockMessage(shortName, product->quantity));
+    product->quantity = kit::checkedStock(product->name, wouldBe);
+    product->updatedAt = now;
+    db::ProductsCompanion changed;
+    changed.quantity = product->quantity;
+    changed.updatedAt = now;
+    ex.update(products, q.where.value(), changed);
+    SyncNotifier::queueIn(
+        ex, SyncContext::of(session), products, SyncAction::Update,
+        products.payloadOf(*product, {products.id(), products.businessId(), products.quantity(), products.updatedAt()}),
+        product->id);
+    return true;
+}
+
+QCoro::Task<void> LedgerCorrections::editPayment(QString transactionId, PaymentChange change, QDateTime now) {
+    ProviderContainer& container = container_;
+    const AppSession session = kit::requireSession(container);
+    auto body = [session, transactionId, change, now](db::Executor& ex) {
+        writePaymentEdit(ex, session, transactionId, change, now);
+    };
+    QCoro::Task<void> writing = container.read(db::dbProvider).transaction(std::move(body));
+    co_await std::move(writing);
+    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a payment's edit"));
+}
+
+QCoro::Task<void> LedgerCorrections::deletePayment(QString transactionId, QDateTime now) {
+    ProviderContainer& container = container_;
+    const AppSession session = kit::requireSession(container);
+    auto body = [session, transactionId, now](db::Executor& ex) {
+        writePaymentDeletion(ex, session, transactionId, now);
+    };
+    QCoro::Task<void> writing = container.read(db::dbProvider).transaction(std::move(body));
+    co_await std::move(writing);
+    co_await container.read(syncProvider).announceWrite(
+        QStringLiteral("The synchronisation after a payment's deletion"));
+}
+
+QCoro::Task<void> LedgerCorrections::deleteInvoice(QString invoiceId, QDateTime now) {
+    ProviderContainer& container = container_;
+    const AppSession session = kit::requireSession(container);
+    auto body = [session, invoiceId, now](db::Executor& ex) { writeInvoiceDeletion(ex, session, invoiceId, now); };
+    QCoro::Task<void> writing = container.read(db::dbProvider).transaction(std::move(body));
+    co_await std::move(writing);
+    co_await container.read(syncProvider).announceWrite(
+        QStringLiteral("The synchronisation after an invoice's deletion"));
+}
+
+QCoro::Task<void> LedgerCorrections::deleteOrder(QString orderId, QDateTime now) {
+    ProviderContainer& container = container_;
+    const AppSession session = kit::requireSession(container);
+    auto body = [session, orderId, now](db::Executor& ex) { writeOrderDeletion(ex, session, orderId, now); };
+    QCoro::Task<void> writing = container.read(db::dbProvider).transaction(std::move(body));
+    co_await std::move(writing);
+    co_await container.read(syncProvider).announceWrite(
+        QStringLiteral("The synchronisation after a sale's deletion"));
+}
+
+}  // namespace vx::finance

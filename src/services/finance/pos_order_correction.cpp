@@ -1,0 +1,210 @@
+#include "services/finance/pos_order_correction.h"
+
+#include "data/local/tables/products_table.h"
+#include "data/local/tables/transactions_table.h"
+#include "services/auth/permission_keys.h"
+#include "services/finance/ledger_corrections.h"
+#include "services/kit/service_kit.h"
+#include "services/sync/sync_notifier.h"
+
+#include <QCoreApplication>
+#include <QHash>
+
+#include <utility>
+
+namespace vx::finance {
+
+namespace {
+
+QString posCorrectionTr(const char* text) { return QCoreApplication::translate("PosOrderCorrection", text); }
+
+PosOrderToCorrect readSaleToCorrect(db::Executor& ex, const AppSession& session, const QString& orderId) {
+    const db::OrdersTable orders;
+    db::Query q;
+    q.where = orders.id().equals(orderId) && orders.businessId().equals(session.businessId) &&
+              orders.isDeleted().equals(false);
+    std::optional<db::Order> order = ex.getSingleOrNull(orders, q);
+    if (!order) throw Exception(entryNotFound());
+    if (order->orderNumber.startsWith(QLatin1String("BORD")) || order->orderNumber.startsWith(QLatin1String("RET")) ||
+        order->isReturn) {
+        throw Exception(notAPointOfSaleSale());
+    }
+    const db::OrderItemsTable items;
+    db::Query itemsOf;
+    itemsOf.where = items.orderId().equals(order->id);
+    return {std::move(*order), ex.select(items, itemsOf)};
+}
+
+// A typed value past what a person may enter is refused with the field's own words.
+void checkEnteredAmount(Money amount) {
+    const FieldReading<Money> reading = readAmountField(amount.toText(), AmountRules{.required = true});
+    if (!reading) throw Exception(reading.message);
+}
+
+void checkEnteredQuantity(qint64 quantity) {
+    const FieldReading<qint64> reading = readQuantityField(QString::number(quantity), QuantityRules{.minimum = 0});
+    if (!reading) throw Exception(reading.message);
+}
+
+void correctLine(db::Executor& ex, const AppSession& session, const db::OrderItem& stored,
+                 const PosOrderLineChange& line, const QDateTime& now) {
+    // Stock: what the sale took before, less what it takes now.
+    if (line.quantity != stored.quantity)
+        moveStock(ex, session, stored.productId, stored.quantity - line.quantity, stored.productName, now);
+
+    const db::OrderItemsTable items;
+    if (line.quantity == 0) {
+        ex.deleteWhere(items, items.id().equals(stored.id));
+        SyncNotifier::queueIn(ex, SyncContext::of(session), items, SyncAction::Delete,
+                              items.payloadOf(stored, {items.id(), items.orderId()}), stored.id);
+        return;
+    }
+    db::OrderItem written = stored;
+    const QString name = line.name.trimmed();
+    if (!name.isEmpty()) written.productName = name;
+    written.quantity = line.quantity;
+    written.unitPrice = line.unitPrice;
+    db::OrderItemsCompanion changed;
+    changed.productName = written.productName;
+    changed.quantity = written.quantity;
+    changed.unitPrice = written.unitPrice;
+    ex.update(items, items.id().equals(stored.id), changed);
+    SyncNotifier::queueIn(
+        ex, SyncContext::of(session), items, SyncAction::Update,
+        items.payloadOf(written, {items.id(), items.orderId(), items.productId(), items.productName(), items.quantity(),
+                                  items.unitPrice(), items.costPrice(), items.priceTierId(), items.priceTierName(),
+                                  items.expiryDate(), items.batchNumber()}),
+        stored.id);
+}
+
+PosOrderCorrected writeSaleCorrection(db::Executor& ex, const AppSession& session, const QString& orderId,
+                                      const PosOrderChange& change, const QDateTime& now) {
+    kit::requirePermission(ex, session, permission_keys::kSalesEdit, noPermissionToChange());
+    const PosOrderToCorrect sale = readSaleToCorrect(ex, session, orderId);
+
+    // Every line names an item of this sale, once; the items it does not
+    // name stay as they are.
+    QHash<QString, const PosOrderLineChange*> changes;
+    for (const PosOrderLineChange& line : change.lines) {
+        checkEnteredQuantity(line.quantity);
+        checkEnteredAmount(line.unitPrice);
+        if (changes.contains(line.itemId)) throw Exception(saleChangedMeanwhile());
+        changes.insert(line.itemId, &line);
+    }
+    checkEnteredAmount(change.discount);
+    qsizetype named = 0;
+    for (const db::OrderItem& item : sale.items) named += changes.contains(item.id) ? 1 : 0;
+    if (named != changes.size()) throw Exception(saleChangedMeanwhile());
+
+    PosOrderCorrected corrected;
+    bool anyLeft = false;
+    for (const db::OrderItem& item : sale.items) {
+        const auto found = changes.constFind(item.id);
+        PosOrderLineChange line{item.id, item.productName, item.quantity, item.unitPrice};
+        if (found != changes.cend()) {
+            line = **found;
+            correctLine(ex, session, item, line, now);
+        }
+        corrected.subtotal += line.unitPrice * line.quantity;
+        anyLeft = anyLeft || line.quantity > 0;
+    }
+    if (change.discount > corrected.subtotal) throw Exception(discountAboveSubtotal());
+    corrected.discount = change.discount;
+    corrected.total = corrected.subtotal - corrected.discount;
+    corrected.status = anyLeft ? sale.order.status : QStringLiteral("cancelled");
+
+    const db::OrdersTable orders;
+    db::Order order = sale.order;
+    order.status = corrected.status;
+    order.paymentMethod = change.paymentMethod;
+    order.discount = corrected.discount;
+    order.updatedAt = now;
+    db::OrdersCompanion changedOrder;
+    changedOrder.status = order.status;
+    changedOrder.paymentMethod = order.paymentMethod;
+    changedOrder.discount = order.discount;
+    changedOrder.updatedAt = now;
+    ex.update(orders, orders.id().equals(order.id) && orders.businessId().equals(session.businessId), changedOrder);
+    SyncNotifier::queueIn(ex, SyncContext::of(session), orders, SyncAction::Update,
+                          orders.payloadOf(order, {orders.id(), orders.businessId(), orders.discount(),
+                                                   orders.paymentMethod(), orders.status(), orders.updatedAt()}),
+                          order.id);
+
+    // The sale's payments share the new total as they shared the old one.
+    const db::TransactionsTable transactions;
+    db::Query linked;
+    linked.where = transactions.orderId().equals(order.id) && transactions.businessId().equals(session.businessId);
+    linked.orderBy = {transactions.createdAt().asc(), transactions.id().asc()};
+    std::vector<db::Transaction> payments = ex.select(transactions, linked);
+    std::vector<Money> stored;
+    stored.reserve(payments.size());
+    for (const db::Transaction& payment : payments) stored.push_back(payment.amount);
+    const std::vector<Money> amounts = scaledPayments(stored, corrected.total);
+    PaymentsTouched touched;
+    for (size_t i = 0; i < payments.size(); ++i) {
+        db::Transaction& payment = payments[i];
+        payment.amount = amounts[i];
+        payment.paymentMethod = change.paymentMethod;
+        db::TransactionsCompanion changedPayment;
+        changedPayment.amount = payment.amount;
+        changedPayment.paymentMethod = payment.paymentMethod;
+        ex.update(transactions, transactions.id().equals(payment.id) && transactions.businessId().equals(session.businessId),
+                  changedPayment);
+        SyncNotifier::queueIn(ex, SyncContext::of(session), transactions, SyncAction::Update,
+                              transactions.payloadOf(payment, {transactions.id(), transactions.businessId(),
+                                                               transactions.amount(), transactions.paymentMethod()}),
+                              payment.id);
+        touched.add(payment.customerId, payment.invoiceId);
+    }
+    touched.settle(ex, session, now);
+    return corrected;
+}
+
+}  // namespace
+
+QString discountAboveSubtotal() { return posCorrectionTr("The discount cannot be more than the subtotal."); }
+
+QString saleChangedMeanwhile() { return posCorrectionTr("The sale has changed since it was opened. Open it again."); }
+
+std::vector<Money> scaledPayments(const std::vector<Money>& stored, Money total) {
+    std::vector<Money> amounts;
+    if (stored.empty()) return amounts;
+    Money storedSum;
+    for (Money amount : stored) storedSum += amount;
+    const auto count = static_cast<qint64>(stored.size());
+    Money given;
+    for (size_t i = 0; i + 1 < stored.size(); ++i) {
+        const Money share = storedSum.isZero() ? total.scaled(1, count, RoundingPoint::Cent)
+                                               : total.scaled(stored[i].units(), storedSum.units(), RoundingPoint::Cent);
+        amounts.push_back(share);
+        given += share;
+    }
+    amounts.push_back(total - given);
+    return amounts;
+}
+
+QCoro::Task<PosOrderToCorrect> PosOrderCorrection::load(QString orderId) {
+    ProviderContainer& container = container_;
+    const AppSession session = kit::requireSession(container);
+    auto job = [session, orderId](db::Executor& ex) {
+        return ex.reading([&] { return readSaleToCorrect(ex, session, orderId); });
+    };
+    QCoro::Task<PosOrderToCorrect> reading = container.read(db::dbProvider).run(std::move(job));
+    PosOrderToCorrect sale = co_await std::move(reading);
+    co_return sale;
+}
+
+QCoro::Task<PosOrderCorrected> PosOrderCorrection::correct(QString orderId, PosOrderChange change, QDateTime now) {
+    ProviderContainer& container = container_;
+    const AppSession session = kit::requireSession(container);
+    auto body = [session, orderId, change, now](db::Executor& ex) {
+        return writeSaleCorrection(ex, session, orderId, change, now);
+    };
+    QCoro::Task<PosOrderCorrected> writing = container.read(db::dbProvider).transaction(std::move(body));
+    const PosOrderCorrected corrected = co_await std::move(writing);
+    co_await container.read(syncProvider).announceWrite(
+        QStringLiteral("The synchronisation after a sale's correction"));
+    co_return corrected;
+}
+
+}  // namespace vx::finance

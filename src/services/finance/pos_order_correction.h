@@ -1,0 +1,103 @@
+#pragma once
+
+// The correction of a point-of-sale sale after the fact: the names,
+// quantities and unit prices of its items (a quantity of 0 cancels an item),
+// its discount and its payment method. Stock moves by the change of each
+// quantity; the items, the order and the order's payments are rewritten and
+// every change queued, in one transaction that lands whole or not at all.
+
+#include "core/providers/provider_container.h"
+#include "core/utils/money.h"
+#include "data/local/tables/order_items_table.h"
+#include "data/local/tables/orders_table.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QString>
+
+#include <vector>
+
+namespace vx::finance {
+
+// A sale as the correction opens it: the order and its items in the order
+// the table returns them.
+struct PosOrderToCorrect {
+    db::Order order;
+    std::vector<db::OrderItem> items;
+};
+
+// One item as corrected: its id, the name as typed (a blank one keeps the
+// stored name), the quantity (0 cancels it) and the unit price.
+struct PosOrderLineChange {
+    QString itemId;
+    QString name;
+    qint64 quantity = 0;
+    Money unitPrice;
+};
+
+// The correction: the items (those not named keep what they hold), the
+// discount (0 up to the new subtotal) and the payment method.
+struct PosOrderChange {
+    std::vector<PosOrderLineChange> lines;
+    Money discount;
+    QString paymentMethod;
+};
+
+// What the correction stored.
+struct PosOrderCorrected {
+    Money subtotal;
+    Money discount;
+    Money total;
+    QString status;
+};
+
+// The payments of an order of `total`, each given in proportion to its
+// stored amount, rounded to cents, the remainder on the last, so that they
+// add up to the total exactly. Payments that add up to 0 share the total
+// equally, the remainder on the last. Empty for no payments.
+std::vector<Money> scaledPayments(const std::vector<Money>& stored, Money total);
+
+// "The discount cannot be more than the subtotal."
+QString discountAboveSubtotal();
+// "The sale has changed since it was opened. Open it again."
+QString saleChangedMeanwhile();
+
+class PosOrderCorrection {
+public:
+    explicit PosOrderCorrection(ProviderContainer& container) : container_(container) {}
+
+    // The live point-of-sale sale of the session's business with its items.
+    // Throws: without a session; entryNotFound() when the business has no
+    // such live order; notAPointOfSaleSale() for a branch's request or return.
+    QCoro::Task<PosOrderToCorrect> load(QString orderId);
+
+    // Stores the correction with `now` as the time of every change: for each
+    // line whose quantity changed, the product row of the business gets the
+    // difference back in stock (its "update" queued); a line of quantity 0 is
+    // deleted (its "delete" queued: "id", "order_id"); any other is rewritten
+    // (its "update" queued with the item's columns). The order gets the
+    // discount, the payment method, `updated_at` and, when no item is left
+    // with a quantity, the status "cancelled" (its "update" queued: "id",
+    // "business_id", "discount", "payment_method", "status",
+    // "updated_at"). The payments of the business linked to the order are
+    // rescaled to the new total (scaledPayments) with the method (each
+    // "update": "id", "business_id", "amount", "payment_method"), and the
+    // balances of their customers and the statuses of their invoices
+    // recomputed. Needs "sales.edit".
+    //
+    // Throws, storing and queueing nothing: without a session;
+    // noPermissionToChange() without the right (read in the transaction);
+    // entryNotFound() / notAPointOfSaleSale() as load() does;
+    // saleChangedMeanwhile() for a line that names no item of the order;
+    // the field readers' messages for a quantity outside 0..999,999, a price
+    // or a discount below 0 or past the largest amount;
+    // discountAboveSubtotal(); "<stored name> has only <stock> in stock."
+    // when a product would fall below 0; the kit's stock ceiling message;
+    // any failure of the database.
+    QCoro::Task<PosOrderCorrected> correct(QString orderId, PosOrderChange change, QDateTime now);
+
+private:
+    ProviderContainer& container_;
+};
+
+}  // namespace vx::finance
