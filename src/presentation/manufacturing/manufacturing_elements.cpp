@@ -96,10 +96,10 @@ PaginationBar::PaginationBar(QWidget* parent) : QWidget(parent) {
             [this](int index) { emit pageSizeChosen(sizes_->itemData(index).toLongLong()); });
     connect(previous_, &QPushButton::clicked, this, [this] { emit pageChosen(shownPage_ - 1); });
     connect(next_, &QPushButton::clicked, this, [this] { emit pageChosen(shownPage_ + 1); });
-    show(0, 10, 0);
+    display(0, 10, 0);
 }
 
-void PaginationBar::show(qint64 total, qint64 size, qint64 shownPage) {
+void PaginationBar::display(qint64 total, qint64 size, qint64 shownPage) {
     shownPage_ = shownPage;
     const int index = sizes_->findData(size);
     if (index >= 0) sizes_->setCurrentIndex(index);

@@ -60,7 +60,7 @@ public:
     explicit PaginationBar(QWidget* parent = nullptr);
 
     // The bar of `total` rows at `size` a page, the clamped page shown.
-    void show(qint64 total, qint64 size, qint64 shownPage);
+    void display(qint64 total, qint64 size, qint64 shownPage);
 
     QComboBox* sizes() const { return sizes_; }
     QPushButton* previous() const { return previous_; }

@@ -104,7 +104,7 @@ void OverviewTable::refresh() {
                          .boldFirst = true});
     }
     model_->setLines(std::move(lines));
-    pagination_->show(data.total, controller_->paging().size, data.shownPage);
+    pagination_->display(data.total, controller_->paging().size, data.shownPage);
     body_->setCurrentWidget(list_);
 }
 

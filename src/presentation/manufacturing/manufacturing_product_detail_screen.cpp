@@ -250,7 +250,7 @@ void ProductDetailPage::refresh() {
     }
     model_->setLines(std::move(lines));
     if (!shown_.empty()) table_->selectRow(0);
-    pagination_->show(qint64(controller_->tabLines().size()), controller_->paging().size, controller_->shownPage());
+    pagination_->display(qint64(controller_->tabLines().size()), controller_->paging().size, controller_->shownPage());
     body_->setCurrentWidget(list_);
 }
 

@@ -91,7 +91,7 @@ void ProductsPage::refresh() {
                          .boldFirst = true});
     }
     model_->setLines(std::move(lines));
-    pagination_->show(controller_->total(), controller_->paging().size, controller_->shownPage());
+    pagination_->display(controller_->total(), controller_->paging().size, controller_->shownPage());
     body_->setCurrentWidget(list_);
 }
 

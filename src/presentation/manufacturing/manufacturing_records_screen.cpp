@@ -99,7 +99,7 @@ void RecordsScreen::refresh() {
     model_->setLines(std::move(lines));
     if (!data.lines.empty()) table_->selectRow(0);
     delete_->setEnabled(!data.lines.empty());
-    pagination_->show(data.total, controller_->paging().size, data.shownPage);
+    pagination_->display(data.total, controller_->paging().size, data.shownPage);
     body_->setCurrentWidget(list_);
 }
 

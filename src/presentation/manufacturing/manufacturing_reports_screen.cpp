@@ -50,7 +50,10 @@ double chartTop(const ProductionReport& report) {
 
 void fillBarChart(QChart* chart, const ProductionReport& report) {
     chart->removeAllSeries();
-    for (QAbstractAxis* axis : chart->axes()) chart->removeAxis(axis);
+    for (QAbstractAxis* axis : chart->axes()) {
+        chart->removeAxis(axis);
+        delete axis;
+    }
     auto* set = new QBarSet(QObject::tr("Output"));
     set->setColor(kIndigo);
     QStringList labels;
@@ -75,15 +78,21 @@ void fillBarChart(QChart* chart, const ProductionReport& report) {
 
 void fillLineChart(QChart* chart, const ProductionReport& report) {
     chart->removeAllSeries();
-    for (QAbstractAxis* axis : chart->axes()) chart->removeAxis(axis);
-    auto* upper = new QLineSeries;
-    auto* lower = new QLineSeries;
+    for (QAbstractAxis* axis : chart->axes()) {
+        chart->removeAxis(axis);
+        delete axis;
+    }
+    // The area owns its two lines, so they go with it.
+    auto* area = new QAreaSeries;
+    auto* upper = new QLineSeries(area);
+    auto* lower = new QLineSeries(area);
     const int count = int(report.days.size());
     for (int i = 0; i < count; ++i) {
         upper->append(i, report.days[std::size_t(i)].total);
         lower->append(i, 0);
     }
-    auto* area = new QAreaSeries(upper, lower);
+    area->setUpperSeries(upper);
+    area->setLowerSeries(lower);
     QColor fill = kIndigo;
     fill.setAlphaF(0.1);
     area->setBrush(fill);
@@ -252,7 +261,7 @@ void ReportsScreen::refresh() {
                          .colors = {std::nullopt, std::nullopt, std::nullopt, std::nullopt, toneColor(statusTone(o.status))}});
     }
     model_->setLines(std::move(lines));
-    pagination_->show(total, size, shown);
+    pagination_->display(total, size, shown);
     body_->setCurrentIndex(1);
 }
 

@@ -203,6 +203,8 @@ QWidget* ManufacturingScreen::featurePage() {
     return new QWidget(workspace_);
 }
 
+ProductDetailPage* ManufacturingScreen::detail() const { return detail_.data(); }
+
 void ManufacturingScreen::openProductDetail(const QString& productId, const std::optional<QString>& orderId) {
     closeProductDetail();
     detail_ = new ProductDetailPage(container_, productId, orderId, stack_);

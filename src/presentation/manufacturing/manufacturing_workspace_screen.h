@@ -54,7 +54,7 @@ public:
     // The page the workspace shows now (home, an area's or a feature's).
     QWidget* currentPage() const { return page_; }
     // The product detail while it shows over the workspace.
-    ProductDetailPage* detail() const { return detail_; }
+    ProductDetailPage* detail() const;
 
     void openProductDetail(const QString& productId, const std::optional<QString>& orderId);
     void closeProductDetail();

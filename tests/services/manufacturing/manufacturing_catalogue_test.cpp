@@ -4,16 +4,18 @@
 #include "services/manufacturing/manufacturing_catalogue.h"
 
 #include "manufacturing_fixture.h"
+#include "row_builders.h"
 
 #include <gtest/gtest.h>
 
 namespace vx {
 namespace {
 
+using test::kMfgCreated;
 using test::runTask;
 using Keys = std::vector<std::string>;
 
-const QDateTime kNow(QDate(2026, 5, 4), QTime(14, 30, 5));
+const QDateTime kCatalogueNow(QDate(2026, 5, 4), QTime(14, 30, 5));
 
 QStringList namesOf(const std::vector<db::Product>& rows) {
     QStringList names;
@@ -81,7 +83,7 @@ TEST_F(ManufacturingCatalogueTest, ProductLinesSearchNameAndCodeAndCountTheirLin
 
 TEST_F(ManufacturingCatalogueTest, AddedFinishedProductIsStoredAndQueuedTogether) {
     const QString id = runTask(catalogue.addFinishedProduct(
-        {.name = "  Soap bar ", .code = " SB-1 ", .sellingPrice = units(15000), .openingQuantity = 7}, kNow));
+        {.name = "  Soap bar ", .code = " SB-1 ", .sellingPrice = units(15000), .openingQuantity = 7}, kCatalogueNow));
 
     const db::Product stored = test::storedRow(*db, db->products(), id);
     EXPECT_EQ(stored.name, "Soap bar");
@@ -117,13 +119,13 @@ TEST_F(ManufacturingCatalogueTest, DuplicateCodeOrNameIsRefusedAndNothingIsWritt
         SCOPED_TRACE(c.name);
         EXPECT_EQ(test::refusalOf([&] {
                       runTask(catalogue.addFinishedProduct(
-                          {.name = QString::fromUtf8(c.name), .code = QString::fromUtf8(c.code)}, kNow));
+                          {.name = QString::fromUtf8(c.name), .code = QString::fromUtf8(c.code)}, kCatalogueNow));
                   }),
                   c.refusal);
     }
     EXPECT_TRUE(queueRows().empty());
     // A new code is enough, whatever the name.
-    runTask(catalogue.addFinishedProduct({.name = "Flour", .code = "F-2"}, kNow));
+    runTask(catalogue.addFinishedProduct({.name = "Flour", .code = "F-2"}, kCatalogueNow));
     EXPECT_EQ(queueRows().size(), 1u);
 }
 
@@ -131,7 +133,7 @@ TEST_F(ManufacturingCatalogueTest, NewComponentCreatesTheRawMaterialAndTheLineIn
     finished("f1", "Bread");
     runTask(catalogue.addComponent({.finishedProductId = "f1", .newMaterialName = " Yeast ",
                                     .quantity = units(1260), .unit = "Kg", .unitPrice = units(15000)},
-                                   kNow));
+                                   kCatalogueNow));
     const auto queued = queueRows();
     ASSERT_EQ(queued.size(), 2u);
     EXPECT_EQ(queued[0].tableRef, "products");
@@ -161,7 +163,7 @@ TEST_F(ManufacturingCatalogueTest, ExistingMaterialAddsOnlyTheLine) {
     finished("f1", "Bread");
     rawMaterial("r1", "Flour");
     runTask(catalogue.addComponent(
-        {.finishedProductId = "f1", .materialId = QStringLiteral("r1"), .quantity = whole(2), .unit = "Kg"}, kNow));
+        {.finishedProductId = "f1", .materialId = QStringLiteral("r1"), .quantity = whole(2), .unit = "Kg"}, kCatalogueNow));
     const auto queued = queueRows();
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_EQ(queued[0].tableRef, "manufacturing_components");
@@ -175,7 +177,7 @@ TEST_F(ManufacturingCatalogueTest, AFailingLineLeavesNoMaterialAndNoQueueRow) {
                                   "BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
     });
     EXPECT_ANY_THROW(runTask(catalogue.addComponent(
-        {.finishedProductId = "f1", .newMaterialName = "Yeast", .quantity = whole(1), .unit = "Kg"}, kNow)));
+        {.finishedProductId = "f1", .newMaterialName = "Yeast", .quantity = whole(1), .unit = "Kg"}, kCatalogueNow)));
     EXPECT_TRUE(ofKind(kit::ProductKind::RawMaterial).empty());
     EXPECT_TRUE(queueRows().empty());
 }
@@ -185,7 +187,7 @@ TEST_F(ManufacturingCatalogueTest, EveryMiscellaneousLineHasAnItemOfItsOwn) {
     for (int i = 0; i < 2; ++i) {
         runTask(catalogue.addMiscellaneous(
             {.finishedProductId = "f1", .name = "Labour", .quantity = whole(1), .unit = "Hours", .unitCost = whole(500)},
-            kNow));
+            kCatalogueNow));
     }
     const auto items = ofKind(kit::ProductKind::Miscellaneous);
     ASSERT_EQ(items.size(), 2u);
@@ -198,21 +200,21 @@ TEST_F(ManufacturingCatalogueTest, RefusedValuesWriteNothing) {
     finished("f1", "Bread");
     const std::pair<const char*, std::function<void()>> cases[] = {
         {"Enter a number above zero",
-         [&] { runTask(catalogue.addComponent({.finishedProductId = "f1", .newMaterialName = "Y", .quantity = Money()}, kNow)); }},
+         [&] { runTask(catalogue.addComponent({.finishedProductId = "f1", .newMaterialName = "Y", .quantity = Money()}, kCatalogueNow)); }},
         {"Enter a valid number",
          [&] {
              runTask(catalogue.addComponent(
-                 {.finishedProductId = "f1", .newMaterialName = "Y", .quantity = whole(1), .unitPrice = whole(-5)}, kNow));
+                 {.finishedProductId = "f1", .newMaterialName = "Y", .quantity = whole(1), .unitPrice = whole(-5)}, kCatalogueNow));
          }},
         {"Enter the component name",
-         [&] { runTask(catalogue.addComponent({.finishedProductId = "f1", .newMaterialName = " ", .quantity = whole(1)}, kNow)); }},
+         [&] { runTask(catalogue.addComponent({.finishedProductId = "f1", .newMaterialName = " ", .quantity = whole(1)}, kCatalogueNow)); }},
         {"Enter a valid number",
          [&] {
              runTask(catalogue.addMiscellaneous(
-                 {.finishedProductId = "f1", .name = "Gas", .quantity = whole(1), .unitCost = whole(-5)}, kNow));
+                 {.finishedProductId = "f1", .name = "Gas", .quantity = whole(1), .unitCost = whole(-5)}, kCatalogueNow));
          }},
         {"This product no longer exists.",
-         [&] { runTask(catalogue.addComponent({.finishedProductId = "nope", .newMaterialName = "Y", .quantity = whole(1)}, kNow)); }},
+         [&] { runTask(catalogue.addComponent({.finishedProductId = "nope", .newMaterialName = "Y", .quantity = whole(1)}, kCatalogueNow)); }},
     };
     for (const auto& [refusal, call] : cases) EXPECT_EQ(test::refusalOf(call), refusal);
     EXPECT_TRUE(queueRows().empty());
@@ -222,7 +224,7 @@ TEST_F(ManufacturingCatalogueTest, ALineQuantityChangesAndALineGoes) {
     finished("f1", "Bread");
     rawMaterial("r1", "Flour");
     storeLine("l1", "f1", "r1", 1500);
-    runTask(catalogue.changeLineQuantity("l1", units(1260), kNow));
+    runTask(catalogue.changeLineQuantity("l1", units(1260), kCatalogueNow));
     EXPECT_EQ(test::storedRow(*db, db->manufacturingComponents(), "l1").quantity, 0.126);
     const auto payload = onlyChange("update", "manufacturing_components", "l1",
                                     {"id", "business_id", "quantity", "updated_at"});
@@ -239,7 +241,7 @@ TEST_F(ManufacturingCatalogueTest, ALineQuantityChangesAndALineGoes) {
 TEST_F(ManufacturingCatalogueTest, AnEmployeeWithoutTheRightIsRefused) {
     finished("f1", "Bread");
     signIn(test::anEmployee());
-    EXPECT_EQ(test::refusalOf([&] { runTask(catalogue.addFinishedProduct({.name = "Cake"}, kNow)); }),
+    EXPECT_EQ(test::refusalOf([&] { runTask(catalogue.addFinishedProduct({.name = "Cake"}, kCatalogueNow)); }),
               mfg::ManufacturingCatalogue::noRightMessage().toStdString());
     EXPECT_TRUE(queueRows().empty());
 }

@@ -11,9 +11,10 @@
 namespace vx {
 namespace {
 
+using test::kMfgCreated;
 using test::runTask;
 
-const QDateTime kNow(QDate(2026, 5, 4), QTime(14, 30, 5, 123));
+const QDateTime kRecordsNow(QDate(2026, 5, 4), QTime(14, 30, 5, 123));
 
 class ManufacturingRecordsTest : public test::ManufacturingTest {
 protected:
@@ -45,7 +46,7 @@ TEST_F(ManufacturingRecordsTest, ABatchIsStoredWithItsExpiryAndQueued) {
     const QString id = runTask(records.add({.type = "lots", .reference = " LOT-1 ", .productId = QStringLiteral("f1"),
                                             .quantity = Money::fromWhole(0), .unit = "Kg", .status = "draft",
                                             .expiry = QDate(2027, 1, 31), .notes = "  "},
-                                           kNow));
+                                           kRecordsNow));
     const db::ManufacturingRecord row = test::storedRow(*db, db->manufacturingRecords(), id);
     EXPECT_EQ(row.reference, "LOT-1");
     EXPECT_EQ(row.expiryDate, QDateTime(QDate(2027, 1, 31), QTime(0, 0)));
@@ -59,7 +60,7 @@ TEST_F(ManufacturingRecordsTest, ABatchIsStoredWithItsExpiryAndQueued) {
 }
 
 TEST_F(ManufacturingRecordsTest, RefusedRecordsAreNotStored) {
-    runTask(settings.save("require_assignment", "true", kNow));
+    runTask(settings.save("require_assignment", "true", kRecordsNow));
     runTask(db->deleteAllRows(db->syncQueue()));
     const std::pair<std::string, mfg::NewRecord> cases[] = {
         {"Required", {.type = "lots", .reference = "  ", .status = "draft"}},
@@ -67,12 +68,12 @@ TEST_F(ManufacturingRecordsTest, RefusedRecordsAreNotStored) {
         {"Assign this record to a team member before saving.", {.type = "daily_records", .reference = "A", .status = "done"}},
     };
     for (const auto& [refusal, record] : cases) {
-        EXPECT_EQ(test::refusalOf([&] { runTask(records.add(record, kNow)); }), refusal);
+        EXPECT_EQ(test::refusalOf([&] { runTask(records.add(record, kRecordsNow)); }), refusal);
     }
     EXPECT_TRUE(queueRows().empty());
     runTask(records.add({.type = "daily_records", .reference = "A", .status = "done",
                          .assignedUserId = QStringLiteral("u1")},
-                        kNow));
+                        kRecordsNow));
     EXPECT_EQ(queueRows().size(), 1u);
 }
 
@@ -119,7 +120,7 @@ TEST_F(ManufacturingRecordsTest, TheDialogOffersTheKindsProductsActiveUsersAndSe
     test::aUser().insertInto(*db);
     finished("f1", "Bread");
     rawMaterial("r1", "Flour");
-    runTask(settings.save("default_unit", "Kg", kNow));
+    runTask(settings.save("default_unit", "Kg", kRecordsNow));
     const auto data = onDb([](db::Executor& ex) { return mfg::recordDialogData(ex, "b1", "requisitions"); });
     ASSERT_EQ(data.products.size(), 1u);
     EXPECT_EQ(data.products[0].name, "Flour");
@@ -132,8 +133,8 @@ TEST_F(ManufacturingRecordsTest, SettingsStartWithTheirDefaultsAndKeepOneRowPerK
     EXPECT_FALSE(stored().requireAssignment());
     EXPECT_TRUE(stored().automaticStock());
 
-    runTask(settings.save("automatic_stock", "false", kNow));
-    runTask(settings.save("automatic_stock", "true", kNow.addSecs(5)));
+    runTask(settings.save("automatic_stock", "false", kRecordsNow));
+    runTask(settings.save("automatic_stock", "true", kRecordsNow.addSecs(5)));
     const auto queued = queueRows();
     ASSERT_EQ(queued.size(), 2u);
     EXPECT_EQ(queued[0].actionType, "create");
@@ -153,11 +154,11 @@ TEST_F(ManufacturingRecordsTest, SettingsStartWithTheirDefaultsAndKeepOneRowPerK
         runTask(db->insertOnConflictUpdate(
             db->manufacturingSettings(),
             db::ManufacturingSettingsCompanion::insert(QStringLiteral("row-") + key, "b1", key, value,
-                                                       {.updatedAt = kNow.addSecs(60)})));
+                                                       {.updatedAt = kRecordsNow.addSecs(60)})));
         EXPECT_EQ(stored().requireAssignment(), assignment) << key << "=" << value;
         EXPECT_EQ(stored().automaticStock(), stock) << key << "=" << value;
     }
-    EXPECT_EQ(test::refusalOf([&] { runTask(settings.save("default_unit", "Tonnes", kNow)); }),
+    EXPECT_EQ(test::refusalOf([&] { runTask(settings.save("default_unit", "Tonnes", kRecordsNow)); }),
               "This setting does not take that value.");
 }
 

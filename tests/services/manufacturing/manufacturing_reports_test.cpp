@@ -4,20 +4,22 @@
 #include "services/manufacturing/manufacturing_reports.h"
 
 #include "manufacturing_fixture.h"
+#include "row_builders.h"
 
 #include <gtest/gtest.h>
 
 namespace vx {
 namespace {
 
+using test::kMfgCreated;
 using test::runTask;
 
-const QDateTime kNow(QDate(2026, 5, 30), QTime(12, 0));
+const QDateTime kReportsNow(QDate(2026, 5, 30), QTime(12, 0));
 
 class ManufacturingReportsTest : public test::ManufacturingTest {
 protected:
     mfg::ProductionReport report(int days = 30) {
-        const QDateTime start = mfg::periodStartOf(kNow, days);
+        const QDateTime start = mfg::periodStartOf(kReportsNow, days);
         return onDb([start](db::Executor& ex) { return mfg::productionReport(ex, QStringLiteral("b1"), start); });
     }
     mfg::OverviewPage overview(const QString& search = {}, const QString& filter = QStringLiteral("all"),
@@ -34,28 +36,29 @@ protected:
 
 TEST_F(ManufacturingReportsTest, OnlyAppliedManufactureOrdersOfThePeriodCount) {
     finished("f1", "Bread, white");
-    const QDateTime start = mfg::periodStartOf(kNow, 30);
+    const QDateTime start = mfg::periodStartOf(kReportsNow, 30);
     done("at-start", 100, start);
     done("after-start", 2, start.addSecs(1));
     done("same-day", 3, start.addSecs(60));
-    done("by-update", 5, std::nullopt, true, "manufacture", kNow.addDays(-1));
-    done("not-applied", 7, kNow.addDays(-1), false);
-    done("unbuild", 11, kNow.addDays(-1), true, "unbuild");
-    storeOrder({.id = "draft", .productId = "f1", .quantity = 13, .stockApplied = true, .completedAt = kNow});
+    done("by-update", 5, std::nullopt, true, "manufacture", kReportsNow.addDays(-1));
+    done("not-applied", 7, kReportsNow.addDays(-1), false);
+    done("unbuild", 11, kReportsNow.addDays(-1), true, "unbuild");
+    storeOrder({.id = "draft", .productId = "f1", .quantity = 13, .stockApplied = true, .completedAt = kReportsNow});
     storeRecord("r1", "daily_records", "DPR-1", start.addSecs(120), 4, QStringLiteral("f1"));
     storeRecord("r2", "lots", "LOT-1", start.addSecs(120), 40);
 
     const mfg::ProductionReport r = report();
     QStringList references;
     for (const auto& o : r.orders) references << o.reference;
-    EXPECT_EQ(references, QStringList({"MO/after-start", "MO/same-day", "MO/by-update"}));
+    // Orders created in the same second: the later stored first.
+    EXPECT_EQ(references, QStringList({"MO/by-update", "MO/same-day", "MO/after-start"}));
     ASSERT_EQ(r.days.size(), 2u);
     EXPECT_EQ(r.days[0].day, start.addSecs(1).date());
     EXPECT_EQ(r.days[0].total, 9.0);
     EXPECT_EQ(r.days[1].total, 5.0);
     EXPECT_EQ(r.totalOutput, 14.0);
     EXPECT_EQ(r.completedCount, 4);
-    EXPECT_EQ(r.orders[2].completedAt, kNow.addDays(-1));
+    EXPECT_EQ(r.orders[0].completedAt, kReportsNow.addDays(-1));
     EXPECT_EQ(r.orders[0].productName, QStringLiteral("Bread, white"));
 }
 
