@@ -18,8 +18,10 @@
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/widgets/field_error.h"
+#include "presentation/kit/widgets/message_bar.h"
 
 #include "app_test.h"
+#include "row_builders.h"
 #include "session_builder.h"
 #include "widget_support.h"
 
@@ -197,10 +199,11 @@ TEST_F(ManufacturingScreensTest, TheProductDialogRefusesBadNumbersAndSaysWhyASav
     dialog->quantityField()->setText("7");
     dialog->codeField()->setText(" br-1 ");
     runTask(dialog->submit());
-    ASSERT_TRUE(waitUntil([&] { return !messages.empty(); }));
-    EXPECT_EQ(messages.back().first, MessageKind::error);
-    EXPECT_EQ(messages.back().second,
-              "Failed to save: Product reference “br-1” already exists. References must be unique.");
+    ASSERT_TRUE(waitUntil([&] { return !dialog->addButton()->isBusy(); }));
+    MessageBar* bar = MessageBar::find(dialog);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->kind(), MessageKind::error);
+    EXPECT_EQ(bar->text(), "Failed to save: Product reference “br-1” already exists. References must be unique.");
     EXPECT_FALSE(dialog->addButton()->isBusy());
     EXPECT_TRUE(test::labelsWithText(*dialog, "Saving...").isEmpty());
 
