@@ -221,6 +221,7 @@ QTableView* listTable(const QString& accessibleName, QWidget* parent) {
     table->setShowGrid(false);
     table->setWordWrap(false);
     table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table->horizontalHeader()->setStretchLastSection(true);
     table->setMinimumHeight(160);
     return table;

@@ -69,7 +69,8 @@ void fillBarChart(QChart* chart, const ProductionReport& report) {
     x->setGridLineVisible(false);
     auto* y = new QValueAxis;
     y->setRange(0, chartTop(report));
-    y->setLabelFormat(QStringLiteral("%.0f"));
+    y->applyNiceNumbers();
+    y->setLabelFormat(QStringLiteral("%g"));
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(x);
@@ -114,7 +115,8 @@ void fillLineChart(QChart* chart, const ProductionReport& report) {
     x->setGridLineVisible(false);
     auto* y = new QValueAxis;
     y->setRange(0, chartTop(report));
-    y->setLabelFormat(QStringLiteral("%.0f"));
+    y->applyNiceNumbers();
+    y->setLabelFormat(QStringLiteral("%g"));
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     for (QAbstractSeries* s : {static_cast<QAbstractSeries*>(area), static_cast<QAbstractSeries*>(line)}) {
