@@ -12,9 +12,9 @@ namespace vx::mfg {
 
 namespace {
 
-QDateTime nowOf(ProviderContainer& container) { return container.read(clockProvider).now(); }
+QDateTime mfgNowOf(ProviderContainer& container) { return container.read(clockProvider).now(); }
 
-void setPaging(Paging& paging, std::optional<qint64> page, std::optional<qint64> size) {
+void mfgSetPaging(Paging& paging, std::optional<qint64> page, std::optional<qint64> size) {
     if (size) {
         paging.size = std::max<qint64>(1, *size);
         paging.page = 0;
@@ -82,12 +82,12 @@ void ProductsPageController::setSearch(const QString& text) {
 }
 
 void ProductsPageController::setPage(qint64 page) {
-    setPaging(paging_, page, std::nullopt);
+    mfgSetPaging(paging_, page, std::nullopt);
     emit changed();
 }
 
 void ProductsPageController::setPageSize(qint64 size) {
-    setPaging(paging_, std::nullopt, size);
+    mfgSetPaging(paging_, std::nullopt, size);
     emit changed();
 }
 
@@ -99,7 +99,7 @@ std::vector<FinishedProductLine> ProductsPageController::shownLines() const {
 
 QCoro::Task<QString> ProductsPageController::addProduct(NewFinishedProduct product) {
     ManufacturingCatalogue catalogue(container_);
-    const QDateTime now = nowOf(container_);
+    const QDateTime now = mfgNowOf(container_);
     QCoro::Task<QString> adding = catalogue.addFinishedProduct(std::move(product), now);
     QString id = co_await std::move(adding);
     co_return id;
@@ -132,12 +132,12 @@ void OverviewController::setStatusFilter(const QString& status) {
 }
 
 void OverviewController::setPage(qint64 page) {
-    setPaging(paging_, page, std::nullopt);
+    mfgSetPaging(paging_, page, std::nullopt);
     rewatch();
 }
 
 void OverviewController::setPageSize(qint64 size) {
-    setPaging(paging_, std::nullopt, size);
+    mfgSetPaging(paging_, std::nullopt, size);
     rewatch();
 }
 
@@ -161,12 +161,12 @@ void RecordsController::setSearch(const QString& text) {
 }
 
 void RecordsController::setPage(qint64 page) {
-    setPaging(paging_, page, std::nullopt);
+    mfgSetPaging(paging_, page, std::nullopt);
     rewatch();
 }
 
 void RecordsController::setPageSize(qint64 size) {
-    setPaging(paging_, std::nullopt, size);
+    mfgSetPaging(paging_, std::nullopt, size);
     rewatch();
 }
 
@@ -182,13 +182,13 @@ QCoro::Task<RecordDialogData> RecordsController::loadDialog() {
 }
 
 QString RecordsController::proposedReference() const {
-    return mfg::proposedReference(kind_.type, nowOf(container_));
+    return mfg::proposedReference(kind_.type, mfgNowOf(container_));
 }
 
 QCoro::Task<void> RecordsController::add(NewRecord record) {
     ManufacturingRecords records(container_);
     record.type = kind_.type;
-    QCoro::Task<QString> adding = records.add(std::move(record), nowOf(container_));
+    QCoro::Task<QString> adding = records.add(std::move(record), mfgNowOf(container_));
     co_await std::move(adding);
 }
 
@@ -206,7 +206,7 @@ ReportsController::ReportsController(ProviderContainer& container, QString featu
 }
 
 db::QueryWatch ReportsController::startWatch(db::AppDatabase& database, const QString& businessId) {
-    return watchProductionReport(database, businessId, periodStartOf(nowOf(container_), days_),
+    return watchProductionReport(database, businessId, periodStartOf(mfgNowOf(container_), days_),
                                  delivered(this, &ReportsController::take), failed());
 }
 
@@ -217,12 +217,12 @@ void ReportsController::setPeriodDays(int days) {
 }
 
 void ReportsController::setPage(qint64 page) {
-    setPaging(paging_, page, std::nullopt);
+    mfgSetPaging(paging_, page, std::nullopt);
     emit changed();
 }
 
 void ReportsController::setPageSize(qint64 size) {
-    setPaging(paging_, std::nullopt, size);
+    mfgSetPaging(paging_, std::nullopt, size);
     emit changed();
 }
 
@@ -239,7 +239,7 @@ db::QueryWatch SettingsController::startWatch(db::AppDatabase& database, const Q
 
 QCoro::Task<void> SettingsController::save(QString key, QString value) {
     ManufacturingSettingsService service(container_);
-    QCoro::Task<void> saving = service.save(std::move(key), std::move(value), nowOf(container_));
+    QCoro::Task<void> saving = service.save(std::move(key), std::move(value), mfgNowOf(container_));
     co_await std::move(saving);
 }
 
@@ -273,12 +273,12 @@ void ProductDetailController::setMiscellaneousTab(bool on) {
 }
 
 void ProductDetailController::setPage(qint64 page) {
-    setPaging(paging_, page, std::nullopt);
+    mfgSetPaging(paging_, page, std::nullopt);
     emit changed();
 }
 
 void ProductDetailController::setPageSize(qint64 size) {
-    setPaging(paging_, std::nullopt, size);
+    mfgSetPaging(paging_, std::nullopt, size);
     emit changed();
 }
 
@@ -296,20 +296,20 @@ std::vector<BomLineView> ProductDetailController::shownLines() const {
 QCoro::Task<void> ProductDetailController::addComponent(NewComponentLine line) {
     ManufacturingCatalogue catalogue(container_);
     line.finishedProductId = productId_;
-    QCoro::Task<void> adding = catalogue.addComponent(std::move(line), nowOf(container_));
+    QCoro::Task<void> adding = catalogue.addComponent(std::move(line), mfgNowOf(container_));
     co_await std::move(adding);
 }
 
 QCoro::Task<void> ProductDetailController::addMiscellaneous(NewMiscellaneousLine line) {
     ManufacturingCatalogue catalogue(container_);
     line.finishedProductId = productId_;
-    QCoro::Task<void> adding = catalogue.addMiscellaneous(std::move(line), nowOf(container_));
+    QCoro::Task<void> adding = catalogue.addMiscellaneous(std::move(line), mfgNowOf(container_));
     co_await std::move(adding);
 }
 
 QCoro::Task<void> ProductDetailController::changeQuantity(QString lineId, Money quantity) {
     ManufacturingCatalogue catalogue(container_);
-    QCoro::Task<void> changing = catalogue.changeLineQuantity(std::move(lineId), quantity, nowOf(container_));
+    QCoro::Task<void> changing = catalogue.changeLineQuantity(std::move(lineId), quantity, mfgNowOf(container_));
     co_await std::move(changing);
 }
 

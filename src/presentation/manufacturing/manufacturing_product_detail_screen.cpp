@@ -23,9 +23,9 @@ namespace vx::mfg {
 
 namespace {
 
-const QString kCreateNewComponent = QStringLiteral("__create_new_component__");
+const QString kMfgCreateNewComponent = QStringLiteral("__create_new_component__");
 
-QWidget* metricTile(const QString& label, const QString& value, QWidget* parent) {
+QWidget* mfgMetricTile(const QString& label, const QString& value, QWidget* parent) {
     auto* tile = new QWidget(parent);
     tile->setObjectName(QStringLiteral("metric"));
     tile->setProperty("metricLabel", label);
@@ -202,13 +202,13 @@ void ProductDetailPage::refresh() {
         cost = controller_->error().isEmpty() ? kit::figureMoney(fmt, controller_->view().materialCost)
                                               : kit::beyondRangeText();
     }
-    std::vector<QWidget*> tiles{metricTile(tr("On hand"), data.product ? QString::number(data.product->quantity)
+    std::vector<QWidget*> tiles{mfgMetricTile(tr("On hand"), data.product ? QString::number(data.product->quantity)
                                                                         : QStringLiteral("—"),
                                            metrics_)};
-    if (data.order) tiles.push_back(metricTile(tr("Bags to produce"), Fmt::num(bags) + tr(" bags"), metrics_));
-    tiles.push_back(metricTile(tr("Selling price"), data.product ? fmt.money(data.product->basePrice) : QStringLiteral("—"),
+    if (data.order) tiles.push_back(mfgMetricTile(tr("Bags to produce"), Fmt::num(bags) + tr(" bags"), metrics_));
+    tiles.push_back(mfgMetricTile(tr("Selling price"), data.product ? fmt.money(data.product->basePrice) : QStringLiteral("—"),
                                metrics_));
-    tiles.push_back(metricTile(tr("Material cost"), cost, metrics_));
+    tiles.push_back(mfgMetricTile(tr("Material cost"), cost, metrics_));
     const int perRow = width() < 700 ? 2 : int(tiles.size());
     for (std::size_t i = 0; i < tiles.size(); ++i) grid->addWidget(tiles[i], int(i) / perRow, int(i) % perRow);
 
@@ -311,7 +311,7 @@ ComponentDialog::ComponentDialog(ProductDetailController& controller, const Fmt&
     material_ = new ChoiceBox(this);
     material_->setObjectName(QStringLiteral("materialChoice"));
     material_->setAccessibleName(tr("Raw material"));
-    material_->addItem(tr("+ Create a new component"), kCreateNewComponent);
+    material_->addItem(tr("+ Create a new component"), kMfgCreateNewComponent);
     for (const db::Product& m : materials_) material_->addItem(m.name, m.id);
     column->addWidget(material_);
     nameBlock_ = new QWidget(this);

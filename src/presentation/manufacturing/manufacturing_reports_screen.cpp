@@ -30,9 +30,9 @@ namespace vx::mfg {
 
 namespace {
 
-const QColor kIndigo(0x4F, 0x46, 0xE5);
+const QColor kMfgIndigo(0x4F, 0x46, 0xE5);
 
-QChartView* chartView(QWidget* parent, const QString& name) {
+QChartView* mfgChartView(QWidget* parent, const QString& name) {
     auto* view = new QChartView(parent);
     view->setRenderHint(QPainter::Antialiasing);
     view->setFixedHeight(280);
@@ -42,20 +42,20 @@ QChartView* chartView(QWidget* parent, const QString& name) {
     return view;
 }
 
-double chartTop(const ProductionReport& report) {
+double mfgChartTop(const ProductionReport& report) {
     double top = 0;
     for (const DayTotal& d : report.days) top = std::max(top, d.total);
     return top <= 0 ? 1 : top * 1.1;
 }
 
-void fillBarChart(QChart* chart, const ProductionReport& report) {
+void mfgFillBarChart(QChart* chart, const ProductionReport& report) {
     chart->removeAllSeries();
     for (QAbstractAxis* axis : chart->axes()) {
         chart->removeAxis(axis);
         delete axis;
     }
     auto* set = new QBarSet(QObject::tr("Output"));
-    set->setColor(kIndigo);
+    set->setColor(kMfgIndigo);
     QStringList labels;
     for (const DayTotal& d : report.days) {
         *set << d.total;
@@ -68,7 +68,7 @@ void fillBarChart(QChart* chart, const ProductionReport& report) {
     x->append(labels);
     x->setGridLineVisible(false);
     auto* y = new QValueAxis;
-    y->setRange(0, chartTop(report));
+    y->setRange(0, mfgChartTop(report));
     y->applyNiceNumbers();
     y->setLabelFormat(QStringLiteral("%g"));
     chart->addAxis(x, Qt::AlignBottom);
@@ -77,7 +77,7 @@ void fillBarChart(QChart* chart, const ProductionReport& report) {
     series->attachAxis(y);
 }
 
-void fillLineChart(QChart* chart, const ProductionReport& report) {
+void mfgFillLineChart(QChart* chart, const ProductionReport& report) {
     chart->removeAllSeries();
     for (QAbstractAxis* axis : chart->axes()) {
         chart->removeAxis(axis);
@@ -94,13 +94,13 @@ void fillLineChart(QChart* chart, const ProductionReport& report) {
     }
     area->setUpperSeries(upper);
     area->setLowerSeries(lower);
-    QColor fill = kIndigo;
+    QColor fill = kMfgIndigo;
     fill.setAlphaF(0.1);
     area->setBrush(fill);
     area->setPen(Qt::NoPen);
     auto* line = new QLineSeries;
     for (int i = 0; i < count; ++i) line->append(i, report.days[std::size_t(i)].total);
-    QPen pen(kIndigo);
+    QPen pen(kMfgIndigo);
     pen.setWidth(3);
     line->setPen(pen);
     line->setPointsVisible(true);
@@ -114,7 +114,7 @@ void fillLineChart(QChart* chart, const ProductionReport& report) {
     x->setRange(count > 1 ? 0 : -0.5, count > 1 ? count - 1 : 0.5);
     x->setGridLineVisible(false);
     auto* y = new QValueAxis;
-    y->setRange(0, chartTop(report));
+    y->setRange(0, mfgChartTop(report));
     y->applyNiceNumbers();
     y->setLabelFormat(QStringLiteral("%g"));
     chart->addAxis(x, Qt::AlignBottom);
@@ -125,7 +125,7 @@ void fillLineChart(QChart* chart, const ProductionReport& report) {
     }
 }
 
-QWidget* chartCard(const QString& title, const QString& text, QStackedWidget** stack, QChartView** view,
+QWidget* mfgChartCard(const QString& title, const QString& text, QStackedWidget** stack, QChartView** view,
                    QWidget* parent) {
     auto* card = new QWidget(parent);
     card->setProperty("vxRole", QStringLiteral("card"));
@@ -136,7 +136,7 @@ QWidget* chartCard(const QString& title, const QString& text, QStackedWidget** s
     QLabel* none = themedLabel(QObject::tr("No completed production in this period."), "muted", *stack);
     none->setAlignment(Qt::AlignCenter);
     (*stack)->addWidget(none);
-    *view = chartView(*stack, title);
+    *view = mfgChartView(*stack, title);
     (*stack)->addWidget(*view);
     column->addWidget(*stack);
     return card;
@@ -198,9 +198,9 @@ ReportsScreen::ReportsScreen(ProviderContainer& container, const QString& featur
         metrics->addWidget(card, 1);
     }
     column->addLayout(metrics);
-    column->addWidget(chartCard(analysis ? tr("Production trend") : tr("Daily output"), QString(), &barStack_, &barChart_,
+    column->addWidget(mfgChartCard(analysis ? tr("Production trend") : tr("Daily output"), QString(), &barStack_, &barChart_,
                                 page));
-    column->addWidget(chartCard(tr("Production output trend"), tr("Daily output movement over the selected period."),
+    column->addWidget(mfgChartCard(tr("Production output trend"), tr("Daily output movement over the selected period."),
                                 &lineStack_, &lineChart_, page));
     figures_ = themedLabel(QString(), "bodySmall", page);
     figures_->setObjectName(QStringLiteral("chartFigures"));
@@ -245,8 +245,8 @@ void ReportsScreen::refresh() {
     barStack_->setCurrentIndex(any ? 1 : 0);
     lineStack_->setCurrentIndex(any ? 1 : 0);
     if (any) {
-        fillBarChart(barChart_->chart(), report);
-        fillLineChart(lineChart_->chart(), report);
+        mfgFillBarChart(barChart_->chart(), report);
+        mfgFillLineChart(lineChart_->chart(), report);
     }
     QStringList figures;
     for (const DayTotal& d : report.days) figures << dayLabel(d.day) + QStringLiteral(": ") + Fmt::num(d.total);

@@ -16,7 +16,7 @@ namespace vx::mfg {
 
 namespace {
 
-QWidget* settingCard(const QString& title, const QString& description, QWidget* control, QWidget* parent) {
+QWidget* mfgSettingCard(const QString& title, const QString& description, QWidget* control, QWidget* parent) {
     auto* card = new QWidget(parent);
     card->setProperty("vxRole", QStringLiteral("card"));
     card->setMinimumWidth(220);
@@ -59,10 +59,10 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, QWidget* parent) : 
     stock_->setObjectName(QStringLiteral("automaticStock"));
     auto* cards = new QHBoxLayout;
     cards->setSpacing(16);
-    cards->addWidget(settingCard(tr("Default production unit"), tr("Preselect the unit used on new records."), unit_, page));
-    cards->addWidget(settingCard(tr("Require task assignment"),
+    cards->addWidget(mfgSettingCard(tr("Default production unit"), tr("Preselect the unit used on new records."), unit_, page));
+    cards->addWidget(mfgSettingCard(tr("Require task assignment"),
                                  tr("Require a responsible team member on new production work."), assignment_, page));
-    cards->addWidget(settingCard(tr("Automatic stock movement"),
+    cards->addWidget(mfgSettingCard(tr("Automatic stock movement"),
                                  tr("Consume and restore inventory when orders are completed."), stock_, page));
     column->addLayout(cards);
     column->addStretch(1);

@@ -26,11 +26,11 @@ namespace vx::mfg {
 
 namespace {
 
-const std::array<QColor, 5> kAccents{QColor(0x4F46E5), QColor(0x0891B2), QColor(0x16A34A), QColor(0xD97706),
+const std::array<QColor, 5> kMfgAccents{QColor(0x4F46E5), QColor(0x0891B2), QColor(0x16A34A), QColor(0xD97706),
                                      QColor(0xDB2777)};
 
 // The page layout of the home page and the area pages.
-QWidget* cardPage(const QString& eyebrow, const QString& title, const QString& subtitle, std::vector<QWidget*> cards,
+QWidget* mfgCardPage(const QString& eyebrow, const QString& title, const QString& subtitle, std::vector<QWidget*> cards,
                   QWidget* footer, QWidget* parent) {
     auto* scroll = new PageScrollArea(parent);
     scroll->setWidgetResizable(true);
@@ -149,7 +149,7 @@ QWidget* ManufacturingScreen::homePage() {
     std::vector<QWidget*> cards;
     int i = 0;
     for (const AreaCard& area : WorkspaceController::areaCards()) {
-        auto* card = new CompositionCard(area.title, area.description, kAccents[std::size_t(i++) % kAccents.size()],
+        auto* card = new CompositionCard(area.title, area.description, kMfgAccents[std::size_t(i++) % kMfgAccents.size()],
                                          WorkspaceController::toolsBadge(area.tools), nullptr);
         const WorkspaceArea target = area.area;
         connect(card, &QPushButton::clicked, controller_, [this, target] { controller_->openArea(target); });
@@ -159,7 +159,7 @@ QWidget* ManufacturingScreen::homePage() {
         container_,
         [this](const QString& productId, const std::optional<QString>& orderId) { openProductDetail(productId, orderId); },
         nullptr);
-    return cardPage(tr("Manufacturing workspace"), tr("What would you like to manage?"),
+    return mfgCardPage(tr("Manufacturing workspace"), tr("What would you like to manage?"),
                     tr("Choose an area to see its manufacturing tools and records."), std::move(cards), table, workspace_);
 }
 
@@ -168,14 +168,14 @@ QWidget* ManufacturingScreen::areaPage() {
     std::vector<QWidget*> cards;
     int i = 0;
     for (const WorkspaceFeature& feature : WorkspaceController::features(area)) {
-        auto* card = new CompositionCard(feature.title, feature.subtitle, kAccents[std::size_t(i++) % kAccents.size()],
+        auto* card = new CompositionCard(feature.title, feature.subtitle, kMfgAccents[std::size_t(i++) % kMfgAccents.size()],
                                          QString(), nullptr);
         const QString key = feature.key;
         connect(card, &QPushButton::clicked, controller_, [this, key] { controller_->openFeature(key); });
         cards.push_back(card);
     }
     const QString title = WorkspaceController::areaTitle(area);
-    return cardPage(tr("Manufacturing / ") + title, title, WorkspaceController::areaDescription(area), std::move(cards),
+    return mfgCardPage(tr("Manufacturing / ") + title, title, WorkspaceController::areaDescription(area), std::move(cards),
                     nullptr, workspace_);
 }
 

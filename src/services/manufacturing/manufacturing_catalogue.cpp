@@ -19,10 +19,10 @@ namespace {
 
 QString catalogueMfgTr(const char* text) { return QCoreApplication::translate("ManufacturingCatalogue", text); }
 
-const QString kComponentsSql = QStringLiteral(
+const QString kMfgComponentsSql = QStringLiteral(
     "SELECT * FROM manufacturing_components WHERE finished_product_id = ?1 ORDER BY created_at ASC, rowid ASC");
 
-std::vector<db::Product> productsWhere(db::Executor& ex, const QString& condition,
+std::vector<db::Product> mfgProductsWhere(db::Executor& ex, const QString& condition,
                                        const std::vector<db::SqlValue>& args) {
     const db::ProductsTable products;
     std::vector<db::Product> rows;
@@ -31,27 +31,27 @@ std::vector<db::Product> productsWhere(db::Executor& ex, const QString& conditio
     return rows;
 }
 
-QString kindWhere(kit::ProductKind kind) {
+QString mfgKindWhere(kit::ProductKind kind) {
     return QStringLiteral("business_id = ?1 AND is_deleted = 0 AND ") + kit::kindConditionSql(kind);
 }
 
 // A typed decimal quantity as its REAL column stores it.
-double storedQuantity(Money quantity) { return quantity.toReal(); }
+double mfgStoredQuantity(Money quantity) { return quantity.toReal(); }
 
-void requireQuantityAboveZero(Money quantity) {
+void mfgRequireQuantityAboveZero(Money quantity) {
     if (quantity.units() <= 0) throw Exception(catalogueMfgTr("Enter a number above zero"));
 }
 
-void requireNotNegative(Money amount) {
+void mfgRequireNotNegative(Money amount) {
     if (amount.isNegative()) throw Exception(catalogueMfgTr("Enter a valid number"));
 }
 
-void requireManufacturingRight(db::Executor& ex, const AppSession& session) {
+void mfgRequireManufacturingRight(db::Executor& ex, const AppSession& session) {
     kit::requirePermission(ex, session, permission_keys::kProductsCreate, ManufacturingCatalogue::noRightMessage());
 }
 
 // The finished product of the business the line is for.
-void requireFinishedProduct(db::Executor& ex, const AppSession& session, const QString& productId) {
+void mfgRequireFinishedProduct(db::Executor& ex, const AppSession& session, const QString& productId) {
     const auto found = ex.query(
         QStringLiteral("SELECT 1 FROM products WHERE id = ?1 AND business_id = ?2 AND is_deleted = 0"),
         {productId, session.businessId});
@@ -60,7 +60,7 @@ void requireFinishedProduct(db::Executor& ex, const AppSession& session, const Q
 
 // Inserts a component product (raw material or cost item) and queues it with
 // the keys the server takes for one.
-void insertComponentProduct(db::Executor& ex, const AppSession& session, const QString& id, const QString& name,
+void mfgInsertComponentProduct(db::Executor& ex, const AppSession& session, const QString& id, const QString& name,
                             kit::ProductKind kind, Money costPrice, const QDateTime& now) {
     const db::ProductsTable products;
     db::ProductsCompanion optional;
@@ -84,13 +84,13 @@ void insertComponentProduct(db::Executor& ex, const AppSession& session, const Q
                           id);
 }
 
-void insertLine(db::Executor& ex, const AppSession& session, const QString& finishedProductId,
+void mfgInsertLine(db::Executor& ex, const AppSession& session, const QString& finishedProductId,
                 const QString& componentId, Money quantity, const QString& unit, Money unitPrice,
                 const QDateTime& now) {
     const db::ManufacturingComponentsTable lines;
     const QString id = kit::newId();
     db::ManufacturingComponentsCompanion optional;
-    optional.quantity = storedQuantity(quantity);
+    optional.quantity = mfgStoredQuantity(quantity);
     optional.unitPrice = unitPrice;
     optional.unit = unit;
     optional.createdAt = now;
@@ -106,7 +106,7 @@ void insertLine(db::Executor& ex, const AppSession& session, const QString& fini
                           id);
 }
 
-std::optional<db::ManufacturingComponent> lineOfBusiness(db::Executor& ex, const AppSession& session,
+std::optional<db::ManufacturingComponent> mfgLineOfBusiness(db::Executor& ex, const AppSession& session,
                                                          const QString& lineId) {
     const db::ManufacturingComponentsTable lines;
     db::Query byId{.where = lines.id().equals(lineId) && lines.businessId().equals(session.businessId)};
@@ -118,13 +118,13 @@ std::optional<db::ManufacturingComponent> lineOfBusiness(db::Executor& ex, const
 // --- Reads ----------------------------------------------------------------------
 
 std::vector<db::Product> productsOfKind(db::Executor& ex, const QString& businessId, kit::ProductKind kind) {
-    return productsWhere(ex, kindWhere(kind), {businessId});
+    return mfgProductsWhere(ex, mfgKindWhere(kind), {businessId});
 }
 
 std::vector<db::ManufacturingComponent> componentsOf(db::Executor& ex, const QString& finishedProductId) {
     const db::ManufacturingComponentsTable lines;
     std::vector<db::ManufacturingComponent> rows;
-    ex.forEachRow(kComponentsSql, {finishedProductId}, [&](db::ResultRow&& r) { rows.push_back(lines.map(r)); });
+    ex.forEachRow(kMfgComponentsSql, {finishedProductId}, [&](db::ResultRow&& r) { rows.push_back(lines.map(r)); });
     return rows;
 }
 
@@ -165,7 +165,7 @@ db::QueryWatch watchProductsOfKind(db::AppDatabase& database, const QString& bus
 
 std::vector<FinishedProductLine> finishedProductLines(db::Executor& ex, const QString& businessId,
                                                       const QString& search) {
-    QString condition = kindWhere(kit::ProductKind::Finished);
+    QString condition = mfgKindWhere(kit::ProductKind::Finished);
     std::vector<db::SqlValue> args{businessId};
     if (!search.isEmpty()) {
         args.emplace_back(search.toLower());
@@ -173,7 +173,7 @@ std::vector<FinishedProductLine> finishedProductLines(db::Executor& ex, const QS
     }
     std::vector<FinishedProductLine> out;
     QStringList ids;
-    for (db::Product& p : productsWhere(ex, condition, args)) {
+    for (db::Product& p : mfgProductsWhere(ex, condition, args)) {
         ids << p.id;
         out.push_back({std::move(p), 0});
     }
@@ -302,12 +302,12 @@ QCoro::Task<QString> ManufacturingCatalogue::addFinishedProduct(NewFinishedProdu
     const QString name = product.name.trimmed();
     const QString code = product.code.trimmed();
     if (name.isEmpty()) throw Exception(catalogueMfgTr("Required"));
-    requireNotNegative(product.sellingPrice);
+    mfgRequireNotNegative(product.sellingPrice);
     if (product.openingQuantity < 0) throw Exception(catalogueMfgTr("Enter a valid number"));
     kit::checkedStock(name, product.openingQuantity);
 
     auto body = [session, name, code, product, now](db::Executor& ex) -> QString {
-        requireManufacturingRight(ex, session);
+        mfgRequireManufacturingRight(ex, session);
         // Codes and names are compared trimmed and lower-cased over every kind
         // of product of the business, as people see them.
         const QString wanted = (code.isEmpty() ? name : code).toLower();
@@ -354,14 +354,14 @@ QCoro::Task<QString> ManufacturingCatalogue::addFinishedProduct(NewFinishedProdu
 QCoro::Task<void> ManufacturingCatalogue::addComponent(NewComponentLine line, QDateTime now) {
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);
-    requireQuantityAboveZero(line.quantity);
-    requireNotNegative(line.unitPrice);
+    mfgRequireQuantityAboveZero(line.quantity);
+    mfgRequireNotNegative(line.unitPrice);
     const QString newName = line.newMaterialName.trimmed();
     if (!line.materialId && newName.isEmpty()) throw Exception(catalogueMfgTr("Enter the component name"));
 
     auto body = [session, line, newName, now](db::Executor& ex) {
-        requireManufacturingRight(ex, session);
-        requireFinishedProduct(ex, session, line.finishedProductId);
+        mfgRequireManufacturingRight(ex, session);
+        mfgRequireFinishedProduct(ex, session, line.finishedProductId);
         QString componentId;
         if (line.materialId) {
             const auto found = ex.query(
@@ -372,10 +372,10 @@ QCoro::Task<void> ManufacturingCatalogue::addComponent(NewComponentLine line, QD
             componentId = *line.materialId;
         } else {
             componentId = kit::newId();
-            insertComponentProduct(ex, session, componentId, newName, kit::ProductKind::RawMaterial, line.unitPrice,
+            mfgInsertComponentProduct(ex, session, componentId, newName, kit::ProductKind::RawMaterial, line.unitPrice,
                                    now);
         }
-        insertLine(ex, session, line.finishedProductId, componentId, line.quantity, line.unit, line.unitPrice, now);
+        mfgInsertLine(ex, session, line.finishedProductId, componentId, line.quantity, line.unit, line.unitPrice, now);
     };
     db::AppDatabase& database = container.read(db::dbProvider);
     QCoro::Task<void> writing = database.transaction(std::move(body));
@@ -387,15 +387,15 @@ QCoro::Task<void> ManufacturingCatalogue::addMiscellaneous(NewMiscellaneousLine 
     const AppSession session = kit::requireSession(container);
     const QString name = line.name.trimmed();
     if (name.isEmpty()) throw Exception(catalogueMfgTr("Required"));
-    requireQuantityAboveZero(line.quantity);
-    requireNotNegative(line.unitCost);
+    mfgRequireQuantityAboveZero(line.quantity);
+    mfgRequireNotNegative(line.unitCost);
 
     auto body = [session, line, name, now](db::Executor& ex) {
-        requireManufacturingRight(ex, session);
-        requireFinishedProduct(ex, session, line.finishedProductId);
+        mfgRequireManufacturingRight(ex, session);
+        mfgRequireFinishedProduct(ex, session, line.finishedProductId);
         const QString itemId = kit::newId();
-        insertComponentProduct(ex, session, itemId, name, kit::ProductKind::Miscellaneous, line.unitCost, now);
-        insertLine(ex, session, line.finishedProductId, itemId, line.quantity, line.unit, line.unitCost, now);
+        mfgInsertComponentProduct(ex, session, itemId, name, kit::ProductKind::Miscellaneous, line.unitCost, now);
+        mfgInsertLine(ex, session, line.finishedProductId, itemId, line.quantity, line.unit, line.unitCost, now);
     };
     db::AppDatabase& database = container.read(db::dbProvider);
     QCoro::Task<void> writing = database.transaction(std::move(body));
@@ -405,18 +405,18 @@ QCoro::Task<void> ManufacturingCatalogue::addMiscellaneous(NewMiscellaneousLine 
 QCoro::Task<void> ManufacturingCatalogue::changeLineQuantity(QString lineId, Money quantity, QDateTime now) {
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);
-    requireQuantityAboveZero(quantity);
+    mfgRequireQuantityAboveZero(quantity);
 
     auto body = [session, lineId, quantity, now](db::Executor& ex) {
-        requireManufacturingRight(ex, session);
-        std::optional<db::ManufacturingComponent> line = lineOfBusiness(ex, session, lineId);
+        mfgRequireManufacturingRight(ex, session);
+        std::optional<db::ManufacturingComponent> line = mfgLineOfBusiness(ex, session, lineId);
         if (!line) throw Exception(lineNotFound());
         const db::ManufacturingComponentsTable lines;
         db::ManufacturingComponentsCompanion changed;
-        changed.quantity = storedQuantity(quantity);
+        changed.quantity = mfgStoredQuantity(quantity);
         changed.updatedAt = now;
         ex.update(lines, lines.id().equals(lineId), changed);
-        line->quantity = storedQuantity(quantity);
+        line->quantity = mfgStoredQuantity(quantity);
         line->updatedAt = now;
         SyncNotifier::queueIn(ex, SyncContext::of(session), lines, SyncAction::Update,
                               lines.payloadOf(*line, {lines.id(), lines.businessId(), lines.quantity(),
@@ -433,8 +433,8 @@ QCoro::Task<void> ManufacturingCatalogue::removeLine(QString lineId) {
     const AppSession session = kit::requireSession(container);
 
     auto body = [session, lineId](db::Executor& ex) {
-        requireManufacturingRight(ex, session);
-        const std::optional<db::ManufacturingComponent> line = lineOfBusiness(ex, session, lineId);
+        mfgRequireManufacturingRight(ex, session);
+        const std::optional<db::ManufacturingComponent> line = mfgLineOfBusiness(ex, session, lineId);
         // Removed already (a second press, another device's change).
         if (!line) return;
         const db::ManufacturingComponentsTable lines;

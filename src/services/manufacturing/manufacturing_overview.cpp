@@ -17,7 +17,7 @@ QString overviewMfgTr(const char* text) { return QCoreApplication::translate("Ma
 
 // One line per group: its key, its latest order (newest created, the later
 // stored of equals) with that order's product, its count and planned sum.
-QString groupsSql() {
+QString mfgGroupsSql() {
     return QStringLiteral(
                "WITH o AS ("
                " SELECT m.id AS order_id, m.quantity AS quantity, m.status AS status, m.created_at AS created_at,"
@@ -52,7 +52,7 @@ OverviewPage overviewPage(db::Executor& ex, const QString& businessId, const QSt
         const QString needle = search.trimmed().toLower();
         const db::ProductsTable products;
         std::vector<OverviewRow> passing;
-        ex.forEachRow(groupsSql(), {businessId}, [&](db::ResultRow&& r) {
+        ex.forEachRow(mfgGroupsSql(), {businessId}, [&](db::ResultRow&& r) {
             result.anyGroup = true;
             const QString status = db::readText(r.at(1));
             if (statusFilter != QLatin1String("all") && status != statusFilter) return;

@@ -20,7 +20,7 @@ QString recordsMfgTr(const char* text) { return QCoreApplication::translate("Man
 
 // The records of the type, each with its product's name (among the products
 // of the type's kind) and its active assignee's: ?1 the business, ?2 the type.
-QString recordsFromSql(const RecordKind& kind) {
+QString mfgRecordsFromSql(const RecordKind& kind) {
     return QStringLiteral(
                "FROM manufacturing_records r "
                "LEFT JOIN products p ON p.id = r.product_id AND p.business_id = ?1 AND p.is_deleted = 0 AND ") +
@@ -30,7 +30,7 @@ QString recordsFromSql(const RecordKind& kind) {
                "WHERE r.business_id = ?1 AND r.record_type = ?2");
 }
 
-std::optional<QString> optionalText(const db::SqlValue& v) {
+std::optional<QString> mfgOptionalText(const db::SqlValue& v) {
     if (db::isNull(v)) return std::nullopt;
     return db::readText(v);
 }
@@ -82,7 +82,7 @@ RecordsPage recordsPage(db::Executor& ex, const QString& businessId, const QStri
                         qint64 page, qint64 pageSize) {
     return ex.reading([&] {
         const RecordKind kind = recordKindOf(type);
-        QString from = recordsFromSql(kind);
+        QString from = mfgRecordsFromSql(kind);
         std::vector<db::SqlValue> args{businessId, type};
         const QString needle = search.trimmed().toLower();
         if (!needle.isEmpty()) {
@@ -105,8 +105,8 @@ RecordsPage recordsPage(db::Executor& ex, const QString& businessId, const QStri
                           RecordLine line;
                           line.record = records.map(row);
                           const int columns = int(row.size());
-                          line.productName = optionalText(row.at(columns - 2));
-                          line.assignedName = optionalText(row.at(columns - 1));
+                          line.productName = mfgOptionalText(row.at(columns - 2));
+                          line.assignedName = mfgOptionalText(row.at(columns - 1));
                           result.lines.push_back(std::move(line));
                       });
         return result;

@@ -14,12 +14,12 @@ namespace vx::mfg {
 
 namespace {
 
-std::optional<QString> reportText(const db::SqlValue& v) {
+std::optional<QString> mfgReportText(const db::SqlValue& v) {
     if (db::isNull(v)) return std::nullopt;
     return db::readText(v);
 }
 
-QString finishedJoin(const QString& productColumn) {
+QString mfgFinishedJoin(const QString& productColumn) {
     return QStringLiteral(" LEFT JOIN products p ON p.id = ") + productColumn +
            QStringLiteral(" AND p.business_id = ?1 AND p.is_deleted = 0 AND ") +
            kit::kindConditionSql(kit::ProductKind::Finished, QStringLiteral("p"));
@@ -27,7 +27,7 @@ QString finishedJoin(const QString& productColumn) {
 
 // A cell as the export writes it: as it is, unless a spreadsheet would run it
 // (a leading apostrophe) or it would break its line's cells (quoted).
-QString exportCell(const QString& text) {
+QString mfgExportCell(const QString& text) {
     QString cell = text;
     static const QString formulaStarts = QStringLiteral("=+-@\t\r");
     if (!cell.isEmpty() && formulaStarts.contains(cell.front()) && cell != QLatin1String("-")) {
@@ -53,13 +53,13 @@ ProductionReport productionReport(db::Executor& ex, const QString& businessId, c
         ex.forEachRow(
             QStringLiteral("SELECT o.reference, p.name, o.quantity, COALESCE(o.completed_at, o.updated_at), o.status "
                            "FROM manufacturing_orders o") +
-                finishedJoin(QStringLiteral("o.product_id")) +
+                mfgFinishedJoin(QStringLiteral("o.product_id")) +
                 QStringLiteral(" WHERE o.business_id = ?1 AND o.operation_type = 'manufacture' AND o.status = 'done' "
                                "AND o.stock_applied = 1 AND COALESCE(o.completed_at, o.updated_at) > ?2 "
                                "ORDER BY o.created_at DESC, o.rowid DESC"),
             args, [&](db::ResultRow&& r) {
                 ReportOrderLine line{.reference = db::readText(r.at(0)),
-                                     .productName = reportText(r.at(1)),
+                                     .productName = mfgReportText(r.at(1)),
                                      .quantity = db::readReal(r.at(2)),
                                      .completedAt = db::readDateTime(r.at(3)),
                                      .status = db::readText(r.at(4))};
@@ -68,13 +68,13 @@ ProductionReport productionReport(db::Executor& ex, const QString& businessId, c
             });
         ex.forEachRow(QStringLiteral("SELECT r.record_date, r.reference, p.name, r.quantity, r.status "
                                      "FROM manufacturing_records r") +
-                          finishedJoin(QStringLiteral("r.product_id")) +
+                          mfgFinishedJoin(QStringLiteral("r.product_id")) +
                           QStringLiteral(" WHERE r.business_id = ?1 AND r.record_type = 'daily_records' "
                                          "AND r.record_date > ?2 ORDER BY r.record_date DESC, r.rowid DESC"),
                       args, [&](db::ResultRow&& r) {
                           ReportRecordLine line{.recordDate = db::readDateTime(r.at(0)),
                                                 .reference = db::readText(r.at(1)),
-                                                .productName = reportText(r.at(2)),
+                                                .productName = mfgReportText(r.at(2)),
                                                 .quantity = db::readReal(r.at(3)),
                                                 .status = db::readText(r.at(4))};
                           days[line.recordDate.date()] += line.quantity;
@@ -109,8 +109,8 @@ QString productionCsv(const ProductionReport& report) {
     QStringList lines{QStringLiteral("Date,Reference,Product,Quantity,Status")};
     auto line = [](const QDateTime& date, const QString& reference, const std::optional<QString>& product,
                    double quantity, const QString& status) {
-        return QStringList{exportCell(Fmt::date(date)), exportCell(reference), exportCell(product.value_or(QString())),
-                           db::realText(quantity), exportCell(status)}
+        return QStringList{mfgExportCell(Fmt::date(date)), mfgExportCell(reference), mfgExportCell(product.value_or(QString())),
+                           db::realText(quantity), mfgExportCell(status)}
             .join(QLatin1Char(','));
     };
     for (const ReportOrderLine& o : report.orders) {

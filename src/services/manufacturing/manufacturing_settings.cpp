@@ -17,10 +17,10 @@ namespace {
 QString settingsMfgTr(const char* text) { return QCoreApplication::translate("ManufacturingSettings", text); }
 
 // Oldest change first, so that the value changed last stands.
-const QString kSettingsSql = QStringLiteral(
+const QString kMfgSettingsSql = QStringLiteral(
     "SELECT * FROM manufacturing_settings WHERE business_id = ?1 ORDER BY updated_at ASC, rowid ASC");
 
-bool acceptedValue(const QString& key, const QString& value) {
+bool mfgAcceptedValue(const QString& key, const QString& value) {
     if (key == QLatin1String(kDefaultUnitKey)) return recordUnits().contains(value);
     if (key == QLatin1String(kRequireAssignmentKey) || key == QLatin1String(kAutomaticStockKey)) {
         return value == QLatin1String("true") || value == QLatin1String("false");
@@ -45,7 +45,7 @@ bool ManufacturingSettings::automaticStock() const {
 ManufacturingSettings settingsOf(db::Executor& ex, const QString& businessId) {
     ManufacturingSettings settings;
     const db::ManufacturingSettingsTable table;
-    ex.forEachRow(kSettingsSql, {businessId}, [&](db::ResultRow&& r) {
+    ex.forEachRow(kMfgSettingsSql, {businessId}, [&](db::ResultRow&& r) {
         const db::ManufacturingSetting row = table.map(r);
         settings.values.insert(row.settingKey, row.settingValue);
     });
@@ -66,7 +66,7 @@ QStringList recordUnits() {
 QCoro::Task<void> ManufacturingSettingsService::save(QString key, QString value, QDateTime now) {
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);
-    if (!acceptedValue(key, value)) throw Exception(settingsMfgTr("This setting does not take that value."));
+    if (!mfgAcceptedValue(key, value)) throw Exception(settingsMfgTr("This setting does not take that value."));
 
     auto body = [session, key, value, now](db::Executor& ex) {
         kit::requirePermission(ex, session, permission_keys::kProductsCreate,

@@ -39,7 +39,7 @@ namespace {
 using test::runTask;
 using test::waitUntil;
 
-TEST(ManufacturingPaging, BarTextsAndClamping) {
+TEST(MfgWorkspacePaging, BarTextsAndClamping) {
     struct Case {
         qint64 total, size, page;
         const char* range;
@@ -62,7 +62,7 @@ TEST(ManufacturingPaging, BarTextsAndClamping) {
     EXPECT_EQ(mfg::componentStatusTone("ready"), mfg::StatusTone::Green);
 }
 
-TEST(ManufacturingPaging, CardColumnsFollowTheWidth) {
+TEST(MfgWorkspacePaging, CardColumnsFollowTheWidth) {
     const std::tuple<int, int, int> cases[] = {{1200, 4, 4}, {1200, 5, 4}, {1200, 1, 1}, {800, 4, 2},
                                                {800, 1, 1},  {500, 4, 1}};
     for (const auto& [width, cards, columns] : cases) {
@@ -70,7 +70,7 @@ TEST(ManufacturingPaging, CardColumnsFollowTheWidth) {
     }
 }
 
-TEST(ManufacturingForms, NumbersAreReadWithTheFormsWords) {
+TEST(MfgWorkspaceForms, NumbersAreReadWithTheFormsWords) {
     EXPECT_EQ(mfg::readAboveZero("0").message, "Enter a number above zero");
     EXPECT_EQ(mfg::readAboveZero("abc").message, "Enter a number above zero");
     EXPECT_EQ(mfg::readAboveZero("0.126").value, Money::fromUnits(1260));
@@ -83,7 +83,7 @@ TEST(ManufacturingForms, NumbersAreReadWithTheFormsWords) {
     EXPECT_FALSE(mfg::readWholeQuantity("1000000").ok());
 }
 
-TEST(ManufacturingNavigation, AreasFeaturesAndBack) {
+TEST(MfgWorkspaceNavigation, AreasFeaturesAndBack) {
     mfg::WorkspaceController w;
     EXPECT_EQ(w.title(), "Manufacturing");
     EXPECT_EQ(w.backTooltip(), std::nullopt);
@@ -116,7 +116,7 @@ TEST(ManufacturingNavigation, AreasFeaturesAndBack) {
     EXPECT_EQ(mfg::WorkspaceController::toolsBadge(5), "5 tools");
 }
 
-class ManufacturingScreensTest : public test::AppContainerTest {
+class MfgWorkspaceScreensTest : public test::AppContainerTest {
 protected:
     void SetUp() override {
         AppContainerTest::SetUp();
@@ -143,7 +143,7 @@ protected:
     std::vector<std::pair<MessageKind, QString>> messages;
 };
 
-TEST_F(ManufacturingScreensTest, HomeShowsTheAreasAndOpensADetailOverTheWorkspace) {
+TEST_F(MfgWorkspaceScreensTest, HomeShowsTheAreasAndOpensADetailOverTheWorkspace) {
     finished("f1", "Bread", QStringLiteral("BR-1"));
     mfg::ManufacturingScreen screen(container);
     screen.resize(1280, 900);
@@ -178,7 +178,7 @@ TEST_F(ManufacturingScreensTest, HomeShowsTheAreasAndOpensADetailOverTheWorkspac
     EXPECT_NE(qobject_cast<mfg::ProductsPage*>(screen.currentPage()), nullptr);
 }
 
-TEST_F(ManufacturingScreensTest, TheProductDialogRefusesBadNumbersAndSaysWhyASaveFailed) {
+TEST_F(MfgWorkspaceScreensTest, TheProductDialogRefusesBadNumbersAndSaysWhyASaveFailed) {
     finished("f1", "Bread", QStringLiteral("BR-1"));
     mfg::ProductsPage page(container, {}, {});
     page.show();
@@ -215,7 +215,7 @@ TEST_F(ManufacturingScreensTest, TheProductDialogRefusesBadNumbersAndSaysWhyASav
     ASSERT_TRUE(waitUntil([&] { return page.table()->model()->rowCount() == 2; }));
 }
 
-TEST_F(ManufacturingScreensTest, TheQuantityDialogStartsFromTheStoredNumberInFull) {
+TEST_F(MfgWorkspaceScreensTest, TheQuantityDialogStartsFromTheStoredNumberInFull) {
     finished("f1", "Bread");
     rawMaterial("r1", "Flour", 30);
     db::ManufacturingComponentsCompanion line;
@@ -236,7 +236,7 @@ TEST_F(ManufacturingScreensTest, TheQuantityDialogStartsFromTheStoredNumberInFul
     EXPECT_EQ(page.table()->model()->index(0, 4).data().toString(), "Available");
 }
 
-TEST_F(ManufacturingScreensTest, TheReportShowsItsFiguresAsTextAndCopiesTheExport) {
+TEST_F(MfgWorkspaceScreensTest, TheReportShowsItsFiguresAsTextAndCopiesTheExport) {
     finished("f1", "Bread");
     const QDateTime done = clock->now().addDays(-1);
     db::ManufacturingOrdersCompanion order;
@@ -258,7 +258,7 @@ TEST_F(ManufacturingScreensTest, TheReportShowsItsFiguresAsTextAndCopiesTheExpor
     EXPECT_EQ(messages.back().second, "Production CSV copied. Paste it into Excel or Sheets.");
 }
 
-TEST_F(ManufacturingScreensTest, SettingsShowWhatIsStoredAndSaveEachChange) {
+TEST_F(MfgWorkspaceScreensTest, SettingsShowWhatIsStoredAndSaveEachChange) {
     mfg::SettingsScreen page(container);
     page.show();
     ASSERT_TRUE(waitUntil([&] { return page.stockSwitch()->isChecked(); }));

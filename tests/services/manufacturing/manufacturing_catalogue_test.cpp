@@ -3,7 +3,7 @@
 // bill-of-materials lines, on a real database file.
 #include "services/manufacturing/manufacturing_catalogue.h"
 
-#include "manufacturing_fixture.h"
+#include "manufacturing_catalogue_fixture.h"
 #include "row_builders.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ QStringList namesOf(const std::vector<db::Product>& rows) {
 Money units(qint64 u) { return Money::fromUnits(u); }
 Money whole(qint64 w) { return Money::fromWhole(w); }
 
-class ManufacturingCatalogueTest : public test::ManufacturingTest {
+class MfgCatalogueListsTest : public test::MfgCatalogueTest {
 protected:
     mfg::ManufacturingCatalogue catalogue{container};
 
@@ -35,7 +35,7 @@ protected:
     }
 };
 
-TEST_F(ManufacturingCatalogueTest, EachListHoldsTheRowsOfItsKindByEitherMarker) {
+TEST_F(MfgCatalogueListsTest, EachListHoldsTheRowsOfItsKindByEitherMarker) {
     finished("f1", "apple");
     storeProduct({.id = "f2", .name = "Banana", .category = QStringLiteral("__manufactured_product__"),
                   .description = QStringLiteral("from the server")});
@@ -55,7 +55,7 @@ TEST_F(ManufacturingCatalogueTest, EachListHoldsTheRowsOfItsKindByEitherMarker) 
     EXPECT_EQ(namesOf(ofKind(kit::ProductKind::Miscellaneous)), QStringList({"Labour", "Packaging"}));
 }
 
-TEST_F(ManufacturingCatalogueTest, ProductLinesSearchNameAndCodeAndCountTheirLines) {
+TEST_F(MfgCatalogueListsTest, ProductLinesSearchNameAndCodeAndCountTheirLines) {
     finished("f1", "Brown Bread", QStringLiteral("BB-1"));
     finished("f2", "Cake", QStringLiteral("xabcx"));
     finished("f3", "Scones");
@@ -81,7 +81,7 @@ TEST_F(ManufacturingCatalogueTest, ProductLinesSearchNameAndCodeAndCountTheirLin
     }
 }
 
-TEST_F(ManufacturingCatalogueTest, AddedFinishedProductIsStoredAndQueuedTogether) {
+TEST_F(MfgCatalogueListsTest, AddedFinishedProductIsStoredAndQueuedTogether) {
     const QString id = runTask(catalogue.addFinishedProduct(
         {.name = "  Soap bar ", .code = " SB-1 ", .sellingPrice = units(15000), .openingQuantity = 7}, kCatalogueNow));
 
@@ -102,7 +102,7 @@ TEST_F(ManufacturingCatalogueTest, AddedFinishedProductIsStoredAndQueuedTogether
     EXPECT_EQ(namesOf(ofKind(kit::ProductKind::Finished)), QStringList({"Soap bar"}));
 }
 
-TEST_F(ManufacturingCatalogueTest, DuplicateCodeOrNameIsRefusedAndNothingIsWritten) {
+TEST_F(MfgCatalogueListsTest, DuplicateCodeOrNameIsRefusedAndNothingIsWritten) {
     rawMaterial("r1", "Flour");
     runTask(db->update(db->products(), db->products().id().equals("r1"),
                        db::ProductsCompanion{.sku = std::optional<QString>(QStringLiteral(" ABC "))}));
@@ -129,7 +129,7 @@ TEST_F(ManufacturingCatalogueTest, DuplicateCodeOrNameIsRefusedAndNothingIsWritt
     EXPECT_EQ(queueRows().size(), 1u);
 }
 
-TEST_F(ManufacturingCatalogueTest, NewComponentCreatesTheRawMaterialAndTheLineInOrder) {
+TEST_F(MfgCatalogueListsTest, NewComponentCreatesTheRawMaterialAndTheLineInOrder) {
     finished("f1", "Bread");
     runTask(catalogue.addComponent({.finishedProductId = "f1", .newMaterialName = " Yeast ",
                                     .quantity = units(1260), .unit = "Kg", .unitPrice = units(15000)},
@@ -159,7 +159,7 @@ TEST_F(ManufacturingCatalogueTest, NewComponentCreatesTheRawMaterialAndTheLineIn
     EXPECT_EQ(lines[0].unit, "Kg");
 }
 
-TEST_F(ManufacturingCatalogueTest, ExistingMaterialAddsOnlyTheLine) {
+TEST_F(MfgCatalogueListsTest, ExistingMaterialAddsOnlyTheLine) {
     finished("f1", "Bread");
     rawMaterial("r1", "Flour");
     runTask(catalogue.addComponent(
@@ -170,7 +170,7 @@ TEST_F(ManufacturingCatalogueTest, ExistingMaterialAddsOnlyTheLine) {
     EXPECT_EQ(ofKind(kit::ProductKind::RawMaterial).size(), 1u);
 }
 
-TEST_F(ManufacturingCatalogueTest, AFailingLineLeavesNoMaterialAndNoQueueRow) {
+TEST_F(MfgCatalogueListsTest, AFailingLineLeavesNoMaterialAndNoQueueRow) {
     finished("f1", "Bread");
     onDb([](db::Executor& ex) {
         ex.execute(QStringLiteral("CREATE TEMP TRIGGER refuse_line BEFORE INSERT ON manufacturing_components "
@@ -182,7 +182,7 @@ TEST_F(ManufacturingCatalogueTest, AFailingLineLeavesNoMaterialAndNoQueueRow) {
     EXPECT_TRUE(queueRows().empty());
 }
 
-TEST_F(ManufacturingCatalogueTest, EveryMiscellaneousLineHasAnItemOfItsOwn) {
+TEST_F(MfgCatalogueListsTest, EveryMiscellaneousLineHasAnItemOfItsOwn) {
     finished("f1", "Bread");
     for (int i = 0; i < 2; ++i) {
         runTask(catalogue.addMiscellaneous(
@@ -196,7 +196,7 @@ TEST_F(ManufacturingCatalogueTest, EveryMiscellaneousLineHasAnItemOfItsOwn) {
     EXPECT_EQ(queueRows().size(), 4u);
 }
 
-TEST_F(ManufacturingCatalogueTest, RefusedValuesWriteNothing) {
+TEST_F(MfgCatalogueListsTest, RefusedValuesWriteNothing) {
     finished("f1", "Bread");
     const std::pair<const char*, std::function<void()>> cases[] = {
         {"Enter a number above zero",
@@ -220,7 +220,7 @@ TEST_F(ManufacturingCatalogueTest, RefusedValuesWriteNothing) {
     EXPECT_TRUE(queueRows().empty());
 }
 
-TEST_F(ManufacturingCatalogueTest, ALineQuantityChangesAndALineGoes) {
+TEST_F(MfgCatalogueListsTest, ALineQuantityChangesAndALineGoes) {
     finished("f1", "Bread");
     rawMaterial("r1", "Flour");
     storeLine("l1", "f1", "r1", 1500);
@@ -238,7 +238,7 @@ TEST_F(ManufacturingCatalogueTest, ALineQuantityChangesAndALineGoes) {
     EXPECT_EQ(ofKind(kit::ProductKind::RawMaterial).size(), 1u);
 }
 
-TEST_F(ManufacturingCatalogueTest, AnEmployeeWithoutTheRightIsRefused) {
+TEST_F(MfgCatalogueListsTest, AnEmployeeWithoutTheRightIsRefused) {
     finished("f1", "Bread");
     signIn(test::anEmployee());
     EXPECT_EQ(test::refusalOf([&] { runTask(catalogue.addFinishedProduct({.name = "Cake"}, kCatalogueNow)); }),
@@ -246,7 +246,7 @@ TEST_F(ManufacturingCatalogueTest, AnEmployeeWithoutTheRightIsRefused) {
     EXPECT_TRUE(queueRows().empty());
 }
 
-TEST_F(ManufacturingCatalogueTest, TheBillFollowsTheOrdersBags) {
+TEST_F(MfgCatalogueListsTest, TheBillFollowsTheOrdersBags) {
     finished("f1", "Bread");
     rawMaterial("r1", "Flour", 30);
     rawMaterial("r2", "Sugar", 29);
@@ -283,7 +283,7 @@ TEST_F(ManufacturingCatalogueTest, TheBillFollowsTheOrdersBags) {
     EXPECT_EQ(view(QStringLiteral("unknown")).materials[0].required, 2.0);
 }
 
-TEST(ManufacturingNumbers, FieldsArePrefilledInFull) {
+TEST(MfgCatalogueNumbers, FieldsArePrefilledInFull) {
     const std::pair<double, const char*> cases[] = {{0.126, "0.126"}, {1500, "1500"}, {12.5, "12.5"}, {1, "1"}};
     for (const auto& [value, text] : cases) EXPECT_EQ(mfg::editableNumber(value), text);
 }

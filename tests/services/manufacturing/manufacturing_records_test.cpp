@@ -3,7 +3,7 @@
 #include "services/manufacturing/manufacturing_records.h"
 #include "services/manufacturing/manufacturing_settings.h"
 
-#include "manufacturing_fixture.h"
+#include "manufacturing_catalogue_fixture.h"
 #include "row_builders.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@ using test::runTask;
 
 const QDateTime kRecordsNow(QDate(2026, 5, 4), QTime(14, 30, 5, 123));
 
-class ManufacturingRecordsTest : public test::ManufacturingTest {
+class MfgRecordsAndSettingsTest : public test::MfgCatalogueTest {
 protected:
     mfg::ManufacturingRecords records{container};
     mfg::ManufacturingSettingsService settings{container};
@@ -29,7 +29,7 @@ protected:
     }
 };
 
-TEST_F(ManufacturingRecordsTest, KindsHaveTheirTextsAndReferences) {
+TEST_F(MfgRecordsAndSettingsTest, KindsHaveTheirTextsAndReferences) {
     EXPECT_EQ(mfg::recordKindOf("lots").dialogTitle, "Add Lot / Serial Number");
     EXPECT_TRUE(mfg::recordKindOf("lots").hasExpiry);
     EXPECT_EQ(mfg::recordKindOf("requisitions").productKind, kit::ProductKind::RawMaterial);
@@ -41,7 +41,7 @@ TEST_F(ManufacturingRecordsTest, KindsHaveTheirTextsAndReferences) {
     EXPECT_EQ(mfg::proposedReference("requisitions", at), "REQ-600123");
 }
 
-TEST_F(ManufacturingRecordsTest, ABatchIsStoredWithItsExpiryAndQueued) {
+TEST_F(MfgRecordsAndSettingsTest, ABatchIsStoredWithItsExpiryAndQueued) {
     finished("f1", "Bread");
     const QString id = runTask(records.add({.type = "lots", .reference = " LOT-1 ", .productId = QStringLiteral("f1"),
                                             .quantity = Money::fromWhole(0), .unit = "Kg", .status = "draft",
@@ -59,7 +59,7 @@ TEST_F(ManufacturingRecordsTest, ABatchIsStoredWithItsExpiryAndQueued) {
     EXPECT_TRUE(payload["notes"].is_null());
 }
 
-TEST_F(ManufacturingRecordsTest, RefusedRecordsAreNotStored) {
+TEST_F(MfgRecordsAndSettingsTest, RefusedRecordsAreNotStored) {
     runTask(settings.save("require_assignment", "true", kRecordsNow));
     runTask(db->deleteAllRows(db->syncQueue()));
     const std::pair<std::string, mfg::NewRecord> cases[] = {
@@ -77,7 +77,7 @@ TEST_F(ManufacturingRecordsTest, RefusedRecordsAreNotStored) {
     EXPECT_EQ(queueRows().size(), 1u);
 }
 
-TEST_F(ManufacturingRecordsTest, TheListSearchesReferenceAndProductAndPages) {
+TEST_F(MfgRecordsAndSettingsTest, TheListSearchesReferenceAndProductAndPages) {
     test::aUser().insertInto(*db);
     test::aUser().id("u2").email("bo@acme.test").named("Bo").insertInto(*db);
     runTask(db->update(db->users(), db->users().id().equals("u2"), db::UsersCompanion{.isActive = false}));
@@ -108,7 +108,7 @@ TEST_F(ManufacturingRecordsTest, TheListSearchesReferenceAndProductAndPages) {
     EXPECT_EQ(page("daily_records", "zzz", 3).shownPage, 0);
 }
 
-TEST_F(ManufacturingRecordsTest, ARecordIsDeletedAndItsDeletionQueued) {
+TEST_F(MfgRecordsAndSettingsTest, ARecordIsDeletedAndItsDeletionQueued) {
     storeRecord("d1", "daily_records", "DPR-1", kMfgCreated);
     runTask(records.remove("d1"));
     runTask(records.remove("d1"));
@@ -116,7 +116,7 @@ TEST_F(ManufacturingRecordsTest, ARecordIsDeletedAndItsDeletionQueued) {
     onlyChange("delete", "manufacturing_records", "d1", {"id", "business_id"});
 }
 
-TEST_F(ManufacturingRecordsTest, TheDialogOffersTheKindsProductsActiveUsersAndSettings) {
+TEST_F(MfgRecordsAndSettingsTest, TheDialogOffersTheKindsProductsActiveUsersAndSettings) {
     test::aUser().insertInto(*db);
     finished("f1", "Bread");
     rawMaterial("r1", "Flour");
@@ -128,7 +128,7 @@ TEST_F(ManufacturingRecordsTest, TheDialogOffersTheKindsProductsActiveUsersAndSe
     EXPECT_EQ(data.settings.defaultUnit(), "Kg");
 }
 
-TEST_F(ManufacturingRecordsTest, SettingsStartWithTheirDefaultsAndKeepOneRowPerKey) {
+TEST_F(MfgRecordsAndSettingsTest, SettingsStartWithTheirDefaultsAndKeepOneRowPerKey) {
     EXPECT_EQ(stored().defaultUnit(), "Pieces");
     EXPECT_FALSE(stored().requireAssignment());
     EXPECT_TRUE(stored().automaticStock());

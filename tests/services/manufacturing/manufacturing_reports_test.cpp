@@ -3,7 +3,7 @@
 #include "services/manufacturing/manufacturing_overview.h"
 #include "services/manufacturing/manufacturing_reports.h"
 
-#include "manufacturing_fixture.h"
+#include "manufacturing_catalogue_fixture.h"
 #include "row_builders.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@ using test::runTask;
 
 const QDateTime kReportsNow(QDate(2026, 5, 30), QTime(12, 0));
 
-class ManufacturingReportsTest : public test::ManufacturingTest {
+class MfgReportsAndOverviewTest : public test::MfgCatalogueTest {
 protected:
     mfg::ProductionReport report(int days = 30) {
         const QDateTime start = mfg::periodStartOf(kReportsNow, days);
@@ -34,7 +34,7 @@ protected:
     }
 };
 
-TEST_F(ManufacturingReportsTest, OnlyAppliedManufactureOrdersOfThePeriodCount) {
+TEST_F(MfgReportsAndOverviewTest, OnlyAppliedManufactureOrdersOfThePeriodCount) {
     finished("f1", "Bread, white");
     const QDateTime start = mfg::periodStartOf(kReportsNow, 30);
     done("at-start", 100, start);
@@ -62,7 +62,7 @@ TEST_F(ManufacturingReportsTest, OnlyAppliedManufactureOrdersOfThePeriodCount) {
     EXPECT_EQ(r.orders[0].productName, QStringLiteral("Bread, white"));
 }
 
-TEST_F(ManufacturingReportsTest, TheExportQuotesOnlyWhatWouldBreakItsLine) {
+TEST_F(MfgReportsAndOverviewTest, TheExportQuotesOnlyWhatWouldBreakItsLine) {
     mfg::ProductionReport r;
     r.orders.push_back({.reference = "MO/00001", .productName = QStringLiteral("Bread, \"white\""), .quantity = 5,
                         .completedAt = QDateTime(QDate(2026, 3, 5), QTime(9, 0)), .status = "done"});
@@ -78,7 +78,7 @@ TEST_F(ManufacturingReportsTest, TheExportQuotesOnlyWhatWouldBreakItsLine) {
     EXPECT_EQ(mfg::productionCsv({}), "Date,Reference,Product,Quantity,Status");
 }
 
-TEST(ManufacturingCharts, LabelsAndDays) {
+TEST(MfgReportCharts, LabelsAndDays) {
     EXPECT_EQ(mfg::dayLabel(QDate(2026, 3, 5)), "5/3");
     for (int i = 0; i < 12; ++i) EXPECT_TRUE(mfg::lineChartLabels(i, 12));
     QList<int> labelled;
@@ -88,7 +88,7 @@ TEST(ManufacturingCharts, LabelsAndDays) {
     EXPECT_EQ(labelled, QList<int>({0, 3, 6, 9, 12}));
 }
 
-TEST_F(ManufacturingReportsTest, OverviewFoldsAProductsRowsByCodeThenName) {
+TEST_F(MfgReportsAndOverviewTest, OverviewFoldsAProductsRowsByCodeThenName) {
     finished("a1", "Cake", QStringLiteral("ABC"));
     storeProduct({.id = "a2", .name = "Cake (branch)", .description = QStringLiteral("MANUFACTURED_PRODUCT"),
                   .sku = QStringLiteral(" abc "), .branch = QStringLiteral("br-1")});
@@ -130,7 +130,7 @@ TEST_F(ManufacturingReportsTest, OverviewFoldsAProductsRowsByCodeThenName) {
     EXPECT_TRUE(overview("zzz").anyGroup);
 }
 
-TEST_F(ManufacturingReportsTest, OverviewWithoutManufactureOrdersHasNoGroup) {
+TEST_F(MfgReportsAndOverviewTest, OverviewWithoutManufactureOrdersHasNoGroup) {
     finished("f1", "Bread");
     storeOrder({.id = "u1", .productId = "f1", .operation = "unbuild"});
     EXPECT_FALSE(overview().anyGroup);

@@ -45,7 +45,7 @@ struct MfgOrder {
     QString business = QStringLiteral("b1");
 };
 
-class ManufacturingTest : public SignedInDeviceTest {
+class MfgCatalogueTest : public SignedInDeviceTest {
 protected:
     void storeProduct(const MfgProduct& p) {
         db::ProductsCompanion o;
