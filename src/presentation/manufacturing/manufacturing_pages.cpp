@@ -1,6 +1,6 @@
 // Manufacturing orders, bills of materials and their records.
-#include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
+#include "presentation/manufacturing/manufacturing_workspace_screen.h"
 #include "services/auth/permission_keys.h"
 
 namespace vx::pages {
@@ -9,7 +9,7 @@ std::vector<PageDefinition> manufacturingPages() {
     using namespace permission_keys;
     return {
         {.path = "/manufacturing", .screen = "ManufacturingScreen", .permissionKey = kProductsCreate,
-         .title = "Inventory", .parent = "/dashboard", .build = placeholderPage()},
+         .title = "Inventory", .parent = "/dashboard", .build = screenOf<mfg::ManufacturingScreen>()},
     };
 }
 

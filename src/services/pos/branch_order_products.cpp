@@ -1,5 +1,7 @@
 #include "services/pos/branch_order_products.h"
 
+#include "services/kit/product_kinds.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -80,10 +82,10 @@ std::vector<db::Product> readBranchOrderProducts(db::Executor& ex, const AppSess
                                                  BranchOrderProducts forDialog) {
     const bool request = forDialog == BranchOrderProducts::Request;
     const QString sql = QStringLiteral("SELECT * FROM products WHERE business_id = ?1 AND is_deleted = 0") +
-                        (request ? QStringLiteral(" AND (category_id IS NULL OR category_id <> ?2)") : QString()) +
+                        (request ? QStringLiteral(" AND ") + kit::notKindConditionSql(kit::ProductKind::RawMaterial)
+                                 : QString()) +
                         QStringLiteral(" ORDER BY name ASC");
     std::vector<db::SqlValue> args{session.businessId};
-    if (request) args.emplace_back(QString::fromLatin1(kRawMaterialCategoryId));
     const db::ProductsTable products;
     std::vector<db::Product> rows;
     for (const db::ResultRow& row : ex.query(sql, args)) rows.push_back(products.map(row));

@@ -22,9 +22,6 @@ enum class BranchOrderProducts {
     Return,   // every product, the user's own branch row preferred
 };
 
-// The category id that marks a raw material.
-inline constexpr char kRawMaterialCategoryId[] = "__raw_material__";
-
 // The key that makes rows one product: "sku:" and the trimmed, lower-cased SKU
 // when the row has a non-blank SKU, otherwise "name:" and the trimmed,
 // lower-cased name.

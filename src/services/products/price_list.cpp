@@ -1,6 +1,7 @@
 #include "services/products/price_list.h"
 
 #include "data/local/sql_value.h"
+#include "services/kit/product_kinds.h"
 
 #include <QHash>
 #include <QLocale>
@@ -76,9 +77,9 @@ PriceListData PriceList::read(db::Executor& ex, const QString& businessId, const
                        "FROM products p "
                        "LEFT JOIN price_tiers t ON t.product_id = p.id AND t.business_id = ?1 AND t.is_active = 1 "
                        "AND (?2 IS NULL OR t.branch_id IS NULL OR t.branch_id = ?2) "
-                       "WHERE p.business_id = ?1 AND p.is_deleted = 0 AND p.branch_id IS NULL "
-                       "AND (p.category_id IS NULL OR p.category_id <> '__raw_material__') "
-                       "ORDER BY p.name, p.rowid, t.rowid"),
+                       "WHERE p.business_id = ?1 AND p.is_deleted = 0 AND p.branch_id IS NULL AND ") +
+            kit::notKindConditionSql(kit::ProductKind::RawMaterial, QStringLiteral("p")) +
+            QStringLiteral(" ORDER BY p.name, p.rowid, t.rowid"),
         {db::toSql(businessId), db::toSql(branchId)});
 
     const QString needle = search.toLower();

@@ -4,6 +4,7 @@
 #include "core/utils/names.h"
 #include "core/utils/number_parsers.h"
 #include "data/local/tables/suppliers_table.h"
+#include "services/kit/product_kinds.h"
 #include "services/kit/service_kit.h"
 #include "services/sync/sync_notifier.h"
 
@@ -137,9 +138,10 @@ QString writeProductForm(db::Executor& ex, const CatalogueSave& s) {
 class ProductLines {
 public:
     ProductLines(const AppSession& session, const QString& search) : args_{session.businessId} {
-        where_ = QStringLiteral(
-            "business_id = ?1 AND is_deleted = 0 AND (category_id IS NULL OR category_id <> '__raw_material__') "
-            "AND (description IS NULL OR description <> 'RAW_MATERIAL')");
+        // The same terms as the index of the listed products, so that its
+        // partial condition covers this one.
+        where_ = QStringLiteral("business_id = ?1 AND is_deleted = 0 AND ") +
+                 kit::notKindConditionSql(kit::ProductKind::RawMaterial);
         if (!session.isAdmin() && session.branchId) {
             args_.emplace_back(*session.branchId);
             where_ += QStringLiteral(" AND (branch_id IS NULL OR branch_id = ?2)");

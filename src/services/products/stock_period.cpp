@@ -2,6 +2,7 @@
 
 #include "data/local/tables/product_stock_days_table.h"
 #include "services/kit/price_tier_resolver.h"
+#include "services/kit/product_kinds.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -139,7 +140,7 @@ StockPeriod StockPeriod::of(StockPeriodMode mode, const QDate& date) {
 db::Query StockReport::productQuery(const db::ProductsTable& products, const AppSession& session) {
     db::Query q;
     db::Expr where = products.businessId().equals(session.businessId) && products.isDeleted().equals(false) &&
-                     (products.categoryId().isNull() || products.categoryId().notEquals(kRawMaterialCategory));
+                     db::Expr(kit::notKindConditionSql(kit::ProductKind::RawMaterial, QStringLiteral("\"products\"")));
     if (session.isAdmin()) {
         where = where && products.branchId().isNull();
     } else {
@@ -343,14 +344,15 @@ struct StockRowsSql {
     std::vector<db::SqlValue> args;
 
     StockRowsSql(const AppSession& session, const QString& search) {
-        where = QStringLiteral("business_id = ?1 AND is_deleted = 0 AND (category_id IS NULL OR category_id <> ?2)");
-        args = {session.businessId, kRawMaterialCategory};
+        where = QStringLiteral("business_id = ?1 AND is_deleted = 0 AND ") +
+                kit::notKindConditionSql(kit::ProductKind::RawMaterial);
+        args = {session.businessId};
         if (session.isAdmin()) {
             where += QStringLiteral(" AND branch_id IS NULL");
         } else {
             // A branch nobody has: a person without a branch sees no rows.
             args.emplace_back(session.branchId.value_or(QStringLiteral("__no_branch__")));
-            where += QStringLiteral(" AND branch_id = ?3");
+            where += QStringLiteral(" AND branch_id = ?2");
         }
         if (!search.isEmpty()) {
             args.emplace_back(search.toLower());

@@ -38,9 +38,6 @@
 
 namespace vx::stock {
 
-// The category id of a raw material: never on the stock report.
-inline const QString kRawMaterialCategory = QStringLiteral("__raw_material__");
-
 enum class StockPeriodMode { Day, Month, Year };
 
 // A day, a month or a year: from `start` (inclusive) to `end` (exclusive), in

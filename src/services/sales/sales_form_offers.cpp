@@ -1,5 +1,7 @@
 #include "services/sales/sales_form_offers.h"
 
+#include "services/kit/product_kinds.h"
+
 #include <QSet>
 
 #include <utility>
@@ -7,9 +9,6 @@
 namespace vx::sales {
 
 namespace {
-
-const QString kRawMaterialCategory = QStringLiteral("__raw_material__");
-const QString kRawMaterialDescription = QStringLiteral("RAW_MATERIAL");
 
 QString offeredProductKey(const db::Product& product, bool withSku) {
     QString key = product.name.trimmed().toLower();
@@ -25,9 +24,8 @@ QCoro::Task<std::vector<db::Product>> loadOfferedProducts(db::AppDatabase& datab
     db::Query query;
     query.where = products.businessId().equals(session.businessId) && products.isDeleted().equals(false);
     if (offered.sellableRowsOnly) {
-        *query.where = *query.where &&
-                       (products.categoryId().isNull() || products.categoryId().notEquals(kRawMaterialCategory)) &&
-                       (products.description().isNull() || products.description().notEquals(kRawMaterialDescription));
+        *query.where = *query.where && db::Expr(kit::notKindConditionSql(kit::ProductKind::RawMaterial,
+                                                                          QStringLiteral("\"products\"")));
         if (!session.isAdmin() && session.branchId) {
             *query.where = *query.where && products.branchId().equals(*session.branchId);
         } else {

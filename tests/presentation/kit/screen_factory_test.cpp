@@ -60,6 +60,7 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
                                     QStringLiteral("BranchStatsScreen"),
                                     QStringLiteral("FinanceScreen"),
                                     QStringLiteral("FinanceComponentScreen"),
+                                    QStringLiteral("ManufacturingScreen"),
                                     };
     for (const RouteDef& route : appPages().routes()->routes()) {
         SCOPED_TRACE(route.pattern);

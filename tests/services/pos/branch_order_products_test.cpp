@@ -1,6 +1,7 @@
 // The product rows of the branch order dialogs: one row per product, the
 // preferred branch's row kept, the search over the kept rows.
 #include "services/pos/branch_order_products.h"
+#include "services/kit/product_kinds.h"
 
 #include "core/providers/session_provider.h"
 
@@ -152,7 +153,7 @@ TEST_F(BranchOrderProductsLoadTest, ReadsTheSessionsBusinessOnlyAndLeavesRawMate
     store(QStringLiteral("main-rice"), QStringLiteral("Rice"), std::nullopt, 50);
     store(QStringLiteral("own-rice"), QStringLiteral("Rice"), QStringLiteral("br-own"), 7);
     store(QStringLiteral("resin"), QStringLiteral("Resin"), std::nullopt, 5, QStringLiteral("b1"),
-          QString::fromLatin1(kRawMaterialCategoryId));
+          kit::markersOf(kit::ProductKind::RawMaterial).category);
     store(QStringLiteral("gone"), QStringLiteral("Gone"), std::nullopt, 5, QStringLiteral("b1"), std::nullopt, true);
     store(QStringLiteral("foreign"), QStringLiteral("Apples"), std::nullopt, 5, QStringLiteral("b2"));
     store(QStringLiteral("empty"), QStringLiteral("Beans"), QStringLiteral("br-a"), 0);

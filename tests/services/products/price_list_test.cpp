@@ -68,6 +68,8 @@ TEST_F(PriceListTest, EachProductShowsTheFirstStoredTierOfEveryName) {
     store(test::TierProduct{.id = "p4", .name = "Sugar", .branch = "br-2"});
     store(test::TierProduct{.id = "p5", .name = "Old", .deleted = true});
     store(test::TierProduct{.id = "p6", .name = "Elsewhere", .business = "b2"});
+    // A raw material known by its description alone is no product of the price list either.
+    store(test::TierProduct{.id = "p7", .name = "Yeast", .description = "RAW_MATERIAL"});
     store(test::StoredTier{.id = "t1", .productId = "p1", .name = "Wholesale", .minQty = 10, .price = 2000});
     store(test::StoredTier{.id = "t2", .productId = "p1", .name = "Retail", .minQty = 1, .maxQty = 9, .price = 12.5});
     store(test::StoredTier{.id = "t3", .productId = "p1", .name = "Retail", .minQty = 10, .price = 11});

@@ -30,6 +30,7 @@ struct TierProduct {
     bool deleted = false;
     const char* category = nullptr;
     const char* business = "b1";
+    const char* description = nullptr;
 };
 
 struct StoredTier {
@@ -65,6 +66,7 @@ protected:
         optional.costPrice = Money::fromReal(p.costPrice);
         optional.isDeleted = p.deleted;
         optional.categoryId = optionalText(p.category);
+        optional.description = optionalText(p.description);
         runTask(db->insert(db->products(), db::ProductsCompanion::insert(QString::fromUtf8(p.id),
                                                                          QString::fromUtf8(p.business),
                                                                          QString::fromUtf8(p.name), optional)));

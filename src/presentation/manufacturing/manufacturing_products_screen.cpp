@@ -1,0 +1,177 @@
+#include "presentation/manufacturing/manufacturing_products_screen.h"
+
+#include "core/utils/formatters.h"
+#include "presentation/kit/app/screen_task.h"
+#include "presentation/kit/theme/app_theme.h"
+#include "presentation/kit/widgets/busy_button.h"
+#include "presentation/kit/widgets/field_error.h"
+#include "presentation/kit/widgets/keyboard.h"
+#include "presentation/manufacturing/manufacturing_forms.h"
+
+#include <QBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+
+namespace vx::mfg {
+
+// --- Page -------------------------------------------------------------------------------
+
+ProductsPage::ProductsPage(ProviderContainer& container, std::function<void(const QString&)> onSearch,
+                           OpenProductDetail openDetail, QWidget* parent)
+    : QWidget(parent), container_(container) {
+    setObjectName(QStringLiteral("manufacturingProductsPage"));
+    controller_ = new ProductsPageController(container, this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    header_ = new PageHeader(tr("Bills of Materials"), tr("Select a product to add or remove its manufacturing components."),
+                             tr("Add Product to Manufacture"), this);
+    column->addWidget(header_);
+    connect(header_, &PageHeader::searchChanged, this, [this, onSearch](const QString& text) {
+        if (onSearch) onSearch(text);
+        controller_->setSearch(text);
+    });
+    connect(header_->action(), &QPushButton::clicked, this, [this] { openDialog(); });
+
+    body_ = new QStackedWidget(this);
+    status_ = themedLabel(tr("Loading…"), "muted", body_);
+    status_->setAlignment(Qt::AlignCenter);
+    body_->addWidget(status_);
+    empty_ = emptyState(tr("No finished products yet"), tr("Add a product, then open it to define its components."), body_);
+    body_->addWidget(empty_);
+    list_ = new QWidget(body_);
+    auto* listColumn = new QVBoxLayout(list_);
+    listColumn->setContentsMargins(20, 0, 20, 20);
+    model_ = new LinesModel({tr("Product"), tr("Code"), tr("On Hand"), tr("Selling Price"), tr("Components")}, this);
+    table_ = listTable(tr("Finished products"), list_);
+    table_->setObjectName(QStringLiteral("finishedProductsTable"));
+    table_->setModel(model_);
+    table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    listColumn->addWidget(table_, 1);
+    pagination_ = new PaginationBar(list_);
+    listColumn->addWidget(pagination_);
+    body_->addWidget(list_);
+    column->addWidget(body_, 1);
+
+    connect(pagination_, &PaginationBar::pageChosen, controller_, &ProductsPageController::setPage);
+    connect(pagination_, &PaginationBar::pageSizeChosen, controller_, &ProductsPageController::setPageSize);
+    connect(table_, &QTableView::activated, this, [this, openDetail](const QModelIndex& index) {
+        if (!openDetail || index.row() >= int(shown_.size())) return;
+        openDetail(shown_[std::size_t(index.row())].product.id, std::nullopt);
+    });
+    connect(controller_, &WatchingController::changed, this, &ProductsPage::refresh);
+    refresh();
+}
+
+void ProductsPage::refresh() {
+    if (controller_->loading()) {
+        status_->setText(tr("Loading…"));
+        setTextStyle(status_, "muted");
+        body_->setCurrentWidget(status_);
+        return;
+    }
+    if (!controller_->error().isEmpty()) {
+        status_->setText(controller_->error());
+        setTextStyle(status_, "error");
+        body_->setCurrentWidget(status_);
+        return;
+    }
+    if (controller_->total() == 0) {
+        body_->setCurrentWidget(empty_);
+        return;
+    }
+    const Fmt fmt = Fmt::of(container_);
+    shown_ = controller_->shownLines();
+    std::vector<TableLine> lines;
+    for (const FinishedProductLine& line : shown_) {
+        lines.push_back({.cells = {line.product.name, line.product.sku.value_or(QStringLiteral("—")),
+                                   QString::number(line.product.quantity), fmt.money(line.product.basePrice),
+                                   QString::number(line.components)},
+                         .boldFirst = true});
+    }
+    model_->setLines(std::move(lines));
+    pagination_->display(controller_->total(), controller_->paging().size, controller_->shownPage());
+    body_->setCurrentWidget(list_);
+}
+
+ProductDialog* ProductsPage::openDialog() {
+    auto* dialog = new ProductDialog(*controller_, this);
+    dialog->open();
+    return dialog;
+}
+
+// --- Dialog -------------------------------------------------------------------------------
+
+ProductDialog::ProductDialog(ProductsPageController& controller, QWidget* parent)
+    : QDialog(parent), controller_(&controller) {
+    setObjectName(QStringLiteral("manufacturingProductDialog"));
+    setWindowTitle(tr("Add Product to Manufacture"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setMinimumWidth(420);
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(themedLabel(windowTitle(), "titleMedium", this));
+    name_ = dialogField(column, tr("Product name *"), QString(), this, &nameError_);
+    code_ = dialogField(column, tr("Product code"), QString(), this, nullptr);
+    auto* numbers = new QHBoxLayout;
+    auto* priceColumn = new QVBoxLayout;
+    price_ = dialogField(priceColumn, tr("Selling price"), QStringLiteral("0"), this, &priceError_);
+    auto* quantityColumn = new QVBoxLayout;
+    quantity_ = dialogField(quantityColumn, tr("Opening quantity"), QStringLiteral("0"), this, &quantityError_);
+    numbers->addLayout(priceColumn);
+    numbers->addLayout(quantityColumn);
+    column->addLayout(numbers);
+    saving_ = themedLabel(QString(), "muted", this);
+    column->addWidget(saving_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(tr("Cancel"), this);
+    cancel->setAccessibleName(tr("Cancel"));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(cancel);
+    add_ = new BusyButton(tr("Add Product"), this);
+    add_->setObjectName(QStringLiteral("addProduct"));
+    add_->setAccessibleName(tr("Add Product"));
+    add_->setProperty("vxRole", QStringLiteral("primary"));
+    connect(add_, &QPushButton::clicked, this, [this] { submit(); });
+    buttons->addWidget(add_);
+    column->addLayout(buttons);
+    submitOnEnter(this, [this] { submit(); });
+    name_->setFocus();
+}
+
+QCoro::Task<void> ProductDialog::submit() {
+    if (add_->isBusy() || !controller_) co_return;
+    const bool named = !name_->text().trimmed().isEmpty();
+    nameError_->setMessage(named ? std::nullopt : std::optional<QString>(tr("Required")));
+    const FieldReading<Money> price = readNotNegative(price_->text());
+    priceError_->setMessage(price.ok() ? std::nullopt : std::optional<QString>(price.message));
+    const FieldReading<qint64> quantity = readWholeQuantity(quantity_->text());
+    quantityError_->setMessage(quantity.ok() ? std::nullopt : std::optional<QString>(quantity.message));
+    if (FieldError::focusFirst({nameError_, priceError_, quantityError_})) co_return;
+
+    NewFinishedProduct product{.name = name_->text(), .code = code_->text(), .sellingPrice = *price.value,
+                               .openingQuantity = *quantity.value};
+    add_->setBusy(true);
+    saving_->setText(tr("Saving..."));
+    QPointer<ProductsPageController> controller = controller_;
+    QPointer<ProductDialog> self(this);
+    ScreenTaskOptions options{.failurePrefix = tr("Failed to save: ")};
+    QCoro::Task<void> screenTask = runScreenTask(
+        this,
+        [controller, product, self](ScreenScope& scope) -> QCoro::Task<void> {
+            if (!controller) co_return;
+            QCoro::Task<QString> saving = scope.attempt(controller->addProduct(product), [self] {
+                if (!self) return;
+                self->add_->setBusy(false);
+                self->saving_->clear();
+            });
+            co_await std::move(saving);
+            scope.ensureShown();
+            if (self) self->accept();
+        },
+        options);
+    co_await std::move(screenTask);
+}
+
+}  // namespace vx::mfg

@@ -1,0 +1,273 @@
+// The manufacturing workspace without and with widgets: its navigation, the
+// paging texts, the forms' readings, and the pages over a real database file
+// (the products page and its dialog, the product detail, the overview, the
+// report and the settings).
+#include "presentation/manufacturing/manufacturing_forms.h"
+#include "presentation/manufacturing/manufacturing_overview_table.h"
+#include "presentation/manufacturing/manufacturing_paging.h"
+#include "presentation/manufacturing/manufacturing_product_detail_screen.h"
+#include "presentation/manufacturing/manufacturing_products_screen.h"
+#include "presentation/manufacturing/manufacturing_reports_screen.h"
+#include "presentation/manufacturing/manufacturing_settings_screen.h"
+#include "presentation/manufacturing/manufacturing_workspace_controller.h"
+#include "presentation/manufacturing/manufacturing_workspace_screen.h"
+
+#include "core/providers/session_provider.h"
+#include "data/local/tables/manufacturing_orders_table.h"
+#include "data/local/tables/products_table.h"
+#include "presentation/kit/app/window_messages.h"
+#include "presentation/kit/widgets/busy_button.h"
+#include "presentation/kit/widgets/field_error.h"
+#include "presentation/kit/widgets/message_bar.h"
+
+#include "app_test.h"
+#include "row_builders.h"
+#include "session_builder.h"
+#include "widget_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QTableView>
+
+namespace vx {
+namespace {
+
+using test::runTask;
+using test::waitUntil;
+
+TEST(MfgWorkspacePaging, BarTextsAndClamping) {
+    struct Case {
+        qint64 total, size, page;
+        const char* range;
+        const char* position;
+    };
+    const Case cases[] = {{0, 10, 0, "0–0 of 0", "0 / 0"}, {25, 10, 2, "21–25 of 25", "3 / 3"},
+                          {25, 50, 0, "1–25 of 25", "1 / 1"}, {100, 10, 9, "91–100 of 100", "10 / 10"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(mfg::pageRangeText(c.total, c.size, c.page), c.range);
+        EXPECT_EQ(mfg::pagePositionText(c.total, c.size, c.page), c.position);
+    }
+    EXPECT_EQ(mfg::clampedPage(2, 4, 10), 0);  // a list that shrank shows its last page
+    EXPECT_EQ(mfg::clampedPage(5, 25, 10), 2);
+    EXPECT_EQ(mfg::clampedPage(3, 0, 10), 0);
+    EXPECT_EQ(mfg::statusText("in_progress"), "In_progress");
+    EXPECT_EQ(mfg::componentStatusText("partially_restored"), "Partially restored");
+    EXPECT_EQ(mfg::statusTone("shortage"), mfg::StatusTone::Red);
+    EXPECT_EQ(mfg::statusTone("available"), mfg::StatusTone::Green);
+    EXPECT_EQ(mfg::statusTone("draft"), mfg::StatusTone::Amber);
+    EXPECT_EQ(mfg::componentStatusTone("ready"), mfg::StatusTone::Green);
+}
+
+TEST(MfgWorkspacePaging, CardColumnsFollowTheWidth) {
+    const std::tuple<int, int, int> cases[] = {{1200, 4, 4}, {1200, 5, 4}, {1200, 1, 1}, {800, 4, 2},
+                                               {800, 1, 1},  {500, 4, 1}};
+    for (const auto& [width, cards, columns] : cases) {
+        EXPECT_EQ(mfg::CardGrid::columnsFor(width, cards), columns) << width << " " << cards;
+    }
+}
+
+TEST(MfgWorkspaceForms, NumbersAreReadWithTheFormsWords) {
+    EXPECT_EQ(mfg::readAboveZero("0").message, "Enter a number above zero");
+    EXPECT_EQ(mfg::readAboveZero("abc").message, "Enter a number above zero");
+    EXPECT_EQ(mfg::readAboveZero("0.126").value, Money::fromUnits(1260));
+    EXPECT_EQ(mfg::readNotNegative("-5").message, "Enter a valid number");
+    EXPECT_EQ(mfg::readNotNegative("inf").message, "Enter a valid number");
+    EXPECT_EQ(mfg::readNotNegative("1500").value, Money::fromWhole(1500));
+    EXPECT_EQ(mfg::readNotNegative("0").value, Money());
+    EXPECT_EQ(mfg::readWholeQuantity("2.5").message, "Enter a valid number");
+    EXPECT_EQ(mfg::readWholeQuantity("7").value, 7);
+    EXPECT_FALSE(mfg::readWholeQuantity("1000000").ok());
+}
+
+TEST(MfgWorkspaceNavigation, AreasFeaturesAndBack) {
+    mfg::WorkspaceController w;
+    EXPECT_EQ(w.title(), "Manufacturing");
+    EXPECT_EQ(w.backTooltip(), std::nullopt);
+    w.openArea(mfg::WorkspaceArea::Products);
+    EXPECT_EQ(w.page(), mfg::WorkspacePage::AreaMenu);
+    EXPECT_EQ(w.backTooltip(), QStringLiteral("Manufacturing overview"));
+    w.openFeature("bom");
+    EXPECT_EQ(w.page(), mfg::WorkspacePage::Products);
+    EXPECT_EQ(w.backTooltip(), QStringLiteral("Back to Products"));
+    w.setSearch("abc");
+    w.back();
+    EXPECT_EQ(w.page(), mfg::WorkspacePage::AreaMenu);
+    EXPECT_EQ(w.search(), "abc");
+    w.openFeature("bom");
+    EXPECT_EQ(w.search(), "");
+    w.back();
+    w.openFeature("products");
+    EXPECT_EQ(w.page(), mfg::WorkspacePage::Operations);
+    EXPECT_EQ(w.operationsPageType(), "manufacture");
+    w.openArea(mfg::WorkspaceArea::Operations);
+    w.openFeature("scrap");
+    EXPECT_EQ(w.operationsPageType(), "scrap");
+    w.openArea(mfg::WorkspaceArea::Products);
+    w.openFeature("lots");
+    EXPECT_EQ(w.page(), mfg::WorkspacePage::Records);
+    w.back();
+    w.back();
+    EXPECT_EQ(w.area(), mfg::WorkspaceArea::Home);
+    EXPECT_EQ(mfg::WorkspaceController::toolsBadge(1), "1 tool");
+    EXPECT_EQ(mfg::WorkspaceController::toolsBadge(5), "5 tools");
+}
+
+class MfgWorkspaceScreensTest : public test::AppContainerTest {
+protected:
+    void SetUp() override {
+        AppContainerTest::SetUp();
+        storeTokens();
+        waitForSessionLoaded();
+        runTask(container.read(sessionNotifierProvider).save(test::anAdmin()));
+        QObject::connect(&container.read(windowMessagesProvider), &WindowMessages::messageShown,
+                         [this](MessageKind kind, const QString& text, int) { messages.push_back({kind, text}); });
+    }
+    void finished(const QString& id, const QString& name, std::optional<QString> sku = std::nullopt) {
+        db::ProductsCompanion o;
+        o.description = std::optional<QString>(QStringLiteral("MANUFACTURED_PRODUCT"));
+        o.sku = sku;
+        runTask(db->insert(db->products(), db::ProductsCompanion::insert(id, "b1", name, o)));
+    }
+    void rawMaterial(const QString& id, const QString& name, qint64 stock) {
+        db::ProductsCompanion o;
+        o.categoryId = std::optional<QString>(QStringLiteral("__raw_material__"));
+        o.quantity = stock;
+        runTask(db->insert(db->products(), db::ProductsCompanion::insert(id, "b1", name, o)));
+    }
+    qint64 productCount() { return runTask(db->count(db->products())); }
+
+    std::vector<std::pair<MessageKind, QString>> messages;
+};
+
+TEST_F(MfgWorkspaceScreensTest, HomeShowsTheAreasAndOpensADetailOverTheWorkspace) {
+    finished("f1", "Bread", QStringLiteral("BR-1"));
+    mfg::ManufacturingScreen screen(container);
+    screen.resize(1280, 900);
+    screen.show();
+    EXPECT_EQ(screen.titleLabel()->text(), "Manufacturing");
+    EXPECT_FALSE(screen.backButton()->isVisible());
+    auto* overview = screen.currentPage()->findChild<mfg::OverviewTable*>();
+    ASSERT_NE(overview, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return overview->showsNoGroupNotice(); }));
+
+    db::ManufacturingOrdersCompanion order;
+    order.quantity = 12.5;
+    runTask(db->insert(db->manufacturingOrders(),
+                       db::ManufacturingOrdersCompanion::insert("o1", "b1", "MO/00001", "f1", order)));
+    ASSERT_TRUE(waitUntil([&] { return overview->table()->model()->rowCount() == 1; }));
+    EXPECT_EQ(overview->table()->model()->index(0, 2).data().toString(), "12.5");
+    test::saveScreenshot(screen, "manufacturing_home");
+
+    emit overview->table()->activated(overview->table()->model()->index(0, 0));
+    ASSERT_NE(screen.detail(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return screen.detail()->metricText("Bags to produce") == "12.5 bags"; }));
+    test::saveScreenshot(screen, "manufacturing_detail");
+    screen.detail()->backButton()->click();
+    EXPECT_EQ(screen.detail(), nullptr);
+    EXPECT_EQ(screen.currentPage()->findChild<mfg::OverviewTable*>(), overview);
+
+    screen.controller()->openArea(mfg::WorkspaceArea::Products);
+    EXPECT_EQ(screen.titleLabel()->text(), "Products");
+    EXPECT_EQ(screen.backButton()->toolTip(), "Manufacturing overview");
+    screen.controller()->openFeature("bom");
+    EXPECT_EQ(screen.backButton()->toolTip(), "Back to Products");
+    EXPECT_NE(qobject_cast<mfg::ProductsPage*>(screen.currentPage()), nullptr);
+}
+
+TEST_F(MfgWorkspaceScreensTest, TheProductDialogRefusesBadNumbersAndSaysWhyASaveFailed) {
+    finished("f1", "Bread", QStringLiteral("BR-1"));
+    mfg::ProductsPage page(container, {}, {});
+    page.show();
+    mfg::ProductDialog* dialog = page.openDialog();
+    dialog->nameField()->setText("Cake");
+    dialog->priceField()->setText("abc");
+    dialog->quantityField()->setText("2.5");
+    runTask(dialog->submit());
+    EXPECT_EQ(productCount(), 1);
+    QList<FieldError*> errors = dialog->findChildren<FieldError*>();
+    QStringList shown;
+    for (FieldError* e : errors) {
+        if (e->hasMessage()) shown << e->text();
+    }
+    EXPECT_EQ(shown, QStringList({"Enter a valid number", "Enter a valid number"}));
+
+    dialog->priceField()->setText("1500");
+    dialog->quantityField()->setText("7");
+    dialog->codeField()->setText(" br-1 ");
+    runTask(dialog->submit());
+    ASSERT_TRUE(waitUntil([&] { return !dialog->addButton()->isBusy(); }));
+    MessageBar* bar = MessageBar::find(dialog);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->kind(), MessageKind::error);
+    EXPECT_EQ(bar->text(), "Failed to save: Product reference “br-1” already exists. References must be unique.");
+    EXPECT_FALSE(dialog->addButton()->isBusy());
+    EXPECT_TRUE(test::labelsWithText(*dialog, "Saving...").isEmpty());
+
+    QPointer<mfg::ProductDialog> open(dialog);
+    dialog->codeField()->setText("CK-1");
+    runTask(dialog->submit());
+    ASSERT_TRUE(waitUntil([&] { return !open || !open->isVisible(); }));
+    EXPECT_EQ(productCount(), 2);
+    ASSERT_TRUE(waitUntil([&] { return page.table()->model()->rowCount() == 2; }));
+}
+
+TEST_F(MfgWorkspaceScreensTest, TheQuantityDialogStartsFromTheStoredNumberInFull) {
+    finished("f1", "Bread");
+    rawMaterial("r1", "Flour", 30);
+    db::ManufacturingComponentsCompanion line;
+    line.quantity = 1500.0;
+    runTask(db->insert(db->manufacturingComponents(),
+                       db::ManufacturingComponentsCompanion::insert("l1", "b1", "f1", "r1", line)));
+    mfg::ProductDetailPage page(container, "f1", std::nullopt);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return page.table()->model()->rowCount() == 1; }));
+    EXPECT_EQ(page.table()->model()->index(0, 4).data().toString(), "Shortage");
+    mfg::LineQuantityDialog* dialog = page.openQuantityDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->quantityField()->text(), "1500");
+    dialog->quantityField()->setText("0.126");
+    runTask(dialog->submit());
+    ASSERT_TRUE(waitUntil([&] { return page.table()->model()->index(0, 1).data().toString() == "0.13 Pieces"; }));
+    EXPECT_EQ(test::storedRow(*db, db->manufacturingComponents(), "l1").quantity, 0.126);
+    EXPECT_EQ(page.table()->model()->index(0, 4).data().toString(), "Available");
+}
+
+TEST_F(MfgWorkspaceScreensTest, TheReportShowsItsFiguresAsTextAndCopiesTheExport) {
+    finished("f1", "Bread");
+    const QDateTime done = clock->now().addDays(-1);
+    db::ManufacturingOrdersCompanion order;
+    order.quantity = 3.0;
+    order.status = QStringLiteral("done");
+    order.stockApplied = true;
+    order.completedAt = done;
+    runTask(db->insert(db->manufacturingOrders(),
+                       db::ManufacturingOrdersCompanion::insert("o1", "b1", "MO/00001", "f1", order)));
+    mfg::ReportsScreen page(container, "daily_report");
+    page.resize(1000, 900);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return page.metricValue(1) == "1"; }));
+    EXPECT_EQ(page.metricValue(0), "3");
+    EXPECT_EQ(page.chartFiguresText(), mfg::dayLabel(done.date()) + ": 3");
+    test::saveScreenshot(page, "manufacturing_report");
+    runTask(page.exportCsv());
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith("Date,Reference,Product,Quantity,Status\n"));
+    EXPECT_EQ(messages.back().second, "Production CSV copied. Paste it into Excel or Sheets.");
+}
+
+TEST_F(MfgWorkspaceScreensTest, SettingsShowWhatIsStoredAndSaveEachChange) {
+    mfg::SettingsScreen page(container);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return page.stockSwitch()->isChecked(); }));
+    EXPECT_FALSE(page.assignmentSwitch()->isChecked());
+    page.assignmentSwitch()->click();
+    ASSERT_TRUE(waitUntil([&] { return page.controller()->settings().requireAssignment(); }));
+    EXPECT_TRUE(page.assignmentSwitch()->isChecked());
+    EXPECT_EQ(runTask(db->count(db->manufacturingSettings())), 1);
+}
+
+}  // namespace
+}  // namespace vx
