@@ -18,9 +18,9 @@ namespace {
 
 QString depositTr(const char* text) { return QCoreApplication::translate("DepositLedgers", text); }
 
-bool isBankLine(const QString& line) { return line.trimmed().toLower().startsWith(QLatin1String("bank:")); }
+bool isLedgerBankLine(const QString& line) { return line.trimmed().toLower().startsWith(QLatin1String("bank:")); }
 
-std::optional<QString> optionalText(const db::SqlValue& v) {
+std::optional<QString> optionalLedgerText(const db::SqlValue& v) {
     return db::isNull(v) ? std::nullopt : std::optional<QString>(db::readText(v));
 }
 
@@ -45,7 +45,7 @@ const LedgerTypeInfo& ledgerTypeInfo(LedgerType type) { return ledgerTypes().at(
 QString bankNameFromText(const std::optional<QString>& text) {
     if (!text) return QStringLiteral("-");
     for (const QString& line : text->split(QLatin1Char('\n'))) {
-        if (!isBankLine(line)) continue;
+        if (!isLedgerBankLine(line)) continue;
         const QString name = line.trimmed().mid(5).trimmed();
         return name.isEmpty() ? QStringLiteral("-") : name;
     }
@@ -56,7 +56,7 @@ std::optional<QString> notesWithoutBank(const std::optional<QString>& text) {
     if (!text) return std::nullopt;
     QStringList kept;
     for (const QString& line : text->split(QLatin1Char('\n')))
-        if (!isBankLine(line)) kept.push_back(line);
+        if (!isLedgerBankLine(line)) kept.push_back(line);
     const QString rest = kept.join(QLatin1Char('\n')).trimmed();
     return rest.isEmpty() ? std::nullopt : std::optional<QString>(rest);
 }
@@ -90,10 +90,10 @@ DepositLedger DepositLedgerService::read(db::Executor& ex, const AppSession& ses
             .arg(kLedgerTransactionLimit);
     const QString mainBranch = depositTr("Main Branch");
     auto lineOf = [](db::ResultRow& r, bool deposit) {
-        const std::optional<QString> notes = optionalText(r.at(3));
+        const std::optional<QString> notes = optionalLedgerText(r.at(3));
         return DepositLedgerLine{.buyerName = db::readText(r.at(0)),
                                  .branch = db::readText(r.at(1)),
-                                 .documentNumber = optionalText(r.at(2)).value_or(QStringLiteral("-")),
+                                 .documentNumber = optionalLedgerText(r.at(2)).value_or(QStringLiteral("-")),
                                  .description = notesWithoutBank(notes).value_or(QStringLiteral("-")),
                                  .bankName = bankNameFromText(notes),
                                  .date = db::readText(r.at(4)),

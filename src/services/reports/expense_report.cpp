@@ -17,8 +17,8 @@ namespace {
 
 QString expenseTr(const char* text) { return QCoreApplication::translate("ExpenseReport", text); }
 
-QString storedDay(QDate day) { return day.toString(QStringLiteral("yyyy-MM-dd")); }
-QString shownDay(QDate day) { return day.toString(QStringLiteral("dd/MM/yyyy")); }
+QString storedExpenseDay(QDate day) { return day.toString(QStringLiteral("yyyy-MM-dd")); }
+QString shownExpenseDay(QDate day) { return day.toString(QStringLiteral("dd/MM/yyyy")); }
 
 // The type's name of an expense row of the alias, "Other" (?4) when not found.
 const QString kExpenseTypeName = QStringLiteral(
@@ -34,7 +34,7 @@ ExpenseRange monthOf(QDate today) {
 }
 
 QString expenseRangeText(const ExpenseRange& range) {
-    return shownDay(range.from) + QStringLiteral(" - ") + shownDay(range.to);
+    return shownExpenseDay(range.from) + QStringLiteral(" - ") + shownExpenseDay(range.to);
 }
 
 bool ExpenseReport::anyBeyondRange() const {
@@ -58,8 +58,8 @@ ExpenseReport ExpenseReportService::read(db::Executor& ex, const AppSession& ses
         kit::unitsSql(QStringLiteral("e.amount")) +
         QStringLiteral("), MAX(printf('%020d %020d', e.created_at, e.rowid)) AS first ") +
         kExpensesInRange + QStringLiteral(" GROUP BY name ORDER BY first DESC");
-    const std::vector<db::SqlValue> args{db::toSql(session.businessId), db::toSql(storedDay(range.from)),
-                                         db::toSql(storedDay(range.to.addDays(1))), db::toSql(expenseTr("Other"))};
+    const std::vector<db::SqlValue> args{db::toSql(session.businessId), db::toSql(storedExpenseDay(range.from)),
+                                         db::toSql(storedExpenseDay(range.to.addDays(1))), db::toSql(expenseTr("Other"))};
     return ex.reading([&] {
         kit::requirePermission(ex, session, permission_keys::kReportsExpenses, permissionMessage());
         ExpenseReport report;

@@ -36,7 +36,7 @@ QString productCostUnitsSql(const QString& productId) {
 
 // The orders' figures in one pass over the business's paid orders: the sales'
 // nets and discounts, the returns' nets, and the cost of each side's items.
-void readOrders(db::Executor& ex, const std::vector<db::SqlValue>& args, ProfitAndLoss& out) {
+void readPnlOrders(db::Executor& ex, const std::vector<db::SqlValue>& args, ProfitAndLoss& out) {
     static const QString itemCost =
         QStringLiteral("(SELECT exact_sum(CASE WHEN oi_cost.cost_price > 0 THEN %1 ELSE COALESCE(%2, 0) END * "
                        "oi_cost.quantity) FROM order_items oi_cost WHERE oi_cost.order_id = o.id)")
@@ -59,7 +59,7 @@ void readOrders(db::Executor& ex, const std::vector<db::SqlValue>& args, ProfitA
 }
 
 // The invoices' sales and discounts, and the cost of their items.
-void readInvoices(db::Executor& ex, const std::vector<db::SqlValue>& args, ProfitAndLoss& out) {
+void readPnlInvoices(db::Executor& ex, const std::vector<db::SqlValue>& args, ProfitAndLoss& out) {
     static const QString sql =
         QStringLiteral("SELECT exact_sum(%1), exact_sum(%2), (SELECT exact_sum(COALESCE(%3, 0) * ii.quantity) "
                        "FROM invoice_items ii JOIN invoices i2 ON i2.id = ii.invoice_id WHERE i2.business_id = ?1 "
@@ -73,7 +73,7 @@ void readInvoices(db::Executor& ex, const std::vector<db::SqlValue>& args, Profi
     out.cogs += kit::figureOfUnits(row.at(2));
 }
 
-void readStockAndSuppliers(db::Executor& ex, const std::vector<db::SqlValue>& args, ProfitAndLoss& out) {
+void readPnlStockAndSuppliers(db::Executor& ex, const std::vector<db::SqlValue>& args, ProfitAndLoss& out) {
     static const QString products =
         QStringLiteral("SELECT exact_sum(%1 * quantity), COALESCE(SUM(quantity), 0) FROM products "
                        "WHERE business_id = ?1 AND is_deleted = 0")
@@ -95,13 +95,13 @@ void readStockAndSuppliers(db::Executor& ex, const std::vector<db::SqlValue>& ar
 }
 
 // Figures ordered largest first, one beyond range before all; equal ones by name.
-bool largerShare(const ExpenseShare& a, const ExpenseShare& b) {
+bool largerPnlShare(const ExpenseShare& a, const ExpenseShare& b) {
     if (a.amount.inRange() != b.amount.inRange()) return !a.amount.inRange();
     if (a.amount.inRange() && *a.amount.amount() != *b.amount.amount()) return *b.amount.amount() < *a.amount.amount();
     return a.name < b.name;
 }
 
-void readExpenses(db::Executor& ex, const std::vector<db::SqlValue>& args, ProfitAndLoss& out) {
+void readPnlExpenses(db::Executor& ex, const std::vector<db::SqlValue>& args, ProfitAndLoss& out) {
     static const QString sql =
         QStringLiteral("SELECT COALESCE((SELECT t.name FROM expense_types t WHERE t.id = e.expense_type_id AND "
                        "t.business_id = ?1 LIMIT 1), ?2) AS type_name, exact_sum(%1) FROM expenses e "
@@ -113,7 +113,7 @@ void readExpenses(db::Executor& ex, const std::vector<db::SqlValue>& args, Profi
         out.expenseBreakdown.push_back({db::readText(row.at(0)), kit::figureOfUnits(row.at(1))});
         out.totalExpenses += out.expenseBreakdown.back().amount;
     });
-    std::sort(out.expenseBreakdown.begin(), out.expenseBreakdown.end(), largerShare);
+    std::sort(out.expenseBreakdown.begin(), out.expenseBreakdown.end(), largerPnlShare);
 }
 
 }  // namespace
@@ -141,10 +141,10 @@ ProfitAndLoss ProfitLossService::read(db::Executor& ex, const AppSession& sessio
         kit::requirePermission(ex, session, permission_keys::kReportsPnl, permissionMessage());
         const std::vector<db::SqlValue> args{db::toSql(session.businessId)};
         ProfitAndLoss out;
-        readOrders(ex, args, out);
-        readInvoices(ex, args, out);
-        readStockAndSuppliers(ex, args, out);
-        readExpenses(ex, args, out);
+        readPnlOrders(ex, args, out);
+        readPnlInvoices(ex, args, out);
+        readPnlStockAndSuppliers(ex, args, out);
+        readPnlExpenses(ex, args, out);
         return out;
     });
 }

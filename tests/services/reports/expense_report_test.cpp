@@ -15,9 +15,9 @@ using reports::ExpenseCategoryTotal;
 using reports::ExpenseRange;
 using reports::ExpenseReport;
 using reports::ExpenseReportService;
+using test::amountOf;
 using test::runTask;
 
-kit::MoneyFigure amountOf(double value) { return kit::MoneyFigure(Money::fromReal(value)); }
 
 const ExpenseRange kMarch{QDate(2025, 3, 1), QDate(2025, 3, 31)};
 

@@ -16,9 +16,9 @@ namespace {
 using reports::ExpenseShare;
 using reports::ProfitAndLoss;
 using reports::ProfitLossService;
+using test::amountOf;
 using test::runTask;
 
-kit::MoneyFigure amountOf(double value) { return kit::MoneyFigure(Money::fromReal(value)); }
 
 class ProfitLossReportTest : public test::ReportsFixture {
 protected:

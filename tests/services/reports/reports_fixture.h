@@ -5,6 +5,7 @@
 // however it came there (downloaded rows included).
 
 #include "data/local/app_database.h"
+#include "services/kit/money_figure.h"
 #include "signed_in_device_test.h"
 #include "test_support.h"
 
@@ -14,6 +15,9 @@
 #include <vector>
 
 namespace vx::test {
+
+// The figure of an amount.
+inline kit::MoneyFigure amountOf(double value) { return kit::MoneyFigure(Money::fromReal(value)); }
 
 class ReportsFixture : public SignedInDeviceTest {
 protected:

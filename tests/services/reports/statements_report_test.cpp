@@ -15,9 +15,9 @@ using reports::StatementFigures;
 using reports::StatementRow;
 using reports::StatementSection;
 using reports::StatementsService;
+using test::amountOf;
 using test::runTask;
 
-kit::MoneyFigure amountOf(double value) { return kit::MoneyFigure(Money::fromReal(value)); }
 
 class StatementsReportTest : public test::ReportsFixture {
 protected:
