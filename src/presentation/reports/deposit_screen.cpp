@@ -33,7 +33,7 @@ namespace {
 
 const QColor kTransactionsBlue = QColor::fromRgba(0xFF3B82F6);
 
-QWidget* summaryChip(const QString& label, const QString& value, const QColor& colour, QWidget* parent) {
+QWidget* depositSummaryChip(const QString& label, const QString& value, const QColor& colour, QWidget* parent) {
     auto* chip = new QFrame(parent);
     chip->setObjectName(QStringLiteral("depositChip"));
     chip->setAccessibleName(label);
@@ -260,9 +260,9 @@ void DepositLedgerScreen::refresh() {
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     auto* chips = new QHBoxLayout;
-    chips->addWidget(summaryChip(tr("Deposits"), c.money(ledger.totalDeposits), colour, body), 1);
+    chips->addWidget(depositSummaryChip(tr("Deposits"), c.money(ledger.totalDeposits), colour, body), 1);
     if (info.transactionMethod)
-        chips->addWidget(summaryChip(tr("Transactions"), c.money(ledger.totalTransactions), kTransactionsBlue, body), 1);
+        chips->addWidget(depositSummaryChip(tr("Transactions"), c.money(ledger.totalTransactions), kTransactionsBlue, body), 1);
     column->addLayout(chips);
     if (ledger.lines.empty()) {
         auto* none = new QLabel(tr("No entries found"), body);

@@ -37,7 +37,7 @@ QFrame* expenseCard(QWidget* parent) {
     return card;
 }
 
-QString redBold(int px) {
+QString expenseRedBold(int px) {
     return QStringLiteral("font-weight: bold; font-size: %1px; color: %2;").arg(px).arg(cssColor(kExpenseRed));
 }
 
@@ -148,7 +148,7 @@ void ExpenseReportScreen::refresh() {
     total->setAccessibleDescription(c.money(report.total));
     auto* totalColumn = new QVBoxLayout(total);
     totalColumn->addWidget(expenseText(tr("Total Expenses"), QStringLiteral("color: #757575;"), total));
-    QLabel* totalValue = expenseText(c.money(report.total), redBold(24), total);
+    QLabel* totalValue = expenseText(c.money(report.total), expenseRedBold(24), total);
     totalValue->setObjectName(QStringLiteral("expenseTotal"));
     totalColumn->addWidget(totalValue);
     column->addWidget(total);
@@ -160,7 +160,7 @@ void ExpenseReportScreen::refresh() {
         card->setAccessibleDescription(c.money(category.amount));
         auto* row = new QHBoxLayout(card);
         row->addWidget(expenseText(category.name, {}, card), 1);
-        row->addWidget(expenseText(c.money(category.amount), redBold(14), card));
+        row->addWidget(expenseText(c.money(category.amount), expenseRedBold(14), card));
         column->addWidget(card);
     }
 
@@ -177,7 +177,7 @@ void ExpenseReportScreen::refresh() {
         texts->addWidget(expenseText(e.expenseDate + QStringLiteral("  \u2022  ") + e.paymentMethod.value_or(QStringLiteral("-")),
                                      QStringLiteral("color: #757575; font-size: 11px;"), card));
         row->addLayout(texts, 1);
-        row->addWidget(expenseText(fmt.money(e.amount), redBold(14), card));
+        row->addWidget(expenseText(fmt.money(e.amount), expenseRedBold(14), card));
         column->addWidget(card);
     }
     pages_->showBody(body);

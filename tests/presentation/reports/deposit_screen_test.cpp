@@ -10,6 +10,7 @@
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/widgets/field_error.h"
+#include "presentation/kit/widgets/message_bar.h"
 
 #include "app_test.h"
 #include "session_builder.h"
@@ -83,8 +84,8 @@ TEST_F(DepositScreenTest, AFailedSaveEndsItsBusyStateAndKeepsTheForm) {
     dialog.show();
     dialog.amountField()->setText("500");
     dialog.save();
-    ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); }));
-    EXPECT_TRUE(shown.back().startsWith("Failed to save: ")) << shown.back().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return MessageBar::find(&dialog) && MessageBar::find(&dialog)->isShowingMessage(); }));
+    EXPECT_EQ(MessageBar::find(&dialog)->text(), "Failed to save: You do not have permission to record deposits.");
     EXPECT_FALSE(dialog.saveButton()->isBusy());
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.amountField()->text(), "500");
