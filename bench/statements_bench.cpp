@@ -32,7 +32,7 @@ qint64 unitsOf(const kit::MoneyFigure& figure) {
 // The shop with the expenses and supplier invoices the fixture lacks.
 struct StatementsShop : SignedInShop {
     StatementsShop() {
-        await(db->run([](db::Executor& ex) {
+        bench::awaitVoid(db->run([](db::Executor& ex) {
             ex.execute(QStringLiteral(
                 "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 19) "
                 "INSERT INTO expense_types (id, business_id, name) SELECT 'et' || i, 'b1', 'Type ' || (i % 15) FROM n"));
