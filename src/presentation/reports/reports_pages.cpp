@@ -1,16 +1,21 @@
 // The dashboard's figures, the reports and the analytics.
+#include "core/platform/clock.h"
 #include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
+#include "presentation/reports/analytics_screen.h"
+#include "presentation/reports/expense_report_screen.h"
+#include "presentation/reports/profit_loss_screen.h"
+#include "presentation/reports/statements_screen.h"
 #include "services/auth/permission_keys.h"
 
 namespace vx::pages {
 
 namespace {
 
-// "balance" is the balance sheet; any other kind the cash flow.
-QString statementTitle(const RouteMatch& match) {
-    return match.argument(QStringLiteral("kind")) == QLatin1String("balance") ? QStringLiteral("Balance Sheet")
-                                                                              : QStringLiteral("Cash Flow");
+// The balance sheet or the cash flow, by the route's kind.
+QWidget* statementsPage(const PageContext& c) {
+    return new StatementsScreen(c.container,
+                                reports::statementKindOf(c.match.argument(QStringLiteral("kind")).value_or(QString())));
 }
 
 }  // namespace
@@ -23,19 +28,24 @@ std::vector<PageDefinition> reportsPages() {
         {.path = "/reports", .screen = "ReportsScreen", .permissionKey = kReportsView, .title = "Finance",
          .parent = "/finance", .backLabel = "Finance", .build = placeholderPage()},
         {.path = "/analytics", .screen = "AnalyticsScreen", .permissionKey = kReportsView, .title = "Reports",
-         .parent = "/dashboard", .build = placeholderPage()},
+         .parent = "/dashboard",
+         .build = [](const PageContext& c) -> QWidget* { return new AnalyticsScreen(c.container); }},
         {.path = "/analytics/sales", .screen = "SalesReportScreen", .permissionKey = kReportsSales,
          .title = "Reports", .parent = "/analytics", .backLabel = "Reports", .build = placeholderPage()},
         {.path = "/analytics/expenses", .screen = "ExpenseReportScreen", .permissionKey = kReportsExpenses,
-         .title = "Reports", .parent = "/analytics", .backLabel = "Reports", .build = placeholderPage()},
+         .title = "Reports", .parent = "/analytics", .backLabel = "Reports",
+         .build = [](const PageContext& c) -> QWidget* {
+             return new ExpenseReportScreen(c.container, c.container.read(clockProvider).now().date());
+         }},
         {.path = "/analytics/pnl", .screen = "PnlReportScreen", .permissionKey = kReportsPnl, .title = "Reports",
-         .parent = "/analytics", .backLabel = "Reports", .build = placeholderPage()},
+         .parent = "/analytics", .backLabel = "Reports",
+         .build = [](const PageContext& c) -> QWidget* { return new ProfitLossScreen(c.container); }},
         {.path = "/analytics/balance", .screen = "FinancialStatementScreen", .permissionKey = kReportsPnl,
          .title = "Reports", .parent = "/analytics", .args = {fixed("kind", "balance")},
-         .build = placeholderPage(statementTitle)},
+         .build = statementsPage},
         {.path = "/analytics/cashflow", .screen = "FinancialStatementScreen", .permissionKey = kReportsPnl,
          .title = "Reports", .parent = "/analytics", .args = {fixed("kind", "cashflow")},
-         .build = placeholderPage(statementTitle)},
+         .build = statementsPage},
         {.path = "/analytics/bank", .screen = "LedgerReportScreen", .permissionKey = kReportsLedger,
          .title = "Reports", .parent = "/analytics", .backLabel = "Reports", .args = {fixed("kind", "bank")},
          .build = placeholderPage()},

@@ -3,6 +3,7 @@
 
 #include "presentation/kit/router/permission_gate.h"
 #include "presentation/kit/placeholders/placeholder_screen.h"
+#include "presentation/reports/statements_screen.h"
 
 #include "core/platform/secure_store.h"
 #include "core/providers/session_provider.h"
@@ -55,6 +56,10 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
                                     QStringLiteral("ExpenseTypesScreen"),
                                     QStringLiteral("BusinessExpensesScreen"),
                                     QStringLiteral("BranchesScreen"),
+                                    QStringLiteral("AnalyticsScreen"),
+                                    QStringLiteral("ExpenseReportScreen"),
+                                    QStringLiteral("PnlReportScreen"),
+                                    QStringLiteral("FinancialStatementScreen"),
                                     QStringLiteral("BranchListScreen"),
                                     QStringLiteral("DepartmentsScreen"),
                                     QStringLiteral("BranchStatsScreen"),
@@ -100,9 +105,7 @@ TEST(ScreenFactory, ScreensReceiveTheArgumentsOfTheLocation) {
         QStringList details;  // one line per argument of the route
     };
     const Case cases[] = {
-        {"/analytics/balance", "FinancialStatementScreen", "Balance Sheet", {"kind: balance"}},
-        {"/analytics/cashflow", "FinancialStatementScreen", "Cash Flow", {"kind: cashflow"}},
-        {"/analytics/pnl", "PnlReportScreen", "Profit and Loss Report", {}},
+        {"/analytics/bank", "LedgerReportScreen", "Ledger Report", {"kind: bank"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.location);
@@ -121,6 +124,18 @@ TEST(ScreenFactory, ScreensReceiveTheArgumentsOfTheLocation) {
     QStringList texts;
     for (QLabel* label : pettyCash->findChildren<QLabel*>()) texts << label->text();
     EXPECT_TRUE(texts.contains(QStringLiteral("Petty Cash"))) << texts.join(u'|').toStdString();
+
+    // The statements take their kind from the route.
+    {
+        container.overrideWith(sessionProvider, std::make_shared<ValueNotifier<std::optional<AppSession>>>());
+        auto balance = build("/analytics/balance");
+        auto* statements = qobject_cast<StatementsScreen*>(balance.get());
+        ASSERT_NE(statements, nullptr);
+        EXPECT_EQ(statements->controller().kind(), reports::StatementKind::BalanceSheet);
+        auto cashflow = build("/analytics/cashflow");
+        ASSERT_NE(qobject_cast<StatementsScreen*>(cashflow.get()), nullptr);
+        EXPECT_EQ(qobject_cast<StatementsScreen*>(cashflow.get())->controller().kind(), reports::StatementKind::CashFlow);
+    }
 
     auto missing = build("/nowhere?x=1");
     ASSERT_TRUE(qobject_cast<PageNotFoundScreen*>(missing.get()));

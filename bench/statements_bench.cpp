@@ -1,0 +1,219 @@
+// The profit and loss, the financial statements and the expense report on the
+// shared business fixture (1,000,000 orders with 3,000,000 items, 50,000
+// invoices with 200,000 items, 100,000 products, the income transactions),
+// with 20,000 expenses of 20 types and 5,000 supplier invoices added, each
+// through its service against hand-written SQL aggregates of the same
+// figures; before the first timed run the two are checked to agree.
+#include "data/local/app_database.h"
+#include "services/reports/expense_report.h"
+#include "services/reports/profit_loss_report.h"
+#include "services/reports/statements_report.h"
+
+#include "signed_in_shop.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <limits>
+#include <vector>
+
+namespace {
+
+using namespace vx;
+using bench::await;
+using bench::SignedInShop;
+
+const reports::ExpenseRange kYear{QDate(2025, 1, 1), QDate(2025, 12, 31)};
+
+qint64 unitsOf(const kit::MoneyFigure& figure) {
+    return figure.inRange() ? figure.amount()->units() : std::numeric_limits<qint64>::min();
+}
+
+// The shop with the expenses and supplier invoices the fixture lacks.
+struct StatementsShop : SignedInShop {
+    StatementsShop() {
+        bench::awaitVoid(db->run([](db::Executor& ex) {
+            ex.execute(QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 19) "
+                "INSERT INTO expense_types (id, business_id, name) SELECT 'et' || i, 'b1', 'Type ' || (i % 15) FROM n"));
+            ex.execute(QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 19999) "
+                "INSERT INTO expenses (id, business_id, branch_id, expense_type_id, amount, expense_date, created_at) "
+                "SELECT 'ex' || i, 'b1', 'br-' || (i % 5), 'et' || (i % 23), (i % 500) + 0.25, "
+                "printf('%04d-%02d-%02d', 2024 + i % 2, 1 + i % 12, 1 + i % 28), 1704067200 + i * 3000 FROM n"));
+            ex.execute(QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 4999) "
+                "INSERT INTO supplier_invoices (id, business_id, supplier_id, invoice_number, invoice_date, "
+                "total_amount, paid_amount, is_deleted) SELECT 'si' || i, 'b1', 's' || (i % 50), 'S-' || i, "
+                "'2025-01-01', 1000 + i, (i % 7) * 300, i % 101 = 0 FROM n"));
+        }));
+    }
+};
+
+// The statement's one row of integers.
+std::vector<qint64> row(sqlite3* h, const char* sql) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(h, sql, -1, &s, nullptr);
+    sqlite3_bind_text(s, 1, "b1", -1, SQLITE_STATIC);
+    std::vector<qint64> out;
+    if (sqlite3_step(s) == SQLITE_ROW)
+        for (int c = 0; c < sqlite3_column_count(s); ++c) out.push_back(sqlite3_column_int64(s, c));
+    sqlite3_finalize(s);
+    return out;
+}
+
+#define UNITS(x) "CAST(ROUND(" x " * 10000) AS INTEGER)"
+
+// --- Profit and loss ---------------------------------------------------------
+
+std::vector<qint64> figuresOf(const reports::ProfitAndLoss& f) {
+    std::vector<qint64> out{unitsOf(f.sales),         unitsOf(f.discounts),      unitsOf(f.returns),
+                            unitsOf(f.cogs),          unitsOf(f.newStock),       unitsOf(f.supplierPaid),
+                            unitsOf(f.supplierBalance), unitsOf(f.inventoryValue), f.inventoryUnits,
+                            unitsOf(f.totalExpenses), qint64(f.expenseBreakdown.size())};
+    return out;
+}
+
+// Each order's items grouped once, joined to the products for their costs.
+std::vector<qint64> handWrittenProfitAndLoss(sqlite3* h) {
+    std::vector<qint64> out = row(
+        h,
+        "SELECT SUM(CASE WHEN sale THEN MAX(items - disc, 0) END), SUM(CASE WHEN sale THEN disc END), "
+        "COALESCE(SUM(CASE WHEN ret THEN MAX(items - disc, 0) END), 0), "
+        "SUM(CASE WHEN sale THEN cost WHEN ret THEN -cost END) FROM ("
+        "SELECT o.order_number NOT LIKE 'RET-%' AND o.is_return = 0 AS sale, "
+        "(o.order_number LIKE 'RET-%' OR o.is_return = 1) AS ret, " UNITS("o.discount") " AS disc, "
+        "COALESCE(SUM(" UNITS("i.unit_price") " * i.quantity), 0) AS items, "
+        "COALESCE(SUM((CASE WHEN i.cost_price > 0 THEN " UNITS("i.cost_price") " ELSE COALESCE(" UNITS("p.cost_price")
+        ", 0) END) * i.quantity), 0) AS cost "
+        "FROM orders o LEFT JOIN order_items i ON i.order_id = o.id "
+        "LEFT JOIN products p ON p.id = i.product_id AND p.business_id = ?1 AND p.is_deleted = 0 "
+        "WHERE o.business_id = ?1 AND o.payment_status = 'paid' AND o.is_deleted = 0 AND o.status <> 'cancelled' "
+        "AND o.order_number NOT LIKE 'BORD-%' GROUP BY o.id)");
+    const std::vector<qint64> invoices =
+        row(h, "SELECT SUM(" UNITS("grand_total") "), SUM(" UNITS("discount_amount") ") FROM invoices "
+               "WHERE business_id = ?1 AND is_deleted = 0 AND status <> 'cancelled'");
+    const std::vector<qint64> invoiceCost =
+        row(h, "SELECT SUM(COALESCE(" UNITS("p.cost_price") ", 0) * ii.quantity) FROM invoices i "
+               "JOIN invoice_items ii ON ii.invoice_id = i.id "
+               "LEFT JOIN products p ON p.id = ii.product_id AND p.business_id = ?1 AND p.is_deleted = 0 "
+               "WHERE i.business_id = ?1 AND i.is_deleted = 0 AND i.status <> 'cancelled'");
+    out[0] += invoices[0];
+    out[1] += invoices[1];
+    out[3] += invoiceCost[0];
+    for (qint64 v : row(h, "SELECT SUM(" UNITS("total_amount") "), SUM(" UNITS("paid_amount") "), "
+                           "SUM(MAX(" UNITS("total_amount") " - " UNITS("paid_amount") ", 0)) "
+                           "FROM supplier_invoices WHERE business_id = ?1 AND is_deleted = 0"))
+        out.push_back(v);
+    for (qint64 v : row(h, "SELECT SUM(" UNITS("cost_price") " * quantity), SUM(quantity) FROM products "
+                           "WHERE business_id = ?1 AND is_deleted = 0"))
+        out.push_back(v);
+    const std::vector<qint64> expenses =
+        row(h, "SELECT SUM(total), COUNT(*) FROM (SELECT COALESCE(t.name, 'Other') AS name, SUM(" UNITS("e.amount") ") "
+               "AS total FROM expenses e LEFT JOIN expense_types t ON t.id = e.expense_type_id AND t.business_id = ?1 "
+               "WHERE e.business_id = ?1 GROUP BY name)");
+    out.push_back(expenses[0]);
+    out.push_back(expenses[1]);
+    return out;
+}
+
+// --- Statements --------------------------------------------------------------
+
+std::vector<qint64> figuresOf(const reports::StatementFigures& f) {
+    return {unitsOf(f.inventory), unitsOf(f.receivables), unitsOf(f.payables), unitsOf(f.cashIn), unitsOf(f.cashOut)};
+}
+
+std::vector<qint64> handWrittenStatements(sqlite3* h) {
+    std::vector<qint64> out =
+        row(h, "SELECT SUM(" UNITS("cost_price") " * quantity) FROM products WHERE business_id = ?1 AND is_deleted = 0");
+    for (qint64 v : row(h, "SELECT SUM(MAX(" UNITS("i.grand_total") " - COALESCE(t.paid, 0), 0)) FROM invoices i "
+                           "JOIN customers c ON c.id = i.customer_id AND c.business_id = ?1 AND c.is_deleted = 0 "
+                           "LEFT JOIN (SELECT invoice_id, SUM(" UNITS("amount") ") AS paid FROM transactions "
+                           "WHERE business_id = ?1 AND type = 'income' AND invoice_id IS NOT NULL GROUP BY invoice_id) t "
+                           "ON t.invoice_id = i.id WHERE i.business_id = ?1 AND i.is_deleted = 0 AND "
+                           "i.status <> 'cancelled'"))
+        out.push_back(v);
+    for (qint64 v : row(h, "SELECT SUM(MAX(" UNITS("total_amount") " - " UNITS("paid_amount") ", 0)) "
+                           "FROM supplier_invoices WHERE business_id = ?1 AND is_deleted = 0"))
+        out.push_back(v);
+    for (qint64 v : row(h, "SELECT COALESCE(SUM(CASE WHEN lower(type) <> 'expense' THEN " UNITS("amount") " END), 0), "
+                           "COALESCE(SUM(CASE WHEN lower(type) = 'expense' THEN " UNITS("amount") " END), 0) "
+                           "FROM transactions WHERE business_id = ?1"))
+        out.push_back(v);
+    return out;
+}
+
+// --- Expense report ----------------------------------------------------------
+
+std::vector<qint64> figuresOf(const reports::ExpenseReport& r) {
+    std::vector<qint64> out{qint64(r.expenses.size()), unitsOf(r.total), qint64(r.categories.size())};
+    return out;
+}
+
+std::vector<qint64> handWrittenExpenses(sqlite3* h) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(h,
+                       "SELECT e.id, COALESCE(t.name, 'Other'), e.description, e.expense_date, e.payment_method, "
+                       "e.amount FROM expenses e LEFT JOIN expense_types t ON t.id = e.expense_type_id AND "
+                       "t.business_id = ?1 WHERE e.business_id = ?1 AND e.expense_date >= '2025-01-01' AND "
+                       "e.expense_date < '2026-01-01' ORDER BY e.created_at DESC",
+                       -1, &s, nullptr);
+    sqlite3_bind_text(s, 1, "b1", -1, SQLITE_STATIC);
+    const qint64 rows = qint64(bench::readAllRows(s));
+    const std::vector<qint64> totals =
+        row(h, "SELECT SUM(total), COUNT(*) FROM (SELECT COALESCE(t.name, 'Other') AS name, SUM(" UNITS("e.amount") ") "
+               "AS total FROM expenses e LEFT JOIN expense_types t ON t.id = e.expense_type_id AND t.business_id = ?1 "
+               "WHERE e.business_id = ?1 AND e.expense_date >= '2025-01-01' AND e.expense_date < '2026-01-01' "
+               "GROUP BY name)");
+    return {rows, totals[0], totals[1]};
+}
+
+template <class Figures, class Load, class ByHand>
+void measure(benchmark::State& state, Load load, ByHand byHand) {
+    StatementsShop shop;
+    const Figures first = await(load(shop));
+    const std::vector<qint64> hand = await(shop.db->run([&](db::Executor& ex) { return byHand(ex.handle()); }));
+    if (figuresOf(first) != hand) state.SkipWithError("the hand-written figures differ from the service's");
+    for (auto _ : state) benchmark::DoNotOptimize(await(load(shop)));
+}
+
+template <class ByHand>
+void measureByHand(benchmark::State& state, ByHand byHand) {
+    StatementsShop shop;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(await(shop.db->run([&](db::Executor& ex) { return byHand(ex.handle()); })));
+}
+
+void BM_ProfitAndLoss(benchmark::State& state) {
+    measure<reports::ProfitAndLoss>(
+        state, [](SignedInShop& shop) { return reports::ProfitLossService(shop.container).load(); },
+        handWrittenProfitAndLoss);
+}
+BENCHMARK(BM_ProfitAndLoss)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_HandWrittenProfitAndLoss(benchmark::State& state) { measureByHand(state, handWrittenProfitAndLoss); }
+BENCHMARK(BM_HandWrittenProfitAndLoss)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Statements(benchmark::State& state) {
+    measure<reports::StatementFigures>(
+        state, [](SignedInShop& shop) { return reports::StatementsService(shop.container).load(); },
+        handWrittenStatements);
+}
+BENCHMARK(BM_Statements)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_HandWrittenStatements(benchmark::State& state) { measureByHand(state, handWrittenStatements); }
+BENCHMARK(BM_HandWrittenStatements)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ExpenseReportOfAYear(benchmark::State& state) {
+    measure<reports::ExpenseReport>(
+        state, [](SignedInShop& shop) { return reports::ExpenseReportService(shop.container).load(kYear); },
+        handWrittenExpenses);
+}
+BENCHMARK(BM_ExpenseReportOfAYear)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_HandWrittenExpenseReportOfAYear(benchmark::State& state) { measureByHand(state, handWrittenExpenses); }
+BENCHMARK(BM_HandWrittenExpenseReportOfAYear)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv) { return vx::bench::runBenchmarks(argc, argv); }

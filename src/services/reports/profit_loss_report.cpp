@@ -1,0 +1,194 @@
+#include "services/reports/profit_loss_report.h"
+
+#include "data/local/app_database.h"
+#include "data/local/sql_value.h"
+#include "services/auth/permission_keys.h"
+#include "services/kit/csv_writer.h"
+#include "services/kit/outstanding_amounts.h"
+#include "services/kit/sales_definition.h"
+#include "services/kit/service_kit.h"
+#include "services/reports/statements_export.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <utility>
+
+namespace vx::reports {
+
+namespace {
+
+QString pnlTr(const char* text) { return QCoreApplication::translate("ProfitLossReport", text); }
+
+// The orders row of the alias is a paid return.
+QString returnOrderSql(const QString& a) {
+    return QStringLiteral("(%1.payment_status = 'paid' AND %1.is_deleted = 0 AND %1.status <> 'cancelled' AND "
+                          "(%1.is_return = 1 OR %1.order_number LIKE 'RET-%') AND %1.order_number NOT LIKE 'BORD-%')")
+        .replace(QStringLiteral("%1"), a);
+}
+
+// A live product's cost price in units, by id; NULL when there is none.
+QString productCostUnitsSql(const QString& productId) {
+    return QStringLiteral("(SELECT %1 FROM products p_cost WHERE p_cost.id = %2 AND p_cost.business_id = ?1 AND "
+                          "p_cost.is_deleted = 0)")
+        .arg(kit::unitsSql(QStringLiteral("p_cost.cost_price")), productId);
+}
+
+// The orders' figures in one pass over the business's paid orders: the sales'
+// nets and discounts, the returns' nets, and the cost of each side's items.
+void readPnlOrders(db::Executor& ex, const std::vector<db::SqlValue>& args, ProfitAndLoss& out) {
+    static const QString itemCost =
+        QStringLiteral("(SELECT exact_sum(CASE WHEN oi_cost.cost_price > 0 THEN %1 ELSE COALESCE(%2, 0) END * "
+                       "oi_cost.quantity) FROM order_items oi_cost WHERE oi_cost.order_id = o.id)")
+            .arg(kit::unitsSql(QStringLiteral("oi_cost.cost_price")),
+                 productCostUnitsSql(QStringLiteral("oi_cost.product_id")));
+    static const QString sql =
+        QStringLiteral("SELECT exact_sum(CASE WHEN sale THEN net END), exact_sum(CASE WHEN sale THEN discount END), "
+                       "exact_sum(CASE WHEN returned THEN net END), "
+                       "exact_sum(CASE WHEN sale THEN cost WHEN returned THEN -cost END) FROM ("
+                       "SELECT %1 AS sale, %2 AS returned, %3 AS net, %4 AS discount, %5 AS cost FROM orders o "
+                       "WHERE o.business_id = ?1 AND o.payment_status = 'paid' AND o.is_deleted = 0 AND "
+                       "(%1 OR %2))")
+            .arg(kit::saleOrderSql(QStringLiteral("o")), returnOrderSql(QStringLiteral("o")),
+                 kit::orderNetUnitsSql(QStringLiteral("o")), kit::unitsSql(QStringLiteral("o.discount")), itemCost);
+    const db::ResultRow row = ex.query(sql, args).front();
+    out.sales = kit::figureOfUnits(row.at(0));
+    out.discounts = kit::figureOfUnits(row.at(1));
+    out.returns = kit::figureOfUnits(row.at(2));
+    out.cogs = kit::figureOfUnits(row.at(3));
+}
+
+// The invoices' sales and discounts, and the cost of their items.
+void readPnlInvoices(db::Executor& ex, const std::vector<db::SqlValue>& args, ProfitAndLoss& out) {
+    static const QString sql =
+        QStringLiteral("SELECT exact_sum(%1), exact_sum(%2), (SELECT exact_sum(COALESCE(%3, 0) * ii.quantity) "
+                       "FROM invoice_items ii JOIN invoices i2 ON i2.id = ii.invoice_id WHERE i2.business_id = ?1 "
+                       "AND %4) FROM invoices i WHERE i.business_id = ?1 AND %5")
+            .arg(kit::invoiceSaleUnitsSql(QStringLiteral("i")), kit::unitsSql(QStringLiteral("i.discount_amount")),
+                 productCostUnitsSql(QStringLiteral("ii.product_id")), kit::saleInvoiceSql(QStringLiteral("i2")),
+                 kit::saleInvoiceSql(QStringLiteral("i")));
+    const db::ResultRow row = ex.query(sql, args).front();
+    out.sales += kit::figureOfUnits(row.at(0));
+    out.discounts += kit::figureOfUnits(row.at(1));
+    out.cogs += kit::figureOfUnits(row.at(2));
+}
+
+void readPnlStockAndSuppliers(db::Executor& ex, const std::vector<db::SqlValue>& args, ProfitAndLoss& out) {
+    static const QString products =
+        QStringLiteral("SELECT exact_sum(%1 * quantity), COALESCE(SUM(quantity), 0) FROM products "
+                       "WHERE business_id = ?1 AND is_deleted = 0")
+            .arg(kit::unitsSql(QStringLiteral("cost_price")));
+    const db::ResultRow stock = ex.query(products, args).front();
+    out.inventoryValue = kit::figureOfUnits(stock.at(0));
+    out.inventoryUnits = db::readInteger(stock.at(1));
+
+    static const QString suppliers =
+        QStringLiteral("SELECT exact_sum(%1), exact_sum(%2), exact_sum(%3) FROM supplier_invoices si "
+                       "WHERE si.business_id = ?1 AND %4")
+            .arg(kit::unitsSql(QStringLiteral("si.total_amount")), kit::unitsSql(QStringLiteral("si.paid_amount")),
+                 kit::supplierInvoiceOutstandingUnitsSql(QStringLiteral("si")),
+                 kit::owedSupplierInvoiceSql(QStringLiteral("si")));
+    const db::ResultRow owed = ex.query(suppliers, args).front();
+    out.newStock = kit::figureOfUnits(owed.at(0));
+    out.supplierPaid = kit::figureOfUnits(owed.at(1));
+    out.supplierBalance = kit::figureOfUnits(owed.at(2));
+}
+
+// Figures ordered largest first, one beyond range before all; equal ones by name.
+bool largerPnlShare(const ExpenseShare& a, const ExpenseShare& b) {
+    if (a.amount.inRange() != b.amount.inRange()) return !a.amount.inRange();
+    if (a.amount.inRange() && *a.amount.amount() != *b.amount.amount()) return *b.amount.amount() < *a.amount.amount();
+    return a.name < b.name;
+}
+
+void readPnlExpenses(db::Executor& ex, const std::vector<db::SqlValue>& args, ProfitAndLoss& out) {
+    static const QString sql =
+        QStringLiteral("SELECT COALESCE((SELECT t.name FROM expense_types t WHERE t.id = e.expense_type_id AND "
+                       "t.business_id = ?1 LIMIT 1), ?2) AS type_name, exact_sum(%1) FROM expenses e "
+                       "WHERE e.business_id = ?1 GROUP BY type_name")
+            .arg(kit::unitsSql(QStringLiteral("e.amount")));
+    std::vector<db::SqlValue> withOther = args;
+    withOther.push_back(db::toSql(pnlTr("Other")));
+    ex.forEachRow(sql, withOther, [&out](db::ResultRow&& row) {
+        out.expenseBreakdown.push_back({db::readText(row.at(0)), kit::figureOfUnits(row.at(1))});
+        out.totalExpenses += out.expenseBreakdown.back().amount;
+    });
+    std::sort(out.expenseBreakdown.begin(), out.expenseBreakdown.end(), largerPnlShare);
+}
+
+}  // namespace
+
+bool isBelowZero(const kit::MoneyFigure& figure) { return figure.inRange() && figure.amount()->units() < 0; }
+
+kit::MoneyFigure ProfitAndLoss::revenue() const {
+    const kit::MoneyFigure net = sales - returns;
+    return isBelowZero(net) ? kit::MoneyFigure() : net;
+}
+
+bool ProfitAndLoss::anyBeyondRange() const {
+    bool any = kit::anyBeyondRange(sales, discounts, returns, newStock, supplierPaid, supplierBalance, inventoryValue,
+                                   cogs, totalExpenses, totalSales(), returnsAndDiscounts(), netProfit());
+    for (const ExpenseShare& share : expenseBreakdown) any = any || !share.amount.inRange();
+    return any;
+}
+
+QString ProfitLossService::permissionMessage() {
+    return pnlTr("You do not have permission to view the profit and loss.");
+}
+
+ProfitAndLoss ProfitLossService::read(db::Executor& ex, const AppSession& session) {
+    return ex.reading([&] {
+        kit::requirePermission(ex, session, permission_keys::kReportsPnl, permissionMessage());
+        const std::vector<db::SqlValue> args{db::toSql(session.businessId)};
+        ProfitAndLoss out;
+        readPnlOrders(ex, args, out);
+        readPnlInvoices(ex, args, out);
+        readPnlStockAndSuppliers(ex, args, out);
+        readPnlExpenses(ex, args, out);
+        return out;
+    });
+}
+
+QCoro::Task<ProfitAndLoss> ProfitLossService::load() {
+    const AppSession current = kit::requireSession(container_);
+    db::AppDatabase& database = container_.read(db::dbProvider);
+    QCoro::Task<ProfitAndLoss> reading = database.run([session = current](db::Executor& ex) { return read(ex, session); });
+    ProfitAndLoss figures = co_await std::move(reading);
+    co_return figures;
+}
+
+std::vector<std::vector<QString>> profitLossRows(const ProfitAndLoss& f, const Fmt& fmt) {
+    auto row = [&fmt](const QString& label, const kit::MoneyFigure& amount) {
+        return std::vector<QString>{label, kit::figureMoney(fmt, amount)};
+    };
+    std::vector<std::vector<QString>> rows{
+        row(pnlTr("Total Sales"), f.totalSales()),
+        row(pnlTr("Returns & Discounts"), f.returnsAndDiscounts()),
+        row(pnlTr("Revenue"), f.revenue()),
+        row(pnlTr("New Stock"), f.newStock),
+        row(pnlTr("Current Inventory Value"), f.inventoryValue),
+        row(pnlTr("Cost of Goods Sold"), f.cogs),
+        row(pnlTr("Gross Profit"), f.grossProfit()),
+    };
+    for (const ExpenseShare& share : f.expenseBreakdown) rows.push_back(row(share.name, share.amount));
+    rows.push_back(row(pnlTr("Total Operating Expenses"), f.totalExpenses));
+    rows.push_back(row(pnlTr("Net Profit"), f.netProfit()));
+    return rows;
+}
+
+QString profitLossCsv(const std::vector<std::vector<QString>>& rows) {
+    CsvWriter csv({QStringLiteral("Metric"), QStringLiteral("Amount")});
+    for (const std::vector<QString>& row : rows) {
+        std::vector<CsvCell> cells;
+        for (const QString& cell : row) cells.push_back(CsvCell::text(cell));
+        csv.addRow(std::move(cells));
+    }
+    return csv.text();
+}
+
+print::Document profitLossDocument(const std::vector<std::vector<QString>>& rows) {
+    return reportTableDocument(pnlTr("Profit & Loss"), PageTurn::Portrait,
+                               reportColumns({pnlTr("Metric"), pnlTr("Amount")}, {2, 1}, 1), rows);
+}
+
+}  // namespace vx::reports

@@ -1,0 +1,99 @@
+#include "services/reports/statements_report.h"
+
+#include "data/local/app_database.h"
+#include "data/local/sql_value.h"
+#include "services/auth/permission_keys.h"
+#include "services/kit/outstanding_amounts.h"
+#include "services/kit/service_kit.h"
+
+#include <QCoreApplication>
+
+#include <utility>
+
+namespace vx::reports {
+
+namespace {
+
+QString statementTr(const char* text) { return QCoreApplication::translate("FinancialStatements", text); }
+
+}  // namespace
+
+bool StatementFigures::anyBeyondRange() const {
+    return kit::anyBeyondRange(inventory, receivables, payables, cashIn, cashOut, totalAssets(), equity());
+}
+
+StatementKind statementKindOf(const QString& kind) {
+    return kind == QLatin1String("balance") ? StatementKind::BalanceSheet : StatementKind::CashFlow;
+}
+
+QString statementTitle(StatementKind kind) {
+    return kind == StatementKind::BalanceSheet ? statementTr("Balance Sheet") : statementTr("Cash Flow");
+}
+
+std::vector<StatementSection> balanceSheetSections(const StatementFigures& f, const Fmt& fmt) {
+    auto money = [&fmt](const kit::MoneyFigure& figure) { return kit::figureMoney(fmt, figure); };
+    return {
+        {statementTr("Assets"),
+         {{statementTr("Cash and Bank"), money(f.cash())},
+          {statementTr("Inventory"), money(f.inventory)},
+          {statementTr("Accounts Receivable"), money(f.receivables)},
+          {statementTr("Total Assets"), money(f.totalAssets()), true}}},
+        {statementTr("Liabilities"),
+         {{statementTr("Accounts Payable"), money(f.payables)},
+          {statementTr("Total Liabilities"), money(f.payables), true}}},
+        {statementTr("Equity"), {{statementTr("Net Assets / Equity"), money(f.equity()), true}}},
+    };
+}
+
+std::vector<StatementSection> cashFlowSections(const StatementFigures& f, const Fmt& fmt) {
+    auto money = [&fmt](const kit::MoneyFigure& figure) { return kit::figureMoney(fmt, figure); };
+    return {{statementTr("Operating Cash Movement"),
+             {{statementTr("Cash Inflows"), money(f.cashIn)},
+              {statementTr("Cash Outflows"), QStringLiteral("- ") + money(f.cashOut)},
+              {statementTr("Net Cash Movement"), money(f.cash()), true}}}};
+}
+
+std::vector<StatementSection> statementSections(StatementKind kind, const StatementFigures& figures, const Fmt& fmt) {
+    return kind == StatementKind::BalanceSheet ? balanceSheetSections(figures, fmt) : cashFlowSections(figures, fmt);
+}
+
+QString StatementsService::permissionMessage() {
+    return statementTr("You do not have permission to view the financial statements.");
+}
+
+StatementFigures StatementsService::read(db::Executor& ex, const AppSession& session) {
+    // Cash in and out in one pass over the transactions.
+    static const QString sql =
+        QStringLiteral(
+            "WITH cash AS (SELECT exact_sum(CASE WHEN lower(type) = 'expense' THEN NULL ELSE %6 END) AS cash_in, "
+            "exact_sum(CASE WHEN lower(type) = 'expense' THEN %6 END) AS cash_out FROM transactions "
+            "WHERE business_id = ?1) "
+            "SELECT (SELECT exact_sum(%1 * quantity) FROM products WHERE business_id = ?1 AND is_deleted = 0), "
+            "(SELECT exact_sum(%2) FROM invoices i WHERE i.business_id = ?1 AND %3), "
+            "(SELECT exact_sum(%4) FROM supplier_invoices si WHERE si.business_id = ?1 AND %5), "
+            "cash.cash_in, cash.cash_out FROM cash")
+            .arg(kit::unitsSql(QStringLiteral("cost_price")), kit::invoiceOutstandingUnitsSql(QStringLiteral("i")),
+                 kit::owedInvoiceSql(QStringLiteral("i")),
+                 kit::supplierInvoiceOutstandingUnitsSql(QStringLiteral("si")),
+                 kit::owedSupplierInvoiceSql(QStringLiteral("si")), kit::unitsSql(QStringLiteral("amount")));
+    return ex.reading([&] {
+        kit::requirePermission(ex, session, permission_keys::kReportsPnl, permissionMessage());
+        const db::ResultRow row = ex.query(sql, {db::toSql(session.businessId)}).front();
+        return StatementFigures{.inventory = kit::figureOfUnits(row.at(0)),
+                                .receivables = kit::figureOfUnits(row.at(1)),
+                                .payables = kit::figureOfUnits(row.at(2)),
+                                .cashIn = kit::figureOfUnits(row.at(3)),
+                                .cashOut = kit::figureOfUnits(row.at(4))};
+    });
+}
+
+QCoro::Task<StatementFigures> StatementsService::load() {
+    const AppSession current = kit::requireSession(container_);
+    db::AppDatabase& database = container_.read(db::dbProvider);
+    QCoro::Task<StatementFigures> reading =
+        database.run([session = current](db::Executor& ex) { return read(ex, session); });
+    StatementFigures figures = co_await std::move(reading);
+    co_return figures;
+}
+
+}  // namespace vx::reports

@@ -1,0 +1,90 @@
+#pragma once
+
+// The balance sheet and the cash-flow statement of the session's business
+// over its whole recorded history, every branch counted. Five figures, each
+// an SQL aggregate summed exactly in Money's units:
+// - inventory: quantity x cost price over the live products (a main row and
+//   its branch copies each with their own stock);
+// - receivables: what customers still owe, by the kit's debtors' rule
+//   (outstanding_amounts.h): the unpaid part of each live invoice;
+// - payables: what remains unpaid on the live supplier invoices, never below
+//   0 per invoice;
+// - cash in: the transactions whose type is not "expense" in any letter
+//   case, at their amounts as stored; cash out: those whose type is.
+
+#include "core/providers/app_session.h"
+#include "core/providers/provider_container.h"
+#include "core/utils/formatters.h"
+#include "data/local/executor.h"
+#include "services/kit/money_figure.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <vector>
+
+namespace vx::reports {
+
+struct StatementFigures {
+    kit::MoneyFigure inventory;
+    kit::MoneyFigure receivables;
+    kit::MoneyFigure payables;
+    kit::MoneyFigure cashIn;
+    kit::MoneyFigure cashOut;
+
+    kit::MoneyFigure cash() const { return cashIn - cashOut; }
+    kit::MoneyFigure totalAssets() const { return inventory + receivables + cash(); }
+    kit::MoneyFigure equity() const { return totalAssets() - payables; }
+
+    bool anyBeyondRange() const;
+
+    bool operator==(const StatementFigures&) const = default;
+};
+
+enum class StatementKind { BalanceSheet, CashFlow };
+
+// "balance" is the balance sheet; any other kind the cash flow.
+StatementKind statementKindOf(const QString& kind);
+// "Balance Sheet" or "Cash Flow".
+QString statementTitle(StatementKind kind);
+
+// One row of a section: its label, its value as shown, and whether it is a total.
+struct StatementRow {
+    QString label;
+    QString value;
+    bool total = false;
+
+    bool operator==(const StatementRow&) const = default;
+};
+
+struct StatementSection {
+    QString title;
+    std::vector<StatementRow> rows;
+
+    bool operator==(const StatementSection&) const = default;
+};
+
+// The balance sheet: "Assets", "Liabilities" and "Equity".
+std::vector<StatementSection> balanceSheetSections(const StatementFigures& figures, const Fmt& fmt);
+// The cash flow: "Operating Cash Movement", its outflow written "- " and the amount.
+std::vector<StatementSection> cashFlowSections(const StatementFigures& figures, const Fmt& fmt);
+std::vector<StatementSection> statementSections(StatementKind kind, const StatementFigures& figures, const Fmt& fmt);
+
+class StatementsService {
+public:
+    explicit StatementsService(ProviderContainer& container) : container_(container) {}
+
+    // "You do not have permission to view the financial statements."
+    static QString permissionMessage();
+
+    // The figures of the session's business, behind "reports.pnl".
+    QCoro::Task<StatementFigures> load();
+
+    // The same read on an open connection.
+    static StatementFigures read(db::Executor& ex, const AppSession& session);
+
+private:
+    ProviderContainer& container_;
+};
+
+}  // namespace vx::reports

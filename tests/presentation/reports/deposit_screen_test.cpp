@@ -1,0 +1,96 @@
+// The deposit ledger and the record-deposit dialog offscreen: amounts that
+// are no positive number refused on their field, a saved deposit closing the
+// dialog and showing at the top of the ledger, and a failed save leaving the
+// form as typed with its button usable again.
+#include "presentation/reports/deposit_screen.h"
+#include "presentation/reports/statements_widgets.h"
+
+#include "core/providers/session_provider.h"
+#include "data/local/tables/deposits_table.h"
+#include "presentation/kit/app/window_messages.h"
+#include "presentation/kit/widgets/busy_button.h"
+#include "presentation/kit/widgets/field_error.h"
+#include "presentation/kit/widgets/message_bar.h"
+
+#include "app_test.h"
+#include "session_builder.h"
+#include "widget_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTableWidget>
+
+namespace vx {
+namespace {
+
+using reports::LedgerType;
+using test::runTask;
+using test::waitUntil;
+
+class DepositScreenTest : public test::AppContainerTest {
+protected:
+    void SetUp() override {
+        AppContainerTest::SetUp();
+        storeTokens();
+        waitForSessionLoaded();
+        runTask(container.read(sessionNotifierProvider).save(test::anAdmin().branch(QStringLiteral("br1"))));
+        QObject::connect(&container.read(windowMessagesProvider), &WindowMessages::messageShown, &messages,
+                         [this](MessageKind, const QString& text, int) { shown.push_back(text); });
+    }
+    std::vector<db::Deposit> deposits() { return runTask(db->select(db->deposits())); }
+
+    test::AppThemeScope theme;
+    QObject messages;
+    QStringList shown;
+};
+
+TEST_F(DepositScreenTest, AnAmountThatIsNoPositiveNumberIsRefusedOnItsField) {
+    RecordDepositDialog dialog(container, LedgerType::Bank, QDate(2026, 5, 3));
+    dialog.show();
+    for (const char* typed : {"", "0", "-5", "abc", "1e5"}) {
+        dialog.amountField()->setText(QString::fromLatin1(typed));
+        dialog.save();
+        QApplication::processEvents();
+        EXPECT_TRUE(dialog.amountError()->hasMessage()) << typed;
+        EXPECT_TRUE(dialog.isVisible()) << typed;
+        EXPECT_FALSE(dialog.saveButton()->isBusy()) << typed;
+    }
+    EXPECT_TRUE(deposits().empty());
+}
+
+TEST_F(DepositScreenTest, ASavedDepositClosesTheDialogAndShowsInTheLedger) {
+    DepositLedgerScreen screen(container, LedgerType::Bank);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return screen.pages()->currentIndex() == 2; }));
+    EXPECT_EQ(screen.table(), nullptr);
+    RecordDepositDialog* dialog = screen.openRecordDeposit();
+    dialog->amountField()->setText(" 1,250.50 ");
+    dialog->bankField()->setText("Stanbic");
+    dialog->save();
+    ASSERT_TRUE(waitUntil([&] { return screen.table() != nullptr; }));
+    EXPECT_EQ(screen.table()->item(0, 0)->text(), "General Deposit");
+    EXPECT_EQ(screen.table()->item(0, 4)->text(), "Stanbic");
+    EXPECT_TRUE(shown.contains("Bank Ledger deposit recorded"));
+    ASSERT_EQ(deposits().size(), 1u);
+    EXPECT_EQ(deposits()[0].amount, Money::fromReal(1250.5));
+    EXPECT_EQ(deposits()[0].branchId, std::optional<QString>("br1"));
+}
+
+TEST_F(DepositScreenTest, AFailedSaveEndsItsBusyStateAndKeepsTheForm) {
+    runTask(container.read(sessionNotifierProvider).save(test::anEmployee()));
+    RecordDepositDialog dialog(container, LedgerType::Cash, QDate(2026, 5, 3));
+    dialog.show();
+    dialog.amountField()->setText("500");
+    dialog.save();
+    ASSERT_TRUE(waitUntil([&] { return MessageBar::find(&dialog) && MessageBar::find(&dialog)->isShowingMessage(); }));
+    EXPECT_EQ(MessageBar::find(&dialog)->text(), "Failed to save: You do not have permission to record deposits.");
+    EXPECT_FALSE(dialog.saveButton()->isBusy());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.amountField()->text(), "500");
+    EXPECT_TRUE(deposits().empty());
+}
+
+}  // namespace
+}  // namespace vx
