@@ -22,13 +22,13 @@ QString ordersTr(const char* text) { return QCoreApplication::translate("Manufac
 
 // The conditions of the page's list, its arguments in the order of the
 // placeholders; the business and the type always, the rest when filtered.
-struct OrderConditions {
+struct ManufacturingOrderConditions {
     QString sql;
     std::vector<db::SqlValue> args;
 };
 
-OrderConditions orderConditionsOf(const QString& businessId, const OrderFilter& filter) {
-    OrderConditions c;
+ManufacturingOrderConditions manufacturingOrderConditionsOf(const QString& businessId, const OrderFilter& filter) {
+    ManufacturingOrderConditions c;
     c.sql = QStringLiteral("o.business_id = ? AND o.operation_type = ?");
     c.args = {businessId, filter.operationType};
     if (filter.state != QLatin1String("all")) {
@@ -54,7 +54,7 @@ QString finishedProductJoinSql() {
            kit::kindConditionSql(kit::ProductKind::Finished, QStringLiteral("p"));
 }
 
-bool isOperationType(const QString& type) {
+bool isManufacturingOperationType(const QString& type) {
     return type == QLatin1String(kManufacture) || type == QLatin1String(kUnbuild) || type == QLatin1String(kScrap);
 }
 
@@ -79,7 +79,7 @@ QString ManufacturingOrders::orderNotFoundMessage() { return ordersTr("Manufactu
 
 OrdersWindow ManufacturingOrders::readWindow(db::Executor& ex, const QString& businessId, const OrderFilter& filter,
                                              qint64 offset, qint64 limit) {
-    const OrderConditions c = orderConditionsOf(businessId, filter);
+    const ManufacturingOrderConditions c = manufacturingOrderConditionsOf(businessId, filter);
     OrdersWindow window;
     const auto counted =
         ex.query(QStringLiteral("SELECT COUNT(*) FROM manufacturing_orders o WHERE ") + c.sql, c.args);
@@ -196,7 +196,7 @@ QCoro::Task<OrderChoices> ManufacturingOrders::choices(QString operationType) {
 
 QCoro::Task<CreatedOrder> ManufacturingOrders::create(NewOrder order, QDateTime now) {
     const AppSession session = kit::requireSession(container_);
-    if (!isOperationType(order.operationType)) throw Exception(ordersTr("Unknown operation type"));
+    if (!isManufacturingOperationType(order.operationType)) throw Exception(ordersTr("Unknown operation type"));
     order.reference = order.reference.trimmed();
     order.source = order.source.trimmed();
     if (order.reference.isEmpty() || order.source.isEmpty()) throw Exception(requiredMessage());
@@ -363,7 +363,7 @@ QCoro::Task<CreatedOrder> ManufacturingOrders::create(NewOrder order, QDateTime 
 namespace {
 
 // Reads the order of the business inside the transaction, or refuses.
-db::ManufacturingOrder orderOfBusiness(db::Executor& ex, const db::ManufacturingOrdersTable& orders,
+db::ManufacturingOrder manufacturingOrderOfBusiness(db::Executor& ex, const db::ManufacturingOrdersTable& orders,
                                        const AppSession& session, const QString& orderId) {
     db::Query q;
     q.where = orders.id().equals(orderId) && orders.businessId().equals(session.businessId);
@@ -379,7 +379,7 @@ QCoro::Task<void> ManufacturingOrders::setPriority(QString orderId, bool priorit
     db::AppDatabase& database = container_.read(db::dbProvider);
     auto write = [orders = database.manufacturingOrders(), session, orderId, priority, now](db::Executor& ex) {
         kit::requirePermission(ex, session, permission_keys::kProductsCreate, rightMessage());
-        db::ManufacturingOrder row = orderOfBusiness(ex, orders, session, orderId);
+        db::ManufacturingOrder row = manufacturingOrderOfBusiness(ex, orders, session, orderId);
         row.isPriority = priority;
         row.updatedAt = now;
         db::ManufacturingOrdersCompanion c;
@@ -402,7 +402,7 @@ QCoro::Task<void> ManufacturingOrders::setNextActivity(QString orderId, QString 
     db::AppDatabase& database = container_.read(db::dbProvider);
     auto write = [orders = database.manufacturingOrders(), session, orderId, text, now](db::Executor& ex) {
         kit::requirePermission(ex, session, permission_keys::kProductsCreate, rightMessage());
-        db::ManufacturingOrder row = orderOfBusiness(ex, orders, session, orderId);
+        db::ManufacturingOrder row = manufacturingOrderOfBusiness(ex, orders, session, orderId);
         row.nextActivity = kit::trimmedOrNone(text);
         row.updatedAt = now;
         db::ManufacturingOrdersCompanion c;

@@ -38,30 +38,30 @@ struct StockRefused {
     StockOutcome outcome;
 };
 
-[[noreturn]] void refuse(QString message, Tone tone) {
+[[noreturn]] void refuseStockStep(QString message, Tone tone) {
     throw StockRefused{StockOutcome{false, std::move(message), tone}};
 }
 
 // The orders whose approval, completion or bag change is running (on the
 // window's thread, where every run starts).
-QSet<QString>& runningOrders() {
+QSet<QString>& runningStockOrders() {
     static QSet<QString> running;
     return running;
 }
 
 // Marks the order as running while it lives; `claimed` is false when another
 // run of the order holds it.
-class OrderRun {
+class StockOrderRun {
 public:
-    explicit OrderRun(QString orderId) : orderId_(std::move(orderId)) {
-        claimed_ = !runningOrders().contains(orderId_);
-        if (claimed_) runningOrders().insert(orderId_);
+    explicit StockOrderRun(QString orderId) : orderId_(std::move(orderId)) {
+        claimed_ = !runningStockOrders().contains(orderId_);
+        if (claimed_) runningStockOrders().insert(orderId_);
     }
-    ~OrderRun() {
-        if (claimed_) runningOrders().remove(orderId_);
+    ~StockOrderRun() {
+        if (claimed_) runningStockOrders().remove(orderId_);
     }
-    OrderRun(const OrderRun&) = delete;
-    OrderRun& operator=(const OrderRun&) = delete;
+    StockOrderRun(const StockOrderRun&) = delete;
+    StockOrderRun& operator=(const StockOrderRun&) = delete;
     bool claimed() const { return claimed_; }
 
 private:
@@ -70,17 +70,17 @@ private:
 };
 
 // A whole number as messages show it (no grouping: 1500, not 1,500).
-QString wholeText(qint64 n) { return QString::number(n); }
+QString stockWholeText(qint64 n) { return QString::number(n); }
 
 // A decimal with at least one digit after the point: 5 gives 5.0, 5.25 gives 5.25.
-QString decimalText(double v) {
+QString stockDecimalText(double v) {
     QString text = QString::number(v, 'f', 6);
     while (text.endsWith(QLatin1Char('0'))) text.chop(1);
     if (text.endsWith(QLatin1Char('.'))) text += QLatin1Char('0');
     return text;
 }
 
-std::optional<QString> orFallback(const std::optional<QString>& value, const char* fallback) {
+std::optional<QString> locationOrFallback(const std::optional<QString>& value, const char* fallback) {
     if (value) return value;
     return QString::fromLatin1(fallback);
 }
@@ -142,13 +142,13 @@ public:
     }
 
     // Moves the product's stock by the amount: never below 0 (the callers
-    // refuse first with their own words), never past the ceiling.
+    // refuseStockStep first with their own words), never past the ceiling.
     void changeStock(const QString& id, qint64 delta) {
         if (delta == 0) return;
         db::Product& p = product(id);
         const qint64 wouldBe = p.quantity + delta;
         if (wouldBe < 0)
-            refuse(stockTr("%1 has only %2 in stock.").arg(p.name, wholeText(p.quantity)), Tone::Refusal);
+            refuseStockStep(stockTr("%1 has only %2 in stock.").arg(p.name, stockWholeText(p.quantity)), Tone::Refusal);
         p.quantity = kit::checkedStock(p.name, wouldBe);
         for (Touched& t : touched_)
             if (t.row.id == id) t.changed = true;
@@ -287,21 +287,21 @@ private:
     std::deque<Touched> touched_;  // in the order first read (references stay valid); few per order
 };
 
-bool isMiscellaneous(const db::Product& p) { return kit::isOfKind(p, kit::ProductKind::Miscellaneous); }
+bool isCostItem(const db::Product& p) { return kit::isOfKind(p, kit::ProductKind::Miscellaneous); }
 
-bool componentsTaken(const QString& componentStatus) {
+bool stockComponentsTaken(const QString& componentStatus) {
     return componentStatus == QLatin1String("approved") || componentStatus == QLatin1String("consumed");
 }
 
 // What the lines of one product add up to, in the order the products first appear.
-struct ProductTotal {
+struct StockProductTotal {
     QString productId;
     QString unit;  // of the first line naming it
     qint64 amount = 0;
 };
 
-void addTo(std::vector<ProductTotal>& totals, const QString& productId, const QString& unit, qint64 amount) {
-    for (ProductTotal& t : totals)
+void addStockTotal(std::vector<StockProductTotal>& totals, const QString& productId, const QString& unit, qint64 amount) {
+    for (StockProductTotal& t : totals)
         if (t.productId == productId) {
             t.amount += amount;
             return;
@@ -318,7 +318,7 @@ void approveIn(StockRun& run, db::ManufacturingOrder& order) {
         run.copyBill(order, order.quantity, false);
         lines = run.linesOf(order.id);
     }
-    if (lines.empty()) refuse(ManufacturingStock::noBillMessage(), Tone::Plain);
+    if (lines.empty()) refuseStockStep(ManufacturingStock::noBillMessage(), Tone::Plain);
 
     struct Take {
         std::size_t line;
@@ -326,21 +326,21 @@ void approveIn(StockRun& run, db::ManufacturingOrder& order) {
         qint64 delta;  // the need less what the line already consumed
     };
     std::vector<Take> takes;
-    std::vector<ProductTotal> totals;
+    std::vector<StockProductTotal> totals;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const db::Product& p = run.product(lines[i].componentProductId);
-        if (isMiscellaneous(p)) continue;
+        if (isCostItem(p)) continue;
         const qint64 need = ManufacturingStock::whole(lines[i].plannedQuantity);
         const qint64 consumed = ManufacturingStock::whole(lines[i].consumedQuantity);
         takes.push_back({i, need, need - consumed});
-        addTo(totals, p.id, lines[i].unit, need - consumed);
+        addStockTotal(totals, p.id, lines[i].unit, need - consumed);
     }
-    for (const ProductTotal& t : totals) {
+    for (const StockProductTotal& t : totals) {
         const db::Product& p = run.product(t.productId);
         if (t.amount > p.quantity)
-            refuse(ManufacturingStock::shortMessage(p.name, t.amount, t.unit, p.quantity), Tone::Refusal);
+            refuseStockStep(ManufacturingStock::shortMessage(p.name, t.amount, t.unit, p.quantity), Tone::Refusal);
     }
-    for (const ProductTotal& t : totals) run.changeStock(t.productId, -t.amount);
+    for (const StockProductTotal& t : totals) run.changeStock(t.productId, -t.amount);
 
     for (const Take& take : takes) {
         db::ManufacturingOrderComponent& line = lines[take.line];
@@ -364,8 +364,8 @@ void approveIn(StockRun& run, db::ManufacturingOrder& order) {
             run.addMove(order, line.componentProductId,
                         take.delta >= 0 ? "component_consumption" : "component_adjustment_restore",
                         double(take.delta >= 0 ? take.delta : -take.delta), line.unit,
-                        orFallback(order.sourceLocation, "Raw Materials"),
-                        orFallback(order.destinationLocation, "Production"), std::nullopt, std::nullopt);
+                        locationOrFallback(order.sourceLocation, "Raw Materials"),
+                        locationOrFallback(order.destinationLocation, "Production"), std::nullopt, std::nullopt);
         }
     }
 
@@ -378,18 +378,18 @@ void approveIn(StockRun& run, db::ManufacturingOrder& order) {
 }
 
 StockOutcome completeManufactureIn(StockRun& run, db::ManufacturingOrder& order) {
-    if (!componentsTaken(order.componentStatus)) approveIn(run, order);
+    if (!stockComponentsTaken(order.componentStatus)) approveIn(run, order);
     const db::Product& finished = run.product(order.productId);
     const QString name = finished.name;
     const qint64 made = ManufacturingStock::whole(order.quantity);
     run.changeStock(order.productId, made);
     run.addMove(order, order.productId, "production_output", order.quantity, order.unit,
-                orFallback(order.sourceLocation, "Production"), orFallback(order.destinationLocation, "Stock"),
+                locationOrFallback(order.sourceLocation, "Production"), locationOrFallback(order.destinationLocation, "Stock"),
                 std::nullopt, order.lotRecordId);
     run.writeCompletion(order, "consumed");
     run.writeStock();
     return {true,
-            stockTr("%1 %2 added to products. Approved components were already deducted.").arg(wholeText(made), name),
+            stockTr("%1 %2 added to products. Approved components were already deducted.").arg(stockWholeText(made), name),
             Tone::Plain};
 }
 
@@ -398,7 +398,7 @@ StockOutcome completeScrapIn(StockRun& run, db::ManufacturingOrder& order) {
     const QString name = finished.name;
     const qint64 scrapped = ManufacturingStock::whole(order.quantity);
     if (scrapped < 1 || finished.quantity < scrapped)
-        refuse(stockTr("Only %1 %2 are available to scrap.").arg(wholeText(finished.quantity), name), Tone::Refusal);
+        refuseStockStep(stockTr("Only %1 %2 are available to scrap.").arg(stockWholeText(finished.quantity), name), Tone::Refusal);
 
     std::optional<db::ManufacturingRecord> batch;
     if (order.lotRecordId) {
@@ -406,8 +406,8 @@ StockOutcome completeScrapIn(StockRun& run, db::ManufacturingOrder& order) {
         q.where = run.records.id().equals(*order.lotRecordId) && run.records.businessId().equals(run.session.businessId);
         batch = run.ex.getSingleOrNull(run.records, q);
         if (batch && batch->quantity < order.quantity)
-            refuse(stockTr("Batch %1 only has %2 %3 available.")
-                       .arg(batch->reference, decimalText(batch->quantity), batch->unit),
+            refuseStockStep(stockTr("Batch %1 only has %2 %3 available.")
+                       .arg(batch->reference, stockDecimalText(batch->quantity), batch->unit),
                    Tone::Refusal);
     }
 
@@ -425,18 +425,18 @@ StockOutcome completeScrapIn(StockRun& run, db::ManufacturingOrder& order) {
                               batch->id);
     }
     run.addMove(order, order.productId, "finished_product_scrap", order.quantity, order.unit,
-                orFallback(order.sourceLocation, "Stock"), orFallback(order.destinationLocation, "Scrap"),
+                locationOrFallback(order.sourceLocation, "Stock"), locationOrFallback(order.destinationLocation, "Scrap"),
                 order.sourceOrderId, order.lotRecordId);
     run.writeCompletion(order, "scrapped");
     run.writeStock();
-    return {true, stockTr("%1 %2 removed from inventory as scrap.").arg(wholeText(scrapped), name), Tone::Success};
+    return {true, stockTr("%1 %2 removed from inventory as scrap.").arg(stockWholeText(scrapped), name), Tone::Success};
 }
 
 StockOutcome completeUnbuildIn(StockRun& run, db::ManufacturingOrder& order) {
-    if (!order.sourceOrderId) refuse(stockTr("Select the manufacturing order to unbuild."), Tone::Plain);
+    if (!order.sourceOrderId) refuseStockStep(stockTr("Select the manufacturing order to unbuild."), Tone::Plain);
     const std::optional<db::ManufacturingOrder> source = run.orderOrNone(*order.sourceOrderId);
     if (!source || source->status != QLatin1String("done"))
-        refuse(stockTr("The linked manufacturing order is not completed."), Tone::Plain);
+        refuseStockStep(stockTr("The linked manufacturing order is not completed."), Tone::Plain);
 
     // The finished product is the one the source order made.
     const QString finishedId = source->productId;
@@ -444,15 +444,15 @@ StockOutcome completeUnbuildIn(StockRun& run, db::ManufacturingOrder& order) {
     const QString name = finished.name;
     const qint64 unbuilt = ManufacturingStock::whole(order.quantity);
     if (finished.quantity < unbuilt)
-        refuse(stockTr("Only %1 %2 are available to unbuild.").arg(wholeText(finished.quantity), name), Tone::Plain);
+        refuseStockStep(stockTr("Only %1 %2 are available to unbuild.").arg(stockWholeText(finished.quantity), name), Tone::Plain);
 
     std::vector<db::ManufacturingOrderComponent> lines = run.linesOf(source->id);
-    if (lines.empty()) refuse(stockTr("The source order has no consumed component record."), Tone::Plain);
+    if (lines.empty()) refuseStockStep(stockTr("The source order has no consumed component record."), Tone::Plain);
 
     run.changeStock(finishedId, -unbuilt);
     for (db::ManufacturingOrderComponent& line : lines) {
         const db::Product& p = run.product(line.componentProductId);
-        if (isMiscellaneous(p)) continue;
+        if (isCostItem(p)) continue;
         const double remaining = line.consumedQuantity - line.restoredQuantity;
         if (remaining <= 0) continue;
         const double share = source->quantity > 0 ? order.quantity / source->quantity * line.consumedQuantity
@@ -475,15 +475,15 @@ StockOutcome completeUnbuildIn(StockRun& run, db::ManufacturingOrder& order) {
                                        run.lines.status(), run.lines.updatedAt()}),
             line.id);
         run.addMove(order, line.componentProductId, "unbuild_component_restore", double(restore), line.unit,
-                    orFallback(order.sourceLocation, "Production"),
-                    orFallback(order.destinationLocation, "Raw Materials"), source->id, std::nullopt);
+                    locationOrFallback(order.sourceLocation, "Production"),
+                    locationOrFallback(order.destinationLocation, "Raw Materials"), source->id, std::nullopt);
     }
     run.addMove(order, finishedId, "unbuild_finished_output", order.quantity, order.unit,
-                orFallback(order.sourceLocation, "Stock"), orFallback(order.destinationLocation, "Production"),
+                locationOrFallback(order.sourceLocation, "Stock"), locationOrFallback(order.destinationLocation, "Production"),
                 source->id, order.lotRecordId);
     run.writeCompletion(order, "restored");
     run.writeStock();
-    return {true, stockTr("%1 %2 unbuilt; raw materials restored.").arg(wholeText(unbuilt), name), Tone::Plain};
+    return {true, stockTr("%1 %2 unbuilt; raw materials restored.").arg(stockWholeText(unbuilt), name), Tone::Plain};
 }
 
 void queueOrderQuantity(StockRun& run, const db::ManufacturingOrder& order) {
@@ -530,7 +530,7 @@ StockOutcome adjustBagsIn(StockRun& run, db::ManufacturingOrder& order, double b
     const qint64 finishedChange = ManufacturingStock::whole(bags) - ManufacturingStock::whole(old);
     const db::Product& finished = run.product(order.productId);
     if (finishedChange < 0 && finished.quantity < -finishedChange)
-        refuse(stockTr("The produced stock has already been used. Reduce it through an unbuild or scrap order."),
+        refuseStockStep(stockTr("The produced stock has already been used. Reduce it through an unbuild or scrap order."),
                Tone::Plain);
 
     std::vector<db::ManufacturingOrderComponent> lines = run.linesOf(order.id);
@@ -543,27 +543,27 @@ StockOutcome adjustBagsIn(StockRun& run, db::ManufacturingOrder& order, double b
         qint64 delta;
     };
     std::vector<Change> changes;
-    std::vector<ProductTotal> totals;
+    std::vector<StockProductTotal> totals;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const db::Product& p = run.product(lines[i].componentProductId);
-        if (isMiscellaneous(p)) continue;
+        if (isCostItem(p)) continue;
         const double perBag = old > 0 ? lines[i].plannedQuantity / old : 0.0;
         const qint64 delta =
             ManufacturingStock::whole(perBag * bags) - ManufacturingStock::whole(lines[i].plannedQuantity);
         if (delta == 0) continue;
         changes.push_back({i, delta});
-        addTo(totals, p.id, lines[i].unit, delta);
+        addStockTotal(totals, p.id, lines[i].unit, delta);
     }
-    for (const ProductTotal& t : totals) {
+    for (const StockProductTotal& t : totals) {
         const db::Product& p = run.product(t.productId);
         if (t.amount > 0 && p.quantity < t.amount)
-            refuse(stockTr("%1: %2 more %3 required, but only %4 available.")
-                       .arg(p.name, wholeText(t.amount), t.unit, wholeText(p.quantity)),
+            refuseStockStep(stockTr("%1: %2 more %3 required, but only %4 available.")
+                       .arg(p.name, stockWholeText(t.amount), t.unit, stockWholeText(p.quantity)),
                    Tone::Refusal);
     }
 
     run.changeStock(order.productId, finishedChange);
-    for (const ProductTotal& t : totals) run.changeStock(t.productId, -t.amount);
+    for (const StockProductTotal& t : totals) run.changeStock(t.productId, -t.amount);
     for (const Change& change : changes) {
         db::ManufacturingOrderComponent& line = lines[change.line];
         line.plannedQuantity += double(change.delta);
@@ -601,7 +601,7 @@ enum class StockStep { Approve, Complete, AdjustBags };
 // its outcome, a refusal included (everything rolled back).
 QCoro::Task<StockOutcome> runStockStep(ProviderContainer& container, QString orderId, StockStep step, double bags,
                                       QDateTime now) {
-    OrderRun guard(orderId);
+    StockOrderRun guard(orderId);
     if (!guard.claimed()) co_return StockOutcome{};
     const AppSession session = kit::requireSession(container);
     db::AppDatabase& database = container.read(db::dbProvider);
@@ -656,12 +656,12 @@ qint64 ManufacturingStock::whole(double quantity) {
     return qint64(std::ceil(quantity - 1e-9 * std::max(1.0, quantity)));
 }
 
-bool ManufacturingStock::isRunning(const QString& orderId) { return runningOrders().contains(orderId); }
+bool ManufacturingStock::isRunning(const QString& orderId) { return runningStockOrders().contains(orderId); }
 
 QString ManufacturingStock::approvedMessage() { return stockTr("Component request approved and stock deducted."); }
 QString ManufacturingStock::noBillMessage() { return stockTr("Add a bill of materials before approval."); }
 QString ManufacturingStock::shortMessage(const QString& name, qint64 need, const QString& unit, qint64 available) {
-    return stockTr("%1: required %2 %3, available %4.").arg(name, wholeText(need), unit, wholeText(available));
+    return stockTr("%1: required %2 %3, available %4.").arg(name, stockWholeText(need), unit, stockWholeText(available));
 }
 
 QCoro::Task<StockOutcome> ManufacturingStock::approve(QString orderId, QDateTime now) {
