@@ -1,6 +1,6 @@
-// Manufacturing on the shared business fixture enlarged by 2,000 finished
-// products with their bills of materials, 100,000 orders, 500,000 component
-// lines and 1,000,000 stock moves (bench/manufacturing_fixture):
+// Manufacturing at the shared fixture's scale: 100,000 products, 2,000
+// finished products with their bills of materials, 100,000 orders, 500,000
+// component lines and 1,000,000 stock moves (bench/manufacturing_fixture):
 //
 // - the operations page from nothing to its first page (the orders of
 //   "manufacture" with their product names, and the finished products the
@@ -55,7 +55,7 @@ struct Factory {
 
     Factory() {
         qputenv("HOME", home.path().toUtf8());
-        db = std::make_shared<db::AppDatabase>(db::DatabaseConnection::forFile(ManufacturingFixture::freshCopy()));
+        db = std::make_shared<db::AppDatabase>(db::DatabaseConnection::forFile(ManufacturingFixture::file()));
         container.overrideWith(db::dbProvider, db);
         container.overrideWith(secureStoreProvider, std::shared_ptr<SecureStore>(keychain));
         container.overrideWith(apiClientProvider,
@@ -156,11 +156,14 @@ BENCHMARK(BM_HandWrittenOperationsFilterChange)->Unit(benchmark::kMillisecond)->
 
 const QDateTime kMade(QDate(2027, 1, 1), QTime(9, 0, 0), Qt::UTC);
 
+// This run's mark in the references of the orders it creates.
+const QString kRun = QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
+
 // A new draft manufacture order of one "fp0" (twenty lines), through the service.
 QString newTwentyLineOrder(Factory& f, int n) {
     manufacturing::NewOrder o;
     o.productId = QStringLiteral("fp0");
-    o.reference = QStringLiteral("BENCH/%1").arg(n);
+    o.reference = QStringLiteral("BENCH-%1/%2").arg(kRun).arg(n);
     o.quantity = 1;
     o.sourceLocation = QStringLiteral("Raw Materials");
     o.destinationLocation = QStringLiteral("Production");

@@ -1,7 +1,5 @@
 #include "manufacturing_fixture.h"
 
-#include "business_fixture.h"
-
 #include "data/local/executor.h"
 #include "data/local/migrations.h"
 #include "data/local/sql_functions.h"
@@ -24,7 +22,8 @@ namespace {
 constexpr int kManufacturingVersion = 1;
 
 QString manufacturingPath() {
-    const QString folder = QDir::tempPath() + QStringLiteral("/vorlitrex-bench");
+    const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    const QString folder = base + QStringLiteral("/vorlitrex-bench");
     QDir().mkpath(folder);
     return folder + QStringLiteral("/manufacturing-v%1.sqlite").arg(kManufacturingVersion);
 }
@@ -67,6 +66,13 @@ void buildManufacturing(sqlite3* h) {
     Insert product(h, "INSERT INTO products (id, business_id, name, category_id, description, quantity) "
                       "VALUES (?, 'b1', ?, ?, ?, ?)");
     sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_exec(h, "INSERT INTO businesses (id, name, currency) VALUES ('b1', 'Acme Traders', 'UGX')", nullptr,
+                 nullptr, nullptr);
+    sqlite3_exec(h, "INSERT INTO users (id, business_id, name, email, password_hash, role) VALUES ('u1', 'b1', 'Ann', "
+                    "'ann@acme.test', 'not-a-password-hash', 'admin')",
+                 nullptr, nullptr, nullptr);
+    for (int i = 0; i < F::kProducts; ++i)
+        product.text(1, id("p", i)).text(2, "Product " + QByteArray::number(i)).null(3).null(4).number(5, 1000).run();
     for (int i = 0; i < F::kFinished; ++i)
         product.text(1, id("fp", i)).text(2, "Finished " + QByteArray::number(i)).null(3).text(4, "MANUFACTURED_PRODUCT")
             .number(5, 500).run();
@@ -128,8 +134,6 @@ void build(const QString& path) {
     std::fprintf(stderr, "Adding manufacturing to the benchmark business (once): %s\n", qPrintable(path));
     const QString partial = path + QStringLiteral(".partial");
     QFile::remove(partial);
-    QFile::copy(BusinessFixture::freshCopy(), partial);
-    QFile(partial).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     sqlite3* handle = nullptr;
     sqlite3_open(QFile::encodeName(partial).constData(), &handle);
     db::addSqlFunctions(handle);
@@ -147,15 +151,10 @@ void build(const QString& path) {
 
 }  // namespace
 
-QString ManufacturingFixture::freshCopy() {
+QString ManufacturingFixture::file() {
     const QString path = manufacturingPath();
     if (!QFile::exists(path)) build(path);
-    static std::unique_ptr<QTemporaryDir> copies;
-    copies = std::make_unique<QTemporaryDir>();
-    const QString copy = copies->path() + QStringLiteral("/vorlitrex_db.sqlite");
-    QFile::copy(path, copy);
-    QFile(copy).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    return copy;
+    return path;
 }
 
 }  // namespace vx::bench

@@ -1,6 +1,7 @@
 #include "presentation/manufacturing/order_form_controller.h"
 
 #include "core/platform/clock.h"
+#include "core/utils/exceptions.h"
 #include "core/utils/number_parsers.h"
 
 #include <QCoreApplication>
@@ -141,9 +142,16 @@ QCoro::Task<OrderFormSaved> OrderFormController::save(OrderFormTexts texts) {
     const manufacturing::CreatedOrder created = co_await std::move(creating);
     OrderFormSaved saved{created.id, std::nullopt};
     if (created.completeNow) {
+        // The order is stored: a completion that cannot run leaves it in
+        // progress with its completion offered, and says why.
         manufacturing::ManufacturingStock stock(container_);
         QCoro::Task<manufacturing::StockOutcome> completing = stock.complete(created.id, now);
-        saved.completion = co_await std::move(completing);
+        try {
+            saved.completion = co_await std::move(completing);
+        } catch (const std::exception&) {
+            saved.completion =
+                manufacturing::StockOutcome{false, userMessageOf(std::current_exception()), manufacturing::Tone::Refusal};
+        }
     }
     co_return saved;
 }

@@ -88,8 +88,9 @@ public:
     // The order the texts and choices make; none when check() finds a message.
     std::optional<manufacturing::NewOrder> orderOf(const OrderFormTexts& texts) const;
 
-    // Creates the order and, when it was saved as "done", completes it.
-    // Throws what the creation refuses with.
+    // Creates the order and, when it was saved as "done", completes it; a
+    // completion that fails is told in its outcome (the order stays in
+    // progress). Throws what the creation refuses with.
     QCoro::Task<OrderFormSaved> save(OrderFormTexts texts);
 
     // A number as a field is filled with it: in full, without grouping

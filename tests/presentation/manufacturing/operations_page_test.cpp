@@ -190,6 +190,24 @@ TEST_F(OperationsPageTest, TheOrderDialogChecksItsNumbersAndCompletesAnOrderSave
     EXPECT_TRUE(orders[0].stockApplied);
 }
 
+TEST_F(OperationsPageTest, AnOrderSavedAsDoneWhoseCompletionFailsStaysInProgress) {
+    execute(QStringLiteral("UPDATE products SET quantity = 999999 WHERE id = 'bread'"));
+    std::vector<db::Product> finished{test::storedRow(*db, db->products(), QStringLiteral("bread"))};
+    OrderFormController form(container, QStringLiteral("manufacture"), finished);
+    runTask(form.load());
+    form.status = QStringLiteral("done");
+    const OrderFormSaved saved = runTask(form.save(form.initialTexts()));
+    ASSERT_TRUE(saved.completion.has_value());
+    EXPECT_FALSE(saved.completion->applied);
+    EXPECT_EQ(saved.completion->message,
+              "Bread would have 1,000,000 in stock, more than the 999,999 a product can hold.");
+    const auto order = test::storedRow(*db, db->manufacturingOrders(), saved.orderId);
+    EXPECT_EQ(order.status, "in_progress");
+    EXPECT_FALSE(order.stockApplied);
+    EXPECT_EQ(OperationsController::completionLabel(order), "Complete");
+    EXPECT_EQ(test::storedRow(*db, db->products(), QStringLiteral("flour")).quantity, 100);
+}
+
 TEST_F(OperationsPageTest, AFailedNextActivitySaveSaysWhyAndGivesTheButtonBack) {
     auto page = open();
     auto* dialog = new NextActivityDialog(
