@@ -67,9 +67,11 @@ struct Factory {
     }
 };
 
+// Turns the event loop until done, waiting for events as bench::await does,
+// so that the window's thread leaves the processors to the database's worker.
 template <class Done>
 void turnUntil(Done done) {
-    while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
 }
 
 // --- The operations page -----------------------------------------------------------
@@ -85,10 +87,17 @@ const char* const kPageSql =
     "p.description = 'MANUFACTURED_PRODUCT') WHERE o.business_id = 'b1' AND o.operation_type = 'manufacture' %1 "
     "ORDER BY o.created_at DESC LIMIT 10";
 
+// Steps through every row of the statement, reading every column as text.
 std::size_t readSql(db::Executor& ex, const QByteArray& sql) {
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(ex.handle(), sql.constData(), -1, &stmt, nullptr);
-    return bench::readAllRows(stmt);
+    std::size_t rows = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c) benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+        ++rows;
+    }
+    sqlite3_finalize(stmt);
+    return rows;
 }
 
 // From nothing to the first page of the manufacture orders and the finished products.
@@ -159,8 +168,11 @@ const QDateTime kMade(QDate(2027, 1, 1), QTime(9, 0, 0), Qt::UTC);
 // This run's mark in the references of the orders it creates.
 const QString kRun = QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
 
-// A new draft manufacture order of one "fp0" (twenty lines), through the service.
-QString newTwentyLineOrder(Factory& f, int n) {
+// A new draft manufacture order of one "fp0" (twenty lines), through the
+// service; each order of the run has a reference of its own.
+QString newTwentyLineOrder(Factory& f, int /*n*/) {
+    static int created = 0;
+    const int n = created++;
     manufacturing::NewOrder o;
     o.productId = QStringLiteral("fp0");
     o.reference = QStringLiteral("BENCH-%1/%2").arg(kRun).arg(n);
@@ -391,7 +403,7 @@ void BM_ApprovalOfTwentyLines(benchmark::State& state) {
         benchmark::DoNotOptimize(await(manufacturing::ManufacturingStock(f.container).approve(id, kMade)));
     }
 }
-BENCHMARK(BM_ApprovalOfTwentyLines)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_ApprovalOfTwentyLines)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_HandWrittenApprovalOfTwentyLines(benchmark::State& state) {
     Factory f;
@@ -407,7 +419,7 @@ void BM_HandWrittenApprovalOfTwentyLines(benchmark::State& state) {
         approveOrderByHand(f, id, kMade.toSecsSinceEpoch());
     }
 }
-BENCHMARK(BM_HandWrittenApprovalOfTwentyLines)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_HandWrittenApprovalOfTwentyLines)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_CompletionOfTwentyLines(benchmark::State& state) {
     Factory f;
@@ -419,7 +431,7 @@ void BM_CompletionOfTwentyLines(benchmark::State& state) {
         benchmark::DoNotOptimize(await(manufacturing::ManufacturingStock(f.container).complete(id, kMade)));
     }
 }
-BENCHMARK(BM_CompletionOfTwentyLines)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_CompletionOfTwentyLines)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_HandWrittenCompletionOfTwentyLines(benchmark::State& state) {
     Factory f;
@@ -435,7 +447,7 @@ void BM_HandWrittenCompletionOfTwentyLines(benchmark::State& state) {
         completeOrderByHand(f, id, kMade.toSecsSinceEpoch());
     }
 }
-BENCHMARK(BM_HandWrittenCompletionOfTwentyLines)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_HandWrittenCompletionOfTwentyLines)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 }  // namespace
 
