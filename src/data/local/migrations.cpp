@@ -54,7 +54,11 @@ const QStringList& schemaIndexNames() {
                                    QStringLiteral("invoice_items_invoice"), QStringLiteral("orders_branch_created"),
                                    QStringLiteral("invoices_business_number"),
                                    QStringLiteral("products_business_branch_name"),
-                                   QStringLiteral("products_business_line"), QStringLiteral("transactions_invoice")};
+                                   QStringLiteral("products_business_line"), QStringLiteral("transactions_invoice"),
+                                   QStringLiteral("manufacturing_orders_business_type_created"),
+                                   QStringLiteral("manufacturing_orders_business_reference"),
+                                   QStringLiteral("manufacturing_order_components_order"),
+                                   QStringLiteral("manufacturing_stock_moves_order")};
     return names;
 }
 
@@ -204,6 +208,20 @@ const QStringList& schemaIndexSql() {
         // An invoice's payments: the debtors sum what each invoice of a
         // window of debtors was paid, and a receipt what its invoice was.
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"transactions_invoice\" ON \"transactions\" (\"invoice_id\");"),
+        // A business's manufacturing orders of one operation type by time:
+        // the operations page counts and reads a page of them.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"manufacturing_orders_business_type_created\" ON "
+                       "\"manufacturing_orders\" (\"business_id\", \"operation_type\", \"created_at\");"),
+        // A business's manufacturing orders by reference: a new order's
+        // reference is checked to be free and the first free number found.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"manufacturing_orders_business_reference\" ON "
+                       "\"manufacturing_orders\" (\"business_id\", \"reference\");"),
+        // An order's component lines and its stock moves: the approval, the
+        // completions and the bag change read them by order.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"manufacturing_order_components_order\" ON "
+                       "\"manufacturing_order_components\" (\"order_id\");"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"manufacturing_stock_moves_order\" ON "
+                       "\"manufacturing_stock_moves\" (\"order_id\");"),
     };
     return statements;
 }

@@ -1,0 +1,36 @@
+#pragma once
+
+// A business at the scale of the shared fixture's catalogue with manufacturing
+// on top, built once and kept in memory-backed storage (/dev/shm when there
+// is one) that later runs reuse: the shared fixture's sales are left out, as
+// nothing of manufacturing reads them, and a copy of its file would take
+// gigabytes of disk.
+//
+// Business "b1" with 100,000 ordinary products, and 2,000 finished products
+// ("fp0" .. "fp1999", 500 in stock each) and 500 raw materials ("rm0" ..
+// "rm499", 900,000 each); a bill of materials of five lines for each finished
+// product, of twenty for "fp0"; 100,000 manufacturing orders ("mo0" ..,
+// seven in ten manufacture, two scrap, one unbuild, every state and component
+// status) with 500,000 component lines (five each) and 1,000,000 stock moves
+// (ten each).
+
+#include <QString>
+
+namespace vx::bench {
+
+struct ManufacturingFixture {
+    static constexpr int kFinished = 2'000;
+    static constexpr int kMaterials = 500;
+    static constexpr int kOrders = 100'000;
+    static constexpr int kLinesPerOrder = 5;
+    static constexpr int kMovesPerOrder = 10;
+    static constexpr int kTwentyLines = 20;  // the bill of "fp0"
+
+    static constexpr int kProducts = 100'000;
+
+    // The file (the first call builds it, once). The benchmarks write to it:
+    // what they create carries references of their own run.
+    static QString file();
+};
+
+}  // namespace vx::bench
