@@ -374,6 +374,17 @@ db::ManufacturingOrder manufacturingOrderOfBusiness(db::Executor& ex, const db::
 
 }  // namespace
 
+QCoro::Task<db::ManufacturingOrder> ManufacturingOrders::order(QString orderId) {
+    const AppSession session = kit::requireSession(container_);
+    db::AppDatabase& database = container_.read(db::dbProvider);
+    auto read = [orders = database.manufacturingOrders(), session, orderId](db::Executor& ex) {
+        return manufacturingOrderOfBusiness(ex, orders, session, orderId);
+    };
+    QCoro::Task<db::ManufacturingOrder> reading = database.run(std::move(read));
+    db::ManufacturingOrder row = co_await std::move(reading);
+    co_return row;
+}
+
 QCoro::Task<void> ManufacturingOrders::setPriority(QString orderId, bool priority, QDateTime now) {
     const AppSession session = kit::requireSession(container_);
     db::AppDatabase& database = container_.read(db::dbProvider);

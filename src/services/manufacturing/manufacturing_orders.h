@@ -144,6 +144,9 @@ public:
 
     // What the dialog for a new order of the type offers. Throws without a session.
     QCoro::Task<OrderChoices> choices(QString operationType);
+    // The order of the session's business; throws without a session, and the
+    // not-found message for an order of no business of the session.
+    QCoro::Task<db::ManufacturingOrder> order(QString orderId);
 
     // --- Writes ----------------------------------------------------------
 
