@@ -1,6 +1,7 @@
 // The dashboard's figures, the reports and the analytics.
 #include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
+#include "presentation/reports/dashboard_screen.h"
 #include "services/auth/permission_keys.h"
 
 namespace vx::pages {
@@ -19,7 +20,7 @@ std::vector<PageDefinition> reportsPages() {
     using namespace permission_keys;
     return {
         {.path = "/dashboard/stats", .screen = "DashboardScreen", .permissionKey = kReportsView, .title = "Dashboard",
-         .parent = "/dashboard", .backLabel = "Dashboard", .build = placeholderPage()},
+         .parent = "/dashboard", .backLabel = "Dashboard", .build = screenOf<DashboardScreen>()},
         {.path = "/reports", .screen = "ReportsScreen", .permissionKey = kReportsView, .title = "Finance",
          .parent = "/finance", .backLabel = "Finance", .build = placeholderPage()},
         {.path = "/analytics", .screen = "AnalyticsScreen", .permissionKey = kReportsView, .title = "Reports",

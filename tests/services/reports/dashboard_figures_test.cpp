@@ -196,9 +196,8 @@ protected:
         store(OrderRow{.id = "o6", .number = "POS-6", .at = monday, .lines = big, .deleted = true});
         store(OrderRow{.id = "o7", .number = "POS-7", .at = monday, .lines = big, .status = "cancelled"});
         store(OrderRow{.id = "o9", .number = "POS-9", .at = monday, .lines = big, .business = "b2"});
-        // An invoice of 300 after a discount of 30, 2 x 150 of p1 (cost 60);
-        // the newest line of p1, whose name the top products show.
-        store(InvoiceRow{.id = "i1", .at = monday.addSecs(3600), .grandTotal = 300, .discount = 30, .lines = {{"p1", 2, 150}},
+        // An invoice of 300 after a discount of 30, 2 x 150 of p1 (cost 60).
+        store(InvoiceRow{.id = "i1", .at = monday, .grandTotal = 300, .discount = 30, .lines = {{"p1", 2, 150}},
                          .customer = "c1"});
         store(InvoiceRow{.id = "i2", .at = monday, .grandTotal = 1000, .discount = 5, .lines = {{"p1", 10, 100}},
                          .deleted = true});
@@ -243,7 +242,8 @@ TEST_F(DashboardFiguresTest, EveryFigureOfASmallBusinessMatchesTheSumsWorkedByHa
     EXPECT_EQ(f.orderCount, 2);
     EXPECT_EQ(f.chart, (std::vector<DashboardChartPoint>{{QDate(2026, 5, 11), figure(530)},
                                                          {QDate(2026, 5, 12), figure(0)}}));
-    EXPECT_EQ(f.topProducts, (std::vector<DashboardTopProduct>{{QStringLiteral("Line p1"), 5, figure(600)},
+    // p1's name is that of its newest line, Tuesday's sale.
+    EXPECT_EQ(f.topProducts, (std::vector<DashboardTopProduct>{{QStringLiteral("Item p1"), 5, figure(600)},
                                                                {QStringLiteral("Item p2"), 1, figure(50)}}));
     EXPECT_FALSE(f.anyBeyondRange());
 
