@@ -264,7 +264,9 @@ void DashboardScreen::buildFilterBar(QVBoxLayout* column) {
         "#dashboardFilterBar { background: white; }"
         "QPushButton[dashChip=\"true\"] { background: #F1F5F9; color: #64748B; border: none; border-radius: 14px; "
         "padding: 5px 12px; }"
-        "QPushButton[dashChip=\"true\"]:checked { background: #6366F1; color: white; font-weight: 600; }"));
+        "QPushButton[dashChip=\"true\"]:checked { background: #6366F1; color: white; font-weight: 600; }"
+        "QPushButton[dashDate=\"true\"] { background: #F8FAFC; color: #334155; border: 1px solid #E2E8F0; "
+        "border-radius: 8px; padding: 5px 10px; }"));
     auto* scroller = new QScrollArea(this);
     scroller->setWidget(bar);
     scroller->setWidgetResizable(true);
@@ -297,7 +299,7 @@ void DashboardScreen::buildFilterBar(QVBoxLayout* column) {
         follow(first ? controller_->pickFrom(*day) : controller_->pickTo(*day));
     };
     for (QPushButton* button : {fromButton_, toButton_}) {
-        button->setIcon(appIcon(AppIcon::List, kBoardMuted, 14));
+        button->setProperty("dashDate", true);
         row->addWidget(button);
         if (button == fromButton_) {
             row->addWidget(boardText(QStringLiteral("→"), QStringLiteral("color: #CBD5E1;"), bar));
@@ -431,7 +433,10 @@ QWidget* DashboardScreen::buildChart() {
     for (int i = 0; i < labels.size(); ++i) {
         if (!labels[i].isEmpty()) days->append(labels[i], i);
     }
-    days->setRange(0, std::max(1, int(labels.size()) - 1));
+    // Half a step of room on either side, so that the first and last days'
+    // labels stand whole.
+    days->setStartValue(-0.5);
+    days->setRange(-0.5, double(labels.size()) - 0.5);
     days->setGridLineColor(kBoardGrid);
     days->setLineVisible(false);
     auto* amounts = new QCategoryAxis;

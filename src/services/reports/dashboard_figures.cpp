@@ -270,8 +270,8 @@ std::shared_ptr<const DashboardFigures> DashboardState::cached(const DashboardSc
 }
 
 void DashboardState::keep(const DashboardScope& scope, const DashboardFilter& period,
-                          std::shared_ptr<const DashboardFigures> figures) {
-    cache_[keyOf(scope, period)] = std::move(figures);
+                          std::shared_ptr<const DashboardFigures> figures, int drops) {
+    if (drops == drops_) cache_[keyOf(scope, period)] = std::move(figures);
 }
 
 const Provider<DashboardState> dashboardStateProvider{"dashboardStateProvider", [](ProviderContainer& c) {
@@ -288,6 +288,7 @@ QCoro::Task<std::shared_ptr<const DashboardFigures>> DashboardService::figures(D
     if (std::shared_ptr<const DashboardFigures> kept = container_.read(dashboardStateProvider).cached(scope, period)) {
         co_return kept;
     }
+    const int drops = container_.read(dashboardStateProvider).drops();
     db::AppDatabase& database = container_.read(db::dbProvider);
     QCoro::Task<DashboardFigures> reading = database.run([session, scope, period](db::Executor& ex) {
         kit::requirePermission(ex, session, permission_keys::kReportsView, permissionMessage());
@@ -296,7 +297,7 @@ QCoro::Task<std::shared_ptr<const DashboardFigures>> DashboardService::figures(D
     DashboardFigures read = co_await std::move(reading);
     auto figures = std::make_shared<const DashboardFigures>(std::move(read));
     // The state lives as long as the container, which outlives this run.
-    container_.read(dashboardStateProvider).keep(scope, period, figures);
+    container_.read(dashboardStateProvider).keep(scope, period, figures, drops);
     co_return figures;
 }
 

@@ -136,9 +136,16 @@ public:
 
     // The figures kept for the key; none when they were never read or were dropped.
     std::shared_ptr<const DashboardFigures> cached(const DashboardScope& scope, const DashboardFilter& period) const;
-    void keep(const DashboardScope& scope, const DashboardFilter& period, std::shared_ptr<const DashboardFigures> figures);
+    // Keeps figures read since the last drop; figures whose read began
+    // before it (`drops` was then another count) are not kept.
+    void keep(const DashboardScope& scope, const DashboardFilter& period, std::shared_ptr<const DashboardFigures> figures,
+              int drops);
     // Drops every kept figure.
-    void dropAll() { cache_.clear(); }
+    void dropAll() {
+        cache_.clear();
+        ++drops_;
+    }
+    int drops() const { return drops_; }
 
 private:
     // The business, whether a branch is chosen, the branch, the period's bounds.
@@ -148,6 +155,7 @@ private:
     std::function<QDateTime()> now_;
     std::optional<DashboardFilter> filter_;
     std::map<Key, std::shared_ptr<const DashboardFigures>> cache_;
+    int drops_ = 0;
 };
 
 // The one state of the run, on the application's clock.

@@ -224,6 +224,16 @@ TEST_F(DashboardScreenTest, CardsChartAndTopProductsShowTheFiguresAndTheirWordsA
     ASSERT_EQ(discounts->table()->rowCount(), 1);
     EXPECT_EQ(discounts->table()->item(0, 0)->text(), QStringLiteral("Walk-in Customer"));
     discounts->reject();
+
+    // A card of another page opens it on top of the dashboard.
+    const struct {
+        const char* title;
+        const char* path;
+    } pushes[] = {{"TOTAL SALES", "/transactions"}, {"TOTAL PROFIT", "/analytics/pnl"}, {"STOCK VALUE", "/products/stock"}};
+    for (const auto& p : pushes) {
+        QTest::keyClick(card(screen, QString::fromUtf8(p.title)), Qt::Key_Return);
+        EXPECT_EQ(container.read(appRouterProvider).location(), QString::fromUtf8(p.path));
+    }
 }
 
 TEST_F(DashboardScreenTest, AFailedReadShowsItsWordsWithRetryAndRetryReadsAgain) {

@@ -367,6 +367,11 @@ TEST_F(DashboardFiguresTest, FiguresAreKeptPerKeyUntilTheyAreDroppedAndNeedTheRe
     EXPECT_EQ(runTask(service.figures(dashboardFilterOf(DashboardPeriod::Today, kNow)))->sales, figure(105));
     state.dropAll();
     EXPECT_EQ(runTask(service.figures(week))->sales, figure(105));
+    // A read that began before a refresh dropped the figures is not kept.
+    QCoro::Task<std::shared_ptr<const DashboardFigures>> early = service.figures(dashboardFilterOf(DashboardPeriod::ThisYear, kNow));
+    state.dropAll();
+    EXPECT_EQ(runTask(std::move(early))->sales, figure(105));
+    EXPECT_EQ(state.cached(DashboardScope::of(test::anAdmin()), dashboardFilterOf(DashboardPeriod::ThisYear, kNow)), nullptr);
 
     signIn(test::anEmployee().branch(QStringLiteral("br-1")));
     EXPECT_EQ(test::refusalOf([&] { runTask(service.figures(week)); }), DashboardService::permissionMessage().toStdString());
