@@ -167,6 +167,14 @@ void BM_DashboardFigures(benchmark::State& state) {
         state.SkipWithError("the dashboard's figures differ from the hand-written ones");
         return;
     }
+    // Equal figures of an empty file (a copy that failed) measure nothing.
+    const qint64 orders = await(dashboard.db->run([period](db::Executor& ex) {
+        return readDashboardFigures(ex, kScope, period).orderCount;
+    }));
+    if (orders == 0) {
+        state.SkipWithError("the period holds no sales: the fixture's copy is empty");
+        return;
+    }
     std::size_t days = 0;
     for (auto _ : state) {
         const DashboardFigures f =
