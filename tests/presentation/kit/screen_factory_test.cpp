@@ -58,6 +58,7 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
                                     QStringLiteral("BranchListScreen"),
                                     QStringLiteral("DepartmentsScreen"),
                                     QStringLiteral("BranchStatsScreen"),
+                                    QStringLiteral("DashboardScreen"),
                                     };
     for (const RouteDef& route : appPages().routes()->routes()) {
         SCOPED_TRACE(route.pattern);
