@@ -6,6 +6,7 @@
 #include "presentation/reports/expense_report_screen.h"
 #include "presentation/reports/profit_loss_screen.h"
 #include "presentation/reports/statements_screen.h"
+#include "presentation/reports/dashboard_screen.h"
 #include "services/auth/permission_keys.h"
 
 namespace vx::pages {
@@ -24,7 +25,7 @@ std::vector<PageDefinition> reportsPages() {
     using namespace permission_keys;
     return {
         {.path = "/dashboard/stats", .screen = "DashboardScreen", .permissionKey = kReportsView, .title = "Dashboard",
-         .parent = "/dashboard", .backLabel = "Dashboard", .build = placeholderPage()},
+         .parent = "/dashboard", .backLabel = "Dashboard", .build = screenOf<DashboardScreen>()},
         {.path = "/reports", .screen = "ReportsScreen", .permissionKey = kReportsView, .title = "Finance",
          .parent = "/finance", .backLabel = "Finance", .build = placeholderPage()},
         {.path = "/analytics", .screen = "AnalyticsScreen", .permissionKey = kReportsView, .title = "Reports",

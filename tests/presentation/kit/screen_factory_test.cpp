@@ -66,6 +66,7 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
                                     QStringLiteral("FinanceScreen"),
                                     QStringLiteral("FinanceComponentScreen"),
                                     QStringLiteral("ManufacturingScreen"),
+                                    QStringLiteral("DashboardScreen"),
                                     };
     for (const RouteDef& route : appPages().routes()->routes()) {
         SCOPED_TRACE(route.pattern);

@@ -1,0 +1,205 @@
+// The dashboard's figures on the shared business fixture (1,000,000 paid
+// sales over two years with 3,000,000 items, 50,000 invoices with 200,000
+// items, 100,000 products), with 20,000 expenses and 5,000 supplier invoices
+// added to the copy: the figures of a month and of a year through the
+// service, against hand-written SQL aggregates of the same figures on the
+// same worker, checked equal before measuring.
+#include "data/local/database_connection.h"
+#include "data/local/app_database.h"
+#include "services/reports/dashboard_figures.h"
+
+#include "bench_support.h"
+#include "business_fixture.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+using namespace vx;
+using namespace vx::reports;
+using bench::await;
+using bench::BusinessFixture;
+
+// The fixture's sales run from 1 January 2024 for about two years.
+DashboardFilter dashboardPeriod(bool year) {
+    const QDate first = year ? QDate(2025, 1, 1) : QDate(2025, 6, 1);
+    const QDate last = year ? QDate(2025, 12, 31) : QDate(2025, 6, 30);
+    return withToDay(withFromDay({}, first), last);
+}
+
+const DashboardScope kScope{QStringLiteral("b1"), std::nullopt};
+
+// The fixture with the expenses and supplier invoices a dashboard also sums.
+struct Dashboard {
+    std::shared_ptr<db::AppDatabase> db;
+
+    Dashboard() : db(std::make_shared<db::AppDatabase>(db::DatabaseConnection::forFile(BusinessFixture::freshCopy()))) {
+        await(db->run([](db::Executor& ex) {
+            ex.execute(QStringLiteral("BEGIN"));
+            ex.execute(QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 19999) "
+                "INSERT INTO expenses (id, business_id, branch_id, expense_type_id, amount, expense_date) "
+                "SELECT 'e' || i, 'b1', 'br-' || (i % 5), 'rent', 1000 + (i % 97) * 12.5, '2025-06-01' FROM n"));
+            ex.execute(QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 4999) "
+                "INSERT INTO supplier_invoices (id, business_id, supplier_id, invoice_number, invoice_date, "
+                "total_amount, paid_amount, is_deleted) "
+                "SELECT 'si' || i, 'b1', 's', 'SI-' || i, '2025-06-01', 50000 + i, (i % 7) * 10000, i % 101 = 0 FROM n"));
+            ex.execute(QStringLiteral("COMMIT"));
+            return 0;
+        }));
+    }
+};
+
+// The figures by hand: plain joins and GROUP BYs in SQLite's own SUM over
+// the same whole units, the same rows counted.
+DashboardFigures handWritten(sqlite3* db, const DashboardFilter& period) {
+    const qint64 from = period.from.toSecsSinceEpoch();
+    const qint64 to = period.to.toSecsSinceEpoch();
+    DashboardFigures f;
+    const auto units = [](sqlite3_stmt* s, int i) { return kit::figureOfUnits(db::SqlValue(qint64(sqlite3_column_int64(s, i)))); };
+    const auto run = [&](const char* sql, const std::function<void(sqlite3_stmt*)>& row) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
+            return;
+        }
+        if (sqlite3_bind_parameter_count(stmt) >= 2) {
+            sqlite3_bind_int64(stmt, 1, from);
+            sqlite3_bind_int64(stmt, 2, to);
+        }
+        while (sqlite3_step(stmt) == SQLITE_ROW) row(stmt);
+        sqlite3_finalize(stmt);
+    };
+#define SALE_ORDER \
+    "o.business_id = 'b1' AND o.payment_status = 'paid' AND o.is_deleted = 0 AND o.status <> 'cancelled' " \
+    "AND o.is_return = 0 AND o.order_number NOT LIKE 'RET-%' AND o.order_number NOT LIKE 'BORD-%'"
+#define SALE_INVOICE "i.business_id = 'b1' AND i.is_deleted = 0 AND i.status <> 'cancelled'"
+#define U(x) "CAST(ROUND((" x ") * 10000) AS INTEGER)"
+    run("SELECT SUM(net), SUM(CASE WHEN net > 0 THEN d ELSE 0 END) FROM (SELECT MAX(COALESCE(SUM(" U("oi.unit_price")
+        " * oi.quantity), 0) - " U("o.discount") ", 0) AS net, " U("o.discount") " AS d "
+        "FROM orders o LEFT JOIN order_items oi ON oi.order_id = o.id WHERE " SALE_ORDER " GROUP BY o.id)",
+        [&](sqlite3_stmt* s) {
+            f.sales += units(s, 0);
+            f.discount += units(s, 1);
+        });
+    run("SELECT COUNT(*), SUM(" U("i.grand_total") ") FILTER (WHERE i.status <> 'cancelled'), SUM(" U("i.discount_amount")
+        ") FILTER (WHERE i.status <> 'cancelled') FROM invoices i WHERE i.business_id = 'b1' AND i.is_deleted = 0",
+        [&](sqlite3_stmt* s) {
+            f.invoiceCount = sqlite3_column_int64(s, 0);
+            f.sales += units(s, 1);
+            f.discount += units(s, 2);
+        });
+    run("SELECT SUM((CASE WHEN oi.cost_price > 0 THEN " U("oi.cost_price") " ELSE COALESCE(" U("p.cost_price")
+        ", 0) END) * oi.quantity) FROM orders o JOIN order_items oi ON oi.order_id = o.id "
+        "LEFT JOIN products p ON p.id = oi.product_id AND p.business_id = 'b1' AND p.is_deleted = 0 WHERE " SALE_ORDER,
+        [&](sqlite3_stmt* s) { f.costOfSales += units(s, 0); });
+    run("SELECT SUM(COALESCE(" U("p.cost_price") ", 0) * ii.quantity) FROM invoices i "
+        "JOIN invoice_items ii ON ii.invoice_id = i.id "
+        "LEFT JOIN products p ON p.id = ii.product_id AND p.business_id = 'b1' AND p.is_deleted = 0 WHERE " SALE_INVOICE,
+        [&](sqlite3_stmt* s) { f.costOfSales += units(s, 0); });
+    run("SELECT SUM(" U("amount") ") FROM expenses WHERE business_id = 'b1'",
+        [&](sqlite3_stmt* s) { f.expenses = units(s, 0); });
+    run("SELECT SUM(" U("balance") ") FROM customers WHERE business_id = 'b1' AND is_deleted = 0 AND balance > 0",
+        [&](sqlite3_stmt* s) { f.debtorTotal = units(s, 0); });
+    run("SELECT SUM(MAX(" U("total_amount") " - " U("paid_amount") ", 0)) FROM supplier_invoices "
+        "WHERE business_id = 'b1' AND is_deleted = 0",
+        [&](sqlite3_stmt* s) { f.supplierOwed = units(s, 0); });
+    run("SELECT COUNT(*), SUM(" U("cost_price") " * quantity) FROM products WHERE business_id = 'b1' AND is_deleted = 0",
+        [&](sqlite3_stmt* s) {
+            f.productCount = sqlite3_column_int64(s, 0);
+            f.stockValue = units(s, 1);
+        });
+    run("SELECT p.name, COALESCE(d.closing, p.quantity) AS c, p.min_stock, " U("p.cost_price")
+        " * COALESCE(d.closing, p.quantity) FROM products p LEFT JOIN (SELECT product_id, closing_stock AS closing, "
+        "MAX(stock_date) FROM product_stock_days WHERE business_id = 'b1' GROUP BY product_id) d "
+        "ON d.product_id = p.id WHERE p.business_id = 'b1' AND p.is_deleted = 0 AND c <= p.min_stock "
+        "ORDER BY c, p.name, p.id",
+        [&](sqlite3_stmt* s) {
+            f.lowStock.push_back({QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))),
+                                  sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2), units(s, 3)});
+        });
+    run("SELECT day, SUM(u), SUM(t) FROM (SELECT date(o.created_at, 'unixepoch', 'localtime') AS day, net AS u, 1 AS t "
+        "FROM (SELECT o.created_at, MAX(COALESCE(SUM(" U("oi.unit_price") " * oi.quantity), 0) - " U("o.discount")
+        ", 0) AS net FROM orders o LEFT JOIN order_items oi ON oi.order_id = o.id WHERE " SALE_ORDER
+        " AND o.created_at BETWEEN ?1 AND ?2 GROUP BY o.id) o "
+        "UNION ALL SELECT date(i.created_at, 'unixepoch', 'localtime'), " U("i.grand_total") ", 0 FROM invoices i "
+        "WHERE " SALE_INVOICE " AND i.created_at BETWEEN ?1 AND ?2) GROUP BY day ORDER BY day",
+        [&](sqlite3_stmt* s) {
+            f.chart.push_back({QDate::fromString(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))),
+                                                 Qt::ISODate),
+                               units(s, 1)});
+            f.orderCount += sqlite3_column_int64(s, 2);
+        });
+    run("SELECT name, SUM(q) AS units_sold, SUM(u), MAX(seen) FROM ("
+        "SELECT oi.product_id AS product, oi.product_name AS name, oi.quantity AS q, " U("oi.unit_price")
+        " * oi.quantity AS u, o.created_at AS seen FROM orders o JOIN order_items oi ON oi.order_id = o.id WHERE " SALE_ORDER
+        " AND o.created_at BETWEEN ?1 AND ?2 UNION ALL "
+        "SELECT ii.product_id, ii.description, ii.quantity, " U("ii.unit_price") " * ii.quantity, i.created_at "
+        "FROM invoices i JOIN invoice_items ii ON ii.invoice_id = i.id WHERE " SALE_INVOICE
+        " AND i.created_at BETWEEN ?1 AND ?2 AND ii.product_id IS NOT NULL) "
+        "GROUP BY product ORDER BY units_sold DESC, name, product LIMIT 10",
+        [&](sqlite3_stmt* s) {
+            f.topProducts.push_back({QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))),
+                                     sqlite3_column_int64(s, 1), units(s, 2)});
+        });
+#undef SALE_ORDER
+#undef SALE_INVOICE
+#undef U
+    f.profit = f.sales - f.costOfSales - f.expenses;
+    return f;
+}
+
+void BM_DashboardFigures(benchmark::State& state) {
+    Dashboard dashboard;
+    const DashboardFilter period = dashboardPeriod(state.range(0) == 1);
+    // The same figures both ways before any measuring.
+    const bool same = await(dashboard.db->run([period](db::Executor& ex) {
+        return readDashboardFigures(ex, kScope, period) == handWritten(ex.handle(), period);
+    }));
+    if (!same) {
+        state.SkipWithError("the dashboard's figures differ from the hand-written ones");
+        return;
+    }
+    // Equal figures of an empty file (a copy that failed) measure nothing.
+    const qint64 orders = await(dashboard.db->run([period](db::Executor& ex) {
+        return readDashboardFigures(ex, kScope, period).orderCount;
+    }));
+    if (orders == 0) {
+        state.SkipWithError("the period holds no sales: the fixture's copy is empty");
+        return;
+    }
+    std::size_t days = 0;
+    for (auto _ : state) {
+        const DashboardFigures f =
+            await(dashboard.db->run([period](db::Executor& ex) { return readDashboardFigures(ex, kScope, period); }));
+        days = f.chart.size();
+        benchmark::DoNotOptimize(f.sales);
+    }
+    state.counters["days"] = double(days);
+}
+BENCHMARK(BM_DashboardFigures)->ArgName("year")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_HandWrittenDashboard(benchmark::State& state) {
+    Dashboard dashboard;
+    const DashboardFilter period = dashboardPeriod(state.range(0) == 1);
+    std::size_t days = 0;
+    for (auto _ : state) {
+        const DashboardFigures f =
+            await(dashboard.db->run([period](db::Executor& ex) { return handWritten(ex.handle(), period); }));
+        days = f.chart.size();
+        benchmark::DoNotOptimize(f.sales);
+    }
+    state.counters["days"] = double(days);
+}
+BENCHMARK(BM_HandWrittenDashboard)->ArgName("year")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) { return vx::bench::runBenchmarks(argc, argv); }

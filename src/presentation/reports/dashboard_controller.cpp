@@ -1,0 +1,199 @@
+#include "presentation/reports/dashboard_controller.h"
+
+#include "core/platform/clock.h"
+#include "core/utils/exceptions.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <exception>
+#include <utility>
+
+namespace vx {
+
+namespace {
+
+QString dashboardTr(const char* text) { return QCoreApplication::translate("DashboardScreen", text); }
+
+const QColor kDashIndigo(0x63, 0x66, 0xF1);
+const QColor kDashRed(0xEF, 0x44, 0x44);
+const QColor kDashGreen(0x22, 0xC5, 0x5E);
+const QColor kDashOrange(0xF9, 0x73, 0x16);
+const QColor kDashViolet(0x8B, 0x5C, 0xF6);
+const QColor kDashBlue(0x3B, 0x82, 0xF6);
+
+QString countText(qint64 count) { return QString::number(count); }
+
+}  // namespace
+
+DashboardController::DashboardController(ProviderContainer& container, QObject* parent)
+    : QObject(parent),
+      container_(container),
+      state_(container.read(reports::dashboardStateProvider)),
+      fmt_(Fmt::of(container)),
+      filter_(state_.filter()) {}
+
+QCoro::Task<void> DashboardController::load() {
+    QPointer<DashboardController> self(this);
+    const int run = ++generation_;
+    phase_ = Phase::Loading;
+    figures_.reset();
+    error_.clear();
+    emit changed();
+    reports::DashboardService service(container_);
+    std::shared_ptr<const reports::DashboardFigures> figures;
+    std::exception_ptr failure;
+    try {
+        figures = co_await service.figures(filter_);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A newer read (another period, a refresh) replaced this one.
+    if (!self || run != generation_) co_return;
+    if (failure) {
+        phase_ = Phase::Failed;
+        error_ = userMessageOf(failure);
+    } else {
+        phase_ = Phase::Ready;
+        figures_ = std::move(figures);
+    }
+    emit changed();
+}
+
+QCoro::Task<void> DashboardController::refresh() {
+    state_.dropAll();
+    return load();
+}
+
+QCoro::Task<void> DashboardController::applyFilter(reports::DashboardFilter filter) {
+    filter_ = filter;
+    state_.setFilter(std::move(filter));
+    return load();
+}
+
+QCoro::Task<void> DashboardController::choosePeriod(reports::DashboardPeriod period) {
+    return applyFilter(reports::dashboardFilterOf(period, state_.now()));
+}
+
+QCoro::Task<void> DashboardController::pickFrom(QDate day) { return applyFilter(reports::withFromDay(filter_, day)); }
+
+QCoro::Task<void> DashboardController::pickTo(QDate day) { return applyFilter(reports::withToDay(filter_, day)); }
+
+QDate DashboardController::firstPickableDay() const { return reports::firstPickableDay(); }
+
+QDate DashboardController::lastPickableDay() const { return reports::lastPickableDay(state_.now()); }
+
+QString DashboardController::dateButtonText(const QDateTime& time) {
+    return time.toLocalTime().date().toString(QStringLiteral("MM/dd/yy"));
+}
+
+QString DashboardController::moneyText(const kit::MoneyFigure& figure) const { return kit::figureMoney(fmt_, figure); }
+
+std::vector<DashboardCard> DashboardController::cards() const {
+    if (!figures_) return {};
+    const reports::DashboardFigures& f = *figures_;
+    return {
+        {dashboardTr("TOTAL SALES"), moneyText(f.sales), AppIcon::Till, kDashIndigo, QStringLiteral("/transactions")},
+        {dashboardTr("TOTAL EXPENSES"), moneyText(f.expenses), AppIcon::Money, kDashRed, QStringLiteral("/expenses")},
+        {dashboardTr("TOTAL PROFIT"), moneyText(f.profit), AppIcon::Growth, kDashGreen, QStringLiteral("/analytics/pnl")},
+        {dashboardTr("TOTAL DISCOUNT"), moneyText(f.discount), AppIcon::Receipt, kDashOrange, {},
+         DashboardSheet::Discounts},
+        {dashboardTr("PRODUCTS"), countText(f.productCount), AppIcon::InventoryBox, kDashOrange, {},
+         DashboardSheet::Products},
+        {dashboardTr("SUPPLIER INVOICES"), moneyText(f.supplierOwed), AppIcon::List, kDashViolet,
+         QStringLiteral("/suppliers")},
+        {dashboardTr("DEBTORS"), moneyText(f.debtorTotal), AppIcon::People, kDashGreen, QStringLiteral("/debtors")},
+        {dashboardTr("ORDERS"), countText(f.orderCount), AppIcon::Cart, kDashIndigo, QStringLiteral("/branches/orders")},
+        {dashboardTr("INVOICES"), countText(f.invoiceCount), AppIcon::Receipt, kDashBlue, QStringLiteral("/invoices/list")},
+        {dashboardTr("STOCK VALUE"), moneyText(f.stockValue), AppIcon::Store, kDashOrange, QStringLiteral("/products/stock")},
+        {dashboardTr("TOP PRODUCTS"), countText(qint64(f.topProducts.size())), AppIcon::Growth, kDashGreen, {},
+         DashboardSheet::TopProducts},
+        {dashboardTr("LOW STOCK"), countText(f.lowStockCount()), AppIcon::Info, kDashRed, {}, DashboardSheet::LowStock},
+    };
+}
+
+int DashboardController::chartLabelStep(int points) { return points <= 8 ? 1 : (points + 5) / 6; }
+
+QStringList DashboardController::chartLabels() const {
+    QStringList labels;
+    if (!figures_) return labels;
+    const int n = int(figures_->chart.size());
+    const int step = chartLabelStep(n);
+    for (int i = 0; i < n; ++i) {
+        labels << (i % step == 0 ? figures_->chart[size_t(i)].day.toString(QStringLiteral("MM-dd")) : QString());
+    }
+    return labels;
+}
+
+QString DashboardController::chartDescription() const {
+    if (!figures_ || figures_->chart.empty()) return dashboardTr("No sales data");
+    QStringList days;
+    for (const reports::DashboardChartPoint& point : figures_->chart) {
+        days << dashboardTr("%1, %2").arg(Fmt::date(QDateTime(point.day, QTime(0, 0))), moneyText(point.amount));
+    }
+    return dashboardTr("Sales Overview: %1").arg(days.join(QStringLiteral("; ")));
+}
+
+QString DashboardController::axisText(double value) const { return fmt_.compact(value); }
+
+DashboardSheetContent DashboardController::lowStockSheet() const {
+    DashboardSheetContent sheet{dashboardTr("Low Stock"),
+                                {dashboardTr("Product"), dashboardTr("Closing"), dashboardTr("Value")},
+                                {},
+                                dashboardTr("No low stock products"),
+                                true};
+    if (!figures_) return sheet;
+    for (const reports::DashboardLowStock& entry : figures_->lowStock) {
+        sheet.rows.push_back({entry.name, QStringLiteral("%1 / %2").arg(entry.closing).arg(entry.minStock),
+                              moneyText(entry.value)});
+    }
+    return sheet;
+}
+
+DashboardSheetContent DashboardController::topProductsSheet() const {
+    DashboardSheetContent sheet{dashboardTr("Top Products"),
+                                {dashboardTr("Product"), dashboardTr("Qty"), dashboardTr("Revenue")},
+                                {},
+                                {},
+                                false};
+    if (!figures_) return sheet;
+    for (const reports::DashboardTopProduct& entry : figures_->topProducts) {
+        sheet.rows.push_back({entry.name, QString::number(entry.quantity), moneyText(entry.revenue)});
+    }
+    return sheet;
+}
+
+// The sheets read their rows on the database's worker; what they need of the
+// controller is taken before, so that a controller gone meanwhile is not touched.
+QCoro::Task<DashboardSheetContent> DashboardController::productsSheet() {
+    const Fmt fmt = fmt_;
+    reports::DashboardService service(container_);
+    std::vector<reports::DashboardProductRow> rows = co_await service.products();
+    DashboardSheetContent sheet{dashboardTr("Products"),
+                                {dashboardTr("Product"), dashboardTr("Qty"), dashboardTr("Price")},
+                                {},
+                                dashboardTr("No products"),
+                                false};
+    sheet.rows.reserve(rows.size());
+    for (const reports::DashboardProductRow& row : rows) {
+        sheet.rows.push_back({row.name, QString::number(row.quantity), fmt.money(row.price)});
+    }
+    co_return sheet;
+}
+
+QCoro::Task<DashboardSheetContent> DashboardController::discountsSheet() {
+    const Fmt fmt = fmt_;
+    // The title carries the discounts of all time, the rows those of the period.
+    const QString title = dashboardTr("Discounts: %1").arg(moneyText(figures_ ? figures_->discount : kit::MoneyFigure()));
+    reports::DashboardService service(container_);
+    std::vector<reports::DashboardDiscountRow> rows = co_await service.discounts(filter_);
+    DashboardSheetContent sheet{title,
+                                {dashboardTr("Customer"), dashboardTr("Amount")},
+                                {},
+                                dashboardTr("No discounts in this period"),
+                                false};
+    for (const reports::DashboardDiscountRow& row : rows) sheet.rows.push_back({row.customer, fmt.money(row.amount)});
+    co_return sheet;
+}
+
+}  // namespace vx

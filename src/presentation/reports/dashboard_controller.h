@@ -1,0 +1,118 @@
+#pragma once
+
+// The dashboard's state: the period filter, the figures of its period (kept
+// per business and period until a refresh), the twelve cards, the chart's
+// points and labels, and the contents of the detail sheets. No widget.
+
+#include "core/providers/provider_container.h"
+#include "core/utils/formatters.h"
+#include "presentation/kit/widgets/app_icons.h"
+#include "services/reports/dashboard_figures.h"
+#include "services/reports/dashboard_period.h"
+
+#include <QColor>
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace vx {
+
+// The detail sheets a card may open.
+enum class DashboardSheet { None, Discounts, Products, TopProducts, LowStock };
+
+// One card: its title, its value as shown, its icon and colour, and what a
+// press opens (a page of the router, or a sheet).
+struct DashboardCard {
+    QString title;
+    QString value;
+    AppIcon icon;
+    QColor colour;
+    QString path;  // empty when the card opens a sheet
+    DashboardSheet sheet = DashboardSheet::None;
+
+    bool operator==(const DashboardCard&) const = default;
+};
+
+// A detail sheet: its title, two or three column headers, its rows (one text
+// per header), the text shown when it has none, and whether its figures are
+// a warning (red).
+struct DashboardSheetContent {
+    QString title;
+    QStringList headers;
+    std::vector<QStringList> rows;
+    QString empty;
+    bool danger = false;
+};
+
+class DashboardController : public QObject {
+    Q_OBJECT
+public:
+    enum class Phase { Loading, Ready, Failed };
+
+    explicit DashboardController(ProviderContainer& container, QObject* parent = nullptr);
+
+    const reports::DashboardFilter& filter() const { return filter_; }
+    Phase phase() const { return phase_; }
+    // The figures once read; null while loading and after a failure.
+    const reports::DashboardFigures* figures() const { return figures_.get(); }
+    // The failure's words; empty otherwise.
+    const QString& error() const { return error_; }
+
+    // Reads the figures of the filter's period (kept ones at once). A failure
+    // ends the loading with its words; only the newest read applies.
+    QCoro::Task<void> load();
+    // Drops every kept figure and reads again, the period's bounds unchanged.
+    QCoro::Task<void> refresh();
+    // A chip: the period counted from now, then its figures.
+    QCoro::Task<void> choosePeriod(reports::DashboardPeriod period);
+    // A picked first or last day: a custom period, then its figures.
+    QCoro::Task<void> pickFrom(QDate day);
+    QCoro::Task<void> pickTo(QDate day);
+    QDate firstPickableDay() const;
+    QDate lastPickableDay() const;
+    // A date button's text: "MM/dd/yy".
+    static QString dateButtonText(const QDateTime& time);
+
+    // The twelve cards, in their order; empty until the figures are read.
+    std::vector<DashboardCard> cards() const;
+
+    // The chart's bottom labels: at every k-th point (k = 1 up to 8 points,
+    // else the rounded-up n / 6) the point's day as "MM-dd", elsewhere empty.
+    static int chartLabelStep(int points);
+    QStringList chartLabels() const;
+    // The chart's figures as words, for a screen reader: "Sales Overview:
+    // 11 May 2026, UGX 530; ..." or "No sales data".
+    QString chartDescription() const;
+    // The left axis's label of a value: compact money.
+    QString axisText(double value) const;
+
+    // The money text of a figure in the session's currency ("—" beyond range).
+    QString moneyText(const kit::MoneyFigure& figure) const;
+
+    DashboardSheetContent lowStockSheet() const;
+    DashboardSheetContent topProductsSheet() const;
+    // The products and the period's discounts, read when their sheet opens.
+    QCoro::Task<DashboardSheetContent> productsSheet();
+    QCoro::Task<DashboardSheetContent> discountsSheet();
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<void> applyFilter(reports::DashboardFilter filter);
+
+    ProviderContainer& container_;
+    reports::DashboardState& state_;
+    Fmt fmt_;
+    reports::DashboardFilter filter_;
+    Phase phase_ = Phase::Loading;
+    std::shared_ptr<const reports::DashboardFigures> figures_;
+    QString error_;
+    int generation_ = 0;
+};
+
+}  // namespace vx

@@ -1,0 +1,563 @@
+#include "presentation/reports/dashboard_screen.h"
+
+#include "presentation/kit/app/screen_task.h"
+#include "presentation/kit/router/app_pages.h"
+#include "presentation/kit/theme/app_theme.h"
+#include "presentation/kit/widgets/app_icons.h"
+#include "presentation/kit/widgets/date_picker.h"
+#include "presentation/kit/widgets/elided_label.h"
+#include "presentation/kit/widgets/tinted_icon.h"
+
+#include <QtCharts/QAreaSeries>
+#include <QtCharts/QCategoryAxis>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
+
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace vx {
+
+namespace {
+
+const QColor kBoardIndigo(0x63, 0x66, 0xF1);
+const QColor kBoardRed(0xEF, 0x44, 0x44);
+const QColor kBoardMuted(0x64, 0x74, 0x8B);
+const QColor kBoardGrid(0xE2, 0xE8, 0xF0);
+constexpr int kCardGap = 10;
+constexpr int kNarrowCardWidth = 190;
+constexpr int kNarrowCardHeight = 112;
+constexpr int kChartHeight = 200;
+
+QColor boardTint(const QColor& colour, int alpha) { return QColor(colour.red(), colour.green(), colour.blue(), alpha); }
+
+QFrame* whiteCard(const QString& objectName, QWidget* parent) {
+    auto* card = new QFrame(parent);
+    card->setObjectName(objectName);
+    card->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid #E2E8F0; border-radius: 12px; }")
+                            .arg(objectName));
+    return card;
+}
+
+QLabel* boardText(const QString& text, const QString& style, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(style);
+    return label;
+}
+
+QLabel* greyCentred(const QString& text, QWidget* parent) {
+    QLabel* label = boardText(text, QStringLiteral("color: %1;").arg(cssColor(kBoardMuted)), parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+// Round values for the left axis: about four steps of 1, 2 or 5 x 10^n.
+std::vector<double> axisTicks(double top) {
+    if (top <= 0) return {0};
+    const double raw = top / 4;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    double step = magnitude;
+    for (const double m : {1.0, 2.0, 5.0, 10.0}) {
+        if (m * magnitude >= raw) {
+            step = m * magnitude;
+            break;
+        }
+    }
+    std::vector<double> ticks;
+    for (double v = 0; v < top + step; v += step) ticks.push_back(v);
+    return ticks;
+}
+
+// A table whose cells a screen reader reads; no editing, whole rows selected.
+QTableWidget* sheetTable(const QStringList& headers, const std::vector<QStringList>& rows, bool danger,
+                         QWidget* parent) {
+    auto* table = new QTableWidget(int(rows.size()), int(headers.size()), parent);
+    table->setHorizontalHeaderLabels(headers);
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setShowGrid(false);
+    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c < headers.size(); ++c) {
+        table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    }
+    for (int r = 0; r < int(rows.size()); ++r) {
+        for (int c = 0; c < headers.size() && c < rows[size_t(r)].size(); ++c) {
+            auto* item = new QTableWidgetItem(rows[size_t(r)][c]);
+            if (c == 1) item->setTextAlignment(Qt::AlignCenter);
+            if (c == 2) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (c > 0) {
+                if (danger) item->setForeground(kBoardRed);
+                if (c == 2 && !danger) item->setForeground(kBoardIndigo);
+                if (c == 2 || danger) {
+                    QFont bold = item->font();
+                    bold.setBold(true);
+                    item->setFont(bold);
+                }
+            }
+            table->setItem(r, c, item);
+        }
+    }
+    return table;
+}
+
+}  // namespace
+
+// --- A card ---------------------------------------------------------------------
+
+DashboardCardTile::DashboardCardTile(const DashboardCard& card, QWidget* parent) : QFrame(parent), card_(card) {
+    setObjectName(QStringLiteral("dashboardCard"));
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(card_.title);
+    setAccessibleDescription(card_.value);
+    setStyleSheet(QStringLiteral("#dashboardCard { background: white; border: 1px solid #E2E8F0; border-radius: 12px; }"
+                                 "#dashboardCard:focus { border: 2px solid %1; }")
+                      .arg(cssColor(card_.colour)));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 10, 12, 10);
+    layout->setSpacing(4);
+    auto* title = new ElidedLabel(this);
+    title->setFullText(card_.title);
+    title->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: 11px;").arg(cssColor(card_.colour)));
+    layout->addWidget(title);
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(new TintedIcon(card_.icon, card_.colour, 30, 18, true, this));
+    middle->addStretch(1);
+    auto* chevron = new QLabel(this);
+    chevron->setPixmap(appIcon(AppIcon::ArrowForward, kBoardMuted, 14).pixmap(14, 14));
+    middle->addWidget(chevron);
+    layout->addLayout(middle);
+    auto* value = new ElidedLabel(this);
+    value->setObjectName(QStringLiteral("cardValue"));
+    value->setFullText(card_.value);
+    value->setStyleSheet(QStringLiteral("color: #0F172A; font-weight: bold; font-size: 18px;"));
+    layout->addWidget(value);
+}
+
+void DashboardCardTile::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit opened();
+    QFrame::mouseReleaseEvent(event);
+}
+
+void DashboardCardTile::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        emit opened();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+// --- A detail sheet -----------------------------------------------------------------
+
+DashboardSheetDialog::DashboardSheetDialog(const DashboardSheetContent& content, QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("DashboardSheet"));
+    setWindowTitle(content.title);
+    setAccessibleName(content.title);
+    setModal(true);
+    if (parent && parent->window()) {
+        resize(std::max(320, parent->window()->width() * 3 / 4), std::max(240, parent->window()->height() * 62 / 100));
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    auto* top = new QHBoxLayout;
+    top->addWidget(boardText(content.title, QStringLiteral("font-weight: bold; font-size: 16px;"), this), 1);
+    auto* close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("closeSheet"));
+    close->setIcon(appIcon(AppIcon::Close, QColor(0x42, 0x42, 0x42), 18));
+    close->setAutoRaise(true);
+    close->setToolTip(tr("Close"));
+    close->setAccessibleName(tr("Close"));
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    top->addWidget(close);
+    layout->addLayout(top);
+    if (content.rows.empty() && !content.empty.isEmpty()) {
+        layout->addWidget(greyCentred(content.empty, this), 1);
+        return;
+    }
+    table_ = sheetTable(content.headers, content.rows, content.danger, this);
+    table_->setAccessibleName(content.title);
+    layout->addWidget(table_, 1);
+}
+
+// --- The screen ---------------------------------------------------------------------
+
+DashboardScreen::DashboardScreen(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), container_(container), controller_(new DashboardController(container, this)) {
+    setObjectName(QStringLiteral("DashboardScreen"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    buildFilterBar(column);
+
+    stack_ = new QStackedWidget(this);
+    // While the figures are read.
+    auto* loading = new QWidget(stack_);
+    auto* loadingColumn = new QVBoxLayout(loading);
+    loadingColumn->addStretch(1);
+    auto* progress = new QProgressBar(loading);
+    progress->setObjectName(QStringLiteral("dashboardLoading"));
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setMaximumWidth(240);
+    progress->setAccessibleName(tr("Loading figures"));
+    loadingColumn->addWidget(progress, 0, Qt::AlignHCenter);
+    loadingColumn->addWidget(greyCentred(tr("Loading figures…"), loading));
+    loadingColumn->addStretch(1);
+    stack_->addWidget(loading);
+    // After a failure: its words and "Retry".
+    auto* failed = new QWidget(stack_);
+    auto* failedColumn = new QVBoxLayout(failed);
+    failedColumn->addStretch(1);
+    errorText_ = greyCentred(QString(), failed);
+    errorText_->setObjectName(QStringLiteral("dashboardError"));
+    errorText_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(kBoardRed)));
+    failedColumn->addWidget(errorText_);
+    auto* retry = new QPushButton(tr("Retry"), failed);
+    retry->setObjectName(QStringLiteral("dashboardRetry"));
+    retry->setAccessibleName(tr("Retry"));
+    connect(retry, &QPushButton::clicked, this, [this] { follow(controller_->refresh()); });
+    failedColumn->addWidget(retry, 0, Qt::AlignHCenter);
+    failedColumn->addStretch(1);
+    stack_->addWidget(failed);
+    // The figures.
+    content_ = new QScrollArea(stack_);
+    content_->setObjectName(QStringLiteral("dashboardFigures"));
+    content_->setWidgetResizable(true);
+    content_->setFrameShape(QFrame::NoFrame);
+    content_->setFocusPolicy(Qt::NoFocus);
+    content_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    content_->viewport()->installEventFilter(this);
+    stack_->addWidget(content_);
+    column->addWidget(stack_, 1);
+
+    connect(controller_, &DashboardController::changed, this, &DashboardScreen::render);
+    render();
+    follow(controller_->load());
+}
+
+void DashboardScreen::buildFilterBar(QVBoxLayout* column) {
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("dashboardFilterBar"));
+    bar->setStyleSheet(QStringLiteral(
+        "#dashboardFilterBar { background: white; }"
+        "QPushButton[dashChip=\"true\"] { background: #F1F5F9; color: #64748B; border: none; border-radius: 14px; "
+        "padding: 5px 12px; }"
+        "QPushButton[dashChip=\"true\"]:checked { background: #6366F1; color: white; font-weight: 600; }"
+        "QPushButton[dashDate=\"true\"] { background: #F8FAFC; color: #334155; border: 1px solid #E2E8F0; "
+        "border-radius: 8px; padding: 5px 10px; }"));
+    auto* scroller = new QScrollArea(this);
+    scroller->setWidget(bar);
+    scroller->setWidgetResizable(true);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(6);
+    for (const reports::DashboardPeriod period : reports::kDashboardChipPeriods) {
+        auto* chip = new QPushButton(reports::dashboardPeriodLabel(period), bar);
+        chip->setProperty("dashChip", true);
+        chip->setCheckable(true);
+        chip->setAccessibleName(reports::dashboardPeriodLabel(period));
+        connect(chip, &QPushButton::clicked, this, [this, period] { follow(controller_->choosePeriod(period)); });
+        row->addWidget(chip);
+        chips_.push_back(chip);
+    }
+    row->addSpacing(12);
+    fromButton_ = new QPushButton(bar);
+    fromButton_->setObjectName(QStringLiteral("dashboardFrom"));
+    toButton_ = new QPushButton(bar);
+    toButton_->setObjectName(QStringLiteral("dashboardTo"));
+    const auto pickInto = [this](bool first) {
+        const QDateTime shown = first ? controller_->filter().from : controller_->filter().to;
+        const std::optional<QDate> day = pickDate(this, shown.toLocalTime().date(), controller_->firstPickableDay(),
+                                                  controller_->lastPickableDay());
+        if (!day) return;
+        follow(first ? controller_->pickFrom(*day) : controller_->pickTo(*day));
+    };
+    for (QPushButton* button : {fromButton_, toButton_}) {
+        button->setProperty("dashDate", true);
+        row->addWidget(button);
+        if (button == fromButton_) {
+            row->addWidget(boardText(QStringLiteral("→"), QStringLiteral("color: #CBD5E1;"), bar));
+        }
+    }
+    connect(fromButton_, &QPushButton::clicked, this, [pickInto] { pickInto(true); });
+    connect(toButton_, &QPushButton::clicked, this, [pickInto] { pickInto(false); });
+    row->addStretch(1);
+    auto* refresh = new QToolButton(bar);
+    refresh->setObjectName(QStringLiteral("dashboardRefresh"));
+    refresh->setText(tr("Refresh"));
+    refresh->setToolTip(tr("Refresh"));
+    refresh->setAccessibleName(tr("Refresh"));
+    connect(refresh, &QToolButton::clicked, this, [this] { follow(controller_->refresh()); });
+    row->addWidget(refresh);
+    scroller->setFixedHeight(bar->sizeHint().height() + 14);
+    column->addWidget(scroller);
+}
+
+void DashboardScreen::follow(QCoro::Task<void> task) {
+    auto shared = std::make_shared<QCoro::Task<void>>(std::move(task));
+    QCoro::Task<void> screenTask = runScreenTask(this, [shared](ScreenScope&) -> QCoro::Task<void> {
+        co_await std::move(*shared);
+    });
+    Q_UNUSED(screenTask);
+}
+
+void DashboardScreen::render() {
+    const reports::DashboardFilter& filter = controller_->filter();
+    for (size_t i = 0; i < chips_.size(); ++i) chips_[i]->setChecked(reports::kDashboardChipPeriods[i] == filter.period);
+    fromButton_->setText(DashboardController::dateButtonText(filter.from));
+    fromButton_->setAccessibleName(tr("From %1").arg(fromButton_->text()));
+    toButton_->setText(DashboardController::dateButtonText(filter.to));
+    toButton_->setAccessibleName(tr("To %1").arg(toButton_->text()));
+    switch (controller_->phase()) {
+    case DashboardController::Phase::Loading: stack_->setCurrentIndex(0); break;
+    case DashboardController::Phase::Failed:
+        errorText_->setText(controller_->error());
+        stack_->setCurrentIndex(1);
+        break;
+    case DashboardController::Phase::Ready:
+        renderFigures();
+        stack_->setCurrentIndex(2);
+        notice_.follow(this, controller_->figures()->anyBeyondRange());
+        break;
+    }
+}
+
+void DashboardScreen::renderFigures() {
+    figuresPage_ = new QWidget;
+    auto* column = new QVBoxLayout(figuresPage_);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(kCardGap);
+    cardRows_.clear();
+    tiles_.clear();
+    const std::vector<DashboardCard> cards = controller_->cards();
+    for (size_t first = 0; first < cards.size(); first += 4) {
+        auto* rowArea = new QScrollArea(figuresPage_);
+        rowArea->setFrameShape(QFrame::NoFrame);
+        rowArea->setFocusPolicy(Qt::NoFocus);
+        rowArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* rowWidget = new QWidget(rowArea);
+        auto* row = new QHBoxLayout(rowWidget);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(kCardGap);
+        for (size_t i = first; i < std::min(cards.size(), first + 4); ++i) {
+            auto* tile = new DashboardCardTile(cards[i], rowWidget);
+            connect(tile, &DashboardCardTile::opened, this, [this, card = cards[i]] { openCard(card); });
+            row->addWidget(tile);
+            tiles_.push_back(tile);
+        }
+        rowArea->setWidget(rowWidget);
+        column->addWidget(rowArea);
+        cardRows_.push_back(rowArea);
+    }
+    lower_ = new QBoxLayout(QBoxLayout::TopToBottom);
+    lower_->setSpacing(12);
+    chart_ = buildChart();
+    topTable_ = buildTopTable();
+    lower_->addWidget(chart_, 3);
+    lower_->addWidget(topTable_, 2);
+    column->addLayout(lower_);
+    column->addStretch(1);
+    content_->setWidget(figuresPage_);
+    arrange();
+}
+
+QWidget* DashboardScreen::buildChart() {
+    QFrame* card = whiteCard(QStringLiteral("salesChart"), figuresPage_);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(12, 10, 12, 10);
+    layout->addWidget(boardText(tr("Sales Overview"), QStringLiteral("font-weight: bold; font-size: 14px;"), card));
+    const reports::DashboardFigures& f = *controller_->figures();
+    if (f.chart.empty()) {
+        QLabel* none = greyCentred(tr("No sales data"), card);
+        none->setObjectName(QStringLiteral("noSalesData"));
+        none->setMinimumHeight(kChartHeight);
+        layout->addWidget(none);
+        return card;
+    }
+    auto* chart = new QChart;
+    // The area does not own the line it spans: the chart does.
+    auto* line = new QLineSeries(chart);
+    line->setPointsVisible(true);
+    line->setPen(QPen(kBoardIndigo, 2));
+    double top = 0;
+    for (size_t i = 0; i < f.chart.size(); ++i) {
+        // A day beyond Money's range is drawn at 0; its words say "—".
+        const double y = f.chart[i].amount.inRange() ? f.chart[i].amount.amount()->toReal() : 0.0;
+        line->append(double(i), y);
+        top = std::max(top, y);
+    }
+    auto* area = new QAreaSeries(line);
+    QLinearGradient fade(QPointF(0, 0), QPointF(0, 1));
+    fade.setCoordinateMode(QGradient::ObjectBoundingMode);
+    fade.setColorAt(0, boardTint(kBoardIndigo, 90));
+    fade.setColorAt(1, boardTint(kBoardIndigo, 0));
+    area->setBrush(fade);
+    area->setPen(QPen(kBoardIndigo, 2));
+    area->setPointsVisible(true);
+    chart->addSeries(area);
+    chart->legend()->hide();
+    chart->setBackgroundRoundness(0);
+    chart->setMargins(QMargins(0, 0, 0, 0));
+    chart->setAnimationOptions(QChart::SeriesAnimations);
+    chart->setAnimationDuration(150);
+    // Bottom: the day of every k-th point; left: compact money.
+    auto* days = new QCategoryAxis;
+    days->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    const QStringList labels = controller_->chartLabels();
+    for (int i = 0; i < labels.size(); ++i) {
+        if (!labels[i].isEmpty()) days->append(labels[i], i);
+    }
+    // Half a step of room on either side, so that the first and last days'
+    // labels stand whole.
+    days->setStartValue(-0.5);
+    days->setRange(-0.5, double(labels.size()) - 0.5);
+    days->setGridLineColor(kBoardGrid);
+    days->setLineVisible(false);
+    auto* amounts = new QCategoryAxis;
+    amounts->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    const std::vector<double> ticks = axisTicks(top);
+    QStringList seen;
+    for (const double tick : ticks) {
+        const QString text = controller_->axisText(tick);
+        if (seen.contains(text)) continue;
+        seen << text;
+        amounts->append(text, tick);
+    }
+    amounts->setRange(0, std::max(ticks.back(), 1.0));
+    amounts->setGridLineColor(kBoardGrid);
+    amounts->setLineVisible(false);
+    chart->addAxis(days, Qt::AlignBottom);
+    chart->addAxis(amounts, Qt::AlignLeft);
+    area->attachAxis(days);
+    area->attachAxis(amounts);
+    auto* view = new QChartView(chart, card);
+    view->setObjectName(QStringLiteral("salesChartView"));
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setMinimumHeight(kChartHeight);
+    view->setFocusPolicy(Qt::TabFocus);
+    view->setAccessibleName(tr("Sales Overview"));
+    view->setAccessibleDescription(controller_->chartDescription());
+    layout->addWidget(view);
+    return card;
+}
+
+QWidget* DashboardScreen::buildTopTable() {
+    QFrame* card = whiteCard(QStringLiteral("topProducts"), figuresPage_);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(12, 10, 12, 10);
+    layout->addWidget(
+        boardText(tr("Top Selling Products"), QStringLiteral("font-weight: bold; font-size: 14px;"), card));
+    const DashboardSheetContent sheet = controller_->topProductsSheet();
+    if (sheet.rows.empty()) {
+        QLabel* none = greyCentred(tr("No sales yet"), card);
+        none->setObjectName(QStringLiteral("noSalesYet"));
+        layout->addWidget(none);
+        layout->addStretch(1);
+        return card;
+    }
+    QTableWidget* table = sheetTable({tr("Product"), tr("Units Sold"), tr("Revenue")}, sheet.rows, false, card);
+    table->setObjectName(QStringLiteral("topProductsTable"));
+    table->setAccessibleName(tr("Top Selling Products"));
+    table->setMinimumHeight(kChartHeight);
+    layout->addWidget(table);
+    return card;
+}
+
+void DashboardScreen::arrange() {
+    if (!figuresPage_) return;
+    // The width available to the figures decides their arrangement; the
+    // cards share what the page's scroll bar leaves of it.
+    const int width = content_->width();
+    const bool wide = width >= kWideCards;
+    const int usable = std::max(0, content_->viewport()->width() - 24);
+    const int wideWidth = std::max(1, (usable - 3 * kCardGap) / 4);
+    const int wideHeight = std::max(64, int(wideWidth / 2.2));
+    for (QScrollArea* rowArea : cardRows_) {
+        rowArea->setWidgetResizable(wide);
+        rowArea->setHorizontalScrollBarPolicy(wide ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+        for (DashboardCardTile* tile : rowArea->widget()->findChildren<DashboardCardTile*>()) {
+            if (wide) {
+                tile->setMinimumSize(0, wideHeight);
+                tile->setMaximumSize(QWIDGETSIZE_MAX, wideHeight);
+            } else {
+                tile->setFixedSize(kNarrowCardWidth, kNarrowCardHeight);
+            }
+        }
+        if (!wide) rowArea->widget()->adjustSize();
+        const int bar = wide ? 0 : rowArea->horizontalScrollBar()->sizeHint().height();
+        rowArea->setFixedHeight((wide ? wideHeight : kNarrowCardHeight) + bar);
+    }
+    // Side by side only above the width of the cards' grid.
+    if (lower_) lower_->setDirection(width > kWideCards ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+}
+
+void DashboardScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+bool DashboardScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && content_ && watched == content_->viewport()) arrange();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DashboardScreen::openCard(const DashboardCard& card) {
+    if (!card.path.isEmpty()) {
+        container_.read(appRouterProvider).push(card.path);
+        return;
+    }
+    switch (card.sheet) {
+    case DashboardSheet::LowStock: openSheet(controller_->lowStockSheet()); break;
+    case DashboardSheet::TopProducts: openSheet(controller_->topProductsSheet()); break;
+    case DashboardSheet::Products:
+    case DashboardSheet::Discounts: {
+        QPointer<DashboardScreen> self(this);
+        DashboardController* c = controller_;
+        const bool products = card.sheet == DashboardSheet::Products;
+        QCoro::Task<void> screenTask =
+            runScreenTask(this, [self, c, products](ScreenScope& scope) -> QCoro::Task<void> {
+                QCoro::Task<DashboardSheetContent> reading = products ? c->productsSheet() : c->discountsSheet();
+                QCoro::Task<DashboardSheetContent> step = scope.step(std::move(reading));
+                const DashboardSheetContent sheet = co_await std::move(step);
+                if (self) self->openSheet(sheet);
+            });
+        Q_UNUSED(screenTask);
+        break;
+    }
+    case DashboardSheet::None: break;
+    }
+}
+
+void DashboardScreen::openSheet(const DashboardSheetContent& content) {
+    auto* sheet = new DashboardSheetDialog(content, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+}
+
+}  // namespace vx

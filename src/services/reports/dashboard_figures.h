@@ -1,0 +1,184 @@
+#pragma once
+
+// The dashboard's figures, computed from the local tables when the dashboard
+// asks for them; nothing is written.
+//
+// Sales are the one definition of the kit (services/kit/sales_definition.h):
+// the paid till orders at their net after discount and the invoices at their
+// grand total, so a discount lowers the sales, and with them the profit, once.
+// Every figure follows the session's scope: an administrator, or a user
+// without a branch, sees the whole business; any other user sees the rows of
+// their own branch (its orders, invoices, expenses, customers and products),
+// their costs beside their sales. The supplier invoices belong to the head
+// office's purchasing and carry no branch: the amount still owed to suppliers
+// is the business's.
+//
+// Each figure is one SQL aggregate (or a few) run on the database's worker;
+// amounts are summed exactly in Money's units, and a sum beyond Money's range
+// is that figure alone beyond range.
+
+#include "core/providers/app_session.h"
+#include "core/providers/provider_container.h"
+#include "core/utils/money.h"
+#include "data/local/executor.h"
+#include "services/kit/money_figure.h"
+#include "services/reports/dashboard_period.h"
+
+#include <QCoroTask>
+#include <QDate>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+namespace vx::reports {
+
+// The sales of one day of the period.
+struct DashboardChartPoint {
+    QDate day;
+    kit::MoneyFigure amount;
+
+    bool operator==(const DashboardChartPoint&) const = default;
+};
+
+// A product sold in the period: units and takings (before the order's discount).
+struct DashboardTopProduct {
+    QString name;
+    qint64 quantity = 0;
+    kit::MoneyFigure revenue;
+
+    bool operator==(const DashboardTopProduct&) const = default;
+};
+
+// A product row at or below its minimum stock; its closing stock is that of
+// its latest daily stock record, or its stock when it has none.
+struct DashboardLowStock {
+    QString name;
+    qint64 closing = 0;
+    qint64 minStock = 0;
+    kit::MoneyFigure value;  // the closing stock at cost
+
+    bool operator==(const DashboardLowStock&) const = default;
+};
+
+// A product row as the products sheet lists it.
+struct DashboardProductRow {
+    QString name;
+    Money price;
+    qint64 quantity = 0;
+
+    bool operator==(const DashboardProductRow&) const = default;
+};
+
+// A discount granted in the period, on a sale or an invoice.
+struct DashboardDiscountRow {
+    QString customer;  // "Walk-in Customer" for a sale without a known customer, "Customer" for an invoice
+    Money amount;
+
+    bool operator==(const DashboardDiscountRow&) const = default;
+};
+
+struct DashboardFigures {
+    // Of all time, in the session's scope.
+    kit::MoneyFigure sales;
+    kit::MoneyFigure discount;  // the discounts of those sales, shown for information
+    kit::MoneyFigure costOfSales;
+    kit::MoneyFigure expenses;
+    kit::MoneyFigure profit;  // sales - cost of sales - expenses; may be negative
+    kit::MoneyFigure stockValue;
+    kit::MoneyFigure supplierOwed;  // per supplier invoice what remains unpaid, never below 0
+    kit::MoneyFigure debtorTotal;   // the customers' balances above 0
+    qint64 productCount = 0;
+    qint64 invoiceCount = 0;
+    std::vector<DashboardLowStock> lowStock;  // lowest closing stock first
+    // Of the period.
+    qint64 orderCount = 0;                      // the sales at the till
+    std::vector<DashboardChartPoint> chart;     // one point per day with sales, oldest first
+    std::vector<DashboardTopProduct> topProducts;  // at most 10, most units first
+
+    qint64 lowStockCount() const { return qint64(lowStock.size()); }
+    bool anyBeyondRange() const;
+
+    bool operator==(const DashboardFigures&) const = default;
+};
+
+// Who the figures are read for: the business and the branch whose rows count
+// (none: every branch).
+struct DashboardScope {
+    QString businessId;
+    std::optional<QString> branchId;
+
+    static DashboardScope of(const AppSession& session);
+    bool operator==(const DashboardScope&) const = default;
+};
+
+// The reads, each on an open connection.
+DashboardFigures readDashboardFigures(db::Executor& ex, const DashboardScope& scope, const DashboardFilter& period);
+// Every product row of the scope, by name.
+std::vector<DashboardProductRow> readDashboardProducts(db::Executor& ex, const DashboardScope& scope);
+// The discounts of the period's sales: the till's first, then the invoices', each oldest first.
+std::vector<DashboardDiscountRow> readDashboardDiscounts(db::Executor& ex, const DashboardScope& scope,
+                                                         const DashboardFilter& period);
+
+// The dashboard's filter and its figures, kept for the whole run: the figures
+// of a business, scope and period stay until a refresh drops them all.
+class DashboardState {
+public:
+    explicit DashboardState(std::function<QDateTime()> now) : now_(std::move(now)) {}
+
+    // The filter, "This Month" at first.
+    const DashboardFilter& filter();
+    void setFilter(DashboardFilter filter) { filter_ = std::move(filter); }
+    QDateTime now() const { return now_(); }
+
+    // The figures kept for the key; none when they were never read or were dropped.
+    std::shared_ptr<const DashboardFigures> cached(const DashboardScope& scope, const DashboardFilter& period) const;
+    // Keeps figures read since the last drop; figures whose read began
+    // before it (`drops` was then another count) are not kept.
+    void keep(const DashboardScope& scope, const DashboardFilter& period, std::shared_ptr<const DashboardFigures> figures,
+              int drops);
+    // Drops every kept figure.
+    void dropAll() {
+        cache_.clear();
+        ++drops_;
+    }
+    int drops() const { return drops_; }
+
+private:
+    // The business, whether a branch is chosen, the branch, the period's bounds.
+    using Key = std::tuple<QString, bool, QString, qint64, qint64>;
+    static Key keyOf(const DashboardScope& scope, const DashboardFilter& period);
+
+    std::function<QDateTime()> now_;
+    std::optional<DashboardFilter> filter_;
+    std::map<Key, std::shared_ptr<const DashboardFigures>> cache_;
+    int drops_ = 0;
+};
+
+// The one state of the run, on the application's clock.
+extern const Provider<DashboardState> dashboardStateProvider;
+
+class DashboardService {
+public:
+    explicit DashboardService(ProviderContainer& container) : container_(container) {}
+
+    static QString permissionMessage();
+
+    // The figures of the period for the session, behind "reports.view"; kept
+    // figures of the same key are given without reading again.
+    QCoro::Task<std::shared_ptr<const DashboardFigures>> figures(DashboardFilter period);
+    QCoro::Task<std::vector<DashboardProductRow>> products();
+    QCoro::Task<std::vector<DashboardDiscountRow>> discounts(DashboardFilter period);
+
+    // Runs on the database's worker between the figures' reads (tests: to
+    // see the window's thread turn meanwhile).
+    static inline std::function<void()> betweenReadsHook;
+
+private:
+    ProviderContainer& container_;
+};
+
+}  // namespace vx::reports

@@ -1,0 +1,334 @@
+// The dashboard offscreen: the loading state at once and the window's thread
+// turning while the figures are read on the database's worker; the cards,
+// the chart's points in words and the top products; the grid at 700 and 699
+// pixels; a failure with "Retry"; the period chips and picked days; the
+// figures kept until a refresh; the detail sheets.
+#include "presentation/reports/dashboard_screen.h"
+
+#include "core/providers/session_provider.h"
+#include "data/local/tables/order_items_table.h"
+#include "data/local/tables/orders_table.h"
+#include "data/local/tables/permission_grants_table.h"
+#include "data/local/tables/products_table.h"
+#include "presentation/kit/router/app_pages.h"
+
+#include "app_test.h"
+#include "manual_clock.h"
+#include "session_builder.h"
+#include "widget_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <QtCharts/QChartView>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+namespace vx {
+namespace {
+
+using reports::DashboardPeriod;
+using test::runTask;
+using test::waitUntil;
+
+// Wednesday 13 May 2026, local time.
+const QDateTime kNow(QDate(2026, 5, 13), QTime(15, 30), Qt::LocalTime);
+
+class DashboardScreenTest : public test::AppContainerTest {
+protected:
+    void SetUp() override {
+        AppContainerTest::SetUp();
+        clock->setNow(kNow);
+        storeTokens();
+        waitForSessionLoaded();
+        runTask(container.read(sessionNotifierProvider).save(test::anAdmin()));
+    }
+
+    void storeSale(const QString& id, const QDateTime& at, qint64 quantity, qint64 price, qint64 discount = 0,
+                   const QString& product = QStringLiteral("p1"), const QString& name = QStringLiteral("Soap")) {
+        db::OrdersCompanion o;
+        o.paymentStatus = QStringLiteral("paid");
+        o.status = QStringLiteral("completed");
+        o.discount = Money::fromWhole(discount);
+        o.createdAt = at;
+        runTask(db->insert(db->orders(), db::OrdersCompanion::insert(id, QStringLiteral("b1"), QStringLiteral("POS-") + id, o)));
+        db::OrderItemsCompanion item;
+        item.quantity = quantity;
+        item.unitPrice = Money::fromWhole(price);
+        runTask(db->insert(db->orderItems(), db::OrderItemsCompanion::insert(id + QStringLiteral("-1"), id, product, name, item)));
+    }
+    void storeProduct(const QString& id, const QString& name, qint64 quantity, qint64 minStock, qint64 cost) {
+        db::ProductsCompanion p;
+        p.quantity = quantity;
+        p.minStock = minStock;
+        p.costPrice = Money::fromWhole(cost);
+        p.basePrice = Money::fromWhole(cost * 2);
+        runTask(db->insert(db->products(), db::ProductsCompanion::insert(id, QStringLiteral("b1"), name, p)));
+    }
+    static QStackedWidget* stackOf(DashboardScreen& screen) { return screen.findChild<QStackedWidget*>(); }
+    static bool ready(DashboardScreen& screen) {
+        return screen.controller()->phase() == DashboardController::Phase::Ready;
+    }
+    static QString cardValue(DashboardScreen& screen, const QString& title) {
+        for (DashboardCardTile* tile : screen.findChildren<DashboardCardTile*>())
+            if (tile->card().title == title) return tile->card().value;
+        return QStringLiteral("(no card)");
+    }
+    static DashboardCardTile* card(DashboardScreen& screen, const QString& title) {
+        for (DashboardCardTile* tile : screen.findChildren<DashboardCardTile*>())
+            if (tile->card().title == title) return tile;
+        return nullptr;
+    }
+
+    test::AppThemeScope theme;
+};
+
+// The figures are read on the database's worker: between its reads the
+// window's event loop turns, and meanwhile the page shows its loading state.
+TEST_F(DashboardScreenTest, ThePageShowsAtOnceAndTheWindowsThreadTurnsWhileTheFiguresAreRead) {
+    storeSale(QStringLiteral("s1"), kNow.addSecs(-3600), 2, 1500);
+    std::mutex mutex;
+    std::condition_variable turned;
+    int turns = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    std::atomic<int> loadingShown{0};
+    QThread* const windowThread = QThread::currentThread();
+    std::atomic<bool> onTheWindowsThread{false};
+    std::atomic<int> reads{0};
+    std::atomic<int> stalled{0};
+    DashboardScreen* shown = nullptr;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (shown && stackOf(*shown)->currentIndex() == 0) ++loadingShown;
+        std::lock_guard lock(mutex);
+        ++turns;
+        turned.notify_all();
+    });
+    reports::DashboardService::betweenReadsHook = [&] {
+        if (QThread::currentThread() == windowThread) onTheWindowsThread = true;
+        ++reads;
+        std::unique_lock lock(mutex);
+        const int seen = turns;
+        // Two turns of the window's loop before the next read; the bound only
+        // keeps a broken build from hanging.
+        if (!turned.wait_for(lock, std::chrono::seconds(30), [&] { return turns >= seen + 2; })) ++stalled;
+    };
+    ticker.start();
+
+    DashboardScreen screen(container);
+    shown = &screen;
+    // Before any event is handled, the page is there with its loading state.
+    EXPECT_EQ(stackOf(screen)->currentIndex(), 0);
+    EXPECT_NE(screen.findChild<QProgressBar*>(QStringLiteral("dashboardLoading")), nullptr);
+    screen.resize(1000, 700);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return ready(screen); }, std::chrono::seconds(60)));
+    reports::DashboardService::betweenReadsHook = nullptr;
+    ticker.stop();
+
+    EXPECT_FALSE(onTheWindowsThread);
+    EXPECT_GE(reads.load(), 6);
+    EXPECT_EQ(stalled.load(), 0);
+    EXPECT_GE(loadingShown.load(), 2 * reads.load());
+    EXPECT_EQ(stackOf(screen)->currentIndex(), 2);
+    EXPECT_EQ(cardValue(screen, QStringLiteral("TOTAL SALES")), QStringLiteral("UGX 3,000"));
+}
+
+TEST_F(DashboardScreenTest, CardsChartAndTopProductsShowTheFiguresAndTheirWordsAtBothWidths) {
+    storeSale(QStringLiteral("s1"), QDateTime(QDate(2026, 5, 11), QTime(9, 0)), 2, 1500, 500);
+    storeSale(QStringLiteral("s2"), QDateTime(QDate(2026, 5, 12), QTime(9, 0)), 1, 400, 0, QStringLiteral("p2"),
+              QStringLiteral("Salt"));
+    storeProduct(QStringLiteral("p1"), QStringLiteral("Soap"), 40, 5, 1000);
+    storeProduct(QStringLiteral("p2"), QStringLiteral("Sugar"), 3, 5, 1500);
+    DashboardScreen screen(container);
+    screen.resize(1200, 900);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return ready(screen); }));
+
+    // The goods sold cost 2 x 1,000 + 1,500: a loss, shown with its sign.
+    const struct {
+        const char* title;
+        const char* value;
+    } cards[] = {{"TOTAL SALES", "UGX 2,900"},  {"TOTAL EXPENSES", "UGX 0"}, {"TOTAL PROFIT", "UGX -600"},
+                 {"TOTAL DISCOUNT", "UGX 500"}, {"PRODUCTS", "2"},           {"SUPPLIER INVOICES", "UGX 0"},
+                 {"DEBTORS", "UGX 0"},          {"ORDERS", "2"},             {"INVOICES", "0"},
+                 {"STOCK VALUE", "UGX 44,500"}, {"TOP PRODUCTS", "2"},       {"LOW STOCK", "1"}};
+    ASSERT_EQ(screen.findChildren<DashboardCardTile*>().size(), 12u);
+    for (const auto& c : cards) {
+        EXPECT_EQ(cardValue(screen, QString::fromUtf8(c.title)), QString::fromUtf8(c.value)) << c.title;
+        EXPECT_EQ(card(screen, QString::fromUtf8(c.title))->accessibleDescription(), QString::fromUtf8(c.value));
+    }
+    auto* chart = screen.findChild<QChartView*>(QStringLiteral("salesChartView"));
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->accessibleName(), QStringLiteral("Sales Overview"));
+    EXPECT_EQ(chart->accessibleDescription(),
+              QStringLiteral("Sales Overview: 11 May 2026, UGX 2,500; 12 May 2026, UGX 400"));
+    auto* top = screen.findChild<QTableWidget*>(QStringLiteral("topProductsTable"));
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->rowCount(), 2);
+    EXPECT_EQ(top->item(0, 0)->text(), QStringLiteral("Soap"));
+    EXPECT_EQ(top->item(0, 1)->text(), QStringLiteral("2"));
+    EXPECT_EQ(top->item(0, 2)->text(), QStringLiteral("UGX 3,000"));
+
+    const auto rowWidths = [&] {
+        test::processEvents();
+        return card(screen, QStringLiteral("TOTAL SALES"))->size();
+    };
+    screen.resize(DashboardScreen::kWideCards, 900);
+    const QSize wide = rowWidths();
+    EXPECT_NEAR(double(wide.width()) / wide.height(), 2.2, 0.15);
+    EXPECT_LT(chart->mapTo(&screen, QPoint(0, 0)).y(), top->mapTo(&screen, QPoint(0, 0)).y());  // chart above
+    test::saveScreenshot(screen, QStringLiteral("dashboard-700"));
+    screen.resize(DashboardScreen::kWideCards - 1, 900);
+    EXPECT_EQ(rowWidths(), QSize(190, 112));
+    test::saveScreenshot(screen, QStringLiteral("dashboard-699"));
+    screen.resize(1280, 900);
+    test::processEvents();
+    EXPECT_LT(chart->mapTo(&screen, QPoint(0, 0)).x(), top->mapTo(&screen, QPoint(0, 0)).x());  // side by side
+    test::saveScreenshot(screen, QStringLiteral("dashboard-1280"));
+    screen.resize(480, 900);
+    test::processEvents();
+    test::saveScreenshot(screen, QStringLiteral("dashboard-480"));
+
+    // The low-stock card opens its sheet: Sugar, 3 / 5, its value at cost, in red.
+    QTest::keyClick(card(screen, QStringLiteral("LOW STOCK")), Qt::Key_Return);
+    auto* sheet = screen.findChild<DashboardSheetDialog*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Low Stock"));
+    ASSERT_NE(sheet->table(), nullptr);
+    ASSERT_EQ(sheet->table()->rowCount(), 1);
+    EXPECT_EQ(sheet->table()->item(0, 1)->text(), QStringLiteral("3 / 5"));
+    EXPECT_EQ(sheet->table()->item(0, 2)->text(), QStringLiteral("UGX 4,500"));
+    EXPECT_EQ(sheet->table()->item(0, 2)->foreground().color(), QColor(0xEF, 0x44, 0x44));
+    QPointer<DashboardSheetDialog> closing(sheet);
+    sheet->findChild<QToolButton*>(QStringLiteral("closeSheet"))->click();
+    ASSERT_TRUE(waitUntil([&] { return closing.isNull(); }));
+    // The discounts' sheet is read when it opens.
+    QTest::mouseClick(card(screen, QStringLiteral("TOTAL DISCOUNT")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return screen.findChild<DashboardSheetDialog*>() != nullptr; }));
+    auto* discounts = screen.findChild<DashboardSheetDialog*>();
+    EXPECT_EQ(discounts->windowTitle(), QStringLiteral("Discounts: UGX 500"));
+    ASSERT_EQ(discounts->table()->rowCount(), 1);
+    EXPECT_EQ(discounts->table()->item(0, 0)->text(), QStringLiteral("Walk-in Customer"));
+    discounts->reject();
+
+    // A card of another page opens it on top of the dashboard.
+    const struct {
+        const char* title;
+        const char* path;
+    } pushes[] = {{"TOTAL SALES", "/transactions"}, {"TOTAL PROFIT", "/analytics/pnl"}, {"STOCK VALUE", "/products/stock"}};
+    for (const auto& p : pushes) {
+        QTest::keyClick(card(screen, QString::fromUtf8(p.title)), Qt::Key_Return);
+        EXPECT_EQ(container.read(appRouterProvider).location(), QString::fromUtf8(p.path));
+    }
+}
+
+TEST_F(DashboardScreenTest, AFailedReadShowsItsWordsWithRetryAndRetryReadsAgain) {
+    runTask(container.read(sessionNotifierProvider).save(test::anEmployee().branch(QStringLiteral("br-1"))));
+    DashboardScreen screen(container);
+    screen.resize(800, 600);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return screen.controller()->phase() == DashboardController::Phase::Failed; }));
+    EXPECT_EQ(stackOf(screen)->currentIndex(), 1);
+    EXPECT_EQ(screen.findChild<QLabel*>(QStringLiteral("dashboardError"))->text(),
+              QStringLiteral("You do not have permission to view reports."));
+    test::saveScreenshot(screen, QStringLiteral("dashboard-failed"));
+    runTask(db->insert(db->permissionGrants(), db::PermissionGrantsCompanion::insert(
+                                                   QStringLiteral("g1"), QStringLiteral("b1"), QStringLiteral("user"),
+                                                   QStringLiteral("u1"), QStringLiteral("reports.view"))));
+    screen.findChild<QPushButton*>(QStringLiteral("dashboardRetry"))->click();
+    ASSERT_TRUE(waitUntil([&] { return ready(screen); }));
+    EXPECT_EQ(cardValue(screen, QStringLiteral("TOTAL SALES")), QStringLiteral("UGX 0"));
+}
+
+TEST_F(DashboardScreenTest, ChipsAndPickedDaysChooseThePeriodAndFiguresStayUntilARefresh) {
+    storeSale(QStringLiteral("s1"), QDateTime(QDate(2026, 5, 11), QTime(9, 0)), 1, 100);
+    storeSale(QStringLiteral("s2"), QDateTime(QDate(2026, 4, 30), QTime(9, 0)), 1, 100);
+    DashboardScreen screen(container);
+    screen.show();
+    DashboardController& c = *screen.controller();
+    ASSERT_TRUE(waitUntil([&] { return ready(screen); }));
+    // At first this month, its chip highlighted, its days on the buttons.
+    EXPECT_EQ(c.filter().period, DashboardPeriod::ThisMonth);
+    const auto chip = [&](const char* label) {
+        for (QPushButton* b : screen.findChildren<QPushButton*>())
+            if (b->text() == QString::fromUtf8(label)) return b;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    EXPECT_TRUE(chip("This Month")->isChecked());
+    EXPECT_EQ(screen.findChild<QPushButton*>(QStringLiteral("dashboardFrom"))->text(), QStringLiteral("05/01/26"));
+    EXPECT_EQ(screen.findChild<QPushButton*>(QStringLiteral("dashboardTo"))->text(), QStringLiteral("05/13/26"));
+    EXPECT_EQ(c.figures()->orderCount, 1);
+
+    chip("This Year")->click();
+    ASSERT_TRUE(waitUntil([&] { return ready(screen) && c.filter().period == DashboardPeriod::ThisYear; }));
+    EXPECT_TRUE(chip("This Year")->isChecked());
+    EXPECT_FALSE(chip("This Month")->isChecked());
+    EXPECT_EQ(c.figures()->orderCount, 2);
+
+    // A picked day makes the period custom: no chip is highlighted.
+    runTask(c.pickFrom(QDate(2026, 4, 30)));
+    runTask(c.pickTo(QDate(2026, 4, 30)));
+    EXPECT_EQ(c.filter().period, DashboardPeriod::Custom);
+    for (const char* label : {"Today", "This Week", "This Month", "This Year"}) EXPECT_FALSE(chip(label)->isChecked());
+    EXPECT_EQ(c.figures()->orderCount, 1);  // the whole of 30 April
+
+    // Kept until a refresh.
+    storeSale(QStringLiteral("s3"), QDateTime(QDate(2026, 4, 30), QTime(22, 0)), 1, 100);
+    runTask(c.pickTo(QDate(2026, 4, 30)));
+    EXPECT_EQ(c.figures()->orderCount, 1);
+    screen.findChild<QToolButton*>(QStringLiteral("dashboardRefresh"))->click();
+    ASSERT_TRUE(waitUntil([&] { return ready(screen) && c.figures()->orderCount == 2; }));
+
+    // The filter outlives the page, and so do its figures.
+    DashboardScreen again(container);
+    EXPECT_EQ(again.controller()->filter().period, DashboardPeriod::Custom);
+    EXPECT_TRUE(ready(again));
+}
+
+TEST_F(DashboardScreenTest, TheChartLabelsEveryKthDayAndAnEmptyPeriodSaysSo) {
+    const struct {
+        int points;
+        int step;
+    } steps[] = {{1, 1}, {8, 1}, {9, 2}, {12, 2}, {13, 3}, {30, 5}, {31, 6}};
+    for (const auto& s : steps) EXPECT_EQ(DashboardController::chartLabelStep(s.points), s.step) << s.points;
+
+    for (int day = 1; day <= 9; ++day) {
+        storeSale(QStringLiteral("d%1").arg(day), QDateTime(QDate(2026, 5, day), QTime(12, 0)), 1, 10);
+    }
+    DashboardScreen screen(container);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return ready(screen); }));
+    EXPECT_EQ(screen.controller()->chartLabels(),
+              (QStringList{"05-01", "", "05-03", "", "05-05", "", "05-07", "", "05-09"}));
+
+    runTask(screen.controller()->choosePeriod(DashboardPeriod::Today));
+    EXPECT_NE(screen.findChild<QLabel*>(QStringLiteral("noSalesData")), nullptr);
+    EXPECT_NE(screen.findChild<QLabel*>(QStringLiteral("noSalesYet")), nullptr);
+    EXPECT_EQ(cardValue(screen, QStringLiteral("TOP PRODUCTS")), QStringLiteral("0"));
+    EXPECT_EQ(screen.controller()->chartDescription(), QStringLiteral("No sales data"));
+    QTest::keyClick(card(screen, QStringLiteral("TOTAL DISCOUNT")), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return screen.findChild<DashboardSheetDialog*>() != nullptr; }));
+    auto* sheet = screen.findChild<DashboardSheetDialog*>();
+    EXPECT_EQ(sheet->table(), nullptr);
+    bool saysNone = false;
+    for (QLabel* label : sheet->findChildren<QLabel*>()) saysNone |= label->text() == "No discounts in this period";
+    EXPECT_TRUE(saysNone);
+    sheet->reject();
+}
+
+}  // namespace
+}  // namespace vx

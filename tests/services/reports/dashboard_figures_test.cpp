@@ -1,0 +1,385 @@
+// The dashboard's figures over a real database file: a small business whose
+// every row is worked out by hand (sales of the till and invoices, rows that
+// are no sales, other businesses' rows, deleted ones), the branch scope, the
+// period's bounds, the figures kept until a refresh, and the refusal.
+#include "services/reports/dashboard_figures.h"
+
+#include "data/local/tables/customers_table.h"
+#include "data/local/tables/expenses_table.h"
+#include "data/local/tables/invoice_items_table.h"
+#include "data/local/tables/invoices_table.h"
+#include "data/local/tables/order_items_table.h"
+#include "data/local/tables/orders_table.h"
+#include "data/local/tables/permission_grants_table.h"
+#include "data/local/tables/product_stock_days_table.h"
+#include "data/local/tables/products_table.h"
+#include "data/local/tables/supplier_invoices_table.h"
+#include "signed_in_device_test.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+namespace vx {
+namespace {
+
+using namespace reports;
+using test::runTask;
+
+// Wednesday 13 May 2026, local time.
+const QDate kToday(2026, 5, 13);
+const QDateTime kNow(kToday, QTime(15, 30), Qt::LocalTime);
+
+Money money(double amount) { return Money::fromReal(amount); }
+kit::MoneyFigure figure(double amount) { return kit::MoneyFigure(money(amount)); }
+
+struct Line {
+    QString product;
+    qint64 quantity;
+    double unitPrice;
+    double cost = 0;
+};
+
+struct OrderRow {
+    QString id;
+    QString number;
+    QDateTime at;
+    std::vector<Line> lines;
+    double discount = 0;
+    QString paymentStatus = QStringLiteral("paid");
+    QString status = QStringLiteral("completed");
+    bool deleted = false;
+    bool isReturn = false;
+    std::optional<QString> branch;
+    std::optional<QString> customer;
+    QString business = QStringLiteral("b1");
+};
+
+struct InvoiceRow {
+    QString id;
+    QDateTime at;
+    double grandTotal;
+    double discount = 0;
+    std::vector<Line> lines;
+    bool deleted = false;
+    QString status = QStringLiteral("sent");
+    std::optional<QString> branch;
+    std::optional<QString> customer;
+};
+
+class DashboardFiguresTest : public test::SignedInDeviceTest {
+protected:
+    void SetUp() override {
+        test::SignedInDeviceTest::SetUp();
+        clock->setNow(kNow);
+    }
+
+    void store(const OrderRow& r) {
+        db::OrdersCompanion o;
+        o.paymentStatus = r.paymentStatus;
+        o.status = r.status;
+        o.isDeleted = r.deleted;
+        o.isReturn = r.isReturn;
+        o.branchId = r.branch;
+        o.customerId = r.customer;
+        o.discount = money(r.discount);
+        o.createdAt = r.at;
+        runTask(db->insert(db->orders(), db::OrdersCompanion::insert(r.id, r.business, r.number, o)));
+        int k = 0;
+        for (const Line& line : r.lines) {
+            db::OrderItemsCompanion item;
+            item.quantity = line.quantity;
+            item.unitPrice = money(line.unitPrice);
+            item.costPrice = money(line.cost);
+            runTask(db->insert(db->orderItems(),
+                               db::OrderItemsCompanion::insert(QStringLiteral("%1-%2").arg(r.id).arg(k++), r.id,
+                                                               line.product, QStringLiteral("Item ") + line.product,
+                                                               item)));
+        }
+    }
+    void store(const InvoiceRow& r) {
+        db::InvoicesCompanion i;
+        i.grandTotal = money(r.grandTotal);
+        i.discountAmount = money(r.discount);
+        i.isDeleted = r.deleted;
+        i.status = r.status;
+        i.branchId = r.branch;
+        i.customerId = r.customer;
+        i.createdAt = r.at;
+        runTask(db->insert(db->invoices(), db::InvoicesCompanion::insert(r.id, QStringLiteral("b1"),
+                                                                         QStringLiteral("INV-") + r.id,
+                                                                         QStringLiteral("2026-05-11"), i)));
+        int k = 0;
+        for (const Line& line : r.lines) {
+            db::InvoiceItemsCompanion item;
+            item.productId = line.product;
+            item.quantity = line.quantity;
+            item.unitPrice = money(line.unitPrice);
+            runTask(db->insert(db->invoiceItems(),
+                               db::InvoiceItemsCompanion::insert(QStringLiteral("%1-%2").arg(r.id).arg(k++), r.id,
+                                                                 QStringLiteral("Line ") + line.product, item)));
+        }
+    }
+    void storeProduct(const QString& id, qint64 quantity, qint64 minStock, double cost, bool deleted = false,
+                      std::optional<QString> branch = std::nullopt, const QString& business = QStringLiteral("b1")) {
+        db::ProductsCompanion p;
+        p.quantity = quantity;
+        p.minStock = minStock;
+        p.costPrice = money(cost);
+        p.basePrice = money(cost * 2);
+        p.isDeleted = deleted;
+        p.branchId = std::move(branch);
+        runTask(db->insert(db->products(), db::ProductsCompanion::insert(id, business, QStringLiteral("Product ") + id, p)));
+    }
+    void storeStockDay(const QString& product, const QString& date, qint64 closing) {
+        db::ProductStockDaysCompanion d;
+        d.closingStock = closing;
+        runTask(db->insert(db->productStockDays(),
+                           db::ProductStockDaysCompanion::insert(QStringLiteral("b1:main:%1:%2").arg(product, date),
+                                                                 QStringLiteral("b1"), product, date, d)));
+    }
+    void storeExpense(const QString& id, double amount, std::optional<QString> branch = std::nullopt,
+                      const QString& business = QStringLiteral("b1")) {
+        db::ExpensesCompanion e;
+        e.amount = money(amount);
+        e.branchId = std::move(branch);
+        runTask(db->insert(db->expenses(),
+                           db::ExpensesCompanion::insert(id, business, QStringLiteral("rent"), QStringLiteral("2026-05-04"), e)));
+    }
+    void storeSupplierInvoice(const QString& id, double total, double paid, bool deleted = false) {
+        db::SupplierInvoicesCompanion s;
+        s.totalAmount = money(total);
+        s.paidAmount = money(paid);
+        s.isDeleted = deleted;
+        runTask(db->insert(db->supplierInvoices(),
+                           db::SupplierInvoicesCompanion::insert(id, QStringLiteral("b1"), QStringLiteral("s"),
+                                                                 QStringLiteral("SI-") + id, QStringLiteral("2026-05-01"), s)));
+    }
+    void storeCustomer(const QString& id, const QString& name, double balance, bool deleted = false,
+                       std::optional<QString> branch = std::nullopt) {
+        db::CustomersCompanion c;
+        c.balance = money(balance);
+        c.isDeleted = deleted;
+        c.branchId = std::move(branch);
+        runTask(db->insert(db->customers(), db::CustomersCompanion::insert(id, QStringLiteral("b1"), name, c)));
+    }
+
+    DashboardFigures figuresFor(const DashboardScope& scope, const DashboardFilter& period) {
+        return runTask(db->run([scope, period](db::Executor& ex) { return readDashboardFigures(ex, scope, period); }));
+    }
+
+    // A small day of trade over the period Monday 11 to Wednesday 13 May, with
+    // the rows that must count nowhere.
+    void storeSmallBusiness() {
+        const QDateTime monday(QDate(2026, 5, 11), QTime(9, 0), Qt::LocalTime);
+        const QDateTime tuesday(QDate(2026, 5, 12), QTime(18, 0), Qt::LocalTime);
+        const QDateTime april(QDate(2026, 4, 2), QTime(10, 0), Qt::LocalTime);
+        storeCustomer(QStringLiteral("c1"), QStringLiteral("Mary"), 70);
+        storeCustomer(QStringLiteral("c2"), QStringLiteral("Owes nothing"), -20);
+        storeCustomer(QStringLiteral("c3"), QStringLiteral("Deleted"), 40, true);
+        // A sale with a discount: 2 x 100 at cost 60, 1 x 50 sold without a
+        // cost (its product's 30 counts); net 230.
+        store(OrderRow{.id = "o1", .number = "POS-1", .at = monday,
+                       .lines = {{"p1", 2, 100, 60}, {"p2", 1, 50, 0}}, .discount = 20, .customer = "c1"});
+        // A discount past the items' total: net 0, its discount not counted;
+        // still a sale of the period, its goods' cost counts.
+        store(OrderRow{.id = "o2", .number = "POS-2", .at = tuesday, .lines = {{"p1", 1, 100, 60}}, .discount = 150});
+        // A sale of April: all-time figures only.
+        store(OrderRow{.id = "o8", .number = "POS-8", .at = april, .lines = {{"p2", 4, 50, 25}}});
+        // None of these is a sale.
+        const std::vector<Line> big{{"p1", 5, 100, 60}};
+        store(OrderRow{.id = "o3", .number = "BORD-3", .at = monday, .lines = big});
+        store(OrderRow{.id = "o4", .number = "RET-4", .at = monday, .lines = big, .isReturn = true});
+        store(OrderRow{.id = "o5", .number = "POS-5", .at = monday, .lines = big, .paymentStatus = "unpaid"});
+        store(OrderRow{.id = "o6", .number = "POS-6", .at = monday, .lines = big, .deleted = true});
+        store(OrderRow{.id = "o7", .number = "POS-7", .at = monday, .lines = big, .status = "cancelled"});
+        store(OrderRow{.id = "o9", .number = "POS-9", .at = monday, .lines = big, .business = "b2"});
+        // An invoice of 300 after a discount of 30, 2 x 150 of p1 (cost 60).
+        store(InvoiceRow{.id = "i1", .at = monday, .grandTotal = 300, .discount = 30, .lines = {{"p1", 2, 150}},
+                         .customer = "c1"});
+        store(InvoiceRow{.id = "i2", .at = monday, .grandTotal = 1000, .discount = 5, .lines = {{"p1", 10, 100}},
+                         .deleted = true});
+        store(InvoiceRow{.id = "i3", .at = monday, .grandTotal = 500, .discount = 5, .lines = {{"p1", 10, 50}},
+                         .status = "cancelled"});
+        storeProduct(QStringLiteral("p1"), 10, 2, 60);
+        storeProduct(QStringLiteral("p2"), 3, 5, 30);
+        storeProduct(QStringLiteral("p3"), 0, 9, 1, true);
+        storeProduct(QStringLiteral("p4"), 0, 9, 1, false, std::nullopt, QStringLiteral("b2"));
+        storeProduct(QStringLiteral("p5"), 2, 10, 10);  // its latest day closed at 12: not low
+        storeStockDay(QStringLiteral("p5"), QStringLiteral("2026-05-10"), 1);
+        storeStockDay(QStringLiteral("p5"), QStringLiteral("2026-05-12"), 12);
+        storeProduct(QStringLiteral("p6"), 0, 0, 5);
+        storeExpense(QStringLiteral("e1"), 100);
+        storeExpense(QStringLiteral("e2"), 999, std::nullopt, QStringLiteral("b2"));
+        storeSupplierInvoice(QStringLiteral("s1"), 100, 150);  // overpaid: owes 0, lowers nothing
+        storeSupplierInvoice(QStringLiteral("s2"), 400, 100);
+        storeSupplierInvoice(QStringLiteral("s3"), 50, 0, true);
+    }
+};
+
+TEST_F(DashboardFiguresTest, EveryFigureOfASmallBusinessMatchesTheSumsWorkedByHand) {
+    storeSmallBusiness();
+    const DashboardFilter period = withToDay(withFromDay({}, QDate(2026, 5, 11)), QDate(2026, 5, 12));
+    const DashboardFigures f = figuresFor({QStringLiteral("b1"), std::nullopt}, period);
+
+    // 230 + 0 + 200 (April) + 300 (invoice); discounts 20 + 30, counted once.
+    EXPECT_EQ(f.sales, figure(730));
+    EXPECT_EQ(f.discount, figure(50));
+    // 2 x 60 + 1 x 30, 1 x 60, 4 x 25, and the invoice's 2 x 60.
+    EXPECT_EQ(f.costOfSales, figure(430));
+    EXPECT_EQ(f.expenses, figure(100));
+    EXPECT_EQ(f.profit, figure(200));
+    EXPECT_EQ(f.stockValue, figure(600 + 90 + 20 + 0));
+    EXPECT_EQ(f.productCount, 4);
+    EXPECT_EQ(f.supplierOwed, figure(300));
+    EXPECT_EQ(f.debtorTotal, figure(70));
+    EXPECT_EQ(f.invoiceCount, 2);  // the cancelled invoice is a document still, not a sale
+    EXPECT_EQ(f.lowStock, (std::vector<DashboardLowStock>{{QStringLiteral("Product p6"), 0, 0, figure(0)},
+                                                          {QStringLiteral("Product p2"), 3, 5, figure(90)}}));
+
+    EXPECT_EQ(f.orderCount, 2);
+    EXPECT_EQ(f.chart, (std::vector<DashboardChartPoint>{{QDate(2026, 5, 11), figure(530)},
+                                                         {QDate(2026, 5, 12), figure(0)}}));
+    // p1's name is that of its newest line, Tuesday's sale.
+    EXPECT_EQ(f.topProducts, (std::vector<DashboardTopProduct>{{QStringLiteral("Item p1"), 5, figure(600)},
+                                                               {QStringLiteral("Item p2"), 1, figure(50)}}));
+    EXPECT_FALSE(f.anyBeyondRange());
+
+    const auto discounts = runTask(db->run([period](db::Executor& ex) {
+        return readDashboardDiscounts(ex, {QStringLiteral("b1"), std::nullopt}, period);
+    }));
+    EXPECT_EQ(discounts, (std::vector<DashboardDiscountRow>{{QStringLiteral("Mary"), money(20)},
+                                                            {QStringLiteral("Walk-in Customer"), money(150)},
+                                                            {QStringLiteral("Mary"), money(30)}}));
+    const auto products = runTask(
+        db->run([](db::Executor& ex) { return readDashboardProducts(ex, {QStringLiteral("b1"), std::nullopt}); }));
+    ASSERT_EQ(products.size(), 4u);
+    EXPECT_EQ(products[0], (DashboardProductRow{QStringLiteral("Product p1"), money(120), 10}));
+}
+
+// A branch's user sees their branch's costs beside their branch's sales; the
+// administrator sees every branch. The supplier invoices carry no branch.
+TEST_F(DashboardFiguresTest, EveryFigureFollowsTheScopeOfTheSales) {
+    const QDateTime monday(QDate(2026, 5, 11), QTime(9, 0), Qt::LocalTime);
+    store(OrderRow{.id = "a", .number = "POS-a", .at = monday, .lines = {{"p1", 1, 100, 40}}, .branch = "br-1"});
+    store(OrderRow{.id = "b", .number = "POS-b", .at = monday, .lines = {{"p1", 1, 1000, 400}}, .branch = "br-2"});
+    store(InvoiceRow{.id = "ia", .at = monday, .grandTotal = 10, .branch = "br-1"});
+    store(InvoiceRow{.id = "ib", .at = monday, .grandTotal = 20000, .branch = "br-2"});
+    storeExpense(QStringLiteral("ea"), 7, QStringLiteral("br-1"));
+    storeExpense(QStringLiteral("eb"), 700, QStringLiteral("br-2"));
+    storeProduct(QStringLiteral("pa"), 1, 0, 3, false, QStringLiteral("br-1"));
+    storeProduct(QStringLiteral("pb"), 1, 0, 300, false, QStringLiteral("br-2"));
+    storeCustomer(QStringLiteral("ca"), QStringLiteral("A"), 5, false, QStringLiteral("br-1"));
+    storeCustomer(QStringLiteral("cb"), QStringLiteral("B"), 500, false, QStringLiteral("br-2"));
+    storeSupplierInvoice(QStringLiteral("s"), 80, 0);
+    const DashboardFilter period = dashboardFilterOf(DashboardPeriod::ThisWeek, kNow);
+
+    struct Case {
+        const char* who;
+        AppSession session;
+        double sales, cost, expenses, stock, debtors;
+        qint64 orders;
+    };
+    const Case cases[] = {
+        {"administrator of a branch", test::anAdmin().branch(QStringLiteral("br-1")), 21110, 440, 707, 303, 505, 2},
+        {"user without a branch", test::anEmployee(), 21110, 440, 707, 303, 505, 2},
+        {"user of br-1", test::anEmployee().branch(QStringLiteral("br-1")), 110, 40, 7, 3, 5, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who);
+        const DashboardFigures f = figuresFor(DashboardScope::of(c.session), period);
+        EXPECT_EQ(f.sales, figure(c.sales));
+        EXPECT_EQ(f.costOfSales, figure(c.cost));
+        EXPECT_EQ(f.expenses, figure(c.expenses));
+        EXPECT_EQ(f.profit, figure(c.sales - c.cost - c.expenses));
+        EXPECT_EQ(f.stockValue, figure(c.stock));
+        EXPECT_EQ(f.debtorTotal, figure(c.debtors));
+        EXPECT_EQ(f.orderCount, c.orders);
+        EXPECT_EQ(f.supplierOwed, figure(80));
+    }
+}
+
+TEST_F(DashboardFiguresTest, PeriodsStartAtMidnightAndTheirLastDayCountsWhole) {
+    struct Case {
+        DashboardPeriod period;
+        QDate first;
+    };
+    const Case cases[] = {{DashboardPeriod::Today, kToday},
+                          {DashboardPeriod::ThisWeek, QDate(2026, 5, 11)},
+                          {DashboardPeriod::ThisMonth, QDate(2026, 5, 1)},
+                          {DashboardPeriod::ThisYear, QDate(2026, 1, 1)}};
+    for (const Case& c : cases) {
+        const DashboardFilter f = dashboardFilterOf(c.period, kNow);
+        EXPECT_EQ(f.period, c.period);
+        EXPECT_EQ(f.from, QDateTime(c.first, QTime(0, 0), Qt::LocalTime));
+        EXPECT_EQ(f.to, QDateTime(kToday, QTime(23, 59, 59, 999), Qt::LocalTime));
+    }
+    // On a Monday the week is that whole Monday.
+    EXPECT_EQ(dashboardFilterOf(DashboardPeriod::ThisWeek, QDateTime(QDate(2026, 5, 11), QTime(0, 5))).from,
+              QDateTime(QDate(2026, 5, 11), QTime(0, 0)));
+
+    // Sales at 00:00 of the first day and at 23:59 of a picked last day count;
+    // those a second outside do not.
+    const DashboardFilter picked = withToDay(withFromDay(dashboardFilterOf(DashboardPeriod::Today, kNow),
+                                                         QDate(2026, 5, 4)),
+                                             QDate(2026, 5, 6));
+    EXPECT_EQ(picked.period, DashboardPeriod::Custom);
+    const QDateTime first(QDate(2026, 5, 4), QTime(0, 0), Qt::LocalTime);
+    const QDateTime last(QDate(2026, 5, 6), QTime(23, 59, 59), Qt::LocalTime);
+    store(OrderRow{.id = "in1", .number = "POS-in1", .at = first, .lines = {{"p", 1, 1}}});
+    store(OrderRow{.id = "in2", .number = "POS-in2", .at = last, .lines = {{"p", 1, 2}}});
+    store(OrderRow{.id = "out1", .number = "POS-out1", .at = first.addSecs(-1), .lines = {{"p", 1, 4}}});
+    store(OrderRow{.id = "out2", .number = "POS-out2", .at = last.addSecs(1), .lines = {{"p", 1, 8}}});
+    const DashboardFigures f = figuresFor({QStringLiteral("b1"), std::nullopt}, picked);
+    EXPECT_EQ(f.orderCount, 2);
+    EXPECT_EQ(f.chart, (std::vector<DashboardChartPoint>{{QDate(2026, 5, 4), figure(1)}, {QDate(2026, 5, 6), figure(2)}}));
+    // A first day after the last holds nothing.
+    EXPECT_EQ(figuresFor({QStringLiteral("b1"), std::nullopt}, withFromDay(picked, QDate(2026, 5, 7))).orderCount, 0);
+}
+
+TEST_F(DashboardFiguresTest, ASumBeyondMoneysRangeIsThatFigureAloneAndTheOthersStand) {
+    const QDateTime monday(QDate(2026, 5, 11), QTime(9, 0), Qt::LocalTime);
+    store(InvoiceRow{.id = "x1", .at = monday, .grandTotal = 800'000'000'000'000.0});
+    store(InvoiceRow{.id = "x2", .at = monday, .grandTotal = 800'000'000'000'000.0});
+    storeExpense(QStringLiteral("e"), 12);
+    const DashboardFigures f = figuresFor({QStringLiteral("b1"), std::nullopt},
+                                          dashboardFilterOf(DashboardPeriod::ThisWeek, kNow));
+    EXPECT_FALSE(f.sales.inRange());
+    EXPECT_FALSE(f.profit.inRange());
+    EXPECT_EQ(f.expenses, figure(12));
+    EXPECT_EQ(f.invoiceCount, 2);
+    EXPECT_TRUE(f.anyBeyondRange());
+}
+
+TEST_F(DashboardFiguresTest, FiguresAreKeptPerKeyUntilTheyAreDroppedAndNeedTheReportsRight) {
+    const QDateTime monday(QDate(2026, 5, 11), QTime(9, 0), Qt::LocalTime);
+    store(OrderRow{.id = "a", .number = "POS-a", .at = monday, .lines = {{"p", 1, 100}}});
+    DashboardService service(container);
+    DashboardState& state = container.read(dashboardStateProvider);
+    EXPECT_EQ(state.filter(), dashboardFilterOf(DashboardPeriod::ThisMonth, kNow));
+    const DashboardFilter week = dashboardFilterOf(DashboardPeriod::ThisWeek, kNow);
+
+    EXPECT_EQ(runTask(service.figures(week))->sales, figure(100));
+    store(OrderRow{.id = "b", .number = "POS-b", .at = monday, .lines = {{"p", 1, 5}}});
+    EXPECT_EQ(runTask(service.figures(week))->sales, figure(100));  // kept
+    EXPECT_EQ(runTask(service.figures(dashboardFilterOf(DashboardPeriod::Today, kNow)))->sales, figure(105));
+    state.dropAll();
+    EXPECT_EQ(runTask(service.figures(week))->sales, figure(105));
+    // A read that began before a refresh dropped the figures is not kept.
+    QCoro::Task<std::shared_ptr<const DashboardFigures>> early = service.figures(dashboardFilterOf(DashboardPeriod::ThisYear, kNow));
+    state.dropAll();
+    EXPECT_EQ(runTask(std::move(early))->sales, figure(105));
+    EXPECT_EQ(state.cached(DashboardScope::of(test::anAdmin()), dashboardFilterOf(DashboardPeriod::ThisYear, kNow)), nullptr);
+
+    signIn(test::anEmployee().branch(QStringLiteral("br-1")));
+    EXPECT_EQ(test::refusalOf([&] { runTask(service.figures(week)); }), DashboardService::permissionMessage().toStdString());
+    runTask(db->insert(db->permissionGrants(), db::PermissionGrantsCompanion::insert(
+                                                   QStringLiteral("g1"), QStringLiteral("b1"), QStringLiteral("user"),
+                                                   QStringLiteral("u1"), QStringLiteral("reports.view"))));
+    EXPECT_EQ(runTask(service.figures(week))->sales, figure(0));  // the branch has no sales
+}
+
+}  // namespace
+}  // namespace vx
