@@ -96,6 +96,13 @@ std::vector<const SalesProductGroup*> productsByAmount(const SalesReportData& da
     return out;
 }
 
+// The receivables' age column of an invoice aged from `reference`: up to 30
+// days, 31 to 60, 61 to 90, over 90.
+int agingBucket(QDate reference, QDate today) {
+    const qint64 age = reference.isValid() ? reference.daysTo(today) : 0;
+    return age <= 30 ? 0 : age <= 60 ? 1 : age <= 90 ? 2 : 3;
+}
+
 QHash<QString, kit::MoneyFigure> outstandingByCustomer(const SalesReportData& data) {
     QHash<QString, kit::MoneyFigure> out;
     for (const UnpaidInvoice& u : data.unpaid) out[u.customerKey] += u.outstanding;
@@ -262,8 +269,7 @@ ReportTable agingReport(const SalesReportData& data, const Fmt& fmt, QDate today
         return figureGreater(a->outstanding, b->outstanding);
     });
     for (const UnpaidInvoice* u : invoices) {
-        const qint64 age = u->referenceDate.isValid() ? u->referenceDate.daysTo(today) : 0;
-        const int bucket = age <= 30 ? 0 : age <= 60 ? 1 : age <= 90 ? 2 : 3;
+        const int bucket = agingBucket(u->referenceDate, today);
         QStringList row{data.customerName(u->customerKey)};
         for (int b = 0; b < 4; ++b) row.append(money(fmt, b == bucket ? u->outstanding : kit::MoneyFigure()));
         row.append(money(fmt, u->outstanding));
@@ -357,6 +363,61 @@ ReportTable buildSalesReport(SalesReportType type, const SalesReportData& data, 
     case SalesReportType::Conversion: return conversionReport(data);
     }
     return {};
+}
+
+std::vector<ChartBar> salesReportChart(SalesReportType type, const SalesReportData& data, QDate today) {
+    constexpr std::size_t kBars = 10;
+    std::vector<ChartBar> bars;
+    auto fromGroups = [&](const std::function<QString(const SalesDocGroup&)>& keyOf,
+                          const std::function<QString(const QString&)>& nameOf) {
+        for (const Rollup& r : rollDocuments(data, keyOf)) {
+            if (bars.size() == kBars) break;
+            bars.push_back({nameOf(r.key), r.amount});
+        }
+    };
+    switch (type) {
+    case SalesReportType::Customers:
+    case SalesReportType::TopCustomers:
+        fromGroups([](const SalesDocGroup& g) { return g.customerKey; },
+                   [&data](const QString& key) { return data.customerName(key); });
+        break;
+    case SalesReportType::Branches:
+        fromGroups([](const SalesDocGroup& g) { return g.branchKey; },
+                   [&data](const QString& key) { return data.branchName(key); });
+        break;
+    case SalesReportType::Team:
+    case SalesReportType::Targets:
+    case SalesReportType::Conversion:
+        fromGroups([](const SalesDocGroup& g) { return g.userKey; },
+                   [&data](const QString& key) { return data.userName(key); });
+        break;
+    case SalesReportType::PaymentMethods:
+        fromGroups([](const SalesDocGroup& g) { return g.payment; }, [](const QString& key) { return key; });
+        break;
+    case SalesReportType::Products:
+    case SalesReportType::RevenueProducts:
+    case SalesReportType::TopProducts:
+        for (const SalesProductGroup* p : productsByAmount(data)) {
+            if (bars.size() == kBars) break;
+            bars.push_back({p->name, p->amount});
+        }
+        break;
+    case SalesReportType::Revenue:
+        bars.push_back({data.range.periodName(), data.revenue()});
+        bars.push_back({typesTr("Previous period"), data.revenue(true)});
+        break;
+    case SalesReportType::Aging: {
+        kit::MoneyFigure buckets[4];
+        for (const UnpaidInvoice& u : data.unpaid) {
+            buckets[agingBucket(u.referenceDate, today)] += u.outstanding;
+        }
+        const char* names[] = {"Current", "31-60 Days", "61-90 Days", "90+ Days"};
+        for (int b = 0; b < 4; ++b) bars.push_back({typesTr(names[b]), buckets[b]});
+        break;
+    }
+    case SalesReportType::Discounts: break;
+    }
+    return bars;
 }
 
 QString growthText(const kit::MoneyFigure& current, const kit::MoneyFigure& previous) {

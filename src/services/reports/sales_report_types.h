@@ -60,6 +60,18 @@ struct ReportTable {
 // The table of one report. `today` is the day the receivables are aged to.
 ReportTable buildSalesReport(SalesReportType type, const SalesReportData& data, const Fmt& fmt, QDate today);
 
+// One bar of a report's chart.
+struct ChartBar {
+    QString label;
+    kit::MoneyFigure amount;
+
+    bool operator==(const ChartBar&) const = default;
+};
+// What the report's chart draws: at most ten of its groups by amount,
+// largest first (the two periods for the revenue summary, the four ages for
+// the receivables); none for the discounts.
+std::vector<ChartBar> salesReportChart(SalesReportType type, const SalesReportData& data, QDate today);
+
 // Growth from `previous` to `current`: "+25.0%", "-12.5%", "+0.0%"; "+100%"
 // when there was nothing before and something now, "0%" when neither.
 QString growthText(const kit::MoneyFigure& current, const kit::MoneyFigure& previous);
