@@ -1,6 +1,8 @@
 // The dashboard's figures, the reports and the analytics.
 #include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
+#include "presentation/reports/payment_ledger_screen.h"
+#include "presentation/reports/sales_report_screen.h"
 #include "services/auth/permission_keys.h"
 
 namespace vx::pages {
@@ -11,6 +13,15 @@ namespace {
 QString statementTitle(const RouteMatch& match) {
     return match.argument(QStringLiteral("kind")) == QLatin1String("balance") ? QStringLiteral("Balance Sheet")
                                                                               : QStringLiteral("Cash Flow");
+}
+
+// The ledger of the channel the route names ("bank", "cash" or "mobile").
+PageBuilder paymentLedgerPage() {
+    return [](const PageContext& c) -> QWidget* {
+        const std::optional<reports::PaymentChannel> channel =
+            reports::paymentChannelOf(c.match.argument(QStringLiteral("kind")).value_or(QString()));
+        return new PaymentLedgerScreen(c.container, channel.value_or(reports::PaymentChannel::Cash));
+    };
 }
 
 }  // namespace
@@ -25,7 +36,7 @@ std::vector<PageDefinition> reportsPages() {
         {.path = "/analytics", .screen = "AnalyticsScreen", .permissionKey = kReportsView, .title = "Reports",
          .parent = "/dashboard", .build = placeholderPage()},
         {.path = "/analytics/sales", .screen = "SalesReportScreen", .permissionKey = kReportsSales,
-         .title = "Reports", .parent = "/analytics", .backLabel = "Reports", .build = placeholderPage()},
+         .title = "Reports", .parent = "/analytics", .backLabel = "Reports", .build = screenOf<SalesReportScreen>()},
         {.path = "/analytics/expenses", .screen = "ExpenseReportScreen", .permissionKey = kReportsExpenses,
          .title = "Reports", .parent = "/analytics", .backLabel = "Reports", .build = placeholderPage()},
         {.path = "/analytics/pnl", .screen = "PnlReportScreen", .permissionKey = kReportsPnl, .title = "Reports",
@@ -38,13 +49,13 @@ std::vector<PageDefinition> reportsPages() {
          .build = placeholderPage(statementTitle)},
         {.path = "/analytics/bank", .screen = "LedgerReportScreen", .permissionKey = kReportsLedger,
          .title = "Reports", .parent = "/analytics", .backLabel = "Reports", .args = {fixed("kind", "bank")},
-         .build = placeholderPage()},
+         .build = paymentLedgerPage()},
         {.path = "/analytics/cash", .screen = "LedgerReportScreen", .permissionKey = kReportsLedger,
          .title = "Reports", .parent = "/analytics", .backLabel = "Reports", .args = {fixed("kind", "cash")},
-         .build = placeholderPage()},
+         .build = paymentLedgerPage()},
         {.path = "/analytics/mobile", .screen = "LedgerReportScreen", .permissionKey = kReportsLedger,
          .title = "Reports", .parent = "/analytics", .backLabel = "Reports", .args = {fixed("kind", "mobile")},
-         .build = placeholderPage()},
+         .build = paymentLedgerPage()},
     };
 }
 

@@ -46,7 +46,7 @@ public:
     QLabel* emptyLabel() const { return empty_; }
     QLabel* rowsLabel() const { return rows_; }
     const std::vector<QToolButton*>& reportButtons() const { return reportButtons_; }
-    QLabel* metric(int index) const { return metrics_.at(std::size_t(index)); }
+    QLabel* metricChip(int index) const { return metrics_.at(std::size_t(index)); }
 
     // Reads the figures of the controller's range.
     void reload();
