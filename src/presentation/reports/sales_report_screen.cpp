@@ -15,6 +15,7 @@
 #include <QButtonGroup>
 #include <QChart>
 #include <QChartView>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -24,7 +25,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -44,6 +44,56 @@ QString shortDay(QDate day) {
 }
 
 }  // namespace
+
+ReportTableModel::ReportTableModel(const SalesReportController& controller, QObject* parent)
+    : QAbstractTableModel(parent), controller_(controller) {}
+
+void ReportTableModel::reload() {
+    beginResetModel();
+    endResetModel();
+}
+
+int ReportTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(controller_.table().rows.size());
+}
+
+int ReportTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(controller_.table().headers.size());
+}
+
+QVariant ReportTableModel::data(const QModelIndex& index, int role) const {
+    const reports::ReportTable& t = controller_.table();
+    if (!index.isValid() || std::size_t(index.row()) >= t.rows.size()) return {};
+    const QStringList& row = t.rows[std::size_t(index.row())];
+    if (index.column() >= row.size()) return {};
+    const QString& cell = row[index.column()];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole: return cell;
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(reports::isNumericCell(cell) ? (Qt::AlignRight | Qt::AlignVCenter)
+                                                                : (Qt::AlignLeft | Qt::AlignVCenter));
+    case Qt::FontRole:
+        if (index.column() == 0) {
+            QFont first;
+            first.setWeight(QFont::DemiBold);
+            return first;
+        }
+        return {};
+    default: return {};
+    }
+}
+
+QVariant ReportTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    const reports::ReportTable& t = controller_.table();
+    if (orientation != Qt::Horizontal || section < 0 || section >= t.headers.size()) return {};
+    if (role == Qt::DisplayRole) return t.headers[section].toUpper();
+    if (role == Qt::TextAlignmentRole) {
+        return QVariant::fromValue(reports::isNumericHeader(t.headers[section]) ? (Qt::AlignRight | Qt::AlignVCenter)
+                                                                                 : (Qt::AlignLeft | Qt::AlignVCenter));
+    }
+    return {};
+}
 
 SalesReportScreen::SalesReportScreen(ProviderContainer& container, PrintTarget* target, QWidget* parent)
     : QWidget(parent), container_(container), target_(target) {
@@ -121,6 +171,9 @@ SalesReportScreen::SalesReportScreen(ProviderContainer& container, PrintTarget* 
     period->addWidget(from_);
     period->addWidget(to_);
     period->addStretch(1);
+    column->addLayout(period);
+    chips_ = new QGridLayout;
+    chips_->setContentsMargins(0, 0, 0, 0);
     const std::pair<QString, QColor> metrics[] = {
         {tr("Revenue"), kSalesGreen}, {tr("Transactions"), kSalesBlue}, {tr("Qty Sold"), kSalesViolet},
         {tr("Discounts"), kSalesRed}};
@@ -132,10 +185,10 @@ SalesReportScreen::SalesReportScreen(ProviderContainer& container, PrintTarget* 
         chip->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 4px 8px; "
                                            "font-weight: bold;")
                                 .arg(colour.name(), QColor(colour.red(), colour.green(), colour.blue(), 28).name(QColor::HexArgb)));
-        period->addWidget(chip);
         metrics_.push_back(chip);
     }
-    column->addLayout(period);
+    placeChips(4);
+    column->addLayout(chips_);
 
     auto* strip = new QWidget(body);
     auto* stripRow = new QHBoxLayout(strip);
@@ -189,7 +242,7 @@ SalesReportScreen::SalesReportScreen(ProviderContainer& container, PrintTarget* 
 
     tableStack_ = new QStackedWidget(body);
     table_ = new QTableView(tableStack_);
-    model_ = new QStandardItemModel(this);
+    model_ = new ReportTableModel(*controller_, this);
     table_->setModel(model_);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -220,6 +273,20 @@ SalesReportScreen::SalesReportScreen(ProviderContainer& container, PrintTarget* 
 }
 
 SalesReportScreen::~SalesReportScreen() = default;
+
+void SalesReportScreen::placeChips(int columns) {
+    if (columns == chipColumns_) return;
+    chipColumns_ = columns;
+    for (QLabel* chip : metrics_) chips_->removeWidget(chip);
+    for (std::size_t i = 0; i < metrics_.size(); ++i) chips_->addWidget(metrics_[i], int(i) / columns, int(i) % columns);
+}
+
+void SalesReportScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Two totals a line on a narrow window, all four on a wide one.
+    placeChips(width() < 800 ? 2 : 4);
+    fitColumns();
+}
 
 void SalesReportScreen::reload() {
     QPointer<SalesReportController> c(controller_);
@@ -257,38 +324,20 @@ void SalesReportScreen::refresh() {
 }
 
 void SalesReportScreen::showTable() {
-    const reports::ReportTable& t = controller_->table();
-    model_->clear();
-    model_->setColumnCount(int(t.headers.size()));
-    for (int i = 0; i < t.headers.size(); ++i) {
-        auto* item = new QStandardItem(t.headers[i].toUpper());
-        item->setTextAlignment(reports::isNumericHeader(t.headers[i]) ? (Qt::AlignRight | Qt::AlignVCenter)
-                                                                       : (Qt::AlignLeft | Qt::AlignVCenter));
-        model_->setHorizontalHeaderItem(i, item);
-    }
-    for (const QStringList& row : t.rows) {
-        QList<QStandardItem*> items;
-        for (const QString& cell : row) {
-            auto* item = new QStandardItem(cell);
-            item->setTextAlignment(reports::isNumericCell(cell) ? (Qt::AlignRight | Qt::AlignVCenter)
-                                                                : (Qt::AlignLeft | Qt::AlignVCenter));
-            items.append(item);
-        }
-        if (!items.isEmpty()) {
-            QFont first = items.front()->font();
-            first.setWeight(QFont::DemiBold);
-            items.front()->setFont(first);
-        }
-        model_->appendRow(items);
-    }
+    model_->reload();
+    fitColumns();
+    tableStack_->setCurrentIndex(controller_->table().rows.empty() ? 1 : 0);
+}
+
+void SalesReportScreen::fitColumns() {
     // The columns share the table's width by their weights, at least its narrowest width.
+    const reports::ReportTable& t = controller_->table();
     int weights = 0;
     for (int w : t.flex) weights += w;
     const int width = std::max(t.minWidth, table_->viewport()->width());
     for (std::size_t i = 0; i < t.flex.size() && weights > 0; ++i) {
         table_->setColumnWidth(int(i), width * t.flex[i] / weights);
     }
-    tableStack_->setCurrentIndex(t.rows.empty() ? 1 : 0);
 }
 
 void SalesReportScreen::showChart() {

@@ -8,16 +8,17 @@
 #include "presentation/kit/widgets/money_figures.h"
 #include "presentation/reports/sales_report_controller.h"
 
+#include <QAbstractTableModel>
 #include <QWidget>
 
 #include <memory>
 #include <vector>
 
 class QButtonGroup;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
-class QStandardItemModel;
 class QTableView;
 class QToolButton;
 
@@ -26,6 +27,25 @@ class QChartView;
 namespace vx {
 
 class PrintTarget;
+
+// The shown report's rows, read from the controller's table as the view
+// paints them.
+class ReportTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ReportTableModel(const SalesReportController& controller, QObject* parent = nullptr);
+
+    // After the controller's table changed.
+    void reload();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    const SalesReportController& controller_;
+};
 
 class SalesReportScreen : public QWidget {
     Q_OBJECT
@@ -53,9 +73,14 @@ public:
     void exportPdf();
     void exportCsv();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void placeChips(int columns);
     void refresh();
     void showTable();
+    void fitColumns();
     void showChart();
     void pickDay(bool start);
 
@@ -70,6 +95,8 @@ private:
     QPushButton* from_ = nullptr;
     QPushButton* to_ = nullptr;
     std::vector<QLabel*> metrics_;
+    QGridLayout* chips_ = nullptr;
+    int chipColumns_ = 0;
     QButtonGroup* reports_ = nullptr;
     std::vector<QToolButton*> reportButtons_;
     QLabel* title_ = nullptr;
@@ -79,7 +106,7 @@ private:
     QStackedWidget* tableStack_ = nullptr;
     QTableView* table_ = nullptr;
     QLabel* empty_ = nullptr;
-    QStandardItemModel* model_ = nullptr;
+    ReportTableModel* model_ = nullptr;
     FiguresNotice figuresNotice_;
 };
 
