@@ -58,6 +58,8 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
                                     QStringLiteral("BranchListScreen"),
                                     QStringLiteral("DepartmentsScreen"),
                                     QStringLiteral("BranchStatsScreen"),
+                                    QStringLiteral("SalesReportScreen"),
+                                    QStringLiteral("LedgerReportScreen"),
                                     };
     for (const RouteDef& route : appPages().routes()->routes()) {
         SCOPED_TRACE(route.pattern);
