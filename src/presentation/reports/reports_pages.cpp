@@ -7,6 +7,8 @@
 #include "presentation/reports/profit_loss_screen.h"
 #include "presentation/reports/statements_screen.h"
 #include "presentation/reports/dashboard_screen.h"
+#include "presentation/reports/payment_ledger_screen.h"
+#include "presentation/reports/sales_report_screen.h"
 #include "services/auth/permission_keys.h"
 
 namespace vx::pages {
@@ -17,6 +19,15 @@ namespace {
 QWidget* statementsPage(const PageContext& c) {
     return new StatementsScreen(c.container,
                                 reports::statementKindOf(c.match.argument(QStringLiteral("kind")).value_or(QString())));
+}
+
+// The ledger of the channel the route names ("bank", "cash" or "mobile").
+PageBuilder paymentLedgerPage() {
+    return [](const PageContext& c) -> QWidget* {
+        const std::optional<reports::PaymentChannel> channel =
+            reports::paymentChannelOf(c.match.argument(QStringLiteral("kind")).value_or(QString()));
+        return new PaymentLedgerScreen(c.container, channel.value_or(reports::PaymentChannel::Cash));
+    };
 }
 
 }  // namespace
@@ -32,7 +43,7 @@ std::vector<PageDefinition> reportsPages() {
          .parent = "/dashboard",
          .build = [](const PageContext& c) -> QWidget* { return new AnalyticsScreen(c.container); }},
         {.path = "/analytics/sales", .screen = "SalesReportScreen", .permissionKey = kReportsSales,
-         .title = "Reports", .parent = "/analytics", .backLabel = "Reports", .build = placeholderPage()},
+         .title = "Reports", .parent = "/analytics", .backLabel = "Reports", .build = screenOf<SalesReportScreen>()},
         {.path = "/analytics/expenses", .screen = "ExpenseReportScreen", .permissionKey = kReportsExpenses,
          .title = "Reports", .parent = "/analytics", .backLabel = "Reports",
          .build = [](const PageContext& c) -> QWidget* {
@@ -49,13 +60,13 @@ std::vector<PageDefinition> reportsPages() {
          .build = statementsPage},
         {.path = "/analytics/bank", .screen = "LedgerReportScreen", .permissionKey = kReportsLedger,
          .title = "Reports", .parent = "/analytics", .backLabel = "Reports", .args = {fixed("kind", "bank")},
-         .build = placeholderPage()},
+         .build = paymentLedgerPage()},
         {.path = "/analytics/cash", .screen = "LedgerReportScreen", .permissionKey = kReportsLedger,
          .title = "Reports", .parent = "/analytics", .backLabel = "Reports", .args = {fixed("kind", "cash")},
-         .build = placeholderPage()},
+         .build = paymentLedgerPage()},
         {.path = "/analytics/mobile", .screen = "LedgerReportScreen", .permissionKey = kReportsLedger,
          .title = "Reports", .parent = "/analytics", .backLabel = "Reports", .args = {fixed("kind", "mobile")},
-         .build = placeholderPage()},
+         .build = paymentLedgerPage()},
     };
 }
 

@@ -11,10 +11,19 @@ QString saleOrderSql(const QString& a) {
         .replace(QStringLiteral("%1"), a);
 }
 
+QString orderItemUnitsSql(const QString& i) {
+    return unitsSql(i + QStringLiteral(".unit_price")) + QStringLiteral(" * ") + i + QStringLiteral(".quantity");
+}
+
+QString orderNetOfItemsUnitsSql(const QString& itemsUnits, const QString& a) {
+    return QStringLiteral("MAX(COALESCE(%1, 0) - %2, 0)").arg(itemsUnits, unitsSql(a + QStringLiteral(".discount")));
+}
+
 QString orderNetUnitsSql(const QString& a) {
-    return QStringLiteral("MAX(COALESCE((SELECT exact_sum(%2 * oi_net.quantity) FROM order_items oi_net "
-                          "WHERE oi_net.order_id = %1.id), 0) - %3, 0)")
-        .arg(a, unitsSql(QStringLiteral("oi_net.unit_price")), unitsSql(a + QStringLiteral(".discount")));
+    return orderNetOfItemsUnitsSql(
+        QStringLiteral("(SELECT exact_sum(%1) FROM order_items oi_net WHERE oi_net.order_id = %2.id)")
+            .arg(orderItemUnitsSql(QStringLiteral("oi_net")), a),
+        a);
 }
 
 QString saleInvoiceSql(const QString& a) {

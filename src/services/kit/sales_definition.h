@@ -26,6 +26,13 @@ namespace vx::kit {
 QString saleOrderSql(const QString& alias);
 // The net of the orders row of the alias, in units.
 QString orderNetUnitsSql(const QString& alias);
+// The same net for a query that has summed the order's items itself (joined
+// and grouped by order): `itemsUnits` is that sum of orderItemUnitsSql(), NULL
+// for an order without items.
+QString orderNetOfItemsUnitsSql(const QString& itemsUnits, const QString& alias);
+// What the order_items row of the alias adds to its order, in units: unit
+// price x quantity (the item's own discount is not applied).
+QString orderItemUnitsSql(const QString& itemAlias);
 
 // The condition that the invoices row of the alias is a sale.
 QString saleInvoiceSql(const QString& alias);

@@ -67,6 +67,8 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
                                     QStringLiteral("FinanceComponentScreen"),
                                     QStringLiteral("ManufacturingScreen"),
                                     QStringLiteral("DashboardScreen"),
+                                    QStringLiteral("SalesReportScreen"),
+                                    QStringLiteral("LedgerReportScreen"),
                                     };
     for (const RouteDef& route : appPages().routes()->routes()) {
         SCOPED_TRACE(route.pattern);
@@ -98,25 +100,6 @@ TEST(ScreenFactory, ScreensReceiveTheArgumentsOfTheLocation) {
     auto build = [&](const char* location) {
         return std::unique_ptr<QWidget>(factory.buildScreen(appPages().match(QString::fromLatin1(location))));
     };
-
-    struct Case {
-        const char* location;
-        const char* screen;
-        const char* title;
-        QStringList details;  // one line per argument of the route
-    };
-    const Case cases[] = {
-        {"/analytics/bank", "LedgerReportScreen", "Ledger Report", {"kind: bank"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.location);
-        auto screen = build(c.location);
-        auto* placeholder = qobject_cast<PlaceholderScreen*>(screen.get());
-        ASSERT_NE(placeholder, nullptr);
-        EXPECT_EQ(placeholder->screenName(), QString::fromLatin1(c.screen));
-        EXPECT_EQ(placeholder->title(), QString::fromLatin1(c.title));
-        EXPECT_EQ(placeholder->details(), c.details);
-    }
 
     // A path parameter reaches a real screen too: the page of the petty cash register.
     auto pettyCash = build("/finance/petty-cash");

@@ -55,6 +55,15 @@ TEST_F(SalesDefinitionTest, OnlyPaidLiveOrdersAndInvoicesAreSalesAtTheirNet) {
     EXPECT_EQ(kit::figureOfUnits(value(orderSum)), Money::fromText(u"22.01"));
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM orders o WHERE ") + kit::saleOrderSql(QStringLiteral("o"))),
               db::SqlValue(qint64(3)));
+    // A query that joins the items and sums them per order reaches the same net.
+    const QString joinedSum =
+        QStringLiteral("SELECT exact_sum(net) FROM (SELECT %1 AS net FROM orders o LEFT JOIN order_items i "
+                       "ON i.order_id = o.id WHERE %2 GROUP BY o.id)")
+            .arg(kit::orderNetOfItemsUnitsSql(QStringLiteral("exact_sum(") +
+                                                  kit::orderItemUnitsSql(QStringLiteral("i")) + QStringLiteral(")"),
+                                              QStringLiteral("o")),
+                 kit::saleOrderSql(QStringLiteral("o")));
+    EXPECT_EQ(kit::figureOfUnits(value(joinedSum)), Money::fromText(u"22.01"));
 
     sql(QStringLiteral("INSERT INTO invoices (id, business_id, invoice_number, issue_date, grand_total, status, "
                        "is_deleted) VALUES ('i1', 'b1', 'INV-1', '2026-01-01', 90.5, 'paid', 0), "

@@ -1,0 +1,286 @@
+#include "presentation/reports/payment_ledger_screen.h"
+
+#include "core/platform/clock.h"
+#include "core/utils/exceptions.h"
+#include "presentation/kit/app/screen_task.h"
+#include "presentation/kit/app/window_messages.h"
+#include "presentation/kit/print/system_print_target.h"
+#include "presentation/kit/theme/app_theme.h"
+#include "presentation/kit/widgets/date_picker.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vx {
+
+namespace {
+
+QColor ledgerColour(reports::PaymentChannel channel) {
+    switch (channel) {
+    case reports::PaymentChannel::Bank: return QColor(0x8B, 0x5C, 0xF6);
+    case reports::PaymentChannel::Cash: return QColor(0xF9, 0x73, 0x16);
+    case reports::PaymentChannel::Mobile: return QColor(0x14, 0xB8, 0xA6);
+    }
+    return QColor(Qt::black);
+}
+
+const QColor kLedgerCreditRed(0xEF, 0x44, 0x44);
+
+}  // namespace
+
+PaymentLedgerScreen::PaymentLedgerScreen(ProviderContainer& container, reports::PaymentChannel channel,
+                                         PrintTarget* target, QWidget* parent)
+    : QWidget(parent), container_(container), target_(target) {
+    setObjectName(QStringLiteral("PaymentLedgerScreen"));
+    setProperty("vxRole", QStringLiteral("page"));
+    setAttribute(Qt::WA_StyledBackground);
+    if (!target_) {
+        ownTarget_ = std::make_unique<SystemPrintTarget>(this);
+        target_ = ownTarget_.get();
+    }
+    controller_ = new PaymentLedgerController(container, channel, this);
+    const QColor colour = ledgerColour(channel);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(12, 12, 12, 12);
+    root->setSpacing(10);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addWidget(themedLabel(controller_->title(), "heading", this), 1);
+    export_ = new QToolButton(this);
+    export_->setText(tr("Export"));
+    export_->setToolTip(tr("Export"));
+    export_->setAccessibleName(tr("Export"));
+    export_->setPopupMode(QToolButton::InstantPopup);
+    export_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto* menu = new QMenu(export_);
+    connect(menu->addAction(tr("Export to PDF")), &QAction::triggered, this, [this] { exportPdf(); });
+    connect(menu->addAction(tr("Export to Excel")), &QAction::triggered, this, [this] { exportCsv(); });
+    export_->setMenu(menu);
+    titleRow->addWidget(export_);
+    root->addLayout(titleRow);
+
+    stack_ = new QStackedWidget(this);
+    root->addWidget(stack_, 1);
+
+    auto* loadingPage = new QWidget(stack_);
+    auto* loadingColumn = new QVBoxLayout(loadingPage);
+    auto* busy = new QProgressBar(loadingPage);
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setAccessibleName(tr("Loading the ledger"));
+    loadingColumn->addStretch(1);
+    loadingColumn->addWidget(busy);
+    loadingColumn->addStretch(1);
+    stack_->addWidget(loadingPage);
+
+    auto* failedPage = new QWidget(stack_);
+    auto* failedColumn = new QVBoxLayout(failedPage);
+    failedColumn->addStretch(1);
+    error_ = new QLabel(failedPage);
+    error_->setTextFormat(Qt::PlainText);
+    error_->setWordWrap(true);
+    error_->setAlignment(Qt::AlignCenter);
+    failedColumn->addWidget(error_);
+    retry_ = new QPushButton(tr("Retry"), failedPage);
+    retry_->setAccessibleName(tr("Retry"));
+    failedColumn->addWidget(retry_, 0, Qt::AlignCenter);
+    failedColumn->addStretch(1);
+    stack_->addWidget(failedPage);
+    connect(retry_, &QPushButton::clicked, this, &PaymentLedgerScreen::reload);
+
+    auto* body = new QWidget(stack_);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* band = new QHBoxLayout;
+    from_ = new QPushButton(body);
+    to_ = new QPushButton(body);
+    from_->setAccessibleName(tr("From date"));
+    to_->setAccessibleName(tr("To date"));
+    connect(from_, &QPushButton::clicked, this, [this] { pickDay(true); });
+    connect(to_, &QPushButton::clicked, this, [this] { pickDay(false); });
+    band->addWidget(from_);
+    band->addWidget(to_);
+    band->addStretch(1);
+    auto* totals = new QVBoxLayout;
+    auto* totalCaption = new QLabel(tr("Total ") + controller_->title(), body);
+    totalCaption->setStyleSheet(QStringLiteral("color: #757575;"));
+    totals->addWidget(totalCaption);
+    total_ = new QLabel(body);
+    total_->setTextFormat(Qt::PlainText);
+    total_->setAccessibleName(tr("Total ") + controller_->title());
+    total_->setStyleSheet(QStringLiteral("color: %1; font-size: 20px; font-weight: bold;").arg(colour.name()));
+    totals->addWidget(total_);
+    band->addLayout(totals);
+    entries_ = new QLabel(body);
+    entries_->setTextFormat(Qt::PlainText);
+    entries_->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 4px 8px;")
+                                .arg(colour.name(), QColor(colour.red(), colour.green(), colour.blue(), 38).name(QColor::HexArgb)));
+    band->addWidget(entries_);
+    column->addLayout(band);
+
+    tableStack_ = new QStackedWidget(body);
+    table_ = new QTableView(tableStack_);
+    model_ = new QStandardItemModel(this);
+    table_->setModel(model_);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->verticalHeader()->hide();
+    table_->setWordWrap(false);
+    table_->setTextElideMode(Qt::ElideRight);
+    table_->setAccessibleName(controller_->title());
+    tableStack_->addWidget(table_);
+    empty_ = new QLabel(controller_->emptyText(), tableStack_);
+    empty_->setAlignment(Qt::AlignCenter);
+    tableStack_->addWidget(empty_);
+    column->addWidget(tableStack_, 1);
+
+    auto* paging = new QHBoxLayout;
+    previous_ = new QPushButton(tr("Previous page"), body);
+    next_ = new QPushButton(tr("Next page"), body);
+    previous_->setAccessibleName(tr("Previous page"));
+    next_->setAccessibleName(tr("Next page"));
+    pageLabel_ = new QLabel(body);
+    pageLabel_->setTextFormat(Qt::PlainText);
+    paging->addWidget(pageLabel_, 1);
+    paging->addWidget(previous_);
+    paging->addWidget(next_);
+    column->addLayout(paging);
+    connect(previous_, &QPushButton::clicked, this, [this] {
+        controller_->setPage(controller_->page() - 1);
+        reload();
+    });
+    connect(next_, &QPushButton::clicked, this, [this] {
+        controller_->setPage(controller_->page() + 1);
+        reload();
+    });
+    stack_->addWidget(body);
+
+    setTabOrder(export_, from_);
+    setTabOrder(from_, to_);
+    setTabOrder(to_, table_);
+    setTabOrder(table_, previous_);
+    setTabOrder(previous_, next_);
+
+    connect(controller_, &PaymentLedgerController::changed, this, &PaymentLedgerScreen::refresh);
+    refresh();
+    reload();
+}
+
+PaymentLedgerScreen::~PaymentLedgerScreen() = default;
+
+void PaymentLedgerScreen::reload() {
+    QPointer<PaymentLedgerController> c(controller_);
+    runScreenTask(this, [c](ScreenScope&) -> QCoro::Task<void> {
+        if (c) co_await c->load();
+    });
+}
+
+void PaymentLedgerScreen::refresh() {
+    const PaymentLedgerController& c = *controller_;
+    if (c.loading()) {
+        stack_->setCurrentIndex(0);
+        return;
+    }
+    if (!c.loaded()) {
+        error_->setText(c.error());
+        stack_->setCurrentIndex(1);
+        return;
+    }
+    stack_->setCurrentIndex(2);
+    from_->setText(tr("From: %1").arg(c.range().from.toString(QStringLiteral("dd/MM/yyyy"))));
+    to_->setText(tr("To: %1").arg(c.range().to.toString(QStringLiteral("dd/MM/yyyy"))));
+    total_->setText(c.totalText());
+    entries_->setText(c.entriesText());
+    pageLabel_->setText(c.pageText());
+    previous_->setEnabled(c.page() > 0);
+    next_->setEnabled(c.page() + 1 < c.pageCount());
+
+    const QColor colour = ledgerColour(c.channel());
+    model_->clear();
+    const QStringList headers{tr("PARTY"), tr("BRANCH"), tr("DOCUMENT NUMBER"), tr("DESCRIPTION"),
+                              tr("ACCOUNT / PROVIDER"), tr("DATE"), tr("DEBIT"), tr("CREDIT"), tr("BALANCE")};
+    model_->setHorizontalHeaderLabels(headers);
+    for (int i = 6; i < 9; ++i) {
+        model_->horizontalHeaderItem(i)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    for (const reports::LedgerLine& line : c.lines()) {
+        QList<QStandardItem*> items;
+        const QString description = line.description.isEmpty() ? QStringLiteral("-") : line.description;
+        for (const QString& text : {line.party, line.branch, line.documentNumber, description, line.accountProvider,
+                                    line.date}) {
+            items.append(new QStandardItem(text));
+        }
+        auto figure = [&items](const QString& text, const QColor& tint) {
+            auto* item = new QStandardItem(text);
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            item->setForeground(tint);
+            QFont bold = item->font();
+            bold.setBold(true);
+            item->setFont(bold);
+            items.append(item);
+        };
+        figure(c.debitText(line), colour);
+        figure(c.creditText(line), kLedgerCreditRed);
+        figure(c.balanceText(line), colour);
+        model_->appendRow(items);
+    }
+    const int weights[] = {2, 2, 2, 3, 2, 2, 2, 2, 2};
+    const int width = std::max(1000, table_->viewport()->width());
+    for (int i = 0; i < 9; ++i) table_->setColumnWidth(i, width * weights[i] / 21);
+    tableStack_->setCurrentIndex(c.summary().lines == 0 ? 1 : 0);
+    figuresNotice_.follow(this, c.anyBeyondRange());
+}
+
+void PaymentLedgerScreen::pickDay(bool start) {
+    const reports::LedgerRange current = controller_->range();
+    const QDate today = container_.read(clockProvider).now().toLocalTime().date();
+    const std::optional<QDate> picked = pickDate(this, start ? current.from : current.to, QDate(2020, 1, 1),
+                                                 QDate(today.year() + 1, 12, 31));
+    if (!picked) return;
+    reports::LedgerRange next = current;
+    (start ? next.from : next.to) = *picked;
+    controller_->setRange(next);
+    reload();
+}
+
+void PaymentLedgerScreen::exportPdf() {
+    QPointer<PaymentLedgerController> c(controller_);
+    ProviderContainer& container = container_;
+    PrintTarget* target = target_;
+    runScreenTask(
+        this,
+        [c, &container, target](ScreenScope& scope) -> QCoro::Task<void> {
+            if (!c) co_return;
+            const PaymentLedgerController::ExportOutcome outcome = co_await scope.step(c->print(*target));
+            if (!outcome.message.isEmpty())
+                container.read(windowMessagesProvider).show(MessageKind::warning, outcome.message, 4000);
+        },
+        ScreenTaskOptions{.failurePrefix = tr("Export failed: ")});
+}
+
+void PaymentLedgerScreen::exportCsv() {
+    QPointer<PaymentLedgerController> c(controller_);
+    ProviderContainer& container = container_;
+    runScreenTask(
+        this,
+        [c, &container](ScreenScope& scope) -> QCoro::Task<void> {
+            if (!c) co_return;
+            const PaymentLedgerController::ExportOutcome outcome = co_await scope.step(c->copyCsv());
+            container.read(windowMessagesProvider)
+                .show(outcome.warning ? MessageKind::warning : MessageKind::success, outcome.message, 4000);
+        },
+        ScreenTaskOptions{.failurePrefix = tr("Export failed: ")});
+}
+
+}  // namespace vx

@@ -1,0 +1,74 @@
+#pragma once
+
+// The ledger of one payment channel: the picked days, the channel's total
+// and number of entries, and its lines a page at a time, newest first, each
+// with its running balance; exported as PDF or CSV.
+
+#include "core/providers/provider_container.h"
+#include "presentation/kit/widgets/money_figures.h"
+#include "presentation/reports/payment_ledger_controller.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QStandardItemModel;
+class QTableView;
+class QToolButton;
+
+namespace vx {
+
+class PrintTarget;
+
+class PaymentLedgerScreen : public QWidget {
+    Q_OBJECT
+public:
+    PaymentLedgerScreen(ProviderContainer& container, reports::PaymentChannel channel, PrintTarget* target = nullptr,
+                        QWidget* parent = nullptr);
+    ~PaymentLedgerScreen() override;
+
+    PaymentLedgerController* controller() const { return controller_; }
+    QToolButton* exportButton() const { return export_; }
+    QPushButton* retryButton() const { return retry_; }
+    QPushButton* nextButton() const { return next_; }
+    QPushButton* previousButton() const { return previous_; }
+    QTableView* table() const { return table_; }
+    QLabel* totalLabel() const { return total_; }
+    QLabel* entriesLabel() const { return entries_; }
+    QLabel* emptyLabel() const { return empty_; }
+    QLabel* errorLabel() const { return error_; }
+
+    void reload();
+    void exportPdf();
+    void exportCsv();
+
+private:
+    void refresh();
+    void pickDay(bool start);
+
+    ProviderContainer& container_;
+    PrintTarget* target_ = nullptr;
+    std::unique_ptr<PrintTarget> ownTarget_;
+    PaymentLedgerController* controller_ = nullptr;
+    QToolButton* export_ = nullptr;
+    QStackedWidget* stack_ = nullptr;
+    QLabel* error_ = nullptr;
+    QPushButton* retry_ = nullptr;
+    QPushButton* from_ = nullptr;
+    QPushButton* to_ = nullptr;
+    QLabel* total_ = nullptr;
+    QLabel* entries_ = nullptr;
+    QPushButton* previous_ = nullptr;
+    QPushButton* next_ = nullptr;
+    QLabel* pageLabel_ = nullptr;
+    QStackedWidget* tableStack_ = nullptr;
+    QTableView* table_ = nullptr;
+    QLabel* empty_ = nullptr;
+    QStandardItemModel* model_ = nullptr;
+    FiguresNotice figuresNotice_;
+};
+
+}  // namespace vx

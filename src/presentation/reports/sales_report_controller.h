@@ -1,0 +1,81 @@
+#pragma once
+
+// The sales report's state without widgets: the picked days, the chosen
+// report, the figures read once per range (a new range reads them again, a
+// new report only rebuilds its table), and the exports of the shown table.
+
+#include "core/providers/provider_container.h"
+#include "core/utils/formatters.h"
+#include "services/reports/sales_report_types.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace vx {
+
+class PrintTarget;
+
+class SalesReportController : public QObject {
+    Q_OBJECT
+public:
+    // Starts on the current month (by the application's clock) and the
+    // customer report; nothing is read until load().
+    explicit SalesReportController(ProviderContainer& container, QObject* parent = nullptr);
+
+    const reports::SalesReportRange& range() const { return range_; }
+    reports::SalesReportType type() const { return type_; }
+    bool loading() const { return loading_; }
+    // The failed read's text; empty when the last read did not fail.
+    const QString& error() const { return error_; }
+    bool loaded() const { return data_.has_value(); }
+
+    // Reads the figures of the range. A failure ends the loading, is kept as
+    // error() and reaches the caller.
+    QCoro::Task<void> load();
+    // A new range (the days are put in order); the caller loads it.
+    void setRange(reports::SalesReportRange range);
+    // Another report over the same figures.
+    void setType(reports::SalesReportType type);
+
+    // The shown table; the empty table before the figures arrive.
+    const reports::ReportTable& table() const { return table_; }
+    // The chart's bars of the shown report.
+    std::vector<reports::ChartBar> chart() const;
+    // The four totals as shown: revenue, transactions, quantity, discounts.
+    QString revenueText() const;
+    QString transactionsText() const;
+    QString quantityText() const;
+    QString discountText() const;
+    // Whether a total or a figure of the table lies beyond Money's range.
+    bool anyBeyondRange() const;
+    // "Customer Report - 01 Jun 2026 - 30 Jun 2026".
+    QString exportTitle() const;
+    const Fmt& format() const { return fmt_; }
+
+    // The table as CSV text on the clipboard: "CSV copied to clipboard".
+    QString copyCsv() const;
+    // The table printed through the print dialog.
+    void print(PrintTarget& target) const;
+
+signals:
+    void changed();
+
+private:
+    void rebuild();
+
+    ProviderContainer& container_;
+    Fmt fmt_;
+    QDate today_;
+    reports::SalesReportRange range_;
+    reports::SalesReportType type_ = reports::SalesReportType::Customers;
+    bool loading_ = true;
+    QString error_;
+    std::optional<reports::SalesReportData> data_;
+    reports::ReportTable table_;
+};
+
+}  // namespace vx

@@ -1,0 +1,180 @@
+// The payment-channel ledger on a real database file: the channel matched
+// before any page is cut, an order and its payment as one line, the running
+// balance over the whole range, the branch scope and the exports.
+#include "services/reports/payment_ledger.h"
+
+#include "database_test.h"
+#include "session_builder.h"
+
+#include <gtest/gtest.h>
+
+namespace vx::reports {
+namespace {
+
+using test::runTask;
+
+qint64 ledgerSecs(QDate day, int hour, int minute = 0) {
+    return QDateTime(day, QTime(hour, minute), Qt::LocalTime).toSecsSinceEpoch();
+}
+
+kit::MoneyFigure ledgerWhole(int amount) { return kit::MoneyFigure(Money::fromWhole(amount)); }
+
+class PaymentLedgerTest : public test::DatabaseTest {
+protected:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        open();
+        sql("INSERT INTO customers (id, business_id, name) VALUES ('c1', 'b1', 'Cathy')");
+        sql("INSERT INTO branches (id, business_id, name) VALUES ('br1', 'b1', 'Town')");
+        sql("INSERT INTO users (id, business_id, branch_id, name, email, password_hash, role, department) VALUES "
+            "('u2', 'b1', 'br1', 'Ben', 'ben@x.test', 'h', 'employee', 'Stores')");
+        // A cash sale of 100 less 10, and the payment recorded for it.
+        sql(QStringLiteral("INSERT INTO orders (id, business_id, branch_id, order_number, user_id, payment_method, "
+                           "payment_status, discount, notes, created_at) VALUES "
+                           "('o1', 'b1', 'br1', 'POS-1', 'u2', 'Cash', 'paid', 10, '  ', %1)")
+                .arg(ledgerSecs(QDate(2026, 6, 10), 10)));
+        sql("INSERT INTO order_items (id, order_id, product_id, product_name, quantity, unit_price) VALUES "
+            "('oi1', 'o1', 'p1', 'Soap', 2, 50)");
+        transaction("t1", "income", "'Cash'", 90, QDate(2026, 6, 10), 10, "NULL", "'o1'", "'br1'");
+        transaction("t2", "Expense", "'cash'", 30, QDate(2026, 6, 12), 9, "'Bank: Stanbic\nPetty cash'", "NULL", "'br1'");
+        transaction("t3", "income", "'Mobile Money'", 70, QDate(2026, 6, 13), 9, "NULL", "NULL", "'br1'");
+        transaction("t4", "income", "'CASH deposit'", 50, QDate(2026, 6, 30), 23, "NULL", "NULL", "NULL", "'c1'");
+        transaction("t5", "income", "'Cash'", 500, QDate(2026, 7, 1), 0, "NULL", "NULL", "NULL");
+        // More bank lines than any page, all newer than the cash ones.
+        sql(QStringLiteral("INSERT INTO transactions (id, business_id, user_id, transaction_number, type, amount, "
+                           "payment_method, transaction_date, created_at) WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL "
+                           "SELECT i + 1 FROM n WHERE i < 304) SELECT 'b' || i, 'b1', 'u2', 'TX-b' || i, 'income', 1, "
+                           "'Bank Transfer', '2026-06-30', %1 FROM n")
+                .arg(ledgerSecs(QDate(2026, 6, 30), 23, 50)));
+    }
+
+    void transaction(const char* id, const char* type, const char* method, int amount, QDate day, int hour,
+                     const char* description, const char* orderId, const char* branch, const char* customer = "NULL",
+                     int minute = 0) {
+        sql(QStringLiteral("INSERT INTO transactions (id, business_id, branch_id, user_id, transaction_number, type, "
+                           "order_id, customer_id, amount, payment_method, description, transaction_date, created_at) "
+                           "VALUES ('%1', 'b1', %2, 'u2', 'TX-%1', '%3', %4, %5, %6, %7, %8, '%9', %10)")
+                .arg(QLatin1String(id), QLatin1String(branch), QLatin1String(type), QLatin1String(orderId),
+                     QLatin1String(customer))
+                .arg(amount)
+                .arg(QLatin1String(method), QLatin1String(description), day.toString(Qt::ISODate))
+                .arg(ledgerSecs(day, hour, minute)));
+    }
+    void sql(const QString& statement) {
+        runTask(db->run([statement](db::Executor& ex) { ex.execute(statement); }));
+    }
+    void sql(const char* statement) { sql(QString::fromUtf8(statement)); }
+
+    LedgerSummary summary(PaymentChannel channel, const AppSession& session = admin()) {
+        return runTask(db->run([=](db::Executor& ex) { return readLedgerSummary(ex, session, channel, june); }));
+    }
+    std::vector<LedgerLine> lines(PaymentChannel channel, qint64 offset = 0, qint64 limit = -1,
+                                  const AppSession& session = admin()) {
+        return runTask(db->run(
+            [=](db::Executor& ex) { return readLedgerLines(ex, session, channel, june, offset, limit); }));
+    }
+    static AppSession admin() { return test::anAdmin().ofBusiness("b1", "Shop"); }
+
+    const LedgerRange june = LedgerRange::monthOf(QDate(2026, 6, 20));
+};
+
+TEST_F(PaymentLedgerTest, TheChannelIsMatchedBeforeThePageIsCut) {
+    const std::vector<LedgerLine> cash = lines(PaymentChannel::Cash);
+    ASSERT_EQ(cash.size(), 3u);
+    EXPECT_EQ(cash[0].documentNumber, QStringLiteral("TX-t4"));  // the last evening of the range
+    EXPECT_EQ(cash[1].documentNumber, QStringLiteral("TX-t2"));
+    EXPECT_EQ(cash[2].documentNumber, QStringLiteral("POS-1"));  // its payment t1 is the same money
+    EXPECT_EQ(summary(PaymentChannel::Bank).lines, 305);
+    EXPECT_EQ(lines(PaymentChannel::Mobile).size(), 1u);
+}
+
+TEST_F(PaymentLedgerTest, TheRunningBalanceCoversTheWholeRangeOnEveryPage) {
+    const std::vector<LedgerLine> first = lines(PaymentChannel::Cash, 0, 2);
+    const std::vector<LedgerLine> second = lines(PaymentChannel::Cash, 2, 2);
+    ASSERT_EQ(first.size(), 2u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(first[0].runningBalance, ledgerWhole(110));
+    EXPECT_EQ(first[1].runningBalance, ledgerWhole(60));
+    EXPECT_EQ(second[0].runningBalance, ledgerWhole(90));
+    const LedgerSummary s = summary(PaymentChannel::Cash);
+    EXPECT_EQ(s, (LedgerSummary{.lines = 3, .total = ledgerWhole(170), .closingBalance = ledgerWhole(110)}));
+}
+
+TEST_F(PaymentLedgerTest, LinesNameTheirPartyAccountAndDescription) {
+    const std::vector<LedgerLine> cash = lines(PaymentChannel::Cash);
+    ASSERT_EQ(cash.size(), 3u);
+    const LedgerLine& deposit = cash[0];
+    EXPECT_EQ(deposit.party, QStringLiteral("Cathy"));
+    EXPECT_EQ(deposit.branch, QStringLiteral("Main Branch"));
+    EXPECT_EQ(deposit.debit, ledgerWhole(50));
+    const LedgerLine& expense = cash[1];
+    EXPECT_EQ(expense.party, QStringLiteral("Ben"));
+    EXPECT_EQ(expense.accountProvider, QStringLiteral("Stanbic"));
+    EXPECT_EQ(expense.description, QStringLiteral("Petty cash | Dept/Role: Stores"));
+    EXPECT_EQ(expense.date, QStringLiteral("2026-06-12"));
+    EXPECT_EQ(expense.credit, ledgerWhole(30));
+    EXPECT_EQ(expense.debit, ledgerWhole(0));
+    const LedgerLine& sale = cash[2];
+    EXPECT_TRUE(sale.order);
+    EXPECT_EQ(sale.party, QStringLiteral("Walk-in"));
+    EXPECT_EQ(sale.branch, QStringLiteral("Town"));
+    EXPECT_EQ(sale.description, QStringLiteral("POS sale by Ben"));
+    EXPECT_EQ(sale.date, QStringLiteral("10 Jun 2026"));
+    EXPECT_EQ(sale.debit, ledgerWhole(90));
+}
+
+TEST_F(PaymentLedgerTest, ABranchUserSeesItsBranchAlone) {
+    const AppSession town = test::anEmployee().ofBusiness("b1", "Shop").branch(QStringLiteral("br1"));
+    const std::vector<LedgerLine> cash = lines(PaymentChannel::Cash, 0, -1, town);
+    ASSERT_EQ(cash.size(), 2u);
+    EXPECT_EQ(summary(PaymentChannel::Bank, town).lines, 0);
+}
+
+TEST_F(PaymentLedgerTest, ChannelsAndAccountLines) {
+    EXPECT_TRUE(matchesPaymentChannel(PaymentChannel::Mobile, QStringLiteral("MTN MoMo")));
+    EXPECT_TRUE(matchesPaymentChannel(PaymentChannel::Mobile, QStringLiteral("Airtel")));
+    EXPECT_TRUE(matchesPaymentChannel(PaymentChannel::Bank, QStringLiteral("Bank Transfer")));
+    EXPECT_FALSE(matchesPaymentChannel(PaymentChannel::Cash, QStringLiteral("Bank Transfer")));
+    EXPECT_FALSE(matchesPaymentChannel(PaymentChannel::Cash, QString()));
+
+    const struct {
+        const char* text;
+        const char* account;
+        std::optional<QString> notes;
+    } cases[] = {
+        {"Bank: Stanbic\nRent for June", "Stanbic", QStringLiteral("Rent for June")},
+        {"  ACCOUNT:  Equity  ", "Equity", std::nullopt},
+        {"Provider:\nBank: Later", "fallback", std::nullopt},
+        {"Just a note", "fallback", QStringLiteral("Just a note")},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(accountFromText(text, QStringLiteral("fallback")), QString::fromUtf8(c.account)) << c.text;
+        EXPECT_EQ(notesWithoutAccount(text), c.notes) << c.text;
+    }
+    EXPECT_EQ(accountFromText(std::nullopt, QStringLiteral("Cash")), QStringLiteral("Cash"));
+}
+
+TEST_F(PaymentLedgerTest, ExportsKeepTheHeaderPlainAndNeutraliseFormulas) {
+    std::vector<LedgerLine> rows = lines(PaymentChannel::Cash);
+    rows[0].party = QStringLiteral("=SUM(A1)");
+    const QString csv = ledgerCsv(rows);
+    const QStringList csvLines = csv.split(QLatin1Char('\n'));
+    ASSERT_EQ(csvLines.size(), 4);
+    EXPECT_EQ(csvLines[0],
+              QStringLiteral("Party,Branch,Document Number,Account / Provider,Description,Date,Debit,Credit,Running Balance"));
+    EXPECT_EQ(csvLines[1], QStringLiteral("\"'=SUM(A1)\",\"Main Branch\",\"TX-t4\",\"CASH deposit\",\"Dept/Role: Stores\",\"2026-06-30\","
+                                          "\"50.00\",\"0.00\",\"110.00\""));
+
+    const print::Document document =
+        ledgerDocument(QStringLiteral("Cash Ledger"), rows, [](const kit::MoneyFigure& f) { return kit::figureMoney(Fmt(), f); });
+    ASSERT_EQ(document.body.size(), 3u);
+    const auto* table = std::get_if<print::Table>(&document.body[2].kind);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rows.size(), 3u);
+    EXPECT_EQ(table->rows[0][8], QStringLiteral("UGX 110"));
+    EXPECT_EQ(table->columns[3].title, QStringLiteral("Account / Provider"));
+}
+
+}  // namespace
+}  // namespace vx::reports
