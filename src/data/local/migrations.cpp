@@ -54,7 +54,10 @@ const QStringList& schemaIndexNames() {
                                    QStringLiteral("invoice_items_invoice"), QStringLiteral("orders_branch_created"),
                                    QStringLiteral("invoices_business_number"),
                                    QStringLiteral("products_business_branch_name"),
-                                   QStringLiteral("products_business_line"), QStringLiteral("transactions_invoice")};
+                                   QStringLiteral("products_business_line"), QStringLiteral("transactions_invoice"),
+                                   QStringLiteral("transactions_business_created"),
+                                   QStringLiteral("transactions_order"),
+                                   QStringLiteral("quotations_business_created")};
     return names;
 }
 
@@ -204,6 +207,16 @@ const QStringList& schemaIndexSql() {
         // An invoice's payments: the debtors sum what each invoice of a
         // window of debtors was paid, and a receipt what its invoice was.
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"transactions_invoice\" ON \"transactions\" (\"invoice_id\");"),
+        // A business's transactions and quotations by time: the transactions
+        // ledger reads its newest lines a page at a time, each source in
+        // time order.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"transactions_business_created\" ON \"transactions\" "
+                       "(\"business_id\", \"created_at\");"),
+        // An order's payments: the ledger shows a paid order through its
+        // payments, and a correction of an order finds them.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"transactions_order\" ON \"transactions\" (\"order_id\");"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"quotations_business_created\" ON \"quotations\" "
+                       "(\"business_id\", \"created_at\");"),
     };
     return statements;
 }

@@ -1,4 +1,5 @@
 // The finance registers and the transactions ledger.
+#include "presentation/finance/transactions_screen.h"
 #include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
 #include "services/auth/permission_keys.h"
@@ -9,7 +10,8 @@ std::vector<PageDefinition> financePages() {
     using namespace permission_keys;
     return {
         {.path = "/transactions", .screen = "TransactionsScreen", .permissionKey = kSalesView, .title = "Sales",
-         .parent = "/financials", .build = placeholderPage()},
+         .parent = "/financials",
+         .build = [](const PageContext& c) -> QWidget* { return new TransactionsScreen(c.container); }},
         {.path = "/finance", .screen = "FinanceScreen", .permissionKey = kFinanceView, .title = "Finance",
          .parent = "/dashboard", .backLabel = "Dashboard", .build = placeholderPage()},
         {.path = "/finance/:componentId", .screen = "FinanceComponentScreen", .permissionKey = kFinanceView,
