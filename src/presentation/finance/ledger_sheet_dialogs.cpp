@@ -247,10 +247,10 @@ PosSheet::PosSheet(const finance::LedgerEntry& entry, const Fmt& fmt, LedgerShee
     root->addWidget(close_);
     close_->setFocus();
     // Until the read ends: no items, the line's own discount, a total of 0.
-    show(finance::PosOrderDetail{});
+    showDetail(finance::PosOrderDetail{});
 }
 
-void PosSheet::show(const finance::PosOrderDetail& detail) {
+void PosSheet::showDetail(const finance::PosOrderDetail& detail) {
     kit::MoneyFigure subtotal;
     items_->setRowCount(int(detail.items.size()));
     int row = 0;
@@ -301,7 +301,7 @@ QCoro::Task<void> PosSheet::load() {
             } catch (const std::exception&) {
                 co_return;
             }
-            if (self) self->show(detail);
+            if (self) self->showDetail(detail);
         });
     co_await std::move(screenTask);
 }

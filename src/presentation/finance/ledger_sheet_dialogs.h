@@ -69,7 +69,7 @@ public:
              std::function<QCoro::Task<finance::PosOrderDetail>()> read, QWidget* parent);
 
     // Shows the order and items read (also called by the read when it ends).
-    void show(const finance::PosOrderDetail& detail);
+    void showDetail(const finance::PosOrderDetail& detail);
     // The read of the order and its items, started when the sheet opens.
     QCoro::Task<void> load();
 

@@ -327,7 +327,7 @@ TransactionsScreen::TransactionsScreen(ProviderContainer& container, LedgerEntry
     header->setMinimumSectionSize(70);
     view->setStyleSheet(QStringLiteral("QTableView { border: none; } "
                                        "QTableView::item { border-bottom: 1px solid #e6e6e6; padding: 0 6px; }"));
-    auto onView = [this](const QModelIndex& index) { view(shownRowOf(index.row())); };
+    auto onView = [this](const QModelIndex& index) { this->view(shownRowOf(index.row())); };
     auto onMenu = [this, view](const QModelIndex& index, QPoint at) {
         if (QMenu* menu = actionMenu(shownRowOf(index.row()))) menu->popup(view->viewport()->mapToGlobal(at));
     };
@@ -340,7 +340,7 @@ TransactionsScreen::TransactionsScreen(ProviderContainer& container, LedgerEntry
     });
     // Enter opens the line; Delete opens its menu, where a deletion is chosen by name.
     installRowActionKeys(
-        view, {Qt::Key_Return, Qt::Key_Enter}, [this](int row) { view(shownRowOf(row)); },
+        view, {Qt::Key_Return, Qt::Key_Enter}, [this](int row) { this->view(shownRowOf(row)); },
         [this, view](int row) {
             if (QMenu* menu = actionMenu(shownRowOf(row)))
                 menu->popup(view->viewport()->mapToGlobal(view->visualRect(model_->index(0, 0)).center()));
