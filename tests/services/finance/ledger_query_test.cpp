@@ -10,6 +10,7 @@ namespace {
 using finance::EntryType;
 using finance::LedgerEntry;
 using finance::LedgerFilter;
+using test::runTask;
 
 class LedgerQueryTest : public test::LedgerFixture {
 protected:
@@ -172,7 +173,7 @@ TEST_F(LedgerQueryTest, TotalsCountSalesByTheOneDefinitionAndExpensesApart) {
 }
 
 TEST_F(LedgerQueryTest, WindowsOneAfterAnotherListEveryLineWithoutACap) {
-    runTask(db->run([this](db::Executor& ex) {
+    runTask(db->run([](db::Executor& ex) {
         ex.transaction([&] {
             for (int i = 0; i < 620; ++i) {
                 ex.execute(QStringLiteral("INSERT INTO orders (id, business_id, order_number, created_at, "
