@@ -15,6 +15,7 @@
 #include "services/print/print_service.h"
 
 #include <QBoxLayout>
+#include <QGridLayout>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -239,8 +240,8 @@ TransactionsScreen::TransactionsScreen(ProviderContainer& container, LedgerEntry
 
     // The totals over every filtered line.
     totalsRow_ = new QWidget(this);
-    auto* totals = new QHBoxLayout(totalsRow_);
-    totals->setContentsMargins(0, 0, 0, 0);
+    chipGrid_ = new QGridLayout(totalsRow_);
+    chipGrid_->setContentsMargins(0, 0, 0, 0);
     const std::pair<QString, QColor> chips[] = {{tr("Sales"), QColor(0x22, 0xC5, 0x5E)},
                                                 {tr("Expenses"), QColor(0xEF, 0x44, 0x44)},
                                                 {tr("Total Discount"), QColor(0xF9, 0x73, 0x16)},
@@ -263,13 +264,12 @@ TransactionsScreen::TransactionsScreen(ProviderContainer& container, LedgerEntry
         caption->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 10pt;"));
         column->addWidget(value);
         column->addWidget(caption);
-        totals->addWidget(chip, 1);
         chips_.emplace_back(value, caption);
     }
     root->addWidget(totalsRow_);
 
     // Search, dates, export.
-    auto* filters = new QHBoxLayout;
+    filterGrid_ = new QGridLayout;
     search_ = new QLineEdit(this);
     search_->setPlaceholderText(tr("Search by doc no, customer, branch..."));
     search_->setAccessibleName(tr("Search transactions"));
@@ -278,28 +278,23 @@ TransactionsScreen::TransactionsScreen(ProviderContainer& container, LedgerEntry
     // The run keeps its search: the field shows it, so that no filter is hidden.
     search_->setText(controller_->search());
     connect(search_, &QLineEdit::textChanged, controller_, &TransactionsController::setSearch);
-    filters->addWidget(search_, 1);
     from_ = new QPushButton(tr("From"), this);
     from_->setAccessibleName(tr("From date"));
     connect(from_, &QPushButton::clicked, this, [this] { chooseDate(true); });
-    filters->addWidget(from_);
     to_ = new QPushButton(tr("To"), this);
     to_->setAccessibleName(tr("To date"));
     connect(to_, &QPushButton::clicked, this, [this] { chooseDate(false); });
-    filters->addWidget(to_);
     clearDates_ = new QToolButton(this);
     clearDates_->setIcon(appIcon(AppIcon::Close, QColor(0x66, 0x66, 0x66), 16));
     clearDates_->setToolTip(tr("Clear dates"));
     clearDates_->setAccessibleName(tr("Clear dates"));
     connect(clearDates_, &QToolButton::clicked, controller_, &TransactionsController::clearDates);
-    filters->addWidget(clearDates_);
     export_ = new QToolButton(this);
     export_->setText(tr("Export"));
     export_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     makeExportMenu(export_);
-    filters->addWidget(export_);
-    filters->addStretch(1);
-    root->addLayout(filters);
+    root->addLayout(filterGrid_);
+    arrange();
 
     stack_ = new QStackedWidget(this);
     table_ = new PagedTable({10, 25, 50, 100}, stack_);
@@ -322,6 +317,10 @@ TransactionsScreen::TransactionsScreen(ProviderContainer& container, LedgerEntry
     view->verticalHeader()->setDefaultSectionSize(40);
     QHeaderView* header = view->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Stretch);
+    // Amounts and dates as wide as their texts: a narrow window cuts the names first.
+    for (int column : {int(TransactionsTableModel::AmountColumn), int(TransactionsTableModel::DiscountColumn),
+                       int(TransactionsTableModel::DateColumn)})
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(TransactionsTableModel::ActionsColumn, QHeaderView::Fixed);
     header->resizeSection(TransactionsTableModel::ActionsColumn, kLedgerActionsWidth);
     header->setMinimumSectionSize(70);
@@ -381,6 +380,39 @@ TransactionsScreen::TransactionsScreen(ProviderContainer& container, LedgerEntry
 }
 
 TransactionsScreen::~TransactionsScreen() = default;
+
+void TransactionsScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+// The chips six to a row on a wide window, three or two on narrower ones;
+// the search above the dates and the export below 700 pixels.
+void TransactionsScreen::arrange() {
+    const int perRow = width() >= 900 ? 6 : width() >= 560 ? 3 : 2;
+    if (perRow != chipsPerRow_) {
+        chipsPerRow_ = perRow;
+        for (std::size_t i = 0; i < chips_.size(); ++i) {
+            QWidget* chip = chips_[i].first->parentWidget();
+            chipGrid_->removeWidget(chip);
+            chipGrid_->addWidget(chip, int(i) / perRow, int(i) % perRow);
+        }
+        for (int c = 0; c < int(chips_.size()); ++c) chipGrid_->setColumnStretch(c, c < perRow ? 1 : 0);
+    }
+    const int wrapped = width() < 700 ? 1 : 0;
+    if (wrapped != filtersWrapped_) {
+        filtersWrapped_ = wrapped;
+        QWidget* controls[] = {from_, to_, clearDates_, export_};
+        filterGrid_->removeWidget(search_);
+        for (QWidget* w : controls) filterGrid_->removeWidget(w);
+        filterGrid_->addWidget(search_, 0, 0, 1, wrapped ? 5 : 1);
+        int column = wrapped ? 0 : 1;
+        for (QWidget* w : controls) filterGrid_->addWidget(w, wrapped, column++);
+        for (int c = 0; c < 7; ++c) filterGrid_->setColumnStretch(c, 0);
+        filterGrid_->setColumnStretch(wrapped ? 4 : 5, 1);
+        search_->setMaximumWidth(wrapped ? QWIDGETSIZE_MAX : 280);
+    }
+}
 
 QWidget* TransactionsScreen::currentState() const { return stack_->currentWidget(); }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QDialog;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -96,8 +97,12 @@ public:
     QCoro::Task<void> exportCsv();
     QCoro::Task<void> exportPdf();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void refresh();
+    void arrange();
     void chooseDate(bool from);
 
     ProviderContainer& container_;
@@ -114,6 +119,10 @@ private:
     QPushButton* to_ = nullptr;
     QToolButton* clearDates_ = nullptr;
     QWidget* totalsRow_ = nullptr;
+    QGridLayout* chipGrid_ = nullptr;
+    QGridLayout* filterGrid_ = nullptr;
+    int chipsPerRow_ = 0;
+    int filtersWrapped_ = -1;
     std::vector<std::pair<QLabel*, QLabel*>> chips_;  // value, label
     QLabel* count_ = nullptr;
     QStackedWidget* stack_ = nullptr;

@@ -58,7 +58,10 @@ QString ledgerUnits(const QString& column) { return kit::unitsSql(column); }
 //   order_id, transaction_id, invoice_id, quotation_id, customer_id,
 //   sale_units, expense_units.
 // `where` is the filter, on those column names, added to each source so that
-// each is read in time order through its index.
+// each is read in time order through its index: SQLite moves the filter into
+// each source and merges the sources, newest first, stopping at the page's
+// end, only when the sources' columns have one affinity each, so every column
+// but the time and the row's number is an expression ("+x": no affinity).
 QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const QString& where) {
     const QString b = args.add(scope.businessId);
     const QString user = args.add(scope.userName);
@@ -86,11 +89,11 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const QString
 
     const QString orders =
         QStringLiteral(
-            "SELECT 0 AS src, o.id AS id, o.order_number AS doc_no, %3 AS label, %4 AS amount_units, "
-            "%5 AS discount_units, oc.name AS customer_name, ob.name AS branch_name, COALESCE(ou.name, %2) AS "
-            "cashier_name, o.payment_method AS payment_method, o.payment_status AS status, o.created_at AS "
-            "created_at, o.rowid AS seq, o.id AS order_id, NULL AS transaction_id, NULL AS invoice_id, NULL AS "
-            "quotation_id, o.customer_id AS customer_id, CASE WHEN %6 THEN %4 ELSE 0 END AS sale_units, 0 AS "
+            "SELECT +0 AS src, +o.id AS id, +o.order_number AS doc_no, +(%3) AS label, +(%4) AS amount_units, "
+            "+(%5) AS discount_units, +oc.name AS customer_name, +ob.name AS branch_name, +COALESCE(ou.name, %2) AS "
+            "cashier_name, +o.payment_method AS payment_method, +o.payment_status AS status, o.created_at AS "
+            "created_at, o.rowid AS seq, +o.id AS order_id, +NULL AS transaction_id, +NULL AS invoice_id, +NULL AS "
+            "quotation_id, +o.customer_id AS customer_id, +(CASE WHEN %6 THEN %4 ELSE 0 END) AS sale_units, +0 AS "
             "expense_units "
             "FROM orders o "
             "LEFT JOIN customers oc ON oc.id = o.customer_id AND oc.business_id = %1 "
@@ -111,16 +114,16 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const QString
                  namesLiveInvoice(QStringLiteral("t2"), QStringLiteral("i2")));
     const QString transactions =
         QStringLiteral(
-            "SELECT 1, COALESCE(lo.id, t.id), COALESCE(lo.order_number, t.transaction_number), "
-            "CASE WHEN lo.id IS NOT NULL THEN %3 WHEN t.type = 'income' THEN 'RECEIPT' "
-            "WHEN t.type = 'expense' THEN 'EXPENSE' ELSE upper(t.type) END, %4, 0, "
-            "CASE WHEN NULLIF(t.customer_id, '') IS NOT NULL THEN tc.name ELSE loc.name END, "
-            "CASE WHEN NULLIF(t.branch_id, '') IS NOT NULL THEN tb.name ELSE lob.name END, "
-            "CASE WHEN NULLIF(t.user_id, '') IS NOT NULL THEN COALESCE(tu.name, %2) ELSE COALESCE(lou.name, %2) END, "
-            "COALESCE(t.payment_method, lo.payment_method), t.type, t.created_at, t.rowid, lo.id, t.id, "
-            "t.invoice_id, NULL, COALESCE(NULLIF(t.customer_id, ''), lo.customer_id), "
-            "CASE WHEN lo.id IS NOT NULL AND %5 AND t.rowid = %6 THEN %7 ELSE 0 END, "
-            "CASE WHEN lo.id IS NULL AND t.type = 'expense' THEN %4 ELSE 0 END "
+            "SELECT +1, +COALESCE(lo.id, t.id), +COALESCE(lo.order_number, t.transaction_number), "
+            "+(CASE WHEN lo.id IS NOT NULL THEN %3 WHEN t.type = 'income' THEN 'RECEIPT' "
+            "WHEN t.type = 'expense' THEN 'EXPENSE' ELSE upper(t.type) END), +(%4), +0, "
+            "+(CASE WHEN NULLIF(t.customer_id, '') IS NOT NULL THEN tc.name ELSE loc.name END), "
+            "+(CASE WHEN NULLIF(t.branch_id, '') IS NOT NULL THEN tb.name ELSE lob.name END), "
+            "+(CASE WHEN NULLIF(t.user_id, '') IS NOT NULL THEN COALESCE(tu.name, %2) ELSE COALESCE(lou.name, %2) END), "
+            "+COALESCE(t.payment_method, lo.payment_method), +t.type, t.created_at, t.rowid, +lo.id, +t.id, "
+            "+t.invoice_id, +NULL, +COALESCE(NULLIF(t.customer_id, ''), lo.customer_id), "
+            "+(CASE WHEN lo.id IS NOT NULL AND %5 AND t.rowid = %6 THEN %7 ELSE 0 END), "
+            "+(CASE WHEN lo.id IS NULL AND t.type = 'expense' THEN %4 ELSE 0 END) "
             "FROM transactions t "
             "LEFT JOIN orders lo ON lo.id = t.order_id AND lo.business_id = %1 AND lo.is_deleted = 0%8 "
             "LEFT JOIN customers tc ON tc.id = t.customer_id AND tc.business_id = %1 "
@@ -138,7 +141,8 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const QString
 
     // An invoice's payments: the transactions of the scope that name it with
     // an amount above 0.
-    const QString payments = QStringLiteral("p.invoice_id = i.id AND p.business_id = %1%2 AND %3 > 0")
+    // (The business is no index's term here: the invoice's own index finds its few payments.)
+    const QString payments = QStringLiteral("p.invoice_id = i.id AND +p.business_id = %1%2 AND %3 > 0")
                                  .arg(b, inScope(QStringLiteral("p")), ledgerUnits(QStringLiteral("p.amount")));
     const QString invoiceBranch =
         QStringLiteral("COALESCE(NULLIF(lp.branch_id, ''), NULLIF(i.branch_id, ''), NULLIF(ic.branch_id, ''), "
@@ -155,9 +159,9 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const QString
             .arg(payments, blank);
     const QString invoices =
         QStringLiteral(
-            "SELECT 2, i.id, i.invoice_number, 'INVOICE', %3, %4, ic.name, COALESCE(ib.name, 'Main Branch'), "
-            "COALESCE(iu.name, %2), %5, i.status, i.created_at, i.rowid, NULL, NULL, i.id, NULL, i.customer_id, "
-            "CASE WHEN %6 THEN %7 ELSE 0 END, 0 "
+            "SELECT +2, +i.id, +i.invoice_number, +'INVOICE', +(%3), +(%4), +ic.name, +COALESCE(ib.name, 'Main Branch'), "
+            "+COALESCE(iu.name, %2), +(%5), +i.status, i.created_at, i.rowid, +NULL, +NULL, +i.id, +NULL, "
+            "+i.customer_id, +(CASE WHEN %6 THEN %7 ELSE 0 END), +0 "
             "FROM invoices i "
             "LEFT JOIN transactions lp ON lp.rowid = (SELECT p.rowid FROM transactions p WHERE %8 "
             "ORDER BY p.created_at DESC, p.rowid LIMIT 1) "
@@ -173,8 +177,8 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const QString
             .arg(invoiceUser);
 
     const QString quotations =
-        QStringLiteral("SELECT 3, q.id, q.quotation_number, 'QUOTATION', %2, 0, qc.name, NULL, NULL, NULL, q.status, "
-                       "q.created_at, q.rowid, NULL, NULL, NULL, q.id, q.customer_id, 0, 0 "
+        QStringLiteral("SELECT +3, +q.id, +q.quotation_number, +'QUOTATION', +(%2), +0, +qc.name, +NULL, +NULL, +NULL, "
+                       "+q.status, q.created_at, q.rowid, +NULL, +NULL, +NULL, +q.id, +q.customer_id, +0, +0 "
                        "FROM quotations q "
                        "LEFT JOIN customers qc ON qc.id = q.customer_id AND qc.business_id = %1 "
                        "WHERE q.business_id = %1 AND q.is_deleted = 0 AND %2 > 0")

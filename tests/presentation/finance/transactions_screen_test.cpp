@@ -56,8 +56,13 @@ protected:
     }
     void signInAs(const AppSession& session) { runTask(container.read(sessionNotifierProvider).save(session)); }
 
+    // A hand-written write, told to the database as the generated writes are.
     void sql(const QString& statement, std::vector<db::SqlValue> args = {}) {
-        runTask(db->run([statement, args](db::Executor& ex) { ex.execute(statement, args); }));
+        runTask(db->run([statement, args](db::Executor& ex) {
+            ex.execute(statement, args);
+            for (const char* table : {"orders", "order_items", "transactions", "invoices"})
+                ex.markWritten(QString::fromLatin1(table));
+        }));
     }
     static qint64 at(int day) { return QDateTime(QDate(2026, 3, day), QTime(10, 0)).toSecsSinceEpoch(); }
     void sale(const QString& id, int day, double price, double discount = 0) {
