@@ -93,6 +93,7 @@ SignedInShop& shop() {
 
 void BM_LedgerFirstPage(benchmark::State& state) {
     const finance::LedgerScope scope = adminScope();
+    shop();
     for (auto _ : state) {
         auto lines = await(shop().db->run([scope](db::Executor& ex) { return finance::ledgerWindow(ex, scope, {}, 0, 100); }));
         benchmark::DoNotOptimize(lines.data());
@@ -101,6 +102,7 @@ void BM_LedgerFirstPage(benchmark::State& state) {
 BENCHMARK(BM_LedgerFirstPage)->Unit(benchmark::kMillisecond);
 
 void BM_BareFirstPage(benchmark::State& state) {
+    shop();
     for (auto _ : state)
         benchmark::DoNotOptimize(await(shop().db->run([](db::Executor& ex) { return barePage(ex.handle()); })));
 }

@@ -262,7 +262,8 @@ std::vector<LedgerEntry> readEntries(db::Executor& ex, const QString& sql, const
     QHash<QString, db::Transaction> byId;
     const QString ids =
         QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(transactionIds)).toJson(QJsonDocument::Compact));
-    ex.forEachRow(QStringLiteral("SELECT * FROM transactions WHERE business_id = ?1 AND id IN "
+    // By id (the business is checked on each row, not used to find them).
+    ex.forEachRow(QStringLiteral("SELECT * FROM transactions WHERE +business_id = ?1 AND id IN "
                                  "(SELECT value FROM json_each(?2))"),
                   {businessId, ids}, [&](db::ResultRow&& r) {
                       db::Transaction t = table.map(r);
