@@ -48,6 +48,43 @@ private:
     std::vector<db::SqlValue> values_;
 };
 
+// The filter's terms on the lines' columns, each bound once: the dates on
+// the time column of any source, and the search on the named columns.
+struct LedgerFilterSql {
+    QString from;    // the first second's placeholder; empty: none
+    QString to;      // the last second's placeholder; empty: none
+    QString search;  // the search's condition; empty: none
+
+    // The dates on the column (" AND ..." or "").
+    QString datesOn(const QString& column) const {
+        QString terms;
+        if (!from.isEmpty()) terms += QStringLiteral(" AND %1 >= %2").arg(column, from);
+        if (!to.isEmpty()) terms += QStringLiteral(" AND %1 <= %2").arg(column, to);
+        return terms;
+    }
+    // The whole filter as a WHERE clause on the lines' columns ("" for none).
+    QString where() const {
+        QString terms = datesOn(QStringLiteral("created_at"));
+        if (!search.isEmpty()) terms += QStringLiteral(" AND ") + search;
+        return terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.mid(5);
+    }
+};
+
+LedgerFilterSql ledgerFilterSql(LedgerArgs& args, const LedgerFilter& filter) {
+    LedgerFilterSql sql;
+    if (filter.from) sql.from = args.add(QDateTime(*filter.from, QTime(0, 0)).toSecsSinceEpoch());
+    if (filter.to) sql.to = args.add(QDateTime(*filter.to, QTime(23, 59, 59)).toSecsSinceEpoch());
+    if (!filter.search.isEmpty()) {
+        const QString needle = args.add(filter.search.toLower());
+        QStringList fields;
+        for (const char* column :
+             {"doc_no", "customer_name", "label", "branch_name", "cashier_name", "payment_method", "status"})
+            fields << QStringLiteral("folded_contains(%1, %2)").arg(QLatin1String(column), needle);
+        sql.search = QLatin1Char('(') + fields.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    }
+    return sql;
+}
+
 QString ledgerUnits(const QString& column) { return kit::unitsSql(column); }
 
 // The merged lines of the scope, as one compound SELECT of the four sources
@@ -62,9 +99,20 @@ QString ledgerUnits(const QString& column) { return kit::unitsSql(column); }
 // each source and merges the sources, newest first, stopping at the page's
 // end, only when the sources' columns have one affinity each, so every column
 // but the time and the row's number is an expression ("+x": no affinity).
-QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const QString& where) {
+// What the lines are read for: a window shows every column, in time order;
+// the totals need the amounts and the payment method alone (and the names
+// only when a search looks at them), in no order, so each order's net is
+// worked out once.
+enum class LedgerRead { Window, Totals };
+
+QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const LedgerFilterSql& filter, LedgerRead read) {
+    const QString where = filter.where();
+    const bool totals = read == LedgerRead::Totals;
+    const bool named = !totals || !filter.search.isEmpty();
+    auto name = [named](const QString& expression) { return named ? expression : QStringLiteral("NULL"); };
     const QString b = args.add(scope.businessId);
-    const QString user = args.add(scope.userName);
+    // (Bound only when a column shows it: an argument the statement does not name cannot be bound.)
+    const QString user = named ? args.add(scope.userName) : QStringLiteral("NULL");
     const QString sessionBranch = scope.sessionBranchId ? args.add(*scope.sessionBranchId) : QStringLiteral("NULL");
     const QString branch = scope.branchId ? args.add(*scope.branchId) : QString();
     auto inScope = [&](const QString& alias) {
@@ -87,24 +135,38 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const QString
     const QString nonZero = QStringLiteral("%1 <> 0");
     const QString blank = QStringLiteral("char(32, 9, 10, 13)");
 
-    const QString orders =
+    // The orders that may give a line. For the totals each one's net is
+    // worked out once, in a subquery of its own (its LIMIT keeps SQLite from
+    // merging it into the line's columns, which would repeat the net), with
+    // the dates inside it.
+    const QString ordersWhere =
+        QStringLiteral("o.business_id = %1 AND o.is_deleted = 0%2 AND %3 AND NOT EXISTS (SELECT 1 FROM transactions ot "
+                       "WHERE ot.order_id = o.id AND ot.business_id = %1%4)")
+            .arg(b, inScope(QStringLiteral("o")), notStockRequest(QStringLiteral("o")), inScope(QStringLiteral("ot")));
+    const QString ordersFrom =
+        totals ? QStringLiteral("(SELECT o.*, o.rowid AS ledger_seq, %1 AS ledger_net FROM orders o WHERE %2%3 LIMIT -1) o")
+                     .arg(orderNet, ordersWhere, filter.datesOn(QStringLiteral("o.created_at")))
+               : QStringLiteral("orders o");
+    QString orders =
         QStringLiteral(
             "SELECT +0 AS src, +o.id AS id, +o.order_number AS doc_no, +(%3) AS label, +(%4) AS amount_units, "
-            "+(%5) AS discount_units, +oc.name AS customer_name, +ob.name AS branch_name, +COALESCE(ou.name, %2) AS "
+            "+(%5) AS discount_units, +%7 AS customer_name, +%8 AS branch_name, +COALESCE(%9, %2) AS "
             "cashier_name, +o.payment_method AS payment_method, +o.payment_status AS status, o.created_at AS "
             "created_at, o.rowid AS seq, +o.id AS order_id, +NULL AS transaction_id, +NULL AS invoice_id, +NULL AS "
             "quotation_id, +o.customer_id AS customer_id, +(CASE WHEN %6 THEN %4 ELSE 0 END) AS sale_units, +0 AS "
             "expense_units "
-            "FROM orders o "
+            "FROM %10 "
             "LEFT JOIN customers oc ON oc.id = o.customer_id AND oc.business_id = %1 "
             "LEFT JOIN branches ob ON ob.id = o.branch_id AND ob.business_id = %1 "
             "LEFT JOIN users ou ON ou.id = o.user_id AND ou.business_id = %1 "
-            "WHERE o.business_id = %1 AND o.is_deleted = 0%7 AND %8 "
-            "AND NOT EXISTS (SELECT 1 FROM transactions ot WHERE ot.order_id = o.id AND ot.business_id = %1%9) "
-            "AND %4 > 0")
-            .arg(b, user, returnLabel(QStringLiteral("o")), orderNet, ledgerUnits(QStringLiteral("o.discount")),
-                 kit::saleOrderSql(QStringLiteral("o")), inScope(QStringLiteral("o")),
-                 notStockRequest(QStringLiteral("o")), inScope(QStringLiteral("ot")));
+            "WHERE %11")
+            .arg(b, name(user), name(returnLabel(QStringLiteral("o"))), totals ? QStringLiteral("o.ledger_net") : orderNet,
+                 ledgerUnits(QStringLiteral("o.discount")), kit::saleOrderSql(QStringLiteral("o")), name(QStringLiteral("oc.name")),
+                 name(QStringLiteral("ob.name")), name(QStringLiteral("ou.name")))
+            .arg(ordersFrom, totals ? QStringLiteral("o.ledger_net > 0")
+                                    : QStringLiteral("%1 > 0 AND %2").arg(orderNet, ordersWhere));
+    // (A subquery has no rowid of its own: the totals' orders carry theirs.)
+    if (totals) orders.replace(QStringLiteral("o.rowid AS seq"), QStringLiteral("o.ledger_seq AS seq"));
 
     // The order's net counts as a sale on its first payment's line alone.
     const QString firstPayment =
@@ -117,9 +179,7 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const QString
             "SELECT +1, +COALESCE(lo.id, t.id), +COALESCE(lo.order_number, t.transaction_number), "
             "+(CASE WHEN lo.id IS NOT NULL THEN %3 WHEN t.type = 'income' THEN 'RECEIPT' "
             "WHEN t.type = 'expense' THEN 'EXPENSE' ELSE upper(t.type) END), +(%4), +0, "
-            "+(CASE WHEN NULLIF(t.customer_id, '') IS NOT NULL THEN tc.name ELSE loc.name END), "
-            "+(CASE WHEN NULLIF(t.branch_id, '') IS NOT NULL THEN tb.name ELSE lob.name END), "
-            "+(CASE WHEN NULLIF(t.user_id, '') IS NOT NULL THEN COALESCE(tu.name, %2) ELSE COALESCE(lou.name, %2) END), "
+            "+(%13), +(%14), +(%15), "
             "+COALESCE(t.payment_method, lo.payment_method), +t.type, t.created_at, t.rowid, +lo.id, +t.id, "
             "+t.invoice_id, +NULL, +COALESCE(NULLIF(t.customer_id, ''), lo.customer_id), "
             "+(CASE WHEN lo.id IS NOT NULL AND %5 AND t.rowid = %6 THEN %7 ELSE 0 END), "
@@ -133,11 +193,16 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const QString
             "LEFT JOIN users tu ON tu.id = t.user_id AND tu.business_id = %1 "
             "LEFT JOIN users lou ON lou.id = lo.user_id AND lou.business_id = %1 "
             "WHERE t.business_id = %1%9 AND %10 AND (lo.id IS NULL OR %11) AND NOT %12")
-            .arg(b, user, returnLabel(QStringLiteral("lo")), ledgerUnits(QStringLiteral("t.amount")),
+            // (No %2 here: the user's name is in the cashier's column, %15.)
+            .arg(b, returnLabel(QStringLiteral("lo")), ledgerUnits(QStringLiteral("t.amount")),
                  kit::saleOrderSql(QStringLiteral("lo")), firstPayment, linkedNet, inScope(QStringLiteral("lo")),
-                 inScope(QStringLiteral("t")))
-            .arg(nonZero.arg(ledgerUnits(QStringLiteral("t.amount"))), notStockRequest(QStringLiteral("lo")),
-                 namesLiveInvoice(QStringLiteral("t"), QStringLiteral("ti")));
+                 inScope(QStringLiteral("t")), nonZero.arg(ledgerUnits(QStringLiteral("t.amount"))))
+            .arg(notStockRequest(QStringLiteral("lo")), namesLiveInvoice(QStringLiteral("t"), QStringLiteral("ti")))
+            .arg(name(QStringLiteral("CASE WHEN NULLIF(t.customer_id, '') IS NOT NULL THEN tc.name ELSE loc.name END")),
+                 name(QStringLiteral("CASE WHEN NULLIF(t.branch_id, '') IS NOT NULL THEN tb.name ELSE lob.name END")),
+                 name(QStringLiteral("CASE WHEN NULLIF(t.user_id, '') IS NOT NULL THEN COALESCE(tu.name, %1) "
+                                     "ELSE COALESCE(lou.name, %1) END")
+                          .arg(user)));
 
     // An invoice's payments: the transactions of the scope that name it with
     // an amount above 0.
@@ -159,8 +224,8 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const QString
             .arg(payments, blank);
     const QString invoices =
         QStringLiteral(
-            "SELECT +2, +i.id, +i.invoice_number, +'INVOICE', +(%3), +(%4), +ic.name, +COALESCE(ib.name, 'Main Branch'), "
-            "+COALESCE(iu.name, %2), +(%5), +i.status, i.created_at, i.rowid, +NULL, +NULL, +i.id, +NULL, "
+            "SELECT +2, +i.id, +i.invoice_number, +'INVOICE', +(%3), +(%4), +%11, +%12, +%13, +(%5), +i.status, "
+            "i.created_at, i.rowid, +NULL, +NULL, +i.id, +NULL, "
             "+i.customer_id, +(CASE WHEN %6 THEN %7 ELSE 0 END), +0 "
             "FROM invoices i "
             "LEFT JOIN transactions lp ON lp.rowid = (SELECT p.rowid FROM transactions p WHERE %8 "
@@ -171,10 +236,12 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const QString
             "LEFT JOIN branches ib ON ib.id = %9 AND ib.business_id = %1 "
             "LEFT JOIN users iu ON iu.id = %10 AND iu.business_id = %1 "
             "WHERE i.business_id = %1 AND i.is_deleted = 0 AND %3 > 0")
-            .arg(b, user, ledgerUnits(QStringLiteral("i.grand_total")),
-                 ledgerUnits(QStringLiteral("i.discount_amount")), paymentText, kit::saleInvoiceSql(QStringLiteral("i")),
-                 kit::invoiceSaleUnitsSql(QStringLiteral("i")), payments, invoiceBranch)
-            .arg(invoiceUser);
+            // (No %2 here: the user's name is in the cashier's column, %13.)
+            .arg(b, ledgerUnits(QStringLiteral("i.grand_total")), ledgerUnits(QStringLiteral("i.discount_amount")),
+                 paymentText, kit::saleInvoiceSql(QStringLiteral("i")), kit::invoiceSaleUnitsSql(QStringLiteral("i")),
+                 payments, invoiceBranch, invoiceUser)
+            .arg(name(QStringLiteral("ic.name")), name(QStringLiteral("COALESCE(ib.name, 'Main Branch')")),
+                 name(QStringLiteral("COALESCE(iu.name, %1)").arg(user)));
 
     const QString quotations =
         QStringLiteral("SELECT +3, +q.id, +q.quotation_number, +'QUOTATION', +(%2), +0, +qc.name, +NULL, +NULL, +NULL, "
@@ -186,28 +253,6 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const QString
 
     return QStringLiteral("SELECT * FROM (%1 UNION ALL %2 UNION ALL %3 UNION ALL %4)%5")
         .arg(orders, transactions, invoices, quotations, where);
-}
-
-// The filter as a WHERE clause on the lines' columns ("" for none).
-QString ledgerFilterSql(LedgerArgs& args, const LedgerFilter& filter) {
-    QStringList terms;
-    if (filter.from) {
-        const qint64 start = QDateTime(*filter.from, QTime(0, 0)).toSecsSinceEpoch();
-        terms << QStringLiteral("created_at >= %1").arg(args.add(start));
-    }
-    if (filter.to) {
-        const qint64 end = QDateTime(*filter.to, QTime(23, 59, 59)).toSecsSinceEpoch();
-        terms << QStringLiteral("created_at <= %1").arg(args.add(end));
-    }
-    if (!filter.search.isEmpty()) {
-        const QString s = args.add(filter.search.toLower());
-        QStringList fields;
-        for (const char* column :
-             {"doc_no", "customer_name", "label", "branch_name", "cashier_name", "payment_method", "status"})
-            fields << QStringLiteral("folded_contains(%1, %2)").arg(QLatin1String(column), s);
-        terms << QLatin1Char('(') + fields.join(QStringLiteral(" OR ")) + QLatin1Char(')');
-    }
-    return terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
 }
 
 std::optional<QString> optionalText(const db::SqlValue& value) {
@@ -283,8 +328,8 @@ const QString kLedgerOrder = QStringLiteral(" ORDER BY created_at DESC, seq DESC
 
 LedgerTotals ledgerTotals(db::Executor& ex, const LedgerScope& scope, const LedgerFilter& filter) {
     LedgerArgs args;
-    const QString where = ledgerFilterSql(args, filter);
-    const QString lines = ledgerLinesSql(args, scope, where);
+    const LedgerFilterSql where = ledgerFilterSql(args, filter);
+    const QString lines = ledgerLinesSql(args, scope, where, LedgerRead::Totals);
     const QString sql =
         QStringLiteral("SELECT COUNT(*), exact_sum(sale_units), exact_sum(expense_units), "
                        "exact_sum(CASE WHEN src <> 3 THEN discount_units ELSE 0 END), "
@@ -310,8 +355,8 @@ LedgerTotals ledgerTotals(db::Executor& ex, const LedgerScope& scope, const Ledg
 std::vector<LedgerEntry> ledgerWindow(db::Executor& ex, const LedgerScope& scope, const LedgerFilter& filter,
                                       qint64 offset, qint64 limit) {
     LedgerArgs args;
-    const QString where = ledgerFilterSql(args, filter);
-    const QString lines = ledgerLinesSql(args, scope, where);
+    const LedgerFilterSql where = ledgerFilterSql(args, filter);
+    const QString lines = ledgerLinesSql(args, scope, where, LedgerRead::Window);
     const QString limitArg = args.add(limit);
     const QString offsetArg = args.add(offset);
     return readEntries(ex, lines + kLedgerOrder + QStringLiteral(" LIMIT %1 OFFSET %2").arg(limitArg, offsetArg),
@@ -321,8 +366,8 @@ std::vector<LedgerEntry> ledgerWindow(db::Executor& ex, const LedgerScope& scope
 std::vector<LedgerEntry> everyLedgerEntry(db::Executor& ex, const LedgerScope& scope, const LedgerFilter& filter) {
     return ex.reading([&] {
         LedgerArgs args;
-        const QString where = ledgerFilterSql(args, filter);
-        const QString lines = ledgerLinesSql(args, scope, where);
+        const LedgerFilterSql where = ledgerFilterSql(args, filter);
+        const QString lines = ledgerLinesSql(args, scope, where, LedgerRead::Window);
         return readEntries(ex, lines + kLedgerOrder, args.values(), scope.businessId);
     });
 }

@@ -128,6 +128,9 @@ TEST_F(LedgerQueryTest, ABranchUserSeesItsBranchsOrdersAndMoneyButEveryInvoice) 
     EXPECT_EQ(docs, QStringList({"QUO-q1", "INV-i4", "INV-i3", "INV-i2", "INV-i1", "RET-2"}));
     EXPECT_EQ(all[3].branchName, "Jinja");  // no branch of its own: the session's
     EXPECT_EQ(all[3].cashierName, "Eve");
+    // The totals read the same lines, with and without a search.
+    EXPECT_EQ(totals({}, finance::ledgerScopeOf(clerk)).lines, 6);
+    EXPECT_EQ(totals({.search = "jinja"}, finance::ledgerScopeOf(clerk)).lines, 4);
 }
 
 TEST_F(LedgerQueryTest, TheSearchAndTheDatesAreAppliedToEveryField) {
