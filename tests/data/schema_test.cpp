@@ -41,12 +41,13 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyTwoTablesOfTheCheckedInSqlInCreationOrder
     // invoice items by invoice, a branch's orders by time, the invoices by
     // number, a branch's products by name, the listed products by the key
     // that folds a product's rows, an invoice's payments, the manufacturing
-    // orders by type and time and by reference, and an order's component
-    // lines and stock moves; no triggers or views.
+    // orders by type and time and by reference, an order's component lines
+    // and stock moves, the transactions by time, an order's payments and the
+    // quotations by time; no triggers or views.
     const auto others = file.rows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type IN ('index', "
                                                  "'trigger', 'view') AND name NOT LIKE 'sqlite_autoindex_%' "
                                                  "ORDER BY rowid"));
-    ASSERT_EQ(others.size(), 18u);
+    ASSERT_EQ(others.size(), 21u);
     EXPECT_EQ(others[0][0], QStringLiteral("sync_queue_unsent"));
     EXPECT_EQ(others[0][1], QStringLiteral("CREATE INDEX \"sync_queue_unsent\" ON \"sync_queue\" (\"business_id\", "
                                            "\"created_at\") WHERE \"synced\" = 0"));
@@ -80,6 +81,11 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyTwoTablesOfTheCheckedInSqlInCreationOrder
                                             "'RAW_MATERIAL')"));
     EXPECT_EQ(others[13][1],
               QStringLiteral("CREATE INDEX \"transactions_invoice\" ON \"transactions\" (\"invoice_id\")"));
+    EXPECT_EQ(others[14][1], QStringLiteral("CREATE INDEX \"transactions_business_created\" ON \"transactions\" "
+                                            "(\"business_id\", \"created_at\")"));
+    EXPECT_EQ(others[15][1], QStringLiteral("CREATE INDEX \"transactions_order\" ON \"transactions\" (\"order_id\")"));
+    EXPECT_EQ(others[16][1], QStringLiteral("CREATE INDEX \"quotations_business_created\" ON \"quotations\" "
+                                            "(\"business_id\", \"created_at\")"));
 }
 
 TEST_F(SchemaTest, CreationStatementsReadExactlyAsDeclared) {

@@ -58,7 +58,10 @@ const QStringList& schemaIndexNames() {
                                    QStringLiteral("manufacturing_orders_business_type_created"),
                                    QStringLiteral("manufacturing_orders_business_reference"),
                                    QStringLiteral("manufacturing_order_components_order"),
-                                   QStringLiteral("manufacturing_stock_moves_order")};
+                                   QStringLiteral("manufacturing_stock_moves_order"),
+                                   QStringLiteral("transactions_business_created"),
+                                   QStringLiteral("transactions_order"),
+                                   QStringLiteral("quotations_business_created")};
     return names;
 }
 
@@ -222,6 +225,16 @@ const QStringList& schemaIndexSql() {
                        "\"manufacturing_order_components\" (\"order_id\");"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"manufacturing_stock_moves_order\" ON "
                        "\"manufacturing_stock_moves\" (\"order_id\");"),
+        // A business's transactions and quotations by time: the transactions
+        // ledger reads its newest lines a page at a time, each source in
+        // time order.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"transactions_business_created\" ON \"transactions\" "
+                       "(\"business_id\", \"created_at\");"),
+        // An order's payments: the ledger shows a paid order through its
+        // payments, and a correction of an order finds them.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"transactions_order\" ON \"transactions\" (\"order_id\");"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"quotations_business_created\" ON \"quotations\" "
+                       "(\"business_id\", \"created_at\");"),
     };
     return statements;
 }

@@ -1,6 +1,7 @@
 // The finance registers and the transactions ledger.
 #include "presentation/finance/finance_hub_screen.h"
 #include "presentation/finance/finance_register_screen.h"
+#include "presentation/finance/transactions_screen.h"
 #include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
 #include "services/auth/permission_keys.h"
@@ -11,7 +12,8 @@ std::vector<PageDefinition> financePages() {
     using namespace permission_keys;
     return {
         {.path = "/transactions", .screen = "TransactionsScreen", .permissionKey = kSalesView, .title = "Sales",
-         .parent = "/financials", .build = placeholderPage()},
+         .parent = "/financials",
+         .build = [](const PageContext& c) -> QWidget* { return new TransactionsScreen(c.container); }},
         {.path = "/finance", .screen = "FinanceScreen", .permissionKey = kFinanceView, .title = "Finance",
          .parent = "/dashboard", .backLabel = "Dashboard",
          .build = [](const PageContext& c) -> QWidget* { return new FinanceHubScreen(c.container); }},

@@ -42,6 +42,7 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
                                     QStringLiteral("CustomersScreen"),
                                     QStringLiteral("CreateInvoiceScreen"),
                                     QStringLiteral("FinancialsScreen"),
+                                    QStringLiteral("TransactionsScreen"),
                                     QStringLiteral("InvoicesScreen"),
                                     QStringLiteral("InvoiceDetailScreen"),
                                     QStringLiteral("CreateQuotationScreen"),

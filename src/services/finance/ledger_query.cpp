@@ -1,0 +1,389 @@
+#include "services/finance/ledger_query.h"
+
+#include "data/local/sql_value.h"
+#include "data/local/tables/order_items_table.h"
+#include "data/local/tables/orders_table.h"
+#include "data/local/tables/transactions_table.h"
+#include "services/kit/sales_definition.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStringList>
+#include <QTime>
+
+namespace vx::finance {
+
+QRgb labelColor(const QString& label) {
+    if (label == QLatin1String(kPosLabel)) return 0xFF8B5CF6;
+    if (label == QLatin1String(kReturnLabel) || label == QLatin1String(kQuotationLabel)) return 0xFFF97316;
+    if (label == QLatin1String(kReceiptLabel)) return 0xFF22C55E;
+    if (label == QLatin1String(kExpenseLabel)) return 0xFFEF4444;
+    if (label == QLatin1String(kInvoiceLabel)) return 0xFF3B82F6;
+    return 0xCCFFFFFF;
+}
+
+LedgerScope ledgerScopeOf(const AppSession& session) {
+    LedgerScope scope;
+    scope.businessId = session.businessId;
+    const bool everyBranch = session.isAdmin() || !session.branchId || session.branchId->isEmpty();
+    if (!everyBranch) scope.branchId = session.branchId;
+    if (session.branchId && !session.branchId->isEmpty()) scope.sessionBranchId = session.branchId;
+    scope.userName = session.name;
+    return scope;
+}
+
+namespace {
+
+// The statement's arguments, each bound once and named by its number.
+class LedgerArgs {
+public:
+    QString add(db::SqlValue value) {
+        values_.push_back(std::move(value));
+        return QStringLiteral("?%1").arg(values_.size());
+    }
+    const std::vector<db::SqlValue>& values() const { return values_; }
+
+private:
+    std::vector<db::SqlValue> values_;
+};
+
+// The filter's terms on the lines' columns, each bound once: the dates on
+// the time column of any source, and the search on the named columns.
+struct LedgerFilterSql {
+    QString from;    // the first second's placeholder; empty: none
+    QString to;      // the last second's placeholder; empty: none
+    QString search;  // the search's condition; empty: none
+
+    // The dates on the column (" AND ..." or "").
+    QString datesOn(const QString& column) const {
+        QString terms;
+        if (!from.isEmpty()) terms += QStringLiteral(" AND %1 >= %2").arg(column, from);
+        if (!to.isEmpty()) terms += QStringLiteral(" AND %1 <= %2").arg(column, to);
+        return terms;
+    }
+    // The whole filter as a WHERE clause on the lines' columns ("" for none).
+    QString where() const {
+        QString terms = datesOn(QStringLiteral("created_at"));
+        if (!search.isEmpty()) terms += QStringLiteral(" AND ") + search;
+        return terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.mid(5);
+    }
+};
+
+LedgerFilterSql ledgerFilterSql(LedgerArgs& args, const LedgerFilter& filter) {
+    LedgerFilterSql sql;
+    if (filter.from) sql.from = args.add(QDateTime(*filter.from, QTime(0, 0)).toSecsSinceEpoch());
+    if (filter.to) sql.to = args.add(QDateTime(*filter.to, QTime(23, 59, 59)).toSecsSinceEpoch());
+    if (!filter.search.isEmpty()) {
+        const QString needle = args.add(filter.search.toLower());
+        QStringList fields;
+        for (const char* column :
+             {"doc_no", "customer_name", "label", "branch_name", "cashier_name", "payment_method", "status"})
+            fields << QStringLiteral("folded_contains(%1, %2)").arg(QLatin1String(column), needle);
+        sql.search = QLatin1Char('(') + fields.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    }
+    return sql;
+}
+
+QString ledgerUnits(const QString& column) { return kit::unitsSql(column); }
+
+// The merged lines of the scope, as one compound SELECT of the four sources
+// with the same columns:
+//   src (0 order, 1 transaction, 2 invoice, 3 quotation), id, doc_no, label,
+//   amount_units, discount_units, customer_name, branch_name, cashier_name,
+//   payment_method, status, created_at, seq (the source row's rowid),
+//   order_id, transaction_id, invoice_id, quotation_id, customer_id,
+//   sale_units, expense_units.
+// `where` is the filter, on those column names, added to each source so that
+// each is read in time order through its index: SQLite moves the filter into
+// each source and merges the sources, newest first, stopping at the page's
+// end, only when the sources' columns have one affinity each, so every column
+// but the time and the row's number is an expression ("+x": no affinity).
+// What the lines are read for: a window shows every column, in time order;
+// the totals need the amounts and the payment method alone (and the names
+// only when a search looks at them), in no order, so each order's net is
+// worked out once.
+enum class LedgerRead { Window, Totals };
+
+QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const LedgerFilterSql& filter, LedgerRead read) {
+    const QString where = filter.where();
+    const bool totals = read == LedgerRead::Totals;
+    const bool named = !totals || !filter.search.isEmpty();
+    auto name = [named](const QString& expression) { return named ? expression : QStringLiteral("NULL"); };
+    const QString b = args.add(scope.businessId);
+    // (Bound only when a column shows it: an argument the statement does not name cannot be bound.)
+    const QString user = named ? args.add(scope.userName) : QStringLiteral("NULL");
+    const QString sessionBranch = scope.sessionBranchId ? args.add(*scope.sessionBranchId) : QStringLiteral("NULL");
+    const QString branch = scope.branchId ? args.add(*scope.branchId) : QString();
+    auto inScope = [&](const QString& alias) {
+        return branch.isEmpty() ? QString() : QStringLiteral(" AND %1.branch_id = %2").arg(alias, branch);
+    };
+    auto returnLabel = [](const QString& o) {
+        return QStringLiteral("CASE WHEN substr(%1.order_number, 1, 3) = 'RET' OR %1.is_return = 1 "
+                              "THEN 'RETURN' ELSE 'POS' END")
+            .arg(o);
+    };
+    auto notStockRequest = [](const QString& o) { return QStringLiteral("substr(%1.order_number, 1, 4) <> 'BORD'").arg(o); };
+    // A live invoice of the business named by the transaction of the alias.
+    auto namesLiveInvoice = [&](const QString& t, const QString& i) {
+        return QStringLiteral("EXISTS (SELECT 1 FROM invoices %2 WHERE %2.id = %1.invoice_id AND %2.business_id = %3 "
+                              "AND %2.is_deleted = 0)")
+            .arg(t, i, b);
+    };
+    const QString orderNet = kit::orderNetUnitsSql(QStringLiteral("o"));
+    const QString linkedNet = kit::orderNetUnitsSql(QStringLiteral("lo"));
+    const QString nonZero = QStringLiteral("%1 <> 0");
+    const QString blank = QStringLiteral("char(32, 9, 10, 13)");
+
+    // The orders that may give a line. For the totals each one's net is
+    // worked out once, in a subquery of its own (its LIMIT keeps SQLite from
+    // merging it into the line's columns, which would repeat the net), with
+    // the dates inside it.
+    const QString ordersWhere =
+        QStringLiteral("o.business_id = %1 AND o.is_deleted = 0%2 AND %3 AND NOT EXISTS (SELECT 1 FROM transactions ot "
+                       "WHERE ot.order_id = o.id AND ot.business_id = %1%4)")
+            .arg(b, inScope(QStringLiteral("o")), notStockRequest(QStringLiteral("o")), inScope(QStringLiteral("ot")));
+    const QString ordersFrom =
+        totals ? QStringLiteral("(SELECT o.*, o.rowid AS ledger_seq, %1 AS ledger_net FROM orders o WHERE %2%3 LIMIT -1) o")
+                     .arg(orderNet, ordersWhere, filter.datesOn(QStringLiteral("o.created_at")))
+               : QStringLiteral("orders o");
+    QString orders =
+        QStringLiteral(
+            "SELECT +0 AS src, +o.id AS id, +o.order_number AS doc_no, +(%3) AS label, +(%4) AS amount_units, "
+            "+(%5) AS discount_units, +%7 AS customer_name, +%8 AS branch_name, +COALESCE(%9, %2) AS "
+            "cashier_name, +o.payment_method AS payment_method, +o.payment_status AS status, o.created_at AS "
+            "created_at, o.rowid AS seq, +o.id AS order_id, +NULL AS transaction_id, +NULL AS invoice_id, +NULL AS "
+            "quotation_id, +o.customer_id AS customer_id, +(CASE WHEN %6 THEN %4 ELSE 0 END) AS sale_units, +0 AS "
+            "expense_units "
+            "FROM %10 "
+            "LEFT JOIN customers oc ON oc.id = o.customer_id AND oc.business_id = %1 "
+            "LEFT JOIN branches ob ON ob.id = o.branch_id AND ob.business_id = %1 "
+            "LEFT JOIN users ou ON ou.id = o.user_id AND ou.business_id = %1 "
+            "WHERE %11")
+            .arg(b, name(user), name(returnLabel(QStringLiteral("o"))), totals ? QStringLiteral("o.ledger_net") : orderNet,
+                 ledgerUnits(QStringLiteral("o.discount")), kit::saleOrderSql(QStringLiteral("o")), name(QStringLiteral("oc.name")),
+                 name(QStringLiteral("ob.name")), name(QStringLiteral("ou.name")))
+            .arg(ordersFrom, totals ? QStringLiteral("o.ledger_net > 0")
+                                    : QStringLiteral("%1 > 0 AND %2").arg(orderNet, ordersWhere));
+    // (A subquery has no rowid of its own: the totals' orders carry theirs.)
+    if (totals) orders.replace(QStringLiteral("o.rowid AS seq"), QStringLiteral("o.ledger_seq AS seq"));
+
+    // The order's net counts as a sale on its first payment's line alone.
+    const QString firstPayment =
+        QStringLiteral("(SELECT MIN(t2.rowid) FROM transactions t2 WHERE t2.order_id = lo.id AND t2.business_id = %1%2 "
+                       "AND %3 AND NOT %4)")
+            .arg(b, inScope(QStringLiteral("t2")), nonZero.arg(ledgerUnits(QStringLiteral("t2.amount"))),
+                 namesLiveInvoice(QStringLiteral("t2"), QStringLiteral("i2")));
+    const QString transactions =
+        QStringLiteral(
+            "SELECT +1, +COALESCE(lo.id, t.id), +COALESCE(lo.order_number, t.transaction_number), "
+            "+(CASE WHEN lo.id IS NOT NULL THEN %3 WHEN t.type = 'income' THEN 'RECEIPT' "
+            "WHEN t.type = 'expense' THEN 'EXPENSE' ELSE upper(t.type) END), +(%4), +0, "
+            "+(%13), +(%14), +(%15), "
+            "+COALESCE(t.payment_method, lo.payment_method), +t.type, t.created_at, t.rowid, +lo.id, +t.id, "
+            "+t.invoice_id, +NULL, +COALESCE(NULLIF(t.customer_id, ''), lo.customer_id), "
+            "+(CASE WHEN lo.id IS NOT NULL AND %5 AND t.rowid = %6 THEN %7 ELSE 0 END), "
+            "+(CASE WHEN lo.id IS NULL AND t.type = 'expense' THEN %4 ELSE 0 END) "
+            "FROM transactions t "
+            "LEFT JOIN orders lo ON lo.id = t.order_id AND lo.business_id = %1 AND lo.is_deleted = 0%8 "
+            "LEFT JOIN customers tc ON tc.id = t.customer_id AND tc.business_id = %1 "
+            "LEFT JOIN customers loc ON loc.id = lo.customer_id AND loc.business_id = %1 "
+            "LEFT JOIN branches tb ON tb.id = t.branch_id AND tb.business_id = %1 "
+            "LEFT JOIN branches lob ON lob.id = lo.branch_id AND lob.business_id = %1 "
+            "LEFT JOIN users tu ON tu.id = t.user_id AND tu.business_id = %1 "
+            "LEFT JOIN users lou ON lou.id = lo.user_id AND lou.business_id = %1 "
+            "WHERE t.business_id = %1%9 AND %10 AND (lo.id IS NULL OR %11) AND NOT %12")
+            // (No %2 here: the user's name is in the cashier's column, %15.)
+            .arg(b, returnLabel(QStringLiteral("lo")), ledgerUnits(QStringLiteral("t.amount")),
+                 kit::saleOrderSql(QStringLiteral("lo")), firstPayment, linkedNet, inScope(QStringLiteral("lo")),
+                 inScope(QStringLiteral("t")), nonZero.arg(ledgerUnits(QStringLiteral("t.amount"))))
+            .arg(notStockRequest(QStringLiteral("lo")), namesLiveInvoice(QStringLiteral("t"), QStringLiteral("ti")))
+            .arg(name(QStringLiteral("CASE WHEN NULLIF(t.customer_id, '') IS NOT NULL THEN tc.name ELSE loc.name END")),
+                 name(QStringLiteral("CASE WHEN NULLIF(t.branch_id, '') IS NOT NULL THEN tb.name ELSE lob.name END")),
+                 name(QStringLiteral("CASE WHEN NULLIF(t.user_id, '') IS NOT NULL THEN COALESCE(tu.name, %1) "
+                                     "ELSE COALESCE(lou.name, %1) END")
+                          .arg(user)));
+
+    // An invoice's payments: the transactions of the scope that name it with
+    // an amount above 0.
+    // (The business is no index's term here: the invoice's own index finds its few payments.)
+    const QString payments = QStringLiteral("p.invoice_id = i.id AND +p.business_id = %1%2 AND %3 > 0")
+                                 .arg(b, inScope(QStringLiteral("p")), ledgerUnits(QStringLiteral("p.amount")));
+    const QString invoiceBranch =
+        QStringLiteral("COALESCE(NULLIF(lp.branch_id, ''), NULLIF(i.branch_id, ''), NULLIF(ic.branch_id, ''), "
+                       "NULLIF(iu0.branch_id, ''), %1)")
+            .arg(sessionBranch);
+    const QString invoiceUser =
+        QStringLiteral("COALESCE(NULLIF(lp.user_id, ''), NULLIF(i.user_id, ''), (SELECT CASE WHEN COUNT(*) = 1 "
+                       "THEN MIN(bu.id) END FROM users bu WHERE bu.business_id = %1 AND bu.branch_id = %2))")
+            .arg(b, invoiceBranch);
+    const QString paymentText =
+        QStringLiteral("COALESCE((SELECT group_concat(m, ', ') FROM (SELECT DISTINCT trim(p.payment_method, %2) AS m "
+                       "FROM transactions p WHERE %1 AND trim(p.payment_method, %2) <> '' ORDER BY m)), "
+                       "NULLIF(trim(i.payment_method, %2), ''), 'Credit')")
+            .arg(payments, blank);
+    const QString invoices =
+        QStringLiteral(
+            "SELECT +2, +i.id, +i.invoice_number, +'INVOICE', +(%3), +(%4), +%11, +%12, +%13, +(%5), +i.status, "
+            "i.created_at, i.rowid, +NULL, +NULL, +i.id, +NULL, "
+            "+i.customer_id, +(CASE WHEN %6 THEN %7 ELSE 0 END), +0 "
+            "FROM invoices i "
+            "LEFT JOIN transactions lp ON lp.rowid = (SELECT p.rowid FROM transactions p WHERE %8 "
+            "ORDER BY p.created_at DESC, p.rowid LIMIT 1) "
+            "LEFT JOIN customers ic ON ic.id = i.customer_id AND ic.business_id = %1 "
+            "LEFT JOIN users iu0 ON iu0.id = COALESCE(NULLIF(lp.user_id, ''), NULLIF(i.user_id, '')) "
+            "AND iu0.business_id = %1 "
+            "LEFT JOIN branches ib ON ib.id = %9 AND ib.business_id = %1 "
+            "LEFT JOIN users iu ON iu.id = %10 AND iu.business_id = %1 "
+            "WHERE i.business_id = %1 AND i.is_deleted = 0 AND %3 > 0")
+            // (No %2 here: the user's name is in the cashier's column, %13.)
+            .arg(b, ledgerUnits(QStringLiteral("i.grand_total")), ledgerUnits(QStringLiteral("i.discount_amount")),
+                 paymentText, kit::saleInvoiceSql(QStringLiteral("i")), kit::invoiceSaleUnitsSql(QStringLiteral("i")),
+                 payments, invoiceBranch, invoiceUser)
+            .arg(name(QStringLiteral("ic.name")), name(QStringLiteral("COALESCE(ib.name, 'Main Branch')")),
+                 name(QStringLiteral("COALESCE(iu.name, %1)").arg(user)));
+
+    const QString quotations =
+        QStringLiteral("SELECT +3, +q.id, +q.quotation_number, +'QUOTATION', +(%2), +0, +qc.name, +NULL, +NULL, +NULL, "
+                       "+q.status, q.created_at, q.rowid, +NULL, +NULL, +NULL, +q.id, +q.customer_id, +0, +0 "
+                       "FROM quotations q "
+                       "LEFT JOIN customers qc ON qc.id = q.customer_id AND qc.business_id = %1 "
+                       "WHERE q.business_id = %1 AND q.is_deleted = 0 AND %2 > 0")
+            .arg(b, ledgerUnits(QStringLiteral("q.total_amount")));
+
+    return QStringLiteral("SELECT * FROM (%1 UNION ALL %2 UNION ALL %3 UNION ALL %4)%5")
+        .arg(orders, transactions, invoices, quotations, where);
+}
+
+std::optional<QString> optionalText(const db::SqlValue& value) {
+    if (db::isNull(value)) return std::nullopt;
+    return db::readText(value);
+}
+
+// The optional name of a line: a name that is not known is none.
+std::optional<QString> nameOf(const db::SqlValue& value) {
+    if (db::isNull(value)) return std::nullopt;
+    QString text = db::readText(value);
+    if (text.isEmpty()) return std::nullopt;
+    return text;
+}
+
+LedgerEntry entryOf(const db::ResultRow& r) {
+    LedgerEntry e;
+    const qint64 src = db::readInteger(r.at(0));
+    e.type = src == 2 ? EntryType::Invoice : src == 3 ? EntryType::Quotation : EntryType::Transaction;
+    e.id = db::readText(r.at(1));
+    e.docNo = db::readText(r.at(2));
+    e.label = db::readText(r.at(3));
+    e.color = labelColor(e.label);
+    e.amount = Money::fromUnits(db::readInteger(r.at(4)));
+    e.discount = Money::fromUnits(db::readInteger(r.at(5)));
+    e.customerName = nameOf(r.at(6));
+    e.branchName = nameOf(r.at(7));
+    e.cashierName = nameOf(r.at(8));
+    e.paymentMethod = nameOf(r.at(9));
+    e.status = db::readText(r.at(10));
+    e.date = db::readDateTime(r.at(11));
+    e.orderId = optionalText(r.at(13));
+    e.transactionId = optionalText(r.at(14));
+    e.invoiceId = nameOf(r.at(15));
+    e.quotationId = optionalText(r.at(16));
+    e.customerId = nameOf(r.at(17));
+    return e;
+}
+
+// Reads the lines of the statement and gives each line built from a
+// transaction its transactions row.
+std::vector<LedgerEntry> readEntries(db::Executor& ex, const QString& sql, const std::vector<db::SqlValue>& args,
+                                     const QString& businessId) {
+    std::vector<LedgerEntry> entries;
+    QStringList transactionIds;
+    ex.forEachRow(sql, args, [&](db::ResultRow&& r) {
+        entries.push_back(entryOf(r));
+        if (entries.back().transactionId) transactionIds << *entries.back().transactionId;
+    });
+    if (transactionIds.isEmpty()) return entries;
+    const db::TransactionsTable table;
+    QHash<QString, db::Transaction> byId;
+    const QString ids =
+        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(transactionIds)).toJson(QJsonDocument::Compact));
+    // By id (the business is checked on each row, not used to find them).
+    ex.forEachRow(QStringLiteral("SELECT * FROM transactions WHERE +business_id = ?1 AND id IN "
+                                 "(SELECT value FROM json_each(?2))"),
+                  {businessId, ids}, [&](db::ResultRow&& r) {
+                      db::Transaction t = table.map(r);
+                      byId.insert(t.id, std::move(t));
+                  });
+    for (LedgerEntry& e : entries) {
+        if (!e.transactionId) continue;
+        auto found = byId.constFind(*e.transactionId);
+        if (found != byId.constEnd()) e.tx = *found;
+    }
+    return entries;
+}
+
+const QString kLedgerOrder = QStringLiteral(" ORDER BY created_at DESC, seq DESC");
+
+}  // namespace
+
+LedgerTotals ledgerTotals(db::Executor& ex, const LedgerScope& scope, const LedgerFilter& filter) {
+    LedgerArgs args;
+    const LedgerFilterSql where = ledgerFilterSql(args, filter);
+    const QString lines = ledgerLinesSql(args, scope, where, LedgerRead::Totals);
+    const QString sql =
+        QStringLiteral("SELECT COUNT(*), exact_sum(sale_units), exact_sum(expense_units), "
+                       "exact_sum(CASE WHEN src <> 3 THEN discount_units ELSE 0 END), "
+                       "exact_sum(CASE WHEN src <> 3 AND payment_method = 'Cash' THEN amount_units ELSE 0 END), "
+                       "exact_sum(CASE WHEN src <> 3 AND payment_method = 'Mobile Money' THEN amount_units ELSE 0 END), "
+                       "exact_sum(CASE WHEN src <> 3 AND payment_method = 'Bank' THEN amount_units ELSE 0 END) "
+                       "FROM (%1)")
+            .arg(lines);
+    LedgerTotals totals;
+    const std::vector<db::ResultRow> rows = ex.query(sql, args.values());
+    if (rows.empty()) return totals;
+    const db::ResultRow& r = rows.front();
+    totals.lines = db::readInteger(r.at(0));
+    totals.sales = kit::figureOfUnits(r.at(1));
+    totals.expenses = kit::figureOfUnits(r.at(2));
+    totals.discount = kit::figureOfUnits(r.at(3));
+    totals.cash = kit::figureOfUnits(r.at(4));
+    totals.mobile = kit::figureOfUnits(r.at(5));
+    totals.bank = kit::figureOfUnits(r.at(6));
+    return totals;
+}
+
+std::vector<LedgerEntry> ledgerWindow(db::Executor& ex, const LedgerScope& scope, const LedgerFilter& filter,
+                                      qint64 offset, qint64 limit) {
+    LedgerArgs args;
+    const LedgerFilterSql where = ledgerFilterSql(args, filter);
+    const QString lines = ledgerLinesSql(args, scope, where, LedgerRead::Window);
+    const QString limitArg = args.add(limit);
+    const QString offsetArg = args.add(offset);
+    return readEntries(ex, lines + kLedgerOrder + QStringLiteral(" LIMIT %1 OFFSET %2").arg(limitArg, offsetArg),
+                       args.values(), scope.businessId);
+}
+
+std::vector<LedgerEntry> everyLedgerEntry(db::Executor& ex, const LedgerScope& scope, const LedgerFilter& filter) {
+    return ex.reading([&] {
+        LedgerArgs args;
+        const LedgerFilterSql where = ledgerFilterSql(args, filter);
+        const QString lines = ledgerLinesSql(args, scope, where, LedgerRead::Window);
+        return readEntries(ex, lines + kLedgerOrder, args.values(), scope.businessId);
+    });
+}
+
+PosOrderDetail posOrderDetail(db::Executor& ex, const QString& businessId, const QString& orderId) {
+    return ex.reading([&] {
+        PosOrderDetail detail;
+        const db::OrdersTable orders;
+        ex.forEachRow(QStringLiteral("SELECT * FROM orders WHERE id = ?1 AND business_id = ?2"), {orderId, businessId},
+                      [&](db::ResultRow&& r) { detail.order = orders.map(r); });
+        if (!detail.order) return detail;
+        const db::OrderItemsTable items;
+        ex.forEachRow(QStringLiteral("SELECT * FROM order_items WHERE order_id = ?1"), {orderId},
+                      [&](db::ResultRow&& r) { detail.items.push_back(items.map(r)); });
+        return detail;
+    });
+}
+
+}  // namespace vx::finance

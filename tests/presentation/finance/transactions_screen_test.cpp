@@ -1,0 +1,280 @@
+// The transactions screen offscreen over a real database file: lines, totals
+// and pages read in SQL, the search and dates, the menus a session's rights
+// allow with the corrections handed over, the sheets, printing and exports.
+#include "presentation/finance/transactions_screen.h"
+
+#include "core/providers/session_provider.h"
+#include "presentation/finance/ledger_sheet_dialogs.h"
+#include "presentation/kit/app/window_messages.h"
+#include "presentation/kit/theme/app_theme.h"
+#include "presentation/kit/widgets/paged_table.h"
+
+#include "app_test.h"
+#include "recording_print_target.h"
+#include "session_builder.h"
+#include "widget_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include <memory>
+
+namespace vx {
+namespace {
+
+using finance::LedgerEntry;
+using test::runTask;
+using test::waitUntil;
+
+// Records the lines handed over for correction.
+class RecordingActions : public LedgerEntryActions {
+public:
+    void edit(QWidget*, const LedgerEntry& entry) override { edits.push_back(entry); }
+    void remove(QWidget*, const LedgerEntry& entry) override { removals.push_back(entry); }
+    std::vector<LedgerEntry> edits;
+    std::vector<LedgerEntry> removals;
+};
+
+class TransactionsScreenTest : public test::AppContainerTest {
+protected:
+    void SetUp() override {
+        AppContainerTest::SetUp();
+        storeTokens();
+        waitForSessionLoaded();
+        signInAs(test::anAdmin().build());
+        QObject::connect(&container.read(windowMessagesProvider), &WindowMessages::messageShown,
+                         [this](MessageKind, const QString& text, int) { messages.push_back(text); });
+    }
+    void signInAs(const AppSession& session) { runTask(container.read(sessionNotifierProvider).save(session)); }
+
+    // A hand-written write, told to the database as the generated writes are.
+    void sql(const QString& statement, std::vector<db::SqlValue> args = {}) {
+        runTask(db->run([statement, args](db::Executor& ex) {
+            ex.execute(statement, args);
+            for (const char* table : {"orders", "order_items", "transactions", "invoices"})
+                ex.markWritten(QString::fromLatin1(table));
+        }));
+    }
+    static qint64 at(int day) { return QDateTime(QDate(2026, 3, day), QTime(10, 0)).toSecsSinceEpoch(); }
+    void sale(const QString& id, int day, double price, double discount = 0) {
+        sql(QStringLiteral("INSERT INTO orders (id, business_id, order_number, created_at, discount, payment_status, "
+                           "payment_method) VALUES (?1, 'b1', ?2, ?3, ?4, 'paid', 'Cash')"),
+            {id, QStringLiteral("POS-") + id, at(day), discount});
+        sql(QStringLiteral("INSERT INTO order_items (id, order_id, product_id, product_name, quantity, unit_price) "
+                           "VALUES (?1, ?1, 'p1', 'Soap', 2, ?2)"),
+            {id, price});
+    }
+    void receipt(const QString& id, int day, double amount, QString type = QStringLiteral("income"),
+                 std::optional<QString> invoice = std::nullopt) {
+        sql(QStringLiteral("INSERT INTO transactions (id, business_id, transaction_number, type, amount, created_at, "
+                           "transaction_date, payment_method, invoice_id) VALUES (?1, 'b1', ?2, ?3, ?4, ?5, "
+                           "'2026-03-02', 'Mobile Money', ?6)"),
+            {id, QStringLiteral("RCP-") + id, type, amount, at(day), db::toSql(invoice)});
+    }
+    void invoice(const QString& id, int day, double total) {
+        sql(QStringLiteral("INSERT INTO invoices (id, business_id, invoice_number, issue_date, grand_total, created_at) "
+                           "VALUES (?1, 'b1', ?2, '2026-03-01', ?3, ?4)"),
+            {id, QStringLiteral("INV-") + id, total, at(day)});
+    }
+
+    std::unique_ptr<TransactionsScreen> open(int width = 1280) {
+        auto screen = std::make_unique<TransactionsScreen>(container, &actions, &printer);
+        screen->resize(width, 800);
+        screen->show();
+        EXPECT_TRUE(waitUntil([&] { return !screen->controller().loading(); }));
+        settle(*screen);
+        return screen;
+    }
+    static void settle(TransactionsScreen& screen) {
+        // Each window of lines arrives after the view asked for it.
+        waitUntil([&] {
+            test::processEvents();
+            const int rows = screen.table()->view()->model()->rowCount();
+            return rows == 0 || screen.table()->view()->model()->index(0, 1).data().isValid();
+        });
+    }
+    static QString cell(const TransactionsScreen& screen, int row, int column) {
+        return screen.table()->view()->model()->index(row, column).data().toString();
+    }
+    static QStringList menuTexts(QMenu* menu) {
+        QStringList texts;
+        for (QAction* action : menu->actions()) texts << (action->isSeparator() ? QStringLiteral("|") : action->text());
+        return texts;
+    }
+
+    RecordingActions actions;
+    test::RecordingPrintTarget printer;
+    std::vector<QString> messages;
+    test::AppThemeScope theme;
+};
+
+TEST_F(TransactionsScreenTest, LinesTotalsAndPagesComeFromTheWholeFilteredLedger) {
+    for (int i = 0; i < 25; ++i) sale(QStringLiteral("s%1").arg(i), 1 + i % 20, 50, i == 0 ? 10 : 0);
+    receipt("r1", 21, 40);
+    invoice("i1", 22, 300);
+    auto screen = open();
+    EXPECT_EQ(screen->countLabel()->text(), "27 records");
+    EXPECT_EQ(screen->table()->pages()->pageCount(), 3);
+    EXPECT_EQ(cell(*screen, 0, TransactionsTableModel::DocColumn), "INV-i1");
+    EXPECT_EQ(cell(*screen, 0, TransactionsTableModel::BranchColumn), "Main Branch");
+    EXPECT_EQ(cell(*screen, 1, TransactionsTableModel::TypeColumn), "RECEIPT");
+    EXPECT_EQ(cell(*screen, 1, TransactionsTableModel::AmountColumn), "UGX 40");
+    EXPECT_EQ(cell(*screen, 1, TransactionsTableModel::DiscountColumn), "-");
+    const std::vector<std::pair<QString, QString>> chips{{"Sales", "UGX 2,790"}, {"Expenses", "UGX 0"},
+                                                         {"Total Discount", "UGX 10"}, {"Cash", "UGX 2,490"},
+                                                         {"Mobile", "UGX 40"}, {"Bank", "UGX 0"}};
+    EXPECT_EQ(screen->chipTexts(), chips);
+    test::saveScreenshot(*screen, QStringLiteral("transactions_wide"));
+
+    // A search in lower case finds the invoice through its label; the totals follow the filter.
+    screen->table()->setPage(2);
+    screen->searchField()->setText(QStringLiteral("invo"));
+    EXPECT_EQ(screen->table()->page(), 0);
+    EXPECT_TRUE(waitUntil([&] { return screen->countLabel()->text() == "1 records"; }));
+    settle(*screen);
+    EXPECT_EQ(screen->chipTexts()[0].second, "UGX 300");
+    screen->searchField()->setText(QStringLiteral("zzz"));
+    EXPECT_TRUE(waitUntil([&] { return screen->currentState() == screen->noRecords(); }));
+    EXPECT_EQ(screen->noRecords()->text(), "No records found");
+    EXPECT_EQ(screen->chipTexts()[0].second, "UGX 0");
+
+    // Dates: the run keeps the search, the screen its dates.
+    screen->searchField()->clear();
+    EXPECT_FALSE(screen->clearDatesButton()->isVisibleTo(screen.get()));
+    screen->controller().setFrom(QDate(2026, 3, 20));
+    screen->controller().setTo(QDate(2026, 3, 21));
+    EXPECT_TRUE(waitUntil([&] { return screen->countLabel()->text() == "2 records"; }));
+    EXPECT_EQ(screen->fromButton()->text(), "20/3/2026");
+    EXPECT_TRUE(screen->clearDatesButton()->isVisibleTo(screen.get()));
+    screen->clearDatesButton()->click();
+    EXPECT_TRUE(waitUntil([&] { return screen->countLabel()->text() == "27 records"; }));
+    EXPECT_EQ(screen->fromButton()->text(), "From");
+
+    screen->resize(480, 800);
+    test::processEvents();
+    test::saveScreenshot(*screen, QStringLiteral("transactions_narrow"));
+}
+
+TEST_F(TransactionsScreenTest, TheListFollowsAWriteToTheOrders) {
+    sale("s1", 1, 50);
+    auto screen = open();
+    EXPECT_EQ(screen->countLabel()->text(), "1 records");
+    sale("s2", 2, 70);
+    EXPECT_TRUE(waitUntil([&] { return screen->countLabel()->text() == "2 records"; }));
+    EXPECT_TRUE(waitUntil([&] { return screen->chipTexts()[0].second == "UGX 240"; }));
+}
+
+TEST(LedgerMenuTest, EachKindOfLineOffersWhatTheRightsAllow) {
+    using E = LedgerMenuEntry;
+    LedgerEntry pos;
+    pos.label = "POS";
+    LedgerEntry receipt;
+    receipt.label = "RECEIPT";
+    receipt.tx = db::Transaction{};
+    LedgerEntry posPayment = pos;
+    posPayment.tx = db::Transaction{};
+    LedgerEntry invoiceLine;
+    invoiceLine.type = finance::EntryType::Invoice;
+    invoiceLine.label = "INVOICE";
+    LedgerEntry quotation;
+    quotation.type = finance::EntryType::Quotation;
+    quotation.label = "QUOTATION";
+    LedgerEntry returnOrder;
+    returnOrder.label = "RETURN";
+    const struct {
+        LedgerEntry line;
+        bool edit;
+        bool remove;
+        std::vector<LedgerMenuItem> menu;
+    } cases[] = {
+        {receipt, true, true, {{E::Print}, {E::Edit}, {E::Delete, true}}},
+        {receipt, false, false, {{E::Print}}},
+        {pos, true, false, {{E::Print}, {E::EditPos, true}}},
+        {pos, false, true, {{E::Print}, {E::DeletePos, true}}},
+        {posPayment, true, true, {{E::Print}, {E::EditPos, true}, {E::DeletePos}}},
+        {invoiceLine, true, true, {{E::Print}, {E::DeleteInvoice, true}}},
+        {invoiceLine, true, false, {{E::Print}}},
+        {quotation, true, true, {{E::Print}}},
+        {returnOrder, true, true, {{E::Print}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ledgerMenuFor(c.line, c.edit, c.remove), c.menu) << c.line.label.toStdString();
+}
+
+TEST_F(TransactionsScreenTest, TheMenuAndTheSheetsHandTheirCorrectionsOverOnlyWithTheRights) {
+    receipt("r1", 3, 40, "income", QStringLiteral("inv-1"));
+    sale("s1", 2, 50, 30);
+    auto screen = open();
+
+    QMenu* menu = screen->actionMenu(0);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menuTexts(menu), QStringList({"Print", "Edit", "|", "Delete"}));
+    menu->actions()[1]->trigger();
+    ASSERT_EQ(actions.edits.size(), 1u);
+    EXPECT_EQ(actions.edits[0].transactionId, "r1");
+    delete menu;
+
+    // The receipt sheet: its details, the invoice it names, its buttons.
+    auto* sheet = qobject_cast<ReceiptSheet*>(screen->view(0));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_NE(sheet->invoiceButton(), nullptr);
+    EXPECT_EQ(sheet->amountCaption()->text(), "Amount Received");
+    ASSERT_NE(sheet->deleteButton(), nullptr);
+    sheet->deleteButton()->click();
+    ASSERT_EQ(actions.removals.size(), 1u);
+    EXPECT_EQ(actions.removals[0].id, "r1");
+
+    // The sale sheet: its items, the order's discount and the total.
+    auto* pos = qobject_cast<PosSheet*>(screen->view(1));
+    ASSERT_NE(pos, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return pos->items()->rowCount() == 1; }));
+    EXPECT_EQ(pos->totalLabel()->text(), "TOTAL: UGX 70");
+    EXPECT_EQ(pos->headerDiscount()->text(), "Disc: UGX 30");
+    EXPECT_EQ(pos->editButton() != nullptr, true);
+    pos->reject();
+
+    // A clerk without grants: "Print" alone, and sheets without corrections.
+    signInAs(test::anAdmin().role("employee").build());
+    EXPECT_TRUE(waitUntil([&] { return !screen->controller().loading(); }));
+    settle(*screen);
+    menu = screen->actionMenu(0);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menuTexts(menu), QStringList({"Print"}));
+    delete menu;
+}
+
+TEST_F(TransactionsScreenTest, PrintingAndExportsTakeEveryFilteredLine) {
+    for (int i = 0; i < 12; ++i) sale(QStringLiteral("s%1").arg(i), 1 + i, 50);
+    receipt("r1", 20, 40, "expense");
+    auto screen = open();
+    screen->table()->setPage(1);
+
+    runTask(screen->exportCsv());
+    const QStringList lines = QGuiApplication::clipboard()->text().split('\n');
+    EXPECT_EQ(lines.size(), 14);
+    EXPECT_TRUE(lines[1].startsWith("\"EXPENSE\",\"RCP-r1\""));
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "Excel CSV copied to clipboard");
+
+    runTask(screen->exportPdf());
+    ASSERT_EQ(printer.dialogJobs.size(), 1u);
+    EXPECT_EQ(printer.dialogJobs[0].document.title, "Transactions");
+    EXPECT_EQ(printer.dialogJobs[0].proposedPageSizeMm, QSizeF(297, 210));
+
+    runTask(screen->print(0));
+    ASSERT_EQ(printer.dialogJobs.size(), 2u);
+    EXPECT_EQ(printer.dialogJobs[1].jobName, "Document");
+    EXPECT_EQ(printer.dialogJobs[1].proposedPageSizeMm, QSizeF(148, 210));
+    EXPECT_FALSE(printer.dialogJobs[1].pdf.isEmpty());
+}
+
+}  // namespace
+}  // namespace vx
