@@ -81,10 +81,15 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyTwoTablesOfTheCheckedInSqlInCreationOrder
                                             "'RAW_MATERIAL')"));
     EXPECT_EQ(others[13][1],
               QStringLiteral("CREATE INDEX \"transactions_invoice\" ON \"transactions\" (\"invoice_id\")"));
-    EXPECT_EQ(others[14][1], QStringLiteral("CREATE INDEX \"transactions_business_created\" ON \"transactions\" "
+    EXPECT_EQ(others[14][1], QStringLiteral("CREATE INDEX \"manufacturing_orders_business_type_created\" ON "
+                                            "\"manufacturing_orders\" (\"business_id\", \"operation_type\", "
+                                            "\"created_at\")"));
+    EXPECT_EQ(others[17][1], QStringLiteral("CREATE INDEX \"manufacturing_stock_moves_order\" ON "
+                                            "\"manufacturing_stock_moves\" (\"order_id\")"));
+    EXPECT_EQ(others[18][1], QStringLiteral("CREATE INDEX \"transactions_business_created\" ON \"transactions\" "
                                             "(\"business_id\", \"created_at\")"));
-    EXPECT_EQ(others[15][1], QStringLiteral("CREATE INDEX \"transactions_order\" ON \"transactions\" (\"order_id\")"));
-    EXPECT_EQ(others[16][1], QStringLiteral("CREATE INDEX \"quotations_business_created\" ON \"quotations\" "
+    EXPECT_EQ(others[19][1], QStringLiteral("CREATE INDEX \"transactions_order\" ON \"transactions\" (\"order_id\")"));
+    EXPECT_EQ(others[20][1], QStringLiteral("CREATE INDEX \"quotations_business_created\" ON \"quotations\" "
                                             "(\"business_id\", \"created_at\")"));
 }
 

@@ -1,6 +1,7 @@
 // The finance registers and the transactions ledger.
 #include "presentation/finance/finance_hub_screen.h"
 #include "presentation/finance/finance_register_screen.h"
+#include "presentation/finance/ledger_correction_actions.h"
 #include "presentation/finance/transactions_screen.h"
 #include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
@@ -13,7 +14,13 @@ std::vector<PageDefinition> financePages() {
     return {
         {.path = "/transactions", .screen = "TransactionsScreen", .permissionKey = kSalesView, .title = "Sales",
          .parent = "/financials",
-         .build = [](const PageContext& c) -> QWidget* { return new TransactionsScreen(c.container); }},
+         .build = [](const PageContext& c) -> QWidget* {
+             // The corrections live as long as the screen that offers them.
+             auto* actions = new LedgerCorrectionActions(c.container);
+             auto* screen = new TransactionsScreen(c.container, actions);
+             QObject::connect(screen, &QObject::destroyed, [actions] { delete actions; });
+             return screen;
+         }},
         {.path = "/finance", .screen = "FinanceScreen", .permissionKey = kFinanceView, .title = "Finance",
          .parent = "/dashboard", .backLabel = "Dashboard",
          .build = [](const PageContext& c) -> QWidget* { return new FinanceHubScreen(c.container); }},

@@ -1,12 +1,12 @@
 // The dashboard's figures, the reports and the analytics.
 #include "core/platform/clock.h"
-#include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/reports/analytics_screen.h"
 #include "presentation/reports/expense_report_screen.h"
 #include "presentation/reports/profit_loss_screen.h"
 #include "presentation/reports/statements_screen.h"
 #include "presentation/reports/dashboard_screen.h"
+#include "presentation/reports/deposit_reports_screen.h"
 #include "presentation/reports/payment_ledger_screen.h"
 #include "presentation/reports/sales_report_screen.h"
 #include "services/auth/permission_keys.h"
@@ -38,7 +38,8 @@ std::vector<PageDefinition> reportsPages() {
         {.path = "/dashboard/stats", .screen = "DashboardScreen", .permissionKey = kReportsView, .title = "Dashboard",
          .parent = "/dashboard", .backLabel = "Dashboard", .build = screenOf<DashboardScreen>()},
         {.path = "/reports", .screen = "ReportsScreen", .permissionKey = kReportsView, .title = "Finance",
-         .parent = "/finance", .backLabel = "Finance", .build = placeholderPage()},
+         .parent = "/finance", .backLabel = "Finance",
+         .build = [](const PageContext& c) -> QWidget* { return new DepositReportsScreen(c.container); }},
         {.path = "/analytics", .screen = "AnalyticsScreen", .permissionKey = kReportsView, .title = "Reports",
          .parent = "/dashboard",
          .build = [](const PageContext& c) -> QWidget* { return new AnalyticsScreen(c.container); }},

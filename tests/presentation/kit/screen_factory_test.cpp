@@ -68,6 +68,7 @@ TEST(ScreenFactory, EveryRouteBuildsItsOwnScreen) {
                                     QStringLiteral("FinanceComponentScreen"),
                                     QStringLiteral("ManufacturingScreen"),
                                     QStringLiteral("DashboardScreen"),
+                                    QStringLiteral("ReportsScreen"),
                                     QStringLiteral("SalesReportScreen"),
                                     QStringLiteral("LedgerReportScreen"),
                                     };
@@ -97,6 +98,8 @@ TEST(ScreenFactory, ScreensReceiveTheArgumentsOfTheLocation) {
     ProviderContainer container;
     // Real screens may ask the keychain; a store in memory answers at once.
     container.overrideWith(secureStoreProvider, std::shared_ptr<SecureStore>(std::make_shared<MemorySecureStore>()));
+    // No session: the screens show what they show before a sign-in.
+    container.overrideWith(sessionProvider, std::make_shared<ValueNotifier<std::optional<AppSession>>>());
     const ScreenFactory factory(container);
     auto build = [&](const char* location) {
         return std::unique_ptr<QWidget>(factory.buildScreen(appPages().match(QString::fromLatin1(location))));
@@ -112,7 +115,6 @@ TEST(ScreenFactory, ScreensReceiveTheArgumentsOfTheLocation) {
 
     // The statements take their kind from the route.
     {
-        container.overrideWith(sessionProvider, std::make_shared<ValueNotifier<std::optional<AppSession>>>());
         auto balance = build("/analytics/balance");
         auto* statements = qobject_cast<StatementsScreen*>(balance.get());
         ASSERT_NE(statements, nullptr);
