@@ -2,6 +2,7 @@
 // dialogs: the amount prefilled in full and read strictly, a refused right
 // said in its own words, any other failure as "Failed to save: ...", and the
 // busy state gone after every failure.
+#include "presentation/finance/ledger_correction_actions.h"
 #include "presentation/finance/ledger_corrections_controller.h"
 #include "presentation/finance/ledger_corrections_dialogs.h"
 
@@ -15,6 +16,7 @@
 #include "../../services/finance/ledger_corrections_fixture.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -163,6 +165,61 @@ TEST_F(LedgerCorrectionsScreenTest, AFailedDeletionKeepsItsDialogAndSaysWhyOnThe
     deletion->findChild<QPushButton*>("confirmDelete")->click();
     ASSERT_TRUE(waitUntil([&] { return deletion.isNull() || !deletion->isVisible(); }));
     EXPECT_EQ(money("t1"), std::nullopt);
+}
+
+
+// The ledger's lines hand their corrections to the right dialog: a receipt
+// line edits or deletes its transaction, a point-of-sale line deletes its
+// order, an invoice line deletes its invoice; a quotation line has none.
+TEST_F(LedgerCorrectionsScreenTest, EachLineKindOpensItsOwnCorrection) {
+    LedgerCorrectionActions actions(container);
+    finance::LedgerEntry receipt;
+    receipt.label = QString::fromLatin1(finance::kReceiptLabel);
+    receipt.id = "t1";
+    receipt.docNo = "RCP-t1";
+    receipt.tx = *money("t1");
+    receipt.transactionId = QString("t1");
+    finance::LedgerEntry sale;
+    sale.label = QString::fromLatin1(finance::kPosLabel);
+    sale.id = "o1";
+    sale.docNo = "POS-1";
+    sale.orderId = QString("o1");
+    finance::LedgerEntry invoice;
+    invoice.type = finance::EntryType::Invoice;
+    invoice.id = "i1";
+    invoice.docNo = "INV-1";
+    finance::LedgerEntry quotation;
+    quotation.type = finance::EntryType::Quotation;
+    quotation.id = "q1";
+
+    const struct {
+        const char* what;
+        const finance::LedgerEntry& entry;
+        bool edit;
+        const char* titlePart;  // none: no dialog opens
+    } cases[] = {
+        {"receipt edit", receipt, true, "RCP-t1"},
+        {"receipt deletion", receipt, false, "RCP-t1"},
+        {"sale deletion", sale, false, "POS-1"},
+        {"invoice deletion", invoice, false, "INV-1"},
+        {"quotation edit", quotation, true, nullptr},
+        {"quotation deletion", quotation, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget screen;
+        if (c.edit) actions.edit(&screen, c.entry);
+        else actions.remove(&screen, c.entry);
+        const QList<QDialog*> dialogs = screen.findChildren<QDialog*>();
+        if (!c.titlePart) {
+            EXPECT_TRUE(dialogs.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(dialogs.size(), 1);
+        QStringList texts{dialogs[0]->windowTitle()};
+        for (QLabel* label : dialogs[0]->findChildren<QLabel*>()) texts << label->text();
+        EXPECT_TRUE(texts.join(u'|').contains(QString::fromLatin1(c.titlePart))) << texts.join(u'|').toStdString();
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // are no positive number refused on their field, a saved deposit closing the
 // dialog and showing at the top of the ledger, and a failed save leaving the
 // form as typed with its button usable again.
+#include "presentation/reports/deposit_reports_screen.h"
 #include "presentation/reports/deposit_screen.h"
 #include "presentation/reports/statements_widgets.h"
 
@@ -19,7 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 
 namespace vx {
@@ -90,6 +93,41 @@ TEST_F(DepositScreenTest, AFailedSaveEndsItsBusyStateAndKeepsTheForm) {
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.amountField()->text(), "500");
     EXPECT_TRUE(deposits().empty());
+}
+
+
+// The financial reports page: four ledger cards whose columns follow the
+// width (one up to 600 pixels, two up to 900, then four); a card opens its
+// ledger over the page and the back button returns to the cards; "+ Deposit"
+// opens the record-deposit dialog of its ledger.
+TEST_F(DepositScreenTest, TheReportsPageOpensEachLedgerAndRecordsDeposits) {
+    DepositReportsScreen page(container);
+    ASSERT_EQ(page.openButtons().size(), 4u);
+    EXPECT_EQ(page.openButtons()[3]->text(), "Banked Amounts");
+    auto* grid = page.findChild<QGridLayout*>();
+    ASSERT_NE(grid, nullptr);
+    page.show();
+    for (const auto& [width, columns] : {std::pair{600, 1}, std::pair{601, 2}, std::pair{900, 2}, std::pair{901, 4}}) {
+        page.resize(width, 700);
+        QApplication::processEvents();
+        int used = 0;
+        for (int i = 0; i < 4; ++i) {
+            int row = 0, column = 0, rs = 0, cs = 0;
+            grid->getItemPosition(grid->indexOf(page.openButtons()[std::size_t(i)]->parentWidget()), &row, &column,
+                                  &rs, &cs);
+            used = std::max(used, column + 1);
+        }
+        EXPECT_EQ(used, columns) << width;
+    }
+
+    page.openButtons()[1]->click();
+    ASSERT_NE(page.shownLedger(), nullptr);
+    EXPECT_NE(page.shownLedger()->findChild<DepositLedgerScreen*>(), nullptr);
+    page.closeLedger();
+    EXPECT_EQ(page.shownLedger(), nullptr);
+
+    page.depositButtons()[0]->click();
+    EXPECT_NE(page.findChild<RecordDepositDialog*>(), nullptr);
 }
 
 }  // namespace
