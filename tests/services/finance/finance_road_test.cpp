@@ -169,8 +169,15 @@ TEST_F(FinanceRoadTest, ARegisterEntryPaymentCorrectionsAndASaleCorrectionReachT
     EXPECT_EQ(invoice("i1").status, "paid");
     EXPECT_EQ(debtors().debtors, 0);
     received = synchronise();
-    ASSERT_EQ(received.size(), 3u);
-    EXPECT_EQ(receivedPayload(received, "transactions", "t2")["amount"], 600.0);
+    EXPECT_EQ(summary(received), (std::vector<FinanceRoadChange>{{"transactions", "update", "t2"},
+                                                                 {"invoices", "update", "i1"},
+                                                                 {"customers", "update", "c1"}}));
+    EXPECT_EQ(receivedPayload(received, "transactions", "t2"),
+              (RoadJson{{"id", "t2"}, {"amount", 600.0}, {"payment_method", "Bank"}, {"description", "Balance settled"}}));
+    EXPECT_EQ(payloadKeysOf(receivedPayload(received, "invoices", "i1")),
+              (RoadKeys{"id", "business_id", "status", "updated_at"}));
+    EXPECT_EQ(payloadKeysOf(receivedPayload(received, "customers", "c1")),
+              (RoadKeys{"id", "business_id", "balance", "updated_at"}));
     EXPECT_EQ(receivedPayload(received, "customers", "c1")["balance"], 0.0);
     EXPECT_EQ(receivedPayload(received, "invoices", "i1")["status"], "paid");
 
@@ -182,7 +189,9 @@ TEST_F(FinanceRoadTest, ARegisterEntryPaymentCorrectionsAndASaleCorrectionReachT
     EXPECT_EQ(invoice("i1").status, "sent");
     EXPECT_EQ(debtors(), (DebtorCount{1, Money::fromWhole(400)}));
     received = synchronise();
-    ASSERT_EQ(received.size(), 3u);
+    EXPECT_EQ(summary(received), (std::vector<FinanceRoadChange>{{"transactions", "delete", "t1"},
+                                                                 {"invoices", "update", "i1"},
+                                                                 {"customers", "update", "c1"}}));
     EXPECT_EQ(payloadKeysOf(receivedPayload(received, "transactions", "t1")), (RoadKeys{"id", "business_id"}));
     EXPECT_EQ(receivedPayload(received, "customers", "c1")["balance"], 400.0);
     EXPECT_EQ(receivedPayload(received, "invoices", "i1")["status"], "sent");
@@ -229,7 +238,10 @@ TEST_F(FinanceRoadTest, ARegisterEntryPaymentCorrectionsAndASaleCorrectionReachT
     EXPECT_FALSE(money("t3").has_value());
     EXPECT_TRUE(order("o1").isDeleted);
     received = synchronise();
-    ASSERT_EQ(received.size(), 4u);
+    EXPECT_EQ(summary(received), (std::vector<FinanceRoadChange>{{"products", "update", "p-soap"},
+                                                                 {"products", "update", "p-salt"},
+                                                                 {"transactions", "delete", "t3"},
+                                                                 {"orders", "update", "o1"}}));
     EXPECT_EQ(receivedPayload(received, "products", "p-soap")["quantity"], 13);
     EXPECT_EQ(receivedPayload(received, "products", "p-salt")["quantity"], 24);
     EXPECT_EQ(payloadKeysOf(receivedPayload(received, "transactions", "t3")), (RoadKeys{"id", "business_id"}));
