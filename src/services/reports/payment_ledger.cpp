@@ -39,12 +39,14 @@ std::vector<db::SqlValue> ledgerArgs(const AppSession& session, const LedgerRang
             everyBranch ? db::SqlValue{} : db::toSql(*session.branchId)};
 }
 
-// The range's paid orders of the channel as `alias`.
+// The range's sales at the till of the channel as `alias`: the kit's one
+// definition of a sale, so a branch stock request or a return, paid or not,
+// is never money in.
 QString listedOrdersWhere(PaymentChannel channel, const QString& a) {
-    return QStringLiteral("%1.business_id = ?1 AND %1.is_deleted = 0 AND %1.payment_status = 'paid' AND "
-                          "%1.created_at >= ?2 AND %1.created_at < ?3 AND (?4 IS NULL OR %1.branch_id = ?4) AND ")
+    return QStringLiteral("%1.business_id = ?1 AND %1.created_at >= ?2 AND %1.created_at < ?3 AND "
+                          "(?4 IS NULL OR %1.branch_id = ?4) AND ")
                .replace(QStringLiteral("%1"), a) +
-           channelSql(channel, a + QStringLiteral(".payment_method"));
+           kit::saleOrderSql(a) + QStringLiteral(" AND ") + channelSql(channel, a + QStringLiteral(".payment_method"));
 }
 
 // Every line of the range: kind (0 an order, 1 a transaction), id, time,

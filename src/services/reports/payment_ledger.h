@@ -1,7 +1,8 @@
 #pragma once
 
 // The ledger of one payment channel (bank, cash or mobile money) over a range
-// of days: the paid point-of-sale orders and the transactions whose payment
+// of days: the point-of-sale sales (the kit's one definition: no branch stock
+// request nor return) and the transactions whose payment
 // method names the channel, each a line of money in (debit) or out (credit:
 // the expenses), with the running balance from the range's oldest line to
 // each line. A paid order and the payment recorded for it are one line (the
