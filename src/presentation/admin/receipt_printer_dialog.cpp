@@ -1,6 +1,7 @@
 #include "presentation/admin/receipt_printer_dialog.h"
 
 #include "presentation/kit/theme/app_theme.h"
+#include "presentation/kit/widgets/field_error.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -14,6 +15,18 @@
 namespace vx {
 
 namespace {
+
+// The paper widths and margins the dialog offers, in whole millimetres.
+constexpr qint64 kNarrowPaperMm = 58;
+constexpr qint64 kWidePaperMm = 80;
+constexpr qint64 kLeastMarginMm = 2;
+constexpr qint64 kMostMarginMm = 5;
+
+// The millimetres of the chosen entry, read as a typed quantity is.
+FieldReading<qint64> chosenMillimetres(const QComboBox* box, qint64 minimum, qint64 maximum) {
+    return readQuantityField(box->currentData().toString(),
+                             QuantityRules{.required = true, .minimum = minimum, .maximum = maximum});
+}
 
 QComboBox* printerDialogBox(const QString& objectName, const QString& accessibleName, QWidget* parent) {
     auto* box = new QComboBox(parent);
@@ -34,7 +47,7 @@ QLabel* printerDialogCaption(const QString& text, QWidget* parent) {
 
 ReceiptPrinterDialog::ReceiptPrinterDialog(const PrinterSettings& current, std::vector<InstalledPrinter> printers,
                                            QWidget* parent)
-    : QDialog(parent), printers_(std::move(printers)), address_(current.printerUrl), directPrint_(current.directPrint) {
+    : QDialog(parent), current_(current), printers_(std::move(printers)), address_(current.printerUrl), directPrint_(current.directPrint) {
     setObjectName(QStringLiteral("ReceiptPrinterDialog"));
     setWindowTitle(tr("Receipt printer settings"));
     setAccessibleName(tr("Receipt printer settings"));
@@ -50,17 +63,22 @@ ReceiptPrinterDialog::ReceiptPrinterDialog(const PrinterSettings& current, std::
 
     column->addWidget(printerDialogCaption(tr("Paper width"), this));
     paperWidth_ = printerDialogBox(QStringLiteral("paperWidth"), tr("Paper width"), this);
-    paperWidth_->addItem(tr("58 mm thermal paper"), 58.0);
-    paperWidth_->addItem(tr("80 mm thermal paper"), 80.0);
-    paperWidth_->setCurrentIndex(std::lround(current.paperWidthMm) == 80 ? 1 : 0);
+    paperWidth_->addItem(tr("%1 mm thermal paper").arg(kNarrowPaperMm), QString::number(kNarrowPaperMm));
+    paperWidth_->addItem(tr("%1 mm thermal paper").arg(kWidePaperMm), QString::number(kWidePaperMm));
+    paperWidth_->setCurrentIndex(std::lround(current.paperWidthMm) == kWidePaperMm ? 1 : 0);
     column->addWidget(paperWidth_);
+    paperWidthError_ = new FieldError(paperWidth_, this);
+    column->addWidget(paperWidthError_);
 
     column->addWidget(printerDialogCaption(tr("Safe print margin"), this));
     margin_ = printerDialogBox(QStringLiteral("printMargin"), tr("Safe print margin"), this);
-    for (int mm = 2; mm <= 5; ++mm) margin_->addItem(tr("%1 mm").arg(mm), double(mm));
-    const int storedMargin = margin_->findData(double(std::lround(current.marginMm)));
+    for (qint64 mm = kLeastMarginMm; mm <= kMostMarginMm; ++mm)
+        margin_->addItem(tr("%1 mm").arg(mm), QString::number(mm));
+    const int storedMargin = margin_->findData(QString::number(std::lround(current.marginMm)));
     margin_->setCurrentIndex(storedMargin >= 0 ? storedMargin : 1);
     column->addWidget(margin_);
+    marginError_ = new FieldError(margin_, this);
+    column->addWidget(marginError_);
 
     column->addWidget(printerDialogCaption(tr("Preferred printer"), this));
     printer_ = printerDialogBox(QStringLiteral("preferredPrinter"), tr("Preferred printer"), this);
@@ -121,10 +139,30 @@ void ReceiptPrinterDialog::refreshDirectPrint() {
     direct_->setChecked(address_.has_value() && directPrint_);
 }
 
+FieldReading<qint64> ReceiptPrinterDialog::paperWidthReading() const {
+    return chosenMillimetres(paperWidth_, kNarrowPaperMm, kWidePaperMm);
+}
+
+FieldReading<qint64> ReceiptPrinterDialog::marginReading() const {
+    return chosenMillimetres(margin_, kLeastMarginMm, kMostMarginMm);
+}
+
+void ReceiptPrinterDialog::accept() {
+    const FieldReading<qint64> width = paperWidthReading();
+    const FieldReading<qint64> margin = marginReading();
+    paperWidthError_->setMessage(width.ok() ? std::nullopt : std::optional<QString>(width.message));
+    marginError_->setMessage(margin.ok() ? std::nullopt : std::optional<QString>(margin.message));
+    if (FieldError::focusFirst({paperWidthError_, marginError_})) return;
+    QDialog::accept();
+}
+
+// An entry that does not read (accept() refuses it) keeps the stored figure.
 PrinterSettings ReceiptPrinterDialog::settings() const {
     PrinterSettings s;
-    s.paperWidthMm = paperWidth_->currentData().toDouble();
-    s.marginMm = margin_->currentData().toDouble();
+    const FieldReading<qint64> width = paperWidthReading();
+    const FieldReading<qint64> margin = marginReading();
+    s.paperWidthMm = width.ok() ? double(*width.value) : current_.paperWidthMm;
+    s.marginMm = margin.ok() ? double(*margin.value) : current_.marginMm;
     s.printerUrl = address_;
     if (address_) {
         for (const InstalledPrinter& p : printers_) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/platform/printer_settings.h"
+#include "core/utils/number_parsers.h"
 #include "presentation/kit/print/installed_printers.h"
 
 #include <QDialog>
@@ -12,6 +13,8 @@ class QCheckBox;
 class QComboBox;
 
 namespace vx {
+
+class FieldError;
 
 // How receipts are printed on this device: paper width, safe margin, a
 // preferred installed printer and whether receipts go to it directly. The
@@ -33,14 +36,21 @@ public:
     QComboBox* printerBox() const { return printer_; }
     QCheckBox* directPrintBox() const { return direct_; }
 
+    void accept() override;
+
 private:
     void refreshDirectPrint();
+    FieldReading<qint64> paperWidthReading() const;
+    FieldReading<qint64> marginReading() const;
 
+    PrinterSettings current_;
     std::vector<InstalledPrinter> printers_;
     std::optional<QString> address_;
     bool directPrint_ = false;
     QComboBox* paperWidth_ = nullptr;
     QComboBox* margin_ = nullptr;
+    FieldError* paperWidthError_ = nullptr;
+    FieldError* marginError_ = nullptr;
     QComboBox* printer_ = nullptr;
     QCheckBox* direct_ = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "core/router/app_router.h"
 #include "data/local/tables/products_table.h"
 #include "presentation/admin/receipt_printer_dialog.h"
+#include "presentation/kit/widgets/field_error.h"
 #include "presentation/admin/settings_controller.h"
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/router/app_pages.h"
@@ -227,6 +228,28 @@ TEST_F(SettingsScreenTest, WithoutListedPrintersTheStoredOneIsKeptAndCancelChang
     EXPECT_EQ(kept.printerUrl, "vx-gone");
     EXPECT_FALSE(kept.printerName.has_value());  // stored under its address
     EXPECT_TRUE(kept.directPrint);
+    dialog->reject();
+}
+
+// The paper width and margin are read from their entries by the shared
+// quantity reader: an entry that does not read as whole millimetres in range
+// keeps the dialog open with its field's message and stores nothing.
+TEST_F(SettingsScreenTest, AMillimetreEntryThatDoesNotReadKeepsTheDialogOpen) {
+    show();
+    const PrinterSettings before = printerSettings->load();
+    ReceiptPrinterDialog* dialog = printerDialog();
+    ASSERT_NE(dialog, nullptr);
+    for (const char* entry : {"abc", "2.5", "9"}) {
+        SCOPED_TRACE(entry);
+        dialog->marginBox()->setItemData(dialog->marginBox()->currentIndex(), QString::fromLatin1(entry));
+        dialog->accept();
+        test::processEvents();
+        EXPECT_TRUE(dialog->isVisible());
+        bool shown = false;
+        for (FieldError* e : dialog->findChildren<FieldError*>()) shown = shown || e->hasMessage();
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(printerSettings->load(), before);
+    }
     dialog->reject();
 }
 
