@@ -2,20 +2,14 @@
 
 #include "core/providers/app_session.h"
 #include "core/providers/provider_container.h"
+#include "presentation/kit/menu/keyed_hub_screen.h"
 #include "presentation/kit/menu/menu_state.h"
 #include "services/auth/permissions.h"
-
-#include <QPointer>
-#include <QWidget>
 
 #include <optional>
 #include <vector>
 
-class QVBoxLayout;
-
 namespace vx {
-
-class AppMenuGrid;
 
 namespace analytics_hub {
 
@@ -34,27 +28,10 @@ std::vector<MenuEntry> visibleEntries(const std::optional<AppSession>& session, 
 // The reports hub: "Reports" and a tile for each report the user may open.
 // The tiles follow the session and the user's permission keys; a tile
 // replaces the current page with its report.
-class AnalyticsScreen : public QWidget {
+class AnalyticsScreen : public KeyedHubScreen {
     Q_OBJECT
 public:
     explicit AnalyticsScreen(ProviderContainer& container, QWidget* parent = nullptr);
-
-    AppMenuGrid* grid() const { return grid_; }
-    bool isNarrow() const { return narrow_; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
-private:
-    void rebuild();
-    int windowWidth() const;
-
-    ProviderContainer& container_;
-    QVBoxLayout* column_ = nullptr;
-    QPointer<QWidget> header_;
-    AppMenuGrid* grid_ = nullptr;
-    bool narrow_ = false;
 };
 
 }  // namespace vx

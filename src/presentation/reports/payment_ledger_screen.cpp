@@ -7,16 +7,13 @@
 #include "presentation/kit/print/system_print_target.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/date_picker.h"
+#include "presentation/reports/statements_widgets.h"
 
-#include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMenu>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QToolButton>
@@ -57,49 +54,19 @@ PaymentLedgerScreen::PaymentLedgerScreen(ProviderContainer& container, reports::
     root->setSpacing(10);
     auto* titleRow = new QHBoxLayout;
     titleRow->addWidget(themedLabel(controller_->title(), "heading", this), 1);
-    export_ = new QToolButton(this);
-    export_->setText(tr("Export"));
-    export_->setToolTip(tr("Export"));
-    export_->setAccessibleName(tr("Export"));
-    export_->setPopupMode(QToolButton::InstantPopup);
-    export_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto* menu = new QMenu(export_);
-    connect(menu->addAction(tr("Export to PDF")), &QAction::triggered, this, [this] { exportPdf(); });
-    connect(menu->addAction(tr("Export to Excel")), &QAction::triggered, this, [this] { exportCsv(); });
-    export_->setMenu(menu);
+    auto* exportButton = new ReportExportButton(this);
+    connect(exportButton, &ReportExportButton::pdfChosen, this, [this] { exportPdf(); });
+    connect(exportButton, &ReportExportButton::csvChosen, this, [this] { exportCsv(); });
+    export_ = exportButton;
     titleRow->addWidget(export_);
     root->addLayout(titleRow);
 
-    stack_ = new QStackedWidget(this);
-    root->addWidget(stack_, 1);
+    pages_ = new ReportPages(tr("Loading the ledger"), this);
+    root->addWidget(pages_, 1);
+    connect(pages_, &ReportPages::retryRequested, this, &PaymentLedgerScreen::reload);
 
-    auto* loadingPage = new QWidget(stack_);
-    auto* loadingColumn = new QVBoxLayout(loadingPage);
-    auto* busy = new QProgressBar(loadingPage);
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    busy->setAccessibleName(tr("Loading the ledger"));
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(busy);
-    loadingColumn->addStretch(1);
-    stack_->addWidget(loadingPage);
-
-    auto* failedPage = new QWidget(stack_);
-    auto* failedColumn = new QVBoxLayout(failedPage);
-    failedColumn->addStretch(1);
-    error_ = new QLabel(failedPage);
-    error_->setTextFormat(Qt::PlainText);
-    error_->setWordWrap(true);
-    error_->setAlignment(Qt::AlignCenter);
-    failedColumn->addWidget(error_);
-    retry_ = new QPushButton(tr("Retry"), failedPage);
-    retry_->setAccessibleName(tr("Retry"));
-    failedColumn->addWidget(retry_, 0, Qt::AlignCenter);
-    failedColumn->addStretch(1);
-    stack_->addWidget(failedPage);
-    connect(retry_, &QPushButton::clicked, this, &PaymentLedgerScreen::reload);
-
-    auto* body = new QWidget(stack_);
+    body_ = new QWidget(pages_);
+    QWidget* body = body_;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     auto* band = new QHBoxLayout;
@@ -164,7 +131,6 @@ PaymentLedgerScreen::PaymentLedgerScreen(ProviderContainer& container, reports::
         controller_->setPage(controller_->page() + 1);
         reload();
     });
-    stack_->addWidget(body);
 
     setTabOrder(export_, from_);
     setTabOrder(from_, to_);
@@ -186,18 +152,21 @@ void PaymentLedgerScreen::reload() {
     });
 }
 
+QPushButton* PaymentLedgerScreen::retryButton() const { return pages_->retryButton(); }
+
+QLabel* PaymentLedgerScreen::errorLabel() const { return pages_->failureText(); }
+
 void PaymentLedgerScreen::refresh() {
     const PaymentLedgerController& c = *controller_;
     if (c.loading()) {
-        stack_->setCurrentIndex(0);
+        pages_->showLoading();
         return;
     }
     if (!c.loaded()) {
-        error_->setText(c.error());
-        stack_->setCurrentIndex(1);
+        pages_->showFailure(c.error());
         return;
     }
-    stack_->setCurrentIndex(2);
+    pages_->showStandingBody(body_);
     from_->setText(tr("From: %1").arg(c.range().from.toString(QStringLiteral("dd/MM/yyyy"))));
     to_->setText(tr("To: %1").arg(c.range().to.toString(QStringLiteral("dd/MM/yyyy"))));
     total_->setText(c.totalText());

@@ -14,12 +14,13 @@
 
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QStandardItemModel;
 class QTableView;
 class QToolButton;
 
 namespace vx {
+
+class ReportPages;
 
 class PrintTarget;
 
@@ -32,14 +33,14 @@ public:
 
     PaymentLedgerController* controller() const { return controller_; }
     QToolButton* exportButton() const { return export_; }
-    QPushButton* retryButton() const { return retry_; }
+    QPushButton* retryButton() const;
     QPushButton* nextButton() const { return next_; }
     QPushButton* previousButton() const { return previous_; }
     QTableView* table() const { return table_; }
     QLabel* totalLabel() const { return total_; }
     QLabel* entriesLabel() const { return entries_; }
     QLabel* emptyLabel() const { return empty_; }
-    QLabel* errorLabel() const { return error_; }
+    QLabel* errorLabel() const;
 
     void reload();
     void exportPdf();
@@ -54,9 +55,8 @@ private:
     std::unique_ptr<PrintTarget> ownTarget_;
     PaymentLedgerController* controller_ = nullptr;
     QToolButton* export_ = nullptr;
-    QStackedWidget* stack_ = nullptr;
-    QLabel* error_ = nullptr;
-    QPushButton* retry_ = nullptr;
+    ReportPages* pages_ = nullptr;
+    QWidget* body_ = nullptr;  // the report under its totals, shown once read
     QPushButton* from_ = nullptr;
     QPushButton* to_ = nullptr;
     QLabel* total_ = nullptr;

@@ -7,8 +7,8 @@
 #include "presentation/kit/print/system_print_target.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/date_picker.h"
+#include "presentation/reports/statements_widgets.h"
 
-#include <QAction>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -20,11 +20,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
-#include <QMenu>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -112,52 +109,19 @@ SalesReportScreen::SalesReportScreen(ProviderContainer& container, PrintTarget* 
 
     auto* titleRow = new QHBoxLayout;
     titleRow->addWidget(themedLabel(tr("Sales Report"), "heading", this), 1);
-    export_ = new QToolButton(this);
-    export_->setText(tr("Export"));
-    export_->setToolTip(tr("Export"));
-    export_->setAccessibleName(tr("Export"));
-    export_->setPopupMode(QToolButton::InstantPopup);
-    export_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto* menu = new QMenu(export_);
-    connect(menu->addAction(tr("Export to PDF")), &QAction::triggered, this, [this] { exportPdf(); });
-    connect(menu->addAction(tr("Export to Excel CSV")), &QAction::triggered, this, [this] { exportCsv(); });
-    export_->setMenu(menu);
+    auto* exportButton = new ReportExportButton(this, tr("Export to Excel CSV"));
+    connect(exportButton, &ReportExportButton::pdfChosen, this, [this] { exportPdf(); });
+    connect(exportButton, &ReportExportButton::csvChosen, this, [this] { exportCsv(); });
+    export_ = exportButton;
     titleRow->addWidget(export_);
     root->addLayout(titleRow);
 
-    stack_ = new QStackedWidget(this);
-    root->addWidget(stack_, 1);
+    pages_ = new ReportPages(tr("Loading the sales report"), this);
+    root->addWidget(pages_, 1);
+    connect(pages_, &ReportPages::retryRequested, this, &SalesReportScreen::reload);
 
-    // Loading.
-    auto* busy = new QProgressBar(stack_);
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    busy->setAccessibleName(tr("Loading the sales report"));
-    auto* loadingPage = new QWidget(stack_);
-    auto* loadingColumn = new QVBoxLayout(loadingPage);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(busy);
-    loadingColumn->addStretch(1);
-    stack_->addWidget(loadingPage);
-
-    // A failed read, with the way to read again.
-    auto* failedPage = new QWidget(stack_);
-    auto* failedColumn = new QVBoxLayout(failedPage);
-    failedColumn->addStretch(1);
-    error_ = new QLabel(failedPage);
-    error_->setTextFormat(Qt::PlainText);
-    error_->setWordWrap(true);
-    error_->setAlignment(Qt::AlignCenter);
-    failedColumn->addWidget(error_);
-    retry_ = new QPushButton(tr("Retry"), failedPage);
-    retry_->setAccessibleName(tr("Retry"));
-    failedColumn->addWidget(retry_, 0, Qt::AlignCenter);
-    failedColumn->addStretch(1);
-    stack_->addWidget(failedPage);
-    connect(retry_, &QPushButton::clicked, this, &SalesReportScreen::reload);
-
-    // The report.
-    auto* body = new QWidget(stack_);
+    body_ = new QWidget(pages_);
+    QWidget* body = body_;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -256,7 +220,6 @@ SalesReportScreen::SalesReportScreen(ProviderContainer& container, PrintTarget* 
     empty_->setAlignment(Qt::AlignCenter);
     tableStack_->addWidget(empty_);
     column->addWidget(tableStack_, 1);
-    stack_->addWidget(body);
 
     setTabOrder(export_, from_);
     setTabOrder(from_, to_);
@@ -295,18 +258,21 @@ void SalesReportScreen::reload() {
     });
 }
 
+QPushButton* SalesReportScreen::retryButton() const { return pages_->retryButton(); }
+
+QLabel* SalesReportScreen::errorLabel() const { return pages_->failureText(); }
+
 void SalesReportScreen::refresh() {
     const SalesReportController& c = *controller_;
     if (c.loading()) {
-        stack_->setCurrentIndex(0);
+        pages_->showLoading();
         return;
     }
     if (!c.loaded()) {
-        error_->setText(c.error());
-        stack_->setCurrentIndex(1);
+        pages_->showFailure(c.error());
         return;
     }
-    stack_->setCurrentIndex(2);
+    pages_->showStandingBody(body_);
     from_->setText(tr("From: %1").arg(shortDay(c.range().from)));
     to_->setText(tr("To: %1").arg(shortDay(c.range().to)));
     const QString values[] = {c.revenueText(), c.transactionsText(), c.quantityText(), c.discountText()};

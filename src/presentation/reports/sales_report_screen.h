@@ -18,13 +18,14 @@ class QButtonGroup;
 class QGridLayout;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QTableView;
 class QToolButton;
 
 class QChartView;
 
 namespace vx {
+
+class ReportPages;
 
 class PrintTarget;
 
@@ -59,10 +60,10 @@ public:
     QToolButton* exportButton() const { return export_; }
     QPushButton* fromButton() const { return from_; }
     QPushButton* toButton() const { return to_; }
-    QPushButton* retryButton() const { return retry_; }
+    QPushButton* retryButton() const;
     QTableView* table() const { return table_; }
     QChartView* chartView() const { return chart_; }
-    QLabel* errorLabel() const { return error_; }
+    QLabel* errorLabel() const;
     QLabel* emptyLabel() const { return empty_; }
     QLabel* rowsLabel() const { return rows_; }
     const std::vector<QToolButton*>& reportButtons() const { return reportButtons_; }
@@ -89,9 +90,8 @@ private:
     std::unique_ptr<PrintTarget> ownTarget_;
     SalesReportController* controller_ = nullptr;
     QToolButton* export_ = nullptr;
-    QStackedWidget* stack_ = nullptr;
-    QLabel* error_ = nullptr;
-    QPushButton* retry_ = nullptr;
+    ReportPages* pages_ = nullptr;
+    QWidget* body_ = nullptr;  // the report under its totals, shown once read
     QPushButton* from_ = nullptr;
     QPushButton* to_ = nullptr;
     std::vector<QLabel*> metrics_;

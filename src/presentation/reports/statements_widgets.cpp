@@ -68,6 +68,11 @@ void ReportPages::showFailure(const QString& text) {
     setCurrentIndex(1);
 }
 
+void ReportPages::showStandingBody(QWidget* body) {
+    if (indexOf(body) < 0) addWidget(body);
+    setCurrentWidget(body);
+}
+
 void ReportPages::showBody(QWidget* body) {
     if (body_) {
         body_->hide();
@@ -78,7 +83,7 @@ void ReportPages::showBody(QWidget* body) {
     setCurrentIndex(2);
 }
 
-ReportExportButton::ReportExportButton(QWidget* parent) : QToolButton(parent) {
+ReportExportButton::ReportExportButton(QWidget* parent, const QString& csvLabel) : QToolButton(parent) {
     setObjectName(QStringLiteral("reportExport"));
     setToolTip(tr("Export"));
     setAccessibleName(tr("Export"));
@@ -88,7 +93,7 @@ ReportExportButton::ReportExportButton(QWidget* parent) : QToolButton(parent) {
     setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(this);
     menu->addAction(tr("Export to PDF"), this, &ReportExportButton::pdfChosen);
-    menu->addAction(tr("Export to Excel"), this, &ReportExportButton::csvChosen);
+    menu->addAction(csvLabel.isEmpty() ? tr("Export to Excel") : csvLabel, this, &ReportExportButton::csvChosen);
     setMenu(menu);
 }
 

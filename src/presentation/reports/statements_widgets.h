@@ -41,6 +41,9 @@ public:
     void showFailure(const QString& text);
     // Puts the body in the scrolling column in place of the one before and shows it.
     void showBody(QWidget* body);
+    // Shows a body built once that scrolls its own parts (tables, charts):
+    // taken as a page of its own the first time, shown again after that.
+    void showStandingBody(QWidget* body);
 
 signals:
     void retryRequested();
@@ -57,7 +60,8 @@ private:
 class ReportExportButton : public QToolButton {
     Q_OBJECT
 public:
-    explicit ReportExportButton(QWidget* parent = nullptr);
+    // `csvLabel` names the CSV entry; "Export to Excel" when empty.
+    explicit ReportExportButton(QWidget* parent = nullptr, const QString& csvLabel = {});
 
 signals:
     void pdfChosen();

@@ -1,16 +1,6 @@
 #include "presentation/sales/financials_screen.h"
 
-#include "core/providers/session_provider.h"
-#include "presentation/kit/menu/main_menu.h"
-#include "presentation/kit/router/app_pages.h"
-#include "presentation/kit/shell/shell_paths.h"
-#include "presentation/kit/theme/app_theme.h"
-#include "presentation/kit/widgets/page_scroll_area.h"
 #include "services/auth/permission_keys.h"
-
-#include <QBoxLayout>
-#include <QLabel>
-#include <QResizeEvent>
 
 namespace vx {
 
@@ -58,63 +48,11 @@ std::vector<MenuEntry> visibleEntries(const std::optional<AppSession>& session, 
 }  // namespace sales_hub
 
 FinancialsScreen::FinancialsScreen(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), container_(container) {
-    setObjectName(QStringLiteral("FinancialsScreen"));
-    column_ = fillWithPageColumn(this);
-
-    connect(&container_.read(sessionProvider), &ValueNotifierBase::changed, this, &FinancialsScreen::rebuild);
-    connect(&container_.read(currentPermissionKeysProvider), &PermissionKeysNotifier::changed, this,
-            &FinancialsScreen::rebuild);
-    narrow_ = shell::isNarrowWidth(windowWidth());
-    rebuild();
-}
-
-int FinancialsScreen::windowWidth() const { return window() ? window()->width() : width(); }
-
-void FinancialsScreen::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (shell::isNarrowWidth(windowWidth()) != narrow_) rebuild();
-}
-
-void FinancialsScreen::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (shell::isNarrowWidth(windowWidth()) != narrow_) rebuild();
-}
-
-void FinancialsScreen::rebuild() {
-    narrow_ = shell::isNarrowWidth(windowWidth());
-    const int side = narrow_ ? 16 : 24;
-    column_->setContentsMargins(side, 8, side, 32);
-    for (QWidget* old : {static_cast<QWidget*>(header_.data()), static_cast<QWidget*>(grid_)}) {
-        if (!old) continue;
-        old->hide();
-        old->deleteLater();
-    }
-    grid_ = nullptr;
-
-    auto* header = new QWidget(column_->parentWidget());
-    auto* lines = new QVBoxLayout(header);
-    lines->setContentsMargins(0, narrow_ ? 0 : 12, 0, narrow_ ? 16 : 24);
-    lines->setSpacing(6);
-    QLabel* title = themedLabel(tr("Sales"), narrow_ ? "titleLarge" : "heading", header);
-    QFont big = title->font();
-    big.setPixelSize(narrow_ ? 22 : 28);
-    big.setBold(true);
-    title->setFont(big);
-    lines->addWidget(title);
-    if (!narrow_) lines->addWidget(themedLabel(tr("Manage your sales operations"), "muted", header));
-    header_ = header;
-    column_->insertWidget(0, header);
-
-    const PermissionKeys keys = currentPermissionKeys(container_);
-    std::vector<MenuEntry> entries = sales_hub::visibleEntries(container_.read(sessionProvider).value(), keys);
-    if (entries.empty()) return;
-    ProviderContainer* holder = &container_;
-    grid_ = new AppMenuGrid(std::move(entries),
-                            [holder](const QString& path) { holder->read(appRouterProvider).go(path); },
-                            column_->parentWidget());
-    grid_->setObjectName(QStringLiteral("salesHubEntries"));
-    column_->insertWidget(1, grid_);
-}
+    : KeyedHubScreen(container,
+                     KeyedHubTexts{.screenName = QStringLiteral("FinancialsScreen"),
+                                   .title = tr("Sales"),
+                                   .subtitle = tr("Manage your sales operations"),
+                                   .gridName = QStringLiteral("salesHubEntries")},
+                     &sales_hub::visibleEntries, parent) {}
 
 }  // namespace vx

@@ -20,10 +20,8 @@ constexpr double kExportRule = 1;
 constexpr qsizetype kExportMinWeight = 4;
 constexpr qsizetype kExportMaxWeight = 40;
 
-}  // namespace
-
-print::Document titledTableDocument(const QString& title, const std::vector<ExportColumn>& columns,
-                                    std::vector<std::vector<QString>> rows, PageOrientation orientation) {
+// The title, its gap and the table on A4 pages of the orientation.
+print::Document titledDocument(const QString& title, print::Table table, PageOrientation orientation) {
     print::Document document;
     document.pageSizeMm = orientation == PageOrientation::Landscape ? QSizeF(kExportA4LongMm, kExportA4ShortMm)
                                                                     : QSizeF(kExportA4ShortMm, kExportA4LongMm);
@@ -33,7 +31,32 @@ print::Document titledTableDocument(const QString& title, const std::vector<Expo
     document.body.emplace_back(
         print::Text{.text = title, .style = print::TextStyle{.size = kExportTitlePoints, .bold = true}});
     document.body.emplace_back(print::Gap{kExportTitleGapPoints});
+    document.body.emplace_back(std::move(table));
+    return document;
+}
 
+}  // namespace
+
+std::vector<print::TableColumn> weightedColumns(const QStringList& headings, const std::vector<double>& weights,
+                                                qsizetype firstEndAligned) {
+    std::vector<print::TableColumn> columns;
+    columns.reserve(std::size_t(headings.size()));
+    for (qsizetype i = 0; i < headings.size(); ++i) {
+        const double weight = std::size_t(i) < weights.size() ? weights[std::size_t(i)] : 1.0;
+        columns.push_back(print::TableColumn{.title = headings[i],
+                                             .weight = weight,
+                                             .align = i >= firstEndAligned ? print::Align::End : print::Align::Start});
+    }
+    return columns;
+}
+
+print::Document titledTableDocument(const QString& title, std::vector<print::TableColumn> columns,
+                                    std::vector<std::vector<QString>> rows, PageOrientation orientation) {
+    return titledDocument(title, print::Table{.columns = std::move(columns), .rows = std::move(rows)}, orientation);
+}
+
+print::Document titledTableDocument(const QString& title, const std::vector<ExportColumn>& columns,
+                                    std::vector<std::vector<QString>> rows, PageOrientation orientation) {
     print::Table table;
     table.cellPadding = kExportCellPadding;
     table.ruleThickness = kExportRule;
@@ -49,8 +72,7 @@ print::Document titledTableDocument(const QString& title, const std::vector<Expo
             .align = columns[c].endAligned ? print::Align::End : print::Align::Start});
     }
     table.rows = std::move(rows);
-    document.body.emplace_back(std::move(table));
-    return document;
+    return titledDocument(title, std::move(table), orientation);
 }
 
 QStringList quotedCsvHeader(const QStringList& names) {

@@ -24,6 +24,18 @@ struct ExportColumn {
     bool endAligned = false;
 };
 
+// Columns with the given shares of the width (1 where `weights` gives none);
+// the columns from `firstEndAligned` on are aligned to the end (the amounts).
+std::vector<print::TableColumn> weightedColumns(const QStringList& headings, const std::vector<double>& weights,
+                                                qsizetype firstEndAligned);
+
+// The document of an export whose columns are given as they are: A4 in the
+// orientation with margins of 2 cm, the title in bold at 18 points, a gap of
+// 12 points, then one table of the rows flowing onto as many pages as it
+// needs with its heading row repeated at the top of each.
+print::Document titledTableDocument(const QString& title, std::vector<print::TableColumn> columns,
+                                    std::vector<std::vector<QString>> rows, PageOrientation orientation);
+
 // The document of an export: A4 in the orientation with margins of 2 cm,
 // the title in bold at 18 points, a gap of 12 points, then the table of the
 // rows under the columns' headings: cells aligned to the top start (or end),

@@ -5,7 +5,7 @@
 #include "services/auth/permission_keys.h"
 #include "services/kit/csv_writer.h"
 #include "services/kit/service_kit.h"
-#include "services/reports/statements_export.h"
+#include "services/kit/table_export.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -153,12 +153,12 @@ QString depositLedgerCsv(const DepositLedger& ledger) {
 }
 
 print::Document depositLedgerDocument(const QString& label, const std::vector<std::vector<QString>>& rows) {
-    return reportTableDocument(label, PageTurn::Landscape,
-                               reportColumns({depositTr("Buyer Name"), depositTr("Branch"), depositTr("Document Number"),
-                                              depositTr("Description"), depositTr("Bank Name"), depositTr("Date"),
-                                              depositTr("Amount")},
-                                             {2, 2, 2, 3, 2, 2, 2}, 6),
-                               rows);
+    return kit::titledTableDocument(
+        label,
+        kit::weightedColumns({depositTr("Buyer Name"), depositTr("Branch"), depositTr("Document Number"),
+                              depositTr("Description"), depositTr("Bank Name"), depositTr("Date"), depositTr("Amount")},
+                             {2, 2, 2, 3, 2, 2, 2}, 6),
+        rows, kit::PageOrientation::Landscape);
 }
 
 }  // namespace vx::reports

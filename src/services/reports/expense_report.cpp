@@ -5,7 +5,7 @@
 #include "services/auth/permission_keys.h"
 #include "services/kit/csv_writer.h"
 #include "services/kit/service_kit.h"
-#include "services/reports/statements_export.h"
+#include "services/kit/table_export.h"
 
 #include <QCoreApplication>
 
@@ -112,11 +112,11 @@ QString expenseReportCsv(const std::vector<std::vector<QString>>& rows) {
 }
 
 print::Document expenseReportDocument(const std::vector<std::vector<QString>>& rows) {
-    return reportTableDocument(expenseTr("Expense Reports"), PageTurn::Portrait,
-                               reportColumns({expenseTr("Category"), expenseTr("Description"), expenseTr("Date"),
-                                              expenseTr("Payment"), expenseTr("Amount")},
-                                             {2, 3, 2, 2, 2}, 4),
-                               rows);
+    return kit::titledTableDocument(expenseTr("Expense Reports"),
+                                    kit::weightedColumns({expenseTr("Category"), expenseTr("Description"),
+                                                          expenseTr("Date"), expenseTr("Payment"), expenseTr("Amount")},
+                                                         {2, 3, 2, 2, 2}, 4),
+                                    rows, kit::PageOrientation::Portrait);
 }
 
 }  // namespace vx::reports

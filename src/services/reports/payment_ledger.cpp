@@ -6,6 +6,7 @@
 #include "services/kit/csv_writer.h"
 #include "services/kit/sales_definition.h"
 #include "services/kit/service_kit.h"
+#include "services/kit/table_export.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -269,28 +270,15 @@ QString ledgerCsv(const std::vector<LedgerLine>& lines) {
 
 print::Document ledgerDocument(const QString& title, const std::vector<LedgerLine>& lines,
                                const std::function<QString(const kit::MoneyFigure&)>& money) {
-    print::Document document;
-    document.pageSizeMm = QSizeF(297, 210);
-    document.marginsMm = QMarginsF(20, 20, 20, 20);
-    document.title = title;
-    document.body.emplace_back(print::Text{.text = title, .style = print::TextStyle{.size = 18, .bold = true}});
-    document.body.emplace_back(print::Gap{12});
     static const std::vector<double> weights{2, 2, 2, 2, 3, 1.5, 1.7, 1.7, 1.8};
-    std::vector<print::TableColumn> columns;
-    const QStringList headings = ledgerExportHeadings();
-    for (qsizetype i = 0; i < headings.size(); ++i) {
-        columns.push_back(print::TableColumn{.title = headings[i],
-                                             .weight = weights[std::size_t(i)],
-                                             .align = i >= 6 ? print::Align::End : print::Align::Start});
-    }
     std::vector<std::vector<QString>> rows;
     rows.reserve(lines.size());
     for (const LedgerLine& l : lines) {
         rows.push_back({l.party, l.branch, l.documentNumber, l.accountProvider, l.description, l.date, money(l.debit),
                         money(l.credit), money(l.runningBalance)});
     }
-    document.body.emplace_back(print::Table{.columns = std::move(columns), .rows = std::move(rows)});
-    return document;
+    return kit::titledTableDocument(title, kit::weightedColumns(ledgerExportHeadings(), weights, 6), std::move(rows),
+                                    kit::PageOrientation::Landscape);
 }
 
 }  // namespace vx::reports

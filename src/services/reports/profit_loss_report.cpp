@@ -7,7 +7,7 @@
 #include "services/kit/outstanding_amounts.h"
 #include "services/kit/sales_definition.h"
 #include "services/kit/service_kit.h"
-#include "services/reports/statements_export.h"
+#include "services/kit/table_export.h"
 
 #include <QCoreApplication>
 
@@ -187,8 +187,9 @@ QString profitLossCsv(const std::vector<std::vector<QString>>& rows) {
 }
 
 print::Document profitLossDocument(const std::vector<std::vector<QString>>& rows) {
-    return reportTableDocument(pnlTr("Profit & Loss"), PageTurn::Portrait,
-                               reportColumns({pnlTr("Metric"), pnlTr("Amount")}, {2, 1}, 1), rows);
+    return kit::titledTableDocument(pnlTr("Profit & Loss"),
+                                    kit::weightedColumns({pnlTr("Metric"), pnlTr("Amount")}, {2, 1}, 1), rows,
+                                    kit::PageOrientation::Portrait);
 }
 
 }  // namespace vx::reports

@@ -1,6 +1,7 @@
 #include "services/reports/sales_report_types.h"
 
 #include "services/kit/csv_writer.h"
+#include "services/kit/table_export.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -323,8 +324,6 @@ ReportTable conversionReport(const SalesReportData& data) {
     return t;
 }
 
-QString quoted(QString text) { return QLatin1Char('"') + text.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); }
-
 }  // namespace
 
 QString salesReportLabel(SalesReportType type) {
@@ -460,9 +459,7 @@ QString salesReportTitle(SalesReportType type, const SalesReportRange& range) {
 
 QString salesReportCsv(const ReportTable& table) {
     if (table.headers.isEmpty() && table.rows.empty()) return {};
-    QStringList header;
-    for (const QString& h : table.headers) header.append(quoted(h));
-    CsvWriter writer(header);
+    CsvWriter writer(kit::quotedCsvHeader(table.headers));
     for (const QStringList& row : table.rows) {
         std::vector<CsvCell> cells;
         cells.reserve(std::size_t(row.size()));
@@ -473,12 +470,6 @@ QString salesReportCsv(const ReportTable& table) {
 }
 
 print::Document salesReportDocument(const QString& title, const ReportTable& table) {
-    print::Document document;
-    document.pageSizeMm = QSizeF(297, 210);
-    document.marginsMm = QMarginsF(20, 20, 20, 20);
-    document.title = title;
-    document.body.emplace_back(print::Text{.text = title, .style = print::TextStyle{.size = 18, .bold = true}});
-    document.body.emplace_back(print::Gap{12});
     std::vector<print::TableColumn> columns;
     for (qsizetype i = 0; i < table.headers.size(); ++i) {
         const double weight = std::size_t(i) < table.flex.size() ? table.flex[std::size_t(i)] : 1.0;
@@ -490,8 +481,7 @@ print::Document salesReportDocument(const QString& title, const ReportTable& tab
     std::vector<std::vector<QString>> rows;
     rows.reserve(table.rows.size());
     for (const QStringList& row : table.rows) rows.emplace_back(row.begin(), row.end());
-    document.body.emplace_back(print::Table{.columns = std::move(columns), .rows = std::move(rows)});
-    return document;
+    return kit::titledTableDocument(title, std::move(columns), std::move(rows), kit::PageOrientation::Landscape);
 }
 
 }  // namespace vx::reports

@@ -1,7 +1,7 @@
 #include "services/sales/customers_export.h"
 
 #include "services/kit/csv_writer.h"
-#include "services/sales/table_export.h"
+#include "services/kit/table_export.h"
 
 namespace vx::sales {
 
@@ -49,9 +49,10 @@ print::Document customersDocument(const std::vector<CustomerSummary>& summaries,
         const QStringList cells = customerPrintedCells(summary, fmt);
         rows.emplace_back(cells.begin(), cells.end());
     }
-    return landscapeTableDocument(
+    return kit::titledTableDocument(
         QStringLiteral("Customers"),
-        exportColumns(customerExportHeadings(), kCustomerColumnWeights, kFirstCustomerAmountColumn), std::move(rows));
+        kit::weightedColumns(customerExportHeadings(), kCustomerColumnWeights, kFirstCustomerAmountColumn),
+        std::move(rows), kit::PageOrientation::Landscape);
 }
 
 }  // namespace vx::sales

@@ -1,7 +1,7 @@
 #include "services/sales/debtors_export.h"
 
 #include "services/kit/csv_writer.h"
-#include "services/sales/table_export.h"
+#include "services/kit/table_export.h"
 
 namespace vx::sales {
 
@@ -71,9 +71,10 @@ print::Document debtorsDocument(const std::vector<DebtorExportRow>& rows) {
         const QStringList rowCells = debtorExportCells(row);
         cells.emplace_back(rowCells.begin(), rowCells.end());
     }
-    return landscapeTableDocument(QStringLiteral("Debtors"),
-                                  exportColumns(debtorExportHeadings(), kDebtorColumnWeights, kFirstDebtorAmountColumn),
-                                  std::move(cells));
+    return kit::titledTableDocument(
+        QStringLiteral("Debtors"),
+        kit::weightedColumns(debtorExportHeadings(), kDebtorColumnWeights, kFirstDebtorAmountColumn),
+        std::move(cells), kit::PageOrientation::Landscape);
 }
 
 }  // namespace vx::sales
