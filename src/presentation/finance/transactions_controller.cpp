@@ -1,5 +1,6 @@
 #include "presentation/finance/transactions_controller.h"
 
+#include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
 #include "data/local/app_database.h"
 #include "services/auth/permission_keys.h"
@@ -116,6 +117,8 @@ void TransactionsController::setPageSize(int size) {
     emit filterChanged();
     emit changed();
 }
+
+QDate TransactionsController::today() const { return container_.read(clockProvider).now().date(); }
 
 void TransactionsController::setFrom(QDate date) {
     filter_.from = date;

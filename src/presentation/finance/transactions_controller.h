@@ -70,6 +70,8 @@ public:
     const std::optional<QDate>& to() const { return filter_.to; }
     void setFrom(QDate date);
     void setTo(QDate date);
+    // Today by the application's clock: the last day the range may start on.
+    QDate today() const;
     void clearDates();
 
     bool canEdit() const;

@@ -456,7 +456,7 @@ void TransactionsScreen::refresh() {
 }
 
 void TransactionsScreen::chooseDate(bool from) {
-    const QDate today = QDate::currentDate();
+    const QDate today = controller_->today();
     const std::optional<QDate>& chosen = from ? controller_->from() : controller_->to();
     const QDate last = from ? today : today.addDays(1);
     const std::optional<QDate> picked = pickDate(this, chosen.value_or(today), QDate(2020, 1, 1), last);

@@ -291,6 +291,44 @@ QLineEdit* dialogField(QBoxLayout* column, const QString& caption, const QString
     return field;
 }
 
+ChoiceBox* quantityWithUnit(QBoxLayout* column, const QString& caption, const QString& text,
+                            const QStringList& units, QWidget* parent, QLineEdit** quantity, FieldError** error) {
+    auto* numbers = new QHBoxLayout;
+    auto* quantityColumn = new QVBoxLayout;
+    *quantity = dialogField(quantityColumn, caption, text, parent, error);
+    numbers->addLayout(quantityColumn, 1);
+    auto* unitColumn = new QVBoxLayout;
+    unitColumn->addWidget(themedLabel(QObject::tr("Unit"), "muted", parent));
+    auto* unit = new ChoiceBox(parent);
+    unit->setAccessibleName(QObject::tr("Unit"));
+    unit->addItems(units);
+    unitColumn->addWidget(unit);
+    unitColumn->addStretch(1);
+    numbers->addLayout(unitColumn, 1);
+    column->addLayout(numbers);
+    return unit;
+}
+
+BusyButton* dialogFoot(QBoxLayout* column, QDialog* dialog, const QString& text, const QString& objectName,
+                       QLabel** saving, std::function<void()> submit) {
+    *saving = themedLabel(QString(), "muted", dialog);
+    column->addWidget(*saving);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QObject::tr("Cancel"), dialog);
+    cancel->setAccessibleName(QObject::tr("Cancel"));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    buttons->addWidget(cancel);
+    auto* button = new BusyButton(text, dialog);
+    button->setObjectName(objectName);
+    button->setAccessibleName(text);
+    button->setProperty("vxRole", QStringLiteral("primary"));
+    QObject::connect(button, &QPushButton::clicked, dialog, std::move(submit));
+    buttons->addWidget(button);
+    column->addLayout(buttons);
+    return button;
+}
+
 void setTextStyle(QLabel* label, const char* style) {
     label->setProperty("textStyle", QString::fromLatin1(style));
     label->style()->unpolish(label);

@@ -22,6 +22,7 @@ class QLineEdit;
 
 namespace vx {
 class BusyButton;
+class ChoiceBox;
 class FieldError;
 }
 
@@ -104,6 +105,16 @@ QLabel* errorText(const QString& text, QWidget* parent);
 // line when `error` is given; its accessible name is the caption.
 QLineEdit* dialogField(QBoxLayout* column, const QString& caption, const QString& text, QWidget* parent,
                        vx::FieldError** error);
+// A quantity field and a unit choice beside it, added to the column as one
+// row; the field's error line goes under the field.
+vx::ChoiceBox* quantityWithUnit(QBoxLayout* column, const QString& caption, const QString& text,
+                                const QStringList& units, QWidget* parent, QLineEdit** quantity,
+                                vx::FieldError** error);
+// The foot of a dialog: the "Saving..." line (into `saving`), then "Cancel",
+// which rejects, and the primary busy button named `objectName`, which
+// calls `submit`.
+vx::BusyButton* dialogFoot(QBoxLayout* column, QDialog* dialog, const QString& text, const QString& objectName,
+                           QLabel** saving, std::function<void()> submit);
 // Runs a dialog's write behind its busy button, "Saving..." beside it: the
 // dialog closes when the write is done; a failure shows "Failed to save: "
 // and the reason in red, gives the button back and clears "Saving...".

@@ -181,6 +181,8 @@ QCoro::Task<RecordDialogData> RecordsController::loadDialog() {
     co_return data;
 }
 
+QDate RecordsController::today() const { return mfgNowOf(container_).date(); }
+
 QString RecordsController::proposedReference() const {
     return mfg::proposedReference(kind_.type, mfgNowOf(container_));
 }

@@ -141,6 +141,8 @@ public:
     // What the record dialog offers, read when it opens, and its reference.
     QCoro::Task<RecordDialogData> loadDialog();
     QString proposedReference() const;
+    // Today by the application's clock: where the expiry date's choice starts.
+    QDate today() const;
     QCoro::Task<void> add(NewRecord record);
     QCoro::Task<void> remove(QString recordId);
 

@@ -319,36 +319,13 @@ ComponentDialog::ComponentDialog(ProductDetailController& controller, const Fmt&
     nameColumn->setContentsMargins(0, 0, 0, 0);
     name_ = dialogField(nameColumn, tr("Component name *"), QString(), nameBlock_, &nameError_);
     column->addWidget(nameBlock_);
-    auto* numbers = new QHBoxLayout;
-    auto* quantityColumn = new QVBoxLayout;
-    quantity_ = dialogField(quantityColumn, tr("Quantity *"), QStringLiteral("1"), this, &quantityError_);
-    numbers->addLayout(quantityColumn, 1);
-    auto* unitColumn = new QVBoxLayout;
-    unitColumn->addWidget(themedLabel(tr("Unit"), "muted", this));
-    unit_ = new ChoiceBox(this);
-    unit_->setAccessibleName(tr("Unit"));
-    unit_->addItems(componentUnits());
-    unitColumn->addWidget(unit_);
-    unitColumn->addStretch(1);
-    numbers->addLayout(unitColumn, 1);
-    column->addLayout(numbers);
+    unit_ = quantityWithUnit(column, tr("Quantity *"), QStringLiteral("1"), componentUnits(), this, &quantity_,
+                             &quantityError_);
     price_ = dialogField(column, tr("Unit price *") + QStringLiteral(" (") + fmt.currency().symbol + QLatin1Char(')'),
                          QStringLiteral("0"), this, &priceError_);
     price_->setAccessibleName(tr("Unit price"));
-    saving_ = themedLabel(QString(), "muted", this);
-    column->addWidget(saving_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(tr("Cancel"), this);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(cancel);
-    add_ = new BusyButton(tr("Add Component"), this);
-    add_->setObjectName(QStringLiteral("addComponent"));
-    add_->setAccessibleName(tr("Add Component"));
-    add_->setProperty("vxRole", QStringLiteral("primary"));
-    connect(add_, &QPushButton::clicked, this, [this] { submit(); });
-    buttons->addWidget(add_);
-    column->addLayout(buttons);
+    add_ = dialogFoot(column, this, tr("Add Component"), QStringLiteral("addComponent"), &saving_,
+                      [this] { submit(); });
     submitOnEnter(this, [this] { submit(); });
     connect(material_, &QComboBox::activated, this, [this] { choiceChanged(); });
     material_->setCurrentIndex(materials_.empty() ? 0 : 1);
@@ -400,36 +377,12 @@ MiscellaneousDialog::MiscellaneousDialog(ProductDetailController& controller, co
     column->addWidget(themedLabel(windowTitle(), "titleMedium", this));
     name_ = dialogField(column, tr("Item or cost name *"), QString(), this, &nameError_);
     name_->setPlaceholderText(tr("Packaging, labour, electricity..."));
-    auto* numbers = new QHBoxLayout;
-    auto* quantityColumn = new QVBoxLayout;
-    quantity_ = dialogField(quantityColumn, tr("Quantity"), QStringLiteral("1"), this, &quantityError_);
-    numbers->addLayout(quantityColumn, 1);
-    auto* unitColumn = new QVBoxLayout;
-    unitColumn->addWidget(themedLabel(tr("Unit"), "muted", this));
-    unit_ = new ChoiceBox(this);
-    unit_->setAccessibleName(tr("Unit"));
-    unit_->addItems(miscellaneousUnits());
-    unitColumn->addWidget(unit_);
-    unitColumn->addStretch(1);
-    numbers->addLayout(unitColumn, 1);
-    column->addLayout(numbers);
+    unit_ = quantityWithUnit(column, tr("Quantity"), QStringLiteral("1"), miscellaneousUnits(), this, &quantity_,
+                             &quantityError_);
     cost_ = dialogField(column, tr("Unit cost") + QStringLiteral(" (") + fmt.currency().symbol + QLatin1Char(')'),
                         QStringLiteral("0"), this, &costError_);
     cost_->setAccessibleName(tr("Unit cost"));
-    saving_ = themedLabel(QString(), "muted", this);
-    column->addWidget(saving_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(tr("Cancel"), this);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(cancel);
-    add_ = new BusyButton(tr("Add item"), this);
-    add_->setObjectName(QStringLiteral("addItem"));
-    add_->setAccessibleName(tr("Add item"));
-    add_->setProperty("vxRole", QStringLiteral("primary"));
-    connect(add_, &QPushButton::clicked, this, [this] { submit(); });
-    buttons->addWidget(add_);
-    column->addLayout(buttons);
+    add_ = dialogFoot(column, this, tr("Add item"), QStringLiteral("addItem"), &saving_, [this] { submit(); });
     submitOnEnter(this, [this] { submit(); });
     name_->setFocus();
 }
@@ -468,20 +421,7 @@ LineQuantityDialog::LineQuantityDialog(ProductDetailController& controller, cons
                                         QLatin1Char(')'),
                             editableNumber(line.line.quantity), this, &quantityError_);
     quantity_->setAccessibleName(tr("Quantity per finished unit"));
-    saving_ = themedLabel(QString(), "muted", this);
-    column->addWidget(saving_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(tr("Cancel"), this);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(cancel);
-    update_ = new BusyButton(tr("Update"), this);
-    update_->setObjectName(QStringLiteral("updateQuantity"));
-    update_->setAccessibleName(tr("Update"));
-    update_->setProperty("vxRole", QStringLiteral("primary"));
-    connect(update_, &QPushButton::clicked, this, [this] { submit(); });
-    buttons->addWidget(update_);
-    column->addLayout(buttons);
+    update_ = dialogFoot(column, this, tr("Update"), QStringLiteral("updateQuantity"), &saving_, [this] { submit(); });
     submitOnEnter(this, [this] { submit(); });
     quantity_->setFocus();
     quantity_->selectAll();

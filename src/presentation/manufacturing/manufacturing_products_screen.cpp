@@ -121,21 +121,7 @@ ProductDialog::ProductDialog(ProductsPageController& controller, QWidget* parent
     numbers->addLayout(priceColumn);
     numbers->addLayout(quantityColumn);
     column->addLayout(numbers);
-    saving_ = themedLabel(QString(), "muted", this);
-    column->addWidget(saving_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(tr("Cancel"), this);
-    cancel->setAccessibleName(tr("Cancel"));
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(cancel);
-    add_ = new BusyButton(tr("Add Product"), this);
-    add_->setObjectName(QStringLiteral("addProduct"));
-    add_->setAccessibleName(tr("Add Product"));
-    add_->setProperty("vxRole", QStringLiteral("primary"));
-    connect(add_, &QPushButton::clicked, this, [this] { submit(); });
-    buttons->addWidget(add_);
-    column->addLayout(buttons);
+    add_ = dialogFoot(column, this, tr("Add Product"), QStringLiteral("addProduct"), &saving_, [this] { submit(); });
     submitOnEnter(this, [this] { submit(); });
     name_->setFocus();
 }

@@ -158,31 +158,21 @@ RecordDialog::RecordDialog(RecordsController& controller, const RecordDialogData
         expiryTile_->setObjectName(QStringLiteral("expiryDate"));
         expiryTile_->setAccessibleName(tr("Expiry date"));
         connect(expiryTile_, &QPushButton::clicked, this, [this] {
-            const QDate today = QDate::currentDate();
+            if (!controller_) return;
+            const QDate today = controller_->today();
             const std::optional<QDate> picked =
                 pickDate(this, expiry_.value_or(today.addDays(365)), today, today.addDays(3650));
             if (picked) setExpiry(*picked);
         });
         column->addWidget(expiryTile_);
     }
-    auto* numbers = new QHBoxLayout;
-    auto* quantityColumn = new QVBoxLayout;
-    quantity_ = dialogField(quantityColumn, tr("Quantity"), QStringLiteral("1"), this, &quantityError_);
-    numbers->addLayout(quantityColumn, 1);
-    auto* unitColumn = new QVBoxLayout;
-    unitColumn->addWidget(themedLabel(tr("Unit"), "muted", this));
-    unit_ = new ChoiceBox(this);
+    unit_ = quantityWithUnit(column, tr("Quantity"), QStringLiteral("1"), recordUnits(), this, &quantity_,
+                             &quantityError_);
     unit_->setObjectName(QStringLiteral("recordUnit"));
-    unit_->setAccessibleName(tr("Unit"));
-    unit_->addItems(recordUnits());
     // A unit from another device that this one does not offer is shown as it is.
     const QString unit = data.settings.defaultUnit();
     if (unit_->findText(unit) < 0) unit_->addItem(unit);
     unit_->setCurrentText(unit);
-    unitColumn->addWidget(unit_);
-    unitColumn->addStretch(1);
-    numbers->addLayout(unitColumn, 1);
-    column->addLayout(numbers);
     column->addWidget(themedLabel(tr("Assign to"), "muted", this));
     assignee_ = new ChoiceBox(this);
     assignee_->setObjectName(QStringLiteral("recordAssignee"));
@@ -204,20 +194,7 @@ RecordDialog::RecordDialog(RecordsController& controller, const RecordDialogData
     notes_->setTabChangesFocus(true);
     notes_->setFixedHeight(notes_->fontMetrics().lineSpacing() * 3 + 16);
     column->addWidget(notes_);
-    saving_ = themedLabel(QString(), "muted", this);
-    column->addWidget(saving_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(tr("Cancel"), this);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(cancel);
-    save_ = new BusyButton(tr("Save record"), this);
-    save_->setObjectName(QStringLiteral("saveRecord"));
-    save_->setAccessibleName(tr("Save record"));
-    save_->setProperty("vxRole", QStringLiteral("primary"));
-    connect(save_, &QPushButton::clicked, this, [this] { submit(); });
-    buttons->addWidget(save_);
-    column->addLayout(buttons);
+    save_ = dialogFoot(column, this, tr("Save record"), QStringLiteral("saveRecord"), &saving_, [this] { submit(); });
     reference_->setFocus();
 }
 
