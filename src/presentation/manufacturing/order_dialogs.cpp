@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <utility>
 
 namespace vx {
@@ -53,6 +54,28 @@ int orderChoiceIndex(const ChoiceBox* box, const QString& value) {
     for (int i = 0; i < box->count(); ++i)
         if (box->itemData(i).toString() == value) return i;
     return -1;
+}
+
+// The row at the foot of a dialog: "Cancel", which rejects, and the busy
+// button that acts; neither is pressed by Enter elsewhere in the dialog.
+BusyButton* orderDialogActions(QDialog* dialog, QBoxLayout* layout, QPushButton** cancel, const QString& text,
+                               const QString& objectName, const QString& accessibleName, std::function<void()> act) {
+    auto* actions = new QHBoxLayout();
+    actions->addStretch(1);
+    *cancel = new QPushButton(QObject::tr("Cancel"), dialog);
+    (*cancel)->setObjectName(QStringLiteral("cancelButton"));
+    (*cancel)->setProperty("variant", QStringLiteral("text"));
+    (*cancel)->setAutoDefault(false);
+    auto* button = new BusyButton(text, dialog);
+    button->setObjectName(objectName);
+    button->setAccessibleName(accessibleName);
+    button->setAutoDefault(false);
+    actions->addWidget(*cancel);
+    actions->addWidget(button);
+    layout->addLayout(actions);
+    QObject::connect(*cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(button, &QPushButton::clicked, dialog, std::move(act));
+    return button;
 }
 
 QPlainTextEdit* orderTextArea(QWidget* parent, int lines) {
@@ -235,22 +258,8 @@ OrderDialog::OrderDialog(ProviderContainer& container, std::unique_ptr<OrderForm
     notes_->setObjectName(QStringLiteral("orderNotes"));
     addField(tr("Notes"), notes_);
 
-    auto* actions = new QHBoxLayout();
-    actions->addStretch(1);
-    cancel_ = new QPushButton(tr("Cancel"), this);
-    cancel_->setObjectName(QStringLiteral("cancelButton"));
-    cancel_->setProperty("variant", QStringLiteral("text"));
-    cancel_->setAutoDefault(false);
-    save_ = new BusyButton(tr("Save"), this);
-    save_->setObjectName(QStringLiteral("saveButton"));
-    save_->setAccessibleName(tr("Save order"));
-    save_->setAutoDefault(false);
-    actions->addWidget(cancel_);
-    actions->addWidget(save_);
-    outer->addLayout(actions);
-
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(save_, &QPushButton::clicked, this, [this] { save(); });
+    save_ = orderDialogActions(this, outer, &cancel_, tr("Save"), QStringLiteral("saveButton"),
+                               tr("Save order"), [this] { save(); });
     refreshChoices();
     resize(560, 640);
     reference_->setFocus();
@@ -398,22 +407,8 @@ NextActivityDialog::NextActivityDialog(const QString& reference, const QString& 
     text_->setPlainText(current.trimmed());
     layout->addWidget(orderCaptioned(this, tr("Next activity"), text_).box);
 
-    auto* actions = new QHBoxLayout();
-    actions->addStretch(1);
-    cancel_ = new QPushButton(tr("Cancel"), this);
-    cancel_->setObjectName(QStringLiteral("cancelButton"));
-    cancel_->setProperty("variant", QStringLiteral("text"));
-    cancel_->setAutoDefault(false);
-    saveButton_ = new BusyButton(tr("Save activity"), this);
-    saveButton_->setObjectName(QStringLiteral("saveActivityButton"));
-    saveButton_->setAccessibleName(tr("Save activity"));
-    saveButton_->setAutoDefault(false);
-    actions->addWidget(cancel_);
-    actions->addWidget(saveButton_);
-    layout->addLayout(actions);
-
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
+    saveButton_ = orderDialogActions(this, layout, &cancel_, tr("Save activity"), QStringLiteral("saveActivityButton"),
+                                     tr("Save activity"), [this] { save(); });
     if (current.trimmed().isEmpty()) text_->setFocus();
 }
 
@@ -471,21 +466,8 @@ BagQuantityDialog::BagQuantityDialog(ProviderContainer& container, const db::Man
     hint->setProperty("textStyle", QStringLiteral("muted"));
     layout->addWidget(hint);
 
-    auto* actions = new QHBoxLayout();
-    actions->addStretch(1);
-    cancel_ = new QPushButton(tr("Cancel"), this);
-    cancel_->setObjectName(QStringLiteral("cancelButton"));
-    cancel_->setProperty("variant", QStringLiteral("text"));
-    cancel_->setAutoDefault(false);
-    recalculate_ = new BusyButton(tr("Recalculate"), this);
-    recalculate_->setObjectName(QStringLiteral("recalculateButton"));
-    recalculate_->setAccessibleName(tr("Recalculate"));
-    recalculate_->setAutoDefault(false);
-    actions->addWidget(cancel_);
-    actions->addWidget(recalculate_);
-    layout->addLayout(actions);
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(recalculate_, &QPushButton::clicked, this, [this] { recalculate(); });
+    recalculate_ = orderDialogActions(this, layout, &cancel_, tr("Recalculate"), QStringLiteral("recalculateButton"),
+                                      tr("Recalculate"), [this] { recalculate(); });
     bags_->setFocus();
     bags_->selectAll();
 }
