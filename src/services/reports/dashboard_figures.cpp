@@ -4,6 +4,7 @@
 #include "data/local/app_database.h"
 #include "data/local/sql_value.h"
 #include "services/auth/permission_keys.h"
+#include "services/kit/outstanding_amounts.h"
 #include "services/kit/sales_definition.h"
 #include "services/kit/service_kit.h"
 
@@ -102,12 +103,12 @@ void readExpensesAndBalances(db::Executor& ex, const DashboardScope& scope, Dash
     static const QString debtorsSql =
         QStringLiteral("SELECT %1 FROM customers c WHERE %2 AND c.is_deleted = 0 AND c.balance > 0")
             .arg(kit::amountSumSql(QStringLiteral("c.balance")), inScope(QStringLiteral("c")));
-    // What remains unpaid of each supplier invoice, never below 0: an
-    // overpaid invoice lowers no other invoice's debt.
+    // The kit's one rule of supplier debt: what remains unpaid of each
+    // supplier invoice, never below 0.
     static const QString suppliersSql =
-        QStringLiteral("SELECT exact_sum(MAX(%1 - %2, 0)) FROM supplier_invoices s "
-                       "WHERE s.business_id = ?1 AND s.is_deleted = 0")
-            .arg(kit::unitsSql(QStringLiteral("s.total_amount")), kit::unitsSql(QStringLiteral("s.paid_amount")));
+        QStringLiteral("SELECT exact_sum(%1) FROM supplier_invoices s WHERE s.business_id = ?1 AND %2")
+            .arg(kit::supplierInvoiceOutstandingUnitsSql(QStringLiteral("s")),
+                 kit::owedSupplierInvoiceSql(QStringLiteral("s")));
     static const QString productsSql =
         QStringLiteral("SELECT COUNT(*), exact_sum(%1 * p.quantity) FROM products p WHERE %2 AND p.is_deleted = 0")
             .arg(kit::unitsSql(QStringLiteral("p.cost_price")), inScope(QStringLiteral("p")));

@@ -25,8 +25,6 @@ bool figureGreater(const kit::MoneyFigure& a, const kit::MoneyFigure& b) {
     return *a.amount() > *b.amount();
 }
 
-bool figurePositive(const kit::MoneyFigure& f) { return !f.inRange() || *f.amount() > Money(); }
-
 // part / whole x 100 with one decimal, rounded half away from zero, exactly.
 QString tenthsPercent(__int128 part, __int128 whole) {
     __int128 scaled = part * 1000;
