@@ -3,6 +3,7 @@
 #include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
+#include "services/manufacturing/manufacturing_catalogue.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -136,8 +137,8 @@ void OperationsController::followSession() {
     // The orders first: they are what the page paints first.
     watch();
     QPointer<OperationsController> self(this);
-    productsWatch_ = manufacturing::ManufacturingOrders::watchFinishedProducts(
-        container_.read(db::dbProvider), *session,
+    productsWatch_ = mfg::watchProductsOfKind(
+        container_.read(db::dbProvider), session->businessId, kit::ProductKind::Finished,
         [self](std::vector<db::Product> rows) {
             if (!self) return;
             self->finished_ = std::move(rows);

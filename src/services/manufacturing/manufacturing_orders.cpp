@@ -115,23 +115,6 @@ db::QueryWatch ManufacturingOrders::watchWindow(db::AppDatabase& database, const
         std::move(onData), std::move(onError));
 }
 
-std::vector<db::Product> ManufacturingOrders::readFinishedProducts(db::Executor& ex, const QString& businessId) {
-    const db::ProductsTable products;
-    std::vector<db::Product> rows;
-    ex.forEachRow(QStringLiteral("SELECT * FROM products WHERE business_id = ? AND is_deleted = 0 AND ") +
-                      kit::kindConditionSql(kit::ProductKind::Finished) + QStringLiteral(" ORDER BY name ASC"),
-                  {businessId}, [&](db::ResultRow&& r) { rows.push_back(products.map(r)); });
-    return rows;
-}
-
-db::QueryWatch ManufacturingOrders::watchFinishedProducts(db::AppDatabase& database, const AppSession& session,
-                                                          std::function<void(std::vector<db::Product>)> onData,
-                                                          std::function<void(std::exception_ptr)> onError) {
-    return database.watch<std::vector<db::Product>>(
-        [businessId = session.businessId](db::Executor& ex) { return readFinishedProducts(ex, businessId); },
-        std::move(onData), std::move(onError));
-}
-
 QString ManufacturingOrders::referenceOf(const QString& operationType, qint64 number) {
     const QString prefix = operationType == QLatin1String(kUnbuild) ? QStringLiteral("UB")
                            : operationType == QLatin1String(kScrap) ? QStringLiteral("SC")

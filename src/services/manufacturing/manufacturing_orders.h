@@ -128,12 +128,6 @@ public:
                                       qint64 offset, qint64 limit, std::function<void(OrdersWindow)> onData,
                                       std::function<void(std::exception_ptr)> onError);
 
-    // The business's finished products that are not deleted, by name.
-    static std::vector<db::Product> readFinishedProducts(db::Executor& ex, const QString& businessId);
-    static db::QueryWatch watchFinishedProducts(db::AppDatabase& database, const AppSession& session,
-                                                std::function<void(std::vector<db::Product>)> onData,
-                                                std::function<void(std::exception_ptr)> onError);
-
     // "MO", "UB" or "SC" by the operation type, a slash and the number padded
     // to five digits (never cut): MO/00042, SC/123456.
     static QString referenceOf(const QString& operationType, qint64 number);
