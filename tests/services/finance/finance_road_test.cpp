@@ -1,7 +1,8 @@
 // The finance road of one device against the loopback server, as a user walks
 // it through the services: a general ledger entry recorded, a customer's
 // payment raised and another deleted, a point-of-sale sale corrected (once
-// refused, once down) and then deleted. The customer's balance, the
+// refused, once down), its ledger line printed to a PDF that is read back, and
+// then deleted. The customer's balance, the
 // invoice's status and the debtors follow each payment; the stock follows
 // each sale correction; a refused correction leaves stock, payments and the
 // outbox as they were. After every step the device synchronises, and the
@@ -23,6 +24,8 @@
 //   POS-1 deleted: 1 + 4 back    |         |            |           |                 |   13 |   24 | gone
 #include "services/finance/finance_records.h"
 #include "services/finance/ledger_corrections.h"
+#include "services/finance/ledger_print.h"
+#include "services/finance/ledger_query.h"
 #include "services/finance/pos_order_correction.h"
 #include "services/sales/debtors.h"
 #include "services/sync/sync_notifier.h"
@@ -30,6 +33,7 @@
 #include "data/local/tables/finance_general_ledger_table.h"
 
 #include "ledger_corrections_fixture.h"
+#include "pdf_pages.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -229,6 +233,25 @@ TEST_F(FinanceRoadTest, ARegisterEntryPaymentCorrectionsAndASaleCorrectionReachT
               (RoadKeys{"id", "business_id", "discount", "payment_method", "status", "updated_at"}));
     EXPECT_EQ(received[3]["payload"],
               (RoadJson{{"id", "t3"}, {"business_id", "b1"}, {"amount", 200.0}, {"payment_method", "Cash"}}));
+
+    // --- The corrected sale's ledger line printed: its receipt reads back from the PDF --------
+    const Fmt fmt;
+    auto readLines = [](db::Executor& ex) {
+        return finance::everyLedgerEntry(ex, finance::ledgerScopeOf(test::anAdmin().build()), {.search = "POS-1"});
+    };
+    const std::vector<finance::LedgerEntry> saleLines = runTask(db->run(readLines));
+    ASSERT_EQ(saleLines.size(), 1u);
+    const std::optional<print::Document> receipt =
+        runTask(finance::ledgerEntryPrintout(container, saleLines[0], fmt));
+    ASSERT_TRUE(receipt.has_value());
+    test::PdfPages pdf(print::renderPdf(*receipt));
+    ASSERT_TRUE(pdf.loaded());
+    ASSERT_EQ(pdf.pageCount(), 1);
+    EXPECT_NEAR(pdf.pageSizePoints(0).width(), 148 / 25.4 * 72, 1);
+    const QString printed = pdf.squeezedText(0);
+    for (const QString& expected : {QStringLiteral("POS-1"), QStringLiteral("Soap"), QStringLiteral("Salt"),
+                                    test::PdfPages::squeezed(fmt.money(Money::fromWhole(200)))})
+        EXPECT_TRUE(printed.contains(expected)) << expected.toStdString() << " in " << printed.toStdString();
 
     // --- The sale deleted: its goods back, its payment gone --------------------------------
     clock->setNow(kFinanceRoadStart.addDays(4));
