@@ -193,6 +193,7 @@ PosSheet::PosSheet(const finance::LedgerEntry& entry, const Fmt& fmt, LedgerShee
     setObjectName(QStringLiteral("PosSheet"));
     setWindowTitle(entry.docNo);
     setAccessibleName(sheetTr("Sale detail"));
+    setMinimumWidth(440);
     auto* root = new QVBoxLayout(this);
 
     QFrame* band = headerBand(QStringLiteral("#6366F1"), QStringLiteral("#7C3AED"), this);
@@ -220,6 +221,10 @@ PosSheet::PosSheet(const finance::LedgerEntry& entry, const Fmt& fmt, LedgerShee
     items_->verticalHeader()->hide();
     items_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     items_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < 4; ++column)
+        items_->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    // A few lines show at once whatever the sheet's first size; more scroll.
+    items_->setMinimumHeight(160);
     root->addWidget(items_, 1);
     totals_ = new QWidget(this);
     auto* totals = new QVBoxLayout(totals_);

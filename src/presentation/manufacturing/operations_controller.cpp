@@ -207,7 +207,10 @@ QCoro::Task<manufacturing::StockOutcome> OperationsController::approve(QString o
     manufacturing::ManufacturingStock stock(container_);
     QCoro::Task<manufacturing::StockOutcome> approving = stock.approve(orderId, now);
     emit busyChanged();
+    QPointer<OperationsController> self(this);
     manufacturing::StockOutcome outcome = co_await std::move(approving);
+    // The run is over: the line's actions are offered again.
+    if (self) emit self->busyChanged();
     co_return outcome;
 }
 
@@ -216,7 +219,10 @@ QCoro::Task<manufacturing::StockOutcome> OperationsController::complete(QString 
     manufacturing::ManufacturingStock stock(container_);
     QCoro::Task<manufacturing::StockOutcome> completing = stock.complete(orderId, now);
     emit busyChanged();
+    QPointer<OperationsController> self(this);
     manufacturing::StockOutcome outcome = co_await std::move(completing);
+    // The run is over: the line's actions are offered again.
+    if (self) emit self->busyChanged();
     co_return outcome;
 }
 

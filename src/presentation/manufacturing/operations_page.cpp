@@ -278,6 +278,7 @@ OperationsPage::OperationsPage(ProviderContainer& container, const QString& oper
     connect(next_, &QToolButton::clicked, this, [this] { controller_->setPage(controller_->shownPage() + 1); });
     connect(headerButton_, &QPushButton::clicked, this, [this] { openOrderDialog(); });
     connect(controller_, &OperationsController::changed, this, &OperationsPage::showState);
+    connect(controller_, &OperationsController::busyChanged, this, &OperationsPage::offerActions);
 
     setTabOrder(searchField_, headerButton_);
     setTabOrder(headerButton_, stateChoice_);
@@ -389,6 +390,14 @@ void OperationsPage::placeRowWidgets() {
         table_->setIndexWidget(model_->index(row, OperationsTableModel::Actions), actions);
     }
     table_->resizeRowsToContents();
+}
+
+void OperationsPage::offerActions() {
+    const auto& lines = controller_->lines();
+    for (int row = 0; row < int(lines.size()); ++row) {
+        if (QWidget* actions = table_->indexWidget(model_->index(row, OperationsTableModel::Actions)))
+            actions->setEnabled(!controller_->busy(lines[std::size_t(row)].order.id));
+    }
 }
 
 void OperationsPage::approve(const QString& orderId) {

@@ -94,6 +94,8 @@ signals:
 private:
     void showState();
     void placeRowWidgets();
+    // Each line's actions enabled unless a run of its order is still going.
+    void offerActions();
 
     ProviderContainer& container_;
     OperationsController* controller_ = nullptr;

@@ -167,6 +167,8 @@ SalesReportScreen::SalesReportScreen(ProviderContainer& container, PrintTarget* 
         card->setChecked(type == controller_->type());
         card->setToolButtonStyle(Qt::ToolButtonTextOnly);
         card->setMinimumWidth(120);
+        // Never narrower than its label: the strip scrolls instead.
+        card->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
         reports_->addButton(card, int(type));
         stripRow->addWidget(card);
         reportButtons_.push_back(card);
@@ -333,6 +335,8 @@ void SalesReportScreen::showChart() {
     series->attachAxis(axisX);
     auto* axisY = new QValueAxis;
     axisY->setRange(0, top > 0 ? top * 1.1 : 1);
+    // Round steps (1, 2 or 5 x 10^n), not fractions of the highest bar.
+    axisY->applyNiceNumbers();
     axisY->setLabelFormat(QStringLiteral("%.0f"));
     chart->addAxis(axisY, Qt::AlignLeft);
     series->attachAxis(axisY);

@@ -139,6 +139,19 @@ TEST_F(OperationsPageTest, CompletingFromTheLineTellsTheOutcome) {
     EXPECT_EQ(test::storedRow(*db, db->products(), QStringLiteral("flour")).quantity, 98);
 }
 
+TEST_F(OperationsPageTest, ALineOffersItsActionsAgainOnceItsApprovalEnds) {
+    storeOrders(1);
+    auto page = open();
+    page->approve(QStringLiteral("o1"));
+    ASSERT_TRUE(waitUntil([&] { return cell(*page, 0, OperationsTableModel::Components) == "Approved"; }));
+    ASSERT_TRUE(waitUntil([&] { return !page->controller().busy(QStringLiteral("o1")); }));
+    test::processEvents();
+    QWidget* actions = page->table()->indexWidget(page->table()->model()->index(0, OperationsTableModel::Actions));
+    ASSERT_NE(actions, nullptr);
+    EXPECT_TRUE(actions->isEnabled());
+    EXPECT_EQ(test::storedRow(*db, db->products(), QStringLiteral("flour")).quantity, 98);
+}
+
 TEST(OrderFormNumbers, NumbersAreFilledInFullWithoutGrouping) {
     EXPECT_EQ(OrderFormController::numberText(0.126), "0.126");
     EXPECT_EQ(OrderFormController::numberText(1500), "1500");
