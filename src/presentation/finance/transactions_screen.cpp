@@ -323,7 +323,9 @@ TransactionsScreen::TransactionsScreen(ProviderContainer& container, LedgerEntry
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(TransactionsTableModel::ActionsColumn, QHeaderView::Fixed);
     header->resizeSection(TransactionsTableModel::ActionsColumn, kLedgerActionsWidth);
-    header->setMinimumSectionSize(70);
+    // Wide enough for a document number or a name; a narrower window scrolls
+    // the table sideways rather than cutting every cell.
+    header->setMinimumSectionSize(104);
     view->setStyleSheet(QStringLiteral("QTableView { border: none; } "
                                        "QTableView::item { border-bottom: 1px solid #e6e6e6; padding: 0 6px; }"));
     auto onView = [this](const QModelIndex& index) { this->view(shownRowOf(index.row())); };

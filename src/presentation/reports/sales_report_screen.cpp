@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableView>
+
+#include <algorithm>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -166,9 +168,9 @@ SalesReportScreen::SalesReportScreen(ProviderContainer& container, PrintTarget* 
         card->setCheckable(true);
         card->setChecked(type == controller_->type());
         card->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        card->setMinimumWidth(120);
-        // Never narrower than its label: the strip scrolls instead.
-        card->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+        // Never narrower than its label (the strip scrolls instead), and 120 at least.
+        card->ensurePolished();
+        card->setMinimumWidth(std::max(120, card->sizeHint().width()));
         reports_->addButton(card, int(type));
         stripRow->addWidget(card);
         reportButtons_.push_back(card);

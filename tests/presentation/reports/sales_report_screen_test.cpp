@@ -92,6 +92,16 @@ TEST_F(ReportsScreenTest, TheSalesReportShowsItsTotalsAndSwitchesReportsWithoutR
     EXPECT_EQ(screen.table()->model()->index(0, 0).data().toString(), QStringLiteral("POS-1"));
 }
 
+TEST_F(ReportsScreenTest, ANarrowWindowScrollsTheReportButtonsWithoutCuttingTheirLabels) {
+    SalesReportScreen screen(container, &printer);
+    screen.resize(480, 800);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return screen.controller()->loaded(); }));
+    test::processEvents();
+    for (QToolButton* button : screen.reportButtons())
+        EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text())) << button->text().toStdString();
+}
+
 TEST_F(ReportsScreenTest, AFailedReadShowsItsErrorWithRetry) {
     sql("ALTER TABLE quotations RENAME TO quotations_aside");
     SalesReportScreen screen(container, &printer);
