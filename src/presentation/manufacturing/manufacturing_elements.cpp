@@ -6,6 +6,7 @@
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/choice_box.h"
 #include "presentation/kit/widgets/field_error.h"
+#include "presentation/kit/widgets/tinted_icon.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -79,7 +80,7 @@ PaginationBar::PaginationBar(QWidget* parent) : QWidget(parent) {
     range_ = themedLabel(QString(), "muted", this);
     range_->setObjectName(QStringLiteral("pageRange"));
     row->addWidget(range_);
-    previous_ = new QPushButton(appIcon(AppIcon::ArrowBack, QColor(0x334155), 18), QString(), this);
+    previous_ = new QPushButton(appIcon(readingArrow(true, layoutDirection()), QColor(0x334155), 18), QString(), this);
     previous_->setObjectName(QStringLiteral("previousPage"));
     previous_->setToolTip(tr("Previous page"));
     previous_->setAccessibleName(tr("Previous page"));
@@ -87,7 +88,7 @@ PaginationBar::PaginationBar(QWidget* parent) : QWidget(parent) {
     position_ = themedLabel(QString(), "body", this);
     position_->setObjectName(QStringLiteral("pagePosition"));
     row->addWidget(position_);
-    next_ = new QPushButton(appIcon(AppIcon::ArrowForward, QColor(0x334155), 18), QString(), this);
+    next_ = new QPushButton(appIcon(readingArrow(false, layoutDirection()), QColor(0x334155), 18), QString(), this);
     next_->setObjectName(QStringLiteral("nextPage"));
     next_->setToolTip(tr("Next page"));
     next_->setAccessibleName(tr("Next page"));
@@ -165,11 +166,10 @@ CompositionCard::CompositionCard(const QString& title, const QString& subtitle, 
         QLabel* badgeLabel = themedLabel(badge, "bodySmall", this);
         badgeLabel->setObjectName(QStringLiteral("cardBadge"));
         badgeLabel->setStyleSheet(QStringLiteral("border: 1px solid #CBD5E1; border-radius: 8px; padding: 2px 8px;"));
-        top->addWidget(badgeLabel);
+        // A small pill beside the tile, not as tall as the tile.
+        top->addWidget(badgeLabel, 0, Qt::AlignVCenter);
     }
-    auto* arrow = new QLabel(this);
-    arrow->setPixmap(appIcon(AppIcon::ArrowForward, QColor(0x64748B), 18).pixmap(18, 18));
-    top->addWidget(arrow);
+    top->addWidget(new TintedIcon(AppIcon::ArrowForward, QColor(0x64748B), 18, 18, false, this));
     column->addLayout(top);
     column->addStretch(1);
     QLabel* heading = themedLabel(title, "cardTitle", this);

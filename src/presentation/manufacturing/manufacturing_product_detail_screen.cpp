@@ -56,7 +56,7 @@ ProductDetailPage::ProductDetailPage(ProviderContainer& container, const QString
     outer->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(12, 8, 12, 8);
-    back_ = new QPushButton(appIcon(AppIcon::ArrowBack, QColor(0x334155), 20), QString(), this);
+    back_ = new QPushButton(appIcon(readingArrow(true, layoutDirection()), QColor(0x334155), 20), QString(), this);
     back_->setObjectName(QStringLiteral("detailBack"));
     back_->setToolTip(tr("Back"));
     back_->setAccessibleName(tr("Back"));

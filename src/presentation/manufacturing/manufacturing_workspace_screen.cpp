@@ -107,7 +107,7 @@ ManufacturingScreen::ManufacturingScreen(ProviderContainer& container, QWidget* 
     column->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(12, 8, 12, 8);
-    back_ = new QPushButton(appIcon(AppIcon::ArrowBack, QColor(0x334155), 20), QString(), workspace_);
+    back_ = new QPushButton(appIcon(readingArrow(true, layoutDirection()), QColor(0x334155), 20), QString(), workspace_);
     back_->setObjectName(QStringLiteral("workspaceBack"));
     connect(back_, &QPushButton::clicked, controller_, &WorkspaceController::back);
     bar->addWidget(back_);

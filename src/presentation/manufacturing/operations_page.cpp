@@ -242,12 +242,12 @@ OperationsPage::OperationsPage(ProviderContainer& container, const QString& oper
         rangeLabel_->setObjectName(QStringLiteral("pageRange"));
         previous_ = new QToolButton(tableArea_);
         previous_->setObjectName(QStringLiteral("previousPage"));
-        previous_->setIcon(appIcon(AppIcon::ArrowBack, palette().color(QPalette::ButtonText), 18));
+        previous_->setIcon(appIcon(readingArrow(true, layoutDirection()), palette().color(QPalette::ButtonText), 18));
         previous_->setAccessibleName(tr("Previous page"));
         previous_->setToolTip(tr("Previous page"));
         next_ = new QToolButton(tableArea_);
         next_->setObjectName(QStringLiteral("nextPage"));
-        next_->setIcon(appIcon(AppIcon::ArrowForward, palette().color(QPalette::ButtonText), 18));
+        next_->setIcon(appIcon(readingArrow(false, layoutDirection()), palette().color(QPalette::ButtonText), 18));
         next_->setAccessibleName(tr("Next page"));
         next_->setToolTip(tr("Next page"));
         paging->addWidget(sizeCaption);

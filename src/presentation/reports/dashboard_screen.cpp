@@ -145,9 +145,8 @@ DashboardCardTile::DashboardCardTile(const DashboardCard& card, QWidget* parent)
     auto* middle = new QHBoxLayout;
     middle->addWidget(new TintedIcon(card_.icon, card_.colour, 30, 18, true, this));
     middle->addStretch(1);
-    auto* chevron = new QLabel(this);
-    chevron->setPixmap(appIcon(AppIcon::ArrowForward, kBoardMuted, 14).pixmap(14, 14));
-    middle->addWidget(chevron);
+    // Mirrored right to left, like every forward arrow of the kit.
+    middle->addWidget(new TintedIcon(AppIcon::ArrowForward, kBoardMuted, 14, 14, false, this));
     layout->addLayout(middle);
     auto* value = new ElidedLabel(this);
     value->setObjectName(QStringLiteral("cardValue"));

@@ -150,7 +150,7 @@ void AppShell::refresh() {
     initials_->setFixedSize(badge, badge);
 
     // The arrow points to where the reader came from: right in right to left.
-    back_->setIcon(appIcon(layoutDirection() == Qt::RightToLeft ? AppIcon::ArrowForward : AppIcon::ArrowBack, Qt::white, 16));
+    back_->setIcon(appIcon(readingArrow(true, layoutDirection()), Qt::white, 16));
     const QString backText = state_.backLabel();
     back_->setText(backText);
     back_->setAccessibleName(shell::backName(state_.path()));

@@ -726,6 +726,11 @@ void addPixmaps(QIcon& result, AppIcon icon, const QColor& color, int size, QIco
 
 }  // namespace
 
+AppIcon readingArrow(bool back, Qt::LayoutDirection direction) {
+    const bool pointsLeft = back == (direction != Qt::RightToLeft);
+    return pointsLeft ? AppIcon::ArrowBack : AppIcon::ArrowForward;
+}
+
 QIcon appIcon(AppIcon icon, const QColor& color, int size) {
     QIcon result;
     if (size > 0) addPixmaps(result, icon, color, size, QIcon::Off);

@@ -67,6 +67,10 @@ QIcon appIcon(AppIcon icon, const QColor& color, int size = 24);
 // For checkable buttons: one colour when checked, another when not.
 QIcon appIcon(AppIcon icon, const QColor& checkedColor, const QColor& uncheckedColor, int size);
 
+// The arrow that points back (or forward) in a reading direction: right to
+// left, back points right and forward left.
+AppIcon readingArrow(bool back, Qt::LayoutDirection direction);
+
 // The icon that a data table names, e.g. "inventory" or "money_off"; a hyphen
 // may stand for the underscore ("money-off"). None for a name it does not know.
 std::optional<AppIcon> appIconByName(QStringView name);
