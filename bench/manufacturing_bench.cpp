@@ -90,7 +90,7 @@ const char* const kPageSql =
     "SELECT o.*, p.name FROM manufacturing_orders o LEFT JOIN products p ON p.id = o.product_id "
     "AND p.business_id = o.business_id AND p.is_deleted = 0 AND (p.category_id = '__manufactured_product__' OR "
     "p.description = 'MANUFACTURED_PRODUCT') WHERE o.business_id = 'b1' AND o.operation_type = 'manufacture' %1 "
-    "ORDER BY o.created_at DESC LIMIT 10";
+    "ORDER BY o.created_at DESC, o.rowid DESC LIMIT 10";
 
 // Steps through every row of the statement, reading every column as text.
 std::size_t readSql(db::Executor& ex, const QByteArray& sql) {
