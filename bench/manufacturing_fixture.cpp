@@ -149,11 +149,43 @@ void build(const QString& path) {
     QFile::rename(partial, path);
 }
 
+// Takes the file back to what the build made: the orders earlier runs
+// created (references "BENCH-…") with their lines and moves, every queue row
+// (the build queues none) and the stock those runs moved, so that every run
+// starts from the same rows and the same empty outbox.
+void forgetEarlierRuns(const QString& path) {
+    sqlite3* handle = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &handle);
+    db::addSqlFunctions(handle);
+    const QByteArray sql =
+        "BEGIN;"
+        "CREATE TEMP TABLE earlier AS SELECT id FROM manufacturing_orders WHERE reference GLOB 'BENCH-*';"
+        "DELETE FROM manufacturing_stock_moves WHERE order_id IN (SELECT id FROM earlier);"
+        "DELETE FROM manufacturing_order_components WHERE order_id IN (SELECT id FROM earlier);"
+        "DELETE FROM manufacturing_orders WHERE id IN (SELECT id FROM earlier);"
+        "DROP TABLE earlier;"
+        "DELETE FROM sync_queue;"
+        "UPDATE products SET quantity = 500 WHERE id GLOB 'fp*' AND quantity <> 500;"
+        "UPDATE products SET quantity = " + QByteArray::number(900'000) +
+        " WHERE id GLOB 'rm*' AND quantity <> " + QByteArray::number(900'000) + ";"
+        "COMMIT;";
+    char* error = nullptr;
+    if (sqlite3_exec(handle, sql.constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "The benchmark business could not be reset: %s\n", error);
+        sqlite3_free(error);
+    }
+    sqlite3_close(handle);
+}
+
 }  // namespace
 
 QString ManufacturingFixture::file() {
-    const QString path = manufacturingPath();
-    if (!QFile::exists(path)) build(path);
+    static const QString path = [] {
+        const QString p = manufacturingPath();
+        if (!QFile::exists(p)) build(p);
+        forgetEarlierRuns(p);
+        return p;
+    }();
     return path;
 }
 

@@ -29,7 +29,8 @@ struct ManufacturingFixture {
     static constexpr int kProducts = 100'000;
 
     // The file (the first call builds it, once). The benchmarks write to it:
-    // what they create carries references of their own run.
+    // the first call of a program takes away what earlier runs wrote (their
+    // orders, lines, moves and queue rows, the stock they moved).
     static QString file();
 };
 

@@ -3,7 +3,8 @@
 // fourth with a branch copy of the same code), 200 raw materials, 10,000
 // bill-of-materials lines, 100,000 manufacturing orders over 115 days and
 // 3,000 daily production records. Each is measured against hand-written SQL
-// producing the same rows, checked equal before measuring.
+// producing the same rows (and, for the report, the same day totals), checked
+// equal before measuring.
 #include "services/manufacturing/manufacturing_overview.h"
 #include "services/manufacturing/manufacturing_reports.h"
 
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -185,56 +187,102 @@ BENCHMARK(BM_HandWrittenOverviewFirstPage)->Unit(benchmark::kMillisecond)->MinTi
 
 const QDateTime kPeriodStart = mfg::periodStartOf(kNow, 90);
 
+// The report's lines as hand-written SQL reads them: each order's and each
+// record's text columns, quantity and time, with each local day's total.
+struct HandLine {
+    QString reference;
+    QString productName;  // empty: none
+    bool named = false;
+    double quantity = 0;
+    qint64 at = 0;
+    QString status;
+};
+
 struct HandReport {
-    std::size_t orders = 0;
-    std::size_t records = 0;
+    std::vector<HandLine> orders;
+    std::vector<HandLine> records;
+    std::map<QDate, double> days;
     double total = 0;
 };
 
 HandReport handReport(db::Executor& ex) {
     HandReport report;
     const qint64 start = kPeriodStart.toSecsSinceEpoch();
+    auto line = [&](std::vector<HandLine>& into, const db::ResultRow& r, int reference, int name, int quantity, int at,
+                    int status) {
+        HandLine l{.reference = db::readText(r.at(reference)),
+                   .productName = db::isNull(r.at(name)) ? QString() : db::readText(r.at(name)),
+                   .named = !db::isNull(r.at(name)),
+                   .quantity = db::readReal(r.at(quantity)),
+                   .at = db::readInteger(r.at(at)),
+                   .status = db::readText(r.at(status))};
+        report.days[QDateTime::fromSecsSinceEpoch(l.at).date()] += l.quantity;
+        report.total += l.quantity;
+        into.push_back(std::move(l));
+    };
     ex.forEachRow(QStringLiteral("SELECT o.reference, p.name, o.quantity, COALESCE(o.completed_at, o.updated_at), o.status "
                                  "FROM manufacturing_orders o LEFT JOIN products p ON p.id = o.product_id "
                                  "AND p.business_id = 'b1' AND p.is_deleted = 0 AND (p.category_id = "
                                  "'__manufactured_product__' OR p.description = 'MANUFACTURED_PRODUCT') "
                                  "WHERE o.business_id = 'b1' AND o.operation_type = 'manufacture' AND o.status = 'done' "
                                  "AND o.stock_applied = 1 AND COALESCE(o.completed_at, o.updated_at) > ?1 "
-                                 "ORDER BY o.created_at DESC"),
-                  {start}, [&](db::ResultRow&& r) {
-                      ++report.orders;
-                      report.total += db::readReal(r.at(2));
-                  });
+                                 "ORDER BY o.created_at DESC, o.rowid DESC"),
+                  {start}, [&](db::ResultRow&& r) { line(report.orders, r, 0, 1, 2, 3, 4); });
     ex.forEachRow(QStringLiteral("SELECT r.record_date, r.reference, p.name, r.quantity, r.status "
                                  "FROM manufacturing_records r LEFT JOIN products p ON p.id = r.product_id "
                                  "AND p.business_id = 'b1' AND p.is_deleted = 0 AND (p.category_id = "
                                  "'__manufactured_product__' OR p.description = 'MANUFACTURED_PRODUCT') "
                                  "WHERE r.business_id = 'b1' AND r.record_type = 'daily_records' AND r.record_date > ?1 "
-                                 "ORDER BY r.record_date DESC"),
-                  {start}, [&](db::ResultRow&& r) {
-                      ++report.records;
-                      report.total += db::readReal(r.at(3));
-                  });
+                                 "ORDER BY r.record_date DESC, r.rowid DESC"),
+                  {start}, [&](db::ResultRow&& r) { line(report.records, r, 1, 2, 3, 0, 4); });
     return report;
+}
+
+bool sameLine(const QString& reference, const std::optional<QString>& name, double quantity, const QDateTime& at,
+              const QString& status, const HandLine& hand) {
+    return reference == hand.reference && name.has_value() == hand.named && name.value_or(QString()) == hand.productName &&
+           quantity == hand.quantity && at.toSecsSinceEpoch() == hand.at && status == hand.status;
+}
+
+void checkReport(db::AppDatabase& database) {
+    const auto pair = await(database.run([](db::Executor& ex) {
+        return std::make_pair(mfg::productionReport(ex, "b1", kPeriodStart), handReport(ex));
+    }));
+    const mfg::ProductionReport& app = pair.first;
+    const HandReport& hand = pair.second;
+    if (app.orders.size() != hand.orders.size() || app.records.size() != hand.records.size() ||
+        app.days.size() != hand.days.size() || std::abs(app.totalOutput - hand.total) > 1e-6)
+        fail("report sizes");
+    for (std::size_t i = 0; i < app.orders.size(); ++i) {
+        const mfg::ReportOrderLine& o = app.orders[i];
+        if (!sameLine(o.reference, o.productName, o.quantity, o.completedAt, o.status, hand.orders[i]))
+            fail("report orders");
+    }
+    for (std::size_t i = 0; i < app.records.size(); ++i) {
+        const mfg::ReportRecordLine& r = app.records[i];
+        if (!sameLine(r.reference, r.productName, r.quantity, r.recordDate, r.status, hand.records[i]))
+            fail("report records");
+    }
+    auto day = hand.days.begin();
+    for (const mfg::DayTotal& d : app.days) {
+        if (d.day != day->first || std::abs(d.total - day->second) > 1e-6) fail("report days");
+        ++day;
+    }
 }
 
 void BM_ManufacturingReport90Days(benchmark::State& state) {
     SignedInShop& shop = factory();
-    const auto pair = await(shop.db->run([](db::Executor& ex) {
-        return std::make_pair(mfg::productionReport(ex, "b1", kPeriodStart), handReport(ex));
-    }));
-    if (pair.first.orders.size() != pair.second.orders || pair.first.records.size() != pair.second.records ||
-        std::abs(pair.first.totalOutput - pair.second.total) > 1e-6) {
-        fail("report");
-    }
+    checkReport(*shop.db);
     std::size_t days = 0;
+    std::size_t orders = 0;
     for (auto _ : state) {
         const mfg::ProductionReport report =
             await(shop.db->run([](db::Executor& ex) { return mfg::productionReport(ex, "b1", kPeriodStart); }));
         days = report.days.size();
+        orders = report.orders.size();
         benchmark::DoNotOptimize(report.orders.data());
     }
-    state.counters["orders"] = double(pair.second.orders);
+    state.counters["orders"] = double(orders);
     state.counters["days"] = double(days);
 }
 BENCHMARK(BM_ManufacturingReport90Days)->Unit(benchmark::kMillisecond)->MinTime(2);

@@ -15,25 +15,27 @@ namespace {
 
 QString overviewMfgTr(const char* text) { return QCoreApplication::translate("ManufacturingOverview", text); }
 
-// One line per group: its key, its latest order (newest created, the later
-// stored of equals) with that order's product, its count and planned sum.
+// One line per group: its latest order (newest created, the later stored of
+// equals) with that order's product, its count and planned sum. One GROUP BY
+// pass: the group's row is the one of its greatest key "creation time, row
+// number", both written as 20 digits so that the text orders as the pair does
+// (every stored time is a count of seconds from 1970), which SQLite's max()
+// hands its bare columns from.
 QString mfgGroupsSql() {
     return QStringLiteral(
-               "WITH o AS ("
-               " SELECT m.id AS order_id, m.quantity AS quantity, m.status AS status, m.created_at AS created_at,"
-               " m.rowid AS order_row, p.id AS product_id, product_fold_key(p.sku, p.name) AS fold_key"
+               "WITH g AS ("
+               " SELECT MAX(printf('%020d%020d', m.created_at, m.rowid)) AS latest, m.id AS order_id,"
+               " m.status AS status, m.created_at AS created_at, m.rowid AS order_row, p.id AS product_id,"
+               " COUNT(*) AS orders, TOTAL(m.quantity) AS planned"
                " FROM manufacturing_orders m JOIN products p ON p.id = m.product_id"
                " WHERE m.business_id = ?1 AND m.operation_type = 'manufacture'"
                " AND p.business_id = ?1 AND p.is_deleted = 0 AND ") +
            kit::kindConditionSql(kit::ProductKind::Finished, QStringLiteral("p")) +
            QStringLiteral(
-               "), ranked AS ("
-               " SELECT o.*, ROW_NUMBER() OVER (PARTITION BY fold_key ORDER BY created_at DESC, order_row DESC) AS n,"
-               " COUNT(*) OVER (PARTITION BY fold_key) AS orders, TOTAL(quantity) OVER (PARTITION BY fold_key) AS planned"
-               " FROM o)"
-               " SELECT ranked.order_id, ranked.status, ranked.orders, ranked.planned, pr.*"
-               " FROM ranked JOIN products pr ON pr.id = ranked.product_id WHERE ranked.n = 1"
-               " ORDER BY ranked.created_at DESC, ranked.order_row DESC");
+               " GROUP BY product_fold_key(p.sku, p.name))"
+               " SELECT g.order_id, g.status, g.orders, g.planned, pr.*"
+               " FROM g JOIN products pr ON pr.id = g.product_id"
+               " ORDER BY g.created_at DESC, g.order_row DESC");
 }
 
 }  // namespace

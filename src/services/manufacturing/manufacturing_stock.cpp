@@ -16,8 +16,10 @@
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QLocale>
 #include <QSet>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -127,6 +129,49 @@ public:
         ex.forEachRow(QStringLiteral("SELECT * FROM manufacturing_order_components WHERE order_id = ? ORDER BY rowid"),
                       {orderId}, [&](db::ResultRow&& r) { rows.push_back(lines.map(r)); });
         return rows;
+    }
+
+    // Reads the products the lines name that this run does not hold yet, in
+    // one statement, and holds them in the order the lines first name them
+    // (the order their stock is written in). A product that is not found is
+    // left to product(), which refuses it when a line asks for it.
+    void holdProductsOf(const std::vector<db::ManufacturingOrderComponent>& named) {
+        QSet<QString> seen;
+        for (const Touched& t : touched_) seen.insert(t.row.id);
+        QStringList ids;
+        for (const db::ManufacturingOrderComponent& line : named) {
+            const QString& id = line.componentProductId;
+            if (seen.contains(id)) continue;
+            seen.insert(id);
+            ids << id;
+        }
+        QHash<QString, db::Product> found;
+        // At most 100 ids a statement, so that a long bill neither reaches
+        // SQLite's limit of parameters nor fills the statement cache.
+        constexpr qsizetype kIdsPerRead = 100;
+        for (qsizetype from = 0; from < ids.size(); from += kIdsPerRead) {
+            std::vector<db::SqlValue> args;
+            QStringList marks;
+            for (const QString& id : ids.mid(from, kIdsPerRead)) {
+                args.emplace_back(id);
+                marks << QStringLiteral("?");
+            }
+            args.emplace_back(session.businessId);
+            // Found by their ids: the "+" keeps SQLite from walking the
+            // business's products by its index of businesses instead, which
+            // its estimate prefers once the list holds more than a few ids.
+            ex.forEachRow(QStringLiteral("SELECT * FROM products WHERE id IN (") + marks.join(QLatin1Char(',')) +
+                              QStringLiteral(") AND +business_id = ?"),
+                          args, [&](db::ResultRow&& r) {
+                              db::Product p = products.map(r);
+                              const QString id = p.id;
+                              found.insert(id, std::move(p));
+                          });
+        }
+        for (const QString& id : ids) {
+            const auto it = found.find(id);
+            if (it != found.end()) touched_.push_back({std::move(it.value()), false});
+        }
     }
 
     // The product as this run holds it (read once, from the business's rows).
@@ -319,6 +364,7 @@ void approveIn(StockRun& run, db::ManufacturingOrder& order) {
         lines = run.linesOf(order.id);
     }
     if (lines.empty()) refuseStockStep(ManufacturingStock::noBillMessage(), Tone::Plain);
+    run.holdProductsOf(lines);
 
     struct Take {
         std::size_t line;
