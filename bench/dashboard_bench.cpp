@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -164,8 +165,9 @@ void BM_DashboardFigures(benchmark::State& state) {
         return readDashboardFigures(ex, kScope, period) == handWritten(ex.handle(), period);
     }));
     if (!same) {
-        state.SkipWithError("the dashboard's figures differ from the hand-written ones");
-        return;
+        // Nothing is measured of figures that disagree.
+        std::fprintf(stderr, "the dashboard's figures differ from the hand-written ones\n");
+        std::abort();
     }
     // Equal figures of an empty file (a copy that failed) measure nothing.
     const qint64 orders = await(dashboard.db->run([period](db::Executor& ex) {

@@ -14,6 +14,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <map>
 
@@ -217,7 +219,9 @@ void BM_SalesReportOfAMonth(benchmark::State& state) {
                 break;
             }
         }
-        state.SkipWithError("the hand-written figures differ from the service's");
+        // Nothing is measured of figures that disagree.
+        std::fprintf(stderr, "the hand-written figures differ from the service's\n");
+        std::abort();
     }
     for (auto _ : state) {
         const reports::SalesReportData data = await(reports::loadSalesReport(shop.container, kJune2025));

@@ -14,6 +14,11 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QHash>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -66,12 +71,30 @@ std::vector<qint64> row(sqlite3* h, const char* sql) {
 
 // --- Profit and loss ---------------------------------------------------------
 
+// The figures, then each share of the expenses in its place (its name's
+// hash beside its amount).
 std::vector<qint64> figuresOf(const reports::ProfitAndLoss& f) {
     std::vector<qint64> out{unitsOf(f.sales),         unitsOf(f.discounts),      unitsOf(f.returns),
                             unitsOf(f.cogs),          unitsOf(f.newStock),       unitsOf(f.supplierPaid),
                             unitsOf(f.supplierBalance), unitsOf(f.inventoryValue), f.inventoryUnits,
                             unitsOf(f.totalExpenses), qint64(f.expenseBreakdown.size())};
+    for (const reports::ExpenseShare& share : f.expenseBreakdown) {
+        out.push_back(qint64(qHash(share.name)));
+        out.push_back(unitsOf(share.amount));
+    }
     return out;
+}
+
+// Each row's name (hashed) and amount, in the statement's order.
+void appendNamedAmounts(sqlite3* h, const char* sql, std::vector<qint64>& out) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(h, sql, -1, &s, nullptr);
+    sqlite3_bind_text(s, 1, "b1", -1, SQLITE_STATIC);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        out.push_back(qint64(qHash(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))))));
+        out.push_back(sqlite3_column_int64(s, 1));
+    }
+    sqlite3_finalize(s);
 }
 
 // Each order's items grouped once, joined to the products for their costs.
@@ -108,12 +131,19 @@ std::vector<qint64> handWrittenProfitAndLoss(sqlite3* h) {
     for (qint64 v : row(h, "SELECT SUM(" UNITS("cost_price") " * quantity), SUM(quantity) FROM products "
                            "WHERE business_id = ?1 AND is_deleted = 0"))
         out.push_back(v);
-    const std::vector<qint64> expenses =
-        row(h, "SELECT SUM(total), COUNT(*) FROM (SELECT COALESCE(t.name, 'Other') AS name, SUM(" UNITS("e.amount") ") "
-               "AS total FROM expenses e LEFT JOIN expense_types t ON t.id = e.expense_type_id AND t.business_id = ?1 "
-               "WHERE e.business_id = ?1 GROUP BY name)");
-    out.push_back(expenses[0]);
-    out.push_back(expenses[1]);
+    // The expenses by type's name, largest first (the fixture's types are
+    // one row per id, so the join adds no row).
+    std::vector<qint64> shares;
+    appendNamedAmounts(h,
+                       "SELECT COALESCE(t.name, 'Other') AS name, SUM(" UNITS("e.amount") ") AS total "
+                       "FROM expenses e LEFT JOIN expense_types t ON t.id = e.expense_type_id AND t.business_id = ?1 "
+                       "WHERE e.business_id = ?1 GROUP BY name ORDER BY total DESC, name",
+                       shares);
+    qint64 total = 0;
+    for (std::size_t k = 1; k < shares.size(); k += 2) total += shares[k];
+    out.push_back(total);
+    out.push_back(qint64(shares.size() / 2));
+    out.insert(out.end(), shares.begin(), shares.end());
     return out;
 }
 
@@ -145,41 +175,89 @@ std::vector<qint64> handWrittenStatements(sqlite3* h) {
 
 // --- Expense report ----------------------------------------------------------
 
+// The number of lines, the total and the number of categories, then each
+// line's id (hashed) and amount in its place, then each category's name
+// (hashed) and amount in its place.
 std::vector<qint64> figuresOf(const reports::ExpenseReport& r) {
     std::vector<qint64> out{qint64(r.expenses.size()), unitsOf(r.total), qint64(r.categories.size())};
+    for (const reports::ExpenseLine& line : r.expenses) {
+        out.push_back(qint64(qHash(line.id)));
+        out.push_back(line.amount.units());
+    }
+    for (const reports::ExpenseCategoryTotal& c : r.categories) {
+        out.push_back(qint64(qHash(c.name)));
+        out.push_back(unitsOf(c.amount));
+    }
     return out;
 }
 
+// The year's expenses newest first with their types' names, read whole as
+// the report's list is, then the totals by type's name, the type of the
+// newest expense first.
 std::vector<qint64> handWrittenExpenses(sqlite3* h) {
+    std::vector<qint64> lines;
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(h,
                        "SELECT e.id, COALESCE(t.name, 'Other'), e.description, e.expense_date, e.payment_method, "
                        "e.amount FROM expenses e LEFT JOIN expense_types t ON t.id = e.expense_type_id AND "
                        "t.business_id = ?1 WHERE e.business_id = ?1 AND e.expense_date >= '2025-01-01' AND "
-                       "e.expense_date < '2026-01-01' ORDER BY e.created_at DESC",
+                       "e.expense_date < '2026-01-01' ORDER BY e.created_at DESC, e.rowid DESC",
                        -1, &s, nullptr);
     sqlite3_bind_text(s, 1, "b1", -1, SQLITE_STATIC);
-    const qint64 rows = qint64(bench::readAllRows(s));
-    const std::vector<qint64> totals =
-        row(h, "SELECT SUM(total), COUNT(*) FROM (SELECT COALESCE(t.name, 'Other') AS name, SUM(" UNITS("e.amount") ") "
-               "AS total FROM expenses e LEFT JOIN expense_types t ON t.id = e.expense_type_id AND t.business_id = ?1 "
-               "WHERE e.business_id = ?1 AND e.expense_date >= '2025-01-01' AND e.expense_date < '2026-01-01' "
-               "GROUP BY name)");
-    return {rows, totals[0], totals[1]};
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        for (int c = 1; c < 5; ++c) benchmark::DoNotOptimize(sqlite3_column_text(s, c));
+        lines.push_back(qint64(qHash(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))))));
+        lines.push_back(Money::fromReal(sqlite3_column_double(s, 5)).units());
+    }
+    sqlite3_finalize(s);
+    std::vector<qint64> categories;
+    appendNamedAmounts(h,
+                       "SELECT COALESCE(t.name, 'Other') AS name, SUM(" UNITS("e.amount") ") FROM expenses e "
+                       "LEFT JOIN expense_types t ON t.id = e.expense_type_id AND t.business_id = ?1 "
+                       "WHERE e.business_id = ?1 AND e.expense_date >= '2025-01-01' AND e.expense_date < '2026-01-01' "
+                       "GROUP BY name ORDER BY MAX(e.created_at) DESC",
+                       categories);
+    qint64 total = 0;
+    for (std::size_t k = 1; k < categories.size(); k += 2) total += categories[k];
+    std::vector<qint64> out{qint64(lines.size() / 2), total, qint64(categories.size() / 2)};
+    out.insert(out.end(), lines.begin(), lines.end());
+    out.insert(out.end(), categories.begin(), categories.end());
+    return out;
 }
 
+// One copy of the fixture for every benchmark (each copy takes half a
+// gigabyte and its indexes a while).
+StatementsShop& sharedShop() {
+    static StatementsShop shop;
+    return shop;
+}
+
+// Both ways agree before anything is measured; the program stops when they
+// do not.
 template <class Figures, class Load, class ByHand>
 void measure(benchmark::State& state, Load load, ByHand byHand) {
-    StatementsShop shop;
+    StatementsShop& shop = sharedShop();
     const Figures first = await(load(shop));
+    const std::vector<qint64> ours = figuresOf(first);
     const std::vector<qint64> hand = await(shop.db->run([&](db::Executor& ex) { return byHand(ex.handle()); }));
-    if (figuresOf(first) != hand) state.SkipWithError("the hand-written figures differ from the service's");
+    if (ours != hand) {
+        std::fprintf(stderr, "the hand-written figures differ from the service's (%zu and %zu values)\n", ours.size(),
+                     hand.size());
+        for (std::size_t k = 0; k < std::min(ours.size(), hand.size()); ++k) {
+            if (ours[k] != hand[k]) {
+                std::fprintf(stderr, "first difference at %zu: %lld against %lld\n", k, (long long)ours[k],
+                             (long long)hand[k]);
+                break;
+            }
+        }
+        std::abort();
+    }
     for (auto _ : state) benchmark::DoNotOptimize(await(load(shop)));
 }
 
 template <class ByHand>
 void measureByHand(benchmark::State& state, ByHand byHand) {
-    StatementsShop shop;
+    StatementsShop& shop = sharedShop();
     for (auto _ : state)
         benchmark::DoNotOptimize(await(shop.db->run([&](db::Executor& ex) { return byHand(ex.handle()); })));
 }

@@ -8,6 +8,9 @@
 #include "services/kit/table_export.h"
 
 #include <QCoreApplication>
+#include <QHash>
+
+#include <algorithm>
 
 #include <utility>
 
@@ -52,21 +55,23 @@ ExpenseReport ExpenseReportService::read(db::Executor& ex, const AppSession& ses
                                                   "e.amount ")
                                        .arg(kExpenseTypeName) +
                                    kExpensesInRange + QStringLiteral(" ORDER BY e.created_at DESC, e.rowid DESC");
-    // A category's place is where its newest expense stands in the list.
-    static const QString categoriesSql =
-        QStringLiteral("SELECT ") + kExpenseTypeName + QStringLiteral(" AS name, exact_sum(") +
-        kit::unitsSql(QStringLiteral("e.amount")) +
-        QStringLiteral("), MAX(printf('%020d %020d', e.created_at, e.rowid)) AS first ") +
-        kExpensesInRange + QStringLiteral(" GROUP BY name ORDER BY first DESC");
+    static const QString categoriesSql = QStringLiteral("SELECT ") + kExpenseTypeName +
+                                         QStringLiteral(" AS name, exact_sum(") +
+                                         kit::unitsSql(QStringLiteral("e.amount")) + QStringLiteral(") ") +
+                                         kExpensesInRange + QStringLiteral(" GROUP BY name");
     const std::vector<db::SqlValue> args{db::toSql(session.businessId), db::toSql(storedExpenseDay(range.from)),
                                          db::toSql(storedExpenseDay(range.to.addDays(1))), db::toSql(expenseTr("Other"))};
     return ex.reading([&] {
         kit::requirePermission(ex, session, permission_keys::kReportsExpenses, permissionMessage());
         ExpenseReport report;
-        ex.forEachRow(listSql, args, [&report](db::ResultRow&& r) {
+        // Each category's first place in the list, which is newest first.
+        QHash<QString, qsizetype> firstPlace;
+        ex.forEachRow(listSql, args, [&report, &firstPlace](db::ResultRow&& r) {
+            QString category = db::readText(r.at(1));
+            if (!firstPlace.contains(category)) firstPlace.insert(category, qsizetype(report.expenses.size()));
             report.expenses.push_back(ExpenseLine{
                 .id = db::readText(r.at(0)),
-                .category = db::readText(r.at(1)),
+                .category = std::move(category),
                 .description = db::isNull(r.at(2)) ? std::nullopt : std::optional<QString>(db::readText(r.at(2))),
                 .expenseDate = db::readText(r.at(3)),
                 .paymentMethod = db::isNull(r.at(4)) ? std::nullopt : std::optional<QString>(db::readText(r.at(4))),
@@ -76,6 +81,11 @@ ExpenseReport ExpenseReportService::read(db::Executor& ex, const AppSession& ses
             report.categories.push_back({db::readText(r.at(0)), kit::figureOfUnits(r.at(1))});
             report.total += report.categories.back().amount;
         });
+        // A category's place is where its newest expense stands in the list.
+        std::sort(report.categories.begin(), report.categories.end(),
+                  [&firstPlace](const ExpenseCategoryTotal& a, const ExpenseCategoryTotal& b) {
+                      return firstPlace.value(a.name) < firstPlace.value(b.name);
+                  });
         return report;
     });
 }

@@ -82,6 +82,9 @@ public:
 
     // The same read on an open connection.
     static StatementFigures read(db::Executor& ex, const AppSession& session);
+    // The one statement that read runs: the business as ?1; one row of the
+    // five figures.
+    static const QString& figuresSql();
 
 private:
     ProviderContainer& container_;

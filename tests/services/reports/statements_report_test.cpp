@@ -3,10 +3,14 @@
 // and cash in and out by the transactions' types.
 #include "services/reports/statements_report.h"
 
+#include "data/local/sql_value.h"
+
 #include "reports_fixture.h"
 #include "session_builder.h"
 
 #include <gtest/gtest.h>
+
+#include <QStringList>
 
 namespace vx {
 namespace {
@@ -104,6 +108,25 @@ TEST_F(StatementsReportTest, TheBalanceSheetAddsUpItsSections) {
                   {"Liabilities", {{"Accounts Payable", m(150)}, {"Total Liabilities", m(150), true}}},
                   {"Equity", {{"Net Assets / Equity", m(0), true}}},
               }));
+}
+
+// Each invoice's payments are found through the index of payments by
+// invoice: searched through the business's index of transactions by time,
+// every payment of the business was read again for each invoice (minutes for
+// a shop with tens of thousands of invoices and payments).
+TEST_F(StatementsReportTest, ReceivablesFindEachInvoicesPaymentsByItsInvoice) {
+    const QStringList plan = runTask(db->run([](db::Executor& ex) {
+        QStringList lines;
+        for (const db::ResultRow& row : ex.query(QStringLiteral("EXPLAIN QUERY PLAN ") + StatementsService::figuresSql(),
+                                                 {db::toSql(QStringLiteral("b1"))}))
+            lines << db::readText(row.at(3));
+        return lines;
+    }));
+    const QString whole = plan.join(u'\n');
+    EXPECT_TRUE(plan.contains(QStringLiteral("SEARCH t_owed USING INDEX transactions_invoice (invoice_id=?)"))) << whole.toStdString();
+    for (const QString& line : plan) {
+        if (line.contains(QStringLiteral("t_owed"))) EXPECT_FALSE(line.contains(QStringLiteral("business"))) << line.toStdString();
+    }
 }
 
 TEST_F(StatementsReportTest, KindsAndRights) {
