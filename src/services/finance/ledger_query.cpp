@@ -54,6 +54,7 @@ struct LedgerFilterSql {
     QString from;    // the first second's placeholder; empty: none
     QString to;      // the last second's placeholder; empty: none
     QString search;  // the search's condition; empty: none
+    QString needle;  // the search's placeholder (lower-cased); empty: none
 
     // The dates on the column (" AND ..." or "").
     QString datesOn(const QString& column) const {
@@ -76,6 +77,7 @@ LedgerFilterSql ledgerFilterSql(LedgerArgs& args, const LedgerFilter& filter) {
     if (filter.to) sql.to = args.add(QDateTime(*filter.to, QTime(23, 59, 59)).toSecsSinceEpoch());
     if (!filter.search.isEmpty()) {
         const QString needle = args.add(filter.search.toLower());
+        sql.needle = needle;
         QStringList fields;
         for (const char* column :
              {"doc_no", "customer_name", "label", "branch_name", "cashier_name", "payment_method", "status"})
@@ -130,6 +132,28 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const LedgerF
                               "AND %2.is_deleted = 0)")
             .arg(t, i, b);
     };
+    // With a search, a necessary condition of a match on the source row (and
+    // its linked order) alone: its own texts, or its customer, branch or user
+    // among those whose names match, each set read once per statement. It
+    // keeps every line the search keeps (names are compared exactly on the
+    // lines it lets through, by the search on the lines' columns) and spares
+    // the ledger's rules, its nets and its names on the others.
+    auto mayMatch = [&](const QStringList& texts, const QStringList& customers, const QStringList& branches,
+                        const QStringList& users) {
+        if (filter.needle.isEmpty()) return QString();
+        const QString s = filter.needle;
+        QStringList terms{QStringLiteral("folded_contains(%1, %2)").arg(user, s)};
+        for (const QString& text : texts) terms << QStringLiteral("folded_contains(%1, %2)").arg(text, s);
+        auto among = [&](const QStringList& columns, const char* table) {
+            for (const QString& column : columns)
+                terms << QStringLiteral("%1 IN (SELECT id FROM %2 WHERE business_id = %3 AND folded_contains(name, %4))")
+                             .arg(column, QLatin1String(table), b, s);
+        };
+        among(customers, "customers");
+        among(branches, "branches");
+        among(users, "users");
+        return QStringLiteral(" AND (") + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    };
     const QString orderNet = kit::orderNetUnitsSql(QStringLiteral("o"));
     const QString linkedNet = kit::orderNetUnitsSql(QStringLiteral("lo"));
     const QString nonZero = QStringLiteral("%1 <> 0");
@@ -140,9 +164,13 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const LedgerF
     // merging it into the line's columns, which would repeat the net), with
     // the dates inside it.
     const QString ordersWhere =
-        QStringLiteral("o.business_id = %1 AND o.is_deleted = 0%2 AND %3 AND NOT EXISTS (SELECT 1 FROM transactions ot "
+        QStringLiteral("o.business_id = %1 AND o.is_deleted = 0%2%5 AND %3 AND NOT EXISTS (SELECT 1 FROM transactions ot "
                        "WHERE ot.order_id = o.id AND ot.business_id = %1%4)")
-            .arg(b, inScope(QStringLiteral("o")), notStockRequest(QStringLiteral("o")), inScope(QStringLiteral("ot")));
+            .arg(b, inScope(QStringLiteral("o")), notStockRequest(QStringLiteral("o")), inScope(QStringLiteral("ot")),
+                 mayMatch({QStringLiteral("o.order_number"), returnLabel(QStringLiteral("o")),
+                           QStringLiteral("o.payment_method"), QStringLiteral("o.payment_status")},
+                          {QStringLiteral("o.customer_id")}, {QStringLiteral("o.branch_id")},
+                          {QStringLiteral("o.user_id")}));
     const QString ordersFrom =
         totals ? QStringLiteral("(SELECT o.*, o.rowid AS ledger_seq, %1 AS ledger_net FROM orders o WHERE %2%3 LIMIT -1) o")
                      .arg(orderNet, ordersWhere, filter.datesOn(QStringLiteral("o.created_at")))
@@ -174,11 +202,14 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const LedgerF
                        "AND %3 AND NOT %4)")
             .arg(b, inScope(QStringLiteral("t2")), nonZero.arg(ledgerUnits(QStringLiteral("t2.amount"))),
                  namesLiveInvoice(QStringLiteral("t2"), QStringLiteral("i2")));
+    const QString transactionLabel =
+        QStringLiteral("CASE WHEN lo.id IS NOT NULL THEN %1 WHEN t.type = 'income' THEN 'RECEIPT' "
+                       "WHEN t.type = 'expense' THEN 'EXPENSE' ELSE upper(t.type) END")
+            .arg(returnLabel(QStringLiteral("lo")));
     const QString transactions =
         QStringLiteral(
             "SELECT +1, +COALESCE(lo.id, t.id), +COALESCE(lo.order_number, t.transaction_number), "
-            "+(CASE WHEN lo.id IS NOT NULL THEN %3 WHEN t.type = 'income' THEN 'RECEIPT' "
-            "WHEN t.type = 'expense' THEN 'EXPENSE' ELSE upper(t.type) END), +(%4), +0, "
+            "+(%3), +(%4), +0, "
             "+(%13), +(%14), +(%15), "
             "+COALESCE(t.payment_method, lo.payment_method), +t.type, t.created_at, t.rowid, +lo.id, +t.id, "
             "+t.invoice_id, +NULL, +COALESCE(NULLIF(t.customer_id, ''), lo.customer_id), "
@@ -186,18 +217,27 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const LedgerF
             "+(CASE WHEN lo.id IS NULL AND t.type = 'expense' THEN %4 ELSE 0 END) "
             "FROM transactions t "
             "LEFT JOIN orders lo ON lo.id = t.order_id AND lo.business_id = %1 AND lo.is_deleted = 0%8 "
+            "LEFT JOIN invoices ti ON ti.id = t.invoice_id AND ti.business_id = %1 AND ti.is_deleted = 0 "
             "LEFT JOIN customers tc ON tc.id = t.customer_id AND tc.business_id = %1 "
             "LEFT JOIN customers loc ON loc.id = lo.customer_id AND loc.business_id = %1 "
             "LEFT JOIN branches tb ON tb.id = t.branch_id AND tb.business_id = %1 "
             "LEFT JOIN branches lob ON lob.id = lo.branch_id AND lob.business_id = %1 "
             "LEFT JOIN users tu ON tu.id = t.user_id AND tu.business_id = %1 "
             "LEFT JOIN users lou ON lou.id = lo.user_id AND lou.business_id = %1 "
-            "WHERE t.business_id = %1%9 AND %10 AND (lo.id IS NULL OR %11) AND NOT %12")
+            "WHERE t.business_id = %1%9 AND %10 AND (lo.id IS NULL OR %11) AND %12")
             // (No %2 here: the user's name is in the cashier's column, %15.)
-            .arg(b, returnLabel(QStringLiteral("lo")), ledgerUnits(QStringLiteral("t.amount")),
+            .arg(b, transactionLabel, ledgerUnits(QStringLiteral("t.amount")),
                  kit::saleOrderSql(QStringLiteral("lo")), firstPayment, linkedNet, inScope(QStringLiteral("lo")),
                  inScope(QStringLiteral("t")), nonZero.arg(ledgerUnits(QStringLiteral("t.amount"))))
-            .arg(notStockRequest(QStringLiteral("lo")), namesLiveInvoice(QStringLiteral("t"), QStringLiteral("ti")))
+            // (The live invoice is a join rather than NOT EXISTS: with a date range SQLite then still reads
+            // the transactions in time order through their index instead of sorting every one of the range.)
+            .arg(notStockRequest(QStringLiteral("lo")),
+                 QStringLiteral("ti.id IS NULL") +
+                     mayMatch({QStringLiteral("COALESCE(lo.order_number, t.transaction_number)"), transactionLabel,
+                               QStringLiteral("COALESCE(t.payment_method, lo.payment_method)"), QStringLiteral("t.type")},
+                              {QStringLiteral("t.customer_id"), QStringLiteral("lo.customer_id")},
+                              {QStringLiteral("t.branch_id"), QStringLiteral("lo.branch_id")},
+                              {QStringLiteral("t.user_id"), QStringLiteral("lo.user_id")}))
             .arg(name(QStringLiteral("CASE WHEN NULLIF(t.customer_id, '') IS NOT NULL THEN tc.name ELSE loc.name END")),
                  name(QStringLiteral("CASE WHEN NULLIF(t.branch_id, '') IS NOT NULL THEN tb.name ELSE lob.name END")),
                  name(QStringLiteral("CASE WHEN NULLIF(t.user_id, '') IS NOT NULL THEN COALESCE(tu.name, %1) "
