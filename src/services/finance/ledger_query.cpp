@@ -55,6 +55,7 @@ struct LedgerFilterSql {
     QString to;      // the last second's placeholder; empty: none
     QString search;  // the search's condition; empty: none
     QString needle;  // the search's placeholder (lower-cased); empty: none
+    bool commaInSearch = false;
 
     // The dates on the column (" AND ..." or "").
     QString datesOn(const QString& column) const {
@@ -78,6 +79,7 @@ LedgerFilterSql ledgerFilterSql(LedgerArgs& args, const LedgerFilter& filter) {
     if (!filter.search.isEmpty()) {
         const QString needle = args.add(filter.search.toLower());
         sql.needle = needle;
+        sql.commaInSearch = filter.search.contains(QLatin1Char(','));
         QStringList fields;
         for (const char* column :
              {"doc_no", "customer_name", "label", "branch_name", "cashier_name", "payment_method", "status"})
@@ -262,6 +264,32 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const LedgerF
                        "FROM transactions p WHERE %1 AND trim(p.payment_method, %2) <> '' ORDER BY m)), "
                        "NULLIF(trim(i.payment_method, %2), ''), 'Credit')")
             .arg(payments, blank);
+    // The same for an invoice. Its branch and cashier are names of the
+    // business's branches and users, or "Main Branch" and the session user's
+    // name; its payment text is its payments' methods joined by ", " (or its
+    // own method, or "Credit"): without a comma in the search, a match in it
+    // lies within one method or starts at the blank before one.
+    QString invoiceMayMatch;
+    if (!filter.needle.isEmpty() && !filter.commaInSearch) {
+        const QString s = filter.needle;
+        auto folded = [&](const QString& text) { return QStringLiteral("folded_contains(%1, %2)").arg(text, s); };
+        invoiceMayMatch =
+            QStringLiteral(" AND (") +
+            QStringList{folded(user), folded(QStringLiteral("'INVOICE'")), folded(QStringLiteral("'Main Branch'")),
+                        folded(QStringLiteral("'Credit'")),
+                        QStringLiteral("EXISTS (SELECT 1 FROM branches WHERE business_id = %1 AND %2)")
+                            .arg(b, folded(QStringLiteral("name"))),
+                        QStringLiteral("EXISTS (SELECT 1 FROM users WHERE business_id = %1 AND %2)")
+                            .arg(b, folded(QStringLiteral("name"))),
+                        folded(QStringLiteral("i.invoice_number")), folded(QStringLiteral("i.status")),
+                        QStringLiteral("i.customer_id IN (SELECT id FROM customers WHERE business_id = %1 AND %2)")
+                            .arg(b, folded(QStringLiteral("name"))),
+                        folded(QStringLiteral("' ' || trim(i.payment_method, %1)").arg(blank)),
+                        QStringLiteral("EXISTS (SELECT 1 FROM transactions p WHERE %1 AND %2)")
+                            .arg(payments, folded(QStringLiteral("' ' || trim(p.payment_method, %1)").arg(blank)))}
+                .join(QStringLiteral(" OR ")) +
+            QLatin1Char(')');
+    }
     const QString invoices =
         QStringLiteral(
             "SELECT +2, +i.id, +i.invoice_number, +'INVOICE', +(%3), +(%4), +%11, +%12, +%13, +(%5), +i.status, "
@@ -281,7 +309,8 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const LedgerF
                  paymentText, kit::saleInvoiceSql(QStringLiteral("i")), kit::invoiceSaleUnitsSql(QStringLiteral("i")),
                  payments, invoiceBranch, invoiceUser)
             .arg(name(QStringLiteral("ic.name")), name(QStringLiteral("COALESCE(ib.name, 'Main Branch')")),
-                 name(QStringLiteral("COALESCE(iu.name, %1)").arg(user)));
+                 name(QStringLiteral("COALESCE(iu.name, %1)").arg(user))) +
+        invoiceMayMatch;
 
     const QString quotations =
         QStringLiteral("SELECT +3, +q.id, +q.quotation_number, +'QUOTATION', +(%2), +0, +qc.name, +NULL, +NULL, +NULL, "
