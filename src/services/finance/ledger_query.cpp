@@ -194,7 +194,7 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const LedgerF
                  ledgerUnits(QStringLiteral("o.discount")), kit::saleOrderSql(QStringLiteral("o")), name(QStringLiteral("oc.name")),
                  name(QStringLiteral("ob.name")), name(QStringLiteral("ou.name")))
             .arg(ordersFrom, totals ? QStringLiteral("o.ledger_net > 0")
-                                    : QStringLiteral("%1 > 0 AND %2").arg(orderNet, ordersWhere));
+                                    : QStringLiteral("%1 AND %2 > 0").arg(ordersWhere, orderNet));
     // (A subquery has no rowid of its own: the totals' orders carry theirs.)
     if (totals) orders.replace(QStringLiteral("o.rowid AS seq"), QStringLiteral("o.ledger_seq AS seq"));
 
