@@ -56,6 +56,11 @@ struct LedgerFilterSql {
     QString search;  // the search's condition; empty: none
     QString needle;  // the search's placeholder (lower-cased); empty: none
     bool commaInSearch = false;
+    // Whether any customer, branch or user of the business has a name that
+    // contains the search (read once, before the lines).
+    bool customerNamed = false;
+    bool branchNamed = false;
+    bool userNamed = false;
 
     // The dates on the column (" AND ..." or "").
     QString datesOn(const QString& column) const {
@@ -72,7 +77,8 @@ struct LedgerFilterSql {
     }
 };
 
-LedgerFilterSql ledgerFilterSql(LedgerArgs& args, const LedgerFilter& filter) {
+LedgerFilterSql ledgerFilterSql(db::Executor& ex, LedgerArgs& args, const LedgerScope& scope,
+                                const LedgerFilter& filter) {
     LedgerFilterSql sql;
     if (filter.from) sql.from = args.add(QDateTime(*filter.from, QTime(0, 0)).toSecsSinceEpoch());
     if (filter.to) sql.to = args.add(QDateTime(*filter.to, QTime(23, 59, 59)).toSecsSinceEpoch());
@@ -80,6 +86,14 @@ LedgerFilterSql ledgerFilterSql(LedgerArgs& args, const LedgerFilter& filter) {
         const QString needle = args.add(filter.search.toLower());
         sql.needle = needle;
         sql.commaInSearch = filter.search.contains(QLatin1Char(','));
+        const std::vector<db::ResultRow> named = ex.query(
+            QStringLiteral("SELECT EXISTS (SELECT 1 FROM customers WHERE business_id = ?1 AND folded_contains(name, ?2)), "
+                           "EXISTS (SELECT 1 FROM branches WHERE business_id = ?1 AND folded_contains(name, ?2)), "
+                           "EXISTS (SELECT 1 FROM users WHERE business_id = ?1 AND folded_contains(name, ?2))"),
+            {scope.businessId, filter.search.toLower()});
+        sql.customerNamed = db::readInteger(named.front().at(0)) != 0;
+        sql.branchNamed = db::readInteger(named.front().at(1)) != 0;
+        sql.userNamed = db::readInteger(named.front().at(2)) != 0;
         QStringList fields;
         for (const char* column :
              {"doc_no", "customer_name", "label", "branch_name", "cashier_name", "payment_method", "status"})
@@ -136,7 +150,8 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const LedgerF
     };
     // With a search, a necessary condition of a match on the source row (and
     // its linked order) alone: its own texts, or its customer, branch or user
-    // among those whose names match, each set read once per statement. It
+    // among those whose names match (a set read once per statement, and only
+    // when the business has such a name at all). It
     // keeps every line the search keeps (names are compared exactly on the
     // lines it lets through, by the search on the lines' columns) and spares
     // the ledger's rules, its nets and its names on the others.
@@ -151,9 +166,9 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const LedgerF
                 terms << QStringLiteral("%1 IN (SELECT id FROM %2 WHERE business_id = %3 AND folded_contains(name, %4))")
                              .arg(column, QLatin1String(table), b, s);
         };
-        among(customers, "customers");
-        among(branches, "branches");
-        among(users, "users");
+        if (filter.customerNamed) among(customers, "customers");
+        if (filter.branchNamed) among(branches, "branches");
+        if (filter.userNamed) among(users, "users");
         return QStringLiteral(" AND (") + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     };
     const QString orderNet = kit::orderNetUnitsSql(QStringLiteral("o"));
@@ -268,27 +283,22 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const LedgerF
     // business's branches and users, or "Main Branch" and the session user's
     // name; its payment text is its payments' methods joined by ", " (or its
     // own method, or "Credit"): without a comma in the search, a match in it
-    // lies within one method or starts at the blank before one.
+    // lies within one method or starts at the blank before one. (When a
+    // branch's or a user's name matches, any invoice may.)
     QString invoiceMayMatch;
-    if (!filter.needle.isEmpty() && !filter.commaInSearch) {
+    if (!filter.needle.isEmpty() && !filter.commaInSearch && !filter.branchNamed && !filter.userNamed) {
         const QString s = filter.needle;
         auto folded = [&](const QString& text) { return QStringLiteral("folded_contains(%1, %2)").arg(text, s); };
-        invoiceMayMatch =
-            QStringLiteral(" AND (") +
-            QStringList{folded(user), folded(QStringLiteral("'INVOICE'")), folded(QStringLiteral("'Main Branch'")),
-                        folded(QStringLiteral("'Credit'")),
-                        QStringLiteral("EXISTS (SELECT 1 FROM branches WHERE business_id = %1 AND %2)")
-                            .arg(b, folded(QStringLiteral("name"))),
-                        QStringLiteral("EXISTS (SELECT 1 FROM users WHERE business_id = %1 AND %2)")
-                            .arg(b, folded(QStringLiteral("name"))),
-                        folded(QStringLiteral("i.invoice_number")), folded(QStringLiteral("i.status")),
-                        QStringLiteral("i.customer_id IN (SELECT id FROM customers WHERE business_id = %1 AND %2)")
-                            .arg(b, folded(QStringLiteral("name"))),
-                        folded(QStringLiteral("' ' || trim(i.payment_method, %1)").arg(blank)),
-                        QStringLiteral("EXISTS (SELECT 1 FROM transactions p WHERE %1 AND %2)")
-                            .arg(payments, folded(QStringLiteral("' ' || trim(p.payment_method, %1)").arg(blank)))}
-                .join(QStringLiteral(" OR ")) +
-            QLatin1Char(')');
+        QStringList terms{folded(user), folded(QStringLiteral("'INVOICE'")), folded(QStringLiteral("'Main Branch'")),
+                          folded(QStringLiteral("'Credit'")), folded(QStringLiteral("i.invoice_number")),
+                          folded(QStringLiteral("i.status"))};
+        if (filter.customerNamed)
+            terms << QStringLiteral("i.customer_id IN (SELECT id FROM customers WHERE business_id = %1 AND %2)")
+                         .arg(b, folded(QStringLiteral("name")));
+        terms << folded(QStringLiteral("' ' || trim(i.payment_method, %1)").arg(blank))
+              << QStringLiteral("EXISTS (SELECT 1 FROM transactions p WHERE %1 AND %2)")
+                     .arg(payments, folded(QStringLiteral("' ' || trim(p.payment_method, %1)").arg(blank)));
+        invoiceMayMatch = QStringLiteral(" AND (") + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     }
     const QString invoices =
         QStringLiteral(
@@ -397,7 +407,7 @@ const QString kLedgerOrder = QStringLiteral(" ORDER BY created_at DESC, seq DESC
 
 LedgerTotals ledgerTotals(db::Executor& ex, const LedgerScope& scope, const LedgerFilter& filter) {
     LedgerArgs args;
-    const LedgerFilterSql where = ledgerFilterSql(args, filter);
+    const LedgerFilterSql where = ledgerFilterSql(ex, args, scope, filter);
     const QString lines = ledgerLinesSql(args, scope, where, LedgerRead::Totals);
     const QString sql =
         QStringLiteral("SELECT COUNT(*), exact_sum(sale_units), exact_sum(expense_units), "
@@ -424,7 +434,7 @@ LedgerTotals ledgerTotals(db::Executor& ex, const LedgerScope& scope, const Ledg
 std::vector<LedgerEntry> ledgerWindow(db::Executor& ex, const LedgerScope& scope, const LedgerFilter& filter,
                                       qint64 offset, qint64 limit) {
     LedgerArgs args;
-    const LedgerFilterSql where = ledgerFilterSql(args, filter);
+    const LedgerFilterSql where = ledgerFilterSql(ex, args, scope, filter);
     const QString lines = ledgerLinesSql(args, scope, where, LedgerRead::Window);
     const QString limitArg = args.add(limit);
     const QString offsetArg = args.add(offset);
@@ -435,7 +445,7 @@ std::vector<LedgerEntry> ledgerWindow(db::Executor& ex, const LedgerScope& scope
 std::vector<LedgerEntry> everyLedgerEntry(db::Executor& ex, const LedgerScope& scope, const LedgerFilter& filter) {
     return ex.reading([&] {
         LedgerArgs args;
-        const LedgerFilterSql where = ledgerFilterSql(args, filter);
+        const LedgerFilterSql where = ledgerFilterSql(ex, args, scope, filter);
         const QString lines = ledgerLinesSql(args, scope, where, LedgerRead::Window);
         return readEntries(ex, lines + kLedgerOrder, args.values(), scope.businessId);
     });
