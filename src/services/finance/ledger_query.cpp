@@ -151,10 +151,10 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const LedgerF
     // With a search, a necessary condition of a match on the source row (and
     // its linked order) alone: its own texts, or its customer, branch or user
     // among those whose names match (a set read once per statement, and only
-    // when the business has such a name at all). It
-    // keeps every line the search keeps (names are compared exactly on the
-    // lines it lets through, by the search on the lines' columns) and spares
-    // the ledger's rules, its nets and its names on the others.
+    // when the business has such a name at all). It keeps every line the
+    // search keeps (names are compared exactly on the lines it lets through,
+    // by the search on the lines' columns) and spares the ledger's rules, its
+    // nets and its names on the others.
     auto mayMatch = [&](const QStringList& texts, const QStringList& customers, const QStringList& branches,
                         const QStringList& users) {
         if (filter.needle.isEmpty()) return QString();
