@@ -45,13 +45,20 @@ void removeTransaction(db::Executor& ex, const AppSession& session, const db::Tr
     touched.add(row.customerId, row.invoiceId);
 }
 
-// The transactions of the session's business that a column links to a record.
-std::vector<db::Transaction> linkedTransactions(db::Executor& ex, const AppSession& session, const db::Expr& link) {
+// The transactions of the session's business that a column ("invoice_id" or
+// "order_id") links to a record, oldest first. They are found through the
+// index of that column: with the business as an index term SQLite read every
+// transaction of the business in time order instead.
+std::vector<db::Transaction> linkedTransactions(db::Executor& ex, const AppSession& session, const char* column,
+                                                const QString& recordId) {
     const db::TransactionsTable transactions;
-    db::Query q;
-    q.where = link && transactions.businessId().equals(session.businessId);
-    q.orderBy = {transactions.createdAt().asc(), transactions.id().asc()};
-    return ex.select(transactions, q);
+    std::vector<db::Transaction> linked;
+    ex.forEachRow(QStringLiteral("SELECT * FROM transactions WHERE %1 = ?1 AND +business_id = ?2 "
+                                 "ORDER BY created_at, id")
+                      .arg(QLatin1String(column)),
+                  {recordId, session.businessId},
+                  [&](db::ResultRow&& r) { linked.push_back(transactions.map(r)); });
+    return linked;
 }
 
 // Marks the record deleted, drops its unsent changes and queues its
@@ -124,8 +131,7 @@ void writeInvoiceDeletion(db::Executor& ex, const AppSession& session, const QSt
     }
 
     PaymentsTouched touched;
-    const db::TransactionsTable transactions;
-    for (const db::Transaction& payment : linkedTransactions(ex, session, transactions.invoiceId().equals(invoice->id)))
+    for (const db::Transaction& payment : linkedTransactions(ex, session, "invoice_id", invoice->id))
         removeTransaction(ex, session, payment, touched);
 
     markDeleted(ex, session, invoices, *invoice, now);
@@ -157,8 +163,7 @@ void writeOrderDeletion(db::Executor& ex, const AppSession& session, const QStri
         moveStock(ex, session, item.productId, item.quantity, item.productName, now);
 
     PaymentsTouched touched;
-    const db::TransactionsTable transactions;
-    for (const db::Transaction& payment : linkedTransactions(ex, session, transactions.orderId().equals(order->id)))
+    for (const db::Transaction& payment : linkedTransactions(ex, session, "order_id", order->id))
         removeTransaction(ex, session, payment, touched);
 
     markDeleted(ex, session, orders, *order, now);

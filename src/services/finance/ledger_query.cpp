@@ -54,6 +54,13 @@ struct LedgerFilterSql {
     QString from;    // the first second's placeholder; empty: none
     QString to;      // the last second's placeholder; empty: none
     QString search;  // the search's condition; empty: none
+    QString needle;  // the search's placeholder (lower-cased); empty: none
+    bool commaInSearch = false;
+    // Whether any customer, branch or user of the business has a name that
+    // contains the search (read once, before the lines).
+    bool customerNamed = false;
+    bool branchNamed = false;
+    bool userNamed = false;
 
     // The dates on the column (" AND ..." or "").
     QString datesOn(const QString& column) const {
@@ -70,12 +77,23 @@ struct LedgerFilterSql {
     }
 };
 
-LedgerFilterSql ledgerFilterSql(LedgerArgs& args, const LedgerFilter& filter) {
+LedgerFilterSql ledgerFilterSql(db::Executor& ex, LedgerArgs& args, const LedgerScope& scope,
+                                const LedgerFilter& filter) {
     LedgerFilterSql sql;
     if (filter.from) sql.from = args.add(QDateTime(*filter.from, QTime(0, 0)).toSecsSinceEpoch());
     if (filter.to) sql.to = args.add(QDateTime(*filter.to, QTime(23, 59, 59)).toSecsSinceEpoch());
     if (!filter.search.isEmpty()) {
         const QString needle = args.add(filter.search.toLower());
+        sql.needle = needle;
+        sql.commaInSearch = filter.search.contains(QLatin1Char(','));
+        const std::vector<db::ResultRow> named = ex.query(
+            QStringLiteral("SELECT EXISTS (SELECT 1 FROM customers WHERE business_id = ?1 AND folded_contains(name, ?2)), "
+                           "EXISTS (SELECT 1 FROM branches WHERE business_id = ?1 AND folded_contains(name, ?2)), "
+                           "EXISTS (SELECT 1 FROM users WHERE business_id = ?1 AND folded_contains(name, ?2))"),
+            {scope.businessId, filter.search.toLower()});
+        sql.customerNamed = db::readInteger(named.front().at(0)) != 0;
+        sql.branchNamed = db::readInteger(named.front().at(1)) != 0;
+        sql.userNamed = db::readInteger(named.front().at(2)) != 0;
         QStringList fields;
         for (const char* column :
              {"doc_no", "customer_name", "label", "branch_name", "cashier_name", "payment_method", "status"})
@@ -130,6 +148,29 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const LedgerF
                               "AND %2.is_deleted = 0)")
             .arg(t, i, b);
     };
+    // With a search, a necessary condition of a match on the source row (and
+    // its linked order) alone: its own texts, or its customer, branch or user
+    // among those whose names match (a set read once per statement, and only
+    // when the business has such a name at all). It keeps every line the
+    // search keeps (names are compared exactly on the lines it lets through,
+    // by the search on the lines' columns) and spares the ledger's rules, its
+    // nets and its names on the others.
+    auto mayMatch = [&](const QStringList& texts, const QStringList& customers, const QStringList& branches,
+                        const QStringList& users) {
+        if (filter.needle.isEmpty()) return QString();
+        const QString s = filter.needle;
+        QStringList terms{QStringLiteral("folded_contains(%1, %2)").arg(user, s)};
+        for (const QString& text : texts) terms << QStringLiteral("folded_contains(%1, %2)").arg(text, s);
+        auto among = [&](const QStringList& columns, const char* table) {
+            for (const QString& column : columns)
+                terms << QStringLiteral("%1 IN (SELECT id FROM %2 WHERE business_id = %3 AND folded_contains(name, %4))")
+                             .arg(column, QLatin1String(table), b, s);
+        };
+        if (filter.customerNamed) among(customers, "customers");
+        if (filter.branchNamed) among(branches, "branches");
+        if (filter.userNamed) among(users, "users");
+        return QStringLiteral(" AND (") + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    };
     const QString orderNet = kit::orderNetUnitsSql(QStringLiteral("o"));
     const QString linkedNet = kit::orderNetUnitsSql(QStringLiteral("lo"));
     const QString nonZero = QStringLiteral("%1 <> 0");
@@ -140,9 +181,13 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const LedgerF
     // merging it into the line's columns, which would repeat the net), with
     // the dates inside it.
     const QString ordersWhere =
-        QStringLiteral("o.business_id = %1 AND o.is_deleted = 0%2 AND %3 AND NOT EXISTS (SELECT 1 FROM transactions ot "
+        QStringLiteral("o.business_id = %1 AND o.is_deleted = 0%2%5 AND %3 AND NOT EXISTS (SELECT 1 FROM transactions ot "
                        "WHERE ot.order_id = o.id AND ot.business_id = %1%4)")
-            .arg(b, inScope(QStringLiteral("o")), notStockRequest(QStringLiteral("o")), inScope(QStringLiteral("ot")));
+            .arg(b, inScope(QStringLiteral("o")), notStockRequest(QStringLiteral("o")), inScope(QStringLiteral("ot")),
+                 mayMatch({QStringLiteral("o.order_number"), returnLabel(QStringLiteral("o")),
+                           QStringLiteral("o.payment_method"), QStringLiteral("o.payment_status")},
+                          {QStringLiteral("o.customer_id")}, {QStringLiteral("o.branch_id")},
+                          {QStringLiteral("o.user_id")}));
     const QString ordersFrom =
         totals ? QStringLiteral("(SELECT o.*, o.rowid AS ledger_seq, %1 AS ledger_net FROM orders o WHERE %2%3 LIMIT -1) o")
                      .arg(orderNet, ordersWhere, filter.datesOn(QStringLiteral("o.created_at")))
@@ -164,7 +209,7 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const LedgerF
                  ledgerUnits(QStringLiteral("o.discount")), kit::saleOrderSql(QStringLiteral("o")), name(QStringLiteral("oc.name")),
                  name(QStringLiteral("ob.name")), name(QStringLiteral("ou.name")))
             .arg(ordersFrom, totals ? QStringLiteral("o.ledger_net > 0")
-                                    : QStringLiteral("%1 > 0 AND %2").arg(orderNet, ordersWhere));
+                                    : QStringLiteral("%1 AND %2 > 0").arg(ordersWhere, orderNet));
     // (A subquery has no rowid of its own: the totals' orders carry theirs.)
     if (totals) orders.replace(QStringLiteral("o.rowid AS seq"), QStringLiteral("o.ledger_seq AS seq"));
 
@@ -174,11 +219,14 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const LedgerF
                        "AND %3 AND NOT %4)")
             .arg(b, inScope(QStringLiteral("t2")), nonZero.arg(ledgerUnits(QStringLiteral("t2.amount"))),
                  namesLiveInvoice(QStringLiteral("t2"), QStringLiteral("i2")));
+    const QString transactionLabel =
+        QStringLiteral("CASE WHEN lo.id IS NOT NULL THEN %1 WHEN t.type = 'income' THEN 'RECEIPT' "
+                       "WHEN t.type = 'expense' THEN 'EXPENSE' ELSE upper(t.type) END")
+            .arg(returnLabel(QStringLiteral("lo")));
     const QString transactions =
         QStringLiteral(
             "SELECT +1, +COALESCE(lo.id, t.id), +COALESCE(lo.order_number, t.transaction_number), "
-            "+(CASE WHEN lo.id IS NOT NULL THEN %3 WHEN t.type = 'income' THEN 'RECEIPT' "
-            "WHEN t.type = 'expense' THEN 'EXPENSE' ELSE upper(t.type) END), +(%4), +0, "
+            "+(%3), +(%4), +0, "
             "+(%13), +(%14), +(%15), "
             "+COALESCE(t.payment_method, lo.payment_method), +t.type, t.created_at, t.rowid, +lo.id, +t.id, "
             "+t.invoice_id, +NULL, +COALESCE(NULLIF(t.customer_id, ''), lo.customer_id), "
@@ -186,18 +234,27 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const LedgerF
             "+(CASE WHEN lo.id IS NULL AND t.type = 'expense' THEN %4 ELSE 0 END) "
             "FROM transactions t "
             "LEFT JOIN orders lo ON lo.id = t.order_id AND lo.business_id = %1 AND lo.is_deleted = 0%8 "
+            "LEFT JOIN invoices ti ON ti.id = t.invoice_id AND ti.business_id = %1 AND ti.is_deleted = 0 "
             "LEFT JOIN customers tc ON tc.id = t.customer_id AND tc.business_id = %1 "
             "LEFT JOIN customers loc ON loc.id = lo.customer_id AND loc.business_id = %1 "
             "LEFT JOIN branches tb ON tb.id = t.branch_id AND tb.business_id = %1 "
             "LEFT JOIN branches lob ON lob.id = lo.branch_id AND lob.business_id = %1 "
             "LEFT JOIN users tu ON tu.id = t.user_id AND tu.business_id = %1 "
             "LEFT JOIN users lou ON lou.id = lo.user_id AND lou.business_id = %1 "
-            "WHERE t.business_id = %1%9 AND %10 AND (lo.id IS NULL OR %11) AND NOT %12")
+            "WHERE t.business_id = %1%9 AND %10 AND (lo.id IS NULL OR %11) AND %12")
             // (No %2 here: the user's name is in the cashier's column, %15.)
-            .arg(b, returnLabel(QStringLiteral("lo")), ledgerUnits(QStringLiteral("t.amount")),
+            .arg(b, transactionLabel, ledgerUnits(QStringLiteral("t.amount")),
                  kit::saleOrderSql(QStringLiteral("lo")), firstPayment, linkedNet, inScope(QStringLiteral("lo")),
                  inScope(QStringLiteral("t")), nonZero.arg(ledgerUnits(QStringLiteral("t.amount"))))
-            .arg(notStockRequest(QStringLiteral("lo")), namesLiveInvoice(QStringLiteral("t"), QStringLiteral("ti")))
+            // (The live invoice is a join rather than NOT EXISTS: with a date range SQLite then still reads
+            // the transactions in time order through their index instead of sorting every one of the range.)
+            .arg(notStockRequest(QStringLiteral("lo")),
+                 QStringLiteral("ti.id IS NULL") +
+                     mayMatch({QStringLiteral("COALESCE(lo.order_number, t.transaction_number)"), transactionLabel,
+                               QStringLiteral("COALESCE(t.payment_method, lo.payment_method)"), QStringLiteral("t.type")},
+                              {QStringLiteral("t.customer_id"), QStringLiteral("lo.customer_id")},
+                              {QStringLiteral("t.branch_id"), QStringLiteral("lo.branch_id")},
+                              {QStringLiteral("t.user_id"), QStringLiteral("lo.user_id")}))
             .arg(name(QStringLiteral("CASE WHEN NULLIF(t.customer_id, '') IS NOT NULL THEN tc.name ELSE loc.name END")),
                  name(QStringLiteral("CASE WHEN NULLIF(t.branch_id, '') IS NOT NULL THEN tb.name ELSE lob.name END")),
                  name(QStringLiteral("CASE WHEN NULLIF(t.user_id, '') IS NOT NULL THEN COALESCE(tu.name, %1) "
@@ -222,6 +279,27 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const LedgerF
                        "FROM transactions p WHERE %1 AND trim(p.payment_method, %2) <> '' ORDER BY m)), "
                        "NULLIF(trim(i.payment_method, %2), ''), 'Credit')")
             .arg(payments, blank);
+    // The same for an invoice. Its branch and cashier are names of the
+    // business's branches and users, or "Main Branch" and the session user's
+    // name; its payment text is its payments' methods joined by ", " (or its
+    // own method, or "Credit"): without a comma in the search, a match in it
+    // lies within one method or starts at the blank before one. (When a
+    // branch's or a user's name matches, any invoice may.)
+    QString invoiceMayMatch;
+    if (!filter.needle.isEmpty() && !filter.commaInSearch && !filter.branchNamed && !filter.userNamed) {
+        const QString s = filter.needle;
+        auto folded = [&](const QString& text) { return QStringLiteral("folded_contains(%1, %2)").arg(text, s); };
+        QStringList terms{folded(user), folded(QStringLiteral("'INVOICE'")), folded(QStringLiteral("'Main Branch'")),
+                          folded(QStringLiteral("'Credit'")), folded(QStringLiteral("i.invoice_number")),
+                          folded(QStringLiteral("i.status"))};
+        if (filter.customerNamed)
+            terms << QStringLiteral("i.customer_id IN (SELECT id FROM customers WHERE business_id = %1 AND %2)")
+                         .arg(b, folded(QStringLiteral("name")));
+        terms << folded(QStringLiteral("' ' || trim(i.payment_method, %1)").arg(blank))
+              << QStringLiteral("EXISTS (SELECT 1 FROM transactions p WHERE %1 AND %2)")
+                     .arg(payments, folded(QStringLiteral("' ' || trim(p.payment_method, %1)").arg(blank)));
+        invoiceMayMatch = QStringLiteral(" AND (") + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    }
     const QString invoices =
         QStringLiteral(
             "SELECT +2, +i.id, +i.invoice_number, +'INVOICE', +(%3), +(%4), +%11, +%12, +%13, +(%5), +i.status, "
@@ -241,7 +319,8 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const LedgerF
                  paymentText, kit::saleInvoiceSql(QStringLiteral("i")), kit::invoiceSaleUnitsSql(QStringLiteral("i")),
                  payments, invoiceBranch, invoiceUser)
             .arg(name(QStringLiteral("ic.name")), name(QStringLiteral("COALESCE(ib.name, 'Main Branch')")),
-                 name(QStringLiteral("COALESCE(iu.name, %1)").arg(user)));
+                 name(QStringLiteral("COALESCE(iu.name, %1)").arg(user))) +
+        invoiceMayMatch;
 
     const QString quotations =
         QStringLiteral("SELECT +3, +q.id, +q.quotation_number, +'QUOTATION', +(%2), +0, +qc.name, +NULL, +NULL, +NULL, "
@@ -328,7 +407,7 @@ const QString kLedgerOrder = QStringLiteral(" ORDER BY created_at DESC, seq DESC
 
 LedgerTotals ledgerTotals(db::Executor& ex, const LedgerScope& scope, const LedgerFilter& filter) {
     LedgerArgs args;
-    const LedgerFilterSql where = ledgerFilterSql(args, filter);
+    const LedgerFilterSql where = ledgerFilterSql(ex, args, scope, filter);
     const QString lines = ledgerLinesSql(args, scope, where, LedgerRead::Totals);
     const QString sql =
         QStringLiteral("SELECT COUNT(*), exact_sum(sale_units), exact_sum(expense_units), "
@@ -355,7 +434,7 @@ LedgerTotals ledgerTotals(db::Executor& ex, const LedgerScope& scope, const Ledg
 std::vector<LedgerEntry> ledgerWindow(db::Executor& ex, const LedgerScope& scope, const LedgerFilter& filter,
                                       qint64 offset, qint64 limit) {
     LedgerArgs args;
-    const LedgerFilterSql where = ledgerFilterSql(args, filter);
+    const LedgerFilterSql where = ledgerFilterSql(ex, args, scope, filter);
     const QString lines = ledgerLinesSql(args, scope, where, LedgerRead::Window);
     const QString limitArg = args.add(limit);
     const QString offsetArg = args.add(offset);
@@ -366,7 +445,7 @@ std::vector<LedgerEntry> ledgerWindow(db::Executor& ex, const LedgerScope& scope
 std::vector<LedgerEntry> everyLedgerEntry(db::Executor& ex, const LedgerScope& scope, const LedgerFilter& filter) {
     return ex.reading([&] {
         LedgerArgs args;
-        const LedgerFilterSql where = ledgerFilterSql(args, filter);
+        const LedgerFilterSql where = ledgerFilterSql(ex, args, scope, filter);
         const QString lines = ledgerLinesSql(args, scope, where, LedgerRead::Window);
         return readEntries(ex, lines + kLedgerOrder, args.values(), scope.businessId);
     });
