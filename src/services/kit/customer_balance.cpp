@@ -23,23 +23,26 @@ Money summedAmount(db::Executor& ex, const QString& sql, const std::vector<db::S
     return *figure.amount();
 }
 
+// Each sum finds its rows by the customer or the invoice; the business is
+// compared on the rows found ("+" keeps its index out of the choice, which
+// otherwise read every invoice or payment of the business at each write).
 Money invoicedInBusiness(db::Executor& ex, const QString& businessId, const QString& customerId) {
     static const QString sql = QStringLiteral("SELECT ") + amountSumSql(QStringLiteral("grand_total")) +
-                               QStringLiteral(" FROM invoices WHERE customer_id = ?1 AND business_id = ?2 AND "
+                               QStringLiteral(" FROM invoices WHERE customer_id = ?1 AND +business_id = ?2 AND "
                                               "is_deleted = 0");
     return summedAmount(ex, sql, {db::toSql(customerId), db::toSql(businessId)});
 }
 
 Money receivedInBusiness(db::Executor& ex, const QString& businessId, const QString& customerId) {
     static const QString sql = QStringLiteral("SELECT ") + amountSumSql(QStringLiteral("amount")) +
-                               QStringLiteral(" FROM transactions WHERE customer_id = ?1 AND business_id = ?2 AND "
+                               QStringLiteral(" FROM transactions WHERE customer_id = ?1 AND +business_id = ?2 AND "
                                               "type = 'income'");
     return summedAmount(ex, sql, {db::toSql(customerId), db::toSql(businessId)});
 }
 
 Money incomeOnInvoice(db::Executor& ex, const QString& businessId, const QString& invoiceId) {
     static const QString sql = QStringLiteral("SELECT ") + amountSumSql(QStringLiteral("amount")) +
-                               QStringLiteral(" FROM transactions WHERE invoice_id = ?1 AND business_id = ?2 AND "
+                               QStringLiteral(" FROM transactions WHERE invoice_id = ?1 AND +business_id = ?2 AND "
                                               "type = 'income'");
     return summedAmount(ex, sql, {db::toSql(invoiceId), db::toSql(businessId)});
 }

@@ -11,9 +11,14 @@ QString owedInvoiceSql(const QString& a) {
         .replace(QStringLiteral("%1"), a);
 }
 
+// The payments are found by their invoice alone: the business is compared on
+// the rows found ("+" keeps it out of the choice of index). With the
+// business's index of transactions by time beside it, SQLite otherwise read
+// every payment of the business for each invoice, minutes for a shop with
+// tens of thousands of each.
 QString invoiceOutstandingUnitsSql(const QString& a) {
     return QStringLiteral("MAX(%2 - COALESCE((SELECT exact_sum(%3) FROM transactions t_owed WHERE t_owed.invoice_id = "
-                          "%1.id AND t_owed.business_id = %1.business_id AND t_owed.type = 'income'), 0), 0)")
+                          "%1.id AND +t_owed.business_id = %1.business_id AND t_owed.type = 'income'), 0), 0)")
         .arg(a, unitsSql(a + QStringLiteral(".grand_total")), unitsSql(QStringLiteral("t_owed.amount")));
 }
 

@@ -16,19 +16,6 @@ namespace {
 
 QString statementTr(const char* text) { return QCoreApplication::translate("FinancialStatements", text); }
 
-// What the invoices row of the alias still lacks, in units, by the debtors'
-// rule (kit/outstanding_amounts.h): its grand total less the income of the
-// business linked to it, never below 0. The payments are found by their
-// invoice alone (the business is compared on the rows found, "+" keeps it
-// out of the choice of index): with the business's index of transactions by
-// time beside it, SQLite otherwise read every payment of the business for
-// each invoice, minutes for a shop with tens of thousands of each.
-QString receivableUnitsSql(const QString& a) {
-    return QStringLiteral("MAX(%2 - COALESCE((SELECT exact_sum(%3) FROM transactions t_owed WHERE t_owed.invoice_id = "
-                          "%1.id AND +t_owed.business_id = %1.business_id AND t_owed.type = 'income'), 0), 0)")
-        .arg(a, kit::unitsSql(a + QStringLiteral(".grand_total")), kit::unitsSql(QStringLiteral("t_owed.amount")));
-}
-
 }  // namespace
 
 bool StatementFigures::anyBeyondRange() const {
@@ -85,7 +72,7 @@ const QString& StatementsService::figuresSql() {
             "(SELECT exact_sum(%2) FROM invoices i WHERE i.business_id = ?1 AND %3), "
             "(SELECT exact_sum(%4) FROM supplier_invoices si WHERE si.business_id = ?1 AND %5), "
             "cash.cash_in, cash.cash_out FROM cash")
-            .arg(kit::unitsSql(QStringLiteral("cost_price")), receivableUnitsSql(QStringLiteral("i")),
+            .arg(kit::unitsSql(QStringLiteral("cost_price")), kit::invoiceOutstandingUnitsSql(QStringLiteral("i")),
                  kit::owedInvoiceSql(QStringLiteral("i")),
                  kit::supplierInvoiceOutstandingUnitsSql(QStringLiteral("si")),
                  kit::owedSupplierInvoiceSql(QStringLiteral("si")), kit::unitsSql(QStringLiteral("amount")));
