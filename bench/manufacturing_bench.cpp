@@ -540,16 +540,25 @@ void sendQueued(Factory& f) {
     }));
 }
 
-void BM_ApprovalOfTwentyLines(benchmark::State& state) {
-    Factory f;
+// Times `run` on a new twenty-line order each iteration; the order and the
+// sending of the rows queued so far are untimed.
+template <class Run>
+void timeOnNewOrders(benchmark::State& state, Factory& f, Run run) {
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
         sendQueued(f);
         const QString id = newTwentyLineOrder(f, n++);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(await(manufacturing::ManufacturingStock(f.container).approve(id, kMade)));
+        run(id);
     }
+}
+
+void BM_ApprovalOfTwentyLines(benchmark::State& state) {
+    Factory f;
+    timeOnNewOrders(state, f, [&f](const QString& id) {
+        benchmark::DoNotOptimize(await(manufacturing::ManufacturingStock(f.container).approve(id, kMade)));
+    });
 }
 BENCHMARK(BM_ApprovalOfTwentyLines)->Unit(benchmark::kMillisecond)->Iterations(100);
 
@@ -559,27 +568,15 @@ void BM_HandWrittenApprovalOfTwentyLines(benchmark::State& state) {
         state.SkipWithError("the hand-written approval differs from the stock engine's");
         return;
     }
-    int n = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        sendQueued(f);
-        const QString id = newTwentyLineOrder(f, n++);
-        state.ResumeTiming();
-        approveOrderByHand(f, id, kMade.toSecsSinceEpoch());
-    }
+    timeOnNewOrders(state, f, [&f](const QString& id) { approveOrderByHand(f, id, kMade.toSecsSinceEpoch()); });
 }
 BENCHMARK(BM_HandWrittenApprovalOfTwentyLines)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 void BM_CompletionOfTwentyLines(benchmark::State& state) {
     Factory f;
-    int n = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        sendQueued(f);
-        const QString id = newTwentyLineOrder(f, n++);
-        state.ResumeTiming();
+    timeOnNewOrders(state, f, [&f](const QString& id) {
         benchmark::DoNotOptimize(await(manufacturing::ManufacturingStock(f.container).complete(id, kMade)));
-    }
+    });
 }
 BENCHMARK(BM_CompletionOfTwentyLines)->Unit(benchmark::kMillisecond)->Iterations(100);
 
@@ -589,14 +586,7 @@ void BM_HandWrittenCompletionOfTwentyLines(benchmark::State& state) {
         state.SkipWithError("the hand-written completion differs from the stock engine's");
         return;
     }
-    int n = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        sendQueued(f);
-        const QString id = newTwentyLineOrder(f, n++);
-        state.ResumeTiming();
-        completeOrderByHand(f, id, kMade.toSecsSinceEpoch());
-    }
+    timeOnNewOrders(state, f, [&f](const QString& id) { completeOrderByHand(f, id, kMade.toSecsSinceEpoch()); });
 }
 BENCHMARK(BM_HandWrittenCompletionOfTwentyLines)->Unit(benchmark::kMillisecond)->Iterations(100);
 

@@ -124,14 +124,9 @@ QColor paymentMethodColor(const QString& method) {
 // --- Model -----------------------------------------------------------------------
 
 TransactionsTableModel::TransactionsTableModel(TransactionsController& controller, QObject* parent)
-    : QAbstractTableModel(parent), controller_(controller) {
-    connect(&controller_, &TransactionsController::changed, this, [this] {
-        beginResetModel();
-        endResetModel();
-    });
-    connect(&controller_.rows(), &RowWindowSignals::rowsArrived, this, [this](int first, int last) {
-        if (last < rowCount()) emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
-    });
+    : WindowedTableModel(parent), controller_(controller) {
+    resetOn(&controller_, &TransactionsController::changed);
+    repaintArrivals(controller_.rows());
 }
 
 int TransactionsTableModel::rowCount(const QModelIndex& parent) const {

@@ -3,9 +3,9 @@
 #include "core/providers/provider_container.h"
 #include "presentation/finance/ledger_sheet_actions.h"
 #include "presentation/finance/transactions_controller.h"
+#include "presentation/kit/app/windowed_table_model.h"
 #include "presentation/kit/widgets/money_figures.h"
 
-#include <QAbstractTableModel>
 #include <QCoroTask>
 #include <QWidget>
 
@@ -29,7 +29,7 @@ class PrintTarget;
 // The ledger's lines of the filter, in columns "TYPE", "DOC NO.",
 // "CUSTOMER", "BRANCH", "CASHIER", "PAYMENT MODE", "AMOUNT", "DISCOUNT",
 // "DATE" and the actions (View and the line's menu).
-class TransactionsTableModel : public QAbstractTableModel {
+class TransactionsTableModel : public WindowedTableModel {
     Q_OBJECT
 public:
     enum Column {

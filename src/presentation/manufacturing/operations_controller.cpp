@@ -206,21 +206,23 @@ QCoro::Task<manufacturing::StockOutcome> OperationsController::approve(QString o
     const QDateTime now = container_.read(clockProvider).now();
     manufacturing::ManufacturingStock stock(container_);
     QCoro::Task<manufacturing::StockOutcome> approving = stock.approve(orderId, now);
-    emit busyChanged();
-    QPointer<OperationsController> self(this);
-    manufacturing::StockOutcome outcome = co_await std::move(approving);
-    // The run is over: the line's actions are offered again.
-    if (self) emit self->busyChanged();
-    co_return outcome;
+    QCoro::Task<manufacturing::StockOutcome> awaited = awaitRun(std::move(approving));
+    co_return co_await std::move(awaited);
 }
 
 QCoro::Task<manufacturing::StockOutcome> OperationsController::complete(QString orderId) {
     const QDateTime now = container_.read(clockProvider).now();
     manufacturing::ManufacturingStock stock(container_);
     QCoro::Task<manufacturing::StockOutcome> completing = stock.complete(orderId, now);
+    QCoro::Task<manufacturing::StockOutcome> awaited = awaitRun(std::move(completing));
+    co_return co_await std::move(awaited);
+}
+
+QCoro::Task<manufacturing::StockOutcome> OperationsController::awaitRun(
+    QCoro::Task<manufacturing::StockOutcome> run) {
     emit busyChanged();
     QPointer<OperationsController> self(this);
-    manufacturing::StockOutcome outcome = co_await std::move(completing);
+    manufacturing::StockOutcome outcome = co_await std::move(run);
     // The run is over: the line's actions are offered again.
     if (self) emit self->busyChanged();
     co_return outcome;

@@ -92,6 +92,9 @@ signals:
 private:
     void followSession();
     void watch();
+    // Awaits a run the engine has started (so its order is busy), telling
+    // busyChanged when it starts and when it ends.
+    QCoro::Task<manufacturing::StockOutcome> awaitRun(QCoro::Task<manufacturing::StockOutcome> run);
 
     ProviderContainer& container_;
     QString type_;

@@ -106,15 +106,10 @@ QPushButton* productListButton(const QString& text, QWidget* parent) {
 // --- Model -----------------------------------------------------------------------
 
 ProductListModel::ProductListModel(ProductListController& controller, QObject* parent)
-    : QAbstractTableModel(parent), controller_(controller) {
-    connect(&controller_, &ProductListController::rowsChanged, this, [this] {
-        beginResetModel();
-        endResetModel();
-    });
+    : WindowedTableModel(parent), controller_(controller) {
+    resetOn(&controller_, &ProductListController::rowsChanged);
     // A window of lines read after the view asked for it.
-    connect(&controller_.lines(), &RowWindowSignals::rowsArrived, this, [this](int first, int last) {
-        if (last < rowCount()) emit dataChanged(index(first, 0), index(last, ActionsColumn));
-    });
+    repaintArrivals(controller_.lines());
     connect(&controller_, &ProductListController::permissionsChanged, this, [this] {
         if (rowCount() > 0) emit dataChanged(index(0, ActionsColumn), index(rowCount() - 1, ActionsColumn));
     });

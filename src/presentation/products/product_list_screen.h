@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
+#include "presentation/kit/app/windowed_table_model.h"
 #include "presentation/products/product_list_controller.h"
 
-#include <QAbstractTableModel>
 #include <QWidget>
 
 class QDialog;
@@ -17,7 +17,7 @@ namespace vx {
 
 // The shown lines of the product list, one product each, in columns "#",
 // "Name", "Description", "Product Code", "Supplier", "Date Added", "Actions".
-class ProductListModel : public QAbstractTableModel {
+class ProductListModel : public WindowedTableModel {
     Q_OBJECT
 public:
     enum Column { NumberColumn, NameColumn, DescriptionColumn, CodeColumn, SupplierColumn, DateColumn, ActionsColumn };

@@ -104,16 +104,14 @@ QScrollArea* stockSidewaysRow(QWidget* content, QWidget* parent) {
 // --- Model -----------------------------------------------------------------------
 
 ProductStockModel::ProductStockModel(ProductStockController& controller, Fmt fmt, QObject* parent)
-    : QAbstractTableModel(parent), controller_(controller), fmt_(std::move(fmt)), admin_(controller.isAdmin()) {
+    : WindowedTableModel(parent), controller_(controller), fmt_(std::move(fmt)), admin_(controller.isAdmin()) {
     connect(&controller_, &ProductStockController::rowsChanged, this, [this] {
         beginResetModel();
         admin_ = controller_.isAdmin();
         endResetModel();
     });
     // A window of rows read after the view asked for it.
-    connect(&controller_.rows(), &RowWindowSignals::rowsArrived, this, [this](int first, int last) {
-        if (last < rowCount()) emit dataChanged(index(first, 0), index(last, columnCount() - 1));
-    });
+    repaintArrivals(controller_.rows());
 }
 
 int ProductStockModel::rowCount(const QModelIndex& parent) const {

@@ -2,9 +2,9 @@
 
 #include "core/providers/provider_container.h"
 #include "core/utils/formatters.h"
+#include "presentation/kit/app/windowed_table_model.h"
 #include "presentation/products/product_stock_controller.h"
 
-#include <QAbstractTableModel>
 #include <QDialog>
 #include <QWidget>
 
@@ -22,7 +22,7 @@ class FieldError;
 
 // The stock report's rows that the search keeps, one column per figure; an
 // admin's rows end with the adjust action.
-class ProductStockModel : public QAbstractTableModel {
+class ProductStockModel : public WindowedTableModel {
     Q_OBJECT
 public:
     enum Column {

@@ -23,11 +23,11 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableView>
-
-#include <algorithm>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QValueAxis>
+
+#include <algorithm>
 
 namespace vx {
 

@@ -113,15 +113,10 @@ QString invoiceCountText(qint64 count) {
 // --- Model -----------------------------------------------------------------------
 
 CustomersTableModel::CustomersTableModel(CustomersController& controller, QObject* parent)
-    : QAbstractTableModel(parent), controller_(controller) {
-    connect(&controller_, &CustomersController::changed, this, [this] {
-        beginResetModel();
-        endResetModel();
-    });
+    : WindowedTableModel(parent), controller_(controller) {
+    resetOn(&controller_, &CustomersController::changed);
     // A window of customers read after the view asked for it.
-    connect(&controller_.rows(), &RowWindowSignals::rowsArrived, this, [this](int first, int last) {
-        if (last < rowCount()) emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
-    });
+    repaintArrivals(controller_.rows());
 }
 
 int CustomersTableModel::rowCount(const QModelIndex& parent) const {

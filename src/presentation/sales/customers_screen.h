@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
+#include "presentation/kit/app/windowed_table_model.h"
 #include "presentation/kit/widgets/money_figures.h"
 #include "presentation/sales/customers_controller.h"
 
-#include <QAbstractTableModel>
 #include <QCoroTask>
 #include <QWidget>
 
@@ -28,7 +28,7 @@ class StatChip;
 
 // The shown customers with their figures, in columns "NAME", "PHONE",
 // "LOCATION", "INVOICED", "PAID", "BALANCE", "INVOICES", "ACTIONS".
-class CustomersTableModel : public QAbstractTableModel {
+class CustomersTableModel : public WindowedTableModel {
     Q_OBJECT
 public:
     enum Column {

@@ -72,15 +72,10 @@ void addSheetLine(QListWidget* list, const QString& title, const QString& subtit
 // --- Model -----------------------------------------------------------------------
 
 DebtorsTableModel::DebtorsTableModel(DebtorsController& controller, QObject* parent)
-    : QAbstractTableModel(parent), controller_(controller) {
-    connect(&controller_, &DebtorsController::changed, this, [this] {
-        beginResetModel();
-        endResetModel();
-    });
+    : WindowedTableModel(parent), controller_(controller) {
+    resetOn(&controller_, &DebtorsController::changed);
     // A window of debtors read after the view asked for it.
-    connect(&controller_.lines(), &RowWindowSignals::rowsArrived, this, [this](int first, int last) {
-        if (last < rowCount()) emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
-    });
+    repaintArrivals(controller_.lines());
 }
 
 int DebtorsTableModel::rowCount(const QModelIndex& parent) const {

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
+#include "presentation/kit/app/windowed_table_model.h"
 #include "presentation/kit/widgets/money_figures.h"
 #include "presentation/sales/debtors_controller.h"
 
-#include <QAbstractTableModel>
 #include <QCoroTask>
 #include <QDialog>
 #include <QPointer>
@@ -25,7 +25,7 @@ class PrintTarget;
 
 // The debtors the search keeps, one row each: name (and phone), latest
 // invoice (and "+k more"), branch, cashier, invoice date, amount due, due date.
-class DebtorsTableModel : public QAbstractTableModel {
+class DebtorsTableModel : public WindowedTableModel {
     Q_OBJECT
 public:
     enum Column { Name, Invoice, Branch, Cashier, InvoiceDate, AmountDue, DueDate, ColumnCount };

@@ -45,22 +45,6 @@ void removeTransaction(db::Executor& ex, const AppSession& session, const db::Tr
     touched.add(row.customerId, row.invoiceId);
 }
 
-// The transactions of the session's business that a column ("invoice_id" or
-// "order_id") links to a record, oldest first. They are found through the
-// index of that column: with the business as an index term SQLite read every
-// transaction of the business in time order instead.
-std::vector<db::Transaction> linkedTransactions(db::Executor& ex, const AppSession& session, const char* column,
-                                                const QString& recordId) {
-    const db::TransactionsTable transactions;
-    std::vector<db::Transaction> linked;
-    ex.forEachRow(QStringLiteral("SELECT * FROM transactions WHERE %1 = ?1 AND +business_id = ?2 "
-                                 "ORDER BY created_at, id")
-                      .arg(QLatin1String(column)),
-                  {recordId, session.businessId},
-                  [&](db::ResultRow&& r) { linked.push_back(transactions.map(r)); });
-    return linked;
-}
-
 // Marks the record deleted, drops its unsent changes and queues its
 // deletion as an "update" of "is_deleted".
 template <class Table, class Row>
@@ -201,6 +185,18 @@ void PaymentsTouched::settle(db::Executor& ex, const AppSession& session, const 
     QStringList customers(customerIds.begin(), customerIds.end());
     customers.sort();
     for (const QString& id : customers) kit::recomputeCustomerBalance(ex, session, id, now);
+}
+
+std::vector<db::Transaction> linkedTransactions(db::Executor& ex, const AppSession& session, const char* column,
+                                                const QString& recordId) {
+    const db::TransactionsTable transactions;
+    std::vector<db::Transaction> linked;
+    ex.forEachRow(QStringLiteral("SELECT * FROM transactions WHERE %1 = ?1 AND +business_id = ?2 "
+                                 "ORDER BY created_at, id")
+                      .arg(QLatin1String(column)),
+                  {recordId, session.businessId},
+                  [&](db::ResultRow&& r) { linked.push_back(transactions.map(r)); });
+    return linked;
 }
 
 void dropPendingChanges(db::Executor& ex, const AppSession& session, const QString& recordId) {

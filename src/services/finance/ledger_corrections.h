@@ -20,6 +20,7 @@
 #include "core/providers/provider_container.h"
 #include "core/utils/money.h"
 #include "data/local/executor.h"
+#include "data/local/tables/transactions_table.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -62,6 +63,13 @@ struct PaymentsTouched {
     // (services/kit/customer_balance.h), in the caller's transaction.
     void settle(db::Executor& ex, const AppSession& session, const QDateTime& now) const;
 };
+
+// The transactions of the session's business that a column ("invoice_id" or
+// "order_id") links to the record, oldest first (of equal times, by id). They
+// are found through the index of that column: with the business as an index
+// term SQLite read every transaction of the business in time order instead.
+std::vector<db::Transaction> linkedTransactions(db::Executor& ex, const AppSession& session, const char* column,
+                                                const QString& recordId);
 
 // Inside the caller's transaction: marks synced every unsent queue row of the
 // session's business for the record, so that a creation or change still

@@ -132,13 +132,7 @@ PosOrderCorrected writeSaleCorrection(db::Executor& ex, const AppSession& sessio
 
     // The sale's payments share the new total as they shared the old one.
     const db::TransactionsTable transactions;
-    // Found through the index of their order: with the business as an index
-    // term SQLite read every transaction of the business in time order instead.
-    std::vector<db::Transaction> payments;
-    ex.forEachRow(QStringLiteral("SELECT * FROM transactions WHERE order_id = ?1 AND +business_id = ?2 "
-                                 "ORDER BY created_at, id"),
-                  {order.id, session.businessId},
-                  [&](db::ResultRow&& r) { payments.push_back(transactions.map(r)); });
+    std::vector<db::Transaction> payments = linkedTransactions(ex, session, "order_id", order.id);
     std::vector<Money> stored;
     stored.reserve(payments.size());
     for (const db::Transaction& payment : payments) stored.push_back(payment.amount);
