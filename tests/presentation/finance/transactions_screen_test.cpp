@@ -4,6 +4,8 @@
 #include "presentation/finance/transactions_screen.h"
 
 #include "core/providers/session_provider.h"
+#include "core/utils/exceptions.h"
+#include "core/utils/formatters.h"
 #include "presentation/finance/ledger_sheet_dialogs.h"
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/theme/app_theme.h"
@@ -249,6 +251,25 @@ TEST_F(TransactionsScreenTest, TheMenuAndTheSheetsHandTheirCorrectionsOverOnlyWi
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menuTexts(menu), QStringList({"Print"}));
     delete menu;
+}
+
+TEST_F(TransactionsScreenTest, ASaleSheetWhoseReadFailsSaysWhyAndShowsNoEmptySale) {
+    LedgerEntry entry;
+    entry.id = QStringLiteral("s1");
+    entry.docNo = QStringLiteral("POS-s1");
+    entry.label = QString::fromLatin1(finance::kPosLabel);
+    auto failing = []() -> QCoro::Task<finance::PosOrderDetail> {
+        throw Exception(QStringLiteral("The database file is locked."));
+        co_return finance::PosOrderDetail{};
+    };
+    PosSheet sheet(entry, Fmt::of(container), {}, actions, failing, nullptr);
+    sheet.show();
+    runTask(sheet.load());
+    EXPECT_EQ(sheet.noItems()->text(), QStringLiteral("The items could not be read: The database file is locked."));
+    EXPECT_TRUE(sheet.noItems()->isVisible());
+    EXPECT_FALSE(sheet.items()->isVisible());
+    EXPECT_FALSE(sheet.totalLabel()->isVisible());
+    EXPECT_FALSE(sheet.headerTotal()->isVisible());
 }
 
 TEST_F(TransactionsScreenTest, PrintingAndExportsTakeEveryFilteredLine) {
