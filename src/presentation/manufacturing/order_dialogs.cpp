@@ -5,6 +5,7 @@
 #include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/widgets/choice_box.h"
 #include "presentation/kit/widgets/field_error.h"
+#include "presentation/kit/widgets/keyboard.h"
 #include "presentation/kit/widgets/message_bar.h"
 
 #include <QHBoxLayout>
@@ -468,6 +469,10 @@ BagQuantityDialog::BagQuantityDialog(ProviderContainer& container, const db::Man
 
     recalculate_ = orderDialogActions(this, layout, &cancel_, tr("Recalculate"), QStringLiteral("recalculateButton"),
                                       tr("Recalculate"), [this] { recalculate(); });
+    // Enter in the field recalculates, as the button does (not while it runs).
+    submitOnEnter(this, [this] {
+        if (recalculate_->isEnabled()) recalculate();
+    });
     bags_->setFocus();
     bags_->selectAll();
 }

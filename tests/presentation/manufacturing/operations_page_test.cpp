@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 
 #include <memory>
 
@@ -261,6 +262,28 @@ TEST_F(OperationsPageTest, TheBagDialogIsFilledInFullAndRecalculatesAnAppliedOrd
     order = test::storedRow(*db, db->manufacturingOrders(), QStringLiteral("o1"));
     EXPECT_EQ(order.quantity, 2.5);
     EXPECT_EQ(order.componentStatus, "pending");
+    delete watched.data();
+}
+
+TEST_F(OperationsPageTest, EnterInTheBagFieldRecalculatesAsTheButtonDoes) {
+    storeOrders(1);
+    auto page = open();
+    db::ManufacturingOrder order = test::storedRow(*db, db->manufacturingOrders(), QStringLiteral("o1"));
+    auto* dialog = new BagQuantityDialog(container, order, page.get());
+    QPointer<BagQuantityDialog> watched(dialog);
+    dialog->show();
+    QApplication::setActiveWindow(dialog);
+
+    // A refused number is marked, as by the button.
+    dialog->bagsField()->setText(QStringLiteral("abc"));
+    QTest::keyClick(dialog->bagsField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return watched && watched->message() == "Enter a number above zero"; }));
+    EXPECT_TRUE(dialog->isVisible());
+
+    dialog->bagsField()->setText(QStringLiteral("4"));
+    QTest::keyClick(dialog->bagsField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return watched.isNull() || !watched->isVisible(); }));
+    EXPECT_EQ(test::storedRow(*db, db->manufacturingOrders(), QStringLiteral("o1")).quantity, 4.0);
     delete watched.data();
 }
 
