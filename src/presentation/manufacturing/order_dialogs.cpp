@@ -2,6 +2,7 @@
 
 #include "core/platform/clock.h"
 #include "presentation/kit/app/screen_task.h"
+#include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/widgets/choice_box.h"
 #include "presentation/kit/widgets/field_error.h"
@@ -39,8 +40,8 @@ OrderCaptionedField orderCaptioned(QWidget* parent, const QString& label, QWidge
     layout->setSpacing(2);
     auto* caption = new QLabel(label, box);
     caption->setProperty("vxRole", QStringLiteral("fieldLabel"));
-    caption->setBuddy(field);
-    field->setAccessibleName(label);
+    // The field is known by its caption to a screen reader, a list too.
+    nameByCaption(field, caption);
     layout->addWidget(caption);
     layout->addWidget(field);
     return {box, caption};
