@@ -1,5 +1,6 @@
 #include "presentation/finance/ledger_sheet_dialogs.h"
 
+#include "core/utils/exceptions.h"
 #include "presentation/finance/transactions_screen.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/theme/app_theme.h"
@@ -290,11 +291,25 @@ void PosSheet::showDetail(const finance::PosOrderDetail& detail) {
     headerDiscount_->setText(QStringLiteral("Disc: ") + fmt_.money(discount));
 }
 
+void PosSheet::showReadFailure(const QString& message) {
+    items_->setRowCount(0);
+    items_->setVisible(false);
+    totals_->setVisible(false);
+    noItems_->setText(sheetTr("The items could not be read: ") + message);
+    noItems_->setWordWrap(true);
+    setStyleProperty(noItems_, "textStyle", QStringLiteral("error"));
+    noItems_->setVisible(true);
+    // Without its items the sale has no total to show.
+    headerTotal_->setVisible(false);
+    headerDiscount_->setVisible(false);
+}
+
 QCoro::Task<void> PosSheet::load() {
     if (!read_) co_return;
     auto read = read_;
     QPointer<PosSheet> self(this);
-    // A failing read leaves the sheet without items, and says nothing.
+    // A failing read says so in place of the items: the sale is not shown as
+    // one without items.
     QCoro::Task<void> screenTask = runScreenTask(
         this,
         [self, read](ScreenScope& scope) -> QCoro::Task<void> {
@@ -303,7 +318,10 @@ QCoro::Task<void> PosSheet::load() {
                 detail = co_await scope.step(read());
             } catch (const ScreenClosed&) {
                 throw;
-            } catch (const std::exception&) {
+            } catch (...) {
+                const QString message = userMessageOf(std::current_exception());
+                scope.ensureShown();
+                if (self) self->showReadFailure(message);
                 co_return;
             }
             if (self) self->showDetail(detail);

@@ -7,8 +7,8 @@
 //   the narration, "Amount Received" (or "Amount Spent" for an expense), and
 //   "Edit" / "Delete" for a session that may;
 // - the sheet of a point-of-sale line: the order's items as read when it
-//   opens, its subtotal, the order's discount and the total, and "Edit Order"
-//   / "Delete Order" for a session that may;
+//   opens (or why they could not be read), its subtotal, the order's discount
+//   and the total, and "Edit Order" / "Delete Order" for a session that may;
 // - the sheet of any other line without a page of its own (a return order):
 //   the line's fields and its amount.
 // The corrections go to the screen's LedgerEntryActions once the sheet is closed.
@@ -70,6 +70,9 @@ public:
 
     // Shows the order and items read (also called by the read when it ends).
     void showDetail(const finance::PosOrderDetail& detail);
+    // Shows why the order and its items could not be read, in place of the
+    // items (never as a sale without items).
+    void showReadFailure(const QString& message);
     // The read of the order and its items, started when the sheet opens.
     QCoro::Task<void> load();
 

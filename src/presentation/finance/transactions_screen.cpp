@@ -6,6 +6,7 @@
 #include "presentation/kit/print/system_print_target.h"
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/theme/app_theme.h"
+#include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/cell_halves.h"
 #include "presentation/kit/widgets/date_picker.h"
@@ -493,6 +494,8 @@ QMenu* TransactionsScreen::actionMenu(int row) {
             }
         });
     }
+    // A screen reader reaches the menu from the ledger while it is open.
+    placeMenuUnderParent(menu);
     return menu;
 }
 

@@ -9,7 +9,7 @@ std::vector<PageDefinition> manufacturingPages() {
     using namespace permission_keys;
     return {
         {.path = "/manufacturing", .screen = "ManufacturingScreen", .permissionKey = kProductsCreate,
-         .title = "Inventory", .parent = "/dashboard", .build = screenOf<mfg::ManufacturingScreen>()},
+         .title = "Manufacturing", .parent = "/dashboard", .build = screenOf<mfg::ManufacturingScreen>()},
     };
 }
 

@@ -31,6 +31,8 @@ namespace vx::mfg {
 namespace {
 
 const QColor kMfgIndigo(0x4F, 0x46, 0xE5);
+// Below this width the page stacks its header and its figures.
+constexpr int kReportsNarrowWidth = 640;
 
 QChartView* mfgChartView(QWidget* parent, const QString& name) {
     auto* view = new QChartView(parent);
@@ -162,13 +164,19 @@ ReportsScreen::ReportsScreen(ProviderContainer& container, const QString& featur
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(14);
-    auto* head = new QHBoxLayout;
+    // The titles beside the period and the export; above them on a narrow page.
+    head_ = new QBoxLayout(QBoxLayout::LeftToRight);
     auto* titles = new QVBoxLayout;
-    titles->addWidget(themedLabel(analysis ? tr("Production Analysis") : tr("Daily Production Report"), "heading", page));
-    titles->addWidget(themedLabel(analysis ? tr("Output volume and finished-product performance.")
-                                           : tr("Completed production grouped by day."),
-                                  "muted", page));
-    head->addLayout(titles, 1);
+    for (QLabel* title :
+         {themedLabel(analysis ? tr("Production Analysis") : tr("Daily Production Report"), "heading", page),
+          themedLabel(analysis ? tr("Output volume and finished-product performance.")
+                               : tr("Completed production grouped by day."),
+                      "muted", page)}) {
+        title->setWordWrap(true);
+        titles->addWidget(title);
+    }
+    head_->addLayout(titles, 1);
+    auto* controls = new QHBoxLayout;
     period_ = new ChoiceBox(page);
     period_->setObjectName(QStringLiteral("reportPeriod"));
     period_->setAccessibleName(tr("Period"));
@@ -178,15 +186,18 @@ ReportsScreen::ReportsScreen(ProviderContainer& container, const QString& featur
     period_->setCurrentIndex(1);
     connect(period_, &QComboBox::activated, this,
             [this](int index) { controller_->setPeriodDays(period_->itemData(index).toInt()); });
-    head->addWidget(period_, 0, Qt::AlignBottom);
+    controls->addWidget(period_, 0, Qt::AlignBottom);
     export_ = new QPushButton(tr("Export CSV"), page);
     export_->setObjectName(QStringLiteral("exportCsv"));
     export_->setAccessibleName(tr("Export CSV"));
     connect(export_, &QPushButton::clicked, this, [this] { exportCsv(); });
-    head->addWidget(export_, 0, Qt::AlignBottom);
-    column->addLayout(head);
+    controls->addWidget(export_, 0, Qt::AlignBottom);
+    head_->addLayout(controls);
+    column->addLayout(head_);
 
-    auto* metrics = new QHBoxLayout;
+    // The two figures side by side; one above the other on a narrow page.
+    metrics_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    QBoxLayout* metrics = metrics_;
     for (auto [label, target] : {std::pair{tr("Completed output"), &output_}, std::pair{tr("Completed orders"), &completed_}}) {
         auto* card = new QWidget(page);
         card->setProperty("vxRole", QStringLiteral("card"));
@@ -224,6 +235,19 @@ ReportsScreen::ReportsScreen(ProviderContainer& container, const QString& featur
     outer->addWidget(body_);
     connect(controller_, &WatchingController::changed, this, &ReportsScreen::refresh);
     refresh();
+    arrange();
+}
+
+void ReportsScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void ReportsScreen::arrange() {
+    const QBoxLayout::Direction direction =
+        width() < kReportsNarrowWidth ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (head_->direction() != direction) head_->setDirection(direction);
+    if (metrics_->direction() != direction) metrics_->setDirection(direction);
 }
 
 QString ReportsScreen::metricValue(int index) const { return index == 0 ? output_->text() : completed_->text(); }

@@ -11,6 +11,7 @@
 #include <QCoroTask>
 #include <QWidget>
 
+class QBoxLayout;
 class QChartView;
 class QLabel;
 class QStackedWidget;
@@ -35,13 +36,20 @@ public:
     QString chartFiguresText() const;
     QCoro::Task<void> exportCsv();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void refresh();
+    // Stacks the header and the figures on a narrow page.
+    void arrange();
 
     ProviderContainer& container_;
     ReportsController* controller_ = nullptr;
     QStackedWidget* body_ = nullptr;
     QLabel* status_ = nullptr;
+    QBoxLayout* head_ = nullptr;
+    QBoxLayout* metrics_ = nullptr;
     ChoiceBox* period_ = nullptr;
     QPushButton* export_ = nullptr;
     QLabel* output_ = nullptr;

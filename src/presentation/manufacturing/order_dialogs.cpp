@@ -2,9 +2,11 @@
 
 #include "core/platform/clock.h"
 #include "presentation/kit/app/screen_task.h"
+#include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/widgets/choice_box.h"
 #include "presentation/kit/widgets/field_error.h"
+#include "presentation/kit/widgets/keyboard.h"
 #include "presentation/kit/widgets/message_bar.h"
 
 #include <QHBoxLayout>
@@ -38,8 +40,8 @@ OrderCaptionedField orderCaptioned(QWidget* parent, const QString& label, QWidge
     layout->setSpacing(2);
     auto* caption = new QLabel(label, box);
     caption->setProperty("vxRole", QStringLiteral("fieldLabel"));
-    caption->setBuddy(field);
-    field->setAccessibleName(label);
+    // The field is known by its caption to a screen reader, a list too.
+    nameByCaption(field, caption);
     layout->addWidget(caption);
     layout->addWidget(field);
     return {box, caption};
@@ -468,6 +470,10 @@ BagQuantityDialog::BagQuantityDialog(ProviderContainer& container, const db::Man
 
     recalculate_ = orderDialogActions(this, layout, &cancel_, tr("Recalculate"), QStringLiteral("recalculateButton"),
                                       tr("Recalculate"), [this] { recalculate(); });
+    // Enter in the field recalculates, as the button does (not while it runs).
+    submitOnEnter(this, [this] {
+        if (recalculate_->isEnabled()) recalculate();
+    });
     bags_->setFocus();
     bags_->selectAll();
 }

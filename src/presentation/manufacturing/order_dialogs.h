@@ -115,10 +115,10 @@ private:
 };
 
 // "Change number of bags": the number of bags of an order (one bag is one
-// finished unit), prefilled in full; "Recalculate" checks it (a finite number
-// above zero) and changes the order through the stock engine, which
-// rebalances an applied order's stock at once. The outcome goes to the
-// window's message bar.
+// finished unit), prefilled in full; "Recalculate", or Enter in the field,
+// checks it (a finite number above zero) and changes the order through the
+// stock engine, which rebalances an applied order's stock at once. The
+// outcome goes to the window's message bar.
 class BagQuantityDialog : public QDialog {
     Q_OBJECT
 public:

@@ -6,6 +6,7 @@
 #include "presentation/products/product_stock_controller.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QWidget>
 
 class QButtonGroup;
@@ -118,7 +119,8 @@ private:
     QStackedWidget* body_ = nullptr;
     QTableView* table_ = nullptr;
     QLabel* empty_ = nullptr;
-    StockAdjustDialog* dialog_ = nullptr;
+    // The open adjustment, if any: it deletes itself when closed.
+    QPointer<StockAdjustDialog> dialog_;
     bool synced_ = false;
 };
 

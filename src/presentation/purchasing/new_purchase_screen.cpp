@@ -196,9 +196,8 @@ NewPurchaseScreen::NewPurchaseScreen(ProviderContainer& container, QWidget* pare
     save_->setMinimumHeight(48);
     save_->setMinimumWidth(180);
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
-    submitOnEnter(body, [this] {
-        if (save_->isEnabled()) save();
-    });
+    // Enter in a field saves nothing: the purchase is saved by its button or Ctrl+S.
+    saveOnShortcut(this, save_);
     footer->addWidget(save_);
     form->addLayout(footer);
     form->addStretch(1);

@@ -388,13 +388,14 @@ SupplierInvoiceEditDialog::SupplierInvoiceEditDialog(ProviderContainer& containe
     save_ = new BusyButton(tr("Save Changes"), this);
     save_->setObjectName(QStringLiteral("saveInvoiceEdit"));
     save_->setAccessibleName(tr("Save Changes"));
-    save_->setDefault(true);
     footer->addWidget(cancel_);
     footer->addWidget(save_);
     root->addLayout(footer);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(save_, &QPushButton::clicked, this, &SupplierInvoiceEditDialog::submit);
-    submitOnEnter(this, [this] { submit(); });
+    // The invoice is saved by its button or Ctrl+S; Enter in a field saves nothing.
+    ignoreEnterInFields(this);
+    saveOnShortcut(this, save_);
     connect(controller_, &SupplierInvoiceEditController::changed, this, &SupplierInvoiceEditDialog::refresh);
     refresh();
     resize(860, 520);

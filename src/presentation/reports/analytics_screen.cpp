@@ -24,6 +24,8 @@ const std::vector<MenuEntry>& allEntries() {
          QStringLiteral("/analytics/cash"), AnalyticsScreen::tr("View cash transactions")},
         {QColor::fromRgba(0xFF06B6D4), QStringLiteral("till"), AnalyticsScreen::tr("Mobile Money Ledger"),
          QStringLiteral("/analytics/mobile"), AnalyticsScreen::tr("View mobile money transactions")},
+        {QColor::fromRgba(0xFF10B981), QStringLiteral("money"), AnalyticsScreen::tr("Deposits"),
+         QStringLiteral("/reports"), AnalyticsScreen::tr("View ledgers and record deposits")},
     };
     return entries;
 }
@@ -35,6 +37,7 @@ QString keyFor(const QString& path) {
     if (path == QLatin1String("/analytics/pnl") || path == QLatin1String("/analytics/balance") ||
         path == QLatin1String("/analytics/cashflow"))
         return QString::fromLatin1(kReportsPnl);
+    if (path == QLatin1String("/reports")) return QString::fromLatin1(kReportsView);
     return QString::fromLatin1(kReportsLedger);
 }
 

@@ -13,11 +13,12 @@ namespace vx {
 
 namespace analytics_hub {
 
-// The eight reports of the hub, in menu order.
+// The eight reports of the hub and the deposit ledgers, in menu order.
 const std::vector<MenuEntry>& allEntries();
 // The key that guards a report's path: "reports.sales" for the sales report,
 // "reports.expenses" for the expense report, "reports.pnl" for the profit and
-// loss, the balance sheet and the cash flow, "reports.ledger" for any other.
+// loss, the balance sheet and the cash flow, "reports.view" for the deposit
+// ledgers ("/reports"), "reports.ledger" for any other.
 QString keyFor(const QString& path);
 // The entries whose key the session passes, in menu order; none without a
 // session, and none but for an administrator while the keys are not known.

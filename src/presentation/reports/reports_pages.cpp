@@ -37,8 +37,8 @@ std::vector<PageDefinition> reportsPages() {
     return {
         {.path = "/dashboard/stats", .screen = "DashboardScreen", .permissionKey = kReportsView, .title = "Dashboard",
          .parent = "/dashboard", .backLabel = "Dashboard", .build = screenOf<DashboardScreen>()},
-        {.path = "/reports", .screen = "ReportsScreen", .permissionKey = kReportsView, .title = "Finance",
-         .parent = "/finance", .backLabel = "Finance",
+        {.path = "/reports", .screen = "ReportsScreen", .permissionKey = kReportsView, .title = "Reports",
+         .parent = "/analytics", .backLabel = "Reports",
          .build = [](const PageContext& c) -> QWidget* { return new DepositReportsScreen(c.container); }},
         {.path = "/analytics", .screen = "AnalyticsScreen", .permissionKey = kReportsView, .title = "Reports",
          .parent = "/dashboard",

@@ -191,7 +191,7 @@ CreateInvoiceScreen::CreateInvoiceScreen(ProviderContainer& container, PrintTarg
     connect(amountPaid_, &QLineEdit::textEdited, this, [this](const QString& t) { controller_->setAmountPaidText(t); });
     connect(method_, &QComboBox::currentTextChanged, this, [this](const QString& m) { controller_->setPaymentMethod(m); });
 
-    save_ = salesFormBusySaveButton(tr("Save && Print Invoice"), tr("Save & Print Invoice"), QStringLiteral("saveInvoice"), totals, [this] { save(); }, body);
+    save_ = salesFormBusySaveButton(tr("Save && Print Invoice"), tr("Save & Print Invoice"), QStringLiteral("saveInvoice"), this, [this] { save(); }, body);
     form->addWidget(save_);
     form->addStretch(1);
 

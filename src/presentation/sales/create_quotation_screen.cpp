@@ -142,7 +142,7 @@ CreateQuotationScreen::CreateQuotationScreen(ProviderContainer& container, QWidg
     form->addWidget(totals);
     connect(discount_, &QLineEdit::textEdited, this, [this](const QString& t) { controller_->setDiscountText(t); });
 
-    save_ = salesFormBusySaveButton(tr("Save Quotation"), tr("Save Quotation"), QStringLiteral("saveQuotation"), totals, [this] { save(); }, body);
+    save_ = salesFormBusySaveButton(tr("Save Quotation"), tr("Save Quotation"), QStringLiteral("saveQuotation"), this, [this] { save(); }, body);
     form->addWidget(save_);
     form->addStretch(1);
 

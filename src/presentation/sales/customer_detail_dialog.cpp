@@ -1,5 +1,6 @@
 #include "presentation/sales/customer_detail_dialog.h"
 
+#include "core/utils/exceptions.h"
 #include "core/utils/logging.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/theme/app_theme.h"
@@ -124,22 +125,42 @@ CustomerDetailDialog::CustomerDetailDialog(sales::CustomerSummary summary, Fmt f
                                          "QTableView::item { border-bottom: 1px solid #e6e6e6; padding: 0 6px; }"));
     none_ = new QLabel(tr("No invoices yet"), stack_);
     none_->setAlignment(Qt::AlignCenter);
+    failure_ = themedLabel(QString(), "error", stack_);
+    failure_->setObjectName(QStringLiteral("invoicesReadFailure"));
+    failure_->setTextFormat(Qt::PlainText);
+    failure_->setAlignment(Qt::AlignCenter);
+    failure_->setWordWrap(true);
     stack_->addWidget(loadingBox);
     stack_->addWidget(table_);
     stack_->addWidget(none_);
+    stack_->addWidget(failure_);
     root->addWidget(stack_, 1);
 
-    // A failed read shows as no invoices, without a message.
+    // A failed read says why in place of the list.
     runScreenTask(this, [this, readInvoices](ScreenScope& scope) -> QCoro::Task<void> {
         std::vector<db::Invoice> invoices;
+        std::exception_ptr failure;
         try {
             invoices = co_await readInvoices();
-        } catch (const std::exception& error) {
-            qCWarning(lcUi, "The customer's invoices could not be read: %s", error.what());
+        } catch (...) {
+            failure = std::current_exception();
+            qCWarning(lcUi, "The customer's invoices could not be read: %s", qPrintable(logTextOf(failure)));
         }
         scope.ensureShown();
-        showInvoices(invoices);
+        if (failure) {
+            showReadFailure(userMessageOf(failure));
+        } else {
+            showInvoices(invoices);
+        }
     });
+}
+
+void CustomerDetailDialog::showReadFailure(const QString& message) {
+    loading_ = false;
+    model_->setRowCount(0);
+    failure_->setText(tr("The invoices could not be read: ") + message);
+    failure_->setAccessibleName(failure_->text());
+    stack_->setCurrentWidget(failure_);
 }
 
 void CustomerDetailDialog::showInvoices(const std::vector<db::Invoice>& invoices) {

@@ -25,7 +25,8 @@ QString customerInitial(const QString& name);
 
 // A customer's figures (as the list computed them, not again) and the
 // customer's invoices, read anew each time the dialog opens: number, date,
-// total, status and whether it is paid. A failed read shows as no invoices.
+// total, status and whether it is paid. A failed read says why in place of
+// the list, never as a customer without invoices.
 class CustomerDetailDialog : public QDialog {
     Q_OBJECT
 public:
@@ -40,12 +41,14 @@ public:
     bool loading() const { return loading_; }
     QTableView* invoiceTable() const { return table_; }
     QLabel* noInvoices() const { return none_; }
+    QLabel* readFailure() const { return failure_; }
     const std::vector<StatChip*>& cards() const { return cards_; }
     QLabel* phoneLabel() const { return phone_; }
     QLabel* addressLabel() const { return address_; }
 
 private:
     void showInvoices(const std::vector<db::Invoice>& invoices);
+    void showReadFailure(const QString& message);
 
     Fmt fmt_;
     bool loading_ = true;
@@ -53,6 +56,7 @@ private:
     QStandardItemModel* model_ = nullptr;
     QTableView* table_ = nullptr;
     QLabel* none_ = nullptr;
+    QLabel* failure_ = nullptr;
     QLabel* phone_ = nullptr;
     QLabel* address_ = nullptr;
     std::vector<StatChip*> cards_;

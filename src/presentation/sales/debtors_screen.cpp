@@ -1,5 +1,6 @@
 #include "presentation/sales/debtors_screen.h"
 
+#include "core/utils/exceptions.h"
 #include "core/utils/formatters.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/app/window_messages.h"
@@ -356,16 +357,24 @@ QCoro::Task<void> DebtorsScreen::openTransactions(int row) {
     QCoro::Task<void> screenTask = runScreenTask(
         this, [this, controller, customerId, name](ScreenScope& scope) -> QCoro::Task<void> {
         std::vector<db::Transaction> rows;
+        QString failure;
         try {
             rows = co_await scope.step(controller->transactionsOf(customerId));
         } catch (const ScreenClosed&) {
             throw;
         } catch (...) {
-            co_return;  // a failed read opens nothing
+            // The sheet says why in place of the list: never "No transactions found".
+            failure = userMessageOf(std::current_exception());
+            scope.ensureShown();
         }
         QDialog* sheet = makeSheet(QStringLiteral("Transactions \u2014 ") + name);
         auto* column = static_cast<QVBoxLayout*>(sheet->layout());
-        if (rows.empty()) {
+        if (!failure.isEmpty()) {
+            QLabel* why = themedLabel(tr("The transactions could not be read: ") + failure, "error", sheet);
+            why->setObjectName(QStringLiteral("transactionsReadFailure"));
+            why->setWordWrap(true);
+            column->addWidget(why);
+        } else if (rows.empty()) {
             column->addWidget(themedLabel(tr("No transactions found"), "muted", sheet));
         } else {
             auto* list = new QListWidget(sheet);

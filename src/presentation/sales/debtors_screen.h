@@ -68,7 +68,8 @@ public:
 
     // The sheets of the debtor on a row of the current page.
     QDialog* openInvoices(int row);
-    // Reads the debtor's transactions, then opens their sheet (a failed read opens nothing).
+    // Reads the debtor's transactions, then opens their sheet (after a failed
+    // read, the sheet says why in place of the list).
     QCoro::Task<void> openTransactions(int row);
     QDialog* openSheet() const { return sheet_.data(); }
 

@@ -261,7 +261,8 @@ PaymentReceiptScreen::PaymentReceiptScreen(ProviderContainer& container, std::op
     column->addWidget(save_);
     column->addSpacing(32);
     column->addStretch(1);
-    submitOnEnter(body, [this] { save(); });
+    // Enter in a field saves nothing: the receipt is saved by its button or Ctrl+S.
+    saveOnShortcut(this, save_);
 
     connect(controller_, &PaymentReceiptController::changed, this, &PaymentReceiptScreen::refresh);
     refresh();

@@ -16,6 +16,7 @@
 #include <QButtonGroup>
 #include <QDialog>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
@@ -215,15 +216,30 @@ QuotationDetailScreen::QuotationDetailScreen(ProviderContainer& container, QStri
     itemsColumn->addWidget(noItems_);
     column->addWidget(itemsCard);
 
-    // The total.
+    // The total, under the lines' amounts and the discount when there was one
+    // (as the printed quotation shows them).
     auto* totalCard = quotationCard("quotationTotal", body);
-    auto* totalRow = new QHBoxLayout(totalCard);
-    totalRow->setContentsMargins(16, 16, 16, 16);
+    auto* totalGrid = new QGridLayout(totalCard);
+    totalGrid->setContentsMargins(16, 16, 16, 16);
+    totalGrid->setColumnStretch(0, 1);
+    auto* subtotalCaption = quotationText(totalCard, QStringLiteral("color: #64748b; font-size: 13px;"));
+    subtotalCaption->setText(tr("Subtotal"));
+    subtotal_ = quotationText(totalCard, QStringLiteral("font-size: 13px;"));
+    subtotal_->setObjectName(QStringLiteral("quotationSubtotal"));
+    auto* discountCaption = quotationText(totalCard, QStringLiteral("color: #64748b; font-size: 13px;"));
+    discountCaption->setText(tr("Discount"));
+    discount_ = quotationText(totalCard, QStringLiteral("color: #ef4444; font-size: 13px;"));
+    discount_->setObjectName(QStringLiteral("quotationDiscount"));
     auto* totalCaption = quotationText(totalCard, QStringLiteral("color: #64748b; font-size: 14px;"));
     totalCaption->setText(tr("Total"));
-    totalRow->addWidget(totalCaption, 1);
     total_ = quotationText(totalCard, QStringLiteral("font-size: 18px;"), true);
-    totalRow->addWidget(total_);
+    totalGrid->addWidget(subtotalCaption, 0, 0);
+    totalGrid->addWidget(subtotal_, 0, 1, Qt::AlignRight);
+    totalGrid->addWidget(discountCaption, 1, 0);
+    totalGrid->addWidget(discount_, 1, 1, Qt::AlignRight);
+    totalGrid->addWidget(totalCaption, 2, 0);
+    totalGrid->addWidget(total_, 2, 1, Qt::AlignRight);
+    discountLines_ = {subtotalCaption, subtotal_, discountCaption, discount_};
     column->addWidget(totalCard);
 
     // The notes.
@@ -325,6 +341,12 @@ void QuotationDetailScreen::refresh() {
     for (int r = 0; r < rows; ++r) height += items_->rowHeight(r);
     items_->setFixedHeight(height);
 
+    const Money discount = sales::quotationDiscount(*c.detail());
+    for (QLabel* line : discountLines_) line->setVisible(discount > Money());
+    subtotal_->setText(fmt.money(q.totalAmount + discount));
+    subtotal_->setAccessibleName(tr("Subtotal: ") + subtotal_->text());
+    discount_->setText(QStringLiteral("- ") + fmt.money(discount));
+    discount_->setAccessibleName(tr("Discount: ") + discount_->text());
     total_->setText(fmt.money(q.totalAmount));
     notesCard_->setVisible(q.notes && !q.notes->isEmpty());
     notes_->setText(q.notes.value_or(QString()));

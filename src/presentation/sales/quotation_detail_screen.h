@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class QDialog;
 class QFrame;
@@ -96,6 +97,9 @@ private:
     QTableView* items_ = nullptr;
     QLabel* noItems_ = nullptr;
     QLabel* total_ = nullptr;
+    QLabel* subtotal_ = nullptr;
+    QLabel* discount_ = nullptr;
+    std::vector<QLabel*> discountLines_;  // captions and figures of the subtotal and the discount
     QFrame* notesCard_ = nullptr;
     QLabel* notes_ = nullptr;
     QPushButton* statusButton_ = nullptr;

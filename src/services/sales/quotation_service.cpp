@@ -140,6 +140,12 @@ Money quotationTotal(const std::vector<QuotationLineInput>& keptLines, Money dis
     return std::max(sum - discount, Money());
 }
 
+Money quotationDiscount(const QuotationDetail& detail) {
+    Money lines;
+    for (const db::QuotationItem& item : detail.items) lines += item.total;
+    return std::max(lines - detail.quotation.totalAmount, Money());
+}
+
 QStringList QuotationService::statuses() {
     return {QStringLiteral("draft"), QStringLiteral("sent"), QStringLiteral("accepted"), QStringLiteral("rejected"),
             QStringLiteral("expired")};

@@ -68,6 +68,12 @@ struct QuotationListPage {
 // The sum of the lines' amounts less the discount, never below 0.
 Money quotationTotal(const std::vector<QuotationLineInput>& keptLines, Money discount);
 
+// The discount a stored quotation was given: its lines' amounts less its
+// total (a quotation stores no discount of its own), 0 when there was none.
+// Its printout and its detail screen show it alike, under its lines' amounts
+// (the total plus this discount).
+Money quotationDiscount(const QuotationDetail& detail);
+
 class QuotationService {
 public:
     explicit QuotationService(ProviderContainer& container) : container_(container) {}

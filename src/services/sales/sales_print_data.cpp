@@ -86,14 +86,12 @@ QuotationDocumentData quotationPrintData(const QuotationDetail& detail) {
     data.issueDate = quotation.issueDate;
     data.validUntil = quotation.validUntil.value_or(QString());
     if (detail.customer) data.customer = documentCustomerOf(*detail.customer);
-    Money linesTotal;
     for (const db::QuotationItem& item : detail.items) {
         data.lines.push_back(
             {.description = item.description, .quantity = item.quantity, .unitPrice = item.unitPrice, .total = item.total});
-        linesTotal += item.total;
     }
     data.total = quotation.totalAmount;
-    data.discount = std::max(linesTotal - quotation.totalAmount, Money());
+    data.discount = quotationDiscount(detail);
     data.status = quotation.status;
     data.notes = quotation.notes.value_or(QString());
     return data;

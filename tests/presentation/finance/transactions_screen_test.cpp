@@ -4,6 +4,8 @@
 #include "presentation/finance/transactions_screen.h"
 
 #include "core/providers/session_provider.h"
+#include "core/utils/exceptions.h"
+#include "core/utils/formatters.h"
 #include "presentation/finance/ledger_sheet_dialogs.h"
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/theme/app_theme.h"
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -24,8 +27,10 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 
 namespace vx {
@@ -249,6 +254,82 @@ TEST_F(TransactionsScreenTest, TheMenuAndTheSheetsHandTheirCorrectionsOverOnlyWi
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menuTexts(menu), QStringList({"Print"}));
     delete menu;
+}
+
+TEST_F(TransactionsScreenTest, ASaleSheetWhoseReadFailsSaysWhyAndShowsNoEmptySale) {
+    LedgerEntry entry;
+    entry.id = QStringLiteral("s1");
+    entry.docNo = QStringLiteral("POS-s1");
+    entry.label = QString::fromLatin1(finance::kPosLabel);
+    auto failing = []() -> QCoro::Task<finance::PosOrderDetail> {
+        throw Exception(QStringLiteral("The database file is locked."));
+        co_return finance::PosOrderDetail{};
+    };
+    PosSheet sheet(entry, Fmt::of(container), {}, actions, failing, nullptr);
+    sheet.show();
+    runTask(sheet.load());
+    EXPECT_EQ(sheet.noItems()->text(), QStringLiteral("The items could not be read: The database file is locked."));
+    EXPECT_TRUE(sheet.noItems()->isVisible());
+    EXPECT_FALSE(sheet.items()->isVisible());
+    EXPECT_FALSE(sheet.totalLabel()->isVisible());
+    EXPECT_FALSE(sheet.headerTotal()->isVisible());
+}
+
+// A screen reader reaches the row's menu from the ledger: the open menu is a
+// child of the screen and the screen its parent, and its entries are there
+// to be pressed.
+TEST_F(TransactionsScreenTest, TheRowMenuIsInTheAccessibilityTreeWhileItIsOpen) {
+    receipt("r1", 3, 40, "income", QStringLiteral("inv-1"));
+    auto screen = open();
+    QTableView* view = screen->table()->view();
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, 0));
+    QTest::keyClick(view, Qt::Key_Delete);  // opens the line's menu
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QMenu* m : screen->findChildren<QMenu*>())
+            if (m->isVisible()) menu = m;
+        return menu != nullptr;
+    }));
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(menu);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->role(), QAccessible::PopupMenu);
+    EXPECT_EQ(shown->text(QAccessible::Name), "Actions of RCP-r1");
+    QAccessibleInterface* parent = shown->parent();
+    ASSERT_NE(parent, nullptr);
+    EXPECT_EQ(parent->object(), screen.get());
+    EXPECT_GE(parent->indexOfChild(shown), 0);
+    // Found from the screen down, as a screen reader walks it.
+    const std::function<bool(QAccessibleInterface*, int)> reaches = [&](QAccessibleInterface* node, int depth) {
+        if (!node || depth > 12) return false;
+        if (node->object() == menu) return true;
+        for (int i = 0; i < node->childCount(); ++i)
+            if (reaches(node->child(i), depth + 1)) return true;
+        return false;
+    };
+    EXPECT_TRUE(reaches(QAccessible::queryAccessibleInterface(screen.get()), 0));
+    QStringList entries;
+    for (int i = 0; i < shown->childCount(); ++i) {
+        QAccessibleInterface* entry = shown->child(i);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->parent()->object(), menu);
+        if (entry->role() != QAccessible::Separator) entries << entry->text(QAccessible::Name);
+    }
+    EXPECT_EQ(entries, QStringList({"Print", "Edit", "Delete"}));
+    // Pressed through its interface, "Edit" hands the line over.
+    QAccessibleInterface* edit = shown->child(1);
+    ASSERT_NE(edit->actionInterface(), nullptr);
+    edit->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(waitUntil([&] { return actions.edits.size() == 1u; }));
+    EXPECT_EQ(actions.edits[0].transactionId, "r1");
+    // Once closed, it is no longer among the screen's children.
+    QPointer<QMenu> watched(menu);
+    if (watched) watched->close();
+    QAccessibleInterface* screenNode = QAccessible::queryAccessibleInterface(screen.get());
+    for (int i = 0; i < screenNode->childCount(); ++i) {
+        QAccessibleInterface* child = screenNode->child(i);
+        EXPECT_FALSE(child && qobject_cast<QMenu*>(child->object()));
+    }
 }
 
 TEST_F(TransactionsScreenTest, PrintingAndExportsTakeEveryFilteredLine) {

@@ -61,7 +61,7 @@ TEST(ShellPaths, TitleBackLabelParentAndDestinationPerPath) {
         {"tour guide", "/tour-guide", "Dashboard", "Back", "/dashboard", 0},
         {"stats", "/dashboard/stats", "Dashboard", "Dashboard", "/dashboard", 0},
         {"settings", "/settings", "Settings", "Back", "/dashboard", 4},
-        {"ledger reports", "/reports", "Finance", "Finance", "/finance", 0},
+        {"deposit ledgers, reached from the reports", "/reports", "Reports", "Reports", "/analytics", 0},
         {"users", "/users", "Business Management", "Business Management", "/branches", 0},
     };
     for (const PathCase& c : cases) {

@@ -16,6 +16,8 @@
 #include "data/local/tables/manufacturing_orders_table.h"
 #include "data/local/tables/products_table.h"
 #include "presentation/kit/app/window_messages.h"
+#include "presentation/kit/shell/shell_paths.h"
+#include "presentation/kit/widgets/choice_box.h"
 #include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/message_bar.h"
@@ -30,7 +32,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 
 namespace vx {
@@ -256,6 +261,40 @@ TEST_F(MfgWorkspaceScreensTest, TheReportShowsItsFiguresAsTextAndCopiesTheExport
     runTask(page.exportCsv());
     EXPECT_TRUE(QApplication::clipboard()->text().startsWith("Date,Reference,Product,Quantity,Status\n"));
     EXPECT_EQ(messages.back().second, "Production CSV copied. Paste it into Excel or Sheets.");
+}
+
+// At 480 wide the two figures and the export sit within the page's width, one
+// under another, and nothing makes the page scroll sideways.
+TEST_F(MfgWorkspaceScreensTest, TheReportFitsANarrowWindowWithoutSidewaysScrolling) {
+    for (const char* feature : {"daily_report", "production_analysis"}) {
+        SCOPED_TRACE(feature);
+        mfg::ReportsScreen page(container, QString::fromLatin1(feature));
+        page.resize(480, 900);
+        page.show();
+        ASSERT_TRUE(waitUntil([&] { return !page.controller()->loading(); }));
+        test::processEvents();
+        auto* scroll = page.findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        QWidget* viewport = scroll->viewport();
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+        std::vector<QWidget*> shown{page.exportButton(), page.periodChoice()};
+        for (QLabel* figure : page.findChildren<QLabel*>()) {
+            if (figure->accessibleName() == "Completed output" || figure->accessibleName() == "Completed orders")
+                shown.push_back(figure->parentWidget());  // the figure's card
+        }
+        ASSERT_EQ(shown.size(), 4u);
+        for (QWidget* widget : shown) {
+            const QRect at(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+            EXPECT_GE(at.left(), 0) << widget->objectName().toStdString();
+            EXPECT_LE(at.right(), viewport->width()) << widget->objectName().toStdString();
+        }
+        test::saveScreenshot(page, QStringLiteral("manufacturing_report_narrow_") + QString::fromLatin1(feature));
+    }
+}
+
+// The shell titles the manufacturing workspace by its own name.
+TEST(MfgWorkspacePages, TheShellTitlesTheWorkspaceManufacturing) {
+    EXPECT_EQ(shell::sceneTitle(QStringLiteral("/manufacturing")), "Manufacturing");
 }
 
 TEST_F(MfgWorkspaceScreensTest, SettingsShowWhatIsStoredAndSaveEachChange) {

@@ -17,15 +17,18 @@
 #include "row_builders.h"
 #include "session_builder.h"
 #include "widget_support.h"
+#include "accessibility_support.h"
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 
 #include <memory>
 
@@ -262,6 +265,67 @@ TEST_F(OperationsPageTest, TheBagDialogIsFilledInFullAndRecalculatesAnAppliedOrd
     EXPECT_EQ(order.quantity, 2.5);
     EXPECT_EQ(order.componentStatus, "pending");
     delete watched.data();
+}
+
+TEST_F(OperationsPageTest, EnterInTheBagFieldRecalculatesAsTheButtonDoes) {
+    storeOrders(1);
+    auto page = open();
+    db::ManufacturingOrder order = test::storedRow(*db, db->manufacturingOrders(), QStringLiteral("o1"));
+    auto* dialog = new BagQuantityDialog(container, order, page.get());
+    QPointer<BagQuantityDialog> watched(dialog);
+    dialog->show();
+    QApplication::setActiveWindow(dialog);
+
+    // A refused number is marked, as by the button.
+    dialog->bagsField()->setText(QStringLiteral("abc"));
+    QTest::keyClick(dialog->bagsField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return watched && watched->message() == "Enter a number above zero"; }));
+    EXPECT_TRUE(dialog->isVisible());
+
+    dialog->bagsField()->setText(QStringLiteral("4"));
+    QTest::keyClick(dialog->bagsField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return watched.isNull() || !watched->isVisible(); }));
+    EXPECT_EQ(test::storedRow(*db, db->manufacturingOrders(), QStringLiteral("o1")).quantity, 4.0);
+    delete watched.data();
+}
+
+// Each field of each kind of order dialog is known to a screen reader by its
+// caption, "Next activity" and "Notes" among them.
+TEST_F(OperationsPageTest, EveryFieldOfTheOrderDialogsIsNamedByItsCaption) {
+    const struct {
+        const char* type;
+        QStringList names;
+    } cases[] = {
+        {"manufacture",
+         {"Reference *", "Product *", "Source location", "Destination location", "Quantity *", "Duration", "Unit",
+          "Next activity", "Source *", "Component status", "Status", "Assign task to", "Notes"}},
+        {"unbuild",
+         {"Reference *", "Product *", "Manufacturing order *", "Lot / serial number", "Source location",
+          "Destination location", "Quantity *", "Duration", "Unit", "Next activity", "Source *", "Component status",
+          "Status", "Assign task to", "Notes"}},
+    };
+    auto page = open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        QCoro::Task<void> opening = openOrderDialog(container, page.get(), QString::fromLatin1(c.type),
+                                                    page->controller().finishedProducts());
+        runTask(std::move(opening));
+        OrderDialog* dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            dialog = page->findChild<OrderDialog*>();
+            return dialog != nullptr;
+        }));
+        QStringList names;
+        for (QWidget* stop : test::tabStops(dialog)) {
+            if (qobject_cast<QPushButton*>(stop)) continue;
+            names << test::accessibleView(stop).name;
+        }
+        EXPECT_EQ(names, c.names);
+        const QPlainTextEdit* notes = dialog->findChild<QPlainTextEdit*>(QStringLiteral("orderNotes"));
+        ASSERT_NE(notes, nullptr);
+        EXPECT_EQ(test::accessibleView(const_cast<QPlainTextEdit*>(notes)).role, QAccessible::EditableText);
+        delete dialog;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The stock report offscreen: open it, switch the period, search, and adjust
 // a product's stock to see its figures move.
 #include "presentation/products/product_stock_screen.h"
+#include "presentation/products/price_tiers_management_screen.h"
+#include "presentation/products/product_list_screen.h"
 
 #include "core/providers/session_provider.h"
 #include "core/utils/number_parsers.h"
@@ -18,6 +20,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -26,6 +30,8 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace vx {
@@ -253,6 +259,69 @@ TEST_F(ProductStockScreenTest, ABranchUserWithoutABranchSeesNoRowsAndNoAdjustCol
     }));
     EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
                             [](QLabel* l) { return l->isVisible() && l->text() == "No products"; }));
+}
+
+// A screen that keeps the dialog it opened, or hands it out, never holds one
+// that has gone: each dialog of the products screens opens again after it
+// closed (and deleted itself), and the stock report's adjustment opens over
+// one still open in its place.
+TEST_F(ProductStockScreenTest, EachDialogOfTheProductScreensOpensAgainAfterItCloses) {
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>(ProviderContainer&)> make;
+        std::function<bool(QWidget&)> ready;
+        std::function<QDialog*(QWidget&)> open;
+    } cases[] = {
+        {"stock adjustment",
+         [](ProviderContainer& c) { return std::make_unique<ProductStockScreen>(c); },
+         [](QWidget& w) { return static_cast<ProductStockScreen&>(w).table()->model()->rowCount() == 2; },
+         [](QWidget& w) -> QDialog* {
+             auto& screen = static_cast<ProductStockScreen&>(w);
+             screen.openAdjust(rowNamed(*screen.table(), "Widget"));
+             return screen.adjustDialog();
+         }},
+        {"product rename",
+         [](ProviderContainer& c) { return std::make_unique<ProductListScreen>(c); },
+         [](QWidget& w) { return static_cast<ProductListScreen&>(w).table()->model()->rowCount() > 0; },
+         [](QWidget& w) { return static_cast<ProductListScreen&>(w).openEdit(0); }},
+        {"price tier",
+         [](ProviderContainer& c) { return std::make_unique<PriceTiersManagementScreen>(c); },
+         [](QWidget&) { return true; },
+         [](QWidget& w) -> QDialog* { return static_cast<PriceTiersManagementScreen&>(w).showDialog(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> screen = c.make(container);
+        screen->resize(1300, 720);
+        screen->show();
+        ASSERT_TRUE(waitUntil([&] { return c.ready(*screen); }));
+        for (int round = 0; round < 2; ++round) {
+            QPointer<QDialog> dialog = c.open(*screen);
+            ASSERT_TRUE(dialog);
+            EXPECT_TRUE(dialog->isVisible());
+            dialog->reject();
+            // The closed dialog deletes itself.
+            ASSERT_TRUE(waitUntil([&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return dialog.isNull();
+            }));
+        }
+    }
+
+    // An adjustment opened over another takes its place.
+    ProductStockScreen screen(container);
+    screen.resize(1300, 720);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return screen.table()->model()->rowCount() == 2; }));
+    screen.openAdjust(rowNamed(*screen.table(), "Widget"));
+    QPointer<StockAdjustDialog> first(screen.adjustDialog());
+    screen.openAdjust(rowNamed(*screen.table(), "Bolt"));
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return first.isNull();
+    }));
+    ASSERT_NE(screen.adjustDialog(), nullptr);
+    EXPECT_EQ(screen.adjustDialog()->windowTitle(), "Adjust Stock — Bolt");
 }
 
 }  // namespace

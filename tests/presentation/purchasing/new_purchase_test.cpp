@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -365,7 +366,19 @@ TEST_F(PurchaseScreenTest, TheFormIsFilledByKeyboardSavedAndLeft) {
     QCoreApplication::processEvents();
     test::saveScreenshot(*screen, QStringLiteral("new_purchase_narrow"));
 
-    QTest::keyClick(screen->invoiceNumberField(), Qt::Key_Return);  // Enter saves
+    // Enter in a field saves nothing; Ctrl+S saves.
+    QApplication::setActiveWindow(screen.get());
+    for (QWidget* field : std::initializer_list<QWidget*>{screen->supplierNameField(), screen->invoiceNumberField(),
+                                                          second->quantityField(), second->unitCostField()}) {
+        SCOPED_TRACE(field->accessibleName().toStdString());
+        field->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(invoices().empty());
+        EXPECT_TRUE(screen->saveButton()->isEnabled());
+    }
+    screen->invoiceNumberField()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(screen->invoiceNumberField(), Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return router.location() == QStringLiteral("/suppliers"); }));
     ASSERT_EQ(invoices().size(), 1u);
     EXPECT_EQ(invoices()[0].totalAmount, Money::fromWhole(1510));

@@ -192,7 +192,19 @@ TEST_F(SupplierInvoiceScreensTest, TheViewShowsTheDocumentAndItsEditorSaves) {
     EXPECT_EQ(MessageBar::find(editor)->text(), purchasing::SupplierInvoiceService::requiredMessage());
     QTest::keyClicks(editor->supplierField(), QStringLiteral("Acme Ltd"));
 
-    editor->saveButton()->click();
+    // Enter in a field saves nothing, even after the focus passed the save
+    // button; Ctrl+S saves.
+    QApplication::setActiveWindow(editor);
+    editor->saveButton()->setFocus(Qt::TabFocusReason);
+    for (QLineEdit* field : {editor->supplierField(), editor->numberField(), cost, quantity}) {
+        SCOPED_TRACE(field->accessibleName().toStdString());
+        field->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_EQ(item("it1").unitCost, Money::fromReal(200));
+    }
+    QTest::keyClick(cost, Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return open.isNull() || !open->isVisible(); }));
     EXPECT_EQ(item("it1").unitCost, Money::fromReal(2.5));
     ASSERT_TRUE(waitUntil([&] {

@@ -5,6 +5,8 @@
 #include "presentation/sales/customers_screen.h"
 
 #include "core/providers/session_provider.h"
+#include "core/utils/exceptions.h"
+#include "core/utils/formatters.h"
 #include "data/local/tables/customers_table.h"
 #include "data/local/tables/invoices_table.h"
 #include "data/local/tables/transactions_table.h"
@@ -256,6 +258,28 @@ TEST_F(CustomersScreenTest, TheDetailListsTheInvoicesWithTheirPaymentBadge) {
     EXPECT_EQ(empty->phoneLabel(), nullptr);
     EXPECT_EQ(customerInitial(QString()), QStringLiteral("?"));
     EXPECT_EQ(customerInitial(QStringLiteral("ann")), QStringLiteral("A"));
+}
+
+TEST_F(CustomersScreenTest, AFailedReadOfTheInvoicesSaysWhyAndNeverNoInvoices) {
+    sales::CustomerSummary summary;
+    summary.customer.id = QStringLiteral("ann");
+    summary.customer.name = QStringLiteral("Ann");
+    // A read that fails on the database's worker.
+    db::AppDatabase* database = db.get();
+    auto failing = [database]() -> QCoro::Task<std::vector<db::Invoice>> {
+        QCoro::Task<std::vector<db::Invoice>> reading = database->run([](db::Executor&) -> std::vector<db::Invoice> {
+            throw Exception(QStringLiteral("The database file is locked."));
+        });
+        co_return co_await std::move(reading);
+    };
+    CustomerDetailDialog detail(summary, Fmt::of(container), failing);
+    detail.show();
+    ASSERT_TRUE(waitUntil([&] { return !detail.loading(); }));
+    EXPECT_TRUE(detail.readFailure()->isVisible());
+    EXPECT_EQ(detail.readFailure()->text(),
+              QStringLiteral("The invoices could not be read: The database file is locked."));
+    EXPECT_FALSE(detail.noInvoices()->isVisible());
+    EXPECT_FALSE(detail.invoiceTable()->isVisible());
 }
 
 TEST_F(CustomersScreenTest, AnAdministratorDeletesACustomerAfterConfirmingOthersCannot) {

@@ -235,6 +235,28 @@ TEST_F(DebtorsScreenTest, TheSheetsShowTheInvoicesAndOnlyThisBusinesssTransactio
     sheet->reject();
 }
 
+TEST_F(DebtorsScreenTest, AFailedReadOfTheTransactionsSaysWhyInTheSheet) {
+    storeCustomer("c1", "Mukasa");
+    storeInvoice("a", "c1", 120.5);
+    storeMoney("t1", "c1", 20.5, QStringLiteral("a"));
+    DebtorsScreen* s = open();
+    ASSERT_EQ(s->table()->view()->model()->rowCount(), 1);
+    // The transactions can no longer be read.
+    runTask(db->run([](db::Executor& ex) { ex.execute(QStringLiteral("ALTER TABLE transactions RENAME TO gone")); }));
+
+    runTask(s->openTransactions(0));
+    QDialog* sheet = s->openSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->windowTitle(), QString::fromUtf8("Transactions \u2014 Mukasa"));
+    auto* why = sheet->findChild<QLabel*>(QStringLiteral("transactionsReadFailure"));
+    ASSERT_NE(why, nullptr);
+    EXPECT_TRUE(why->text().startsWith("The transactions could not be read: ")) << why->text().toStdString();
+    EXPECT_GT(why->text().size(), QStringLiteral("The transactions could not be read: ").size());
+    for (QLabel* label : sheet->findChildren<QLabel*>()) EXPECT_NE(label->text(), "No transactions found");
+    EXPECT_EQ(sheet->findChild<QListWidget*>(), nullptr);
+    sheet->reject();
+}
+
 TEST_F(DebtorsScreenTest, ExportsTakeEveryDebtorWhateverTheSearch) {
     storeCustomer("c1", "Say \"Hi\", Ltd");
     storeInvoice("a", "c1", 120.5);

@@ -348,6 +348,29 @@ TEST_F(InvoiceScreenTest, TheScreenEditsAndSavesThroughItsControls) {
     EXPECT_EQ(container.read(appRouterProvider).location(), QStringLiteral("/invoices/list"));
 }
 
+// Enter in a field of the form saves nothing and prints nothing; the save
+// button or Ctrl+S does.
+TEST_F(InvoiceScreenTest, EnterInAFieldSavesNothingAndCtrlSSaves) {
+    auto screen = filledForm();
+    const std::pair<const char*, QWidget*> fields[] = {
+        {"discount", screen->discountField()},
+        {"amount paid", screen->amountPaidField()},
+        {"payment method", screen->paymentMethodBox()},
+        {"line quantity", screen->linesTable()->row(0)->quantityField()},
+        {"line price", screen->linesTable()->row(0)->priceField()},
+    };
+    for (const auto& [name, field] : fields) {
+        SCOPED_TRACE(name);
+        pressEnterIn(field);
+        EXPECT_FALSE(screen->controller().saving());
+        EXPECT_TRUE(invoices().empty());
+        EXPECT_TRUE(printer.dialogJobs.empty());
+    }
+    pressSaveKeysIn(screen->amountPaidField());
+    ASSERT_TRUE(waitUntil([&] { return invoices().size() == 1u; }));
+    ASSERT_TRUE(waitUntil([&] { return printer.dialogJobs.size() == 1u; }));
+}
+
 TEST_F(InvoiceScreenTest, AFailedSaveShowsItsMessageAndKeepsTheForm) {
     auto screen = show(800);
     runTask(screen->save());

@@ -24,12 +24,14 @@
 #include "test_support.h"
 #include "widget_support.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 #include <memory>
 
@@ -341,6 +343,31 @@ TEST_F(PaymentReceiptTest, SavingRecordsTheIncomeHandsOverTheReceiptAndReturnsTo
           QStringLiteral("AMOUNTPAID"), test::PdfPages::squeezed(money(800))})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " in " << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Narration:")));
+}
+
+// Enter in a field records no payment and prints no receipt; the save button
+// or Ctrl+S does.
+TEST_F(PaymentReceiptTest, EnterInAFieldSavesNothingAndCtrlSSaves) {
+    storeInvoice("a", "c1", 800);
+    PaymentReceiptScreen* s = open(QStringLiteral("a"));
+    QApplication::setActiveWindow(s);
+    const std::pair<const char*, QWidget*> fields[] = {
+        {"customer", s->customerBox()},
+        {"amount", s->amountField()},
+        {"payment method", s->methodBox()},
+    };
+    for (const auto& [name, field] : fields) {
+        SCOPED_TRACE(name);
+        field->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(field, Qt::Key_Return);
+        test::processEvents();
+        EXPECT_FALSE(s->controller().saving());
+        EXPECT_TRUE(incomes().empty());
+        EXPECT_TRUE(printer.dialogJobs.empty());
+    }
+    s->amountField()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(s->amountField(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return incomes().size() == 1u && printer.dialogJobs.size() == 1u; }));
 }
 
 TEST_F(PaymentReceiptTest, RefusalsAndFailuresKeepTheForm) {

@@ -324,6 +324,29 @@ TEST_F(QuotationScreenTest, ASaveOpenedOnTopOfAnotherPageGoesBackToIt) {
     EXPECT_EQ(router.location(), QStringLiteral("/financials"));
 }
 
+// Enter in a field of the form saves nothing; the save button or Ctrl+S does.
+TEST_F(QuotationScreenTest, EnterInAFieldSavesNothingAndCtrlSSaves) {
+    storeCustomer("c1", "Acme Ltd");
+    test::storeLineProduct(*db, {.id = "p1", .name = "Apple", .basePrice = 100});
+    auto screen = show(800);
+    screen->customerField()->choose(0);
+    screen->linesTable()->row(0)->productField()->choose(0);
+    ASSERT_TRUE(waitUntil([&] { return screen->controller().lines().line(0).priceText == QStringLiteral("100"); }));
+    const std::pair<const char*, QWidget*> fields[] = {
+        {"discount", screen->discountField()},
+        {"line quantity", screen->linesTable()->row(0)->quantityField()},
+        {"line price", screen->linesTable()->row(0)->priceField()},
+    };
+    for (const auto& [name, field] : fields) {
+        SCOPED_TRACE(name);
+        pressEnterIn(field);
+        EXPECT_FALSE(screen->controller().saving());
+        EXPECT_TRUE(quotations().empty());
+    }
+    pressSaveKeysIn(screen->discountField());
+    ASSERT_TRUE(waitUntil([&] { return quotations().size() == 1u; }));
+}
+
 TEST_F(QuotationScreenTest, ARefusedSaveShowsItsMessageAndKeepsTheForm) {
     storeCustomer("c1", "Acme Ltd");
     auto screen = show(800);

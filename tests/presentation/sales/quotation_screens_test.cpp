@@ -315,6 +315,51 @@ TEST_F(QuotationScreensTest, TheDetailShowsTheQuotationAndChangesItsStatus) {
     EXPECT_EQ(quotation(QStringLiteral("q1")).updatedAt, clock->now());
 }
 
+// The detail shows the discount as the printout does: the lines' amounts
+// less the total, under "Subtotal" and "Discount", only when there was one.
+TEST_F(QuotationScreensTest, TheDetailShowsTheDiscountAsItsPrintoutDoes) {
+    const struct {
+        const char* id;
+        double total;
+        const char* subtotal;  // none: no subtotal and discount lines
+        const char* discount;
+    } cases[] = {
+        {"full", 1600, nullptr, nullptr},
+        {"discounted", 1450, "$ 1,600", "- $ 150"},
+        {"above", 1700, nullptr, nullptr},  // a total above its lines: no discount
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const QString id = QString::fromLatin1(c.id);
+        store({.id = id, .total = c.total});
+        storeLine(id + QStringLiteral("-1"), id, QStringLiteral("Rice (25 kg sack)"), 3, 500);
+        storeLine(id + QStringLiteral("-2"), id, QStringLiteral("Salt"), 1, 100);
+        test::RecordingPrintTarget printer;
+        QuotationDetailScreen screen(container, id, &printer);
+        screen.show();
+        ASSERT_TRUE(waitUntil([&] { return screen.controller().detail().has_value(); }));
+        auto* subtotal = screen.findChild<QLabel*>(QStringLiteral("quotationSubtotal"));
+        auto* discount = screen.findChild<QLabel*>(QStringLiteral("quotationDiscount"));
+        ASSERT_NE(subtotal, nullptr);
+        ASSERT_NE(discount, nullptr);
+        EXPECT_EQ(subtotal->isVisibleTo(&screen), c.subtotal != nullptr);
+        EXPECT_EQ(discount->isVisibleTo(&screen), c.discount != nullptr);
+        EXPECT_EQ(showsLabel(screen, QStringLiteral("Discount")), c.discount != nullptr);
+        if (c.subtotal) {
+            EXPECT_EQ(subtotal->text(), QString::fromLatin1(c.subtotal));
+            EXPECT_EQ(discount->text(), QString::fromLatin1(c.discount));
+        }
+        // The printout says the same.
+        screen.bottomPrintButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return printer.dialogJobs.size() == 1u; }));
+        test::PdfPages pdf(printer.dialogJobs[0].pdf);
+        ASSERT_TRUE(pdf.loaded());
+        const QString text = pdf.squeezedText(0);
+        EXPECT_EQ(text.contains(QStringLiteral("Discount")), c.discount != nullptr) << text.toStdString();
+        if (c.discount) EXPECT_TRUE(text.contains(QStringLiteral("Discount-150"))) << text.toStdString();
+    }
+}
+
 TEST_F(QuotationScreensTest, AFailedStatusSaveKeepsTheDialogAndSaysWhy) {
     store({.id = "q1", .day = 2});
     QuotationDetailScreen screen(container, QStringLiteral("q1"));

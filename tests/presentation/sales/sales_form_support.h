@@ -12,9 +12,13 @@
 #include "manual_clock.h"
 #include "session_builder.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QTest>
+#include <QWidget>
 
 #include <memory>
 #include <utility>
@@ -48,6 +52,21 @@ protected:
         auto form = std::make_unique<Form>(container);
         runTask(form->load());
         return form;
+    }
+
+    // Presses Enter in `field`, focused in its active window, as a person does.
+    static void pressEnterIn(QWidget* field) {
+        QApplication::setActiveWindow(field->window());
+        field->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    // Presses Ctrl+S in `field`, focused in its active window.
+    static void pressSaveKeysIn(QWidget* field) {
+        QApplication::setActiveWindow(field->window());
+        field->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+        QCoreApplication::processEvents();
     }
 
     QObject context;

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 
 namespace vx {
 
@@ -14,6 +15,10 @@ namespace {
 
 // The dynamic property that carries a role given with setAccessibleRole().
 constexpr const char* kRoleProperty = "vxAccessibleRole";
+// The dynamic properties of placeMenuUnderParent(): on the menu, and on the
+// widget it is placed under.
+constexpr const char* kPlacedMenuProperty = "vxAccessiblePlacedMenu";
+constexpr const char* kMenuOwnerProperty = "vxAccessibleMenuOwner";
 
 // A button's text as it reads: "&&" is an ampersand, a single "&" marks the shortcut.
 QString withoutMnemonic(QString text) {
@@ -137,9 +142,77 @@ private:
     }
 };
 
+// The menus placed under `owner` that show now, in the order they were made.
+QList<QMenu*> placedMenusOf(const QWidget* owner) {
+    QList<QMenu*> shown;
+    for (QMenu* menu : owner->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+        if (menu->property(kPlacedMenuProperty).toBool() && menu->isVisible()) shown.append(menu);
+    return shown;
+}
+
+// A popup menu as a child of the widget it was opened over, not of the
+// application (Qt leaves popups out of the application's windows). Its
+// entries are Qt's own interfaces, kept for their actions.
+class PlacedMenuAccessible : public QAccessibleWidget {
+public:
+    explicit PlacedMenuAccessible(QMenu* menu) : QAccessibleWidget(menu, QAccessible::PopupMenu) {}
+
+    QAccessibleInterface* parent() const override {
+        QWidget* owner = menu()->parentWidget();
+        return owner ? QAccessible::queryAccessibleInterface(owner) : QAccessibleWidget::parent();
+    }
+    int childCount() const override { return int(menu()->actions().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const QList<QAction*> actions = menu()->actions();
+        if (index < 0 || index >= actions.size()) return nullptr;
+        return QAccessible::queryAccessibleInterface(actions.at(index));
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!child) return -1;
+        return int(menu()->actions().indexOf(qobject_cast<QAction*>(child->object())));
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        QAction* action = menu()->actionAt(menu()->mapFromGlobal(QPoint(x, y)));
+        return action ? QAccessible::queryAccessibleInterface(action) : nullptr;
+    }
+    QAccessibleInterface* focusChild() const override {
+        QAction* active = menu()->activeAction();
+        return active ? QAccessible::queryAccessibleInterface(active) : nullptr;
+    }
+
+private:
+    QMenu* menu() const { return static_cast<QMenu*>(object()); }
+};
+
+// A widget with the menus placed under it as children after its own.
+class MenuOwnerAccessible : public QAccessibleWidget {
+public:
+    explicit MenuOwnerAccessible(QWidget* widget) : QAccessibleWidget(widget) {}
+
+    int childCount() const override {
+        return QAccessibleWidget::childCount() + int(placedMenusOf(widget()).size());
+    }
+    QAccessibleInterface* child(int index) const override {
+        const int own = QAccessibleWidget::childCount();
+        if (index < own) return QAccessibleWidget::child(index);
+        const QList<QMenu*> menus = placedMenusOf(widget());
+        const int at = index - own;
+        return at < menus.size() ? QAccessible::queryAccessibleInterface(menus.at(at)) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const int found = QAccessibleWidget::indexOfChild(child);
+        if (found >= 0 || !child) return found;
+        const int at = int(placedMenusOf(widget()).indexOf(qobject_cast<QMenu*>(child->object())));
+        return at < 0 ? -1 : QAccessibleWidget::childCount() + at;
+    }
+};
+
 QAccessibleInterface* makeAccessibleInterface(const QString& className, QObject* object) {
     if (!object || !object->isWidgetType()) return nullptr;
     auto* widget = static_cast<QWidget*>(object);
+    if (auto* menu = qobject_cast<QMenu*>(widget); menu && menu->property(kPlacedMenuProperty).toBool())
+        return new PlacedMenuAccessible(menu);
+    if (widget->property(kMenuOwnerProperty).toBool()) return new MenuOwnerAccessible(widget);
     const QVariant role = widget->property(kRoleProperty);
     if (role.isValid()) return new RoleAccessible(widget, QAccessible::Role(role.toInt()));
     if (className == QLatin1String("QComboBox")) return new ListAccessible(static_cast<QComboBox*>(widget));
@@ -151,7 +224,9 @@ QAccessibleInterface* makeAccessibleInterface(const QString& className, QObject*
 // query makes ours.
 void dropEarlierInterface(QWidget* widget) {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
-    if (!iface || dynamic_cast<RoleAccessible*>(iface) || dynamic_cast<ListAccessible*>(iface)) return;
+    if (!iface || dynamic_cast<RoleAccessible*>(iface) || dynamic_cast<ListAccessible*>(iface) ||
+        dynamic_cast<PlacedMenuAccessible*>(iface) || dynamic_cast<MenuOwnerAccessible*>(iface))
+        return;
     QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
 }
 
@@ -182,6 +257,22 @@ void nameByCaption(QWidget* field, QLabel* caption) {
     caption->setBuddy(field);
     field->setAccessibleName(caption->text());
     if (qobject_cast<QComboBox*>(field)) dropEarlierInterface(field);
+}
+
+void placeMenuUnderParent(QMenu* menu) {
+    installAccessibility();
+    QWidget* owner = menu->parentWidget();
+    if (!owner || menu->property(kPlacedMenuProperty).toBool()) return;
+    // Qt's interface of the menu makes those of its entries, which stay
+    // registered for their actions once ours takes the menu's place.
+    if (QAccessibleInterface* own = QAccessible::queryAccessibleInterface(menu))
+        for (int i = 0; i < own->childCount(); ++i) own->child(i);
+    menu->setProperty(kPlacedMenuProperty, true);
+    dropEarlierInterface(menu);
+    if (!owner->property(kMenuOwnerProperty).toBool()) {
+        owner->setProperty(kMenuOwnerProperty, true);
+        dropEarlierInterface(owner);
+    }
 }
 
 void notifyAccessibility(QAccessibleEvent& event) {

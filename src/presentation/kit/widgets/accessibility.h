@@ -5,6 +5,7 @@
 #include <functional>
 
 class QLabel;
+class QMenu;
 class QWidget;
 
 namespace vx {
@@ -30,6 +31,13 @@ void setAccessibleRole(QWidget* widget, QAccessible::Role role);
 // Names `field` by the caption above it: the caption's text becomes the
 // field's accessible name and the caption its buddy.
 void nameByCaption(QWidget* field, QLabel* caption);
+
+// Puts `menu`, a popup built in full over its parent widget (a row's menu
+// over its page), in the accessibility tree: while it shows it is a child
+// of that widget, and the widget its parent. Qt leaves popups out of the
+// tree (a screen reader hears them open but cannot reach them from the
+// window). Its entries are those Qt makes for the menu's actions.
+void placeMenuUnderParent(QMenu* menu);
 
 // Tells assistive technology of an event, through Qt (which passes it on
 // only while a screen reader listens) and to the observer, when one is set.

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QWidget>
 
 namespace vx {
@@ -64,7 +66,7 @@ protected:
         event->accept();
         if (QAbstractButton* button = enterClickableButton(QApplication::focusWidget())) {
             button->click();
-        } else {
+        } else if (submit_) {
             submit_();
         }
         return true;
@@ -82,6 +84,17 @@ void installKeyboardActivation(QObject* owner) {
 }
 
 void submitOnEnter(QWidget* form, std::function<void()> submit) { new FormEnterWatcher(form, std::move(submit)); }
+
+void ignoreEnterInFields(QWidget* form) { new FormEnterWatcher(form, {}); }
+
+void saveOnShortcut(QWidget* form, QAbstractButton* save) {
+    auto* shortcut = new QShortcut(QKeySequence::Save, form);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    QPointer<QAbstractButton> button(save);
+    QObject::connect(shortcut, &QShortcut::activated, save, [button] {
+        if (button && button->isEnabled() && button->isVisible()) button->click();
+    });
+}
 
 void takeInitialFocus(QWidget* page, QWidget* field) {
     QWidget* focused = page->window()->focusWidget();

@@ -42,6 +42,17 @@ void installKeyboardActivation(QObject* owner);
 // long as the form.
 void submitOnEnter(QWidget* form, std::function<void()> submit);
 
+// Ctrl+S (the platform's Save keys) anywhere in `form` clicks `save` while it
+// is enabled and shown. A document (an invoice, a quotation, a receipt, a
+// purchase) is saved by its button or by these keys, never by Enter in one of
+// its fields: such a form is not built with submitOnEnter.
+void saveOnShortcut(QWidget* form, QAbstractButton* save);
+
+// Enter in a field of `form` does nothing: neither a submit nor a dialog's
+// default button takes it. Enter on a focused button inside it still clicks
+// that button. For a dialog whose save writes a document.
+void ignoreEnterInFields(QWidget* form);
+
 // Gives `field` the keyboard focus when the window's focus is not already
 // inside `page`: the first field a person types into when a page opens.
 void takeInitialFocus(QWidget* page, QWidget* field);

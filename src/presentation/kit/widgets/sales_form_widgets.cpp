@@ -38,30 +38,29 @@ QHBoxLayout* salesFormBarRow(const QString& title, QWidget* bar) {
 namespace {
 
 template <class Button>
-Button* madeSalesFormSaveButton(Button* button, const QString& accessible, const QString& name, QWidget* enterArea,
+Button* madeSalesFormSaveButton(Button* button, const QString& accessible, const QString& name, QWidget* form,
                                 const std::function<void()>& save) {
     button->setObjectName(name);
     button->setAccessibleName(accessible);
     button->setProperty("variant", QStringLiteral("primary"));
     button->setMinimumHeight(48);
+    // Enter in a field saves nothing: a document is saved by this button
+    // (clicked, or Enter or Space on it) or by Ctrl+S in its form.
     QObject::connect(button, &QPushButton::clicked, button, [save] { save(); });
-    QPointer<QPushButton> guard(button);
-    submitOnEnter(enterArea, [guard, save] {
-        if (guard && guard->isEnabled()) save();
-    });
+    saveOnShortcut(form, button);
     return button;
 }
 
 }  // namespace
 
-QPushButton* salesFormSaveButton(const QString& text, const QString& accessible, const QString& name,
-                                 QWidget* enterArea, const std::function<void()>& save, QWidget* parent) {
-    return madeSalesFormSaveButton(new QPushButton(text, parent), accessible, name, enterArea, save);
+QPushButton* salesFormSaveButton(const QString& text, const QString& accessible, const QString& name, QWidget* form,
+                                 const std::function<void()>& save, QWidget* parent) {
+    return madeSalesFormSaveButton(new QPushButton(text, parent), accessible, name, form, save);
 }
 
 BusyButton* salesFormBusySaveButton(const QString& text, const QString& accessible, const QString& name,
-                                          QWidget* enterArea, const std::function<void()>& save, QWidget* parent) {
-    return madeSalesFormSaveButton(new BusyButton(text, parent), accessible, name, enterArea, save);
+                                    QWidget* form, const std::function<void()>& save, QWidget* parent) {
+    return madeSalesFormSaveButton(new BusyButton(text, parent), accessible, name, form, save);
 }
 
 void showSalesFieldError(FieldError* error, const QString& message) {

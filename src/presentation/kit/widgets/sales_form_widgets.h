@@ -44,13 +44,14 @@ QFrame* salesFormDivider(QWidget* parent);
 QHBoxLayout* salesFormBarRow(const QString& title, QWidget* bar);
 
 // The form's tall primary save button named `name`, showing `text` and
-// read out as `accessible`. A click runs `save`, and so does Enter in
-// `enterArea` while the button is enabled.
-QPushButton* salesFormSaveButton(const QString& text, const QString& accessible, const QString& name,
-                                 QWidget* enterArea, const std::function<void()>& save, QWidget* parent);
+// read out as `accessible`. A click runs `save` (so do Enter and Space on the
+// focused button), and so does Ctrl+S anywhere in `form` while the button is
+// enabled and shown. Enter in a field of the form saves nothing.
+QPushButton* salesFormSaveButton(const QString& text, const QString& accessible, const QString& name, QWidget* form,
+                                 const std::function<void()>& save, QWidget* parent);
 // The same button turning while the save runs (BusyButton::setBusy).
 BusyButton* salesFormBusySaveButton(const QString& text, const QString& accessible, const QString& name,
-                                          QWidget* enterArea, const std::function<void()>& save, QWidget* parent);
+                                    QWidget* form, const std::function<void()>& save, QWidget* parent);
 
 // Shows `message` beside its field; none for an empty one.
 void showSalesFieldError(FieldError* error, const QString& message);
