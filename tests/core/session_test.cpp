@@ -41,6 +41,24 @@ TEST(AppSessionJson, FromJsonAppliesTheFallbacks) {
     }
 }
 
+TEST(AppSessionJson, AnEmptyBranchIsNoBranch) {
+    const json base = {{"user_id", "u1"}, {"business_id", "b1"}, {"name", "Ann"}, {"email", "ann@shop.test"}};
+    const struct {
+        const char* name;
+        json branch;
+        std::optional<QString> expected;
+    } cases[] = {{"null", nullptr, std::nullopt}, {"empty", "", std::nullopt}, {"a branch", "br1", QString("br1")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        json map = base;
+        map["branch_id"] = c.branch;
+        EXPECT_EQ(AppSession::fromJson(map).branchId, c.expected);
+    }
+    EXPECT_EQ(AppSession::branchOrNone(QString("")), std::nullopt);
+    EXPECT_EQ(AppSession::branchOrNone(std::nullopt), std::nullopt);
+    EXPECT_EQ(AppSession::branchOrNone(QString(" br1")), QString(" br1"));
+}
+
 TEST(AppSessionJson, RequiredKeysMustBeTexts) {
     const json cases[] = {
         {{"business_id", "b1"}, {"name", "Ann"}, {"email", "a@b"}},

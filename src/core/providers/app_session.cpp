@@ -48,6 +48,11 @@ json AppSession::toJson() const {
     return j;
 }
 
+std::optional<QString> AppSession::branchOrNone(std::optional<QString> branchId) {
+    if (branchId && branchId->isEmpty()) return std::nullopt;
+    return branchId;
+}
+
 AppSession AppSession::fromJson(const json& map) {
     if (!map.is_object()) throw SessionFormatError("type error: the session is not an object");
     const json noBusiness = json::object();
@@ -65,7 +70,7 @@ AppSession AppSession::fromJson(const json& map) {
     s.businessId = requiredText(map, "business_id");
     s.name = requiredText(map, "name");
     s.email = requiredText(map, "email");
-    s.branchId = optionalText(map, "branch_id");
+    s.branchId = branchOrNone(optionalText(map, "branch_id"));
     s.role = optionalText(map, "role").value_or(QStringLiteral("employee"));
     auto currency = optionalText(map, "currency");
     if (!currency) currency = optionalText(business, "currency");

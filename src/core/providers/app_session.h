@@ -13,7 +13,7 @@ namespace vx {
 struct AppSession {
     QString userId;
     QString businessId;
-    std::optional<QString> branchId;  // none: works as the main branch
+    std::optional<QString> branchId;  // none: works as the main branch; never empty (see branchOrNone)
     QString name;
     QString businessName;  // empty when no name is known
     QString email;
@@ -30,6 +30,10 @@ struct AppSession {
     // Builds a session from a stored or received object. Throws
     // SessionFormatError when a required key is missing or of another type.
     static AppSession fromJson(const nlohmann::ordered_json& json);
+
+    // A user's branch as a session holds it: an empty branch id (as a
+    // server's answer or a stored user row may carry) is no branch.
+    static std::optional<QString> branchOrNone(std::optional<QString> branchId);
 };
 
 class SessionFormatError : public std::runtime_error {

@@ -33,7 +33,12 @@ inline constexpr const char* kGenericFailureText = "Something went wrong. Please
 inline constexpr const char* kOutOfMemoryText = "There is not enough memory to finish this. Close other programs and try again.";
 
 // The words a person is shown for a failure: the message of a failure the
-// system raises (an Exception) as it stands; for a failure of the machine
+// system raises (an Exception) as it stands, but for the wording of the
+// local database and its reads, written for the developer ("database is
+// locked", "Expected exactly one result, but found 0", "Invalid amount:
+// ..."), which is told in plain words (the database busy, a record that is
+// no longer there, a stored amount or value that cannot be read, the
+// database's own failure); for a failure of the machine
 // the standard library names in plain words (no memory left, a full disk, a
 // refused file) its plain text; for anything else, a programming slip or a
 // library's own wording, the fixed kGenericFailureText. Empty for no failure.

@@ -90,21 +90,37 @@ QCoro::Task<void> FinanceRegisterController::load() {
     const QString registerId = register_->id;
     const QDate today = container.read(clockProvider).now().toLocalTime().date();
     finance::FinanceRecordsService service(container);
-    std::optional<QString> roleName = co_await service.sessionRoleName();
-    if (!self) co_return;
-    roleName_ = std::move(roleName);
-    accessKnown_ = true;
-    if (!allowed()) {
-        loading_ = false;
+    std::exception_ptr failure;
+    try {
+        std::optional<QString> roleName = co_await service.sessionRoleName();
+        if (!self) co_return;
+        roleName_ = std::move(roleName);
+        accessKnown_ = true;
+        if (!allowed()) {
+            loading_ = false;
+            loadError_.clear();
+            emit changed();
+            co_return;
+        }
         emit changed();
-        co_return;
+        finance::FinanceRegisterListing listing = co_await service.load(registerId, today);
+        if (!self) co_return;
+        listing_ = std::move(listing);
+        loading_ = false;
+        loadError_.clear();
+        emit changed();
+    } catch (...) {
+        failure = std::current_exception();
     }
-    emit changed();
-    finance::FinanceRegisterListing listing = co_await service.load(registerId, today);
-    if (!self) co_return;
-    listing_ = std::move(listing);
-    loading_ = false;
-    emit changed();
+    if (!failure) co_return;
+    // The page leaves its loading state whatever failed, and says why.
+    if (self) {
+        self->accessKnown_ = true;
+        self->loading_ = false;
+        self->loadError_ = userMessageOf(failure);
+        emit self->changed();
+    }
+    std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> FinanceRegisterController::loadDepartments() {
@@ -183,8 +199,13 @@ QCoro::Task<FinanceSaveOutcome> FinanceRegisterController::save(std::array<QStri
     emit self->saved();
     emit self->changed();
     messages.show(MessageKind::info, failed ? syncFailedMessage(state.error) : synced, kFinanceMessageMs);
-    // The new record at the top of the list.
-    co_await self->load();
+    // The new record at the top of the list. The record is saved whatever
+    // this read gives: a failure of it shows in the list, not as the save's.
+    try {
+        co_await self->load();
+    } catch (...) {
+        qCWarning(lcUi) << "The finance records could not be read again:" << logTextOf(std::current_exception());
+    }
     co_return failed ? FinanceSaveOutcome::SyncFailed : FinanceSaveOutcome::Synced;
 }
 

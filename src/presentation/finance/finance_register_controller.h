@@ -43,8 +43,11 @@ public:
     bool accessKnown() const { return accessKnown_; }
     // Whether the current session may use the register.
     bool allowed() const;
-    // True until the first listing has arrived.
+    // True until the first listing has arrived, or its read has failed.
     bool loading() const { return loading_; }
+    // Why the last read of the access or the listing failed, in plain words;
+    // empty when it did not. The records read before stay.
+    const QString& loadError() const { return loadError_; }
     bool saving() const { return saving_; }
     const std::vector<finance::FinanceRecord>& records() const { return listing_.records; }
     const finance::FinanceRegisterFigures& figures() const { return listing_.figures; }
@@ -76,7 +79,8 @@ public:
     const QString& amountError() const { return amountError_; }
 
     // Reads the session's access, then the records and figures again; the
-    // old ones stay until the new ones arrive.
+    // old ones stay until the new ones arrive. A failure ends the loading
+    // state (loadError() says why) and is thrown.
     QCoro::Task<void> load();
     // Reads the department choices; a failure leaves them Failed (a free
     // department text) and is not thrown.
@@ -109,6 +113,7 @@ private:
     DepartmentChoices departmentChoices_ = DepartmentChoices::Loading;
     QString status_;
     QString amountError_;
+    QString loadError_;
     bool accessKnown_ = false;
     bool loading_ = true;
     bool saving_ = false;

@@ -316,6 +316,11 @@ void FinanceRegisterScreen::buildContent() {
     empty_->setAlignment(Qt::AlignCenter);
     empty_->setWordWrap(true);
     listStack_->addWidget(empty_);
+    listError_ = themedLabel(QString(), "muted", listStack_);
+    listError_->setObjectName(QStringLiteral("financeRecordsUnread"));
+    listError_->setAlignment(Qt::AlignCenter);
+    listError_->setWordWrap(true);
+    listStack_->addWidget(listError_);
     table_ = new QTableView(listStack_);
     table_->setObjectName(QStringLiteral("financeRecords"));
     table_->setAccessibleName(reg.title + tr(" List"));
@@ -465,6 +470,9 @@ void FinanceRegisterScreen::refresh() {
     QWidget* list = table_;
     if (controller_->loading()) {
         list = listLoading_;
+    } else if (controller_->records().empty() && !controller_->loadError().isEmpty()) {
+        listError_->setText(tr("The records could not be read.") + QLatin1Char(' ') + controller_->loadError());
+        list = listError_;
     } else if (controller_->records().empty()) {
         list = empty_;
     }

@@ -71,6 +71,8 @@ public:
     bool isSideBySide() const { return sideBySide_; }
     QTableView* table() const { return table_; }
     QLabel* emptyMessage() const { return empty_; }
+    // What the list shows when its records could not be read.
+    QLabel* listErrorMessage() const { return listError_; }
     QStackedWidget* listStack() const { return listStack_; }
 
     // Saves the form as it stands.
@@ -113,6 +115,7 @@ private:
     QTableView* table_ = nullptr;
     QLabel* empty_ = nullptr;
     QLabel* listLoading_ = nullptr;
+    QLabel* listError_ = nullptr;
     FiguresNotice figuresNotice_;
     int metricColumns_ = 0;
     bool sideBySide_ = false;

@@ -273,22 +273,22 @@ void PosSheet::showDetail(const finance::PosOrderDetail& detail) {
         }
         ++row;
     }
-    const Money discount = detail.order ? detail.order->discount : entry_.discount;
+    const kit::MoneyFigure discount = detail.order ? kit::MoneyFigure(detail.order->discount) : entry_.discount;
     kit::MoneyFigure total = subtotal - discount;
     if (total.inRange() && total.amount()->isNegative()) total = Money();
     const bool hasItems = !detail.items.empty();
-    const bool hasDiscount = discount.units() > 0;
+    const bool hasDiscount = !discount.inRange() || discount.amount()->units() > 0;
     noItems_->setVisible(!hasItems);
     items_->setVisible(hasItems);
     totals_->setVisible(hasItems);
     subtotal_->setVisible(hasDiscount);
     discount_->setVisible(hasDiscount);
     subtotal_->setText(sheetTr("Subtotal") + QStringLiteral(": ") + kit::figureMoney(fmt_, subtotal));
-    discount_->setText(sheetTr("Discount") + QStringLiteral(": - ") + fmt_.money(discount));
+    discount_->setText(sheetTr("Discount") + QStringLiteral(": - ") + kit::figureMoney(fmt_, discount));
     total_->setText(sheetTr("TOTAL") + QStringLiteral(": ") + kit::figureMoney(fmt_, total));
     headerTotal_->setText(kit::figureMoney(fmt_, total));
     headerDiscount_->setVisible(hasDiscount);
-    headerDiscount_->setText(QStringLiteral("Disc: ") + fmt_.money(discount));
+    headerDiscount_->setText(QStringLiteral("Disc: ") + kit::figureMoney(fmt_, discount));
 }
 
 void PosSheet::showReadFailure(const QString& message) {
@@ -349,9 +349,9 @@ EntrySheet::EntrySheet(const finance::LedgerEntry& entry, const Fmt& fmt, QWidge
     addDetail(card, details_, sheetTr("Branch"), dash(entry.branchName), kSheetSlate, this);
     addDetail(card, details_, sheetTr("Cashier"), dash(entry.cashierName), kSheetSlate, this);
     addDetail(card, details_, sheetTr("Payment Mode"), dash(entry.paymentMethod), kSheetSlate, this);
-    if (entry.discount.units() > 0)
-        addDetail(card, details_, sheetTr("Discount"), fmt.money(entry.discount), kSheetRed, this);
-    addDetail(card, details_, sheetTr("Amount"), fmt.money(entry.amount), kSheetGreen, this);
+    if (entry.hasDiscount())
+        addDetail(card, details_, sheetTr("Discount"), kit::figureMoney(fmt, entry.discount), kSheetRed, this);
+    addDetail(card, details_, sheetTr("Amount"), kit::figureMoney(fmt, entry.amount), kSheetGreen, this);
     root->addLayout(card);
     auto* close = sheetButton(sheetTr("Close"), kDarkButton, this);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);

@@ -21,8 +21,8 @@ constexpr AmountRules kPosLineAmount{.required = true, .allowZero = true, .allow
 
 }  // namespace
 
-kit::MoneyFigure PosOrderLineForm::total() const {
-    if (!quantity || !unitPrice) return {};
+std::optional<kit::MoneyFigure> PosOrderLineForm::total() const {
+    if (!quantity || !unitPrice) return std::nullopt;
     return kit::MoneyFigure::product(*unitPrice, *quantity);
 }
 
@@ -72,20 +72,27 @@ const QStringList& PosOrderCorrectionController::methods() const { return financ
 
 int PosOrderCorrectionController::methodIndex() const { return static_cast<int>(methods().indexOf(method_)); }
 
-kit::MoneyFigure PosOrderCorrectionController::subtotal() const {
+std::optional<kit::MoneyFigure> PosOrderCorrectionController::subtotal() const {
     kit::MoneyFigure sum;
-    for (const PosOrderLineForm& line : lines_) sum += line.total();
+    for (const PosOrderLineForm& line : lines_) {
+        const std::optional<kit::MoneyFigure> lineTotal = line.total();
+        if (!lineTotal) return std::nullopt;
+        sum += *lineTotal;
+    }
     return sum;
 }
 
-kit::MoneyFigure PosOrderCorrectionController::total() const {
-    kit::MoneyFigure left = subtotal() - kit::MoneyFigure(discount_.value_or(Money()));
-    if (left.inRange() && left.amount()->isNegative()) return {};
+std::optional<kit::MoneyFigure> PosOrderCorrectionController::total() const {
+    const std::optional<kit::MoneyFigure> sub = subtotal();
+    if (!sub || !discount_ || !discountError_.isEmpty()) return std::nullopt;
+    kit::MoneyFigure left = *sub - kit::MoneyFigure(*discount_);
+    if (left.inRange() && left.amount()->isNegative()) return kit::MoneyFigure();
     return left;
 }
 
-QString PosOrderCorrectionController::money(const kit::MoneyFigure& figure) const {
-    return kit::figureMoney(Fmt::of(container_), figure);
+QString PosOrderCorrectionController::money(const std::optional<kit::MoneyFigure>& figure) const {
+    if (!figure) return kit::beyondRangeText();
+    return kit::figureMoney(Fmt::of(container_), *figure);
 }
 
 void PosOrderCorrectionController::setName(int line, const QString& text) {
@@ -129,8 +136,9 @@ void PosOrderCorrectionController::readDiscount() {
     const FieldReading<Money> reading = readAmountField(discountText_, AmountRules{.required = false});
     discount_ = reading.value;
     discountError_ = reading.message;
-    const kit::MoneyFigure sub = subtotal();
-    if (discount_ && sub.inRange() && *discount_ > *sub.amount()) discountError_ = finance::discountAboveSubtotal();
+    const std::optional<kit::MoneyFigure> sub = subtotal();
+    if (discount_ && sub && sub->inRange() && *discount_ > *sub->amount())
+        discountError_ = finance::discountAboveSubtotal();
 }
 
 void PosOrderCorrectionController::chooseMethod(int index) {

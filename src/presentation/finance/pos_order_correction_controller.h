@@ -31,8 +31,8 @@ struct PosOrderLineForm {
     QString priceError;
 
     bool cancelled() const { return quantity == 0; }
-    // The quantity times the unit price; 0 while either is refused.
-    kit::MoneyFigure total() const;
+    // The quantity times the unit price; none (shown "—") while either is refused.
+    std::optional<kit::MoneyFigure> total() const;
 };
 
 class PosOrderCorrectionController : public QObject {
@@ -55,12 +55,16 @@ public:
     // -1 for a stored method that is none of the four.
     int methodIndex() const;
     const QString& paymentMethod() const { return method_; }
-    kit::MoneyFigure subtotal() const;
-    // The subtotal less the discount, never below 0.
-    kit::MoneyFigure total() const;
+    // The lines' totals; none while a line's quantity or price is refused:
+    // a sum without that line would be no total of the sale.
+    std::optional<kit::MoneyFigure> subtotal() const;
+    // The subtotal less the discount, never below 0; none while any field
+    // is refused (the discount above the subtotal included).
+    std::optional<kit::MoneyFigure> total() const;
     bool saving() const { return saving_; }
-    // The amount as the form writes it ("UGX 1,500.00"), "—" beyond range.
-    QString money(const kit::MoneyFigure& figure) const;
+    // The amount as the form writes it ("UGX 1,500.00"); "—" beyond range or
+    // for none.
+    QString money(const std::optional<kit::MoneyFigure>& figure) const;
 
     // Every text prefills with the stored value in full (a price of 10.127
     // stays 10.127). A quantity is a whole number of 0 to 999,999 (0 cancels

@@ -150,8 +150,8 @@ QVariant TransactionsTableModel::data(const QModelIndex& index, int role) const 
             case BranchColumn: return ledgerDash(e.branchName);
             case CashierColumn: return ledgerDash(e.cashierName);
             case PaymentColumn: return ledgerDash(e.paymentMethod);
-            case AmountColumn: return fmt.money(e.amount);
-            case DiscountColumn: return e.discount.units() > 0 ? fmt.money(e.discount) : QStringLiteral("-");
+            case AmountColumn: return kit::figureMoney(fmt, e.amount);
+            case DiscountColumn: return e.hasDiscount() ? kit::figureMoney(fmt, e.discount) : QStringLiteral("-");
             case DateColumn: return Fmt::date(e.date);
             case ActionsColumn: return role == Qt::DisplayRole ? QVariant() : QVariant(ledgerTr("View, Actions"));
             default: return {};

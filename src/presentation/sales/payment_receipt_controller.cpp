@@ -117,13 +117,14 @@ QString PaymentReceiptController::email() const {
 
 bool PaymentReceiptController::signedIn() const { return container_.read(sessionProvider).value().has_value(); }
 
-Money PaymentReceiptController::paidFor(const db::Invoice& invoice) const {
-    return paidByInvoice_.value(invoice.id, Money());
+kit::MoneyFigure PaymentReceiptController::paidFor(const db::Invoice& invoice) const {
+    return paidByInvoice_.value(invoice.id, kit::MoneyFigure());
 }
 
 Money PaymentReceiptController::remainingFor(const db::Invoice& invoice) const {
-    const Money left = invoice.grandTotal - paidFor(invoice);
-    return left < Money() ? Money() : left;
+    const kit::MoneyFigure left = kit::MoneyFigure(invoice.grandTotal) - paidFor(invoice);
+    if (!left.inRange() || left.amount()->isNegative()) return Money();
+    return *left.amount();
 }
 
 bool PaymentReceiptController::amountEditable() const {

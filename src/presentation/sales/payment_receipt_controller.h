@@ -74,8 +74,10 @@ public:
     QString email() const;
     bool signedIn() const;
 
-    Money paidFor(const db::Invoice& invoice) const;
-    // The grand total less what was paid, never below 0.
+    // What the invoice has received; beyond range ("—") past what Money holds.
+    kit::MoneyFigure paidFor(const db::Invoice& invoice) const;
+    // The grand total less what was paid, never below 0 (0 when what was
+    // paid lies beyond range).
     Money remainingFor(const db::Invoice& invoice) const;
     // Full payments fill the amount; it is typed for a partial or general payment.
     bool amountEditable() const;
@@ -130,7 +132,7 @@ private:
     int invoiceRun_ = 0;
     std::vector<db::Customer> customers_;
     std::vector<db::Invoice> invoices_;
-    QHash<QString, Money> paidByInvoice_;
+    QHash<QString, kit::MoneyFigure> paidByInvoice_;
     QString businessName_;
     bool ready_ = false;
 };

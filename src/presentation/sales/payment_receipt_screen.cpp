@@ -380,7 +380,9 @@ void PaymentReceiptScreen::refresh() {
         QString text = invoice.invoiceNumber + QStringLiteral("  \u2014  ") + c.money(c.remainingFor(invoice));
         text += QStringLiteral("\nIssued: ") + invoice.issueDate;
         if (invoice.dueDate) text += QStringLiteral("  \u2022  Due: ") + *invoice.dueDate;
-        if (c.paidFor(invoice) > Money()) text += QStringLiteral("  \u2022  Paid: ") + c.money(c.paidFor(invoice));
+        const kit::MoneyFigure paid = c.paidFor(invoice);
+        if (!paid.inRange() || *paid.amount() > Money())
+            text += QStringLiteral("  \u2022  Paid: ") + kit::figureText(paid, [&c](Money m) { return c.money(m); });
         text += QStringLiteral("  \u2022  ") + invoice.status;
         auto* item = new QListWidgetItem(text, invoices_);
         item->setData(Qt::UserRole, invoice.id);

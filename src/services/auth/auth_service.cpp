@@ -236,7 +236,7 @@ QCoro::Task<AppSession> AuthService::loginOffline(QString email, QString passwor
         AppSession session;
         session.userId = user->id;
         session.businessId = user->businessId;
-        session.branchId = user->branchId;
+        session.branchId = AppSession::branchOrNone(user->branchId);
         session.name = user->name;
         session.businessName = business ? business->name : QString();
         session.email = user->email;

@@ -17,6 +17,7 @@
 #include "data/local/tables/finance_petty_cash_table.h"
 #include "data/local/tables/finance_tax_management_table.h"
 #include "services/auth/permission_keys.h"
+#include "services/kit/branch_scope.h"
 #include "services/kit/service_kit.h"
 #include "services/sync/sync_notifier.h"
 
@@ -55,17 +56,9 @@ decltype(auto) withRegisterTable(const FinanceRegister& reg, F&& use) {
     throw db::StateError(QStringLiteral("No finance register table is named ") + name);
 }
 
-template <class Row>
-FinanceRecord financeRecordOf(Row&& row) {
-    return FinanceRecord{.id = std::move(row.id),
-                         .department = std::move(row.department),
-                         .primaryName = std::move(row.primaryName),
-                         .secondaryRef = std::move(row.secondaryRef),
-                         .description = std::move(row.description),
-                         .amount = row.amount,
-                         .status = std::move(row.status),
-                         .recordDate = std::move(row.recordDate),
-                         .createdAt = row.createdAt};
+std::optional<QString> optionalTextOf(const db::SqlValue& value) {
+    if (db::isNull(value)) return std::nullopt;
+    return db::readText(value);
 }
 
 // The condition of the rows the session lists: its business's, not deleted,
@@ -73,7 +66,8 @@ FinanceRecord financeRecordOf(Row&& row) {
 template <class Table>
 db::Expr listedRowsOf(const Table& table, const AppSession& session) {
     db::Expr where = table.businessId().equals(session.businessId) && table.isDeleted().equals(false);
-    if (!seesEveryBranch(session)) where = where && table.branchId().equals(*session.branchId);
+    if (const std::optional<QString> branchId = kit::scopedBranchId(session))
+        where = where && table.branchId().equals(*branchId);
     return where;
 }
 
@@ -81,10 +75,28 @@ template <class Table>
 FinanceRegisterListing listingOf(db::Executor& ex, const Table& table, const AppSession& session, const QDate& today) {
     FinanceRegisterListing listing;
     listing.allowed = true;
-    db::Query q;
-    q.where = listedRowsOf(table, session);
-    q.orderBy = {table.createdAt().desc(), table.id().desc()};
-    for (auto& row : ex.select(table, q)) listing.records.push_back(financeRecordOf(std::move(row)));
+    // The amount read as its units, so that one row's amount that Money
+    // cannot hold (as the server may send) is that record's "—", not a
+    // failure of the list.
+    const db::Expr listed = listedRowsOf(table, session);
+    const QString rowsSql =
+        QStringLiteral("SELECT %1, %2, %3, %4, %5, %6, %7, %8, %9 FROM %10 WHERE %11 ORDER BY %12 DESC, %1 DESC")
+            .arg(table.id().qualifiedSql(), table.department().qualifiedSql(), table.primaryName().qualifiedSql(),
+                 table.secondaryRef().qualifiedSql(), table.description().qualifiedSql(),
+                 kit::unitsSql(table.amount().qualifiedSql()), table.status().qualifiedSql(),
+                 table.recordDate().qualifiedSql(), table.createdAt().qualifiedSql())
+            .arg(QString::fromLatin1(Table::kSqlName), listed.sql(), table.createdAt().qualifiedSql());
+    ex.forEachRow(rowsSql, listed.args(), [&](db::ResultRow&& r) {
+        listing.records.push_back(FinanceRecord{.id = db::readText(r.at(0)),
+                                                .department = optionalTextOf(r.at(1)),
+                                                .primaryName = db::readText(r.at(2)),
+                                                .secondaryRef = optionalTextOf(r.at(3)),
+                                                .description = optionalTextOf(r.at(4)),
+                                                .amount = kit::figureOfUnits(r.at(5)),
+                                                .status = db::readText(r.at(6)),
+                                                .recordDate = db::readText(r.at(7)),
+                                                .createdAt = db::readDateTime(r.at(8))});
+    });
 
     // The figures over the same rows, in one aggregate; the amounts summed
     // exactly in units of Money.
@@ -162,8 +174,6 @@ QString FinanceRecord::descriptionText() const {
 
 QString FinanceRecord::owner() const { return department.value_or(primaryName); }
 
-bool seesEveryBranch(const AppSession& session) { return session.isAdmin() || !session.branchId; }
-
 QString FinanceRecordsService::noAccessMessage() { return recordsTr("You do not have access to this finance section"); }
 
 QString FinanceRecordsService::incompleteMessage() { return recordsTr("Please complete all fields"); }
@@ -225,8 +235,7 @@ QCoro::Task<QString> FinanceRecordsService::create(FinanceRecordInput input) {
         const bool mayBeEmpty = departmentField && std::size_t(*departmentField) == i;
         if (values[i].isEmpty() && !mayBeEmpty) throw Exception(incompleteMessage());
     }
-    if (input.amount < Money()) throw Exception(amountNotANumberMessage());
-    if (input.amount > kMaxEnteredAmount) throw Exception(amountTooLargeMessage());
+    kit::checkEnteredAmount(input.amount);
     if (!recordStatuses().contains(input.status)) throw Exception(unknownStatusMessage());
     const std::optional<QString> department =
         departmentField ? kit::trimmedOrNone(values[std::size_t(*departmentField)]) : std::nullopt;

@@ -29,7 +29,9 @@ struct FinanceRecord {
     QString primaryName;
     std::optional<QString> secondaryRef;
     std::optional<QString> description;
-    Money amount;
+    // The amount as stored; beyond range for one Money cannot hold (as the
+    // server may send), which lists as "—" with the rest of the list.
+    kit::MoneyFigure amount;
     QString status;
     QString recordDate;
     QDateTime createdAt;
@@ -38,11 +40,12 @@ struct FinanceRecord {
     QString descriptionText() const;
     // The department; else the primary name.
     QString owner() const;
-    // The amount when it is not 0 (written by `money`); else the secondary
-    // reference, or empty.
+    // The amount when it is not 0 (written by `money`; "—" beyond range);
+    // else the secondary reference, or empty.
     template <class Format>
     QString valueText(const Format& money) const {
-        if (!amount.isZero()) return money(amount);
+        if (!amount.inRange()) return kit::beyondRangeText();
+        if (!amount.amount()->isZero()) return money(*amount.amount());
         return secondaryRef.value_or(QString());
     }
 };
@@ -104,9 +107,5 @@ public:
 private:
     ProviderContainer& container_;
 };
-
-// The rows a session sees of a register: every branch for the role "admin"
-// or a session without a branch; otherwise the session's branch alone.
-bool seesEveryBranch(const AppSession& session);
 
 }  // namespace vx::finance

@@ -64,7 +64,7 @@ void markDeleted(db::Executor& ex, const AppSession& session, const Table& table
 void writePaymentEdit(db::Executor& ex, const AppSession& session, const QString& transactionId,
                       const PaymentChange& change, const QDateTime& now) {
     kit::requirePermission(ex, session, permission_keys::kSalesEdit, noPermissionToChange());
-    if (change.amount.isNegative() || change.amount > kMaxEnteredAmount) throw Exception(amountNotANumberMessage());
+    kit::checkEnteredAmount(change.amount);
     db::Transaction row = businessTransaction(ex, session, transactionId);
 
     const db::TransactionsTable transactions;
@@ -163,7 +163,7 @@ QString entryNotFound() { return correctionsTr("This entry no longer exists."); 
 QString notAPointOfSaleSale() { return correctionsTr("Only a point-of-sale sale can be corrected here."); }
 
 QString shortStockMessage(const QString& name, qint64 stock) {
-    return name + correctionsTr(" has only ") + QString::number(stock) + correctionsTr(" in stock.");
+    return correctionsTr("%1 has only %2 in stock.").arg(name, QString::number(stock));
 }
 
 const QStringList& correctionPaymentMethods() {

@@ -8,6 +8,7 @@
 
 #include "core/utils/money.h"
 #include "data/local/tables/transactions_table.h"
+#include "services/kit/money_figure.h"
 
 #include <QDateTime>
 #include <QRgb>
@@ -39,15 +40,20 @@ struct LedgerEntry {
     QString docNo;
     QString label;
     QRgb color = 0;
-    Money amount;
-    Money discount;
+    // The line's amount and discount as stored, or beyond range for a
+    // stored amount that Money cannot hold (as the server may send): the
+    // line still lists, its amount shown "—".
+    kit::MoneyFigure amount;
+    kit::MoneyFigure discount;
     std::optional<QString> customerName;
     std::optional<QString> branchName;
     std::optional<QString> cashierName;
     std::optional<QString> paymentMethod;
     QString status;
     QDateTime date;  // the source row's creation time
-    // The transactions row the line was built from (order payments too).
+    // The transactions row the line was built from (order payments too);
+    // none when the row cannot be read as a transaction (an amount beyond
+    // what Money holds): such a line lists and prints, but offers no edit.
     std::optional<db::Transaction> tx;
 
     // The records behind the line, for its corrections: the order (of an
@@ -67,8 +73,10 @@ struct LedgerEntry {
     // a receipt, an expense, another type, or a return built from a payment.
     bool isTransactionLine() const { return tx.has_value() && !isPos(); }
     // A return order without a transaction.
-    bool isReturnOrder() const { return label == QLatin1String(kReturnLabel) && !tx.has_value(); }
+    bool isReturnOrder() const { return label == QLatin1String(kReturnLabel) && !transactionId.has_value(); }
     bool isExpense() const { return label == QLatin1String(kExpenseLabel); }
+    // Whether the line carries a discount to show: above 0, or beyond range ("—").
+    bool hasDiscount() const { return !discount.inRange() || discount.amount()->units() > 0; }
 
     bool operator==(const LedgerEntry&) const = default;
 };

@@ -31,8 +31,8 @@ QStringList ledgerExportCells(const LedgerEntry& entry, const Fmt& fmt) {
             dashIfEmpty(entry.paymentMethod),
             entry.status,
             exportDate(entry),
-            fmt.money(entry.discount),
-            fmt.money(entry.amount)};
+            kit::figureMoney(fmt, entry.discount),
+            kit::figureMoney(fmt, entry.amount)};
 }
 
 QString ledgerCsv(const std::vector<LedgerEntry>& entries) {

@@ -147,10 +147,10 @@ print::Document posReceipt(const LedgerEntry& e, const LedgerPrintData& data, co
     d.body.emplace_back(divider());
 
     // The order's own discount, as its detail shows; the line's when the order is gone.
-    const Money discount = data.order ? data.order->discount : e.discount;
+    const kit::MoneyFigure discount = data.order ? kit::MoneyFigure(data.order->discount) : e.discount;
     kit::MoneyFigure total = subtotal - discount;
     if (total.inRange() && total.amount()->isNegative()) total = Money();
-    d.body.emplace_back(amountLine(QStringLiteral("Discount"), fmt.money(discount)));
+    d.body.emplace_back(amountLine(QStringLiteral("Discount"), kit::figureMoney(fmt, discount)));
     d.body.emplace_back(amountLine(QStringLiteral("Tax"), fmt.money(Money())));
     d.body.emplace_back(amountLine(QStringLiteral("Payment Mode"), orDash(e.paymentMethod)));
     d.body.emplace_back(print::Gap{4});
@@ -205,11 +205,11 @@ print::Document entryDocument(const LedgerEntry& e, const LedgerPrintData& data,
     d.body.emplace_back(entryRow(QStringLiteral("Branch:"), orDash(e.branchName)));
     d.body.emplace_back(entryRow(QStringLiteral("Cashier:"), orDash(e.cashierName)));
     d.body.emplace_back(entryRow(QStringLiteral("Payment Mode:"), orDash(e.paymentMethod)));
-    if (e.discount.units() > 0) d.body.emplace_back(entryRow(QStringLiteral("Discount:"), fmt.money(e.discount)));
+    if (e.hasDiscount()) d.body.emplace_back(entryRow(QStringLiteral("Discount:"), kit::figureMoney(fmt, e.discount)));
     d.body.emplace_back(print::Gap{12});
     d.body.emplace_back(divider());
     d.body.emplace_back(print::Gap{8});
-    d.body.emplace_back(totalLine(QStringLiteral("TOTAL"), fmt.money(e.amount)));
+    d.body.emplace_back(totalLine(QStringLiteral("TOTAL"), kit::figureMoney(fmt, e.amount)));
     d.body.emplace_back(print::Gap{12});
     d.body.emplace_back(print::Text{.text = QStringLiteral("Goods once sold are not returnable."),
                                     .style = style(9, false, kPrintLightGrey),

@@ -1,9 +1,12 @@
 #include "services/finance/ledger_query.h"
 
+#include "core/utils/logging.h"
+#include "data/local/errors.h"
 #include "data/local/sql_value.h"
 #include "data/local/tables/order_items_table.h"
 #include "data/local/tables/orders_table.h"
 #include "data/local/tables/transactions_table.h"
+#include "services/kit/branch_scope.h"
 #include "services/kit/sales_definition.h"
 
 #include <QHash>
@@ -26,8 +29,7 @@ QRgb labelColor(const QString& label) {
 LedgerScope ledgerScopeOf(const AppSession& session) {
     LedgerScope scope;
     scope.businessId = session.businessId;
-    const bool everyBranch = session.isAdmin() || !session.branchId || session.branchId->isEmpty();
-    if (!everyBranch) scope.branchId = session.branchId;
+    scope.branchId = kit::scopedBranchId(session);
     if (session.branchId && !session.branchId->isEmpty()) scope.sessionBranchId = session.branchId;
     scope.userName = session.name;
     return scope;
@@ -355,8 +357,8 @@ LedgerEntry entryOf(const db::ResultRow& r) {
     e.docNo = db::readText(r.at(2));
     e.label = db::readText(r.at(3));
     e.color = labelColor(e.label);
-    e.amount = Money::fromUnits(db::readInteger(r.at(4)));
-    e.discount = Money::fromUnits(db::readInteger(r.at(5)));
+    e.amount = kit::figureOfUnits(r.at(4));
+    e.discount = kit::figureOfUnits(r.at(5));
     e.customerName = nameOf(r.at(6));
     e.branchName = nameOf(r.at(7));
     e.cashierName = nameOf(r.at(8));
@@ -390,8 +392,14 @@ std::vector<LedgerEntry> readEntries(db::Executor& ex, const QString& sql, const
     ex.forEachRow(QStringLiteral("SELECT * FROM transactions WHERE +business_id = ?1 AND id IN "
                                  "(SELECT value FROM json_each(?2))"),
                   {businessId, ids}, [&](db::ResultRow&& r) {
-                      db::Transaction t = table.map(r);
-                      byId.insert(t.id, std::move(t));
+                      // A row whose amount Money cannot hold (as the server may send) still lists as its
+                      // line, amount "—", without its transactions row.
+                      try {
+                          db::Transaction t = table.map(r);
+                          byId.insert(t.id, std::move(t));
+                      } catch (const db::FormatError& e) {
+                          qCWarning(lcDb) << "A ledger line's transaction cannot be read:" << e.message();
+                      }
                   });
     for (LedgerEntry& e : entries) {
         if (!e.transactionId) continue;

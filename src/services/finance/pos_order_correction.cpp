@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QHash>
 
+#include <algorithm>
+
 #include <utility>
 
 namespace vx::finance {
@@ -36,11 +38,6 @@ PosOrderToCorrect readSaleToCorrect(db::Executor& ex, const AppSession& session,
 }
 
 // A typed value past what a person may enter is refused with the field's own words.
-void checkEnteredAmount(Money amount) {
-    const FieldReading<Money> reading = readAmountField(amount.toText(), AmountRules{.required = true});
-    if (!reading) throw Exception(reading.message);
-}
-
 void checkEnteredQuantity(qint64 quantity) {
     const FieldReading<qint64> reading = readQuantityField(QString::number(quantity), QuantityRules{.minimum = 0});
     if (!reading) throw Exception(reading.message);
@@ -87,14 +84,19 @@ PosOrderCorrected writeSaleCorrection(db::Executor& ex, const AppSession& sessio
     QHash<QString, const PosOrderLineChange*> changes;
     for (const PosOrderLineChange& line : change.lines) {
         checkEnteredQuantity(line.quantity);
-        checkEnteredAmount(line.unitPrice);
+        kit::checkEnteredAmount(line.unitPrice);
         if (changes.contains(line.itemId)) throw Exception(saleChangedMeanwhile());
         changes.insert(line.itemId, &line);
     }
-    checkEnteredAmount(change.discount);
+    kit::checkEnteredAmount(change.discount);
     qsizetype named = 0;
     for (const db::OrderItem& item : sale.items) named += changes.contains(item.id) ? 1 : 0;
     if (named != changes.size()) throw Exception(saleChangedMeanwhile());
+
+    // The total the sale stood at: its items less its discount, never below 0.
+    Money oldSubtotal;
+    for (const db::OrderItem& item : sale.items) oldSubtotal += item.unitPrice * item.quantity;
+    const Money oldTotal = std::max(oldSubtotal - sale.order.discount, Money());
 
     PosOrderCorrected corrected;
     bool anyLeft = false;
@@ -130,13 +132,13 @@ PosOrderCorrected writeSaleCorrection(db::Executor& ex, const AppSession& sessio
                                                    orders.paymentMethod(), orders.status(), orders.updatedAt()}),
                           order.id);
 
-    // The sale's payments share the new total as they shared the old one.
+    // The sale's payments change as its total does: a part-paid sale stays part-paid.
     const db::TransactionsTable transactions;
     std::vector<db::Transaction> payments = linkedTransactions(ex, session, "order_id", order.id);
     std::vector<Money> stored;
     stored.reserve(payments.size());
     for (const db::Transaction& payment : payments) stored.push_back(payment.amount);
-    const std::vector<Money> amounts = scaledPayments(stored, corrected.total);
+    const std::vector<Money> amounts = scaledPayments(stored, oldTotal, corrected.total);
     PaymentsTouched touched;
     for (size_t i = 0; i < payments.size(); ++i) {
         db::Transaction& payment = payments[i];
@@ -163,20 +165,31 @@ QString discountAboveSubtotal() { return posCorrectionTr("The discount cannot be
 
 QString saleChangedMeanwhile() { return posCorrectionTr("The sale has changed since it was opened. Open it again."); }
 
-std::vector<Money> scaledPayments(const std::vector<Money>& stored, Money total) {
-    std::vector<Money> amounts;
-    if (stored.empty()) return amounts;
+std::vector<Money> scaledPayments(const std::vector<Money>& stored, Money oldTotal, Money newTotal) {
+    if (stored.empty()) return {};
     Money storedSum;
     for (Money amount : stored) storedSum += amount;
-    const auto count = static_cast<qint64>(stored.size());
+    // Payments that add up to 0 have no shares to take.
+    if (storedSum.isZero()) return stored;
+
+    // What the payments add up to after the change: their sum by the ratio
+    // (as it was for an unchanged total or no ratio), never above the new total.
+    Money paid = storedSum;
+    if (oldTotal > Money() && newTotal != oldTotal)
+        paid = storedSum.scaled(newTotal.units(), oldTotal.units(), RoundingPoint::Cent);
+    if (paid > newTotal) paid = std::max(newTotal, Money());
+    if (paid == storedSum) return stored;
+
+    // Each its share of that sum, in proportion to its amount, the rounding remainder on the last.
+    std::vector<Money> amounts;
+    amounts.reserve(stored.size());
     Money given;
     for (size_t i = 0; i + 1 < stored.size(); ++i) {
-        const Money share = storedSum.isZero() ? total.scaled(1, count, RoundingPoint::Cent)
-                                               : total.scaled(stored[i].units(), storedSum.units(), RoundingPoint::Cent);
+        const Money share = paid.scaled(stored[i].units(), storedSum.units(), RoundingPoint::Cent);
         amounts.push_back(share);
         given += share;
     }
-    amounts.push_back(total - given);
+    amounts.push_back(paid - given);
     return amounts;
 }
 

@@ -51,11 +51,16 @@ struct PosOrderCorrected {
     QString status;
 };
 
-// The payments of an order of `total`, each given in proportion to its
-// stored amount, rounded to cents, the remainder on the last, so that they
-// add up to the total exactly. Payments that add up to 0 share the total
-// equally, the remainder on the last. Empty for no payments.
-std::vector<Money> scaledPayments(const std::vector<Money>& stored, Money total);
+// The payments of a sale whose total goes from `oldTotal` to `newTotal`:
+// each changes by the ratio of the new total to the old one, rounded to
+// cents, the rounding remainder on the last. So an unchanged sale keeps its
+// payments, a part-paid sale stays part-paid (10,000 paid 4,000 and raised
+// to 12,000 is paid 4,800), a fully paid one stays fully paid. Their sum
+// never exceeds the new total: payments above it are cut to it, each in
+// proportion to its amount. A sale whose old total was 0 has no ratio, and
+// payments that add up to 0 none to share: they keep their amounts (cut to
+// the new total as above). Empty for no payments.
+std::vector<Money> scaledPayments(const std::vector<Money>& stored, Money oldTotal, Money newTotal);
 
 // "The discount cannot be more than the subtotal."
 QString discountAboveSubtotal();
@@ -79,8 +84,9 @@ public:
     // discount, the payment method, `updated_at` and, when no item is left
     // with a quantity, the status "cancelled" (its "update" queued: "id",
     // "business_id", "discount", "payment_method", "status",
-    // "updated_at"). The payments of the business linked to the order are
-    // rescaled to the new total (scaledPayments) with the method (each
+    // "updated_at"). The payments of the business linked to the order change
+    // by the ratio of the new total to the old (scaledPayments) and take the
+    // method (each
     // "update": "id", "business_id", "amount", "payment_method"), and the
     // balances of their customers and the statuses of their invoices
     // recomputed. Needs "sales.edit".

@@ -46,7 +46,12 @@ QString figureMoney(const Fmt& fmt, const MoneyFigure& figure) {
 }
 
 QString unitsSql(const QString& amountExpression) {
-    return QStringLiteral("CAST(ROUND((%1) * %2) AS INTEGER)").arg(amountExpression).arg(Money::kUnitsPerWhole);
+    // SQLite casts a REAL past 64 bits to the largest (or smallest) integer:
+    // such an amount stays a REAL, which reads as beyond range. (Compared
+    // with an INTEGER, a REAL is compared exactly: 2^63 is not below 2^63 - 1.)
+    const QString scaled = QStringLiteral("ROUND((%1) * %2)").arg(amountExpression).arg(Money::kUnitsPerWhole);
+    return QStringLiteral("CASE WHEN ABS(%1) <= 9223372036854775807 THEN CAST(%1 AS INTEGER) ELSE %1 END")
+        .arg(scaled);
 }
 
 QString exactSumSql(const QString& unitsExpression) { return QStringLiteral("exact_sum(%1)").arg(unitsExpression); }

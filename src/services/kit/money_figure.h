@@ -73,9 +73,12 @@ QString figureText(const MoneyFigure& figure, const std::function<QString(Money)
 QString figureMoney(const Fmt& fmt, const MoneyFigure& figure);
 
 // The SQL of a stored amount's units (ten-thousandths) as an exact integer:
-// "CAST(ROUND((<amount>) * 10000) AS INTEGER)", the amount rounded as Money
-// reads it back. Multiplied by an INTEGER column it stays exact, or becomes a
-// REAL beyond 64 bits, which exactSumSql() reports as beyond range.
+// ROUND((<amount>) * 10000) as an INTEGER, the amount rounded as Money reads
+// it back; an amount whose units lie past 64 bits (1e15 and more) stays a
+// REAL, never cut to the largest integer. Multiplied by an INTEGER column it
+// stays exact, or becomes a REAL beyond 64 bits (SQLite's own check of an
+// integer product), which exactSumSql() and figureOfUnits() report as beyond
+// range. The expression is written twice: give a column or a small expression.
 QString unitsSql(const QString& amountExpression);
 
 // The SQL of the exact sum of units: "exact_sum(<units>)", the aggregate of

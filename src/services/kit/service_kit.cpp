@@ -43,6 +43,12 @@ std::optional<QString> trimmedOrNone(const QString& text) {
     return t;
 }
 
+void checkEnteredAmount(Money amount, AmountRules rules) {
+    rules.required = true;
+    const FieldReading<Money> reading = readAmountField(amount.toText(), rules);
+    if (!reading) throw Exception(reading.message);
+}
+
 QString stockCeilingMessage(const QString& productName, qint64 wouldBe) {
     const QLocale english(QLocale::English);
     return kitTr("%1 would have %2 in stock, more than the %3 a product can hold.")

@@ -51,6 +51,12 @@ void insertQueued(db::Executor& ex, const AppSession& session, const Table& tabl
                           id);
 }
 
+// Refuses an amount given to a write that a person could not have typed
+// under the rules: throws the amount reader's own words (negative, past
+// kMaxEnteredAmount, 0 where it is refused), so that a service says what
+// the form would have said.
+void checkEnteredAmount(Money amount, AmountRules rules = {});
+
 // The stock ceiling: the highest stock a product row holds (999,999).
 inline constexpr qint64 kStockCeiling = kMaxQuantity;
 

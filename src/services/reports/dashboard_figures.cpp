@@ -4,6 +4,7 @@
 #include "data/local/app_database.h"
 #include "data/local/sql_value.h"
 #include "services/auth/permission_keys.h"
+#include "services/kit/branch_scope.h"
 #include "services/kit/outstanding_amounts.h"
 #include "services/kit/sales_definition.h"
 #include "services/kit/service_kit.h"
@@ -196,8 +197,7 @@ bool DashboardFigures::anyBeyondRange() const {
 }
 
 DashboardScope DashboardScope::of(const AppSession& session) {
-    if (session.isAdmin() || !session.branchId) return {session.businessId, std::nullopt};
-    return {session.businessId, session.branchId};
+    return {session.businessId, kit::scopedBranchId(session)};
 }
 
 DashboardFigures readDashboardFigures(db::Executor& ex, const DashboardScope& scope, const DashboardFilter& period) {

@@ -3,6 +3,7 @@
 #include "core/utils/formatters.h"
 #include "data/local/app_database.h"
 #include "data/local/sql_value.h"
+#include "services/kit/branch_scope.h"
 #include "services/kit/csv_writer.h"
 #include "services/kit/sales_definition.h"
 #include "services/kit/service_kit.h"
@@ -34,10 +35,10 @@ QString channelSql(PaymentChannel channel, const QString& column) {
 // ?1 the business, ?2 and ?3 the range's start and end in stored seconds,
 // ?4 the branch the session is limited to (NULL: every branch).
 std::vector<db::SqlValue> ledgerArgs(const AppSession& session, const LedgerRange& range) {
-    const bool everyBranch = session.role == QLatin1String("admin") || !session.branchId;
+    const std::optional<QString> branchId = kit::scopedBranchId(session);
     return {db::toSql(session.businessId), db::toSql(QDateTime(range.from, QTime(0, 0), Qt::LocalTime)),
             db::toSql(QDateTime(range.to.addDays(1), QTime(0, 0), Qt::LocalTime)),
-            everyBranch ? db::SqlValue{} : db::toSql(*session.branchId)};
+            branchId ? db::toSql(*branchId) : db::SqlValue{}};
 }
 
 // The range's sales at the till of the channel as `alias`: the kit's one

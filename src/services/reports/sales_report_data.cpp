@@ -3,6 +3,7 @@
 #include "core/providers/session_provider.h"
 #include "data/local/app_database.h"
 #include "data/local/sql_value.h"
+#include "services/kit/branch_scope.h"
 #include "services/kit/sales_definition.h"
 #include "services/kit/service_kit.h"
 
@@ -33,7 +34,7 @@ qint64 countOf(const db::SqlValue& value) { return db::isNull(value) ? 0 : db::r
 // the start and the end in stored seconds, ?5 .. ?7 the same as day texts,
 // ?8 the branch the session is limited to (NULL: every branch).
 std::vector<db::SqlValue> periodArgs(const AppSession& session, const SalesReportRange& range) {
-    const bool everyBranch = session.role == QLatin1String("admin") || !session.branchId;
+    const std::optional<QString> branchId = kit::scopedBranchId(session);
     return {db::toSql(session.businessId),
             db::toSql(range.previousStart()),
             db::toSql(range.start()),
@@ -41,7 +42,7 @@ std::vector<db::SqlValue> periodArgs(const AppSession& session, const SalesRepor
             db::toSql(dayText(range.previousStart().date())),
             db::toSql(dayText(range.from)),
             db::toSql(dayText(range.to.addDays(1))),
-            everyBranch ? db::SqlValue{} : db::toSql(*session.branchId)};
+            branchId ? db::toSql(*branchId) : db::SqlValue{}};
 }
 
 QString orderItemsUnits() {

@@ -22,15 +22,15 @@ namespace {
 const QString kReceiptIncome = QStringLiteral("income");
 const QString kCancelledStatus = QStringLiteral("cancelled");
 
-// The customer's income already recorded against the invoice.
-Money paidOnInvoice(db::Executor& ex, const QString& businessId, const QString& customerId, const QString& invoiceId) {
-    const db::TransactionsTable transactions;
-    db::Query q;
-    q.where = transactions.businessId().equals(businessId) && transactions.customerId().equals(customerId) &&
-              transactions.type().equals(kReceiptIncome) && transactions.invoiceId().equals(invoiceId);
-    Money sum;
-    for (const db::Transaction& income : ex.select(transactions, q)) sum += income.amount;
-    return sum;
+// The customer's income already recorded against the invoice, summed exactly
+// in SQL; beyond range past what Money holds.
+kit::MoneyFigure paidOnInvoice(db::Executor& ex, const QString& businessId, const QString& customerId,
+                               const QString& invoiceId) {
+    static const QString sql = QStringLiteral("SELECT %1 FROM transactions WHERE business_id = ?1 AND "
+                                              "customer_id = ?2 AND type = ?3 AND invoice_id = ?4")
+                                   .arg(kit::amountSumSql(QStringLiteral("amount")));
+    const std::vector<db::ResultRow> rows = ex.query(sql, {businessId, customerId, kReceiptIncome, invoiceId});
+    return rows.empty() ? kit::MoneyFigure() : kit::figureOfUnits(rows.front().at(0));
 }
 
 void requireCustomer(db::Executor& ex, const QString& businessId, const QString& customerId) {
@@ -45,7 +45,7 @@ void requireCustomer(db::Executor& ex, const QString& businessId, const QString&
 // what had been paid on it before this receipt.
 struct PaidInvoice {
     db::Invoice row;
-    Money paidBefore;
+    kit::MoneyFigure paidBefore;
 };
 
 PaidInvoice findPaidInvoice(db::Executor& ex, const AppSession& session, const ReceiptDraft& draft) {
@@ -58,7 +58,7 @@ PaidInvoice findPaidInvoice(db::Executor& ex, const AppSession& session, const R
     // A payment would turn a cancelled invoice back into a "sent" or "paid"
     // one; its status is read in the transaction that would change it.
     if (stored->status == kCancelledStatus) throw Exception(cancelledInvoiceRefusal());
-    const Money paidBefore = paidOnInvoice(ex, session.businessId, *draft.customerId, stored->id);
+    const kit::MoneyFigure paidBefore = paidOnInvoice(ex, session.businessId, *draft.customerId, stored->id);
     return {std::move(*stored), paidBefore};
 }
 
@@ -67,7 +67,9 @@ QString restateInvoice(db::Executor& ex, const AppSession& session, const PaidIn
                        const QDateTime& now) {
     const db::InvoicesTable invoices;
     db::Invoice row = paid.row;
-    row.status = invoiceStatusAfterPayment(row.grandTotal, paid.paidBefore, amount);
+    // Payments before beyond range say nothing of the invoice: its status stays.
+    const kit::MoneyFigure paidNow = paid.paidBefore + amount;
+    if (paidNow.inRange()) row.status = invoiceStatusAfterPayment(row.grandTotal, Money(), *paidNow.amount());
     row.updatedAt = now;
     if (!row.branchId) row.branchId = session.branchId;
     row.businessId = session.businessId;
@@ -93,13 +95,14 @@ QCoro::Task<UnpaidInvoices> loadUnpaidInvoices(db::AppDatabase& database, QStrin
                   invoices.isDeleted().equals(false) &&
                   !invoices.status().isIn({QStringLiteral("paid"), QStringLiteral("cancelled")});
         UnpaidInvoices out{.invoices = ex.select(invoices, q), .paid = {}};
-        static const QString sql = QStringLiteral(
-            "SELECT invoice_id, SUM(CAST(ROUND(amount * 10000) AS INTEGER)) AS units FROM transactions "
-            "WHERE business_id = ?1 AND customer_id = ?2 AND type = 'income' AND invoice_id IS NOT NULL "
-            "GROUP BY invoice_id");
+        // Summed exactly: payments past what Money holds make that invoice's figure "—", not a failure.
+        static const QString sql =
+            QStringLiteral("SELECT invoice_id, %1 AS units FROM transactions "
+                           "WHERE business_id = ?1 AND customer_id = ?2 AND type = 'income' AND invoice_id IS NOT NULL "
+                           "GROUP BY invoice_id")
+                .arg(kit::amountSumSql(QStringLiteral("amount")));
         for (const db::ResultRow& r : ex.query(sql, {businessId, customerId}))
-            out.paid.insert(db::readColumn<QString>(r, QString(), "invoice_id"),
-                            Money::fromUnits(db::readColumn<qint64>(r, QString(), "units")));
+            out.paid.insert(db::readColumn<QString>(r, QString(), "invoice_id"), kit::figureOfUnits(r.at(1)));
         return out;
     };
     UnpaidInvoices loaded = co_await database.run(std::move(job));

@@ -9,6 +9,7 @@
 #include "data/local/app_database.h"
 #include "data/local/tables/invoices_table.h"
 #include "data/local/tables/transactions_table.h"
+#include "services/kit/money_figure.h"
 
 #include <QHash>
 
@@ -55,10 +56,11 @@ struct SavedReceipt {
 
 // A customer's invoices of the business that a receipt can still settle (not
 // deleted, neither "paid" nor "cancelled"), in the table's order, with what
-// each has received so far (by invoice id, summed exactly in SQL).
+// each has received so far (by invoice id, summed exactly in SQL; beyond
+// range for payments past what Money holds, which shows "—").
 struct UnpaidInvoices {
     std::vector<db::Invoice> invoices;
-    QHash<QString, Money> paid;
+    QHash<QString, kit::MoneyFigure> paid;
 };
 QCoro::Task<UnpaidInvoices> loadUnpaidInvoices(db::AppDatabase& database, QString businessId, QString customerId);
 

@@ -309,6 +309,47 @@ TEST_F(FinanceScreensTest, ARightWithdrawnMeanwhileFailsTheSaveAndClearsTheBusyS
     EXPECT_TRUE(runTask(db->select(db::FinanceGeneralLedgerTable())).empty());
 }
 
+TEST_F(FinanceScreensTest, ARowWhoseAmountCannotBeHeldShowsADashAndTheRestOfTheList) {
+    auto store = [&](const char* id, const char* amount, int minute) {
+        runTask(db->run([=](db::Executor& ex) {
+            ex.execute(QStringLiteral("INSERT INTO finance_general_ledger (id, business_id, primary_name, record_date, "
+                                      "amount, created_at, updated_at) VALUES (?1, 'b1', ?1, '2026-05-03', %1, ?2, ?2)")
+                           .arg(QLatin1String(amount)),
+                       {QString::fromLatin1(id), QDateTime(QDate(2026, 5, 1), QTime(8, minute)).toSecsSinceEpoch()});
+        }));
+    };
+    store("JV-1", "40", 1);
+    store("JV-2", "1e20", 2);  // as the server may send it
+    auto screen = openRegister("general-ledger");
+    ASSERT_EQ(screen->listStack()->currentWidget(), screen->table());
+    const QAbstractItemModel* model = screen->table()->model();
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->index(0, FinanceRecordsModel::ValueColumn).data().toString(), "\u2014");
+    EXPECT_EQ(model->index(1, FinanceRecordsModel::ValueColumn).data().toString(),
+              screen->controller().fmt().money(Money::fromWhole(40)));
+    EXPECT_EQ(screen->metricValues()[0]->text(), "2");
+}
+
+TEST_F(FinanceScreensTest, AFailedReadEndsTheLoadingAndSaysWhy) {
+    // A row no listing can read: its creation time is no time.
+    runTask(db->run([](db::Executor& ex) {
+        ex.execute(QStringLiteral("INSERT INTO finance_general_ledger (id, business_id, primary_name, record_date, "
+                                  "created_at, updated_at) VALUES ('JV-1', 'b1', 'JV-1', '2026-05-03', 'noon', 0)"));
+    }));
+    auto screen = openRegister("general-ledger");
+    EXPECT_FALSE(screen->controller().loading());
+    EXPECT_EQ(screen->currentPage(), screen->content());
+    EXPECT_EQ(screen->controller().loadError(), "A value in the stored data cannot be read.");
+    EXPECT_EQ(screen->listStack()->currentWidget(), screen->listErrorMessage());
+    EXPECT_EQ(screen->listErrorMessage()->text(),
+              "The records could not be read. A value in the stored data cannot be read.");
+    MessageBar* bar = MessageBar::find(screen.get());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return bar->isShowingMessage(); }));
+    EXPECT_EQ(bar->kind(), MessageKind::error);
+    EXPECT_TRUE(bar->text().contains("A value in the stored data cannot be read.")) << bar->text().toStdString();
+}
+
 TEST_F(FinanceScreensTest, OnlyFinancialReportingOffersTheProfitAndLossReport) {
     auto screen = openRegister("financial-reporting");
     ASSERT_NE(screen->reportsButton(), nullptr);

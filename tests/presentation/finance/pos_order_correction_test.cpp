@@ -14,6 +14,7 @@
 #include "../../services/finance/ledger_corrections_fixture.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -66,7 +67,43 @@ TEST_F(PosOrderCorrectionScreenTest, EveryTextStartsAsStoredInFullAndAnUntouched
     EXPECT_TRUE(runTask(c->save()));
     EXPECT_EQ(itemsOf("o1")[0].unitPrice, Money::fromText(u"10.127"));
     EXPECT_EQ(stockOf("p1"), 5);
-    EXPECT_EQ(money("t1")->amount, Money::fromText(u"120.381"));
+    // The total unchanged, the payment is what was paid.
+    EXPECT_EQ(money("t1")->amount, Money::fromText(u"120.38"));
+}
+
+TEST_F(PosOrderCorrectionScreenTest, WhileAFieldIsRefusedTheTotalIsADashNotATotalWithoutTheLine) {
+    QWidget screen;
+    screen.show();
+    openPosOrderCorrection(&screen, container, "o1");
+    QPointer<QDialog> dialog;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = screen.findChild<QDialog*>("PosOrderCorrectionDialog")) != nullptr; }));
+    QLineEdit* soapPrice = nullptr;
+    QLineEdit* discount = nullptr;
+    for (QLineEdit* field : dialog->findChildren<QLineEdit*>()) {
+        if (field->accessibleName() == "Unit price of Soap") soapPrice = field;
+        if (field->accessibleName() == "Discount") discount = field;
+    }
+    ASSERT_TRUE(soapPrice && discount);
+    auto* subtotal = dialog->findChild<QLabel*>("subtotal");
+    auto* total = dialog->findChild<QLabel*>("total");
+    ASSERT_TRUE(subtotal && total);
+    const QString dash = QStringLiteral("\u2014");
+    EXPECT_NE(total->text(), "Total: " + dash);
+
+    // A price that is no amount: neither the subtotal nor the total is known.
+    soapPrice->selectAll();
+    QTest::keyClicks(soapPrice, "abc");
+    EXPECT_EQ(subtotal->text(), "Subtotal: " + dash);
+    EXPECT_EQ(total->text(), "Total: " + dash);
+    soapPrice->selectAll();
+    QTest::keyClicks(soapPrice, "10");
+    EXPECT_NE(total->text(), "Total: " + dash);
+
+    // A discount that is refused: the subtotal stands, the total is not known.
+    discount->selectAll();
+    QTest::keyClicks(discount, "1e5");
+    EXPECT_NE(subtotal->text(), "Subtotal: " + dash);
+    EXPECT_EQ(total->text(), "Total: " + dash);
 }
 
 TEST_F(PosOrderCorrectionScreenTest, ARefusedTextIsMarkedNeverMisreadNorACancelledItem) {

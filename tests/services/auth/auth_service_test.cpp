@@ -208,6 +208,16 @@ TEST_F(AuthServiceTest, SignInWithoutBusinessRowAndWithAnEarlierHash) {
     EXPECT_NO_THROW(runTask(auth.loginOffline(QStringLiteral("old@shop.test"), QStringLiteral("pw"))));
 }
 
+TEST_F(AuthServiceTest, AUserRowWithAnEmptyBranchSignsInWithoutABranch) {
+    db::UsersCompanion user = db::UsersCompanion::insert("u1", "b1", "Eve", "eve@shop.test", hashPassword("pw"));
+    user.branchId = QString("");
+    user.role = QString("employee");
+    runTask(db->insert(db->users(), user));
+    AuthService auth(*db);
+    const AppSession session = runTask(auth.loginOffline(QStringLiteral("eve@shop.test"), QStringLiteral("pw")));
+    EXPECT_EQ(session.branchId, std::nullopt);
+}
+
 TEST_F(AuthServiceTest, TheRegistrationPasswordNeverReachesTheDatabaseFile) {
     Registration r = sample();
     r.password = QStringLiteral("Zebra-Sesame-9931");

@@ -130,6 +130,10 @@ TEST_F(FinanceRecordsTest, RefusesAMissingFieldAnUnknownStatusOrAnAmountBeyondTh
                   create("general-ledger", {"JV-1", "Cash", "Opening", "x"}, kMaxEnteredAmount + Money::fromUnits(1));
               }),
               amountTooLargeMessage().toStdString());
+    // A negative amount is told so, in the amount field's own words.
+    EXPECT_EQ(refusalOf([&] { create("general-ledger", {"JV-1", "Cash", "Opening", "-5"}, Money::fromWhole(-5)); }),
+              readAmountField(QStringLiteral("-5")).message.toStdString());
+    EXPECT_EQ(readAmountField(QStringLiteral("-5")).message, QStringLiteral("The amount cannot be negative"));
     EXPECT_TRUE(runTask(db->select(db::FinanceGeneralLedgerTable())).empty());
     EXPECT_TRUE(runTask(db->select(db::FinancePaymentRequisitionsTable())).empty());
     EXPECT_TRUE(queueRows().empty());
@@ -183,6 +187,32 @@ TEST_F(FinanceRecordsTest, TheListingFollowsTheBranchScopeNewestFirst) {
     EXPECT_EQ(idsOf(load("general-ledger")), (QStringList{"none", "b", "a"}));
     signIn(test::anEmployee().role("manager"));
     EXPECT_EQ(idsOf(load("general-ledger")), (QStringList{"none", "b", "a"}));
+    // An empty branch is no branch: the user works as the main branch and sees every one.
+    signIn(test::anEmployee().branch(QString("")));
+    EXPECT_EQ(idsOf(load("general-ledger")), (QStringList{"none", "b", "a"}));
+    EXPECT_EQ(load("general-ledger").figures.records, 3);
+}
+
+TEST_F(FinanceRecordsTest, ARowWhoseAmountMoneyCannotHoldListsAsADashWithTheRest) {
+    const db::FinanceGeneralLedgerTable table;
+    store(table, "a", std::nullopt, 1, Money::fromWhole(40), "Draft", "2026-05-02");
+    store(table, "c", std::nullopt, 3, Money::fromWhole(2), "Draft", "2026-05-02");
+    // As the server may send it: an amount of 1e20, far past Money's range.
+    runTask(db->run([](db::Executor& ex) {
+        ex.execute(QStringLiteral("INSERT INTO finance_general_ledger (id, business_id, primary_name, record_date, "
+                                  "amount, created_at, updated_at) VALUES ('b', 'b1', 'Name b', '2026-05-03', 1e20, "
+                                  "?1, ?1)"),
+                   {QDateTime(QDate(2026, 5, 1), QTime(8, 2), Qt::UTC).toSecsSinceEpoch()});
+    }));
+    const auto listing = load("general-ledger");
+    EXPECT_EQ(idsOf(listing), (QStringList{"c", "b", "a"}));
+    EXPECT_FALSE(listing.records[1].amount.inRange());
+    EXPECT_EQ(listing.records[1].valueText([](Money m) { return m.toText(); }), kit::beyondRangeText());
+    EXPECT_EQ(listing.records[1].primaryName, "Name b");
+    EXPECT_EQ(listing.records[0].amount, Money::fromWhole(2));
+    EXPECT_EQ(listing.records[2].valueText([](Money m) { return m.toText(); }), "40");
+    EXPECT_EQ(listing.figures.records, 3);
+    EXPECT_FALSE(listing.figures.thisMonth.inRange());
 }
 
 TEST_F(FinanceRecordsTest, FiguresCountPendingRecordsAndSumThisMonthsAmountsExactly) {

@@ -1,8 +1,9 @@
 // The finance road of one device against the loopback server, as a user walks
 // it through the services: a general ledger entry recorded, a customer's
 // payment raised and another deleted, a point-of-sale sale corrected (once
-// refused, once down), its ledger line printed to a PDF that is read back, and
-// then deleted. The customer's balance, the
+// refused, once down), a part-paid sale corrected with its payment kept, the
+// first sale's ledger line printed to a PDF that is read back, and then
+// deleted. The customer's balance, the
 // invoice's status and the debtors follow each payment; the stock follows
 // each sale correction; a refused correction leaves stock, payments and the
 // outbox as they were. After every step the device synchronises, and the
@@ -13,6 +14,7 @@
 //
 //   invoice INV-i1 of customer c1: 1,000, paid by t1 = 400 and t2 = 300
 //   sale POS-1 (no customer): Soap 3 x 100 + Salt 4 x 25 = 400, paid by t3 = 400
+//   sale POS-2 (no customer): Salt 2 x 100 = 200, part-paid by t4 = 80
 //
 //   step                         | paid i1 | c1 balance | i1 status | debtors (owing) | Soap | Salt | t3
 //   -----------------------------+---------+------------+-----------+-----------------+------+------+-----
@@ -21,6 +23,7 @@
 //   t1 (400) deleted             |     600 |        400 | sent      | 1 (400)         |   10 |   20 | 400
 //   Soap 3 -> 14 (needs 11 > 10) |  refused: everything as it was                     |   10 |   20 | 400
 //   Soap 3 -> 1: total 100 + 100 |         |            |           |                 |   12 |   20 | 200
+//   POS-2 paid by Bank instead  |  its total unchanged: t4 stays 80 (not 200), Salt stays 20
 //   POS-1 deleted: 1 + 4 back    |         |            |           |                 |   13 |   24 | gone
 #include "services/finance/finance_records.h"
 #include "services/finance/ledger_corrections.h"
@@ -137,6 +140,9 @@ TEST_F(FinanceRoadTest, ARegisterEntryPaymentCorrectionsAndASaleCorrectionReachT
     storeOrderItem("x1", "o1", "p-soap", "Soap", 3, 100);
     storeOrderItem("x2", "o1", "p-salt", "Salt", 4, 25);
     storeMoney({.id = "t3", .amount = 400, .order = QString("o1"), .createdAt = 3000});
+    storeOrder("o2", "POS-2");
+    storeOrderItem("x3", "o2", "p-salt", "Salt", 2, 100);
+    storeMoney({.id = "t4", .amount = 80, .order = QString("o2"), .createdAt = 4000});
     EXPECT_TRUE(synchronise().empty());
     EXPECT_EQ(debtors(), (DebtorCount{1, Money::fromWhole(300)}));
 
@@ -233,6 +239,20 @@ TEST_F(FinanceRoadTest, ARegisterEntryPaymentCorrectionsAndASaleCorrectionReachT
               (RoadKeys{"id", "business_id", "discount", "payment_method", "status", "updated_at"}));
     EXPECT_EQ(received[3]["payload"],
               (RoadJson{{"id", "t3"}, {"business_id", "b1"}, {"amount", 200.0}, {"payment_method", "Cash"}}));
+
+    // --- The part-paid sale paid by bank instead: its payment stays what was paid -------------
+    const PosOrderChange byBank{{PosOrderLineChange{"x3", "", 2, Money::fromWhole(100)}}, Money(), "Bank"};
+    const finance::PosOrderCorrected partPaid = runTask(sale.correct("o2", byBank, clock->now()));
+    EXPECT_EQ(partPaid.total, Money::fromWhole(200));
+    EXPECT_EQ(money("t4")->amount, Money::fromWhole(80));
+    EXPECT_EQ(money("t4")->paymentMethod, QString("Bank"));
+    EXPECT_EQ(stockOf("p-salt"), 20);
+    received = synchronise();
+    EXPECT_EQ(summary(received), (std::vector<FinanceRoadChange>{{"order_items", "update", "x3"},
+                                                                 {"orders", "update", "o2"},
+                                                                 {"transactions", "update", "t4"}}));
+    EXPECT_EQ(receivedPayload(received, "transactions", "t4"),
+              (RoadJson{{"id", "t4"}, {"business_id", "b1"}, {"amount", 80.0}, {"payment_method", "Bank"}}));
 
     // --- The corrected sale's ledger line printed: its receipt reads back from the PDF --------
     const Fmt fmt;

@@ -13,6 +13,9 @@
 #include "ledger_corrections_fixture.h"
 #include "row_builders.h"
 
+#include <QCoreApplication>
+#include <QTranslator>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -59,6 +62,47 @@ TEST_F(LedgerCorrectionsTest, AnEditedPaymentKeepsItsAmountInFullAndSettlesItsIn
     EXPECT_EQ(sent["description"], "Fixed");
     EXPECT_EQ(test::payloadKeysOf(payloadOf("invoices", "i1")),
               (std::vector<std::string>{"id", "business_id", "status", "updated_at"}));
+}
+
+TEST_F(LedgerCorrectionsTest, ANegativeOrTooLargeAmountIsToldSoAndChangesNothing) {
+    storeMoney({.id = "t1", .amount = 250});
+    const struct {
+        Money amount;
+        QString message;
+    } refused[] = {{Money::fromWhole(-20), QStringLiteral("The amount cannot be negative")},
+                   {kMaxEnteredAmount + Money::fromUnits(1), amountTooLargeMessage()}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.message.toStdString());
+        EXPECT_EQ(refusal(corrections().editPayment("t1", PaymentChange{r.amount, "Cash", ""}, kCorrectedAt)),
+                  r.message.toStdString());
+    }
+    EXPECT_EQ(money("t1")->amount, Money::fromWhole(250));
+    EXPECT_TRUE(queueRows().empty());
+}
+
+// A translation that knows each stock message as one sentence, as a
+// translator is given it.
+class SentenceTranslator : public QTranslator {
+public:
+    QString translate(const char* context, const char* source, const char*, int) const override {
+        const QString key = QString::fromLatin1(context) + QLatin1Char('|') + QString::fromUtf8(source);
+        if (key == QLatin1String("LedgerCorrections|%1 has only %2 in stock."))
+            return QStringLiteral("Il ne reste que %2 de %1.");
+        if (key == QLatin1String("ServiceKit|%1 would have %2 in stock, more than the %3 a product can hold."))
+            return QStringLiteral("%1 aurait %2 en stock, plus que les %3 possibles.");
+        return {};
+    }
+    bool isEmpty() const override { return false; }
+};
+
+TEST(LedgerCorrectionMessages, TheStockMessagesAreEachOneTranslatableSentence) {
+    SentenceTranslator french;
+    QCoreApplication::installTranslator(&french);
+    EXPECT_EQ(finance::shortStockMessage(QStringLiteral("Savon"), 5), QStringLiteral("Il ne reste que 5 de Savon."));
+    EXPECT_EQ(kit::stockCeilingMessage(QStringLiteral("Savon"), 1'000'000),
+              QStringLiteral("Savon aurait 1,000,000 en stock, plus que les 999,999 possibles."));
+    QCoreApplication::removeTranslator(&french);
+    EXPECT_EQ(finance::shortStockMessage(QStringLiteral("Soap"), 5), QStringLiteral("Soap has only 5 in stock."));
 }
 
 TEST_F(LedgerCorrectionsTest, TheInvoicesStatusFollowsWhatItsPaymentsNowCover) {

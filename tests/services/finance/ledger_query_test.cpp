@@ -213,5 +213,58 @@ TEST_F(LedgerQueryTest, AnOrderOfAnotherBusinessIsNotRead) {
     EXPECT_TRUE(theirs.items.empty());
 }
 
+TEST_F(LedgerQueryTest, AUserWithAnEmptyBranchSeesEveryBranchAsTheMainBranch) {
+    storeShop();
+    const AppSession clerk = test::anEmployee().branch(QString("")).named("Eve");
+    const finance::LedgerScope scope = finance::ledgerScopeOf(clerk);
+    EXPECT_FALSE(scope.branchId);
+    QStringList docs, every;
+    for (const LedgerEntry& e : lines({}, scope)) docs << e.docNo;
+    for (const LedgerEntry& e : lines()) every << e.docNo;
+    EXPECT_EQ(docs, every);
+    EXPECT_EQ(totals({}, scope).lines, totals().lines);
+}
+
+TEST_F(LedgerQueryTest, AnAmountBeyondRangeShowsDashOnItsLineAndTheRestList) {
+    storeShop();
+    // A line of 999,999 x 999,999,999,999 (a product past what Money holds),
+    // a server's payment of 1e15 and an invoice's discount of 1e16.
+    order("big", "POS-BIG", at(20));
+    item("big", 999999, 999999999999.0);
+    money({.id = "huge", .amount = 1e15, .created = at(21), .method = QString("Cash")});
+    order("paid", "POS-PAID", at(22));
+    item("paid", 1, 10);
+    money({.id = "pp", .amount = 10, .created = at(22, 11), .order = QString("paid")});
+    invoice("iz", 500, at(23), 1e16);
+
+    const std::vector<LedgerEntry> all = lines();
+    ASSERT_EQ(all.size(), 15u);  // the eleven of the shop and the four
+    EXPECT_EQ(all[0].docNo, "INV-iz");
+    EXPECT_EQ(all[0].amount, Money::fromWhole(500));
+    EXPECT_FALSE(all[0].discount.inRange());
+    EXPECT_TRUE(all[0].hasDiscount());
+    EXPECT_EQ(all[1].docNo, "POS-PAID");
+    EXPECT_EQ(all[1].amount, Money::fromWhole(10));
+    ASSERT_TRUE(all[1].tx);
+    EXPECT_EQ(all[2].docNo, "TXN-huge");
+    EXPECT_FALSE(all[2].amount.inRange());
+    EXPECT_FALSE(all[2].tx);  // its row cannot be read as a transaction; the line lists all the same
+    EXPECT_EQ(all[2].transactionId, "huge");
+    EXPECT_EQ(all[3].docNo, "POS-BIG");
+    EXPECT_FALSE(all[3].amount.inRange());
+    EXPECT_EQ(all[14].docNo, "POS-1");
+    EXPECT_EQ(all[14].amount, Money::fromWhole(120));
+
+    // The totals: the figures those lines reach are beyond range, the others stand.
+    const finance::LedgerTotals t = totals();
+    EXPECT_EQ(t.lines, 15);
+    EXPECT_FALSE(t.sales.inRange());
+    EXPECT_FALSE(t.cash.inRange());
+    EXPECT_FALSE(t.discount.inRange());
+    EXPECT_EQ(t.expenses, Money::fromWhole(250));
+    EXPECT_EQ(t.mobile, Money::fromWhole(40));
+    EXPECT_TRUE(t.anyBeyondRange());
+}
+
 }  // namespace
 }  // namespace vx

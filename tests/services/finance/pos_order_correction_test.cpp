@@ -1,7 +1,8 @@
 // The correction of a point-of-sale sale over a real database file: stock
 // moves by each change of quantity and never below 0 nor past the ceiling,
-// the sale's payments share the new total, and a refusal leaves everything
-// and the queue as they were.
+// the sale's payments change by the ratio of the new total to the old one
+// (a part-paid sale stays part-paid), and a refusal leaves everything and the
+// queue as they were.
 #include "services/finance/pos_order_correction.h"
 
 #include "core/utils/exceptions.h"
@@ -29,23 +30,40 @@ const QDateTime kFixedAt(QDate(2026, 3, 12), QTime(11, 0), Qt::UTC);
 
 Money amount(const char* text) { return Money::fromText(QString::fromLatin1(text)); }
 
-TEST(ScaledPayments, ShareTheNewTotalAsTheyHeldTheOldOneTheRemainderOnTheLast) {
+TEST(ScaledPayments, ChangeByTheRatioOfTheTotalsTheRemainderOnTheLastNeverAboveTheNewTotal) {
     const struct {
+        const char* name;
         std::vector<const char*> stored;
-        const char* total;
+        const char* oldTotal;
+        const char* newTotal;
         std::vector<const char*> scaled;
-    } cases[] = {{{"100", "100"}, "150", {"75", "75"}},
-                 {{"1", "2"}, "100", {"33.33", "66.67"}},
-                 {{"1", "1", "1"}, "100", {"33.33", "33.33", "33.34"}},
-                 {{"400", "600"}, "0", {"0", "0"}},
-                 {{"0", "0"}, "10", {"5", "5"}},
-                 {{"50"}, "80", {"80"}},
-                 {{}, "80", {}}};
+    } cases[] = {
+        {"unchanged and part-paid", {"4000"}, "10000", "10000", {"4000"}},
+        {"unchanged and fully paid", {"130", "260"}, "390", "390", {"130", "260"}},
+        {"unchanged with a payment finer than cents", {"120.38"}, "120.381", "120.381", {"120.38"}},
+        {"part-paid, total up", {"4000"}, "10000", "12000", {"4800"}},
+        {"part-paid, total down", {"4000"}, "10000", "5000", {"2000"}},
+        {"fully paid, total up", {"130", "260"}, "390", "840", {"280", "560"}},
+        {"several, the rounding remainder on the last", {"1", "1", "1"}, "3", "100", {"33.33", "33.33", "33.34"}},
+        {"two thirds", {"1", "2"}, "3", "100", {"33.33", "66.67"}},
+        {"every item cancelled", {"400", "600"}, "1000", "0", {"0", "0"}},
+        {"overpaid: cut to the new total", {"600", "600"}, "1000", "1000", {"500", "500"}},
+        {"part-paid, total up, rounded to cents", {"3333.33"}, "10000", "10001", {"3333.66"}},
+        {"old total 0: the payments stay", {"0", "0"}, "0", "10", {"0", "0"}},
+        {"old total 0: kept within the new total", {"300"}, "0", "200", {"200"}},
+        {"old total 0: kept below it", {"300"}, "0", "500", {"300"}},
+        {"no payments", {}, "50", "80", {}},
+    };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         std::vector<Money> stored, expected;
         for (const char* s : c.stored) stored.push_back(amount(s));
         for (const char* s : c.scaled) expected.push_back(amount(s));
-        EXPECT_EQ(finance::scaledPayments(stored, amount(c.total)), expected) << c.total;
+        const std::vector<Money> scaled = finance::scaledPayments(stored, amount(c.oldTotal), amount(c.newTotal));
+        EXPECT_EQ(scaled, expected);
+        Money sum;
+        for (Money m : scaled) sum += m;
+        EXPECT_LE(sum, amount(c.newTotal));
     }
 }
 
@@ -113,6 +131,30 @@ TEST_F(PosOrderCorrectionTest, QuantitiesMoveStockAndThePaymentsShareTheNewTotal
               (std::vector<std::string>{"id", "business_id", "discount", "payment_method", "status", "updated_at"}));
     EXPECT_EQ(payloadOf("transactions", "t2"),
               (nlohmann::ordered_json{{"id", "t2"}, {"business_id", "b1"}, {"amount", 560.0}, {"payment_method", "Bank"}}));
+}
+
+TEST_F(PosOrderCorrectionTest, APartPaidSaleStaysPartPaid) {
+    // A sale of 10,000 of which 4,000 was paid.
+    storeOrder("o5", "POS-5", 0, QString("c1"));
+    storeOrderItem("x5", "o5", "p2", "Salt", 4, 2500);
+    storeMoney({.id = "t5", .amount = 4000, .customer = QString("c1"), .order = QString("o5"), .createdAt = 3000});
+    const auto salt = [](qint64 quantity) {
+        return PosOrderChange{{PosOrderLineChange{"x5", "", quantity, amount("2500")}}, amount("0"), "Bank"};
+    };
+
+    // Saved unchanged (but for its method): the payment is what was paid, not the total.
+    EXPECT_EQ(runTask(correction().correct("o5", salt(4), kFixedAt)).total, Money::fromWhole(10000));
+    EXPECT_EQ(money("t5")->amount, Money::fromWhole(4000));
+    EXPECT_EQ(money("t5")->paymentMethod, QString("Bank"));
+    EXPECT_EQ(payloadOf("transactions", "t5"),
+              (nlohmann::ordered_json{{"id", "t5"}, {"business_id", "b1"}, {"amount", 4000.0}, {"payment_method", "Bank"}}));
+
+    // Raised to 12,500: still 40 % paid.
+    EXPECT_EQ(runTask(correction().correct("o5", salt(5), kFixedAt)).total, Money::fromWhole(12500));
+    EXPECT_EQ(money("t5")->amount, Money::fromWhole(5000));
+    EXPECT_EQ(stockOf("p2"), 19);
+    // The other sale's payments are untouched.
+    EXPECT_EQ(money("t1")->amount, Money::fromWhole(130));
 }
 
 TEST_F(PosOrderCorrectionTest, CancellingEveryItemDeletesThemAndCancelsTheSale) {

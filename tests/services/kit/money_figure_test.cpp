@@ -86,6 +86,44 @@ TEST_F(MoneyFigureTest, StoredAmountsAreSummedExactlyOrReportedBeyondRange) {
     }
 }
 
+TEST_F(MoneyFigureTest, AStoredAmountPastTheRangeIsBeyondRangeNeverTheLargestAmount) {
+    // Amounts as the server may send them, past the ±922 trillion Money holds;
+    // SQLite alone would cast them to the largest (or smallest) integer.
+    const struct {
+        const char* what;
+        double stored;
+        bool inRange;
+    } cases[] = {
+        {"1e15", 1e15, false},
+        {"-1e15", -1e15, false},
+        {"1e20", 1e20, false},
+        {"just past the largest", 922337203685477.6, false},
+        {"just within", 922337203685477.0, true},
+        {"a plain amount", 1250.5, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const db::SqlValue units = runTask(db->run([stored = c.stored](db::Executor& ex) {
+            return ex.query(QStringLiteral("SELECT %1").arg(kit::unitsSql(QStringLiteral("?1"))), {stored}).front().at(0);
+        }));
+        const MoneyFigure figure = kit::figureOfUnits(units);
+        EXPECT_EQ(figure.inRange(), c.inRange);
+        // Summed, with another amount or alone, it stays beyond range.
+        const db::SqlValue sum = runTask(db->run([stored = c.stored](db::Executor& ex) {
+            return ex.query(QStringLiteral("SELECT %1 FROM (SELECT ?1 AS amount UNION ALL SELECT -1)")
+                                .arg(kit::amountSumSql(QStringLiteral("amount"))),
+                            {stored})
+                .front()
+                .at(0);
+        }));
+        EXPECT_EQ(kit::figureOfUnits(sum).inRange(), c.inRange);
+    }
+    EXPECT_EQ(kit::figureOfUnits(runTask(db->run([](db::Executor& ex) {
+                  return ex.query(QStringLiteral("SELECT %1").arg(kit::unitsSql(QStringLiteral("1250.5")))).front().at(0);
+              }))),
+              Money::fromText(u"1250.5"));
+}
+
 TEST_F(MoneyFigureTest, AGroupBeyondRangeLeavesTheOtherGroupsOfItsStatement) {
     const std::vector<db::ResultRow> rows =
         queryLines({{"big", kNineHundredTrillion, 1}, {"small", Money::fromText(u"0.1"), 2},

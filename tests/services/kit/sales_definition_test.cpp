@@ -75,6 +75,34 @@ TEST_F(SalesDefinitionTest, OnlyPaidLiveOrdersAndInvoicesAreSalesAtTheirNet) {
     EXPECT_EQ(kit::figureOfUnits(value(invoiceSum)), Money::fromText(u"90.5"));
 }
 
+TEST_F(SalesDefinitionTest, ALineOrASaleBeyondRangeIsBeyondRangeAndTheOthersStand) {
+    // A line of 999,999 x 999,999,999,999; a price of 1e15 as the server may
+    // send it; a sale of 22.01 beside them.
+    sql(QStringLiteral("INSERT INTO orders (id, business_id, order_number, status, payment_status, discount) VALUES "
+                       "('big', 'b1', 'POS-1', 'completed', 'paid', 0), ('server', 'b1', 'POS-2', 'completed', "
+                       "'paid', 0), ('small', 'b1', 'POS-3', 'completed', 'paid', 3)"));
+    sql(QStringLiteral("INSERT INTO order_items (id, order_id, product_id, product_name, quantity, unit_price) VALUES "
+                       "('b', 'big', 'p', 'P', 999999, 999999999999), ('s', 'server', 'p', 'P', 1, 1e15), "
+                       "('m1', 'small', 'p', 'P', 2, 10.005), ('m2', 'small', 'p', 'P', 1, 5)"));
+    auto net = [&](const char* order) {
+        return kit::figureOfUnits(value(QStringLiteral("SELECT %1 FROM orders o WHERE o.id = '%2'")
+                                            .arg(kit::orderNetUnitsSql(QStringLiteral("o")), QLatin1String(order))));
+    };
+    auto line = [&](const char* item) {
+        return kit::figureOfUnits(value(QStringLiteral("SELECT %1 FROM order_items i WHERE i.id = '%2'")
+                                            .arg(kit::orderItemUnitsSql(QStringLiteral("i")), QLatin1String(item))));
+    };
+    EXPECT_FALSE(line("b").inRange());
+    EXPECT_FALSE(line("s").inRange());
+    EXPECT_EQ(line("m1"), Money::fromText(u"20.01"));
+    EXPECT_FALSE(net("big").inRange());
+    EXPECT_FALSE(net("server").inRange());
+    EXPECT_EQ(net("small"), Money::fromText(u"22.01"));
+    EXPECT_FALSE(kit::figureOfUnits(value(QStringLiteral("SELECT exact_sum(%1) FROM orders o")
+                                              .arg(kit::orderNetUnitsSql(QStringLiteral("o")))))
+                     .inRange());
+}
+
 TEST_F(SalesDefinitionTest, AProductIsOfAKindByEitherMarker) {
     using kit::ProductKind;
     struct Case {

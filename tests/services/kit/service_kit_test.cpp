@@ -65,6 +65,30 @@ TEST(ServiceKit, StockPastTheCeilingIsRefusedNotCut) {
               "Sugar would have 1,000,000 in stock, more than the 999,999 a product can hold.");
 }
 
+TEST(ServiceKit, AnAmountAPersonCouldNotHaveTypedIsRefusedInTheFieldsWords) {
+    const struct {
+        Money amount;
+        AmountRules rules;
+        QString refusal;  // empty: accepted
+    } cases[] = {
+        {Money::fromWhole(1500), {}, {}},
+        {Money(), {}, {}},
+        {kMaxEnteredAmount, {}, {}},
+        {Money::fromWhole(-5), {}, QStringLiteral("The amount cannot be negative")},
+        {Money::fromWhole(-5), {.allowNegative = true}, {}},
+        {kMaxEnteredAmount + Money::fromUnits(1), {}, amountTooLargeMessage()},
+        {Money(), {.allowZero = false}, QStringLiteral("Enter an amount above 0")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.amount.toText().toStdString());
+        if (c.refusal.isEmpty()) {
+            EXPECT_NO_THROW(kit::checkEnteredAmount(c.amount, c.rules));
+        } else {
+            EXPECT_EQ(refusalOf([&] { kit::checkEnteredAmount(c.amount, c.rules); }), c.refusal.toStdString());
+        }
+    }
+}
+
 TEST(ServiceKit, TextIsTrimmedOrNone) {
     EXPECT_EQ(kit::trimmedOrNone(QStringLiteral("  Acme  ")), QStringLiteral("Acme"));
     EXPECT_EQ(kit::trimmedOrNone(QStringLiteral(" \t ")), std::nullopt);

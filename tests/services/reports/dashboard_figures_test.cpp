@@ -301,6 +301,17 @@ TEST_F(DashboardFiguresTest, EveryFigureFollowsTheScopeOfTheSales) {
     }
 }
 
+TEST_F(DashboardFiguresTest, AUserWithAnEmptyBranchSeesEveryBranch) {
+    const DashboardScope scope = DashboardScope::of(test::anEmployee().branch(QString("")));
+    EXPECT_EQ(scope.branchId, std::nullopt);
+    const QDateTime monday(QDate(2026, 5, 11), QTime(9, 0), Qt::LocalTime);
+    store(OrderRow{.id = "a", .number = "POS-a", .at = monday, .lines = {{"p1", 1, 100, 40}}, .branch = "br-1"});
+    store(OrderRow{.id = "b", .number = "POS-b", .at = monday, .lines = {{"p1", 1, 1000, 400}}, .branch = "br-2"});
+    const DashboardFigures f = figuresFor(scope, dashboardFilterOf(DashboardPeriod::ThisWeek, kNow));
+    EXPECT_EQ(f.sales, figure(1100));
+    EXPECT_EQ(f.orderCount, 2);
+}
+
 TEST_F(DashboardFiguresTest, PeriodsStartAtMidnightAndTheirLastDayCountsWhole) {
     struct Case {
         DashboardPeriod period;

@@ -130,6 +130,13 @@ TEST_F(PaymentLedgerTest, ABranchUserSeesItsBranchAlone) {
     EXPECT_EQ(summary(PaymentChannel::Bank, town).lines, 0);
 }
 
+TEST_F(PaymentLedgerTest, AUserWithAnEmptyBranchSeesEveryBranch) {
+    const AppSession noBranch = test::anEmployee().ofBusiness("b1", "Shop").branch(QString(""));
+    EXPECT_EQ(lines(PaymentChannel::Cash, 0, -1, noBranch), lines(PaymentChannel::Cash));
+    EXPECT_EQ(summary(PaymentChannel::Bank, noBranch).lines, summary(PaymentChannel::Bank).lines);
+    EXPECT_GT(summary(PaymentChannel::Bank).lines, 0);
+}
+
 TEST_F(PaymentLedgerTest, ChannelsAndAccountLines) {
     EXPECT_TRUE(matchesPaymentChannel(PaymentChannel::Mobile, QStringLiteral("MTN MoMo")));
     EXPECT_TRUE(matchesPaymentChannel(PaymentChannel::Mobile, QStringLiteral("Airtel")));

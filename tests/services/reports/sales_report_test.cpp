@@ -202,6 +202,15 @@ TEST_F(SalesReportTest, ABranchUserSeesItsOrdersAndTheInvoicesLastPaidThere) {
     EXPECT_EQ(buildSalesReport(SalesReportType::Revenue, port, fmt, today).rows.size(), 1u);
 }
 
+TEST_F(SalesReportTest, AUserWithAnEmptyBranchSeesEveryBranch) {
+    const SalesReportData every = read(test::anAdmin().ofBusiness("b1", "Shop"));
+    const SalesReportData noBranch =
+        read(test::anEmployee().ofBusiness("b1", "Shop").branch(QString("")).user(QStringLiteral("u9")));
+    EXPECT_EQ(noBranch.revenue(), every.revenue());
+    EXPECT_EQ(noBranch.documentCount(), every.documentCount());
+    EXPECT_GT(every.documentCount(), 2);
+}
+
 TEST_F(SalesReportTest, GrowthAndSharesAreExactTexts) {
     auto m = [](int whole) { return kit::MoneyFigure(Money::fromWhole(whole)); };
     const struct {

@@ -185,6 +185,26 @@ TEST_F(ReceiptServiceTest, PartPaymentsLeaveTheInvoiceSentAndOverpaymentsMarkItP
     }
 }
 
+TEST_F(ReceiptServiceTest, WhatAnInvoiceReceivedIsSummedExactlyAndBeyondRangeAloneIsADash) {
+    storeCustomer({.id = "c1", .name = "Ann"});
+    storeInvoice({.id = "i1", .customer = QString("c1"), .grandTotal = 10000});
+    storeInvoice({.id = "i2", .customer = QString("c1"), .grandTotal = 2500});
+    // Two payments Money holds, whose sum it does not (as downloaded rows may be).
+    storeMoney({.id = "t1", .customer = QString("c1"), .amount = 5e14, .invoice = QString("i1")});
+    storeMoney({.id = "t2", .customer = QString("c1"), .amount = 5e14, .invoice = QString("i1")});
+    storeMoney({.id = "t3", .customer = QString("c1"), .amount = 0.1, .invoice = QString("i2")});
+    storeMoney({.id = "t4", .customer = QString("c1"), .amount = 0.2, .invoice = QString("i2")});
+    const sales::UnpaidInvoices unpaid = runTask(sales::loadUnpaidInvoices(*db, "b1", "c1"));
+    ASSERT_EQ(unpaid.invoices.size(), 2u);
+    EXPECT_FALSE(unpaid.paid.value("i1").inRange());
+    EXPECT_EQ(unpaid.paid.value("i2"), kit::MoneyFigure(Money::fromText(u"0.3")));
+
+    // A payment against it is refused in plain words, and nothing is written.
+    EXPECT_EQ(saveRefused(invoicePayment("c1", "i1", 500)), "The amounts of this customer are too large to add up.");
+    EXPECT_EQ(incomeRows().size(), 4u);
+    EXPECT_EQ(invoice("i1").status, "sent");
+}
+
 TEST_F(ReceiptServiceTest, AGeneralPaymentTouchesNoInvoiceButStillRecomputesTheBalance) {
     storeCustomer({.id = "c1", .name = "Ann", .balance = 7000});
     storeInvoice({.id = "i1", .customer = QString("c1"), .grandTotal = 7000, .status = "sent"});
