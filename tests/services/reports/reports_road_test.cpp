@@ -26,13 +26,11 @@
 //   sales                 12,000 + 5,000 + 8,500             = 25,500
 //   discounts             1,000 + 500                        =  1,500
 //   sales before discount 25,500 + 1,500                     = 27,000
-//   cost of sales         7,800 + 3,000 + 5,400              = 16,200
-//   dashboard profit      25,500 - 16,200 - 2,500            =  6,800
 //   returns                                                  =  1,000
-//   revenue (P&L)         25,500 - 1,000                     = 24,500
-//   cost of goods (P&L)   16,200 - 600                       = 15,600
-//   gross profit (P&L)    24,500 - 15,600                    =  8,900
-//   net profit (P&L)      8,900 - 2,500                      =  6,400
+//   revenue               25,500 - 1,000                     = 24,500
+//   cost of goods sold    7,800 + 3,000 + 5,400 - 600        = 15,600
+//   gross profit          24,500 - 15,600                    =  8,900
+//   net profit (P&L and the dashboard's profit) 8,900 - 2,500 = 6,400
 //   stock                 rice 46 x 3,000 + soap 33 x 600    = 157,800 (79 units)
 //   receivables, debtors  8,500 - 3,000 - 2,000              =  3,500
 //   cash in (statements)  3,000 + 2,000 income               =  5,000; cash out 0
@@ -199,9 +197,10 @@ TEST_F(ReportsRoadTest, ADayOfTradeAddsUpTheSameInEveryReport) {
     });
     EXPECT_EQ(dashboard.sales, amountOf(25500));
     EXPECT_EQ(dashboard.discount, amountOf(1500));
-    EXPECT_EQ(dashboard.costOfSales, amountOf(16200));
+    EXPECT_EQ(dashboard.returns, amountOf(1000));
+    EXPECT_EQ(dashboard.costOfSales, amountOf(15600));
     EXPECT_EQ(dashboard.expenses, amountOf(2500));
-    EXPECT_EQ(dashboard.profit, amountOf(6800));
+    EXPECT_EQ(dashboard.profit, amountOf(6400));
     EXPECT_EQ(dashboard.stockValue, amountOf(157800));
     EXPECT_EQ(dashboard.supplierOwed, amountOf(0));
     EXPECT_EQ(dashboard.debtorTotal, amountOf(3500));
