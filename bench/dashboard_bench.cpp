@@ -7,6 +7,7 @@
 #include "data/local/database_connection.h"
 #include "data/local/app_database.h"
 #include "services/reports/dashboard_figures.h"
+#include "services/reports/profit_rule.h"
 
 #include "bench_support.h"
 #include "business_fixture.h"
@@ -105,6 +106,18 @@ DashboardFigures handWritten(sqlite3* db, const DashboardFilter& period) {
         "JOIN invoice_items ii ON ii.invoice_id = i.id "
         "LEFT JOIN products p ON p.id = ii.product_id AND p.business_id = 'b1' AND p.is_deleted = 0 WHERE " SALE_INVOICE,
         [&](sqlite3_stmt* s) { f.costOfSales += units(s, 0); });
+    // The paid returns: their nets off the sales, their goods' cost off the cost of sales.
+#define RETURN_ORDER \
+    "o.business_id = 'b1' AND o.payment_status = 'paid' AND o.is_deleted = 0 AND o.status <> 'cancelled' " \
+    "AND (o.is_return = 1 OR o.order_number LIKE 'RET-%') AND o.order_number NOT LIKE 'BORD-%'"
+    run("SELECT SUM(net) FROM (SELECT MAX(COALESCE(SUM(" U("oi.unit_price") " * oi.quantity), 0) - " U("o.discount")
+        ", 0) AS net FROM orders o LEFT JOIN order_items oi ON oi.order_id = o.id WHERE " RETURN_ORDER " GROUP BY o.id)",
+        [&](sqlite3_stmt* s) { f.returns = units(s, 0); });
+    run("SELECT SUM((CASE WHEN oi.cost_price > 0 THEN " U("oi.cost_price") " ELSE COALESCE(" U("p.cost_price")
+        ", 0) END) * oi.quantity) FROM orders o JOIN order_items oi ON oi.order_id = o.id "
+        "LEFT JOIN products p ON p.id = oi.product_id AND p.business_id = 'b1' AND p.is_deleted = 0 WHERE " RETURN_ORDER,
+        [&](sqlite3_stmt* s) { f.costOfSales -= units(s, 0); });
+#undef RETURN_ORDER
     run("SELECT SUM(" U("amount") ") FROM expenses WHERE business_id = 'b1'",
         [&](sqlite3_stmt* s) { f.expenses = units(s, 0); });
     run("SELECT SUM(" U("balance") ") FROM customers WHERE business_id = 'b1' AND is_deleted = 0 AND balance > 0",
@@ -153,7 +166,7 @@ DashboardFigures handWritten(sqlite3* db, const DashboardFilter& period) {
 #undef SALE_ORDER
 #undef SALE_INVOICE
 #undef U
-    f.profit = f.sales - f.costOfSales - f.expenses;
+    f.profit = netProfitOf(f.sales, f.returns, f.costOfSales, f.expenses);
     return f;
 }
 

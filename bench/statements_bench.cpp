@@ -166,10 +166,28 @@ std::vector<qint64> handWrittenStatements(sqlite3* h) {
     for (qint64 v : row(h, "SELECT SUM(MAX(" UNITS("total_amount") " - " UNITS("paid_amount") ", 0)) "
                            "FROM supplier_invoices WHERE business_id = ?1 AND is_deleted = 0"))
         out.push_back(v);
-    for (qint64 v : row(h, "SELECT COALESCE(SUM(CASE WHEN lower(type) <> 'expense' THEN " UNITS("amount") " END), 0), "
-                           "COALESCE(SUM(CASE WHEN lower(type) = 'expense' THEN " UNITS("amount") " END), 0) "
-                           "FROM transactions WHERE business_id = ?1"))
-        out.push_back(v);
+    // Cash in and out: the sales' and the paid returns' nets, each order's
+    // items grouped once; the transactions that are no such order's payment;
+    // the expenses and what was paid on the live supplier invoices.
+    const std::vector<qint64> orders =
+        row(h, "SELECT COALESCE(SUM(CASE WHEN sale THEN net END), 0), COALESCE(SUM(CASE WHEN sale THEN NULL ELSE net END), 0) "
+               "FROM (SELECT o.order_number NOT LIKE 'RET-%' AND o.is_return = 0 AS sale, "
+               "MAX(COALESCE(SUM(" UNITS("i.unit_price") " * i.quantity), 0) - " UNITS("o.discount") ", 0) AS net "
+               "FROM orders o LEFT JOIN order_items i ON i.order_id = o.id "
+               "WHERE o.business_id = ?1 AND o.payment_status = 'paid' AND o.is_deleted = 0 AND o.status <> 'cancelled' "
+               "AND o.order_number NOT LIKE 'BORD-%' GROUP BY o.id)");
+    const std::vector<qint64> transactions =
+        row(h, "SELECT COALESCE(SUM(CASE WHEN lower(t.type) <> 'expense' THEN " UNITS("t.amount") " END), 0), "
+               "COALESCE(SUM(CASE WHEN lower(t.type) = 'expense' THEN " UNITS("t.amount") " END), 0) "
+               "FROM transactions t LEFT JOIN orders o ON o.id = t.order_id AND o.business_id = t.business_id AND "
+               "o.payment_status = 'paid' AND o.is_deleted = 0 AND o.status <> 'cancelled' AND "
+               "o.order_number NOT LIKE 'BORD-%' WHERE t.business_id = ?1 AND o.id IS NULL");
+    const std::vector<qint64> paidOut =
+        row(h, "SELECT (SELECT COALESCE(SUM(" UNITS("amount") "), 0) FROM expenses WHERE business_id = ?1) + "
+               "(SELECT COALESCE(SUM(" UNITS("paid_amount") "), 0) FROM supplier_invoices WHERE business_id = ?1 "
+               "AND is_deleted = 0 AND paid_amount > 0)");
+    out.push_back(orders[0] + transactions[0]);
+    out.push_back(orders[1] + transactions[1] + paidOut[0]);
     return out;
 }
 

@@ -92,7 +92,7 @@ QString DashboardController::moneyText(const kit::MoneyFigure& figure) const { r
 std::vector<DashboardCard> DashboardController::cards() const {
     if (!figures_) return {};
     const reports::DashboardFigures& f = *figures_;
-    return {
+    std::vector<DashboardCard> cards{
         {dashboardTr("TOTAL SALES"), moneyText(f.sales), AppIcon::Till, kDashIndigo, QStringLiteral("/transactions")},
         {dashboardTr("TOTAL EXPENSES"), moneyText(f.expenses), AppIcon::Money, kDashRed, QStringLiteral("/expenses")},
         {dashboardTr("TOTAL PROFIT"), moneyText(f.profit), AppIcon::Growth, kDashGreen, QStringLiteral("/analytics/pnl")},
@@ -110,19 +110,43 @@ std::vector<DashboardCard> DashboardController::cards() const {
          DashboardSheet::TopProducts},
         {dashboardTr("LOW STOCK"), countText(f.lowStockCount()), AppIcon::Info, kDashRed, {}, DashboardSheet::LowStock},
     };
+    // Only the orders and the top products are of the period.
+    for (DashboardCard& card : cards) card.allTime = card.path != QLatin1String("/branches/orders") &&
+                                                     card.sheet != DashboardSheet::TopProducts;
+    return cards;
 }
 
 int DashboardController::chartLabelStep(int points) { return points <= 8 ? 1 : (points + 5) / 6; }
 
-QStringList DashboardController::chartLabels() const {
-    QStringList labels;
-    if (!figures_) return labels;
-    const int n = int(figures_->chart.size());
-    const int step = chartLabelStep(n);
-    for (int i = 0; i < n; ++i) {
-        labels << (i % step == 0 ? figures_->chart[size_t(i)].day.toString(QStringLiteral("MM-dd")) : QString());
+std::vector<DashboardController::ChartDay> DashboardController::chartDays() const {
+    std::vector<ChartDay> days;
+    if (!figures_ || figures_->chart.empty()) return days;
+    const QDate first = filter_.from.toLocalTime().date();
+    const QDate last = filter_.to.toLocalTime().date();
+    auto point = figures_->chart.begin();
+    for (QDate day = first; day <= last; day = day.addDays(1)) {
+        while (point != figures_->chart.end() && point->day < day) ++point;
+        double amount = 0;
+        if (point != figures_->chart.end() && point->day == day && point->amount.inRange()) {
+            amount = point->amount.amount()->toReal();
+        }
+        days.push_back({day, amount});
     }
-    return labels;
+    return days;
+}
+
+QList<QDate> DashboardController::chartTickDays() const {
+    const std::vector<ChartDay> days = chartDays();
+    if (days.empty()) return {};
+    const QDate first = days.front().day;
+    if (days.size() == 1) return {first.addDays(-1), first, first.addDays(1)};
+    const int step = chartLabelStep(int(days.size()));
+    QList<QDate> ticks;
+    for (QDate day = first;; day = day.addDays(step)) {
+        ticks << day;
+        if (day >= days.back().day) break;
+    }
+    return ticks;
 }
 
 QString DashboardController::chartDescription() const {
@@ -134,7 +158,7 @@ QString DashboardController::chartDescription() const {
     return dashboardTr("Sales Overview: %1").arg(days.join(QStringLiteral("; ")));
 }
 
-QString DashboardController::axisText(double value) const { return fmt_.compact(value); }
+QString DashboardController::axisText(double value) const { return fmt_.money(value); }
 
 DashboardSheetContent DashboardController::lowStockSheet() const {
     DashboardSheetContent sheet{dashboardTr("Low Stock"),

@@ -33,6 +33,9 @@ struct DashboardCard {
     QColor colour;
     QString path;  // empty when the card opens a sheet
     DashboardSheet sheet = DashboardSheet::None;
+    // A figure of the whole history, whatever the period chosen: the card
+    // says "All time".
+    bool allTime = false;
 
     bool operator==(const DashboardCard&) const = default;
 };
@@ -80,14 +83,30 @@ public:
     // The twelve cards, in their order; empty until the figures are read.
     std::vector<DashboardCard> cards() const;
 
-    // The chart's bottom labels: at every k-th point (k = 1 up to 8 points,
-    // else the rounded-up n / 6) the point's day as "MM-dd", elsewhere empty.
+    // The chart's points: every day of the period, its first to its last,
+    // oldest first, a day without sales at 0; none when the period has no
+    // sales at all (the chart then says "No sales data").
+    struct ChartDay {
+        QDate day;
+        double amount = 0;  // 0 too for a day beyond Money's range (its words say "—")
+
+        bool operator==(const ChartDay&) const = default;
+    };
+    std::vector<ChartDay> chartDays() const;
+    // The days the chart's time axis labels, as "MM-dd": every k-th day from
+    // the first (k = 1 up to 8 days, else the rounded-up n / 6), on to the
+    // first such day at or after the last; for a single day, the days either
+    // side of it too.
     static int chartLabelStep(int points);
-    QStringList chartLabels() const;
+    QList<QDate> chartTickDays() const;
+    // The series is animated (over 150 ms) up to this many days; a longer one
+    // is drawn at once.
+    static constexpr int kAnimatedChartDays = 31;
     // The chart's figures as words, for a screen reader: "Sales Overview:
     // 11 May 2026, UGX 530; ..." or "No sales data".
     QString chartDescription() const;
-    // The left axis's label of a value: compact money.
+    // The left axis's label of a value: money with its thousands separated
+    // ("UGX 150,000").
     QString axisText(double value) const;
 
     // The money text of a figure in the session's currency ("—" beyond range).

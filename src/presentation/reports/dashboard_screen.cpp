@@ -12,6 +12,7 @@
 #include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
+#include <QtCharts/QDateTimeAxis>
 #include <QtCharts/QLineSeries>
 
 #include <QBoxLayout>
@@ -138,10 +139,20 @@ DashboardCardTile::DashboardCardTile(const DashboardCard& card, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(4);
+    auto* top = new QHBoxLayout;
     auto* title = new ElidedLabel(this);
     title->setFullText(card_.title);
     title->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: 11px;").arg(cssColor(card_.colour)));
-    layout->addWidget(title);
+    top->addWidget(title, 1);
+    if (card_.allTime) {
+        // The period's chips choose the orders and top products alone.
+        QLabel* allTime = boardText(tr("All time"), QStringLiteral("color: %1; font-size: 10px;").arg(cssColor(kBoardMuted)),
+                                    this);
+        allTime->setObjectName(QStringLiteral("cardAllTime"));
+        top->addWidget(allTime);
+        setAccessibleDescription(tr("%1, all time").arg(card_.value));
+    }
+    layout->addLayout(top);
     auto* middle = new QHBoxLayout;
     middle->addWidget(new TintedIcon(card_.icon, card_.colour, 30, 18, true, this));
     middle->addStretch(1);
@@ -247,7 +258,7 @@ DashboardScreen::DashboardScreen(ProviderContainer& container, QWidget* parent)
     content_->setFrameShape(QFrame::NoFrame);
     content_->setFocusPolicy(Qt::NoFocus);
     content_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    content_->viewport()->installEventFilter(this);
+    content_->installEventFilter(this);
     stack_->addWidget(content_);
     column->addWidget(stack_, 1);
 
@@ -258,6 +269,7 @@ DashboardScreen::DashboardScreen(ProviderContainer& container, QWidget* parent)
 
 void DashboardScreen::buildFilterBar(QVBoxLayout* column) {
     auto* bar = new QWidget(this);
+    filterBar_ = bar;
     bar->setObjectName(QStringLiteral("dashboardFilterBar"));
     bar->setStyleSheet(QStringLiteral(
         "#dashboardFilterBar { background: white; }"
@@ -266,29 +278,43 @@ void DashboardScreen::buildFilterBar(QVBoxLayout* column) {
         "QPushButton[dashChip=\"true\"]:checked { background: #6366F1; color: white; font-weight: 600; }"
         "QPushButton[dashDate=\"true\"] { background: #F8FAFC; color: #334155; border: 1px solid #E2E8F0; "
         "border-radius: 8px; padding: 5px 10px; }"));
-    auto* scroller = new QScrollArea(this);
+    // Sideways only when even the chips alone do not fit.
+    filterScroller_ = new QScrollArea(this);
+    auto* scroller = filterScroller_;
     scroller->setWidget(bar);
     scroller->setWidgetResizable(true);
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setFocusPolicy(Qt::NoFocus);
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(6);
+    auto* rows = new QVBoxLayout(bar);
+    rows->setContentsMargins(12, 8, 12, 8);
+    rows->setSpacing(6);
+    firstFilterRow_ = new QHBoxLayout;
+    secondFilterRow_ = new QHBoxLayout;
+    rows->addLayout(firstFilterRow_);
+    rows->addLayout(secondFilterRow_);
+
+    chipsBox_ = new QWidget(bar);
+    auto* chipRow = new QHBoxLayout(chipsBox_);
+    chipRow->setContentsMargins(0, 0, 0, 0);
+    chipRow->setSpacing(6);
     for (const reports::DashboardPeriod period : reports::kDashboardChipPeriods) {
-        auto* chip = new QPushButton(reports::dashboardPeriodLabel(period), bar);
+        auto* chip = new QPushButton(reports::dashboardPeriodLabel(period), chipsBox_);
         chip->setProperty("dashChip", true);
         chip->setCheckable(true);
         chip->setAccessibleName(reports::dashboardPeriodLabel(period));
         connect(chip, &QPushButton::clicked, this, [this, period] { follow(controller_->choosePeriod(period)); });
-        row->addWidget(chip);
+        chipRow->addWidget(chip);
         chips_.push_back(chip);
     }
-    row->addSpacing(12);
-    fromButton_ = new QPushButton(bar);
+    datesBox_ = new QWidget(bar);
+    auto* dateRow = new QHBoxLayout(datesBox_);
+    dateRow->setContentsMargins(0, 0, 0, 0);
+    dateRow->setSpacing(6);
+    fromButton_ = new QPushButton(datesBox_);
     fromButton_->setObjectName(QStringLiteral("dashboardFrom"));
-    toButton_ = new QPushButton(bar);
+    toButton_ = new QPushButton(datesBox_);
     toButton_->setObjectName(QStringLiteral("dashboardTo"));
     const auto pickInto = [this](bool first) {
         const QDateTime shown = first ? controller_->filter().from : controller_->filter().to;
@@ -299,23 +325,45 @@ void DashboardScreen::buildFilterBar(QVBoxLayout* column) {
     };
     for (QPushButton* button : {fromButton_, toButton_}) {
         button->setProperty("dashDate", true);
-        row->addWidget(button);
+        dateRow->addWidget(button);
         if (button == fromButton_) {
-            row->addWidget(boardText(QStringLiteral("→"), QStringLiteral("color: #CBD5E1;"), bar));
+            dateRow->addWidget(boardText(QStringLiteral("→"), QStringLiteral("color: #CBD5E1;"), datesBox_));
         }
     }
     connect(fromButton_, &QPushButton::clicked, this, [pickInto] { pickInto(true); });
     connect(toButton_, &QPushButton::clicked, this, [pickInto] { pickInto(false); });
-    row->addStretch(1);
-    auto* refresh = new QToolButton(bar);
+    dateRow->addStretch(1);
+    auto* refresh = new QToolButton(datesBox_);
     refresh->setObjectName(QStringLiteral("dashboardRefresh"));
     refresh->setText(tr("Refresh"));
     refresh->setToolTip(tr("Refresh"));
     refresh->setAccessibleName(tr("Refresh"));
     connect(refresh, &QToolButton::clicked, this, [this] { follow(controller_->refresh()); });
-    row->addWidget(refresh);
-    scroller->setFixedHeight(bar->sizeHint().height() + 14);
+    dateRow->addWidget(refresh);
     column->addWidget(scroller);
+    arrangeFilterBar();
+}
+
+void DashboardScreen::arrangeFilterBar() {
+    // The dates' texts are set by render(): their width is that of "MM/dd/yy".
+    const int needed = 24 + chipsBox_->sizeHint().width() + 18 + datesBox_->sizeHint().width();
+    const int wrapped = width() < needed ? 1 : 0;
+    if (wrapped == datesWrapped_) return;
+    datesWrapped_ = wrapped;
+    firstFilterRow_->removeWidget(chipsBox_);
+    firstFilterRow_->removeWidget(datesBox_);
+    secondFilterRow_->removeWidget(datesBox_);
+    while (firstFilterRow_->count() > 0) delete firstFilterRow_->takeAt(0);
+    firstFilterRow_->addWidget(chipsBox_);
+    if (wrapped) {
+        firstFilterRow_->addStretch(1);
+        secondFilterRow_->addWidget(datesBox_, 1);
+    } else {
+        firstFilterRow_->addSpacing(12);
+        firstFilterRow_->addWidget(datesBox_, 1);
+    }
+    filterBar_->layout()->activate();
+    filterScroller_->setFixedHeight(filterBar_->sizeHint().height() + 14);
 }
 
 void DashboardScreen::follow(QCoro::Task<void> task) {
@@ -333,6 +381,8 @@ void DashboardScreen::render() {
     fromButton_->setAccessibleName(tr("From %1").arg(fromButton_->text()));
     toButton_->setText(DashboardController::dateButtonText(filter.to));
     toButton_->setAccessibleName(tr("To %1").arg(toButton_->text()));
+    datesWrapped_ = -1;
+    arrangeFilterBar();
     switch (controller_->phase()) {
     case DashboardController::Phase::Loading: stack_->setCurrentIndex(0); break;
     case DashboardController::Phase::Failed:
@@ -352,28 +402,16 @@ void DashboardScreen::renderFigures() {
     auto* column = new QVBoxLayout(figuresPage_);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(kCardGap);
-    cardRows_.clear();
     tiles_.clear();
-    const std::vector<DashboardCard> cards = controller_->cards();
-    for (size_t first = 0; first < cards.size(); first += 4) {
-        auto* rowArea = new QScrollArea(figuresPage_);
-        rowArea->setFrameShape(QFrame::NoFrame);
-        rowArea->setFocusPolicy(Qt::NoFocus);
-        rowArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        auto* rowWidget = new QWidget(rowArea);
-        auto* row = new QHBoxLayout(rowWidget);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(kCardGap);
-        for (size_t i = first; i < std::min(cards.size(), first + 4); ++i) {
-            auto* tile = new DashboardCardTile(cards[i], rowWidget);
-            connect(tile, &DashboardCardTile::opened, this, [this, card = cards[i]] { openCard(card); });
-            row->addWidget(tile);
-            tiles_.push_back(tile);
-        }
-        rowArea->setWidget(rowWidget);
-        column->addWidget(rowArea);
-        cardRows_.push_back(rowArea);
+    cardGrid_ = new QGridLayout;
+    cardGrid_->setContentsMargins(0, 0, 0, 0);
+    cardGrid_->setSpacing(kCardGap);
+    for (const DashboardCard& card : controller_->cards()) {
+        auto* tile = new DashboardCardTile(card, figuresPage_);
+        connect(tile, &DashboardCardTile::opened, this, [this, card] { openCard(card); });
+        tiles_.push_back(tile);
     }
+    column->addLayout(cardGrid_);
     lower_ = new QBoxLayout(QBoxLayout::TopToBottom);
     lower_->setSpacing(12);
     chart_ = buildChart();
@@ -404,13 +442,19 @@ QWidget* DashboardScreen::buildChart() {
     auto* line = new QLineSeries(chart);
     line->setPointsVisible(true);
     line->setPen(QPen(kBoardIndigo, 2));
+    // Each day at its noon, on a time axis: a day stands where its date is,
+    // whichever days had sales, and a change of the clocks never moves a
+    // label onto the day before.
+    const auto noon = [](QDate day) { return double(QDateTime(day, QTime(12, 0), Qt::LocalTime).toMSecsSinceEpoch()); };
+    const std::vector<DashboardController::ChartDay> days = controller_->chartDays();
     double top = 0;
-    for (size_t i = 0; i < f.chart.size(); ++i) {
-        // A day beyond Money's range is drawn at 0; its words say "—".
-        const double y = f.chart[i].amount.inRange() ? f.chart[i].amount.amount()->toReal() : 0.0;
-        line->append(double(i), y);
-        top = std::max(top, y);
+    QList<QPointF> points;
+    points.reserve(qsizetype(days.size()));
+    for (const DashboardController::ChartDay& day : days) {
+        points.append(QPointF(noon(day.day), day.amount));
+        top = std::max(top, day.amount);
     }
+    line->replace(points);
     auto* area = new QAreaSeries(line);
     QLinearGradient fade(QPointF(0, 0), QPointF(0, 1));
     fade.setCoordinateMode(QGradient::ObjectBoundingMode);
@@ -423,37 +467,40 @@ QWidget* DashboardScreen::buildChart() {
     chart->legend()->hide();
     chart->setBackgroundRoundness(0);
     chart->setMargins(QMargins(0, 0, 0, 0));
-    chart->setAnimationOptions(QChart::SeriesAnimations);
-    chart->setAnimationDuration(150);
-    // Bottom: the day of every k-th point; left: compact money.
-    auto* days = new QCategoryAxis;
-    days->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    const QStringList labels = controller_->chartLabels();
-    for (int i = 0; i < labels.size(); ++i) {
-        if (!labels[i].isEmpty()) days->append(labels[i], i);
+    // A long series is drawn at once: animating a year's days held the window.
+    if (int(days.size()) <= DashboardController::kAnimatedChartDays) {
+        chart->setAnimationOptions(QChart::SeriesAnimations);
+        chart->setAnimationDuration(150);
+    } else {
+        chart->setAnimationOptions(QChart::NoAnimation);
     }
-    // Half a step of room on either side, so that the first and last days'
-    // labels stand whole.
-    days->setStartValue(-0.5);
-    days->setRange(-0.5, double(labels.size()) - 0.5);
-    days->setGridLineColor(kBoardGrid);
-    days->setLineVisible(false);
+    // Bottom: the day of every k-th day; left: money, thousands separated.
+    auto* time = new QDateTimeAxis;
+    time->setObjectName(QStringLiteral("salesChartDays"));
+    time->setFormat(QStringLiteral("MM-dd"));
+    const QList<QDate> ticks = controller_->chartTickDays();
+    time->setTickCount(int(ticks.size()));
+    time->setRange(QDateTime::fromMSecsSinceEpoch(qint64(noon(ticks.front()))),
+                   QDateTime::fromMSecsSinceEpoch(qint64(noon(ticks.back()))));
+    time->setGridLineColor(kBoardGrid);
+    time->setLineVisible(false);
     auto* amounts = new QCategoryAxis;
+    amounts->setObjectName(QStringLiteral("salesChartAmounts"));
     amounts->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    const std::vector<double> ticks = axisTicks(top);
+    const std::vector<double> levels = axisTicks(top);
     QStringList seen;
-    for (const double tick : ticks) {
-        const QString text = controller_->axisText(tick);
+    for (const double level : levels) {
+        const QString text = controller_->axisText(level);
         if (seen.contains(text)) continue;
         seen << text;
-        amounts->append(text, tick);
+        amounts->append(text, level);
     }
-    amounts->setRange(0, std::max(ticks.back(), 1.0));
+    amounts->setRange(0, std::max(levels.back(), 1.0));
     amounts->setGridLineColor(kBoardGrid);
     amounts->setLineVisible(false);
-    chart->addAxis(days, Qt::AlignBottom);
+    chart->addAxis(time, Qt::AlignBottom);
     chart->addAxis(amounts, Qt::AlignLeft);
-    area->attachAxis(days);
+    area->attachAxis(time);
     area->attachAxis(amounts);
     auto* view = new QChartView(chart, card);
     view->setObjectName(QStringLiteral("salesChartView"));
@@ -489,40 +536,47 @@ QWidget* DashboardScreen::buildTopTable() {
 }
 
 void DashboardScreen::arrange() {
-    if (!figuresPage_) return;
-    // The width available to the figures decides their arrangement; the
-    // cards share what the page's scroll bar leaves of it.
+    if (!figuresPage_ || !cardGrid_) return;
+    // The figures' own width decides their arrangement, with room kept for
+    // the page's scroll bar whether it shows or not: the bar comes and goes
+    // with the page's height, which follows the cards' size, so a size taken
+    // from the width it leaves never came to rest.
     const int width = content_->width();
+    if (width == arrangedWidth_ && figuresPage_ == arrangedPage_) return;
+    arrangedWidth_ = width;
+    arrangedPage_ = figuresPage_;
     const bool wide = width >= kWideCards;
-    const int usable = std::max(0, content_->viewport()->width() - 24);
-    const int wideWidth = std::max(1, (usable - 3 * kCardGap) / 4);
-    const int wideHeight = std::max(64, int(wideWidth / 2.2));
-    for (QScrollArea* rowArea : cardRows_) {
-        rowArea->setWidgetResizable(wide);
-        rowArea->setHorizontalScrollBarPolicy(wide ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-        for (DashboardCardTile* tile : rowArea->widget()->findChildren<DashboardCardTile*>()) {
-            if (wide) {
-                tile->setMinimumSize(0, wideHeight);
-                tile->setMaximumSize(QWIDGETSIZE_MAX, wideHeight);
-            } else {
-                tile->setFixedSize(kNarrowCardWidth, kNarrowCardHeight);
-            }
+    const int bar = content_->verticalScrollBar()->sizeHint().width();
+    const int usable = std::max(0, width - bar - 24);
+    const int columns = wide ? 4 : std::max(1, (usable + kCardGap) / (kNarrowCardWidth + kCardGap));
+    const int wideHeight = std::max(64, int(std::max(1, (usable - 3 * kCardGap) / 4) / 2.2));
+    for (DashboardCardTile* tile : tiles_) cardGrid_->removeWidget(tile);
+    for (int c = 0; c < cardGrid_->columnCount(); ++c) cardGrid_->setColumnStretch(c, 0);
+    for (size_t i = 0; i < tiles_.size(); ++i) {
+        DashboardCardTile* tile = tiles_[i];
+        if (wide) {
+            tile->setMinimumSize(0, wideHeight);
+            tile->setMaximumSize(QWIDGETSIZE_MAX, wideHeight);
+        } else {
+            tile->setFixedSize(kNarrowCardWidth, kNarrowCardHeight);
         }
-        if (!wide) rowArea->widget()->adjustSize();
-        const int bar = wide ? 0 : rowArea->horizontalScrollBar()->sizeHint().height();
-        rowArea->setFixedHeight((wide ? wideHeight : kNarrowCardHeight) + bar);
+        cardGrid_->addWidget(tile, int(i) / columns, int(i) % columns, wide ? Qt::Alignment() : Qt::AlignLeft);
     }
+    for (int c = 0; c < columns; ++c) cardGrid_->setColumnStretch(c, wide ? 1 : 0);
+    // The narrow columns stand at the leading side.
+    if (!wide) cardGrid_->setColumnStretch(columns, 1);
     // Side by side only above the width of the cards' grid.
     if (lower_) lower_->setDirection(width > kWideCards ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
 void DashboardScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    arrangeFilterBar();
     arrange();
 }
 
 bool DashboardScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Resize && content_ && watched == content_->viewport()) arrange();
+    if (event->type() == QEvent::Resize && content_ && watched == content_) arrange();
     return QWidget::eventFilter(watched, event);
 }
 

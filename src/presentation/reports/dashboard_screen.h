@@ -16,6 +16,7 @@
 
 class QBoxLayout;
 class QChartView;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -61,7 +62,9 @@ public:
     explicit DashboardScreen(ProviderContainer& container, QWidget* parent = nullptr);
 
     DashboardController* controller() const { return controller_; }
-    // Width at and above which the cards form grids of four.
+    // Width at and above which the cards form grids of four; below it the
+    // cards keep their size and fill as many columns as fit, so none is out
+    // of sight sideways.
     static constexpr int kWideCards = 700;
 
 protected:
@@ -73,7 +76,12 @@ private:
     void follow(QCoro::Task<void> task);
     void render();
     void renderFigures();
+    // Lays the cards, the chart and the top table out for the figures'
+    // width; does nothing when that width and the page are those of the last
+    // time, so that a layout comes to rest.
     void arrange();
+    // The date buttons beside the chips when they fit, else on a line of their own.
+    void arrangeFilterBar();
     void openCard(const DashboardCard& card);
     void openSheet(const DashboardSheetContent& content);
     QWidget* buildChart();
@@ -85,12 +93,22 @@ private:
     std::vector<QPushButton*> chips_;
     QPushButton* fromButton_ = nullptr;
     QPushButton* toButton_ = nullptr;
+    QScrollArea* filterScroller_ = nullptr;
+    QWidget* filterBar_ = nullptr;
+    QWidget* chipsBox_ = nullptr;
+    QWidget* datesBox_ = nullptr;
+    QBoxLayout* firstFilterRow_ = nullptr;
+    QBoxLayout* secondFilterRow_ = nullptr;
+    int datesWrapped_ = -1;  // -1 until first arranged
     QStackedWidget* stack_ = nullptr;
     QLabel* errorText_ = nullptr;
     QScrollArea* content_ = nullptr;
     QWidget* figuresPage_ = nullptr;
-    std::vector<QScrollArea*> cardRows_;
+    QGridLayout* cardGrid_ = nullptr;
     std::vector<DashboardCardTile*> tiles_;
+    // What arrange() last laid out: the figures' width and page.
+    int arrangedWidth_ = -1;
+    QWidget* arrangedPage_ = nullptr;
     QBoxLayout* lower_ = nullptr;
     QWidget* chart_ = nullptr;
     QWidget* topTable_ = nullptr;

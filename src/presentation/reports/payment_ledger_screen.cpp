@@ -204,11 +204,29 @@ void PaymentLedgerScreen::refresh() {
         figure(c.balanceText(line), colour);
         model_->appendRow(items);
     }
-    const int weights[] = {2, 2, 2, 3, 2, 2, 2, 2, 2};
-    const int width = std::max(1000, table_->viewport()->width());
-    for (int i = 0; i < 9; ++i) table_->setColumnWidth(i, width * weights[i] / 21);
+    fitColumns();
     tableStack_->setCurrentIndex(c.summary().lines == 0 ? 1 : 0);
     figuresNotice_.follow(this, c.anyBeyondRange());
+}
+
+void PaymentLedgerScreen::fitColumns() {
+    constexpr int kColumns = 9;
+    if (model_->columnCount() != kColumns) return;
+    const int weights[kColumns] = {2, 2, 2, 3, 2, 2, 2, 2, 2};
+    QHeaderView* header = table_->horizontalHeader();
+    int headings = 0;
+    int least[kColumns];
+    for (int i = 0; i < kColumns; ++i) {
+        least[i] = std::max(0, header->sectionSizeHint(i));
+        headings += least[i];
+    }
+    const int spare = std::max(0, std::max(1000, table_->viewport()->width()) - headings);
+    for (int i = 0; i < kColumns; ++i) table_->setColumnWidth(i, least[i] + spare * weights[i] / 21);
+}
+
+void PaymentLedgerScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitColumns();
 }
 
 void PaymentLedgerScreen::pickDay(bool start) {

@@ -46,8 +46,14 @@ public:
     void exportPdf();
     void exportCsv();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void refresh();
+    // Every column at least as wide as its heading, the rest of the width
+    // shared by the columns' weights.
+    void fitColumns();
     void pickDay(bool start);
 
     ProviderContainer& container_;

@@ -37,6 +37,7 @@ const QColor kSalesGreen(0x2E, 0x7D, 0x32);
 const QColor kSalesBlue(0x15, 0x65, 0xC0);
 const QColor kSalesViolet(0x6A, 0x1B, 0x9A);
 const QColor kSalesRed(0xC6, 0x28, 0x28);
+const QColor kSalesAccent(0x63, 0x66, 0xF1);
 
 QString shortDay(QDate day) {
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(day, QStringLiteral("dd MMM yyyy"));
@@ -157,6 +158,19 @@ SalesReportScreen::SalesReportScreen(ProviderContainer& container, PrintTarget* 
     column->addLayout(chips_);
 
     auto* strip = new QWidget(body);
+    strip->setObjectName(QStringLiteral("salesReportTypes"));
+    // The chosen report's card is filled in the accent colour, its text white;
+    // the others are white with accent-coloured text.
+    const AppTheme& theme = AppTheme::light();
+    strip->setStyleSheet(
+        QStringLiteral("#salesReportTypes QToolButton { background: white; color: %1; border: 1px solid #E2E8F0; "
+                       "border-radius: 10px; padding: 8px 10px; font-weight: 600; }"
+                       "#salesReportTypes QToolButton:hover { background: %2; }"
+                       "#salesReportTypes QToolButton:checked { background: %1; color: white; border: 1px solid %1; }"
+                       "#salesReportTypes QToolButton:focus { border: 2px solid %3; padding: 7px 9px; }"
+                       "#salesReportTypes QToolButton:checked:focus { border: 2px solid %4; }")
+            .arg(cssColor(kSalesAccent), cssColor(QColor(kSalesAccent.red(), kSalesAccent.green(), kSalesAccent.blue(), 24)),
+                 cssColor(theme.focusRing), cssColor(theme.focusRingOnFill)));
     auto* stripRow = new QHBoxLayout(strip);
     stripRow->setContentsMargins(0, 0, 0, 0);
     reports_ = new QButtonGroup(this);

@@ -8,6 +8,7 @@
 #include "services/kit/outstanding_amounts.h"
 #include "services/kit/sales_definition.h"
 #include "services/kit/service_kit.h"
+#include "services/reports/profit_rule.h"
 
 #include <QCoreApplication>
 
@@ -49,17 +50,22 @@ void between() {
     if (DashboardService::betweenReadsHook) DashboardService::betweenReadsHook();
 }
 
-// The till's sales of all time at their net, and the discounts of those whose
-// net is above 0 (a discount past the items' total took the whole order).
+// The till's sales of all time at their net, the discounts of those whose
+// net is above 0 (a discount past the items' total took the whole order), and
+// the paid returns at their net.
 void readOrderSales(db::Executor& ex, const DashboardScope& scope, DashboardFigures& out) {
     static const QString sql =
-        QStringLiteral("SELECT exact_sum(net), exact_sum(CASE WHEN net > 0 THEN off ELSE 0 END) FROM "
-                       "(SELECT %1 AS net, %2 AS off FROM orders o WHERE %3 AND %4)")
+        QStringLiteral("SELECT exact_sum(CASE WHEN sale THEN net END), "
+                       "exact_sum(CASE WHEN sale AND net > 0 THEN off ELSE 0 END), "
+                       "exact_sum(CASE WHEN sale THEN NULL ELSE net END) FROM "
+                       "(SELECT %4 AS sale, %1 AS net, %2 AS off FROM orders o WHERE %3 AND (%4 OR %5))")
             .arg(kit::orderNetUnitsSql(QStringLiteral("o")), kit::unitsSql(QStringLiteral("o.discount")),
-                 inScope(QStringLiteral("o")), kit::saleOrderSql(QStringLiteral("o")));
+                 inScope(QStringLiteral("o")), kit::saleOrderSql(QStringLiteral("o")),
+                 paidReturnOrderSql(QStringLiteral("o")));
     const db::ResultRow row = oneRow(ex, sql, scopeArgs(scope));
     out.sales += kit::figureOfUnits(row.at(0));
     out.discount += kit::figureOfUnits(row.at(1));
+    out.returns = kit::figureOfUnits(row.at(2));
 }
 
 // The invoices: those that are sales at their grand total with their
@@ -76,18 +82,21 @@ void readInvoiceSales(db::Executor& ex, const DashboardScope& scope, DashboardFi
     out.discount += kit::figureOfUnits(row.at(2));
 }
 
-// What the goods sold cost: the items of the sales alone. A till item keeps
-// the cost it was sold at; one without (0 or less) and an invoice item take
-// their product's cost price, 0 when the product is gone.
+// What the goods sold cost: the items of the sales, less the items that came
+// back with the paid returns (as the profit and loss counts them). A till
+// item keeps the cost it was sold at; one without (0 or less) and an invoice
+// item take their product's cost price, 0 when the product is gone.
 void readCostOfSales(db::Executor& ex, const DashboardScope& scope, DashboardFigures& out) {
     static const QString productCost = QStringLiteral(
         "COALESCE((SELECT %1 FROM products p WHERE p.id = %2.product_id AND p.business_id = ?1 AND p.is_deleted = 0), 0)");
     static const QString ordersSql =
-        QStringLiteral("SELECT exact_sum((CASE WHEN oi.cost_price > 0 THEN %1 ELSE %2 END) * oi.quantity) "
-                       "FROM orders o JOIN order_items oi ON oi.order_id = o.id WHERE %3 AND %4")
+        QStringLiteral("SELECT exact_sum((CASE WHEN %4 THEN 1 ELSE -1 END) * "
+                       "(CASE WHEN oi.cost_price > 0 THEN %1 ELSE %2 END) * oi.quantity) "
+                       "FROM orders o JOIN order_items oi ON oi.order_id = o.id WHERE %3 AND (%4 OR %5)")
             .arg(kit::unitsSql(QStringLiteral("oi.cost_price")),
                  productCost.arg(kit::unitsSql(QStringLiteral("p.cost_price")), QStringLiteral("oi")),
-                 inScope(QStringLiteral("o")), kit::saleOrderSql(QStringLiteral("o")));
+                 inScope(QStringLiteral("o")), kit::saleOrderSql(QStringLiteral("o")),
+                 paidReturnOrderSql(QStringLiteral("o")));
     static const QString invoicesSql =
         QStringLiteral("SELECT exact_sum(%1 * ii.quantity) "
                        "FROM invoices i JOIN invoice_items ii ON ii.invoice_id = i.id WHERE %2 AND %3")
@@ -188,7 +197,8 @@ void readTopProducts(db::Executor& ex, const DashboardScope& scope, const Dashbo
 }  // namespace
 
 bool DashboardFigures::anyBeyondRange() const {
-    if (kit::anyBeyondRange(sales, discount, costOfSales, expenses, profit, stockValue, supplierOwed, debtorTotal)) {
+    if (kit::anyBeyondRange(sales, discount, returns, costOfSales, expenses, profit, stockValue, supplierOwed,
+                            debtorTotal)) {
         return true;
     }
     return std::any_of(chart.begin(), chart.end(), [](const auto& p) { return !p.amount.inRange(); }) ||
@@ -215,7 +225,7 @@ DashboardFigures readDashboardFigures(db::Executor& ex, const DashboardScope& sc
     readChart(ex, scope, period, out);
     between();
     readTopProducts(ex, scope, period, out);
-    out.profit = out.sales - out.costOfSales - out.expenses;
+    out.profit = netProfitOf(out.sales, out.returns, out.costOfSales, out.expenses);
     return out;
 }
 

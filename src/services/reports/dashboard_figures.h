@@ -6,6 +6,8 @@
 // Sales are the one definition of the kit (services/kit/sales_definition.h):
 // the paid till orders at their net after discount and the invoices at their
 // grand total, so a discount lowers the sales, and with them the profit, once.
+// The profit is the profit and loss's (profit_rule.h): the paid returns come
+// off the sales and their goods off the cost.
 // Every figure follows the session's scope: an administrator, or a user
 // without a branch, sees the whole business; any other user sees the rows of
 // their own branch (its orders, invoices, expenses, customers and products),
@@ -85,9 +87,13 @@ struct DashboardFigures {
     // Of all time, in the session's scope.
     kit::MoneyFigure sales;
     kit::MoneyFigure discount;  // the discounts of those sales, shown for information
-    kit::MoneyFigure costOfSales;
+    kit::MoneyFigure returns;   // the paid returns at their net
+    kit::MoneyFigure costOfSales;  // the sales' goods less the returns' goods
     kit::MoneyFigure expenses;
-    kit::MoneyFigure profit;  // sales - cost of sales - expenses; may be negative
+    // The profit rule of the profit and loss (profit_rule.h): the sales less
+    // the returns (never below 0), less the cost of sales and the expenses;
+    // may be negative.
+    kit::MoneyFigure profit;
     kit::MoneyFigure stockValue;
     kit::MoneyFigure supplierOwed;  // per supplier invoice what remains unpaid, never below 0
     kit::MoneyFigure debtorTotal;   // the customers' balances above 0

@@ -5,9 +5,9 @@
 #include "data/local/sql_value.h"
 #include "services/kit/branch_scope.h"
 #include "services/kit/csv_writer.h"
-#include "services/kit/sales_definition.h"
 #include "services/kit/service_kit.h"
 #include "services/kit/table_export.h"
+#include "services/reports/money_movements.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -41,34 +41,12 @@ std::vector<db::SqlValue> ledgerArgs(const AppSession& session, const LedgerRang
             branchId ? db::toSql(*branchId) : db::SqlValue{}};
 }
 
-// The range's sales at the till of the channel as `alias`: the kit's one
-// definition of a sale, so a branch stock request or a return, paid or not,
-// is never money in.
-QString listedOrdersWhere(PaymentChannel channel, const QString& a) {
-    return QStringLiteral("%1.business_id = ?1 AND %1.created_at >= ?2 AND %1.created_at < ?3 AND "
-                          "(?4 IS NULL OR %1.branch_id = ?4) AND ")
-               .replace(QStringLiteral("%1"), a) +
-           kit::saleOrderSql(a) + QStringLiteral(" AND ") + channelSql(channel, a + QStringLiteral(".payment_method"));
-}
-
-// Every line of the range: kind (0 an order, 1 a transaction), id, time,
-// debit and credit in units, customer, branch and user ids, number, payment
-// method, text, the transaction's date.
+// Every movement of the range whose payment method names the channel
+// (money_movements.h): a sale and the payment recorded for it are one line,
+// the sale's; a paid return's refund, the expenses and what was paid to
+// suppliers are lines of money out.
 QString linesSql(PaymentChannel channel) {
-    const QString amount = kit::unitsSql(QStringLiteral("t.amount"));
-    return QStringLiteral(
-               "SELECT 0 AS kind, o.id AS id, o.created_at AS at, %1 AS debit, 0 AS credit, o.customer_id AS cid, "
-               "o.branch_id AS bid, o.user_id AS uid, o.order_number AS number, o.payment_method AS pm, "
-               "o.notes AS text, NULL AS tx_date FROM orders o WHERE %2 "
-               "UNION ALL "
-               "SELECT 1, t.id, t.created_at, CASE WHEN lower(t.type) = 'expense' THEN 0 ELSE %3 END, "
-               "CASE WHEN lower(t.type) = 'expense' THEN %3 ELSE 0 END, t.customer_id, t.branch_id, t.user_id, "
-               "t.transaction_number, t.payment_method, t.description, t.transaction_date FROM transactions t "
-               "WHERE t.business_id = ?1 AND t.created_at >= ?2 AND t.created_at < ?3 AND "
-               "(?4 IS NULL OR t.branch_id = ?4) AND %4 AND "
-               "NOT EXISTS (SELECT 1 FROM orders lo WHERE lo.id = t.order_id AND %5)")
-        .arg(kit::orderNetUnitsSql(QStringLiteral("o")), listedOrdersWhere(channel, QStringLiteral("o")), amount,
-             channelSql(channel, QStringLiteral("t.payment_method")), listedOrdersWhere(channel, QStringLiteral("lo")));
+    return moneyMovementsSql([channel](const QString& method) { return channelSql(channel, method); });
 }
 
 bool isAccountLine(const QString& line) {
@@ -82,44 +60,74 @@ std::optional<QString> optionalText(const db::SqlValue& v) {
     return db::readText(v);
 }
 
+// The business date of a line as the ledger shows every date, "dd MMM yyyy":
+// a transaction's or expense's stored date when it reads as one (a text that
+// does not stays as stored), else the day of its stored time.
+QString ledgerDateText(const std::optional<QString>& stored, const QDateTime& at) {
+    if (!stored) return Fmt::date(at);
+    const QDate day = QDate::fromString(stored->trimmed().left(10), Qt::ISODate);
+    if (!day.isValid()) return *stored;
+    return Fmt::date(QDateTime(day, QTime(0, 0), Qt::LocalTime));
+}
+
 LedgerLine lineOf(const db::ResultRow& r) {
-    // Columns: the 12 of linesSql, the balance, then the customer's, the
-    // branch's and the user's names and the user's department and role.
+    // Columns: the 13 of moneyMovementsSql, the balance, then the customer's,
+    // the branch's and the user's names and the user's department and role.
     LedgerLine line;
-    line.order = db::readValue<qint64>(r.at(0)) == 0;
+    const auto kind = MovementKind(db::readValue<qint64>(r.at(0)));
+    line.order = kind == MovementKind::Sale;
     line.sortDate = db::readDateTime(r.at(2));
     line.debit = kit::figureOfUnits(r.at(3));
     line.credit = kit::figureOfUnits(r.at(4));
     const std::optional<QString> customerId = optionalText(r.at(5));
     const std::optional<QString> branchId = optionalText(r.at(6));
     const std::optional<QString> userId = optionalText(r.at(7));
-    line.documentNumber = db::readText(r.at(8));
+    const QString dash = QStringLiteral("-");
+    line.documentNumber = optionalText(r.at(8)).value_or(dash);
     const QString method = optionalText(r.at(9)).value_or(QString());
     const std::optional<QString> text = optionalText(r.at(10));
-    line.runningBalance = kit::figureOfUnits(r.at(12));
-    const std::optional<QString> customerName = optionalText(r.at(13));
-    const std::optional<QString> branchName = optionalText(r.at(14));
-    const std::optional<QString> userName = optionalText(r.at(15));
+    const std::optional<QString> day = optionalText(r.at(11));
+    const std::optional<QString> party = optionalText(r.at(12));
+    line.runningBalance = kit::figureOfUnits(r.at(13));
+    const std::optional<QString> customerName = optionalText(r.at(14));
+    const std::optional<QString> branchName = optionalText(r.at(15));
+    const std::optional<QString> userName = optionalText(r.at(16));
     const bool userFound = userId && userName;
-    const QString dash = QStringLiteral("-");
 
     line.branch = !branchId ? ledgerTr("Main Branch") : branchName.value_or(dash);
+    line.date = ledgerDateText(day, line.sortDate);
     QStringList parts;
-    if (line.order) {
+    switch (kind) {
+    case MovementKind::Sale:
+    case MovementKind::Refund: {
         line.party = !customerId ? ledgerTr("Walk-in") : customerName.value_or(dash);
         line.accountProvider = method;
         if (text && !text->trimmed().isEmpty()) parts.append(text->trimmed());
-        parts.append(userFound ? ledgerTr("POS sale") + QStringLiteral(" by ") + *userName : ledgerTr("POS sale"));
-        line.date = Fmt::date(line.sortDate);
-    } else {
+        const QString what = kind == MovementKind::Sale ? ledgerTr("POS sale") : ledgerTr("Refund of a return");
+        parts.append(userFound ? what + QStringLiteral(" by ") + *userName : what);
+        break;
+    }
+    case MovementKind::Transaction: {
         line.party = customerId ? customerName.value_or(dash) : (userFound ? *userName : dash);
         line.accountProvider = accountFromText(text, method);
         if (const std::optional<QString> notes = notesWithoutAccount(text)) parts.append(*notes);
-        const std::optional<QString> department = userFound ? (db::isNull(r.at(16)) ? optionalText(r.at(17))
-                                                                                     : optionalText(r.at(16)))
+        const std::optional<QString> department = userFound ? (db::isNull(r.at(17)) ? optionalText(r.at(18))
+                                                                                     : optionalText(r.at(17)))
                                                             : std::nullopt;
         if (department && !department->isEmpty()) parts.append(QStringLiteral("Dept/Role: ") + *department);
-        line.date = optionalText(r.at(11)).value_or(QString());
+        break;
+    }
+    case MovementKind::Expense:
+        line.party = party.value_or(ledgerTr("Other"));
+        line.accountProvider = method;
+        parts.append(ledgerTr("Expense"));
+        if (text && !text->trimmed().isEmpty()) parts.append(text->trimmed());
+        break;
+    case MovementKind::SupplierPayment:
+        line.party = party.value_or(dash);
+        line.accountProvider = method;
+        parts.append(ledgerTr("Supplier payment"));
+        break;
     }
     line.description = parts.join(QStringLiteral(" | "));
     return line;
@@ -197,7 +205,8 @@ std::optional<QString> notesWithoutAccount(const std::optional<QString>& text) {
 
 LedgerSummary readLedgerSummary(db::Executor& ex, const AppSession& session, PaymentChannel channel,
                                 const LedgerRange& range) {
-    const QString sql = QStringLiteral("SELECT COUNT(*), exact_sum(debit), exact_sum(credit) FROM (%1)").arg(linesSql(channel));
+    const QString sql =
+        QStringLiteral("SELECT COUNT(*), exact_sum(money_in), exact_sum(money_out) FROM (%1)").arg(linesSql(channel));
     const std::vector<db::ResultRow> rows = ex.query(sql, ledgerArgs(session, range));
     LedgerSummary out;
     if (rows.empty()) return out;
@@ -212,10 +221,11 @@ LedgerSummary readLedgerSummary(db::Executor& ex, const AppSession& session, Pay
 std::vector<LedgerLine> readLedgerLines(db::Executor& ex, const AppSession& session, PaymentChannel channel,
                                         const LedgerRange& range, qint64 offset, qint64 limit) {
     const QString sql =
-        QStringLiteral("SELECT l.*, exact_sum(l.debit - l.credit) OVER (ORDER BY l.at, l.kind, l.id ROWS UNBOUNDED "
-                       "PRECEDING), c.name, b.name, u.name, u.department, u.department_role FROM (%1) l "
-                       "LEFT JOIN customers c ON c.id = l.cid LEFT JOIN branches b ON b.id = l.bid "
-                       "LEFT JOIN users u ON u.id = l.uid ORDER BY l.at DESC, l.kind DESC, l.id DESC LIMIT ?5 OFFSET ?6")
+        QStringLiteral("SELECT l.*, exact_sum(l.money_in - l.money_out) OVER (ORDER BY l.at, l.kind, l.id ROWS "
+                       "UNBOUNDED PRECEDING), c.name, b.name, u.name, u.department, u.department_role FROM (%1) l "
+                       "LEFT JOIN customers c ON c.id = l.customer_id LEFT JOIN branches b ON b.id = l.branch_id "
+                       "LEFT JOIN users u ON u.id = l.user_id ORDER BY l.at DESC, l.kind DESC, l.id DESC "
+                       "LIMIT ?5 OFFSET ?6")
             .arg(linesSql(channel));
     std::vector<db::SqlValue> args = ledgerArgs(session, range);
     args.push_back(db::toSql(limit));

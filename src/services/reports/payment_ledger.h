@@ -1,14 +1,16 @@
 #pragma once
 
 // The ledger of one payment channel (bank, cash or mobile money) over a range
-// of days: the point-of-sale sales (the kit's one definition: no branch stock
-// request nor return) and the transactions whose payment
-// method names the channel, each a line of money in (debit) or out (credit:
-// the expenses), with the running balance from the range's oldest line to
-// each line. A paid order and the payment recorded for it are one line (the
-// order's). The channel is matched in SQL, the lines are counted and read a
-// page at a time newest first, and the running balance and the totals cover
-// every line of the range, whichever page is shown. Reading only reads.
+// of days: every money movement of the range whose payment method names the
+// channel (money_movements.h: the sales at the till, the refunds of paid
+// returns, the transactions, the expenses and, in cash, what was paid to
+// suppliers), each a line of money in (debit) or out (credit), with the
+// running balance from the range's oldest line to each line. A paid order and
+// the payment recorded for it are one line (the order's), so the cash flow of
+// the range is what the three ledgers show together. The channel is matched
+// in SQL, the lines are counted and read a page at a time newest first, and
+// the running balance and the totals cover every line of the range, whichever
+// page is shown. Reading only reads.
 //
 // Branch scope: an "admin", or a session without branch, sees every branch;
 // any other session the lines of its branch.
@@ -54,17 +56,22 @@ struct LedgerRange {
 };
 
 struct LedgerLine {
-    QString party;            // the customer, or for a transaction without one its user; "-" when unknown
+    // The customer ("Walk-in" for a sale or refund without one), for a
+    // transaction without one its user, an expense's type ("Other" when not
+    // found), a supplier payment's supplier; "-" when unknown.
+    QString party;
     QString branch;           // "Main Branch" without branch, "-" for an id of no branch
-    QString documentNumber;   // the order or transaction number
+    QString documentNumber;   // the order, transaction or supplier invoice number; "-" for an expense
     QString accountProvider;  // the account named in a transaction's text, else the payment method
     QString description;      // possibly empty
-    QString date;             // an order's day as "dd MMM yyyy", a transaction's date as stored
+    // "dd MMM yyyy": a transaction's or expense's date as stored when it
+    // reads as a date (else the stored text), otherwise the line's day.
+    QString date;
     QDateTime sortDate;
     kit::MoneyFigure debit;
     kit::MoneyFigure credit;
     kit::MoneyFigure runningBalance;  // every debit less every credit up to this line
-    bool order = false;               // an order's line (its debit always shows, 0 included)
+    bool order = false;               // a sale's line (its debit always shows, 0 included)
 
     bool operator==(const LedgerLine&) const = default;
 };

@@ -8,6 +8,7 @@
 #include "services/kit/sales_definition.h"
 #include "services/kit/service_kit.h"
 #include "services/kit/table_export.h"
+#include "services/reports/profit_rule.h"
 
 #include <QCoreApplication>
 
@@ -19,13 +20,6 @@ namespace vx::reports {
 namespace {
 
 QString pnlTr(const char* text) { return QCoreApplication::translate("ProfitLossReport", text); }
-
-// The orders row of the alias is a paid return.
-QString returnOrderSql(const QString& a) {
-    return QStringLiteral("(%1.payment_status = 'paid' AND %1.is_deleted = 0 AND %1.status <> 'cancelled' AND "
-                          "(%1.is_return = 1 OR %1.order_number LIKE 'RET-%') AND %1.order_number NOT LIKE 'BORD-%')")
-        .replace(QStringLiteral("%1"), a);
-}
 
 // A live product's cost price in units, by id; NULL when there is none.
 QString productCostUnitsSql(const QString& productId) {
@@ -49,7 +43,7 @@ void readPnlOrders(db::Executor& ex, const std::vector<db::SqlValue>& args, Prof
                        "SELECT %1 AS sale, %2 AS returned, %3 AS net, %4 AS discount, %5 AS cost FROM orders o "
                        "WHERE o.business_id = ?1 AND o.payment_status = 'paid' AND o.is_deleted = 0 AND "
                        "(%1 OR %2))")
-            .arg(kit::saleOrderSql(QStringLiteral("o")), returnOrderSql(QStringLiteral("o")),
+            .arg(kit::saleOrderSql(QStringLiteral("o")), paidReturnOrderSql(QStringLiteral("o")),
                  kit::orderNetUnitsSql(QStringLiteral("o")), kit::unitsSql(QStringLiteral("o.discount")), itemCost);
     const db::ResultRow row = ex.query(sql, args).front();
     out.sales = kit::figureOfUnits(row.at(0));
@@ -120,10 +114,9 @@ void readPnlExpenses(db::Executor& ex, const std::vector<db::SqlValue>& args, Pr
 
 bool isBelowZero(const kit::MoneyFigure& figure) { return figure.inRange() && figure.amount()->units() < 0; }
 
-kit::MoneyFigure ProfitAndLoss::revenue() const {
-    const kit::MoneyFigure net = sales - returns;
-    return isBelowZero(net) ? kit::MoneyFigure() : net;
-}
+kit::MoneyFigure ProfitAndLoss::revenue() const { return revenueOf(sales, returns); }
+
+kit::MoneyFigure ProfitAndLoss::netProfit() const { return netProfitOf(sales, returns, cogs, totalExpenses); }
 
 bool ProfitAndLoss::anyBeyondRange() const {
     bool any = kit::anyBeyondRange(sales, discounts, returns, newStock, supplierPaid, supplierBalance, inventoryValue,

@@ -66,7 +66,8 @@ struct ProfitAndLoss {
     // The sales less the returns, never below 0.
     kit::MoneyFigure revenue() const;
     kit::MoneyFigure grossProfit() const { return revenue() - cogs; }
-    kit::MoneyFigure netProfit() const { return grossProfit() - totalExpenses; }
+    // The profit rule shared with the dashboard (profit_rule.h).
+    kit::MoneyFigure netProfit() const;
 
     bool anyBeyondRange() const;
 

@@ -5,9 +5,11 @@
 #include "services/auth/permission_keys.h"
 #include "services/kit/outstanding_amounts.h"
 #include "services/kit/service_kit.h"
+#include "services/reports/money_movements.h"
 
 #include <QCoreApplication>
 
+#include <limits>
 #include <utility>
 
 namespace vx::reports {
@@ -15,6 +17,22 @@ namespace vx::reports {
 namespace {
 
 QString statementTr(const char* text) { return QCoreApplication::translate("FinancialStatements", text); }
+
+// Every money movement, whatever its payment method.
+QString everyMovementSql() {
+    return moneyMovementsSql([](const QString&) { return QStringLiteral("1"); });
+}
+
+// The movements' arguments: the business, the range's first second and the
+// one after its last day (the whole history without a range), every branch.
+std::vector<db::SqlValue> movementArgs(const AppSession& session, const std::optional<LedgerRange>& range) {
+    if (!range) {
+        return {db::toSql(session.businessId), db::toSql(std::numeric_limits<qint64>::min()),
+                db::toSql(std::numeric_limits<qint64>::max()), db::SqlValue{}};
+    }
+    return {db::toSql(session.businessId), db::toSql(QDateTime(range->from, QTime(0, 0), Qt::LocalTime)),
+            db::toSql(QDateTime(range->to.addDays(1), QTime(0, 0), Qt::LocalTime)), db::SqlValue{}};
+}
 
 }  // namespace
 
@@ -62,12 +80,9 @@ QString StatementsService::permissionMessage() {
 }
 
 const QString& StatementsService::figuresSql() {
-    // Cash in and out in one pass over the transactions.
     static const QString sql =
         QStringLiteral(
-            "WITH cash AS (SELECT exact_sum(CASE WHEN lower(type) = 'expense' THEN NULL ELSE %6 END) AS cash_in, "
-            "exact_sum(CASE WHEN lower(type) = 'expense' THEN %6 END) AS cash_out FROM transactions "
-            "WHERE business_id = ?1) "
+            "WITH cash AS (SELECT exact_sum(money_in) AS cash_in, exact_sum(money_out) AS cash_out FROM (%6)) "
             "SELECT (SELECT exact_sum(%1 * quantity) FROM products WHERE business_id = ?1 AND is_deleted = 0), "
             "(SELECT exact_sum(%2) FROM invoices i WHERE i.business_id = ?1 AND %3), "
             "(SELECT exact_sum(%4) FROM supplier_invoices si WHERE si.business_id = ?1 AND %5), "
@@ -75,7 +90,13 @@ const QString& StatementsService::figuresSql() {
             .arg(kit::unitsSql(QStringLiteral("cost_price")), kit::invoiceOutstandingUnitsSql(QStringLiteral("i")),
                  kit::owedInvoiceSql(QStringLiteral("i")),
                  kit::supplierInvoiceOutstandingUnitsSql(QStringLiteral("si")),
-                 kit::owedSupplierInvoiceSql(QStringLiteral("si")), kit::unitsSql(QStringLiteral("amount")));
+                 kit::owedSupplierInvoiceSql(QStringLiteral("si")), everyMovementSql());
+    return sql;
+}
+
+const QString& StatementsService::cashFlowSql() {
+    static const QString sql =
+        QStringLiteral("SELECT exact_sum(money_in), exact_sum(money_out) FROM (%1)").arg(everyMovementSql());
     return sql;
 }
 
@@ -83,12 +104,21 @@ StatementFigures StatementsService::read(db::Executor& ex, const AppSession& ses
     const QString& sql = figuresSql();
     return ex.reading([&] {
         kit::requirePermission(ex, session, permission_keys::kReportsPnl, permissionMessage());
-        const db::ResultRow row = ex.query(sql, {db::toSql(session.businessId)}).front();
+        const db::ResultRow row = ex.query(sql, movementArgs(session, std::nullopt)).front();
         return StatementFigures{.inventory = kit::figureOfUnits(row.at(0)),
                                 .receivables = kit::figureOfUnits(row.at(1)),
                                 .payables = kit::figureOfUnits(row.at(2)),
                                 .cashIn = kit::figureOfUnits(row.at(3)),
                                 .cashOut = kit::figureOfUnits(row.at(4))};
+    });
+}
+
+CashFlow StatementsService::readCashFlow(db::Executor& ex, const AppSession& session, const LedgerRange& range) {
+    const QString& sql = cashFlowSql();
+    return ex.reading([&] {
+        kit::requirePermission(ex, session, permission_keys::kReportsPnl, permissionMessage());
+        const db::ResultRow row = ex.query(sql, movementArgs(session, range)).front();
+        return CashFlow{.in = kit::figureOfUnits(row.at(0)), .out = kit::figureOfUnits(row.at(1))};
     });
 }
 

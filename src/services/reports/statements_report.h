@@ -9,14 +9,20 @@
 //   (outstanding_amounts.h): the unpaid part of each live invoice;
 // - payables: what remains unpaid on the live supplier invoices, never below
 //   0 per invoice;
-// - cash in: the transactions whose type is not "expense" in any letter
-//   case, at their amounts as stored; cash out: those whose type is.
+// - cash in and cash out: every money movement the device records, each
+//   counted once, whatever its payment method (money_movements.h): in, the
+//   sales at the till and the transactions other than expenses (payments of
+//   invoices, receipts); out, the refunds of paid returns, the expense
+//   transactions, the expenses and what was paid to suppliers. The cash flow
+//   of a range is thus what the cash, bank and mobile-money ledgers of that
+//   range show together.
 
 #include "core/providers/app_session.h"
 #include "core/providers/provider_container.h"
 #include "core/utils/formatters.h"
 #include "data/local/executor.h"
 #include "services/kit/money_figure.h"
+#include "services/reports/payment_ledger.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -39,6 +45,15 @@ struct StatementFigures {
     bool anyBeyondRange() const;
 
     bool operator==(const StatementFigures&) const = default;
+};
+
+// The money that came in and went out over a range.
+struct CashFlow {
+    kit::MoneyFigure in;
+    kit::MoneyFigure out;
+
+    kit::MoneyFigure net() const { return in - out; }
+    bool operator==(const CashFlow&) const = default;
 };
 
 enum class StatementKind { BalanceSheet, CashFlow };
@@ -82,9 +97,15 @@ public:
 
     // The same read on an open connection.
     static StatementFigures read(db::Executor& ex, const AppSession& session);
-    // The one statement that read runs: the business as ?1; one row of the
-    // five figures.
+    // The money in and out of the days of the range (both included), every
+    // branch, behind "reports.pnl".
+    static CashFlow readCashFlow(db::Executor& ex, const AppSession& session, const LedgerRange& range);
+    // The one statement that read runs: the business as ?1, the stored
+    // seconds from ?2 to before ?3 and the branch ?4 of the movements
+    // (money_movements.h); one row of the five figures.
     static const QString& figuresSql();
+    // The statement of readCashFlow, on the same arguments.
+    static const QString& cashFlowSql();
 
 private:
     ProviderContainer& container_;

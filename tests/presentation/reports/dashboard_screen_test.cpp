@@ -25,13 +25,18 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QtCharts/QAreaSeries>
+#include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChartView>
+#include <QtCharts/QDateTimeAxis>
+#include <QtCharts/QLineSeries>
 
 #include <atomic>
 #include <condition_variable>
@@ -168,8 +173,19 @@ TEST_F(DashboardScreenTest, CardsChartAndTopProductsShowTheFiguresAndTheirWordsA
                  {"STOCK VALUE", "UGX 44,500"}, {"TOP PRODUCTS", "2"},       {"LOW STOCK", "1"}};
     ASSERT_EQ(screen.findChildren<DashboardCardTile*>().size(), 12u);
     for (const auto& c : cards) {
-        EXPECT_EQ(cardValue(screen, QString::fromUtf8(c.title)), QString::fromUtf8(c.value)) << c.title;
-        EXPECT_EQ(card(screen, QString::fromUtf8(c.title))->accessibleDescription(), QString::fromUtf8(c.value));
+        SCOPED_TRACE(c.title);
+        const QString title = QString::fromUtf8(c.title);
+        EXPECT_EQ(cardValue(screen, title), QString::fromUtf8(c.value));
+        // Every card but the period's orders and top products covers the
+        // whole history, and says so.
+        const bool ofThePeriod = title == "ORDERS" || title == "TOP PRODUCTS";
+        DashboardCardTile* tile = card(screen, title);
+        EXPECT_EQ(tile->card().allTime, !ofThePeriod);
+        auto* tag = tile->findChild<QLabel*>(QStringLiteral("cardAllTime"));
+        EXPECT_EQ(tag != nullptr, !ofThePeriod);
+        if (tag) EXPECT_EQ(tag->text(), QStringLiteral("All time"));
+        EXPECT_EQ(tile->accessibleDescription(),
+                  ofThePeriod ? QString::fromUtf8(c.value) : QString::fromUtf8(c.value) + QStringLiteral(", all time"));
     }
     auto* chart = screen.findChild<QChartView*>(QStringLiteral("salesChartView"));
     ASSERT_NE(chart, nullptr);
@@ -236,6 +252,85 @@ TEST_F(DashboardScreenTest, CardsChartAndTopProductsShowTheFiguresAndTheirWordsA
     }
 }
 
+// On a narrow window every card and the "To" button stand in sight: the
+// cards fill as many columns of their width as fit, and the date buttons
+// take a line of their own under the chips; nothing is left to a sideways
+// scroll of its row.
+TEST_F(DashboardScreenTest, AtFourHundredAndEightyEveryCardAndTheToButtonAreInSight) {
+    storeSale(QStringLiteral("s1"), QDateTime(QDate(2026, 5, 11), QTime(9, 0)), 2, 1500);
+    DashboardScreen screen(container);
+    screen.resize(480, 900);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return ready(screen); }));
+    test::processEvents();
+    auto* figures = screen.findChild<QScrollArea*>(QStringLiteral("dashboardFigures"));
+    ASSERT_NE(figures, nullptr);
+    const QList<DashboardCardTile*> tiles = screen.findChildren<DashboardCardTile*>();
+    ASSERT_EQ(tiles.size(), 12);
+    for (DashboardCardTile* tile : tiles) {
+        SCOPED_TRACE(tile->card().title.toStdString());
+        EXPECT_EQ(tile->size(), QSize(190, 112));
+        const QRect inPage(tile->mapTo(figures->viewport(), QPoint(0, 0)), tile->size());
+        EXPECT_GE(inPage.left(), 0);
+        EXPECT_LE(inPage.right(), figures->viewport()->width());
+    }
+    // Two columns, the first row's pair side by side.
+    EXPECT_EQ(tiles[0]->y(), tiles[1]->y());
+    EXPECT_LT(tiles[1]->y(), tiles[2]->y());
+    for (const char* name : {"dashboardFrom", "dashboardTo", "dashboardRefresh"}) {
+        auto* control = screen.findChild<QWidget*>(QString::fromUtf8(name));
+        ASSERT_NE(control, nullptr);
+        const QRect inWindow(control->mapTo(&screen, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(screen.rect().contains(inWindow)) << name;
+    }
+    for (QScrollArea* area : screen.findChildren<QScrollArea*>()) {
+        EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0) << area->objectName().toStdString();
+    }
+    test::saveScreenshot(screen, QStringLiteral("dashboard-480-reachable"));
+}
+
+// Counts the layout work a widget is given: its resizes and layout requests.
+class LayoutPasses : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The cards' height follows their width, and the page's scroll bar, which
+// comes and goes with the page's height, takes width from them: laid out for
+// the width the bar leaves, the rows grew and shrank for ever at the heights
+// where the bar shows for one layout and not for the next. At every window
+// height around the page's own, the layout comes to rest once the window has
+// been laid out, and the event loop then lays nothing out again.
+TEST_F(DashboardScreenTest, TheLayoutComesToRestAtEveryHeight) {
+    storeSale(QStringLiteral("s1"), QDateTime(QDate(2026, 5, 11), QTime(9, 0)), 2, 1500);
+    DashboardScreen screen(container);
+    screen.resize(1000, 2000);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return ready(screen); }));
+    test::processEvents();
+    auto* figures = screen.findChild<QScrollArea*>(QStringLiteral("dashboardFigures"));
+    ASSERT_NE(figures, nullptr);
+    QWidget* page = figures->widget();
+    const int pageHeight = page->sizeHint().height();
+    const int around = screen.height() - figures->height();
+    LayoutPasses passes;
+    page->installEventFilter(&passes);
+    for (DashboardCardTile* tile : screen.findChildren<DashboardCardTile*>()) tile->installEventFilter(&passes);
+    for (int height = pageHeight - 12; height <= pageHeight + 12; ++height) {
+        screen.resize(1000, around + height);
+        test::processEvents();
+        passes.count = 0;
+        test::processEvents(20);
+        EXPECT_EQ(passes.count, 0) << "with " << height << " px for a page of " << pageHeight;
+    }
+}
+
 TEST_F(DashboardScreenTest, AFailedReadShowsItsWordsWithRetryAndRetryReadsAgain) {
     runTask(container.read(sessionNotifierProvider).save(test::anEmployee().branch(QStringLiteral("br-1"))));
     DashboardScreen screen(container);
@@ -299,21 +394,70 @@ TEST_F(DashboardScreenTest, ChipsAndPickedDaysChooseThePeriodAndFiguresStayUntil
     EXPECT_TRUE(ready(again));
 }
 
-TEST_F(DashboardScreenTest, TheChartLabelsEveryKthDayAndAnEmptyPeriodSaysSo) {
+// The chart's axis is time: every day of the period stands at its date, a
+// day without sales at 0, and the bottom labels every k-th day. The amounts'
+// labels separate thousands; a year's days are drawn at once, not animated.
+TEST_F(DashboardScreenTest, TheChartRunsOnTimeWithEveryDayOfThePeriod) {
     const struct {
         int points;
         int step;
     } steps[] = {{1, 1}, {8, 1}, {9, 2}, {12, 2}, {13, 3}, {30, 5}, {31, 6}};
     for (const auto& s : steps) EXPECT_EQ(DashboardController::chartLabelStep(s.points), s.step) << s.points;
 
-    for (int day = 1; day <= 9; ++day) {
-        storeSale(QStringLiteral("d%1").arg(day), QDateTime(QDate(2026, 5, day), QTime(12, 0)), 1, 10);
-    }
+    // Sales on 1, 2 and 4 May, nothing on 3 May nor since; one of 12,345.
+    storeSale(QStringLiteral("d1"), QDateTime(QDate(2026, 5, 1), QTime(12, 0)), 1, 10);
+    storeSale(QStringLiteral("d2"), QDateTime(QDate(2026, 5, 2), QTime(12, 0)), 3, 4115);
+    storeSale(QStringLiteral("d4"), QDateTime(QDate(2026, 5, 4), QTime(12, 0)), 1, 40);
     DashboardScreen screen(container);
+    screen.resize(1000, 800);
     screen.show();
     ASSERT_TRUE(waitUntil([&] { return ready(screen); }));
-    EXPECT_EQ(screen.controller()->chartLabels(),
-              (QStringList{"05-01", "", "05-03", "", "05-05", "", "05-07", "", "05-09"}));
+    DashboardController& c = *screen.controller();
+    // This month: 1 to 13 May, thirteen days, labelled every third day.
+    const std::vector<DashboardController::ChartDay> days = c.chartDays();
+    ASSERT_EQ(days.size(), 13u);
+    EXPECT_EQ(days[0], (DashboardController::ChartDay{QDate(2026, 5, 1), 10}));
+    EXPECT_EQ(days[1], (DashboardController::ChartDay{QDate(2026, 5, 2), 12345}));
+    EXPECT_EQ(days[2], (DashboardController::ChartDay{QDate(2026, 5, 3), 0}));
+    EXPECT_EQ(days[3], (DashboardController::ChartDay{QDate(2026, 5, 4), 40}));
+    EXPECT_EQ(days[12], (DashboardController::ChartDay{QDate(2026, 5, 13), 0}));
+    EXPECT_EQ(c.chartTickDays(), (QList<QDate>{QDate(2026, 5, 1), QDate(2026, 5, 4), QDate(2026, 5, 7),
+                                               QDate(2026, 5, 10), QDate(2026, 5, 13)}));
+
+    auto* view = screen.findChild<QChartView*>(QStringLiteral("salesChartView"));
+    ASSERT_NE(view, nullptr);
+    auto* time = qobject_cast<QDateTimeAxis*>(view->chart()->axes(Qt::Horizontal).value(0));
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->format(), QStringLiteral("MM-dd"));
+    EXPECT_EQ(time->tickCount(), 5);
+    EXPECT_EQ(time->min().date(), QDate(2026, 5, 1));
+    EXPECT_EQ(time->max().date(), QDate(2026, 5, 13));
+    auto* area = qobject_cast<QAreaSeries*>(view->chart()->series().value(0));
+    ASSERT_NE(area, nullptr);
+    const QList<QPointF> points = area->upperSeries()->points();
+    ASSERT_EQ(points.size(), 13);
+    // Each point at its day, a day apart, 3 May at 0.
+    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(qint64(points[2].x())).date(), QDate(2026, 5, 3));
+    EXPECT_EQ(points[2].y(), 0.0);
+    EXPECT_EQ(qint64(points[3].x() - points[2].x()), qint64(24 * 3600 * 1000));
+    auto* amounts = qobject_cast<QCategoryAxis*>(view->chart()->axes(Qt::Vertical).value(0));
+    ASSERT_NE(amounts, nullptr);
+    EXPECT_TRUE(amounts->categoriesLabels().contains(QStringLiteral("UGX 10,000"))) << amounts->categoriesLabels().join(u'|').toStdString();
+    EXPECT_EQ(view->chart()->animationOptions(), QChart::SeriesAnimations);
+
+    // A year's 133 days (to 13 May) are drawn at once.
+    runTask(c.choosePeriod(DashboardPeriod::ThisYear));
+    auto* yearView = screen.findChild<QChartView*>(QStringLiteral("salesChartView"));
+    ASSERT_NE(yearView, nullptr);
+    EXPECT_EQ(c.chartDays().size(), 133u);
+    EXPECT_EQ(yearView->chart()->animationOptions(), QChart::NoAnimation);
+    test::saveScreenshot(screen, QStringLiteral("dashboard-chart-year"));
+
+    // One day alone: the days either side of it are labelled too.
+    runTask(c.pickFrom(QDate(2026, 5, 2)));
+    runTask(c.pickTo(QDate(2026, 5, 2)));
+    EXPECT_EQ(c.chartDays(), (std::vector<DashboardController::ChartDay>{{QDate(2026, 5, 2), 12345}}));
+    EXPECT_EQ(c.chartTickDays(), (QList<QDate>{QDate(2026, 5, 1), QDate(2026, 5, 2), QDate(2026, 5, 3)}));
 
     runTask(screen.controller()->choosePeriod(DashboardPeriod::Today));
     EXPECT_NE(screen.findChild<QLabel*>(QStringLiteral("noSalesData")), nullptr);

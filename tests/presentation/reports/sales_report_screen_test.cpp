@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QChartView>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -102,6 +103,30 @@ TEST_F(ReportsScreenTest, ANarrowWindowScrollsTheReportButtonsWithoutCuttingThei
         EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text())) << button->text().toStdString();
 }
 
+// The chosen report's card is filled in the accent colour; the others are
+// white. Choosing another moves the fill.
+TEST_F(ReportsScreenTest, TheChosenReportsCardIsFilledInTheAccentColour) {
+    SalesReportScreen screen(container, &printer);
+    screen.resize(1280, 800);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return screen.controller()->loaded(); }));
+    test::processEvents();
+    const QColor accent(0x63, 0x66, 0xF1);
+    const auto fill = [](QToolButton* card) {
+        // Inside the border, beside the label.
+        return card->grab().toImage().pixelColor(4, card->height() / 2);
+    };
+    QToolButton* customers = screen.reportButtons()[0];
+    QToolButton* revenue = screen.reportButtons()[4];
+    EXPECT_TRUE(customers->isChecked());
+    EXPECT_TRUE(test::colorsNear(fill(customers), accent)) << fill(customers).name().toStdString();
+    EXPECT_TRUE(test::colorsNear(fill(revenue), Qt::white)) << fill(revenue).name().toStdString();
+    revenue->click();
+    test::processEvents();
+    EXPECT_TRUE(test::colorsNear(fill(revenue), accent)) << fill(revenue).name().toStdString();
+    EXPECT_TRUE(test::colorsNear(fill(customers), Qt::white)) << fill(customers).name().toStdString();
+}
+
 TEST_F(ReportsScreenTest, AFailedReadShowsItsErrorWithRetry) {
     sql("ALTER TABLE quotations RENAME TO quotations_aside");
     SalesReportScreen screen(container, &printer);
@@ -133,6 +158,15 @@ TEST_F(ReportsScreenTest, TheCashLedgerPagesItsLinesAndExportsThemAll) {
     // The newest line closes the whole range: 90 + 30 + 120 x 1.
     EXPECT_EQ(screen.table()->model()->index(0, 8).data().toString(), QStringLiteral("UGX 240"));
     EXPECT_FALSE(screen.previousButton()->isEnabled());
+    // One form of date, a transaction's as a sale's.
+    EXPECT_EQ(screen.table()->model()->index(0, 5).data().toString(), QStringLiteral("12 Jun 2026"));
+    // At 1280 wide every heading stands whole.
+    QHeaderView* header = screen.table()->horizontalHeader();
+    for (int i = 0; i < header->count(); ++i) {
+        EXPECT_GE(header->sectionSize(i), header->sectionSizeHint(i))
+            << screen.table()->model()->headerData(i, Qt::Horizontal).toString().toStdString();
+    }
+    test::saveScreenshot(screen, QStringLiteral("cash-ledger-1280"));
 
     screen.nextButton()->click();
     ASSERT_TRUE(waitUntil([&] { return screen.controller()->loaded() && screen.controller()->page() == 1 &&
@@ -140,6 +174,7 @@ TEST_F(ReportsScreenTest, TheCashLedgerPagesItsLinesAndExportsThemAll) {
     ASSERT_EQ(screen.table()->model()->rowCount(), 22);
     EXPECT_EQ(screen.table()->model()->index(21, 2).data().toString(), QStringLiteral("POS-1"));
     EXPECT_EQ(screen.table()->model()->index(21, 8).data().toString(), QStringLiteral("UGX 90"));
+    EXPECT_EQ(screen.table()->model()->index(21, 5).data().toString(), QStringLiteral("10 Jun 2026"));
 
     screen.exportCsv();
     ASSERT_TRUE(waitUntil([&] { return QGuiApplication::clipboard()->text().count(QLatin1Char('\n')) == 122; }));

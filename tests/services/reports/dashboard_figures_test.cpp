@@ -3,6 +3,7 @@
 // are no sales, other businesses' rows, deleted ones), the branch scope, the
 // period's bounds, the figures kept until a refresh, and the refusal.
 #include "services/reports/dashboard_figures.h"
+#include "services/reports/profit_loss_report.h"
 
 #include "data/local/tables/customers_table.h"
 #include "data/local/tables/expenses_table.h"
@@ -186,12 +187,14 @@ protected:
         // A discount past the items' total: net 0, its discount not counted;
         // still a sale of the period, its goods' cost counts.
         store(OrderRow{.id = "o2", .number = "POS-2", .at = tuesday, .lines = {{"p1", 1, 100, 60}}, .discount = 150});
-        // A sale of April: all-time figures only.
-        store(OrderRow{.id = "o8", .number = "POS-8", .at = april, .lines = {{"p2", 4, 50, 25}}});
+        // A sale of April: all-time figures only. 3 x 0.57 (no double holds
+        // 0.57) at cost 0.19 beside 4 x 50 at cost 25: net 201.71.
+        store(OrderRow{.id = "o8", .number = "POS-8", .at = april, .lines = {{"p2", 4, 50, 25}, {"p7", 3, 0.57, 0.19}}});
         // None of these is a sale.
         const std::vector<Line> big{{"p1", 5, 100, 60}};
         store(OrderRow{.id = "o3", .number = "BORD-3", .at = monday, .lines = big});
-        store(OrderRow{.id = "o4", .number = "RET-4", .at = monday, .lines = big, .isReturn = true});
+        // A paid return: 100 given back, its goods' 60 come back off the cost.
+        store(OrderRow{.id = "o4", .number = "RET-4", .at = monday, .lines = {{"p1", 1, 100, 60}}, .isReturn = true});
         store(OrderRow{.id = "o5", .number = "POS-5", .at = monday, .lines = big, .paymentStatus = "unpaid"});
         store(OrderRow{.id = "o6", .number = "POS-6", .at = monday, .lines = big, .deleted = true});
         store(OrderRow{.id = "o7", .number = "POS-7", .at = monday, .lines = big, .status = "cancelled"});
@@ -224,13 +227,16 @@ TEST_F(DashboardFiguresTest, EveryFigureOfASmallBusinessMatchesTheSumsWorkedByHa
     const DashboardFilter period = withToDay(withFromDay({}, QDate(2026, 5, 11)), QDate(2026, 5, 12));
     const DashboardFigures f = figuresFor({QStringLiteral("b1"), std::nullopt}, period);
 
-    // 230 + 0 + 200 (April) + 300 (invoice); discounts 20 + 30, counted once.
-    EXPECT_EQ(f.sales, figure(730));
+    // 230 + 0 + 201.71 (April) + 300 (invoice); discounts 20 + 30, counted once.
+    EXPECT_EQ(f.sales, figure(731.71));
     EXPECT_EQ(f.discount, figure(50));
-    // 2 x 60 + 1 x 30, 1 x 60, 4 x 25, and the invoice's 2 x 60.
-    EXPECT_EQ(f.costOfSales, figure(430));
+    EXPECT_EQ(f.returns, figure(100));
+    // 2 x 60 + 1 x 30, 1 x 60, 4 x 25 + 3 x 0.19, the invoice's 2 x 60, less
+    // the return's 60.
+    EXPECT_EQ(f.costOfSales, figure(370.57));
     EXPECT_EQ(f.expenses, figure(100));
-    EXPECT_EQ(f.profit, figure(200));
+    // (731.71 - 100) - 370.57 - 100.
+    EXPECT_EQ(f.profit, figure(161.14));
     EXPECT_EQ(f.stockValue, figure(600 + 90 + 20 + 0));
     EXPECT_EQ(f.productCount, 4);
     EXPECT_EQ(f.supplierOwed, figure(300));
@@ -257,6 +263,42 @@ TEST_F(DashboardFiguresTest, EveryFigureOfASmallBusinessMatchesTheSumsWorkedByHa
         db->run([](db::Executor& ex) { return readDashboardProducts(ex, {QStringLiteral("b1"), std::nullopt}); }));
     ASSERT_EQ(products.size(), 4u);
     EXPECT_EQ(products[0], (DashboardProductRow{QStringLiteral("Product p1"), money(120), 10}));
+}
+
+// "TOTAL PROFIT" opens the profit and loss, which must show the same profit:
+// a paid return comes off the sales and its goods off the cost of sales, and
+// returns beyond the sales leave a revenue of 0, never below.
+TEST_F(DashboardFiguresTest, TheProfitIsTheProfitAndLossOfTheSameRows) {
+    const QDateTime monday(QDate(2026, 5, 11), QTime(9, 0), Qt::LocalTime);
+    struct Case {
+        const char* what;
+        double sold, returned;  // one unit each, at cost 40% of the price
+        double returns, cost, profit;
+    };
+    const Case cases[] = {
+        {"a return smaller than the sales", 1000, 200, 200, 320, 480 - 50},
+        {"returns beyond the sales", 100, 300, 300, -80, 80 - 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        runTask(db->run([](db::Executor& ex) {
+            for (const char* table : {"orders", "order_items", "expenses"}) ex.execute(QStringLiteral("DELETE FROM ") + table);
+        }));
+        store(OrderRow{.id = "s", .number = "POS-s", .at = monday, .lines = {{"p", 1, c.sold, c.sold * 0.4}}});
+        store(OrderRow{.id = "r", .number = "RET-r", .at = monday, .lines = {{"p", 1, c.returned, c.returned * 0.4}},
+                       .isReturn = true});
+        storeExpense(QStringLiteral("e"), 50);
+        const DashboardFigures f =
+            figuresFor({QStringLiteral("b1"), std::nullopt}, dashboardFilterOf(DashboardPeriod::ThisMonth, kNow));
+        const AppSession admin = test::anAdmin();
+        const ProfitAndLoss pnl =
+            runTask(db->run([admin](db::Executor& ex) { return ProfitLossService::read(ex, admin); }));
+        EXPECT_EQ(f.returns, figure(c.returns));
+        EXPECT_EQ(f.costOfSales, figure(c.cost));
+        EXPECT_EQ(f.profit, figure(c.profit));
+        EXPECT_EQ(f.costOfSales, pnl.cogs);
+        EXPECT_EQ(f.profit, pnl.netProfit());
+    }
 }
 
 // A branch's user sees their branch's costs beside their branch's sales; the

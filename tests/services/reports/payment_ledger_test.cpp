@@ -1,6 +1,7 @@
 // The payment-channel ledger on a real database file: the channel matched
-// before any page is cut, an order and its payment as one line, the running
-// balance over the whole range, the branch scope and the exports.
+// before any page is cut, an order and its payment as one line, the money out
+// of refunds, expenses and suppliers' payments, the running balance over the
+// whole range, one form of date, the branch scope and the exports.
 #include "services/reports/payment_ledger.h"
 
 #include "database_test.h"
@@ -111,7 +112,7 @@ TEST_F(PaymentLedgerTest, LinesNameTheirPartyAccountAndDescription) {
     EXPECT_EQ(expense.party, QStringLiteral("Ben"));
     EXPECT_EQ(expense.accountProvider, QStringLiteral("Stanbic"));
     EXPECT_EQ(expense.description, QStringLiteral("Petty cash | Dept/Role: Stores"));
-    EXPECT_EQ(expense.date, QStringLiteral("2026-06-12"));
+    EXPECT_EQ(expense.date, QStringLiteral("12 Jun 2026"));  // stored "2026-06-12": one form for every line
     EXPECT_EQ(expense.credit, ledgerWhole(30));
     EXPECT_EQ(expense.debit, ledgerWhole(0));
     const LedgerLine& sale = cash[2];
@@ -121,6 +122,61 @@ TEST_F(PaymentLedgerTest, LinesNameTheirPartyAccountAndDescription) {
     EXPECT_EQ(sale.description, QStringLiteral("POS sale by Ben"));
     EXPECT_EQ(sale.date, QStringLiteral("10 Jun 2026"));
     EXPECT_EQ(sale.debit, ledgerWhole(90));
+}
+
+// The cash ledger closes at what the drawer holds: the refund of a paid
+// return, an expense of the expenses page (cash when it names no method) and
+// a payment to a supplier (which records no method) are money out of it; a
+// sale's payment recorded in another channel is still the sale's one line.
+TEST_F(PaymentLedgerTest, RefundsExpensesAndSupplierPaymentsAreMoneyOut) {
+    const qint64 at = ledgerSecs(QDate(2026, 6, 15), 11);
+    sql(QStringLiteral("INSERT INTO orders (id, business_id, order_number, customer_id, payment_method, payment_status, "
+                       "is_return, discount, created_at) VALUES ('r1', 'b1', 'RET-1', 'c1', 'Cash', 'paid', 1, 5, %1), "
+                       "('r2', 'b1', 'RET-2', NULL, 'Cash', 'unpaid', 1, 0, %1)")
+            .arg(at));
+    sql("INSERT INTO order_items (id, order_id, product_id, product_name, quantity, unit_price) VALUES "
+        "('ri1', 'r1', 'p1', 'Soap', 1, 45), ('ri2', 'r2', 'p1', 'Soap', 9, 45)");
+    sql("INSERT INTO expense_types (id, business_id, name) VALUES ('et1', 'b1', 'Transport')");
+    sql(QStringLiteral("INSERT INTO expenses (id, business_id, expense_type_id, amount, description, payment_method, "
+                       "expense_date, created_at) VALUES ('e1', 'b1', 'et1', 12.5, 'Boda', NULL, '2026-06-15', %1), "
+                       "('e2', 'b1', 'gone', 7, NULL, 'Mobile Money', '2026-06-15', %1)")
+            .arg(at + 60));
+    sql("INSERT INTO suppliers (id, business_id, name) VALUES ('sup', 'b1', 'Mukwano')");
+    sql(QStringLiteral("INSERT INTO supplier_invoices (id, business_id, supplier_id, invoice_number, invoice_date, "
+                       "total_amount, paid_amount, updated_at) VALUES ('si1', 'b1', 'sup', 'S-77', '2026-06-01', 80, "
+                       "60, %1), ('si2', 'b1', 'sup', 'S-78', '2026-06-01', 80, 0, %1)")
+            .arg(at + 120));
+    // The till sale o1 (cash) also has a mobile-money payment line: one line, the sale's.
+    transaction("t6", "income", "'Mobile Money'", 90, QDate(2026, 6, 10), 11, "NULL", "'o1'", "'br1'");
+
+    const std::vector<LedgerLine> cash = lines(PaymentChannel::Cash);
+    ASSERT_EQ(cash.size(), 6u);
+    const LedgerLine& supplier = cash[1];
+    EXPECT_EQ(supplier.party, QStringLiteral("Mukwano"));
+    EXPECT_EQ(supplier.documentNumber, QStringLiteral("S-77"));
+    EXPECT_EQ(supplier.description, QStringLiteral("Supplier payment"));
+    EXPECT_EQ(supplier.credit, ledgerWhole(60));
+    const LedgerLine& expense = cash[2];
+    EXPECT_EQ(expense.party, QStringLiteral("Transport"));
+    EXPECT_EQ(expense.accountProvider, QStringLiteral("Cash"));
+    EXPECT_EQ(expense.description, QStringLiteral("Expense | Boda"));
+    EXPECT_EQ(expense.date, QStringLiteral("15 Jun 2026"));
+    EXPECT_EQ(expense.credit, kit::MoneyFigure(Money::fromReal(12.5)));
+    const LedgerLine& refund = cash[3];
+    EXPECT_FALSE(refund.order);
+    EXPECT_EQ(refund.party, QStringLiteral("Cathy"));
+    EXPECT_EQ(refund.documentNumber, QStringLiteral("RET-1"));
+    EXPECT_EQ(refund.description, QStringLiteral("Refund of a return"));
+    EXPECT_EQ(refund.debit, ledgerWhole(0));
+    EXPECT_EQ(refund.credit, ledgerWhole(40));
+    // 90 + 50 in; 30 + 40 + 12.50 + 60 out.
+    EXPECT_EQ(summary(PaymentChannel::Cash).closingBalance, kit::MoneyFigure(Money::fromReal(-2.5)));
+    // Mobile money: t3's 70 in, the expense's 7 out; the sale's payment is the sale's line.
+    const std::vector<LedgerLine> mobile = lines(PaymentChannel::Mobile);
+    ASSERT_EQ(mobile.size(), 2u);
+    EXPECT_EQ(mobile[0].party, QStringLiteral("Other"));
+    EXPECT_EQ(mobile[0].documentNumber, QStringLiteral("-"));
+    EXPECT_EQ(summary(PaymentChannel::Mobile).closingBalance, ledgerWhole(63));
 }
 
 TEST_F(PaymentLedgerTest, ABranchUserSeesItsBranchAlone) {
@@ -170,7 +226,7 @@ TEST_F(PaymentLedgerTest, ExportsKeepTheHeaderPlainAndNeutraliseFormulas) {
     ASSERT_EQ(csvLines.size(), 4);
     EXPECT_EQ(csvLines[0],
               QStringLiteral("Party,Branch,Document Number,Account / Provider,Description,Date,Debit,Credit,Running Balance"));
-    EXPECT_EQ(csvLines[1], QStringLiteral("\"'=SUM(A1)\",\"Main Branch\",\"TX-t4\",\"CASH deposit\",\"Dept/Role: Stores\",\"2026-06-30\","
+    EXPECT_EQ(csvLines[1], QStringLiteral("\"'=SUM(A1)\",\"Main Branch\",\"TX-t4\",\"CASH deposit\",\"Dept/Role: Stores\",\"30 Jun 2026\","
                                           "\"50.00\",\"0.00\",\"110.00\""));
 
     const print::Document document =

@@ -1,16 +1,17 @@
-// The reports' road: one day of trade recorded through the services a user
-// drives (two sales at the till, one of them discounted; an invoice paid in
-// part when it is made and again by a payment receipt; an expense; a bank
-// deposit), beside a branch stock request and a branch return that the
-// head office's device downloaded already paid (stored as rows: the branch
-// screens store them unpaid, and only a paid one could be mistaken for a
-// sale). Every report then reads the same day, and must agree with the
-// figures worked out by hand below and with the one definition of sales
-// (services/kit/sales_definition.h): the request and the return are no
-// sales, and a discount lowers the sales once.
+// The reports' road: trade recorded through the services a user drives, then
+// every report read over it, against figures worked out by hand.
 //
-// The day, 10 June 2026, products: rice (stock 50, cost 3,000, price 5,000)
-// and soap (stock 40, cost 600, price 1,000).
+// The day (10 June 2026): two sales at the till, one of them discounted; an
+// invoice paid in part when it is made and again by a payment receipt; an
+// expense; a bank deposit; beside a branch stock request and a return that
+// the head office's device downloaded already paid (stored as rows: the
+// branch screens store them unpaid). The request is no sale and no money;
+// the paid return is money given back. Every report must agree with the
+// figures below and with the one definition of sales
+// (services/kit/sales_definition.h): a discount lowers the sales once.
+//
+// Products: rice (stock 50, cost 3,000, price 5,000) and soap (stock 40,
+// cost 600, price 1,000).
 //
 //   what                               sales  discount  cost   in by      stock
 //   till sale 1: 2 rice + 3 soap       12,000   1,000   7,800  Cash       rice -2, soap -3
@@ -18,34 +19,38 @@
 //   invoice: 4 soap + 1 rice, 500 off   8,500     500   5,400  3,000 Cash rice -1, soap -4
 //   receipt on the invoice                  -       -       -  2,000 Bank
 //   branch request BORD- (5 soap, paid)     0       -       -  -
-//   branch return RET- (1 soap, paid)  return 1,000, its cost 600 comes back
+//   return RET- (1 soap, paid, Cash)   return 1,000, its cost 600 comes back; 1,000 out in cash
 //   expense "Transport"                 2,500 (Cash, in the expenses table)
-//   bank deposit "Stanbic"              7,000
+//   bank deposit "Stanbic"              7,000 (between own accounts: no movement)
 //
 // Expected figures:
 //   sales                 12,000 + 5,000 + 8,500             = 25,500
 //   discounts             1,000 + 500                        =  1,500
 //   sales before discount 25,500 + 1,500                     = 27,000
-//   cost of sales         7,800 + 3,000 + 5,400              = 16,200
-//   dashboard profit      25,500 - 16,200 - 2,500            =  6,800
 //   returns                                                  =  1,000
-//   revenue (P&L)         25,500 - 1,000                     = 24,500
-//   cost of goods (P&L)   16,200 - 600                       = 15,600
-//   gross profit (P&L)    24,500 - 15,600                    =  8,900
-//   net profit (P&L)      8,900 - 2,500                      =  6,400
+//   revenue               25,500 - 1,000                     = 24,500
+//   cost of goods sold    7,800 + 3,000 + 5,400 - 600        = 15,600
+//   gross profit          24,500 - 15,600                    =  8,900
+//   net profit (P&L and the dashboard's profit) 8,900 - 2,500 = 6,400
 //   stock                 rice 46 x 3,000 + soap 33 x 600    = 157,800 (79 units)
 //   receivables, debtors  8,500 - 3,000 - 2,000              =  3,500
-//   cash in (statements)  3,000 + 2,000 income               =  5,000; cash out 0
-//   ledgers               cash 12,000 + 3,000 = 15,000; mobile 5,000; bank 2,000
+//   cash in               12,000 + 5,000 + 3,000 + 2,000     = 22,000
+//   cash out              1,000 refund + 2,500 expense       =  3,500
+//   ledgers               cash 12,000 + 3,000 - 1,000 - 2,500 = 11,500 (4 lines, turnover 18,500);
+//                         mobile 5,000; bank 2,000; together 18,500 = cash in - cash out
 //   deposit ledgers       bank: 7,000 deposited, 2,000 paid by "Bank";
 //                         cash: none deposited, 3,000 paid by "Cash"
 //   sales report (June)   3 documents, 11 units, lines 27,000, one unpaid invoice 3,500
 //   returns & discounts   1,500 + 1,000                      =  2,500
+//
+// The fortnight (1 to 14 July 2026) is worked out in its own test below.
 #include "services/kit/price_tier_resolver.h"
 #include "services/pos/cart.h"
 #include "services/pos/checkout_service.h"
 #include "services/print/print_document.h"
 #include "services/purchasing/expenses.h"
+#include "services/purchasing/purchase_service.h"
+#include "services/purchasing/supplier_invoices.h"
 #include "services/reports/dashboard_figures.h"
 #include "services/reports/deposit_ledgers.h"
 #include "services/reports/deposit_recording.h"
@@ -199,9 +204,10 @@ TEST_F(ReportsRoadTest, ADayOfTradeAddsUpTheSameInEveryReport) {
     });
     EXPECT_EQ(dashboard.sales, amountOf(25500));
     EXPECT_EQ(dashboard.discount, amountOf(1500));
-    EXPECT_EQ(dashboard.costOfSales, amountOf(16200));
+    EXPECT_EQ(dashboard.returns, amountOf(1000));
+    EXPECT_EQ(dashboard.costOfSales, amountOf(15600));
     EXPECT_EQ(dashboard.expenses, amountOf(2500));
-    EXPECT_EQ(dashboard.profit, amountOf(6800));
+    EXPECT_EQ(dashboard.profit, amountOf(6400));
     EXPECT_EQ(dashboard.stockValue, amountOf(157800));
     EXPECT_EQ(dashboard.supplierOwed, amountOf(0));
     EXPECT_EQ(dashboard.debtorTotal, amountOf(3500));
@@ -247,10 +253,10 @@ TEST_F(ReportsRoadTest, ADayOfTradeAddsUpTheSameInEveryReport) {
     EXPECT_EQ(statements.inventory, amountOf(157800));
     EXPECT_EQ(statements.receivables, amountOf(3500));
     EXPECT_EQ(statements.payables, amountOf(0));
-    EXPECT_EQ(statements.cashIn, amountOf(5000));
-    EXPECT_EQ(statements.cashOut, amountOf(0));
-    EXPECT_EQ(statements.totalAssets(), amountOf(166300));
-    EXPECT_EQ(statements.equity(), amountOf(166300));
+    EXPECT_EQ(statements.cashIn, amountOf(22000));
+    EXPECT_EQ(statements.cashOut, amountOf(3500));
+    EXPECT_EQ(statements.totalAssets(), amountOf(157800 + 3500 + 18500));
+    EXPECT_EQ(statements.equity(), amountOf(179800));
 
     // --- The expense report of June --------------------------------------------------------
     const reports::ExpenseReport expenseReport = read([session](db::Executor& ex) {
@@ -270,17 +276,19 @@ TEST_F(ReportsRoadTest, ADayOfTradeAddsUpTheSameInEveryReport) {
             return reports::readLedgerSummary(ex, session, channel, june);
         });
     };
-    // The paid branch request and return name "Cash" too, but are no money in.
+    // The paid branch request names "Cash" too, but is no money; the paid
+    // return is the 1,000 given back, the expense the 2,500 paid out.
     const reports::LedgerSummary cash = summaryOf(reports::PaymentChannel::Cash);
-    EXPECT_EQ(cash.lines, 2);
-    EXPECT_EQ(cash.total, amountOf(15000));
-    EXPECT_EQ(cash.closingBalance, amountOf(15000));
+    EXPECT_EQ(cash.lines, 4);
+    EXPECT_EQ(cash.total, amountOf(18500));
+    EXPECT_EQ(cash.closingBalance, amountOf(11500));
     const reports::LedgerSummary mobile = summaryOf(reports::PaymentChannel::Mobile);
     EXPECT_EQ(mobile.lines, 1);
     EXPECT_EQ(mobile.closingBalance, amountOf(5000));
     const reports::LedgerSummary bank = summaryOf(reports::PaymentChannel::Bank);
     EXPECT_EQ(bank.lines, 1);
     EXPECT_EQ(bank.closingBalance, amountOf(2000));
+    EXPECT_EQ(cash.closingBalance + mobile.closingBalance + bank.closingBalance, statements.cash());
 
     // --- The deposit ledgers -----------------------------------------------------------------
     auto depositsOf = [&](reports::LedgerType type) {
@@ -315,6 +323,162 @@ TEST_F(ReportsRoadTest, ADayOfTradeAddsUpTheSameInEveryReport) {
         const QString line = label + test::PdfPages::squeezed(fmt.money(Money::fromWhole(amount)));
         EXPECT_TRUE(printed.contains(line)) << line.toStdString() << " in " << printed.toStdString();
     }
+}
+
+
+// A fortnight of a shop's trade, 1 to 14 July 2026, after one sale on 30
+// June, with the statements and the ledgers read over it. Products as above:
+// rice (stock 50, cost 3,000, price 5,000), soap (stock 40, cost 600, price
+// 1,000).
+//
+//   day     what                                        cash     mobile   bank    stock
+//   30 Jun  till sale 1 soap                          +1,000                      soap 39
+//    1 Jul  till sale 2 rice                         +10,000                      rice 48
+//    2 Jul  till sale 5 soap, 500 off                          +4,500             soap 34
+//    3 Jul  purchase from Mukwano, 20 soap x 600 (12,000, unpaid)                 soap 54
+//    6 Jul  expense "Transport"                       -3,000
+//    7 Jul  paid Mukwano 8,000 (no method: cash)      -8,000
+//    8 Jul  invoice 3 rice, 1,000 off (14,000),
+//           5,000 paid when it is made                +5,000                      rice 45
+//    9 Jul  return of 1 rice refunded (paid RET-)     -5,000
+//   10 Jul  receipt on the invoice                                     +6,000
+//   11 Jul  till sale 1 rice + 2 soap                 +7,000                      rice 44, soap 52
+//   13 Jul  expense "Rent"                           -20,000
+//   14 Jul  till sale 3 soap                                           +3,000     soap 49
+//
+//   the fortnight    in 22,000 + 4,500 + 9,000 = 35,500   out 36,000   net -500
+//                    ledgers: cash -14,000, mobile 4,500, bank 9,000
+//   its second week  (6 to 12 July) in 5,000 + 6,000 + 7,000 = 18,000
+//                    out 3,000 + 8,000 + 5,000 = 16,000   net 2,000
+//                    ledgers: cash -4,000, mobile 0, bank 6,000
+//   all history      in 36,500, out 36,000: cash and bank 500
+//   balance sheet    inventory 44 x 3,000 + 49 x 600 = 161,400
+//                    receivables 14,000 - 5,000 - 6,000 = 3,000
+//                    payables 12,000 - 8,000 = 4,000
+//                    total assets 161,400 + 3,000 + 500 = 164,900
+//                    equity 164,900 - 4,000 = 160,900
+TEST_F(ReportsRoadTest, AFortnightsStatementsAgreeWithTheLedgersAndTheDrawer) {
+    sql({"INSERT INTO customers (id, business_id, name) VALUES ('c-ann', 'b1', 'Ann')"});
+    const db::Product rice = storeProduct(QStringLiteral("p-rice"), QStringLiteral("Rice 5kg"), 50, 3000, 5000);
+    const db::Product soap = storeProduct(QStringLiteral("p-soap"), QStringLiteral("Soap"), 40, 600, 1000);
+    auto at = [](int month, int day, int hour) { return QDateTime(QDate(2026, month, day), QTime(hour, 0), Qt::LocalTime); };
+    purchasing::ExpenseService expenses(container);
+    auto spend = [&](const QString& type, qint64 amount) {
+        const auto created = runTask(expenses.createType(
+            purchasing::ExpenseTypeInput{.name = type, .description = QString()}, clock->now()));
+        ASSERT_TRUE(created.has_value());
+        runTask(expenses.record(purchasing::ExpenseRequest{.expenseTypeId = created->id,
+                                                           .amount = Money::fromWhole(amount),
+                                                           .description = QString(),
+                                                           .now = clock->now()}));
+    };
+
+    clock->setNow(at(6, 30, 18));
+    sell({{soap, 1}}, Money(), QStringLiteral("Cash"));
+    clock->setNow(at(7, 1, 9));
+    sell({{rice, 2}}, Money(), QStringLiteral("Cash"));
+    clock->setNow(at(7, 2, 10));
+    sell({{soap, 5}}, Money::fromWhole(500), QStringLiteral("Mobile Money"));
+    clock->setNow(at(7, 3, 11));
+    const purchasing::SavedPurchase purchase = runTask(purchasing::PurchaseService(container).save(
+        purchasing::PurchaseRequest{.supplierName = QStringLiteral("Mukwano"),
+                                    .invoiceNumber = QStringLiteral("MK-501"),
+                                    .invoiceDate = QDate(2026, 7, 3),
+                                    .lines = {purchasing::PurchaseLineInput{.name = QStringLiteral("Soap"),
+                                                                            .quantity = 20,
+                                                                            .unitCost = Money::fromWhole(600)}},
+                                    .now = clock->now()}));
+    EXPECT_EQ(purchase.total, Money::fromWhole(12000));
+    clock->setNow(at(7, 6, 9));
+    spend(QStringLiteral("Transport"), 3000);
+    clock->setNow(at(7, 7, 14));
+    EXPECT_TRUE(runTask(purchasing::SupplierInvoiceService(container).pay(purchase.invoiceId, Money::fromWhole(8000),
+                                                                          clock->now())));
+    clock->setNow(at(7, 8, 10));
+    sales::InvoiceRequest invoice;
+    invoice.customerId = QStringLiteral("c-ann");
+    invoice.issueDate = QDate(2026, 7, 8);
+    invoice.dueDate = QDate(2026, 7, 22);
+    invoice.paymentMethod = QStringLiteral("Cash");
+    invoice.discount = Money::fromWhole(1000);
+    invoice.amountPaid = Money::fromWhole(5000);
+    invoice.lines = {sales::InvoiceLineInput{.productId = rice.id, .description = rice.name, .quantity = 3,
+                                             .unitPrice = Money::fromWhole(5000)}};
+    invoice.now = clock->now();
+    const sales::SavedInvoice saved = runTask(sales::InvoiceService(container).save(invoice));
+    EXPECT_EQ(saved.grandTotal, Money::fromWhole(14000));
+    // The refund, downloaded as a paid return (no screen of this device pays one).
+    order(QStringLiteral("o-ret"), QStringLiteral("RET-1783609200000"), 0,
+          QStringLiteral("payment_method = 'Cash', is_return = 1, customer_id = 'c-ann', created_at = %1")
+              .arg(at(7, 9, 16).toSecsSinceEpoch()),
+          {{5000, 1, 3000}});
+    clock->setNow(at(7, 10, 12));
+    sales::ReceiptDraft receipt;
+    receipt.payType = sales::PayType::Invoice;
+    receipt.customerId = QStringLiteral("c-ann");
+    receipt.customerName = QStringLiteral("Ann");
+    receipt.invoiceId = saved.invoiceId;
+    receipt.amount = Money::fromWhole(6000);
+    receipt.paymentMethod = QStringLiteral("Bank");
+    receipt.receiptDate = QDate(2026, 7, 10);
+    runTask(sales::ReceiptService(container).save(receipt, clock->now()));
+    clock->setNow(at(7, 11, 9));
+    sell({{rice, 1}, {soap, 2}}, Money(), QStringLiteral("Cash"));
+    clock->setNow(at(7, 13, 15));
+    spend(QStringLiteral("Rent"), 20000);
+    clock->setNow(at(7, 14, 17));
+    sell({{soap, 3}}, Money(), QStringLiteral("Bank"));
+    clock->setNow(at(7, 14, 20));
+
+    const AppSession session = test::anAdmin();
+    const struct {
+        const char* what;
+        reports::LedgerRange range;
+        double cash, mobile, bank, in, out;
+    } periods[] = {
+        {"the fortnight", {QDate(2026, 7, 1), QDate(2026, 7, 14)}, -14000, 4500, 9000, 35500, 36000},
+        {"its second week", {QDate(2026, 7, 6), QDate(2026, 7, 12)}, -4000, 0, 6000, 18000, 16000},
+    };
+    for (const auto& p : periods) {
+        SCOPED_TRACE(p.what);
+        const reports::LedgerRange range = p.range;
+        const reports::CashFlow flow = read(
+            [session, range](db::Executor& ex) { return reports::StatementsService::readCashFlow(ex, session, range); });
+        EXPECT_EQ(flow.in, amountOf(p.in));
+        EXPECT_EQ(flow.out, amountOf(p.out));
+        kit::MoneyFigure ledgers;
+        for (const auto& [channel, closing] : {std::pair{reports::PaymentChannel::Cash, p.cash},
+                                               std::pair{reports::PaymentChannel::Mobile, p.mobile},
+                                               std::pair{reports::PaymentChannel::Bank, p.bank}}) {
+            const reports::LedgerSummary summary = read([session, channel, range](db::Executor& ex) {
+                return reports::readLedgerSummary(ex, session, channel, range);
+            });
+            EXPECT_EQ(summary.closingBalance, amountOf(closing)) << reports::paymentChannelName(channel).toStdString();
+            ledgers += summary.closingBalance;
+        }
+        EXPECT_EQ(ledgers, flow.net());
+    }
+
+    const reports::StatementFigures statements =
+        read([session](db::Executor& ex) { return reports::StatementsService::read(ex, session); });
+    EXPECT_EQ(statements.cashIn, amountOf(36500));
+    EXPECT_EQ(statements.cashOut, amountOf(36000));
+    const Fmt fmt = Fmt::of(container);
+    auto m = [&fmt](qint64 amount) { return fmt.money(Money::fromWhole(amount)); };
+    EXPECT_EQ(reports::balanceSheetSections(statements, fmt),
+              (std::vector<reports::StatementSection>{
+                  {"Assets",
+                   {{"Cash and Bank", m(500)},
+                    {"Inventory", m(161400)},
+                    {"Accounts Receivable", m(3000)},
+                    {"Total Assets", m(164900), true}}},
+                  {"Liabilities", {{"Accounts Payable", m(4000)}, {"Total Liabilities", m(4000), true}}},
+                  {"Equity", {{"Net Assets / Equity", m(160900), true}}},
+              }));
+    EXPECT_EQ(reports::cashFlowSections(statements, fmt)[0].rows,
+              (std::vector<reports::StatementRow>{{"Cash Inflows", m(36500)},
+                                                  {"Cash Outflows", "- " + m(36000)},
+                                                  {"Net Cash Movement", m(500), true}}));
 }
 
 }  // namespace

@@ -119,6 +119,19 @@ TEST_F(SalesReportTest, RangesIncludeTheirLastDayAndComparePeriodsOfTheSameLengt
     EXPECT_EQ(day.periodName(), QStringLiteral("15 Jun 2026"));
     EXPECT_EQ((SalesReportRange{QDate(2026, 6, 3), QDate(2026, 6, 9)}.periodName()),
               QStringLiteral("03 Jun 2026 - 09 Jun 2026"));
+
+    // An invoice issued on the range's last day is of the range (as the till's
+    // sale of its last evening is); one of the day after is not.
+    sql("INSERT INTO invoices (id, business_id, invoice_number, customer_id, issue_date, grand_total, discount_amount, "
+        "status) VALUES ('i-last', 'b1', 'INV-LAST', 'c1', '2026-06-30', 70, 7, 'paid'), "
+        "('i-next', 'b1', 'INV-NEXT', 'c1', '2026-07-01', 999, 9, 'paid')");
+    const SalesReportData data = read(test::anAdmin().ofBusiness("b1", "Shop"));
+    EXPECT_EQ(data.revenue(), kit::MoneyFigure(Money::fromWhole(320 + 70)));
+    EXPECT_EQ(data.documentCount(), 5);
+    QStringList discounted;
+    for (const DiscountedDocument& d : data.discounted) discounted << d.number;
+    EXPECT_TRUE(discounted.contains(QStringLiteral("INV-LAST"))) << discounted.join(u',').toStdString();
+    EXPECT_FALSE(discounted.contains(QStringLiteral("INV-NEXT")));
 }
 
 TEST_F(SalesReportTest, TotalsCountOnlySalesAtTheirNetWithDiscountsShownApart) {

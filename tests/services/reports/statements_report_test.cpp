@@ -1,6 +1,7 @@
 // The balance sheet and the cash flow over a real database file: what
 // customers owe by the debtors' rule, what is owed to suppliers per invoice,
-// and cash in and out by the transactions' types.
+// and cash in and out from every money movement the device records, each
+// counted once.
 #include "services/reports/statements_report.h"
 
 #include "data/local/sql_value.h"
@@ -95,19 +96,54 @@ TEST_F(StatementsReportTest, TheBalanceSheetAddsUpItsSections) {
     EXPECT_EQ(f.inventory, amountOf(360));
     EXPECT_EQ(f.payables, amountOf(150));
     EXPECT_EQ(f.cashIn, amountOf(90));
-    EXPECT_EQ(f.cashOut, amountOf(300));
+    // The expense transactions, and the 150 + 50 paid to the suppliers.
+    EXPECT_EQ(f.cashOut, amountOf(500));
     const Fmt fmt = Fmt::of(container);
     auto m = [&fmt](double v) { return fmt.money(Money::fromReal(v)); };
     EXPECT_EQ(reports::balanceSheetSections(f, fmt),
               (std::vector<StatementSection>{
                   {"Assets",
-                   {{"Cash and Bank", m(-210)},
+                   {{"Cash and Bank", m(-410)},
                     {"Inventory", m(360)},
                     {"Accounts Receivable", m(0)},
-                    {"Total Assets", m(150), true}}},
+                    {"Total Assets", m(-50), true}}},
                   {"Liabilities", {{"Accounts Payable", m(150)}, {"Total Liabilities", m(150), true}}},
-                  {"Equity", {{"Net Assets / Equity", m(0), true}}},
+                  {"Equity", {{"Net Assets / Equity", m(-200), true}}},
               }));
+}
+
+// Cash in and out are every movement of money the device records, whichever
+// table holds it, each once: a sale at the till and the payment recorded for
+// it are one movement; a paid return is the money given back; the expenses
+// page and the suppliers' payments are money out. What is no movement (an
+// unpaid sale, a branch's stock request, a deleted supplier invoice, another
+// business's rows) counts nowhere.
+TEST_F(StatementsReportTest, CashInAndOutCountEveryMovementOnce) {
+    const QString paid = QStringLiteral("payment_method = 'Cash'");
+    order("sale", "POS-1", 50, paid, {{1000, 2, 400}});                                   // in 1,950
+    order("linked", "POS-2", 0, paid, {{300, 1, 100}});                                   // in 300, once
+    money("t-linked", "income", 300);
+    sql({"UPDATE transactions SET order_id = 'linked' WHERE id = 't-linked'"});
+    order("refund", "RET-3", 0, paid + ", is_return = 1", {{250, 1, 100}});               // out 250
+    order("unpaid", "POS-4", 0, "payment_status = 'unpaid'", {{999, 1, 0}});
+    order("request", "BORD-5", 0, paid, {{999, 1, 0}});
+    order("other", "POS-6", 0, paid, {{999, 1, 0}}, QStringLiteral("b2"));
+    money("receipt", "income", 120);                                                      // in 120
+    money("petty", "expense", 30);                                                        // out 30
+    sql({"INSERT INTO expenses (id, business_id, expense_type_id, amount, expense_date) "
+         "VALUES ('e1', 'b1', 'x', 75.5, '2026-05-01')",                                  // out 75.50
+         "INSERT INTO expenses (id, business_id, expense_type_id, amount, expense_date) "
+         "VALUES ('e2', 'b2', 'x', 999, '2026-05-01')",
+         "INSERT INTO supplier_invoices (id, business_id, supplier_id, invoice_number, invoice_date, total_amount, "
+         "paid_amount) VALUES ('s1', 'b1', 'x', 'S-1', '2026-05-01', 500, 200)",           // out 200
+         "INSERT INTO supplier_invoices (id, business_id, supplier_id, invoice_number, invoice_date, total_amount, "
+         "paid_amount, is_deleted) VALUES ('s2', 'b1', 'x', 'S-2', '2026-05-01', 500, 500, 1)"});
+    const StatementFigures f = load();
+    EXPECT_EQ(f.cashIn, amountOf(1950 + 300 + 120));
+    EXPECT_EQ(f.cashOut, amountOf(250 + 30 + 75.5 + 200));
+    EXPECT_EQ(f.cash(), amountOf(2370 - 555.5));
+    const Fmt fmt = Fmt::of(container);
+    EXPECT_EQ(reports::cashFlowSections(f, fmt)[0].rows[1].value, "- " + fmt.money(Money::fromReal(555.5)));
 }
 
 // Each invoice's payments are found through the index of payments by
