@@ -15,6 +15,7 @@
 // server's share of the time is taken out, leaving the client's cost per row.
 #include "data/local/tables/order_items_table.h"
 #include "data/local/tables/orders_table.h"
+#include "data/local/sql_functions.h"
 #include "data/local/tables/products_table.h"
 #include "services/sync/sync_download.h"
 #include "services/sync/sync_notifier.h"
@@ -141,6 +142,8 @@ struct ScratchFile {
     db::SchemaTables tables;
     ScratchFile() {
         sqlite3_open((dir.path() + QStringLiteral("/bench.sqlite")).toUtf8().constData(), &handle);
+        // The schema's indexes use the application's own SQL functions.
+        db::addSqlFunctions(handle);
         ex = std::make_unique<db::Executor>(handle);
         db::openSchema(*ex, tables);
     }
@@ -172,6 +175,37 @@ void BM_StreamedDownload(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * scale.rows());
 }
 BENCHMARK(BM_StreamedDownload)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The same answer once more over the rows it wrote (every row an update),
+// while 10,000 changes of its products wait in the outbox: each row is
+// looked up in the outbox's ids, read once, and its update time compared with
+// the local row's in the upsert's statement; the waiting products stay.
+void BM_StreamedDownloadOverHeldRows(benchmark::State& state) {
+    const Scale scale(int(state.range(0)));
+    const std::string path = QFile::encodeName(answerFile(int(state.range(0)))).toStdString();
+    for (auto _ : state) {
+        state.PauseTiming();
+        ScratchFile file;
+        {
+            std::ifstream in(path, std::ios::binary);
+            db::DownloadRun first(QDateTime::currentDateTime());
+            file.ex->transaction([&] { applyDownloadStream(*file.ex, file.tables, first, in, "b1"); });
+        }
+        file.ex->transaction([&] {
+            for (int i = 0; i < 10'000; ++i) {
+                file.ex->execute(QStringLiteral("INSERT INTO sync_queue (business_id, user_id, table_name, record_id, "
+                                                "action_type, payload) VALUES ('b1', 'u1', 'products', ?1, 'update', '{}');"),
+                                 {QStringLiteral("p%1").arg(i)});
+            }
+        });
+        state.ResumeTiming();
+        std::ifstream in(path, std::ios::binary);
+        db::DownloadRun run(QDateTime::currentDateTime());
+        file.ex->transaction([&] { applyDownloadStream(*file.ex, file.tables, run, in, "b1"); });
+    }
+    state.SetItemsProcessed(state.iterations() * scale.rows());
+}
+BENCHMARK(BM_StreamedDownloadOverHeldRows)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The answer decoded whole first, as the download once did (50,000 rows only:
 // at a million rows it takes gigabytes).

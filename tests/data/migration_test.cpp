@@ -13,6 +13,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -63,7 +64,9 @@ TEST_P(UpgradeFrom, KeepsItsRowsAndEndsWithEveryCurrentColumn) {
     open();
 
     RawFile file(databasePath());
-    EXPECT_EQ(file.userVersion(), 27);
+    // A newer program's file keeps its version: that program, opening it
+    // again, must not run its own upgrade steps a second time.
+    EXPECT_EQ(file.userVersion(), std::max(version, 27));
     const auto current = currentColumns();
     ASSERT_EQ(current.size(), 42u);
     std::set<QString> tables;
@@ -150,6 +153,7 @@ TEST_F(MigrationTest, AHalfCreatedFileIsCompletedAtTheNextStart) {
     struct Case {
         const char* name;
         QString sql;  // what the earlier start left
+        int version = 27;  // the file's version afterwards
     };
     const Case cases[] = {
         {"version 0, the first tables of a new file", firstTables(17)},
@@ -161,7 +165,7 @@ TEST_F(MigrationTest, AHalfCreatedFileIsCompletedAtTheNextStart) {
              QStringLiteral("PRAGMA user_version = 27; DROP TABLE sync_queue; DROP TABLE departments; "
                             "DROP TABLE finance_petty_cash;")},
         {"a newer version, a table missing",
-         fixtures::schemaSql(QStringLiteral("v30.sql")) + QStringLiteral("DROP TABLE deposits;")},
+         fixtures::schemaSql(QStringLiteral("v30.sql")) + QStringLiteral("DROP TABLE deposits;"), 30},
     };
     const auto current = currentColumns();
     for (const Case& c : cases) {
@@ -177,7 +181,7 @@ TEST_F(MigrationTest, AHalfCreatedFileIsCompletedAtTheNextStart) {
         }
         open();
         RawFile file(databasePath());
-        EXPECT_EQ(file.userVersion(), 27);
+        EXPECT_EQ(file.userVersion(), c.version);
         for (const auto& [table, columns] : current) {
             SCOPED_TRACE(table.toStdString());
             const QStringList now = file.columns(table);

@@ -897,6 +897,23 @@ std::string conversionStatement(const Column& c, const std::string& hook) {
 
 std::string writerName(const Table& t) { return "write" + upperCamel(t.sqlName) + "Row"; }
 
+// The column that stamps a row's last change: "updated_at", a time that the
+// download writes from the server's value. A downloaded row whose stamp is
+// older than the local row's leaves that row alone (DownloadRun::upsert).
+const Column* stampColumn(const Table& t) {
+    for (const auto& c : t.columns) {
+        if (c.sqlName != "updated_at" || c.kind != Kind::DateTime) continue;
+        if (c.download.conversion == Conversion::Time || c.download.conversion == Conversion::TimeIfGiven) return &c;
+    }
+    return nullptr;
+}
+
+// The statement of the stamp column, which reads the time given once.
+std::string stampStatement(const Column& c) {
+    if (c.download.conversion == Conversion::TimeIfGiven) return "if (stamp) c." + c.field + " = *stamp;";
+    return "c." + c.field + " = stamp.value_or(run.now());";
+}
+
 std::string joinQuoted(const std::vector<std::string>& words) {
     std::string out;
     for (size_t i = 0; i < words.size(); ++i) {
@@ -933,7 +950,8 @@ std::string syncSource(const std::vector<Table>& ordered, const std::vector<cons
       << "// table's companion, column by column as the declaration says, and writes it\n"
       << "// through the run's one insert-or-update on the id (DownloadRun::upsert). A\n"
       << "// column that is not written keeps its local value in an existing row and\n"
-      << "// takes its default in a new one.\n"
+      << "// takes its default in a new one. A row whose change waits in the outbox,\n"
+      << "// or whose local update time is later than the server's, stays as it is.\n"
       << "#include \"data/local/tables/sync_tables.h\"\n\n"
       << "#include \"data/local/executor.h\"\n"
       << "#include \"data/local/tables/schema_tables.h\"\n";
@@ -955,10 +973,21 @@ std::string syncSource(const std::vector<Table>& ordered, const std::vector<cons
           << "(Executor& ex, const SchemaTables& tables, const json& row, DownloadRun& run) {\n"
           << "    const " << n.table << "& table = tables." << n.accessor << "();\n"
           << "    " << n.companion << " c;\n";
-        for (const auto& c : t->columns) o << "    " << conversionStatement(c, t->downloadHook) << "\n";
-        if (!t->downloadHook.empty()) o << "    " << t->downloadHook << "(ex, table, row, c);\n";
-        o << "    run.upsert(ex, table, c);\n"
-          << "}\n";
+        const Column* stamp = stampColumn(*t);
+        if (stamp) o << "    const std::optional<QDateTime> stamp = asGivenTime(row, " << cString(stamp->sqlName) << ");\n";
+        for (const auto& c : t->columns)
+            o << "    " << (&c == stamp ? stampStatement(c) : conversionStatement(c, t->downloadHook)) << "\n";
+        if (!t->downloadHook.empty()) {
+            // The hook's work is not done for a row that the download leaves alone.
+            o << "    if (!run.admits(ex, table.sqlName(), c.id.value())) return;\n"
+              << "    " << t->downloadHook << "(ex, table, row, c);\n";
+        }
+        if (stamp) {
+            o << "    run.upsert(ex, table, c, stamp ? " << cString(stamp->sqlName) << " : nullptr);\n";
+        } else {
+            o << "    run.upsert(ex, table, c);\n";
+        }
+        o << "}\n";
     }
     o << "\n}  // namespace\n\n";
 

@@ -355,12 +355,17 @@ std::vector<SqlValue> Executor::queryArgs(const Query& q) {
     return args;
 }
 
-qint64 Executor::writeInsert(const TableInfo& table, const ColumnValues& values, bool upsert) {
+qint64 Executor::writeInsert(const TableInfo& table, const ColumnValues& values, bool upsert,
+                             const char* keepLater) {
     // One prepared statement per table, mode and set of present columns.
     std::string key;
     key.reserve(128);
     key += upsert ? "U:" : "I:";
     key += table.sqlName();
+    if (keepLater) {
+        key += '<';
+        key += keepLater;
+    }
     for (const auto& [name, v] : values) {
         key += ',';
         key += name;
@@ -385,6 +390,12 @@ qint64 Executor::writeInsert(const TableInfo& table, const ColumnValues& values,
                    marks.join(QStringLiteral(", ")) + QStringLiteral(")");
             if (upsert) {
                 sql += QStringLiteral(" ON CONFLICT(\"id\") DO UPDATE SET ") + sets.join(QStringLiteral(", "));
+                if (keepLater) {
+                    const QString stored = QStringLiteral("\"") + table.actualTableName() + QStringLiteral("\".") +
+                                           quoted(keepLater);
+                    sql += QStringLiteral(" WHERE ") + stored + QStringLiteral(" IS NULL OR ") + stored +
+                           QStringLiteral(" <= \"excluded\".") + quoted(keepLater);
+                }
             }
         }
         sql += QStringLiteral(";");

@@ -175,6 +175,18 @@ public:
         return writeInsert(table, values, true);
     }
 
+    // The same, except that a row with the same id whose `stamp` column (a
+    // time, which the companion must hold) is later than the companion's is
+    // left as it is: an older copy of a row never overwrites a newer one. A
+    // row whose stamp is NULL is updated.
+    template <class T>
+    qint64 insertOnConflictUpdateUnlessLater(const T& table, const typename T::Companion& companion,
+                                             const char* stamp) {
+        const ColumnValues values = companion.toColumns();
+        checkOrThrow(table, companion, values, true);
+        return writeInsert(table, values, true, stamp);
+    }
+
     // Sets the present columns on the rows matching the condition; gives the
     // number of rows changed. A companion without present values writes nothing.
     // An empty condition is refused with EmptyConditionError: updateAllRows()
@@ -219,7 +231,10 @@ private:
     static QString selectSql(const TableInfo& table, const Query& q, const QString& what);
     static std::vector<SqlValue> queryArgs(const Query& q);
 
-    qint64 writeInsert(const TableInfo& table, const ColumnValues& values, bool upsert);
+    // `keepLater`: the upsert leaves an existing row whose value of that
+    // column is later than the new one's (insertOnConflictUpdateUnlessLater).
+    qint64 writeInsert(const TableInfo& table, const ColumnValues& values, bool upsert,
+                       const char* keepLater = nullptr);
     qint64 writeUpdate(const TableInfo& table, const Expr* where, const ColumnValues& values);
     qint64 writeDelete(const TableInfo& table, const Expr* where);
     // Throws EmptyConditionError for a condition that is given but empty.

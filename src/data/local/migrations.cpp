@@ -258,13 +258,14 @@ void upgradeSchema(Executor& ex, const SchemaTables& tables, int from) {
 }
 
 void openSchema(Executor& ex, const SchemaTables& tables) {
-    // The usual start: read only, no write lock taken.
-    if (ex.userVersion() == kSchemaVersion && isWhole(ex, tables)) return;
+    // The usual start: read only, no write lock taken. A file of a newer
+    // program is used as it is.
+    if (ex.userVersion() >= kSchemaVersion && isWhole(ex, tables)) return;
     ex.transaction([&] {
         // Asked again under the write lock: another connection to the file
         // (a second start) may have finished it meanwhile.
         const int stored = ex.userVersion();
-        if (stored == kSchemaVersion && isWhole(ex, tables)) return;
+        if (stored >= kSchemaVersion && isWhole(ex, tables)) return;
         if (stored == 0 || stored == kSchemaVersion) {
             // New, or left half-created. Tables that an earlier program
             // created at 0 may be of its time: after the missing tables are
@@ -278,7 +279,9 @@ void openSchema(Executor& ex, const SchemaTables& tables) {
             // Whatever the file lacked beyond what the steps create.
             createSchema(ex, tables);
         }
-        if (stored != kSchemaVersion) ex.setUserVersion(kSchemaVersion);
+        // A newer program's version stays: stamped down, the file would have
+        // that program run its own upgrade steps again at its next start.
+        if (stored < kSchemaVersion) ex.setUserVersion(kSchemaVersion);
     });
 }
 

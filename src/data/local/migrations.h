@@ -33,11 +33,13 @@ struct UpgradeStep {
 std::vector<UpgradeStep> upgradeSteps(const SchemaTables& tables);
 
 // Brings the schema of a freshly opened file to kSchemaVersion: a new file
-// (user_version 0) receives every table; an older or newer one runs the
-// upgrade from its stored version. A file at the current version that lacks
-// a table or an index, or one at 0 that already holds tables (both left by
-// an earlier program that created the schema statement by statement), is
-// completed. The version is stored once that succeeded.
+// (user_version 0) receives every table; an older one runs the upgrade from
+// its stored version. A file at the current version that lacks a table or an
+// index, or one at 0 that already holds tables (both left by an earlier
+// program that created the schema statement by statement), is completed. The
+// version is stored once that succeeded. A file of a newer program (a higher
+// version) runs no upgrade step and keeps its version; only the tables and
+// indices it lacks are created.
 //
 // A whole file at the current version is only read. Any other runs its
 // creation, upgrade or completion in one transaction: a failure leaves the

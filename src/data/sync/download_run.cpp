@@ -40,6 +40,30 @@ void DownloadRun::startReplacing(Executor& ex, const QString& businessId) {
     replacing_ = true;
 }
 
+bool DownloadRun::admits(Executor& ex, const char* table, const QString& id) {
+    if (!outboxRead_) readOutbox(ex);
+    if (waiting_.empty()) return true;
+    const auto it = waiting_.find(table);
+    return it == waiting_.end() || !it->second.contains(id);
+}
+
+void DownloadRun::readOutbox(Executor& ex) {
+    outboxRead_ = true;
+    // A queue row names its table as the server does: mostly the table's own
+    // SQL name, for some an answer key of the table ("business_expenses").
+    std::unordered_map<std::string, std::string> tableOf;
+    for (const DownloadTable& downloaded : downloadTables()) {
+        tableOf[downloaded.key] = downloaded.table;
+        tableOf[downloaded.table] = downloaded.table;
+    }
+    static const QString unsent = QStringLiteral(
+        "SELECT \"table_name\", \"record_id\" FROM \"sync_queue\" WHERE \"synced\" = 0 AND \"record_id\" IS NOT NULL;");
+    ex.forEachRow(unsent, {}, [&](ResultRow&& row) {
+        const auto table = tableOf.find(readText(row.at(0)).toStdString());
+        if (table != tableOf.end()) waiting_[table->second].insert(readText(row.at(1)));
+    });
+}
+
 void DownloadRun::keep(Executor& ex, const char* table, const QString& id) {
     static const QString sql =
         QStringLiteral("DELETE FROM ") + kReplacedRows + QStringLiteral(" WHERE \"table_name\" = ?1 AND \"id\" = ?2;");

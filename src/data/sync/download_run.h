@@ -1,21 +1,37 @@
 #pragma once
 
 // What the writing of one download shares across its rows: the time that
-// stands for "now", the request to stop, and, in a full resynchronisation,
-// the rows of the business that the download replaces.
+// stands for "now", the request to stop, the local changes still waiting in
+// the outbox, and, in a full resynchronisation, the rows of the business that
+// the download replaces.
 //
 // Every downloaded row is written through upsert(), the one place where the
 // download writes a row: the generated writers of data/local/tables/sync_tables.h
 // end there.
+//
+// A downloaded row does not always replace the local row of its id. The
+// server's copy may be older than the device's: the answer was put together
+// before the device's latest changes reached the server (a slow answer, or
+// one that crossed a change made meanwhile). So a downloaded row leaves the
+// local row as it is
+//  - when a change of that row still waits in the outbox (an unsent queue
+//    row of its table and record id): the server has not got it yet;
+//  - when both carry an update time (`updated_at`) and the local row's is
+//    later than the downloaded row's.
+// A full resynchronisation, which makes the device hold what the server
+// holds, applies the first rule only.
 
 #include "core/utils/exceptions.h"
 #include "data/local/executor.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 
 #include <atomic>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 namespace vx::db {
 
@@ -54,22 +70,42 @@ public:
     // not write), as in any download. Gives the number of rows deleted.
     qint64 finishReplacing(Executor& ex);
 
+    // Whether the download may write its row of `table` (an SQL name) with
+    // this id: not while a change of the local row waits in the outbox. The
+    // outbox's unsent rows are read once, at the first row of the download;
+    // nothing can queue a change while the download's transaction is open.
+    // A writer whose table has a hook asks before the hook's work.
+    bool admits(Executor& ex, const char* table, const QString& id);
+
     // Writes one converted row: an insert, or an update of the present
-    // columns of the row with the same id.
+    // columns of the row with the same id, unless that row is to stay as it
+    // is (above). `stamp` names the row's update time column when the server
+    // gave the row one (the companion then holds it); null otherwise.
     template <class T>
-    void upsert(Executor& ex, const T& table, const typename T::Companion& row) {
+    void upsert(Executor& ex, const T& table, const typename T::Companion& row, const char* stamp = nullptr) {
         if (stopRequested()) throw DownloadStopped();
-        ex.insertOnConflictUpdate(table, row);
-        if (replacing_) keep(ex, table.sqlName(), row.id.value());
+        const QString& id = row.id.value();
+        if (replacing_) keep(ex, table.sqlName(), id);
+        if (!admits(ex, table.sqlName(), id)) return;
+        if (stamp && !replacing_) {
+            ex.insertOnConflictUpdateUnlessLater(table, row, stamp);
+        } else {
+            ex.insertOnConflictUpdate(table, row);
+        }
     }
 
 private:
     // The row came with the download: it is no longer to be deleted.
     void keep(Executor& ex, const char* table, const QString& id);
+    // Reads the record ids of the outbox's unsent rows, by local table.
+    void readOutbox(Executor& ex);
 
     QDateTime now_;
     std::shared_ptr<const std::atomic<bool>> stop_;
     bool replacing_ = false;
+    bool outboxRead_ = false;
+    // The ids of the rows whose changes wait in the outbox, by the SQL name of their table.
+    std::unordered_map<std::string, QSet<QString>> waiting_;
 };
 
 }  // namespace vx::db

@@ -23,6 +23,79 @@ json decode(const QByteArray& bytes) {
     return json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false, false);
 }
 
+// "30 seconds", "10 minutes".
+QString waitText(std::chrono::milliseconds wait) {
+    const qint64 seconds = std::chrono::duration_cast<std::chrono::seconds>(wait).count();
+    if (seconds >= 120 && seconds % 60 == 0) return QStringLiteral("%1 minutes").arg(seconds / 60);
+    return seconds == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(seconds);
+}
+
+// The waits of one request on the client's clock: until the request has
+// gone to the server, then each silence of the server, the first one with a
+// limit of its own. A wait that lasts too long aborts the reply and leaves
+// the reason. Lives while the reply runs.
+class RequestWatch {
+public:
+    RequestWatch(Clock& clock, QNetworkReply* reply, const ApiClient::Timeouts& limits,
+                 std::chrono::milliseconds firstAnswer)
+        : clock_(clock), reply_(reply), limits_(limits), firstAnswer_(firstAnswer) {
+        arm(limits_.connect, QStringLiteral("the server could not be reached within %1.").arg(waitText(limits_.connect)));
+        // Connected: the request's body is on its way, a piece at a time.
+        QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [this](qint64 sent, qint64) {
+            if (sent > 0 && stage_ <= Stage::sending) sending();
+        });
+        // The request has gone: the server's first silence begins.
+        QObject::connect(reply, &QNetworkReply::requestSent, reply, [this] {
+            if (stage_ > Stage::sending) return;
+            stage_ = Stage::waiting;
+            arm(firstAnswer_, QStringLiteral("the server sent nothing for %1.").arg(waitText(firstAnswer_)));
+        });
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] { heard(); });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] { heard(); });
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [this](qint64 received, qint64) {
+            if (received > 0) heard();
+        });
+    }
+    ~RequestWatch() {
+        clock_.cancel(timer_);
+        QObject::disconnect(reply_, nullptr, reply_, nullptr);
+    }
+    RequestWatch(const RequestWatch&) = delete;
+    RequestWatch& operator=(const RequestWatch&) = delete;
+
+    // Why the reply was aborted, when a wait ran out.
+    const std::optional<QString>& expired() const { return expired_; }
+
+private:
+    enum class Stage { connecting, sending, waiting, answering };
+
+    void sending() {
+        stage_ = Stage::sending;
+        arm(limits_.answer, QStringLiteral("the server took nothing of the request for %1.").arg(waitText(limits_.answer)));
+    }
+    void heard() {
+        stage_ = Stage::answering;
+        arm(limits_.answer, QStringLiteral("the server sent nothing for %1.").arg(waitText(limits_.answer)));
+    }
+    void arm(std::chrono::milliseconds wait, QString reason) {
+        clock_.cancel(timer_);
+        timer_ = clock_.callLater(wait, reply_, [this, reason = std::move(reason)] {
+            timer_ = 0;
+            if (reply_->isFinished()) return;
+            expired_ = reason;
+            reply_->abort();
+        });
+    }
+
+    Clock& clock_;
+    QNetworkReply* reply_;
+    const ApiClient::Timeouts limits_;
+    const std::chrono::milliseconds firstAnswer_;
+    Stage stage_ = Stage::connecting;
+    Clock::TimerId timer_ = 0;
+    std::optional<QString> expired_;
+};
+
 bool isLoopback(const QString& host) {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
     QHostAddress address;
@@ -31,9 +104,8 @@ bool isLoopback(const QString& host) {
 
 }  // namespace
 
-ApiClient::ApiClient(SecureStore& keychain, QUrl baseUrl) : keychain_(keychain), baseUrl_(std::move(baseUrl)) {
-    network_.setTransferTimeout(kConnectTimeoutMs);
-}
+ApiClient::ApiClient(SecureStore& keychain, QUrl baseUrl, Clock& clock)
+    : keychain_(keychain), clock_(clock), baseUrl_(std::move(baseUrl)) {}
 
 QUrl ApiClient::configuredBaseUrl() {
     const QByteArray fromEnvironment = qgetenv("VORLITREX_API_URL");
@@ -145,7 +217,6 @@ QCoro::Task<ApiClient::Outcome> ApiClient::refreshAccessToken() {
 QCoro::Task<ApiClient::Outcome> ApiClient::sendOnce(const Request& request, Kind kind, std::optional<QString> bearer) {
     QNetworkRequest req(request.url);
     req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    req.setTransferTimeout(kConnectTimeoutMs);
     if (kind == Kind::Refresh) {
         req.setRawHeader("Authorization", "");
     } else if (bearer) {
@@ -178,12 +249,13 @@ QCoro::Task<ApiClient::Outcome> ApiClient::sendOnce(const Request& request, Kind
         }
     };
     if (request.sink) QObject::connect(reply, &QNetworkReply::readyRead, reply, pass);
+    auto watch = std::make_unique<RequestWatch>(clock_, reply, timeouts,
+                                                request.sink ? timeouts.downloadAnswer : timeouts.answer);
     co_await qCoro(reply).waitForFinished();
     reply->deleteLater();
-    if (request.sink) {
-        QObject::disconnect(reply, &QNetworkReply::readyRead, reply, nullptr);
-        pass();
-    }
+    const std::optional<QString> expired = watch->expired();
+    watch.reset();  // its connections to the reply go with it, the sink's among them
+    if (request.sink && !expired) pass();
 
     Outcome out;
     out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -192,12 +264,13 @@ QCoro::Task<ApiClient::Outcome> ApiClient::sendOnce(const Request& request, Kind
             Exception(QStringLiteral("The downloaded data could not be kept: %1").arg(sinkError)));
         co_return out;
     }
-    const QByteArray bytes = reply->readAll();
-    if (out.status == 0) {
-        out.error = std::make_exception_ptr(
-            ApiError(0, nullptr, QStringLiteral("No answer from the server: %1").arg(reply->errorString())));
+    if (out.status == 0 || expired) {
+        out.status = 0;
+        out.error = std::make_exception_ptr(ApiError(
+            0, nullptr, QStringLiteral("No answer from the server: %1").arg(expired.value_or(reply->errorString()))));
         co_return out;
     }
+    const QByteArray bytes = reply->readAll();
     json body = decode(bytes);
     if (out.status < 200 || out.status > 299) {
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
@@ -271,7 +344,8 @@ QCoro::Task<void> ApiClient::clearTokens() {
 
 const Provider<ApiClient> apiClientProvider{"apiClientProvider", [](ProviderContainer& c) {
                                                 return std::make_shared<ApiClient>(c.read(secureStoreProvider),
-                                                                                   ApiClient::configuredBaseUrl());
+                                                                                   ApiClient::configuredBaseUrl(),
+                                                                                   c.read(clockProvider));
                                             }};
 
 }  // namespace vx

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/platform/clock.h"
 #include "core/providers/provider_container.h"
 #include "core/platform/secure_store.h"
 #include "core/utils/exceptions.h"
@@ -12,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <map>
 #include <optional>
 
@@ -47,14 +49,31 @@ private:
 // more. The tokens live in the keychain and are never logged; when the
 // keychain will not keep them, they are held in memory until the application
 // closes (tokensKeptInMemory() tells so, once).
+//
+// A request waits on the client's clock: at most `timeouts.connect` to reach
+// the server and hand it the request, then at most `timeouts.answer` for each
+// silence of the server, except the first of a download (getInto), which may
+// last `timeouts.downloadAnswer`: the server puts a large business's data
+// together before it sends the first byte of it. A request that waits longer
+// fails as one without an answer, its text naming the wait.
 class ApiClient : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* kAccessKey = "vx_access";
     static constexpr const char* kRefreshKey = "vx_refresh";
-    static constexpr int kConnectTimeoutMs = 30'000;
 
-    ApiClient(SecureStore& keychain, QUrl baseUrl);
+    struct Timeouts {
+        // To connect and send the request.
+        std::chrono::milliseconds connect{30'000};
+        // For the answer's first byte, and between two pieces of an answer.
+        std::chrono::milliseconds answer{30'000};
+        // For the first byte of a download's answer.
+        std::chrono::milliseconds downloadAnswer{10 * 60'000};
+    };
+
+    ApiClient(SecureStore& keychain, QUrl baseUrl, Clock& clock = Clock::system());
+
+    Timeouts timeouts;
 
     // The server's address: VORLITREX_API_URL when set, else the build's default.
     static QUrl configuredBaseUrl();
@@ -130,6 +149,7 @@ private:
     };
 
     SecureStore& keychain_;
+    Clock& clock_;
     std::optional<Tokens> memoryTokens_;
     // The access token as this client last wrote it to the keychain or read
     // it there: the requests of an upload (one per hundred changes) carry it

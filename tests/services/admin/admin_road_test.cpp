@@ -209,6 +209,11 @@ TEST_F(AdminRoadTest, AnOwnerSetsUpABranchAndACashierChangesTheSettingsAndSignsO
     ASSERT_EQ(localBusiness().name, QStringLiteral("Acme Traders"));
 
     // --- A second branch, a role with "sales.create", and a cashier there ---------------
+    // Each write starts a synchronisation of its own; the server keeps the
+    // answer to the first upload until the outbox has been looked at, so that
+    // none of those synchronisations sends the cashier (and removes his
+    // password from the keychain) before the look.
+    server.addFault({.path = QStringLiteral("/api/sync/upload"), .hold = true});
     const auto branch = runTask(BranchService(container).create(
         BranchInput{.name = QStringLiteral(" Jinja Road "), .address = QStringLiteral("Plot 4, Jinja Road")},
         clock->now()));
@@ -235,6 +240,7 @@ TEST_F(AdminRoadTest, AnOwnerSetsUpABranchAndACashierChangesTheSettingsAndSignsO
     EXPECT_EQ(cashier.branchId, branch->id);
 
     // The password waits in the keychain, never in the database file.
+    ASSERT_TRUE(test::waitUntil([&] { return server.heldCount() == 1; }));
     std::vector<db::SyncQueueData> queued = queueRows();
     for (const auto& row : queued)
         EXPECT_EQ(row.payload.indexOf(QString::fromLatin1(kCashierPassword)), -1) << row.tableRef.toStdString();
@@ -245,6 +251,7 @@ TEST_F(AdminRoadTest, AnOwnerSetsUpABranchAndACashierChangesTheSettingsAndSignsO
         EXPECT_EQ(file.readAll().indexOf(kCashierPassword), -1) << path.toStdString();
     }
 
+    server.releaseHeld();
     std::vector<json> received = synchronise();
     const db::PermissionGrant grant = runTask(db->getSingle(db->permissionGrants(), db::Query{}));
     EXPECT_EQ(summary(received), (std::vector<AdminChange>{{"branches", "create", branch->id.toStdString()},

@@ -2,12 +2,18 @@
 // the one resend, and failures by status.
 #include "services/sync/api_client.h"
 
+#include "manual_clock.h"
 #include "test_server.h"
 #include "test_support.h"
 
+#include <QBuffer>
+#include <QHostAddress>
 #include <QIODevice>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <algorithm>
+#include <chrono>
 
 namespace vx {
 namespace {
@@ -203,6 +209,132 @@ TEST_F(ApiClientTest, AKeychainThatTakesTheTokensLeavesNoneInMemory) {
     EXPECT_EQ(warnings, 0);
     EXPECT_TRUE(stored("vx_access").has_value());
     EXPECT_TRUE(stored("vx_refresh").has_value());
+}
+
+// --- How long a request waits ------------------------------------------------------------
+
+using namespace std::chrono_literals;
+
+// A client whose waits run on a clock that the test moves. Its connect limit
+// is shorter than its answer limit, so that the test can tell when a request
+// has gone to the server: the clock's next call then falls after the connect
+// limit.
+class ApiClientWaitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        client.timeouts.connect = 5s;
+        auto [access, refresh] = server.issueTokens();
+        runTask(client.saveTokens(access, refresh));
+    }
+
+    // A request under way, its outcome once it has ended.
+    struct Running {
+        std::shared_ptr<std::optional<ApiResponse>> response = std::make_shared<std::optional<ApiResponse>>();
+        std::shared_ptr<std::exception_ptr> error = std::make_shared<std::exception_ptr>();
+        std::shared_ptr<bool> finished = std::make_shared<bool>(false);
+
+        // The failure's text, or "(no failure)".
+        std::string failure() const {
+            if (!*error) return "(no failure)";
+            try {
+                std::rethrow_exception(*error);
+            } catch (const ApiError& e) {
+                EXPECT_FALSE(e.hasAnswer());
+                return e.message().toStdString();
+            } catch (const std::exception& e) {
+                return e.what();
+            }
+        }
+    };
+    Running start(QCoro::Task<ApiResponse> task) {
+        Running r;
+        test::detail::capture(std::move(task), r.response, r.error, r.finished);
+        return r;
+    }
+    // Until the request has gone to the server and its answer is awaited.
+    bool sent() {
+        return test::waitUntil([&] {
+            const auto due = clock.nextDue();
+            return due && *due > client.timeouts.connect;
+        });
+    }
+
+    test::ManualClock clock;
+    TestServer server;
+    MemorySecureStore keychain;
+    ApiClient client{keychain, server.baseUrl(), clock};
+    QBuffer sink;
+};
+
+// A large shop's download: the server puts the whole answer together before
+// its first byte, which takes it minutes. The download waits for it far
+// longer than any other request waits for its answer.
+TEST_F(ApiClientWaitTest, ADownloadWaitsLongForItsFirstByteAndOtherRequestsDoNot) {
+    struct Case {
+        const char* name;
+        bool download;
+        std::chrono::milliseconds silence;
+        const char* failure;  // null: the answer arrives
+    };
+    const Case cases[] = {
+        {"a download, 50 seconds", true, 50s, nullptr},
+        {"a download, just under 10 minutes", true, 10min - 1s, nullptr},
+        {"a download, 10 minutes", true, 10min, "No answer from the server: the server sent nothing for 10 minutes."},
+        {"an upload, just under 30 seconds", false, 29s, nullptr},
+        {"an upload, 30 seconds", false, 30s, "No answer from the server: the server sent nothing for 30 seconds."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QString::fromLatin1(c.download ? "/api/sync/download" : "/api/sync/upload");
+        server.addFault({.path = path, .hold = true});
+        sink.close();
+        ASSERT_TRUE(sink.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        Running request =
+            start(c.download ? client.getInto(path, {}, sink)
+                             : client.post(path, json{{"changes", json::array()}}));
+        ASSERT_TRUE(sent());
+        clock.advance(c.silence);
+        test::processEvents();
+        if (c.failure) {
+            ASSERT_TRUE(test::waitUntil([&] { return *request.finished; }));
+            EXPECT_EQ(request.failure(), c.failure);
+            server.releaseHeld();  // its client has gone: dropped
+            continue;
+        }
+        EXPECT_FALSE(*request.finished);
+        server.releaseHeld();
+        ASSERT_TRUE(test::waitUntil([&] { return *request.finished; }));
+        EXPECT_EQ(request.failure(), "(no failure)");
+        ASSERT_TRUE(request.response->has_value());
+        EXPECT_EQ((*request.response)->status, 200);
+        if (c.download) EXPECT_GT(sink.size(), 0);
+        EXPECT_EQ(clock.pendingCount(), 0) << "no wait outlives its request";
+    }
+}
+
+// A server that takes no connection (its queue of connections is full) is
+// given up once the connect limit has passed.
+TEST_F(ApiClientWaitTest, AServerThatTakesNoConnectionIsGivenUpAfterTheConnectLimit) {
+    QTcpServer full;
+    full.setListenBacklogSize(0);
+    ASSERT_TRUE(full.listen(QHostAddress::LocalHost, 0));
+    full.pauseAccepting();
+    // The one connection that its queue holds, never taken.
+    QTcpSocket queued;
+    queued.connectToHost(QHostAddress::LocalHost, full.serverPort());
+    ASSERT_TRUE(queued.waitForConnected(5000));
+
+    ApiClient unreachable{keychain, QUrl(QStringLiteral("http://127.0.0.1:%1").arg(full.serverPort())), clock};
+    unreachable.timeouts.connect = 30s;
+    Running request = start(unreachable.getInto(QStringLiteral("/api/sync/download"), {}, sink));
+    test::processEvents();
+    clock.advance(29s);
+    test::processEvents();
+    EXPECT_FALSE(*request.finished);
+    clock.advance(1s);
+    ASSERT_TRUE(test::waitUntil([&] { return *request.finished; }));
+    EXPECT_EQ(request.failure(), "No answer from the server: the server could not be reached within 30 seconds.");
+    EXPECT_EQ(clock.pendingCount(), 0);
 }
 
 }  // namespace

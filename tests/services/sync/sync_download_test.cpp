@@ -58,9 +58,12 @@ protected:
 
     // Writes the tables object in one transaction, as the engine does; when
     // streamed, as the answer {"data": {"tables": ..., "active_user_ids": ...}}.
+    // A full one replaces the business's rows, as a full resynchronisation.
+    enum class Kind { incremental, full };
     DownloadOutcome download(const json& tablesObject, const QSet<QString>& activeUserIds = {},
-                             const QString& businessId = QStringLiteral("b1")) {
+                             const QString& businessId = QStringLiteral("b1"), Kind kind = Kind::incremental) {
         const db::SchemaTables* tables = db.get();
+        const bool full = kind == Kind::full;
         if (GetParam() == Path::streamed) {
             json data = json::object();
             data["tables"] = tablesObject;
@@ -69,16 +72,23 @@ protected:
                 for (const QString& id : activeUserIds) data["active_user_ids"].push_back(id.toStdString());
             }
             const std::string bytes = json{{"success", true}, {"data", data}}.dump();
-            return runTask(db->transaction([tables, bytes, businessId, now = now](db::Executor& ex) {
+            return runTask(db->transaction([tables, bytes, businessId, full, now = now](db::Executor& ex) {
                 std::istringstream answer(bytes);
                 db::DownloadRun run(now);
-                return applyDownloadStream(ex, *tables, run, answer, businessId);
+                if (full) run.startReplacing(ex, businessId);
+                DownloadOutcome outcome = applyDownloadStream(ex, *tables, run, answer, businessId);
+                if (full) run.finishReplacing(ex);
+                return outcome;
             }));
         }
-        return runTask(db->transaction([tables, tablesObject, activeUserIds, businessId, now = now](db::Executor& ex) {
-            db::DownloadRun run(now);
-            return applyDownload(ex, *tables, run, tablesObject, activeUserIds, businessId);
-        }));
+        return runTask(
+            db->transaction([tables, tablesObject, activeUserIds, businessId, full, now = now](db::Executor& ex) {
+                db::DownloadRun run(now);
+                if (full) run.startReplacing(ex, businessId);
+                DownloadOutcome outcome = applyDownload(ex, *tables, run, tablesObject, activeUserIds, businessId);
+                if (full) run.finishReplacing(ex);
+                return outcome;
+            }));
     }
     DownloadOutcome download(const char* tablesObject) { return download(parse(tablesObject)); }
 
@@ -727,6 +737,113 @@ TEST_P(SyncDownloadTest, AMissingTimeIsTheDownloadsCurrentTime) {
     const QString expected = QString::number(now.toSecsSinceEpoch());
     EXPECT_EQ(value(QStringLiteral("SELECT updated_at FROM products WHERE id = 'p1'")), expected);
     EXPECT_EQ(value(QStringLiteral("SELECT updated_at FROM orders WHERE id = 'o1'")), expected);
+}
+
+// --- Local work that the server has not got yet ----------------------------------------
+
+// The server's copy of a row may be older than the device's: its answer was
+// put together before the device's latest change reached it. Such a copy
+// leaves the local row as it is, while the change waits in the outbox, or
+// when the local row's update time is later than the copy's; any other copy
+// replaces the local row.
+TEST_P(SyncDownloadTest, AnOlderCopyOfARowLeavesLocalWorkAsItIs) {
+    // The local rows were last changed at 08:00 UTC (1767600000).
+    const char* localRows =
+        "INSERT INTO products (id, business_id, name, quantity, updated_at) VALUES ('p', 'b1', 'Flour', 4, 1767600000);"
+        "INSERT INTO manufacturing_orders (id, business_id, reference, product_id, status, component_status, "
+        "updated_at) VALUES ('mo', 'b1', 'MO/00001', 'bread', 'confirmed', 'approved', 1767600000);"
+        "INSERT INTO expenses (id, business_id, expense_type_id, amount, expense_date, updated_at) "
+        "VALUES ('e', 'b1', 't', 50.0, '2026-01-05', 1767600000);"
+        "INSERT INTO transactions (id, business_id, transaction_number, type, amount, transaction_date) "
+        "VALUES ('t', 'b1', 'TXN-1', 'sale', 50.0, '2026-01-05');";
+    const char* read =
+        "SELECT (SELECT quantity FROM products) || '|' || (SELECT component_status FROM manufacturing_orders) || '|' "
+        "|| (SELECT amount FROM expenses) || '|' || (SELECT amount FROM transactions)";
+    const char* asOnTheDevice = "4|approved|50.0|50.0";
+    const char* asOnTheServer = "9|pending|70.0|70.0";
+    // The server's copies, each updated at `updated` (none: no update time).
+    const auto copies = [](const char* updated) {
+        json stamp = updated ? json(updated) : json(nullptr);
+        return json{{"products", {{{"id", "p"}, {"business_id", "b1"}, {"name", "Flour"}, {"quantity", 9},
+                                   {"updated_at", stamp}}}},
+                    {"manufacturing_orders", {{{"id", "mo"}, {"business_id", "b1"}, {"reference", "MO/00001"},
+                                               {"product_id", "bread"}, {"status", "confirmed"},
+                                               {"component_status", "pending"}, {"updated_at", stamp}}}},
+                    {"business_expenses", {{{"id", "e"}, {"business_id", "b1"}, {"expense_type_id", "t"},
+                                            {"amount", 70}, {"expense_date", "2026-01-05"}, {"updated_at", stamp}}}},
+                    {"transactions", {{{"id", "t"}, {"business_id", "b1"}, {"transaction_number", "TXN-1"},
+                                       {"type", "sale"}, {"amount", 70}, {"transaction_date", "2026-01-05"}}}}};
+    };
+    // One change of each row, as the device queues them (expenses under the
+    // server's name of their table).
+    const char* queued =
+        "INSERT INTO sync_queue (business_id, user_id, table_name, record_id, action_type, payload, synced) VALUES "
+        "('b1', 'u1', 'products', 'p', 'update', '{}', %1), "
+        "('b1', 'u1', 'manufacturing_orders', 'mo', 'update', '{}', %1), "
+        "('b1', 'u1', 'business_expenses', 'e', 'update', '{}', %1), "
+        "('b1', 'u1', 'transactions', 't', 'update', '{}', %1);";
+    struct Case {
+        const char* name;
+        const char* outbox;   // the changes of the local rows: unsent, sent, or none
+        const char* updated;  // the copies' update time
+        Kind kind;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"changes waiting in the outbox, newer copies", "0", "2026-01-05T09:00:00Z", Kind::incremental, asOnTheDevice},
+        {"changes waiting, a full resynchronisation", "0", "2026-01-05T09:00:00Z", Kind::full, asOnTheDevice},
+        {"changes sent, newer copies", "1", "2026-01-05T09:00:00Z", Kind::incremental, asOnTheServer},
+        {"changes sent, older copies: the table without update times takes its copy", "1", "2026-01-05T07:59:59Z",
+         Kind::incremental, "4|approved|50.0|70.0"},
+        {"no changes, copies of the same second", nullptr, "2026-01-05T08:00:00Z", Kind::incremental, asOnTheServer},
+        {"no changes, copies of the same time in another zone", nullptr, "2026-01-05T11:00:00+03:00", Kind::incremental,
+         asOnTheServer},
+        {"no changes, copies without update times", nullptr, nullptr, Kind::incremental, asOnTheServer},
+        {"no changes, older copies, a full resynchronisation", nullptr, "2026-01-05T07:00:00Z", Kind::full,
+         asOnTheServer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString fresh = QStringLiteral("DELETE FROM products; DELETE FROM manufacturing_orders; DELETE FROM "
+                                             "expenses; DELETE FROM transactions; DELETE FROM sync_queue;") +
+                              QString::fromUtf8(localRows);
+        for (const QString& statement : fresh.split(u';', Qt::SkipEmptyParts)) exec(statement);
+        if (c.outbox) exec(QString::fromUtf8(queued).arg(QString::fromUtf8(c.outbox)));
+        const DownloadOutcome outcome = download(copies(c.updated), {}, QStringLiteral("b1"), c.kind);
+        EXPECT_TRUE(outcome.ok()) << outcome.messages.join(u'\n').toStdString();
+        EXPECT_EQ(value(QString::fromUtf8(read)), QString::fromUtf8(c.expected));
+    }
+}
+
+// A change waiting in the outbox protects its own row only, and a row that
+// the device deleted, its deletion unsent, is not brought back.
+TEST_P(SyncDownloadTest, TheOutboxProtectsTheRowsOfItsChangesOnly) {
+    exec(QStringLiteral("INSERT INTO customers (id, business_id, name) VALUES ('c1', 'b1', 'Mine'), ('c2', 'b1', 'Other')"));
+    exec(QStringLiteral(
+        "INSERT INTO sync_queue (business_id, user_id, table_name, record_id, action_type, payload, synced) VALUES "
+        "('b1', 'u1', 'customers', 'c1', 'update', '{}', 0), "
+        "('b1', 'u1', 'suppliers', 'c2', 'update', '{}', 0), "      // another table's row of that id
+        "('b1', 'u1', 'customers', 'c3', 'delete', '{}', 0), "      // deleted on the device
+        "('b1', 'u1', 'registrations', 'c2', 'register', '{}', 0)"));
+    EXPECT_TRUE(download(R"({"customers": [{"id": "c1", "business_id": "b1", "name": "Server"},
+                                           {"id": "c2", "business_id": "b1", "name": "Server"},
+                                           {"id": "c3", "business_id": "b1", "name": "Server"}]})")
+                    .ok());
+    EXPECT_EQ(value(QStringLiteral("SELECT group_concat(id || '=' || name, ' ') FROM (SELECT * FROM customers ORDER BY id)")),
+              QStringLiteral("c1=Mine c2=Server"));
+}
+
+// A row left as it is costs nothing of what the table's hook does for the
+// rows it writes: a user whose change waits takes no other user's address.
+TEST_P(SyncDownloadTest, AHookDoesNothingForARowLeftAsItIs) {
+    exec(QStringLiteral("INSERT INTO users (id, business_id, name, email, password_hash) VALUES "
+                        "('u1', 'b1', 'Ann', 'ann@duka.test', 'h1'), ('u2', 'b1', 'Bob', 'bob@duka.test', 'h2')"));
+    exec(QStringLiteral("INSERT INTO sync_queue (business_id, user_id, table_name, record_id, action_type, payload) "
+                        "VALUES ('b1', 'u1', 'users', 'u1', 'update', '{}')"));
+    EXPECT_TRUE(download(R"({"users": [{"id": "u1", "business_id": "b1", "name": "Ann", "email": "bob@duka.test"}]})")
+                    .ok());
+    EXPECT_EQ(value(QStringLiteral("SELECT group_concat(id || '=' || email, ' ') FROM (SELECT * FROM users ORDER BY id)")),
+              QStringLiteral("u1=ann@duka.test u2=bob@duka.test"));
 }
 
 // --- Expenses under two keys -----------------------------------------------------------

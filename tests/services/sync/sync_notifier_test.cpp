@@ -72,7 +72,7 @@ protected:
     test::ManualClock clock;
     TestServer server;
     MemorySecureStore keychain;
-    ApiClient api{keychain, server.baseUrl()};
+    ApiClient api{keychain, server.baseUrl(), clock};
     Connectivity connectivity;
     SessionNotifier session{keychain};
     std::unique_ptr<SyncNotifier> engine;
@@ -443,6 +443,52 @@ TEST_F(SyncTest, TheWindowsThreadKeepsTurningWhileALargeDownloadIsWritten) {
     EXPECT_FALSE(onTheWindowsThread);
     EXPECT_EQ(checkpoints.load(), 10);
     EXPECT_EQ(stalled.load(), 0);
+}
+
+// A large shop's first synchronisation: the server takes most of a minute
+// to put its answer together before the first byte, and the run waits for
+// it. A server that says nothing for ten minutes ends the run in error, and
+// the next tap of the sync button runs it again.
+TEST_F(SyncTest, ASlowDownloadIsWaitedForAndOneThatFailedIsRunAgainByTheNextTap) {
+    using namespace std::chrono_literals;
+    signIn();
+    const auto category = [](const char* id) { return json{{"id", id}, {"business_id", "b1"}, {"name", id}}; };
+    server.tables[QStringLiteral("categories")] = {category("cat1")};
+    // The download has gone to the server: its wait for the first byte is
+    // longer than the connect limit.
+    const auto asked = [this] {
+        return test::waitUntil([this] {
+            const auto due = clock.nextDue();
+            return due && *due > api.timeouts.connect;
+        });
+    };
+
+    server.addFault({.path = "/api/sync/download", .hold = true});
+    auto slow = engine->sync();
+    ASSERT_TRUE(asked());
+    clock.advance(50s);
+    test::processEvents();
+    EXPECT_EQ(engine->state().status, SyncStatus::downloading);
+    server.releaseHeld();
+    runTask(std::move(slow));
+    EXPECT_EQ(engine->state().status, SyncStatus::done) << engine->state().error.value_or("").toStdString();
+    EXPECT_EQ(runTask(db->count(db->categories())), 1);
+
+    server.tables[QStringLiteral("categories")].push_back(category("cat2"));
+    server.addFault({.path = "/api/sync/download", .hold = true});
+    auto silent = engine->sync();
+    ASSERT_TRUE(asked());
+    clock.advance(10min);
+    runTask(std::move(silent));
+    EXPECT_EQ(engine->state().status, SyncStatus::error);
+    EXPECT_EQ(engine->state().error,
+              QStringLiteral("No answer from the server: the server sent nothing for 10 minutes."));
+    server.releaseHeld();  // its client has gone
+
+    runTask(engine->sync());
+    EXPECT_EQ(engine->state().status, SyncStatus::done) << engine->state().error.value_or("").toStdString();
+    EXPECT_EQ(runTask(db->count(db->categories())), 2);
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/api/sync/download")).size(), 3u);
 }
 
 TEST_F(SyncTest, FullSyncReplacesTheBusinessDataOnlyOnceTheDownloadArrived) {

@@ -1,6 +1,7 @@
 #include "test_server.h"
 
 #include <QHostAddress>
+#include <QPointer>
 #include <QHttpServerResponder>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -108,12 +109,21 @@ bool TestServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
     auto respond = [responder, status = answer.status, bytes, contentType] {
         responder->write(bytes, contentType, QHttpServerResponder::StatusCode(status));
     };
-    if (fault && fault->delayMs > 0) {
+    if (fault && fault->hold) {
+        held_.push_back([respond, client = QPointer<QTcpSocket>(socket)] {
+            if (client && client->state() == QAbstractSocket::ConnectedState) respond();
+        });
+    } else if (fault && fault->delayMs > 0) {
         QTimer::singleShot(fault->delayMs, this, respond);
     } else {
         respond();
     }
     return true;
+}
+
+void TestServer::releaseHeld() {
+    const auto held = std::exchange(held_, {});
+    for (const auto& respond : held) respond();
 }
 
 void TestServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {

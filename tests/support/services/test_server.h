@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -42,6 +43,9 @@ public:
         QByteArray contentType = "application/json";  // of that body
         bool drop = false;     // close the connection without an answer
         int delayMs = 0;       // answer normally after this delay
+        // Put the answer together when the request arrives, as always, but
+        // send it only at releaseHeld(): a server that takes its time.
+        bool hold = false;
         int times = 1;         // how many requests it applies to
     };
 
@@ -86,6 +90,10 @@ public:
 
     // --- Faults and records -------------------------------------------------------
     void addFault(Fault fault) { faults_.push_back(std::move(fault)); }
+    // How many held answers wait; sends them, in the order of their requests
+    // (an answer whose client has gone is dropped).
+    int heldCount() const { return int(held_.size()); }
+    void releaseHeld();
     const std::vector<Recorded>& requests() const { return requests_; }
     // Time spent answering requests, to take the server's share out of a measurement.
     std::chrono::nanoseconds handlingTime{0};
@@ -117,6 +125,7 @@ private:
     std::set<QString> validRefresh_;
     int tokenCounter_ = 0;
     std::deque<Fault> faults_;
+    std::vector<std::function<void()>> held_;
     std::vector<Recorded> requests_;
 };
 

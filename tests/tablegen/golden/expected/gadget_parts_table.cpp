@@ -14,6 +14,7 @@ constexpr ColumnInfo kGadgetPartsColumns[] = {
     {"fitted", "fitted", ColumnKind::Boolean, false, "0", "CHECK (\"fitted\" IN (0, 1))", false},
     {"is_synced", "isSynced", ColumnKind::Boolean, false, "0", "CHECK (\"is_synced\" IN (0, 1))", false},
     {"checked_at", "checkedAt", ColumnKind::DateTime, false, "(CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER))", nullptr, false},
+    {"updated_at", "updatedAt", ColumnKind::DateTime, false, "(CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER))", nullptr, false},
     {"note", "note", ColumnKind::Text, true, nullptr, nullptr, false},
 };
 
@@ -31,6 +32,7 @@ GadgetPart GadgetPartsTable::map(const ResultRow& row, const QString& tablePrefi
         .fitted = readColumn<bool>(row, p, "fitted"),
         .isSynced = readColumn<bool>(row, p, "is_synced"),
         .checkedAt = readColumn<QDateTime>(row, p, "checked_at"),
+        .updatedAt = readColumn<QDateTime>(row, p, "updated_at"),
         .note = readNullableColumn<QString>(row, p, "note"),
     };
 }
@@ -44,6 +46,7 @@ nlohmann::ordered_json GadgetPart::toJson() const {
     json["fitted"] = jsonOf(fitted);
     json["isSynced"] = jsonOf(isSynced);
     json["checkedAt"] = jsonOf(checkedAt);
+    json["updatedAt"] = jsonOf(updatedAt);
     json["note"] = jsonOf(note);
     return json;
 }
@@ -57,12 +60,13 @@ QString GadgetPart::toString() const {
            + QStringLiteral(", fitted: ") + textOf(fitted)
            + QStringLiteral(", isSynced: ") + textOf(isSynced)
            + QStringLiteral(", checkedAt: ") + textOf(checkedAt)
+           + QStringLiteral(", updatedAt: ") + textOf(updatedAt)
            + QStringLiteral(", note: ") + textOf(note)
            + QStringLiteral(")");
 }
 
 size_t qHash(const GadgetPart& row, size_t seed) {
-    return hashAll(seed, row.id, row.gadgetId, row.count, row.spare, row.fitted, row.isSynced, row.checkedAt, row.note);
+    return hashAll(seed, row.id, row.gadgetId, row.count, row.spare, row.fitted, row.isSynced, row.checkedAt, row.updatedAt, row.note);
 }
 
 GadgetPartsCompanion GadgetPartsCompanion::insert(QString id, QString gadgetId, GadgetPartsCompanion optional) {
@@ -73,7 +77,7 @@ GadgetPartsCompanion GadgetPartsCompanion::insert(QString id, QString gadgetId, 
 
 ColumnValues GadgetPartsCompanion::toColumns() const {
     ColumnValues values;
-    values.reserve(9);
+    values.reserve(10);
     addIfPresent(values, "id", id);
     addIfPresent(values, "gadget_id", gadgetId);
     addIfPresent(values, "count", count);
@@ -81,6 +85,7 @@ ColumnValues GadgetPartsCompanion::toColumns() const {
     addIfPresent(values, "fitted", fitted);
     addIfPresent(values, "is_synced", isSynced);
     addIfPresent(values, "checked_at", checkedAt);
+    addIfPresent(values, "updated_at", updatedAt);
     addIfPresent(values, "note", note);
     addIfPresent(values, "rowid", rowid);
     return values;
@@ -95,6 +100,7 @@ QString GadgetPartsCompanion::toString() const {
            + QStringLiteral(", fitted: ") + fitted.text()
            + QStringLiteral(", isSynced: ") + isSynced.text()
            + QStringLiteral(", checkedAt: ") + checkedAt.text()
+           + QStringLiteral(", updatedAt: ") + updatedAt.text()
            + QStringLiteral(", note: ") + note.text()
            + QStringLiteral(", rowid: ") + rowid.text()
            + QStringLiteral(")");
@@ -114,7 +120,8 @@ void addGadgetPartsPayloadValue(nlohmann::ordered_json& payload, size_t index, c
     case 4: addPayloadValue(payload, key, values.fitted); break;
     case 5: addPayloadValue(payload, key, values.isSynced); break;
     case 6: addPayloadValue(payload, key, values.checkedAt); break;
-    case 7: addPayloadValue(payload, key, values.note); break;
+    case 7: addPayloadValue(payload, key, values.updatedAt); break;
+    case 8: addPayloadValue(payload, key, values.note); break;
     }
 }
 

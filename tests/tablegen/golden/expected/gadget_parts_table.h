@@ -25,6 +25,7 @@ struct GadgetPart {
     bool fitted = false;
     bool isSynced = false;
     QDateTime checkedAt;
+    QDateTime updatedAt;
     std::optional<QString> note;
 
     // Field names to values; date-times as milliseconds since the epoch.
@@ -45,6 +46,7 @@ struct GadgetPartsCompanion {
     Value<bool> fitted;
     Value<bool> isSynced;
     Value<QDateTime> checkedAt;
+    Value<QDateTime> updatedAt;
     Value<std::optional<QString>> note;
     Value<qint64> rowid;
 
@@ -75,7 +77,8 @@ public:
     Column<bool> fitted() const { return {&columns()[4], aliasedName()}; }
     Column<bool> isSynced() const { return {&columns()[5], aliasedName()}; }
     Column<QDateTime> checkedAt() const { return {&columns()[6], aliasedName()}; }
-    Column<QString> note() const { return {&columns()[7], aliasedName()}; }
+    Column<QDateTime> updatedAt() const { return {&columns()[7], aliasedName()}; }
+    Column<QString> note() const { return {&columns()[8], aliasedName()}; }
 
     std::span<const ColumnInfo> columns() const override;
     QSet<QString> primaryKey() const { return {QStringLiteral("id")}; }

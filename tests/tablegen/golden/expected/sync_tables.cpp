@@ -5,7 +5,8 @@
 // table's companion, column by column as the declaration says, and writes it
 // through the run's one insert-or-update on the id (DownloadRun::upsert). A
 // column that is not written keeps its local value in an existing row and
-// takes its default in a new one.
+// takes its default in a new one. A row whose change waits in the outbox,
+// or whose local update time is later than the server's, stays as it is.
 #include "data/local/tables/sync_tables.h"
 
 #include "data/local/executor.h"
@@ -39,6 +40,7 @@ void writeGadgetsRow(Executor& ex, const SchemaTables& tables, const json& row, 
     c.soldAt = asOptionalTime(row, "sold_at", run.now());
     // code: written by prepareDownloadedGadget
     c.kindName = asOptionalText(row, "type_name").value_or(QStringLiteral("plain"));
+    if (!run.admits(ex, table.sqlName(), c.id.value())) return;
     prepareDownloadedGadget(ex, table, row, c);
     run.upsert(ex, table, c);
 }
@@ -47,6 +49,7 @@ void writeGadgetsRow(Executor& ex, const SchemaTables& tables, const json& row, 
 void writeGadgetPartsRow(Executor& ex, const SchemaTables& tables, const json& row, DownloadRun& run) {
     const GadgetPartsTable& table = tables.gadgetParts();
     GadgetPartsCompanion c;
+    const std::optional<QDateTime> stamp = asGivenTime(row, "updated_at");
     c.id = asText(row, "id");
     c.gadgetId = asText(row, "gadget_id");
     c.count = asQuantity(row, "count");
@@ -54,8 +57,9 @@ void writeGadgetPartsRow(Executor& ex, const SchemaTables& tables, const json& r
     c.fitted = asFlag(row, "fitted");
     c.isSynced = true;
     c.checkedAt = asTime(row, "checked_at", run.now());
+    c.updatedAt = stamp.value_or(run.now());
     // note: not written
-    run.upsert(ex, table, c);
+    run.upsert(ex, table, c, stamp ? "updated_at" : nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,237 @@
+// The synchronisation road of one device against a server that answers
+// late, as a shop lives it. A download is on its way while the production
+// manager approves an order's components and the cashier sells two bars of
+// soap; the answer, put together before either, then arrives with the
+// earlier rows. Later the server answers once more from a copy that lags
+// behind what it has received, the same earlier rows again. Neither undoes
+// the device's work: the stock, the order's state and its lines stand,
+// "Approve components" takes nothing a second time, every change reaches the
+// server once, and the server ends with the device's stock.
+#include "services/manufacturing/manufacturing_catalogue.h"
+#include "services/manufacturing/manufacturing_orders.h"
+#include "services/manufacturing/manufacturing_stock.h"
+#include "services/pos/cart.h"
+#include "services/pos/checkout_service.h"
+#include "services/kit/price_tier_resolver.h"
+#include "services/sync/sync_notifier.h"
+
+#include "data/local/tables/manufacturing_order_components_table.h"
+#include "data/local/tables/manufacturing_orders_table.h"
+#include "data/local/tables/manufacturing_stock_moves_table.h"
+#include "data/local/tables/orders_table.h"
+#include "data/local/tables/products_table.h"
+#include "data/local/tables/sync_queue_table.h"
+
+#include "signed_in_device_test.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vx {
+namespace {
+
+using json = nlohmann::ordered_json;
+using test::runTask;
+using RoadStock = std::map<std::string, qint64>;
+
+const QDateTime kSyncRoadStart(QDate(2026, 6, 1), QTime(7, 0), Qt::UTC);
+constexpr const char* kServerSeededAt = "2026-05-01T08:00:00";
+
+class SyncRoadTest : public test::SignedInDeviceTest {
+protected:
+    void SetUp() override {
+        SignedInDeviceTest::SetUp();
+        server.keepsChanges = true;
+        connectivity->setOnline(true);
+        clock->setNow(kSyncRoadStart);
+        engine().offlineRecheckMs = 0;
+        // The head office's raw materials, and soap on the shelf at 1,500 a bar.
+        const auto product = [](const char* id, const char* name, qint64 quantity, bool raw) {
+            json row{{"id", id},         {"business_id", "b1"}, {"branch_id", nullptr},  {"name", name},
+                     {"base_price", 1500}, {"cost_price", 900}, {"quantity", quantity}, {"updated_at", kServerSeededAt}};
+            if (raw) row["description"] = "RAW_MATERIAL";
+            return row;
+        };
+        server.tables[QStringLiteral("products")] = {product("flour", "Flour", 100, true),
+                                                     product("sugar", "Sugar", 10, true),
+                                                     product("soap", "Soap", 12, false)};
+        server.tables[QStringLiteral("price_tiers")] = {json{{"id", "t-soap"},
+                                                             {"business_id", "b1"},
+                                                             {"product_id", "soap"},
+                                                             {"name", "Retail"},
+                                                             {"min_qty", 1},
+                                                             {"price", 1500},
+                                                             {"updated_at", kServerSeededAt}}};
+        server.tables[QStringLiteral("customers")] = {
+            json{{"id", "c1"}, {"business_id", "b1"}, {"name", "Walk-in"}, {"updated_at", kServerSeededAt}}};
+    }
+
+    SyncNotifier& engine() { return container.read(syncProvider); }
+
+    // Lets a running synchronisation end, runs one more, and gives the number
+    // of changes the server received meanwhile; each queue row was sent once.
+    std::size_t synchronise() {
+        EXPECT_TRUE(test::waitUntil([&] { return !engine().isBusy(); }));
+        runTask(engine().sync());
+        EXPECT_EQ(engine().state().status, SyncStatus::done) << engine().state().error.value_or(QString()).toStdString();
+        const std::size_t received = server.appliedChanges.size() - seen_;
+        seen_ = server.appliedChanges.size();
+        std::set<std::pair<std::string, std::string>> rows;
+        const auto queue = queueRows();
+        for (const auto& row : queue) {
+            EXPECT_TRUE(row.synced) << row.tableRef.toStdString();
+            EXPECT_TRUE(row.recordId.has_value());
+        }
+        EXPECT_EQ(queue.size(), server.appliedChanges.size()) << "a change sent more than once, or not at all";
+        return received;
+    }
+
+    RoadStock localStock() {
+        RoadStock out;
+        for (const db::Product& p : runTask(db->select(db->products()))) out[p.name.toStdString()] = p.quantity;
+        return out;
+    }
+    RoadStock serverStock() {
+        RoadStock out;
+        for (const json& row : server.tables[QStringLiteral("products")])
+            out[row["name"].get<std::string>()] = row["quantity"].get<qint64>();
+        return out;
+    }
+
+    db::ManufacturingOrder order(const QString& id) {
+        db::Query q;
+        q.where = db->manufacturingOrders().id().equals(id);
+        return runTask(db->getSingle(db->manufacturingOrders(), q));
+    }
+    // The status of each line of the order, by its material.
+    std::map<std::string, std::string> lineStatuses(const QString& orderId) {
+        db::Query q;
+        q.where = db->manufacturingOrderComponents().orderId().equals(orderId);
+        std::map<std::string, std::string> out;
+        for (const auto& line : runTask(db->select(db->manufacturingOrderComponents(), q)))
+            out[line.componentProductId.toStdString()] = line.status.toStdString();
+        return out;
+    }
+    qint64 localMoves() { return runTask(db->count(db->manufacturingStockMoves())); }
+    std::size_t serverRows(const char* table) { return server.tables[QString::fromLatin1(table)].size(); }
+
+    // Two bars of soap, paid in cash.
+    void sellTwoBarsOfSoap() {
+        CartNotifier& cart = container.read(cartProvider);
+        db::Query q;
+        q.where = db->products().id().equals(QStringLiteral("soap"));
+        const db::Product soap = runTask(db->getSingle(db->products(), q));
+        for (int i = 0; i < 2; ++i)
+            runTask(cart.add(soap, PriceTierResolver(*db), QStringLiteral("b1"), std::nullopt, db.get()));
+        const auto sale = runTask(CheckoutService(container).checkout(
+            CheckoutRequest{.customerId = QStringLiteral("c1"),
+                            .customerName = QStringLiteral("Walk-in"),
+                            .paymentMethod = QStringLiteral("Cash")}));
+        ASSERT_TRUE(sale.has_value());
+    }
+
+    // The answer of a server that lags behind what it has received: the
+    // tables as it held them at `tables`.
+    static QByteArray laggingAnswer(const std::map<QString, std::vector<json>>& tables) {
+        json content = json::object();
+        for (const auto& [key, rows] : tables) content[key.toStdString()] = rows;
+        return QByteArray::fromStdString(json{{"data", {{"tables", content}}}}.dump());
+    }
+
+    std::size_t seen_ = 0;
+};
+
+TEST_F(SyncRoadTest, AnApprovalAndASaleStandAgainstTheEarlierRowsOfALateOrLaggingServer) {
+    // The device takes the business as the server holds it.
+    EXPECT_EQ(synchronise(), 0u);
+    ASSERT_EQ(localStock(), (RoadStock{{"Flour", 100}, {"Soap", 12}, {"Sugar", 10}}));
+
+    // --- Bread, its bill of materials and an order of 3 bags ------------------------------
+    // 2 Kg of flour and 0.5 Kg of sugar a bag: the order needs 6 flour and
+    // 2 sugar (1.5 rounded up).
+    mfg::ManufacturingCatalogue catalogue(container);
+    const QString bread = runTask(catalogue.addFinishedProduct(
+        mfg::NewFinishedProduct{.name = QStringLiteral("Bread"), .sellingPrice = Money::fromWhole(5000)},
+        clock->now()));
+    runTask(catalogue.addComponent(mfg::NewComponentLine{.finishedProductId = bread,
+                                                         .materialId = QStringLiteral("flour"),
+                                                         .quantity = Money::fromWhole(2),
+                                                         .unit = QStringLiteral("Kg"),
+                                                         .unitPrice = Money::fromWhole(1000)},
+                                   clock->now()));
+    runTask(catalogue.addComponent(mfg::NewComponentLine{.finishedProductId = bread,
+                                                         .materialId = QStringLiteral("sugar"),
+                                                         .quantity = Money::fromReal(0.5),
+                                                         .unit = QStringLiteral("Kg"),
+                                                         .unitPrice = Money::fromWhole(3000)},
+                                   clock->now()));
+    clock->setNow(kSyncRoadStart.addSecs(3600));
+    manufacturing::NewOrder planned;
+    planned.productId = bread;
+    planned.quantity = 3;
+    planned.reference = QStringLiteral("MO/00001");
+    const QString mo = runTask(manufacturing::ManufacturingOrders(container).create(planned, clock->now())).id;
+    EXPECT_EQ(synchronise(), 6u);  // bread, its two bill lines, the order and its two lines
+    EXPECT_EQ(order(mo).componentStatus, QStringLiteral("pending"));
+    const std::map<std::string, std::string> requested{{"flour", "requested"}, {"sugar", "requested"}};
+    EXPECT_EQ(lineStatuses(mo), requested);
+    // What the server holds now: the rows that it will answer with later.
+    const std::map<QString, std::vector<json>> before = server.tables;
+
+    // --- A late answer: put together before the approval and the sale --------------------
+    server.addFault({.path = QStringLiteral("/api/sync/download"), .hold = true});
+    auto late = engine().sync();
+    ASSERT_TRUE(test::waitUntil([&] { return server.heldCount() == 1; }));
+
+    manufacturing::ManufacturingStock stock(container);
+    clock->setNow(kSyncRoadStart.addSecs(2 * 3600));
+    EXPECT_TRUE(runTask(stock.approve(mo, clock->now())).applied);
+    clock->setNow(kSyncRoadStart.addSecs(2 * 3600 + 60));
+    sellTwoBarsOfSoap();
+    const RoadStock worked{{"Bread", 0}, {"Flour", 94}, {"Soap", 10}, {"Sugar", 8}};
+    const std::map<std::string, std::string> consumed{{"flour", "consumed"}, {"sugar", "consumed"}};
+    EXPECT_EQ(localStock(), worked);
+
+    server.releaseHeld();
+    runTask(std::move(late));
+    EXPECT_EQ(engine().state().status, SyncStatus::done) << engine().state().error.value_or(QString()).toStdString();
+    EXPECT_EQ(localStock(), worked);
+    EXPECT_EQ(order(mo).componentStatus, QStringLiteral("approved"));
+    EXPECT_EQ(lineStatuses(mo), consumed);
+    EXPECT_EQ(localMoves(), 2);
+    // "Approve components" finds the components taken: nothing a second time.
+    EXPECT_FALSE(runTask(stock.approve(mo, clock->now())).applied);
+    EXPECT_EQ(localStock(), worked);
+    EXPECT_EQ(localMoves(), 2);
+
+    // The approval and the sale go up, each change once.
+    EXPECT_GT(synchronise(), 0u);
+    EXPECT_EQ(serverStock(), worked);
+    EXPECT_EQ(serverRows("manufacturing_stock_moves"), 2u);
+    EXPECT_EQ(serverRows("orders"), 1u);
+
+    // --- A lagging answer: the earlier rows once more, after they were sent ----------------
+    server.addFault({.path = QStringLiteral("/api/sync/download"), .body = laggingAnswer(before)});
+    EXPECT_EQ(synchronise(), 0u);
+    EXPECT_EQ(localStock(), worked);
+    EXPECT_EQ(order(mo).componentStatus, QStringLiteral("approved"));
+    EXPECT_EQ(lineStatuses(mo), consumed);
+    EXPECT_EQ(runTask(db->count(db->orders())), 1);
+    EXPECT_FALSE(runTask(stock.approve(mo, clock->now())).applied);
+    EXPECT_EQ(localMoves(), 2);
+
+    // The next answer, whole again, agrees with the device.
+    EXPECT_EQ(synchronise(), 0u);
+    EXPECT_EQ(localStock(), worked);
+    EXPECT_EQ(serverStock(), worked);
+    EXPECT_EQ(serverRows("manufacturing_stock_moves"), 2u);
+}
+
+}  // namespace
+}  // namespace vx
