@@ -8,6 +8,7 @@
 #include "data/local/tables/customers_table.h"
 #include "data/local/tables/manufacturing_orders_table.h"
 #include "data/local/tables/orders_table.h"
+#include "data/local/tables/product_stock_days_table.h"
 #include "data/local/tables/products_table.h"
 #include "data/local/tables/users_table.h"
 
@@ -63,7 +64,7 @@ TEST_P(UpgradeFrom, KeepsItsRowsAndEndsWithEveryCurrentColumn) {
     open();
 
     RawFile file(databasePath());
-    EXPECT_EQ(file.userVersion(), 27);
+    EXPECT_EQ(file.userVersion(), 28);
     const auto current = currentColumns();
     ASSERT_EQ(current.size(), 42u);
     std::set<QString> tables;
@@ -97,6 +98,14 @@ TEST_P(UpgradeFrom, KeepsItsRowsAndEndsWithEveryCurrentColumn) {
     EXPECT_EQ(customer.balance, Money::fromCents(-25075));
     EXPECT_EQ(customer.creditLimit, version >= 15 ? Money::fromWhole(100000) : Money());
     EXPECT_EQ(runTask(db->count(db->manufacturingOrders())), version >= 19 ? 1 : 0);
+    // A day's record keeps its stock and has recorded no change of its own.
+    const std::vector<ProductStockDay> days = runTask(db->select(db->productStockDays()));
+    ASSERT_EQ(days.size(), version >= 17 ? 1u : 0u);
+    if (!days.empty()) {
+        EXPECT_EQ(days[0].openingStock, 12);
+        EXPECT_EQ(days[0].closingStock, 10);
+        EXPECT_EQ(days[0].adjustedStock, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, UpgradeFrom, ::testing::Values(1, 2, 4, 5, 10, 12, 13, 17, 19, 24, 26, 27, 30),
@@ -120,6 +129,8 @@ TEST_F(MigrationTest, ColumnsAddedToAnOldTableFollowItsOwnInTheOrderOfTheSteps) 
           "assigned_user_id", "stock_applied", "scrap_target_type", "source_order_id", "lot_record_id",
           "source_location", "destination_location", "is_priority"}},
         {26, "manufacturing_orders", {"is_priority"}},
+        {17, "product_stock_days", {"adjusted_stock"}},
+        {27, "product_stock_days", {"adjusted_stock"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
@@ -158,7 +169,7 @@ TEST_F(MigrationTest, AHalfCreatedFileIsCompletedAtTheNextStart) {
                                                                               "DROP TABLE deposits; DROP TABLE expenses;")},
         {"the current version, tables and the index missing",
          fixtures::schemaSql(QStringLiteral("current.sql")) +
-             QStringLiteral("PRAGMA user_version = 27; DROP TABLE sync_queue; DROP TABLE departments; "
+             QStringLiteral("PRAGMA user_version = 28; DROP TABLE sync_queue; DROP TABLE departments; "
                             "DROP TABLE finance_petty_cash;")},
         {"a newer version, a table missing",
          fixtures::schemaSql(QStringLiteral("v30.sql")) + QStringLiteral("DROP TABLE deposits;")},
@@ -177,7 +188,7 @@ TEST_F(MigrationTest, AHalfCreatedFileIsCompletedAtTheNextStart) {
         }
         open();
         RawFile file(databasePath());
-        EXPECT_EQ(file.userVersion(), 27);
+        EXPECT_EQ(file.userVersion(), 28);
         for (const auto& [table, columns] : current) {
             SCOPED_TRACE(table.toStdString());
             const QStringList now = file.columns(table);
@@ -226,7 +237,7 @@ TEST_F(MigrationTest, AFailingStepOtherThanADuplicateColumnStopsTheUpgradeUntilT
     }
 
     open();
-    EXPECT_EQ(runTask(db->run([](Executor& ex) { return ex.userVersion(); })), 27);
+    EXPECT_EQ(runTask(db->run([](Executor& ex) { return ex.userVersion(); })), 28);
     EXPECT_EQ(runTask(db->count(db->products())), 0);
 }
 

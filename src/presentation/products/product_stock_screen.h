@@ -34,6 +34,7 @@ public:
         OutColumn,
         DeliveriesColumn,
         ReturnedColumn,
+        AdjustedColumn,
         ClosingColumn,
         RevenueColumn,
         SupplierColumn,

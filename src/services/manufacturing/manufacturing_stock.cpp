@@ -12,6 +12,7 @@
 #include "services/auth/permission_keys.h"
 #include "services/kit/product_kinds.h"
 #include "services/kit/service_kit.h"
+#include "services/kit/stock_days.h"
 #include "services/manufacturing/manufacturing_orders.h"
 #include "services/sync/sync_notifier.h"
 
@@ -170,7 +171,7 @@ public:
         }
         for (const QString& id : ids) {
             const auto it = found.find(id);
-            if (it != found.end()) touched_.push_back({std::move(it.value()), false});
+            if (it != found.end()) touched_.push_back({it.value(), it.value(), false});
         }
     }
 
@@ -182,7 +183,7 @@ public:
         q.where = products.id().equals(id) && products.businessId().equals(session.businessId);
         std::optional<db::Product> row = ex.getSingleOrNull(products, q);
         if (!row) throw Exception(stockTr("A product of this manufacturing order no longer exists."));
-        touched_.push_back({std::move(*row), false});
+        touched_.push_back({*row, *row, false});
         return touched_.back().row;
     }
 
@@ -199,10 +200,14 @@ public:
             if (t.row.id == id) t.changed = true;
     }
 
-    // Writes every changed product's stock with its queue row.
+    // Writes every changed product's stock with its queue row, and keeps
+    // the change in the product row's daily stock record as a movement of
+    // the day (raw materials are in no stock report).
     void writeStock() {
         for (Touched& t : touched_) {
             if (!t.changed) continue;
+            if (!kit::isOfKind(t.original, kit::ProductKind::RawMaterial))
+                stock::recordStockChange(ex, t.original, t.row.quantity - t.original.quantity, now);
             t.row.isSynced = false;
             t.row.updatedAt = now;
             db::ProductsCompanion c;
@@ -326,7 +331,8 @@ public:
 
 private:
     struct Touched {
-        db::Product row;
+        db::Product row;       // as this run changes it
+        db::Product original;  // as it was read
         bool changed = false;
     };
     std::deque<Touched> touched_;  // in the order first read (references stay valid); few per order

@@ -11,7 +11,9 @@
 // a batch record) is written with its queue row, and a refusal rolls all of
 // it back. One approval or completion of an order runs at a time; pressing
 // twice applies once. Stock changes by whole numbers (a quantity is rounded
-// up); it is never taken below 0 nor raised past the kit's ceiling.
+// up); it is never taken below 0 nor raised past the kit's ceiling, and each
+// change of a product row that a stock report lists is kept in its daily
+// stock record as a movement of the day.
 // Manufacturing starts no synchronisation: the queued rows wait for the next.
 
 #include "core/providers/provider_container.h"

@@ -165,8 +165,12 @@ TEST_F(ProductStockScreenTest, ShowsThePeriodSearchesAndFollowsAnAdjustment) {
         const int r = rowNamed(*table, "Widget");
         return r >= 0 && cell(*table, r, ProductStockModel::ClosingColumn) == "12";
     }));
+    // The day opened at 10: the 5 added are the day's adjustment.
     widget = rowNamed(*table, "Widget");
-    EXPECT_EQ(cell(*table, widget, ProductStockModel::OpeningColumn), "15");
+    EXPECT_EQ(cell(*table, widget, ProductStockModel::OpeningColumn), "10");
+    EXPECT_EQ(cell(*table, widget, ProductStockModel::OutColumn), "3");
+    EXPECT_EQ(cell(*table, widget, ProductStockModel::AdjustedColumn), "+5");
+    EXPECT_EQ(table->model()->headerData(ProductStockModel::AdjustedColumn, Qt::Horizontal).toString(), "Adjusted");
     EXPECT_TRUE(messages.empty());
 }
 
