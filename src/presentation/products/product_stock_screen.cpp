@@ -287,6 +287,7 @@ QPushButton* StockAdjustDialog::modeButton(stock::AdjustMode mode) const {
 
 void StockAdjustDialog::refresh() {
     caption_->setText(controller_->fieldCaption());
+    if (amount_->text() != controller_->amountText()) amount_->setText(controller_->amountText());
     amount_->setAccessibleName(controller_->fieldCaption());
     const QString& problem = controller_->amountError();
     amountError_->setMessage(problem.isEmpty() ? std::nullopt : std::optional<QString>(problem));
