@@ -174,9 +174,15 @@ TEST_F(OperationsPageTest, TheOrderDialogChecksItsNumbersAndCompletesAnOrderSave
     const struct {
         const char* quantity;
         const char* message;
-    } cases[] = {{"abc", "Enter a number above zero"}, {"0", "Enter a number above zero"},
-                 {"-2", "Enter a number above zero"}, {"inf", "Enter a number above zero"},
-                 {"1e3", "Enter a number above zero"}, {"1,500", ""}, {"0.126", ""}};
+    } cases[] = {{"abc", "Enter a number above zero"},
+                 {"0", "Enter a number above zero"},
+                 {"-2", "The quantity cannot be negative"},
+                 {"inf", "Enter a number above zero"},
+                 {"1e3", "Enter a number above zero"},
+                 {"1000000", "The quantity cannot be more than 999,999"},
+                 {"12345678901234567890", "The quantity cannot be more than 999,999"},
+                 {"1,500", ""},
+                 {"0.126", ""}};
     for (const auto& c : cases) {
         dialog->quantityField()->setText(QString::fromLatin1(c.quantity));
         EXPECT_EQ(dialog->form().check(dialog->texts()).count(OrderFormController::Field::Quantity) ? 
@@ -249,9 +255,17 @@ TEST_F(OperationsPageTest, TheBagDialogIsFilledInFullAndRecalculatesAnAppliedOrd
     dialog->show();
     EXPECT_EQ(dialog->bagsField()->text(), "1500");
 
-    dialog->bagsField()->setText(QStringLiteral("abc"));
-    runTask(dialog->recalculate());
-    EXPECT_EQ(dialog->message(), "Enter a number above zero");
+    const struct {
+        const char* bags;
+        const char* message;
+    } refused[] = {{"abc", "Enter a number above zero"},
+                   {"-3", "The quantity cannot be negative"},
+                   {"2000000", "The quantity cannot be more than 999,999"}};
+    for (const auto& c : refused) {
+        dialog->bagsField()->setText(QString::fromLatin1(c.bags));
+        runTask(dialog->recalculate());
+        EXPECT_EQ(dialog->message(), c.message) << c.bags;
+    }
     EXPECT_EQ(test::storedRow(*db, db->manufacturingOrders(), QStringLiteral("o1")).quantity, 1500.0);
 
     dialog->bagsField()->setText(QStringLiteral("2.5"));
