@@ -152,6 +152,38 @@ TEST_F(OperationsPageTest, ALineOffersItsActionsAgainOnceItsApprovalEnds) {
     EXPECT_EQ(test::storedRow(*db, db->products(), QStringLiteral("flour")).quantity, 98);
 }
 
+// A step refused (here: by someone without the right) ends its run all the
+// same: the line offers its actions again and nothing changed.
+TEST_F(OperationsPageTest, ALineOffersItsActionsAgainAfterARefusedStep) {
+    storeOrders(1);
+    runTask(container.read(sessionNotifierProvider).save(test::anEmployee()));
+    auto page = open();
+    QWidget* actions = page->table()->indexWidget(page->table()->model()->index(0, OperationsTableModel::Actions));
+    ASSERT_NE(actions, nullptr);
+    for (const bool approving : {true, false}) {
+        SCOPED_TRACE(approving ? "approve" : "complete");
+        if (approving) {
+            page->approve(QStringLiteral("o1"));
+        } else {
+            page->complete(QStringLiteral("o1"));
+        }
+        ASSERT_TRUE(waitUntil([&] {
+            const MessageBar* bar = MessageBar::find(page.get());
+            return bar && bar->isShowingMessage() &&
+                   bar->text() == "You do not have permission to manage manufacturing.";
+        }));
+        ASSERT_TRUE(waitUntil([&] { return !page->controller().busy(QStringLiteral("o1")); }));
+        test::processEvents();
+        actions = page->table()->indexWidget(page->table()->model()->index(0, OperationsTableModel::Actions));
+        ASSERT_NE(actions, nullptr);
+        EXPECT_TRUE(actions->isEnabled());
+        MessageBar::find(page.get())->dismiss();
+        ASSERT_FALSE(MessageBar::find(page.get())->isShowingMessage());
+    }
+    EXPECT_EQ(test::storedRow(*db, db->products(), QStringLiteral("flour")).quantity, 100);
+    EXPECT_EQ(test::storedRow(*db, db->manufacturingOrders(), QStringLiteral("o1")).componentStatus, "pending");
+}
+
 TEST(OrderFormNumbers, NumbersAreFilledInFullWithoutGrouping) {
     EXPECT_EQ(OrderFormController::numberText(0.126), "0.126");
     EXPECT_EQ(OrderFormController::numberText(1500), "1500");
