@@ -81,6 +81,10 @@ QString amountTooLargeMessage() {
 
 QString quantityTooLargeMessage() { return parserTr("The quantity cannot be more than %1").arg(groupedWhole(kMaxQuantity)); }
 
+QString amountNegativeMessage() { return parserTr("The amount cannot be negative"); }
+
+QString quantityNegativeMessage() { return parserTr("The quantity cannot be negative"); }
+
 FieldReading<Money> readAmountField(const QString& text, AmountRules rules) {
     const QString t = text.trimmed();
     if (t.isEmpty()) {
@@ -94,7 +98,7 @@ FieldReading<Money> readAmountField(const QString& text, AmountRules rules) {
         if (isOversizedNumber(t) && t.section(QLatin1Char('.'), 0, 0).size() > 15) return {std::nullopt, amountTooLargeMessage()};
         return {std::nullopt, amountNotANumberMessage()};
     }
-    if (value.isNegative() && !rules.allowNegative) return {std::nullopt, parserTr("The amount cannot be negative")};
+    if (value.isNegative() && !rules.allowNegative) return {std::nullopt, amountNegativeMessage()};
     if (value > kMaxEnteredAmount || value < -kMaxEnteredAmount) return {std::nullopt, amountTooLargeMessage()};
     if (value.isZero() && !rules.allowZero) return {std::nullopt, parserTr("Enter an amount above 0")};
     return {value, {}};
@@ -121,7 +125,7 @@ FieldReading<qint64> readQuantityField(const QString& text, QuantityRules rules)
                                   : parserTr("The quantity cannot be more than %1").arg(groupedWhole(rules.maximum))};
     }
     if (whole < rules.minimum) {
-        if (rules.minimum <= 0) return {std::nullopt, parserTr("The quantity cannot be negative")};
+        if (rules.minimum <= 0) return {std::nullopt, quantityNegativeMessage()};
         return {std::nullopt, parserTr("The quantity must be at least %1").arg(groupedWhole(rules.minimum))};
     }
     return {whole, {}};

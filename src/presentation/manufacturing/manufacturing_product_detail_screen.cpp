@@ -10,6 +10,7 @@
 #include "presentation/kit/widgets/page_scroll_area.h"
 #include "presentation/manufacturing/manufacturing_forms.h"
 #include "presentation/manufacturing/manufacturing_operations_slot.h"
+#include "services/manufacturing/manufacturing_orders.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -38,6 +39,12 @@ QWidget* mfgMetricTile(const QString& label, const QString& value, QWidget* pare
     column->addWidget(shown);
     tile->setAccessibleName(label + QStringLiteral(": ") + value);
     return tile;
+}
+
+// Bags are changed on a manufacture order only: a scrap or an unbuild
+// order changes its quantity through an order of its own.
+bool mfgOffersBags(const ProductDetailData& data) {
+    return data.order && data.order->operationType == QLatin1String(manufacturing::kManufacture);
 }
 
 }  // namespace
@@ -78,9 +85,9 @@ ProductDetailPage::ProductDetailPage(ProviderContainer& container, const QString
     column->addWidget(code_);
     bags_ = new QPushButton(page);
     bags_->setObjectName(QStringLiteral("editBags"));
-    bags_->setVisible(orderId.has_value());
+    bags_->setVisible(false);  // shown for a manufacture order once it is read
     connect(bags_, &QPushButton::clicked, this, [this] {
-        if (controller_->data().order) openBagQuantityDialog(container_, controller_->data().order->id, this);
+        if (mfgOffersBags(controller_->data())) openBagQuantityDialog(container_, controller_->data().order->id, this);
     });
     column->addWidget(bags_, 0, Qt::AlignLeft);
     metrics_ = new QWidget(page);
@@ -188,7 +195,7 @@ void ProductDetailPage::refresh() {
         code_->setText(data.product->sku.value_or(tr("No product code")));
     }
     const double bags = bagsOf(data.order);
-    bags_->setVisible(data.order.has_value());
+    bags_->setVisible(mfgOffersBags(data));
     bags_->setText(tr("Edit bags to produce · ") + Fmt::num(bags) + tr(" bags"));
     bags_->setAccessibleName(bags_->text());
 

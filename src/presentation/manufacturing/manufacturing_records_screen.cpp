@@ -207,7 +207,7 @@ QCoro::Task<void> RecordDialog::submit() {
     if (!controller_) co_return;
     const bool referenced = !reference_->text().trimmed().isEmpty();
     referenceError_->setMessage(referenced ? std::nullopt : std::optional<QString>(tr("Required")));
-    const FieldReading<Money> quantity = readNotNegative(quantity_->text());
+    const FieldReading<Money> quantity = readQuantityNotNegative(quantity_->text());
     quantityError_->setMessage(quantity.ok() ? std::nullopt : std::optional<QString>(quantity.message));
     if (FieldError::focusFirst({referenceError_, quantityError_})) co_return;
     const QString assignee = assignee_->currentData().toString();

@@ -222,7 +222,15 @@ QCoro::Task<manufacturing::StockOutcome> OperationsController::awaitRun(
     QCoro::Task<manufacturing::StockOutcome> run) {
     emit busyChanged();
     QPointer<OperationsController> self(this);
-    manufacturing::StockOutcome outcome = co_await std::move(run);
+    manufacturing::StockOutcome outcome;
+    try {
+        outcome = co_await std::move(run);
+    } catch (...) {
+        // Refused (no right, a product gone, the database): the run is over
+        // all the same, and the line's actions are offered again.
+        if (self) emit self->busyChanged();
+        throw;
+    }
     // The run is over: the line's actions are offered again.
     if (self) emit self->busyChanged();
     co_return outcome;

@@ -3,6 +3,7 @@
 #include "core/platform/clock.h"
 #include "core/utils/exceptions.h"
 #include "core/utils/number_parsers.h"
+#include "presentation/manufacturing/manufacturing_forms.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -17,12 +18,15 @@ namespace {
 QString orderFormTr(const char* text) { return QCoreApplication::translate("OrderDialog", text); }
 
 // A quantity or a duration typed: a finite number above zero, at most the
-// stock ceiling; the field's message otherwise.
+// stock ceiling; the field's message otherwise (a negative or too large
+// number in the shared reader's words).
 std::pair<std::optional<double>, QString> positiveNumberOf(const QString& text) {
-    const FieldReading<Money> reading = readAmountField(text, AmountRules{.required = true, .allowZero = false});
-    if (!reading) return {std::nullopt, manufacturing::ManufacturingOrders::positiveNumberMessage()};
-    if (*reading.value > Money::fromUnits(kMaxQuantity * Money::kUnitsPerWhole))
-        return {std::nullopt, quantityTooLargeMessage()};
+    const FieldReading<Money> reading = mfg::readAboveZero(text);
+    if (!reading) {
+        return {std::nullopt, reading.message == mfg::aboveZeroMessage()
+                                  ? manufacturing::ManufacturingOrders::positiveNumberMessage()
+                                  : reading.message};
+    }
     return {reading.value->toReal(), QString()};
 }
 

@@ -43,7 +43,7 @@ const QColor kStockIndigo(0x39, 0x49, 0xab);
 const QColor kStockDark(0x22, 0x22, 0x22);
 
 // The columns' shares of the table's width; the admin's last column is 60 wide.
-constexpr std::array<int, 12> kStockColumnShares = {3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
+constexpr std::array<int, 13> kStockColumnShares = {3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
 constexpr int kStockActionsWidth = 60;
 constexpr int kStockWideTable = 1200;
 constexpr int kStockScrolledTable = 1650;
@@ -127,7 +127,7 @@ QVariant ProductStockModel::headerData(int section, Qt::Orientation orientation,
     if (orientation != Qt::Horizontal) return {};
     static const char* const titles[] = {"Product Name", "Description", "Opening Stock", "Stock In",
                                          "Buying Price", "Stock Out", "Branch Deliveries", "Returned",
-                                         "Closing Available", "Stock Revenue", "Supplier", "Created By",
+                                         "Adjusted", "Closing Available", "Stock Revenue", "Supplier", "Created By",
                                          "Actions"};
     if (role == Qt::DisplayRole && section >= 0 && section <= ActionsColumn) return stockScreenTr(titles[section]);
     if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
@@ -151,6 +151,8 @@ QVariant ProductStockModel::data(const QModelIndex& index, int role) const {
         case OutColumn: return QString::number(row.stockOut);
         case DeliveriesColumn: return QString::number(row.branchDeliveries);
         case ReturnedColumn: return QString::number(row.returned);
+        // The day's adjustments and manufacturing, signed: "+5", "-50", "0".
+        case AdjustedColumn: return row.adjusted > 0 ? QStringLiteral("+%1").arg(row.adjusted) : QString::number(row.adjusted);
         case ClosingColumn: return QString::number(row.closing);
         case RevenueColumn: return fmt_.money(row.stockRevenue);
         case SupplierColumn: return QStringLiteral("  ") + row.supplierName;
@@ -285,6 +287,7 @@ QPushButton* StockAdjustDialog::modeButton(stock::AdjustMode mode) const {
 
 void StockAdjustDialog::refresh() {
     caption_->setText(controller_->fieldCaption());
+    if (amount_->text() != controller_->amountText()) amount_->setText(controller_->amountText());
     amount_->setAccessibleName(controller_->fieldCaption());
     const QString& problem = controller_->amountError();
     amountError_->setMessage(problem.isEmpty() ? std::nullopt : std::optional<QString>(problem));

@@ -112,6 +112,7 @@ qint64 writeStockReset(db::Executor& ex, const StockResetWrite& w) {
             db::ProductStockDaysCompanion zero;
             zero.openingStock = 0;
             zero.closingStock = 0;
+            zero.adjustedStock = 0;
             zero.updatedAt = w.now;
             ex.update(days, days.id().equals(dayId), zero);
         } else {

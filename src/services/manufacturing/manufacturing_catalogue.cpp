@@ -38,12 +38,18 @@ QString mfgKindWhere(kit::ProductKind kind) {
 // A typed decimal quantity as its REAL column stores it.
 double mfgStoredQuantity(Money quantity) { return quantity.toReal(); }
 
+// A decimal quantity above 0, at most the stock ceiling; a negative or too
+// large one is refused in the shared readers' words.
 void mfgRequireQuantityAboveZero(Money quantity) {
-    if (quantity.units() <= 0) throw Exception(catalogueMfgTr("Enter a number above zero"));
+    if (quantity.isNegative()) throw Exception(quantityNegativeMessage());
+    if (quantity.units() == 0) throw Exception(catalogueMfgTr("Enter a number above zero"));
+    if (quantity > Money::fromWhole(kMaxQuantity)) throw Exception(quantityTooLargeMessage());
 }
 
+// A price or a cost of 0 up to the largest amount a person may enter.
 void mfgRequireNotNegative(Money amount) {
-    if (amount.isNegative()) throw Exception(catalogueMfgTr("Enter a valid number"));
+    if (amount.isNegative()) throw Exception(amountNegativeMessage());
+    if (amount > kMaxEnteredAmount) throw Exception(amountTooLargeMessage());
 }
 
 void mfgRequireManufacturingRight(db::Executor& ex, const AppSession& session) {
@@ -303,7 +309,7 @@ QCoro::Task<QString> ManufacturingCatalogue::addFinishedProduct(NewFinishedProdu
     const QString code = product.code.trimmed();
     if (name.isEmpty()) throw Exception(catalogueMfgTr("Required"));
     mfgRequireNotNegative(product.sellingPrice);
-    if (product.openingQuantity < 0) throw Exception(catalogueMfgTr("Enter a valid number"));
+    if (product.openingQuantity < 0) throw Exception(quantityNegativeMessage());
     kit::checkedStock(name, product.openingQuantity);
 
     auto body = [session, name, code, product, now](db::Executor& ex) -> QString {

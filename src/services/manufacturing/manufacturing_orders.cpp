@@ -1,6 +1,8 @@
 #include "services/manufacturing/manufacturing_orders.h"
 
 #include "core/utils/exceptions.h"
+#include "core/utils/formatters.h"
+#include "core/utils/number_parsers.h"
 #include "data/local/tables/manufacturing_components_table.h"
 #include "data/local/tables/manufacturing_order_components_table.h"
 #include "data/local/tables/users_table.h"
@@ -11,6 +13,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -74,6 +77,24 @@ QString ManufacturingOrders::noFinishedProductMessage() {
 QString ManufacturingOrders::referenceTakenMessage(const QString& reference) {
     return ordersTr("Another order already has the reference %1.").arg(reference);
 }
+double ManufacturingOrders::unbuiltOf(db::Executor& ex, const QString& businessId, const QString& sourceOrderId) {
+    const auto summed = ex.query(
+        QStringLiteral("SELECT TOTAL(quantity) FROM manufacturing_orders WHERE business_id = ?1 AND "
+                       "operation_type = ?2 AND source_order_id = ?3 AND stock_applied = 1"),
+        {businessId, QString::fromLatin1(kUnbuild), sourceOrderId});
+    return summed.empty() ? 0.0 : db::readReal(summed.front().at(0));
+}
+
+QString ManufacturingOrders::unbuildLimitMessage(const QString& sourceReference, double left) {
+    return ordersTr("Only %1 of %2 can still be unbuilt.").arg(Fmt::num(std::max(left, 0.0)), sourceReference);
+}
+
+void ManufacturingOrders::requireQuantity(double quantity) {
+    if (quantity < 0) throw Exception(quantityNegativeMessage());
+    if (std::isnan(quantity) || quantity == 0) throw Exception(positiveNumberMessage());
+    if (quantity > double(kMaxQuantity)) throw Exception(quantityTooLargeMessage());
+}
+
 QString ManufacturingOrders::rightMessage() { return ordersTr("You do not have permission to manage manufacturing."); }
 QString ManufacturingOrders::orderNotFoundMessage() { return ordersTr("Manufacturing order not found"); }
 
@@ -183,7 +204,7 @@ QCoro::Task<CreatedOrder> ManufacturingOrders::create(NewOrder order, QDateTime 
     order.reference = order.reference.trimmed();
     order.source = order.source.trimmed();
     if (order.reference.isEmpty() || order.source.isEmpty()) throw Exception(requiredMessage());
-    if (!std::isfinite(order.quantity) || order.quantity <= 0) throw Exception(positiveNumberMessage());
+    requireQuantity(order.quantity);
     if (order.durationValue < 0) throw Exception(positiveNumberMessage());
     db::AppDatabase& database = container_.read(db::dbProvider);
 
@@ -210,8 +231,13 @@ QCoro::Task<CreatedOrder> ManufacturingOrders::create(NewOrder order, QDateTime 
                       orders.status().equals(QStringLiteral("done"));
             source = ex.getSingleOrNull(orders, q);
             if (!source) throw Exception(missing);
-            // An unbuild takes its source order's product apart.
-            if (o.operationType == QLatin1String(kUnbuild)) o.productId = source->productId;
+            if (o.operationType == QLatin1String(kUnbuild)) {
+                // An unbuild takes its source order's product apart, no more
+                // of it than the order made and earlier unbuilds left.
+                o.productId = source->productId;
+                const double left = source->quantity - unbuiltOf(ex, session.businessId, source->id);
+                if (o.quantity > left + kUnbuildSlack) throw Exception(unbuildLimitMessage(source->reference, left));
+            }
         }
         if (o.operationType == QLatin1String(kScrap) && o.scrapTargetType == QLatin1String("batch") &&
             !o.lotRecordId)

@@ -1,6 +1,7 @@
 #include "services/manufacturing/manufacturing_records.h"
 
 #include "core/utils/exceptions.h"
+#include "core/utils/number_parsers.h"
 #include "services/auth/permission_keys.h"
 #include "services/manufacturing/manufacturing_catalogue.h"
 #include "services/kit/service_kit.h"
@@ -143,7 +144,8 @@ QCoro::Task<QString> ManufacturingRecords::add(NewRecord record, QDateTime now) 
     const AppSession session = kit::requireSession(container);
     const QString reference = record.reference.trimmed();
     if (reference.isEmpty()) throw Exception(referenceRequired());
-    if (record.quantity.isNegative()) throw Exception(recordsMfgTr("Enter a valid number"));
+    if (record.quantity.isNegative()) throw Exception(quantityNegativeMessage());
+    if (record.quantity > Money::fromWhole(kMaxQuantity)) throw Exception(quantityTooLargeMessage());
     bool knownStatus = false;
     for (const auto& [label, value] : recordStatuses()) knownStatus = knownStatus || value == record.status;
     if (!knownStatus) throw Exception(recordsMfgTr("Choose a status."));

@@ -2,6 +2,7 @@
 
 #include "core/providers/app_session.h"
 #include "core/utils/exceptions.h"
+#include "core/utils/formatters.h"
 #include "data/local/app_database.h"
 #include "data/local/tables/manufacturing_components_table.h"
 #include "data/local/tables/manufacturing_order_components_table.h"
@@ -12,6 +13,7 @@
 #include "services/auth/permission_keys.h"
 #include "services/kit/product_kinds.h"
 #include "services/kit/service_kit.h"
+#include "services/kit/stock_days.h"
 #include "services/manufacturing/manufacturing_orders.h"
 #include "services/sync/sync_notifier.h"
 
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -42,6 +45,31 @@ struct StockRefused {
 
 [[noreturn]] void refuseStockStep(QString message, Tone tone) {
     throw StockRefused{StockOutcome{false, std::move(message), tone}};
+}
+
+// A quantity of the product that no stock could hold and no sum may reach
+// (a bill's quantity from elsewhere, multiplied by the bags).
+[[noreturn]] void refuseBeyondRange(const QString& productName) {
+    refuseStockStep(ManufacturingStock::beyondRangeMessage(productName), Tone::Refusal);
+}
+
+// The largest whole quantity the engine works with: every whole number up
+// to it is a double exactly, and sums of many of them stay in range.
+constexpr double kLargestWholeQuantity = 9007199254740992.0;  // 2^53
+
+// The quantity rounded up (ManufacturingStock::whole), refused beyond range.
+qint64 checkedWhole(double quantity, const QString& productName) {
+    if (std::isnan(quantity) || quantity > kLargestWholeQuantity) refuseBeyondRange(productName);
+    return ManufacturingStock::whole(quantity);
+}
+
+// a + b, refused beyond range (either way).
+qint64 checkedSum(qint64 a, qint64 b, const QString& productName) {
+    qint64 sum = 0;
+    if (__builtin_add_overflow(a, b, &sum) || sum > qint64(kLargestWholeQuantity) ||
+        sum < -qint64(kLargestWholeQuantity))
+        refuseBeyondRange(productName);
+    return sum;
 }
 
 // The orders whose approval, completion or bag change is running (on the
@@ -170,7 +198,7 @@ public:
         }
         for (const QString& id : ids) {
             const auto it = found.find(id);
-            if (it != found.end()) touched_.push_back({std::move(it.value()), false});
+            if (it != found.end()) touched_.push_back({it.value(), it.value(), false});
         }
     }
 
@@ -182,7 +210,7 @@ public:
         q.where = products.id().equals(id) && products.businessId().equals(session.businessId);
         std::optional<db::Product> row = ex.getSingleOrNull(products, q);
         if (!row) throw Exception(stockTr("A product of this manufacturing order no longer exists."));
-        touched_.push_back({std::move(*row), false});
+        touched_.push_back({*row, *row, false});
         return touched_.back().row;
     }
 
@@ -191,7 +219,8 @@ public:
     void changeStock(const QString& id, qint64 delta) {
         if (delta == 0) return;
         db::Product& p = product(id);
-        const qint64 wouldBe = p.quantity + delta;
+        qint64 wouldBe = 0;
+        if (__builtin_add_overflow(p.quantity, delta, &wouldBe)) refuseBeyondRange(p.name);
         if (wouldBe < 0)
             refuseStockStep(stockTr("%1 has only %2 in stock.").arg(p.name, stockWholeText(p.quantity)), Tone::Refusal);
         p.quantity = kit::checkedStock(p.name, wouldBe);
@@ -199,10 +228,14 @@ public:
             if (t.row.id == id) t.changed = true;
     }
 
-    // Writes every changed product's stock with its queue row.
+    // Writes every changed product's stock with its queue row, and keeps
+    // the change in the product row's daily stock record as a movement of
+    // the day (raw materials are in no stock report).
     void writeStock() {
         for (Touched& t : touched_) {
             if (!t.changed) continue;
+            if (!kit::isOfKind(t.original, kit::ProductKind::RawMaterial))
+                stock::recordStockChange(ex, t.original, t.row.quantity - t.original.quantity, now);
             t.row.isSynced = false;
             t.row.updatedAt = now;
             db::ProductsCompanion c;
@@ -326,7 +359,8 @@ public:
 
 private:
     struct Touched {
-        db::Product row;
+        db::Product row;       // as this run changes it
+        db::Product original;  // as it was read
         bool changed = false;
     };
     std::deque<Touched> touched_;  // in the order first read (references stay valid); few per order
@@ -345,13 +379,14 @@ struct StockProductTotal {
     qint64 amount = 0;
 };
 
-void addStockTotal(std::vector<StockProductTotal>& totals, const QString& productId, const QString& unit, qint64 amount) {
+void addStockTotal(std::vector<StockProductTotal>& totals, const db::Product& product, const QString& unit,
+                   qint64 amount) {
     for (StockProductTotal& t : totals)
-        if (t.productId == productId) {
-            t.amount += amount;
+        if (t.productId == product.id) {
+            t.amount = checkedSum(t.amount, amount, product.name);
             return;
         }
-    totals.push_back({productId, unit, amount});
+    totals.push_back({product.id, unit, checkedSum(0, amount, product.name)});
 }
 
 // Takes the components of the order out of stock (see approve()). Writes the
@@ -376,10 +411,10 @@ void approveIn(StockRun& run, db::ManufacturingOrder& order) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const db::Product& p = run.product(lines[i].componentProductId);
         if (isCostItem(p)) continue;
-        const qint64 need = ManufacturingStock::whole(lines[i].plannedQuantity);
-        const qint64 consumed = ManufacturingStock::whole(lines[i].consumedQuantity);
+        const qint64 need = checkedWhole(lines[i].plannedQuantity, p.name);
+        const qint64 consumed = checkedWhole(lines[i].consumedQuantity, p.name);
         takes.push_back({i, need, need - consumed});
-        addStockTotal(totals, p.id, lines[i].unit, need - consumed);
+        addStockTotal(totals, p, lines[i].unit, need - consumed);
     }
     for (const StockProductTotal& t : totals) {
         const db::Product& p = run.product(t.productId);
@@ -427,7 +462,7 @@ StockOutcome completeManufactureIn(StockRun& run, db::ManufacturingOrder& order)
     if (!stockComponentsTaken(order.componentStatus)) approveIn(run, order);
     const db::Product& finished = run.product(order.productId);
     const QString name = finished.name;
-    const qint64 made = ManufacturingStock::whole(order.quantity);
+    const qint64 made = checkedWhole(order.quantity, name);
     run.changeStock(order.productId, made);
     run.addMove(order, order.productId, "production_output", order.quantity, order.unit,
                 locationOrFallback(order.sourceLocation, "Production"), locationOrFallback(order.destinationLocation, "Stock"),
@@ -442,7 +477,7 @@ StockOutcome completeManufactureIn(StockRun& run, db::ManufacturingOrder& order)
 StockOutcome completeScrapIn(StockRun& run, db::ManufacturingOrder& order) {
     const db::Product& finished = run.product(order.productId);
     const QString name = finished.name;
-    const qint64 scrapped = ManufacturingStock::whole(order.quantity);
+    const qint64 scrapped = checkedWhole(order.quantity, name);
     if (scrapped < 1 || finished.quantity < scrapped)
         refuseStockStep(stockTr("Only %1 %2 are available to scrap.").arg(stockWholeText(finished.quantity), name), Tone::Refusal);
 
@@ -483,12 +518,16 @@ StockOutcome completeUnbuildIn(StockRun& run, db::ManufacturingOrder& order) {
     const std::optional<db::ManufacturingOrder> source = run.orderOrNone(*order.sourceOrderId);
     if (!source || source->status != QLatin1String("done"))
         refuseStockStep(stockTr("The linked manufacturing order is not completed."), Tone::Plain);
+    // No more than the source order made, less what earlier unbuilds took back.
+    const double left = source->quantity - ManufacturingOrders::unbuiltOf(run.ex, run.session.businessId, source->id);
+    if (order.quantity > left + ManufacturingOrders::kUnbuildSlack)
+        refuseStockStep(ManufacturingOrders::unbuildLimitMessage(source->reference, left), Tone::Plain);
 
     // The finished product is the one the source order made.
     const QString finishedId = source->productId;
     const db::Product& finished = run.product(finishedId);
     const QString name = finished.name;
-    const qint64 unbuilt = ManufacturingStock::whole(order.quantity);
+    const qint64 unbuilt = checkedWhole(order.quantity, name);
     if (finished.quantity < unbuilt)
         refuseStockStep(stockTr("Only %1 %2 are available to unbuild.").arg(stockWholeText(finished.quantity), name), Tone::Plain);
 
@@ -503,7 +542,7 @@ StockOutcome completeUnbuildIn(StockRun& run, db::ManufacturingOrder& order) {
         if (remaining <= 0) continue;
         const double share = source->quantity > 0 ? order.quantity / source->quantity * line.consumedQuantity
                                                   : remaining;
-        const qint64 restore = ManufacturingStock::whole(std::clamp(share, 0.0, remaining));
+        const qint64 restore = checkedWhole(std::clamp(share, 0.0, remaining), p.name);
         if (restore <= 0) continue;
         run.changeStock(line.componentProductId, restore);
         line.restoredQuantity += double(restore);
@@ -540,6 +579,10 @@ void queueOrderQuantity(StockRun& run, const db::ManufacturingOrder& order) {
 }
 
 StockOutcome adjustBagsIn(StockRun& run, db::ManufacturingOrder& order, double bags) {
+    // Bags are what a manufacture order makes; a scrap or an unbuild order
+    // changes its quantity through an order of its own.
+    if (order.operationType != QLatin1String(kManufacture))
+        refuseStockStep(ManufacturingStock::bagsOfManufactureOnlyMessage(), Tone::Refusal);
     const double old = order.quantity;
     if (!(order.status == QLatin1String("done") && order.stockApplied)) {
         // Not applied: the new quantity, the lines' requirements recalculated
@@ -573,8 +616,12 @@ StockOutcome adjustBagsIn(StockRun& run, db::ManufacturingOrder& order, double b
     }
 
     // Applied: the stock follows the change at once.
-    const qint64 finishedChange = ManufacturingStock::whole(bags) - ManufacturingStock::whole(old);
     const db::Product& finished = run.product(order.productId);
+    const qint64 finishedChange = checkedWhole(bags, finished.name) - checkedWhole(old, finished.name);
+    // What unbuilds took back of the order stays taken back.
+    const double unbuilt = ManufacturingOrders::unbuiltOf(run.ex, run.session.businessId, order.id);
+    if (bags + ManufacturingOrders::kUnbuildSlack < unbuilt)
+        refuseStockStep(ManufacturingStock::bagsBelowUnbuiltMessage(unbuilt), Tone::Refusal);
     if (finishedChange < 0 && finished.quantity < -finishedChange)
         refuseStockStep(stockTr("The produced stock has already been used. Reduce it through an unbuild or scrap order."),
                Tone::Plain);
@@ -594,11 +641,10 @@ StockOutcome adjustBagsIn(StockRun& run, db::ManufacturingOrder& order, double b
         const db::Product& p = run.product(lines[i].componentProductId);
         if (isCostItem(p)) continue;
         const double perBag = old > 0 ? lines[i].plannedQuantity / old : 0.0;
-        const qint64 delta =
-            ManufacturingStock::whole(perBag * bags) - ManufacturingStock::whole(lines[i].plannedQuantity);
+        const qint64 delta = checkedWhole(perBag * bags, p.name) - checkedWhole(lines[i].plannedQuantity, p.name);
         if (delta == 0) continue;
         changes.push_back({i, delta});
-        addStockTotal(totals, p.id, lines[i].unit, delta);
+        addStockTotal(totals, p, lines[i].unit, delta);
     }
     for (const StockProductTotal& t : totals) {
         const db::Product& p = run.product(t.productId);
@@ -698,12 +744,23 @@ QCoro::Task<StockOutcome> runStockStep(ProviderContainer& container, QString ord
 
 qint64 ManufacturingStock::whole(double quantity) {
     if (!std::isfinite(quantity) || quantity <= 0) return 0;
+    // Held at the largest whole number (the engine refuses such a quantity first).
+    if (quantity >= 9.2e18) return std::numeric_limits<qint64>::max();
     // A product of decimals (0.1 x 10 = 1.0000000000000002) is not a unit more.
     return qint64(std::ceil(quantity - 1e-9 * std::max(1.0, quantity)));
 }
 
 bool ManufacturingStock::isRunning(const QString& orderId) { return runningStockOrders().contains(orderId); }
 
+QString ManufacturingStock::beyondRangeMessage(const QString& productName) {
+    return stockTr("The quantity of %1 this order needs is beyond range.").arg(productName);
+}
+QString ManufacturingStock::bagsOfManufactureOnlyMessage() {
+    return stockTr("Only a manufacturing order's bags can be changed.");
+}
+QString ManufacturingStock::bagsBelowUnbuiltMessage(double unbuilt) {
+    return stockTr("%1 bags of this order have been unbuilt: it cannot have fewer.").arg(Fmt::num(unbuilt));
+}
 QString ManufacturingStock::approvedMessage() { return stockTr("Component request approved and stock deducted."); }
 QString ManufacturingStock::noBillMessage() { return stockTr("Add a bill of materials before approval."); }
 QString ManufacturingStock::shortMessage(const QString& name, qint64 need, const QString& unit, qint64 available) {
@@ -719,7 +776,7 @@ QCoro::Task<StockOutcome> ManufacturingStock::complete(QString orderId, QDateTim
 }
 
 QCoro::Task<StockOutcome> ManufacturingStock::adjustBags(QString orderId, double bags, QDateTime now) {
-    if (!std::isfinite(bags) || bags <= 0) throw Exception(ManufacturingOrders::positiveNumberMessage());
+    ManufacturingOrders::requireQuantity(bags);
     return runStockStep(container_, std::move(orderId), StockStep::AdjustBags, bags, std::move(now));
 }
 

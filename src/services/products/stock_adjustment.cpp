@@ -2,7 +2,7 @@
 
 #include "core/utils/exceptions.h"
 #include "services/kit/service_kit.h"
-#include "services/products/stock_period.h"
+#include "services/kit/stock_days.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
@@ -15,10 +15,6 @@ namespace vx::stock {
 namespace {
 
 QString adjustmentTr(const char* text) { return QCoreApplication::translate("StockAdjustment", text); }
-
-// Today's record takes the opening and closing stock it is given.
-const QString kSetTodaySql = QStringLiteral(
-    "UPDATE product_stock_days SET opening_stock = ?2, closing_stock = ?3, updated_at = ?4 WHERE id = ?1");
 
 }  // namespace
 
@@ -48,13 +44,9 @@ QCoro::Task<qint64> StockAdjustment::apply(db::Product product, AdjustMode mode,
         const std::optional<db::Product> stored = ex.getSingleOrNull(products, q);
         if (!stored || stored->isDeleted) throw Exception(adjustmentTr("Product not found"));
         const qint64 quantity = kit::checkedStock(stored->name, newQuantity(mode, stored->quantity, amount));
-        const qint64 delta = quantity - stored->quantity;
-
-        // Today's record as the report has it (made now when it has none),
-        // then moved by the change like the stock itself.
-        const auto [opening, closing] = StockReport::todaysRecord(ex, session, *stored, now);
-        const qint64 nextOpening = kit::checkedStock(stored->name, std::max<qint64>(opening + delta, 0));
-        const qint64 nextClosing = kit::checkedStock(stored->name, std::max<qint64>(closing + delta, 0));
+        // The change is a movement of today: today's record (made as the
+        // report makes it when there is none) keeps it beside the day's sales.
+        recordStockChange(ex, *stored, quantity - stored->quantity, now);
 
         db::Product row = *stored;
         row.quantity = quantity;
@@ -67,11 +59,6 @@ QCoro::Task<qint64> StockAdjustment::apply(db::Product product, AdjustMode mode,
             ex, SyncContext::of(session), products, SyncAction::Update,
             products.payloadOf(row, {products.id(), products.businessId(), products.quantity(), products.updatedAt()}),
             row.id);
-
-        const QString day = businessDate(now).toString(QStringLiteral("yyyy-MM-dd"));
-        ex.execute(kSetTodaySql, {stockDayId(session.businessId, row.branchId, row.id, day), nextOpening, nextClosing,
-                                  db::toSql(now)});
-        ex.markWritten(QStringLiteral("product_stock_days"));
         return quantity;
     };
     const qint64 quantity = co_await database.transaction(std::move(write));
