@@ -26,8 +26,9 @@ const QString kCancelledStatus = QStringLiteral("cancelled");
 Money paidOnInvoice(db::Executor& ex, const QString& businessId, const QString& customerId, const QString& invoiceId) {
     const db::TransactionsTable transactions;
     db::Query q;
-    q.where = transactions.businessId().equals(businessId) && transactions.customerId().equals(customerId) &&
-              transactions.type().equals(kReceiptIncome) && transactions.invoiceId().equals(invoiceId);
+    q.where = transactions.businessId().equalsOnRowsFound(businessId) &&
+              transactions.customerId().equals(customerId) && transactions.type().equals(kReceiptIncome) &&
+              transactions.invoiceId().equals(invoiceId);
     Money sum;
     for (const db::Transaction& income : ex.select(transactions, q)) sum += income.amount;
     return sum;
@@ -89,13 +90,13 @@ QCoro::Task<UnpaidInvoices> loadUnpaidInvoices(db::AppDatabase& database, QStrin
     auto job = [businessId, customerId](db::Executor& ex) {
         const db::InvoicesTable invoices;
         db::Query q;
-        q.where = invoices.businessId().equals(businessId) && invoices.customerId().equals(customerId) &&
+        q.where = invoices.businessId().equalsOnRowsFound(businessId) && invoices.customerId().equals(customerId) &&
                   invoices.isDeleted().equals(false) &&
                   !invoices.status().isIn({QStringLiteral("paid"), QStringLiteral("cancelled")});
         UnpaidInvoices out{.invoices = ex.select(invoices, q), .paid = {}};
         static const QString sql = QStringLiteral(
             "SELECT invoice_id, SUM(CAST(ROUND(amount * 10000) AS INTEGER)) AS units FROM transactions "
-            "WHERE business_id = ?1 AND customer_id = ?2 AND type = 'income' AND invoice_id IS NOT NULL "
+            "WHERE +business_id = ?1 AND customer_id = ?2 AND type = 'income' AND invoice_id IS NOT NULL "
             "GROUP BY invoice_id");
         for (const db::ResultRow& r : ex.query(sql, {businessId, customerId}))
             out.paid.insert(db::readColumn<QString>(r, QString(), "invoice_id"),
