@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <limits>
 #include <map>
 #include <memory>
@@ -319,17 +320,31 @@ void BM_HandWrittenDebtorsFirstWindow(benchmark::State& state) {
 BENCHMARK(BM_HandWrittenDebtorsFirstWindow)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // From the keystroke to the new count, total and first window of the debtors
-// found (by name, latest branch, latest cashier or phone).
+// found (by name, latest branch, latest cashier or phone). Besides the mean,
+// the slowest keystroke and its text: a text that a branch's or a cashier's
+// name may hold ("c" is in "Main Branch") takes the longer way, and one slow
+// keystroke holds every other screen's reads behind it.
 void BM_DebtorsSearchKeystroke(benchmark::State& state) {
     SignedInShop shop;
     DebtorsController screen(shop.container);
     turnUntil([&] { return screen.loaded() && !screen.loading(); });
     int k = 0;
+    std::chrono::steady_clock::duration slowest{};
+    QString slowestText;
     for (auto _ : state) {
-        screen.setSearch(salesKeystroke(k++));
+        const QString typed = salesKeystroke(k++);
+        const auto started = std::chrono::steady_clock::now();
+        screen.setSearch(typed);
         turnUntil([&] { return !screen.loading(); });
         benchmark::DoNotOptimize(screen.shownAt(0));
+        const auto took = std::chrono::steady_clock::now() - started;
+        if (took > slowest) {
+            slowest = took;
+            slowestText = typed;
+        }
     }
+    state.counters["slowest_ms"] = std::chrono::duration<double, std::milli>(slowest).count();
+    state.SetLabel("slowest \"" + slowestText.toStdString() + "\"");
 }
 BENCHMARK(BM_DebtorsSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(60);
 

@@ -31,7 +31,8 @@ QCoro::Task<std::vector<db::Invoice>> CustomerRecords::invoicesOf(QString custom
     const auto invoices = database.invoices();
     db::Query ofCustomer;
     ofCustomer.where = invoices.customerId().equals(customerId) &&
-                       invoices.businessId().equals(session->businessId) && invoices.isDeleted().equals(false);
+                       invoices.businessId().equalsOnRowsFound(session->businessId) &&
+                       invoices.isDeleted().equals(false);
     ofCustomer.orderBy = {invoices.createdAt().desc()};
     found = co_await database.select(invoices, ofCustomer);
     co_return found;
@@ -44,7 +45,8 @@ QCoro::Task<std::vector<db::Transaction>> CustomerRecords::transactionsOf(QStrin
     db::AppDatabase& database = container_.read(db::dbProvider);
     const db::TransactionsTable& transactions = database.transactions();
     db::Query q;
-    q.where = transactions.customerId().equals(customerId) && transactions.businessId().equals(session->businessId);
+    q.where = transactions.customerId().equals(customerId) &&
+              transactions.businessId().equalsOnRowsFound(session->businessId);
     q.orderBy = {transactions.createdAt().desc()};
     found = co_await database.select(transactions, std::move(q));
     co_return found;

@@ -26,7 +26,7 @@ const QString kCancelledStatus = QStringLiteral("cancelled");
 // in SQL; beyond range past what Money holds.
 kit::MoneyFigure paidOnInvoice(db::Executor& ex, const QString& businessId, const QString& customerId,
                                const QString& invoiceId) {
-    static const QString sql = QStringLiteral("SELECT %1 FROM transactions WHERE business_id = ?1 AND "
+    static const QString sql = QStringLiteral("SELECT %1 FROM transactions WHERE +business_id = ?1 AND "
                                               "customer_id = ?2 AND type = ?3 AND invoice_id = ?4")
                                    .arg(kit::amountSumSql(QStringLiteral("amount")));
     const std::vector<db::ResultRow> rows = ex.query(sql, {businessId, customerId, kReceiptIncome, invoiceId});
@@ -91,14 +91,14 @@ QCoro::Task<UnpaidInvoices> loadUnpaidInvoices(db::AppDatabase& database, QStrin
     auto job = [businessId, customerId](db::Executor& ex) {
         const db::InvoicesTable invoices;
         db::Query q;
-        q.where = invoices.businessId().equals(businessId) && invoices.customerId().equals(customerId) &&
+        q.where = invoices.businessId().equalsOnRowsFound(businessId) && invoices.customerId().equals(customerId) &&
                   invoices.isDeleted().equals(false) &&
                   !invoices.status().isIn({QStringLiteral("paid"), QStringLiteral("cancelled")});
         UnpaidInvoices out{.invoices = ex.select(invoices, q), .paid = {}};
         // Summed exactly: payments past what Money holds make that invoice's figure "—", not a failure.
         static const QString sql =
             QStringLiteral("SELECT invoice_id, %1 AS units FROM transactions "
-                           "WHERE business_id = ?1 AND customer_id = ?2 AND type = 'income' AND invoice_id IS NOT NULL "
+                           "WHERE +business_id = ?1 AND customer_id = ?2 AND type = 'income' AND invoice_id IS NOT NULL "
                            "GROUP BY invoice_id")
                 .arg(kit::amountSumSql(QStringLiteral("amount")));
         for (const db::ResultRow& r : ex.query(sql, {businessId, customerId}))
