@@ -243,8 +243,9 @@ TEST_F(PermissionsScreenTest, TheScreenCollectsTicksSavesThemAndCreatesRoles) {
     for (QWidget* control : screen.findChildren<QWidget*>()) {
         if (!control->isVisibleTo(&screen) || control->focusPolicy() == Qt::NoFocus) continue;
         if (qobject_cast<QAbstractButton*>(control) || qobject_cast<QAbstractItemView*>(control) ||
-            qobject_cast<QLineEdit*>(control))
+            qobject_cast<QLineEdit*>(control)) {
             EXPECT_FALSE(control->accessibleName().isEmpty()) << control->metaObject()->className();
+        }
     }
     screen.resize(400, 760);
     test::processEvents();

@@ -58,7 +58,7 @@ TEST(PageProxyModelTest, CountsPagesAndShowsTheRowsOfOne) {
         EXPECT_EQ(pages.page(), c.expectedPage);
         EXPECT_EQ(pages.rowCount(), c.shown);
         EXPECT_EQ(pages.columnCount(), 2);
-        if (c.firstShown) EXPECT_EQ(pages.index(0, 0).data().toString(), QString::fromLatin1(c.firstShown));
+        if (c.firstShown) { EXPECT_EQ(pages.index(0, 0).data().toString(), QString::fromLatin1(c.firstShown)); }
         EXPECT_EQ(pages.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Number"));
     }
 }

@@ -55,7 +55,7 @@ protected:
 
     std::unique_ptr<BranchOrderFormController> open(BranchOrderFormKind kind, bool expectAllowed = true) {
         auto form = std::make_unique<BranchOrderFormController>(container, kind);
-        if (expectAllowed) EXPECT_TRUE(waitUntil([&] { return form->mayCreate(); }));
+        if (expectAllowed) { EXPECT_TRUE(waitUntil([&] { return form->mayCreate(); })); }
         return form;
     }
 

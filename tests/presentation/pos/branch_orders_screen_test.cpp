@@ -41,7 +41,7 @@ protected:
         QTest::mouseClick(list.view()->viewport(), Qt::LeftButton, {}, list.view()->visualRect(index).center());
         BranchOrderReviewSheet* sheet = screen.findChild<BranchOrderReviewSheet*>();
         EXPECT_TRUE(sheet);
-        if (sheet) EXPECT_TRUE(waitUntil([&] { return !sheet->controller()->loading(); }));
+        if (sheet) { EXPECT_TRUE(waitUntil([&] { return !sheet->controller()->loading(); })); }
         return sheet;
     }
 

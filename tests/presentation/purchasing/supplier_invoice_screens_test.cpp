@@ -41,8 +41,9 @@ protected:
     static void expectNamedControls(QWidget& root) {
         for (QWidget* control : root.findChildren<QWidget*>()) {
             if (!control->isVisibleTo(&root) || control->focusPolicy() == Qt::NoFocus) continue;
-            if (qobject_cast<QAbstractButton*>(control) || qobject_cast<QLineEdit*>(control))
+            if (qobject_cast<QAbstractButton*>(control) || qobject_cast<QLineEdit*>(control)) {
                 EXPECT_FALSE(control->accessibleName().isEmpty()) << control->metaObject()->className();
+            }
         }
     }
     test::AppThemeScope theme;

@@ -183,7 +183,7 @@ TEST_F(DashboardScreenTest, CardsChartAndTopProductsShowTheFiguresAndTheirWordsA
         EXPECT_EQ(tile->card().allTime, !ofThePeriod);
         auto* tag = tile->findChild<QLabel*>(QStringLiteral("cardAllTime"));
         EXPECT_EQ(tag != nullptr, !ofThePeriod);
-        if (tag) EXPECT_EQ(tag->text(), QStringLiteral("All time"));
+        if (tag) { EXPECT_EQ(tag->text(), QStringLiteral("All time")); }
         EXPECT_EQ(tile->accessibleDescription(),
                   ofThePeriod ? QString::fromUtf8(c.value) : QString::fromUtf8(c.value) + QStringLiteral(", all time"));
     }

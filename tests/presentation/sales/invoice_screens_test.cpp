@@ -111,8 +111,9 @@ protected:
     static void expectNamedControls(QWidget& screen) {
         for (QWidget* control : screen.findChildren<QWidget*>()) {
             if (!control->isVisibleTo(&screen) || control->focusPolicy() == Qt::NoFocus) continue;
-            if (qobject_cast<QAbstractButton*>(control) || qobject_cast<QAbstractItemView*>(control))
+            if (qobject_cast<QAbstractButton*>(control) || qobject_cast<QAbstractItemView*>(control)) {
                 EXPECT_FALSE(control->accessibleName().isEmpty()) << control->metaObject()->className();
+            }
         }
     }
     AppRouter& router() { return container.read(appRouterProvider); }

@@ -217,7 +217,7 @@ TEST_F(PaymentReceiptTest, TheAmountIsReadAsTypedAndARefusedTextMarksItsField) {
         EXPECT_EQ(s->controller().amount(), c.amount);
         EXPECT_EQ(s->controller().amountError(), c.error);
         EXPECT_EQ(s->amountError()->hasMessage(), !c.error.isEmpty());
-        if (!c.error.isEmpty()) EXPECT_EQ(s->amountError()->text(), c.error);
+        if (!c.error.isEmpty()) { EXPECT_EQ(s->amountError()->text(), c.error); }
     }
     typeAmount(QStringLiteral("12O"));
     runTask(s->save());

@@ -356,7 +356,7 @@ TEST_F(QuotationScreensTest, TheDetailShowsTheDiscountAsItsPrintoutDoes) {
         ASSERT_TRUE(pdf.loaded());
         const QString text = pdf.squeezedText(0);
         EXPECT_EQ(text.contains(QStringLiteral("Discount")), c.discount != nullptr) << text.toStdString();
-        if (c.discount) EXPECT_TRUE(text.contains(QStringLiteral("Discount-150"))) << text.toStdString();
+        if (c.discount) { EXPECT_TRUE(text.contains(QStringLiteral("Discount-150"))) << text.toStdString(); }
     }
 }
 

@@ -221,7 +221,7 @@ TEST_F(PermissionMatrixTest, EachChangeWritesAndQueuesItsGrantRow) {
         EXPECT_FALSE(row.isSynced);
         EXPECT_EQ(row.updatedAt, kNow);
         EXPECT_EQ(row.createdAt, c.before ? kOld : kNow);
-        if (c.before) EXPECT_EQ(row.id, "g1");
+        if (c.before) { EXPECT_EQ(row.id, "g1"); }
         EXPECT_EQ(row.targetType, "user");
         EXPECT_EQ(row.targetId, "u2");
 

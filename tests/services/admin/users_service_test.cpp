@@ -257,7 +257,9 @@ TEST_F(UsersServiceTest, TheProfileWritesOnlyTheGrantsWhoseKeyChangedAndEveryRow
     const auto grants = runTask(service().directGrants("u2"));
     EXPECT_EQ(grants.allowedKeys(), (QSet<QString>{"sales.edit", "finance.view", "reports.view", "not.a.key"}));
     for (const auto& g : grants.grants)
-        if (g.actionKey != "not.a.key" && g.id != "g-fin" && g.id != "g-off") EXPECT_FALSE(g.isSynced) << g.id.toStdString();
+        if (g.actionKey != "not.a.key" && g.id != "g-fin" && g.id != "g-off") {
+            EXPECT_FALSE(g.isSynced) << g.id.toStdString();
+        }
 }
 
 TEST_F(UsersServiceTest, AProfileWithoutChangedSwitchesQueuesTheUserOnly) {

@@ -311,7 +311,9 @@ TEST_F(LedgerCorrectionsTest, EachCorrectionNeedsItsRightReadInItsTransaction) {
     }
     grant("sales.delete");
     for (const auto& c : cases) {
-        if (QString::fromLatin1(c.key) == "sales.delete") EXPECT_EQ(refusal(c.run(corrections())), "(done)") << c.name;
+        if (QString::fromLatin1(c.key) == "sales.delete") {
+            EXPECT_EQ(refusal(c.run(corrections())), "(done)") << c.name;
+        }
     }
     EXPECT_EQ(stockOf("p1"), 16);
 }

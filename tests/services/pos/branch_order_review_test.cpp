@@ -166,7 +166,7 @@ TEST_P(ReturnApprovalTest, MovesTheQuantityFromTheBranchToTheMainRow) {
               QStringLiteral("Widget"), 5);
 
     review(QStringLiteral("completed"), {{QStringLiteral("i1"), 3}});
-    if (c.mainRow) EXPECT_EQ(stockOf(QStringLiteral("p-main")), c.expectedMain);
+    if (c.mainRow) { EXPECT_EQ(stockOf(QStringLiteral("p-main")), c.expectedMain); }
     EXPECT_EQ(stockOf(QStringLiteral("p-branch")), c.expectedBranch);
     EXPECT_EQ(itemQuantity(QStringLiteral("i1")), 3);
     EXPECT_EQ(order().status, QStringLiteral("completed"));

@@ -363,7 +363,7 @@ TEST_F(CheckoutTest, OrderNumbersAreUniqueWithinTheBusiness) {
                                     CheckoutService::orderNumberAt(ms + 2)}));
     EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), 3);
     for (const db::Order& order : orders()) {
-        if (order.businessId == QStringLiteral("b1")) EXPECT_EQ(order.createdAt, kSaleDate);
+        if (order.businessId == QStringLiteral("b1")) { EXPECT_EQ(order.createdAt, kSaleDate); }
     }
 }
 

@@ -60,9 +60,9 @@ TEST(PrintDocument, TextsSitWhereTheirAlignmentPutsThem) {
         ASSERT_TRUE(pages.loaded());
         EXPECT_EQ(pages.squeezedText(0), QStringLiteral("HELLO"));
         const QRectF ink = pages.inkBounds(0);
-        if (c.expectedLeft >= 0) EXPECT_NEAR(ink.left(), c.expectedLeft, 1.5);
-        if (c.expectedRight >= 0) EXPECT_NEAR(ink.right(), c.expectedRight, 1.5);
-        if (c.centred) EXPECT_NEAR(ink.center().x(), 50 * kPointsPerMm, 1.0);
+        if (c.expectedLeft >= 0) { EXPECT_NEAR(ink.left(), c.expectedLeft, 1.5); }
+        if (c.expectedRight >= 0) { EXPECT_NEAR(ink.right(), c.expectedRight, 1.5); }
+        if (c.centred) { EXPECT_NEAR(ink.center().x(), 50 * kPointsPerMm, 1.0); }
     }
 }
 

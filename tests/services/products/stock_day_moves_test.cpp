@@ -255,7 +255,7 @@ TEST_F(StockDayMovesTest, EveryStepOfTheFirstDayClosesAtTheProductsStock) {
         }
         // Every step moved the stock it names.
         EXPECT_EQ(product(f.goods).quantity, sequence.goodsLeft) << sequence.name;
-        if (!f.loaf.isEmpty()) EXPECT_EQ(product(f.loaf).quantity, sequence.loavesLeft) << sequence.name;
+        if (!f.loaf.isEmpty()) { EXPECT_EQ(product(f.loaf).quantity, sequence.loavesLeft) << sequence.name; }
     }
 }
 

@@ -43,7 +43,7 @@ protected:
                 }
                 return rows;
             }));
-        if (search.isEmpty()) EXPECT_EQ(windowed, runTask(StockReport::load(*db, session, period, kReportNow)));
+        if (search.isEmpty()) { EXPECT_EQ(windowed, runTask(StockReport::load(*db, session, period, kReportNow))); }
         return windowed;
     }
     stock::StockSummary summary(StockPeriodMode mode = StockPeriodMode::Day, const QDate& day = kToday,

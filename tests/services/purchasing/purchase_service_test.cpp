@@ -224,7 +224,9 @@ TEST_F(PurchaseServiceTest, ANewSupplierNewAndRestockedProductsAndTheirQueueRows
         EXPECT_EQ(queued[i].recordId, expectedQueue[i].record);
         EXPECT_EQ(queued[i].businessId, "b1");
         EXPECT_EQ(queued[i].userId, "u1");
-        if (!expectedQueue[i].keys.empty()) EXPECT_EQ(test::payloadKeysOf(payloadOf(queued[i])), expectedQueue[i].keys);
+        if (!expectedQueue[i].keys.empty()) {
+            EXPECT_EQ(test::payloadKeysOf(payloadOf(queued[i])), expectedQueue[i].keys);
+        }
     }
     const json supplier = payloadOf(queued[0]);
     EXPECT_EQ(supplier["name"], "Acme Wholesale");

@@ -67,12 +67,12 @@ protected:
     void sql(const char* statement) { sql(QString::fromUtf8(statement)); }
 
     LedgerSummary summary(PaymentChannel channel, const AppSession& session = admin()) {
-        return runTask(db->run([=](db::Executor& ex) { return readLedgerSummary(ex, session, channel, june); }));
+        return runTask(db->run([=, this](db::Executor& ex) { return readLedgerSummary(ex, session, channel, june); }));
     }
     std::vector<LedgerLine> lines(PaymentChannel channel, qint64 offset = 0, qint64 limit = -1,
                                   const AppSession& session = admin()) {
         return runTask(db->run(
-            [=](db::Executor& ex) { return readLedgerLines(ex, session, channel, june, offset, limit); }));
+            [=, this](db::Executor& ex) { return readLedgerLines(ex, session, channel, june, offset, limit); }));
     }
     static AppSession admin() { return test::anAdmin().ofBusiness("b1", "Shop"); }
 

@@ -161,7 +161,9 @@ TEST_F(StatementsReportTest, ReceivablesFindEachInvoicesPaymentsByItsInvoice) {
     const QString whole = plan.join(u'\n');
     EXPECT_TRUE(plan.contains(QStringLiteral("SEARCH t_owed USING INDEX transactions_invoice (invoice_id=?)"))) << whole.toStdString();
     for (const QString& line : plan) {
-        if (line.contains(QStringLiteral("t_owed"))) EXPECT_FALSE(line.contains(QStringLiteral("business"))) << line.toStdString();
+        if (line.contains(QStringLiteral("t_owed"))) {
+            EXPECT_FALSE(line.contains(QStringLiteral("business"))) << line.toStdString();
+        }
     }
 }
 

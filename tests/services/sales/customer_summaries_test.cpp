@@ -40,20 +40,6 @@ protected:
 
 QDateTime day(int d) { return QDateTime(QDate(2026, 2, d), QTime(10, 0), Qt::UTC); }
 
-CustomerSummary summaryOf(QString name, std::optional<QString> phone, std::optional<QString> address,
-                          qint64 invoiced = 0, qint64 paid = 0, qint64 count = 0) {
-    CustomerSummary s;
-    s.customer.id = name;
-    s.customer.name = std::move(name);
-    s.customer.phone = std::move(phone);
-    s.customer.address = std::move(address);
-    s.invoiced = Money::fromWhole(invoiced);
-    s.paid = Money::fromWhole(paid);
-    s.balance = sales::owedFigure(s.invoiced, s.paid);
-    s.invoiceCount = count;
-    return s;
-}
-
 TEST_F(CustomerSummariesTest, EachLiveCustomerOfTheBusinessNewestFirstWithItsFigures) {
     storeCustomer({.id = "cancelled", .name = "Cora", .createdAt = day(3), .balance = 999});
     storeCustomer({.id = "payer", .name = "Paul", .createdAt = day(5)});

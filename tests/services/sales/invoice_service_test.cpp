@@ -200,7 +200,7 @@ TEST_F(InvoiceSaveTest, StoresThePartlyPaidInvoiceItsItemsStockAndIncomeWithThei
         EXPECT_EQ(queued[i].userId, "u1");
         const json payload = json::parse(queued[i].payload.toStdString());
         EXPECT_EQ(payload["id"], expected[i].record.toStdString());  // the id of the stored row
-        if (!expected[i].keys.empty()) EXPECT_EQ(test::payloadKeysOf(payload), expected[i].keys);
+        if (!expected[i].keys.empty()) { EXPECT_EQ(test::payloadKeysOf(payload), expected[i].keys); }
     }
     const json invoicePayload = json::parse(queued[0].payload.toStdString());
     EXPECT_EQ(invoicePayload["total_amount"], 12001.0);

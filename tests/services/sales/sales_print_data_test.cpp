@@ -64,7 +64,7 @@ TEST_F(SalesPrintDataTest, TheInvoiceAtSaveTakesTheSaveAndTheNameOfTheBusinessCu
         const InvoiceDocumentData data = runTask(invoiceAtSaveData(*db, session(), request, saved));
         const QString label = c.customerId.value_or(QStringLiteral("none"));
         EXPECT_EQ(data.customer.has_value(), c.billedTo.has_value()) << label.toStdString();
-        if (data.customer && c.billedTo) EXPECT_EQ(data.customer->name, *c.billedTo);
+        if (data.customer && c.billedTo) { EXPECT_EQ(data.customer->name, *c.billedTo); }
         EXPECT_EQ(data.kind, InvoicePrint::AtSave);
         EXPECT_EQ(data.invoiceNumber, "INV-1");
         // The form's dates as the invoice printed at save shows them.

@@ -308,7 +308,7 @@ TEST_F(ApiClientWaitTest, ADownloadWaitsLongForItsFirstByteAndOtherRequestsDoNot
         EXPECT_EQ(request.failure(), "(no failure)");
         ASSERT_TRUE(request.response->has_value());
         EXPECT_EQ((*request.response)->status, 200);
-        if (c.download) EXPECT_GT(sink.size(), 0);
+        if (c.download) { EXPECT_GT(sink.size(), 0); }
         EXPECT_EQ(clock.pendingCount(), 0) << "no wait outlives its request";
     }
 }
