@@ -12,6 +12,18 @@ namespace vx::test {
 
 namespace detail {
 
+// The thread sleeps until an event comes (a task's result from the database's
+// thread, an answer of the loopback server) and handles it. Qt's
+// processEvents with a time limit never sleeps: it returns as soon as nothing
+// is pending, so a loop over it kept a core busy polling while the other
+// threads worked. The tick wakes the wait now and then, so that a condition
+// another thread changes without an event, and the limit, are still seen.
+Wakeups::Wakeups() { tick_.start(kTick); }
+
+void Wakeups::handleNextEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 QCoro::Task<void> captureVoid(QCoro::Task<void> task, std::shared_ptr<std::exception_ptr> error,
                               std::shared_ptr<bool> finished) {
     try {
@@ -24,9 +36,10 @@ QCoro::Task<void> captureVoid(QCoro::Task<void> task, std::shared_ptr<std::excep
 
 void spin(const std::shared_ptr<bool>& finished, std::chrono::milliseconds limit) {
     QDeadlineTimer deadline(limit);
+    Wakeups wakeups;
     while (!*finished) {
         if (deadline.hasExpired()) throw TaskTimedOut();
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        wakeups.handleNextEvents();
     }
 }
 
@@ -42,9 +55,10 @@ void runTask(QCoro::Task<void> task, std::chrono::milliseconds limit) {
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
     QDeadlineTimer deadline(limit);
+    detail::Wakeups wakeups;
     while (!condition()) {
         if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        wakeups.handleNextEvents();
     }
     return true;
 }

@@ -43,6 +43,17 @@ QCoro::Task<void> capture(QCoro::Task<T> task, std::shared_ptr<std::optional<T>>
 QCoro::Task<void> captureVoid(QCoro::Task<void> task, std::shared_ptr<std::exception_ptr> error,
                               std::shared_ptr<bool> finished);
 void spin(const std::shared_ptr<bool>& finished, std::chrono::milliseconds limit);
+
+// Waits for the thread's next events and handles them, without polling.
+class Wakeups {
+public:
+    Wakeups();
+    void handleNextEvents();
+
+private:
+    static constexpr std::chrono::milliseconds kTick{5};
+    QTimer tick_;
+};
 }  // namespace detail
 
 // Runs the task to its end, processing events meanwhile, and gives its result
