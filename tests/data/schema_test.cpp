@@ -42,12 +42,13 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyTwoTablesOfTheCheckedInSqlInCreationOrder
     // number, a branch's products by name, the listed products by the key
     // that folds a product's rows, an invoice's payments, the manufacturing
     // orders by type and time and by reference, an order's component lines
-    // and stock moves, the transactions by time, an order's payments and the
-    // quotations by time; no triggers or views.
+    // and stock moves, the transactions by time, an order's payments, the
+    // quotations by time, the listed products by their lower-cased name and
+    // the live customers by time; no triggers or views.
     const auto others = file.rows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type IN ('index', "
                                                  "'trigger', 'view') AND name NOT LIKE 'sqlite_autoindex_%' "
                                                  "ORDER BY rowid"));
-    ASSERT_EQ(others.size(), 21u);
+    ASSERT_EQ(others.size(), 23u);
     EXPECT_EQ(others[0][0], QStringLiteral("sync_queue_unsent"));
     EXPECT_EQ(others[0][1], QStringLiteral("CREATE INDEX \"sync_queue_unsent\" ON \"sync_queue\" (\"business_id\", "
                                            "\"created_at\") WHERE \"synced\" = 0"));
@@ -91,6 +92,14 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyTwoTablesOfTheCheckedInSqlInCreationOrder
     EXPECT_EQ(others[19][1], QStringLiteral("CREATE INDEX \"transactions_order\" ON \"transactions\" (\"order_id\")"));
     EXPECT_EQ(others[20][1], QStringLiteral("CREATE INDEX \"quotations_business_created\" ON \"quotations\" "
                                             "(\"business_id\", \"created_at\")"));
+    EXPECT_EQ(others[21][1], QStringLiteral("CREATE INDEX \"products_business_listed_name\" ON \"products\" "
+                                            "(\"business_id\", folded_order(\"name\"), \"name\", \"branch_id\", "
+                                            "\"sku\", \"supplier_id\", \"quantity\", \"updated_at\") WHERE "
+                                            "\"is_deleted\" = 0 AND (\"category_id\" IS NULL OR \"category_id\" <> "
+                                            "'__raw_material__') AND (\"description\" IS NULL OR \"description\" <> "
+                                            "'RAW_MATERIAL')"));
+    EXPECT_EQ(others[22][1], QStringLiteral("CREATE INDEX \"customers_business_created\" ON \"customers\" "
+                                            "(\"business_id\", \"created_at\") WHERE \"is_deleted\" = 0"));
 }
 
 TEST_F(SchemaTest, CreationStatementsReadExactlyAsDeclared) {

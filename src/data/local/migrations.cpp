@@ -61,7 +61,9 @@ const QStringList& schemaIndexNames() {
                                    QStringLiteral("manufacturing_stock_moves_order"),
                                    QStringLiteral("transactions_business_created"),
                                    QStringLiteral("transactions_order"),
-                                   QStringLiteral("quotations_business_created")};
+                                   QStringLiteral("quotations_business_created"),
+                                   QStringLiteral("products_business_listed_name"),
+                                   QStringLiteral("customers_business_created")};
     return names;
 }
 
@@ -235,6 +237,20 @@ const QStringList& schemaIndexSql() {
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"transactions_order\" ON \"transactions\" (\"order_id\");"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"quotations_business_created\" ON \"quotations\" "
                        "(\"business_id\", \"created_at\");"),
+        // A business's listed products (live, no raw material) in the
+        // product list's order, the lower-cased name (folded_order, an SQL
+        // function of the application's own), with what the list filters,
+        // searches and folds on: a window of the list is read from where its
+        // first line stands, whatever the list's length.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"products_business_listed_name\" ON \"products\" "
+                       "(\"business_id\", folded_order(\"name\"), \"name\", \"branch_id\", \"sku\", "
+                       "\"supplier_id\", \"quantity\", \"updated_at\") WHERE \"is_deleted\" = 0 AND "
+                       "(\"category_id\" IS NULL OR \"category_id\" <> '__raw_material__') AND "
+                       "(\"description\" IS NULL OR \"description\" <> 'RAW_MATERIAL');"),
+        // A business's live customers, newest first: the customers list
+        // reads a window of them from where its first row stands.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"customers_business_created\" ON \"customers\" "
+                       "(\"business_id\", \"created_at\") WHERE \"is_deleted\" = 0;"),
     };
     return statements;
 }
