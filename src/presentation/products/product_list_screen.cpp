@@ -108,8 +108,9 @@ QPushButton* productListButton(const QString& text, QWidget* parent) {
 ProductListModel::ProductListModel(ProductListController& controller, QObject* parent)
     : WindowedTableModel(parent), controller_(controller) {
     resetOn(&controller_, &ProductListController::rowsChanged);
-    // A window of lines read after the view asked for it.
+    // A window of lines read after the view asked for it; lines counted later.
     repaintArrivals(controller_.lines());
+    followGrowth(controller_.lines());
     connect(&controller_, &ProductListController::permissionsChanged, this, [this] {
         if (rowCount() > 0) emit dataChanged(index(0, ActionsColumn), index(rowCount() - 1, ActionsColumn));
     });
@@ -297,6 +298,7 @@ ProductListScreen::ProductListScreen(ProviderContainer& container, QWidget* pare
     root->addWidget(stack_, 1);
 
     connect(controller_, &ProductListController::rowsChanged, this, &ProductListScreen::refresh);
+    connect(controller_, &ProductListController::countChanged, this, &ProductListScreen::refresh);
     connect(controller_, &ProductListController::permissionsChanged, this, &ProductListScreen::refreshActions);
     connect(table_->selectionModel(), &QItemSelectionModel::currentChanged, this, &ProductListScreen::refreshActions);
     refresh();
