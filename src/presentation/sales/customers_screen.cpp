@@ -115,6 +115,7 @@ QString invoiceCountText(qint64 count) {
 CustomersTableModel::CustomersTableModel(CustomersController& controller, QObject* parent)
     : WindowedTableModel(parent), controller_(controller) {
     resetOn(&controller_, &CustomersController::changed);
+    followGrowth(controller_.rows());
     // A window of customers read after the view asked for it.
     repaintArrivals(controller_.rows());
 }
@@ -329,6 +330,8 @@ CustomersScreen::CustomersScreen(ProviderContainer& container, PrintTarget* targ
     root->addWidget(stack_, 1);
 
     connect(controller_, &CustomersController::changed, this, &CustomersScreen::refresh);
+    connect(controller_, &CustomersController::countChanged, this, &CustomersScreen::refresh);
+    connect(controller_, &CustomersController::totalsChanged, this, &CustomersScreen::refresh);
     refresh();
 }
 
@@ -345,7 +348,8 @@ int CustomersScreen::shownRowOf(int pageRow) const { return table_->pages()->fir
 void CustomersScreen::refresh() {
     const bool hasList = !controller_->loading() && controller_->error().isEmpty();
     const sales::CustomerTotals totals = controller_->totals();
-    totalsRow_->setVisible(hasList && totals.customers > 0);
+    // The totals follow the first customers, read a slice at a time.
+    totalsRow_->setVisible(hasList && controller_->totalsReady() && totals.customers > 0);
     const Fmt& fmt = controller_->fmt();
     chips_[0]->setValue(QString::number(totals.customers));
     chips_[1]->setValue(figureMoney(fmt, totals.invoiced));
