@@ -51,6 +51,8 @@ PosController::PosController(ProviderContainer& container, PrintTarget& target, 
         emit pricesChanged();
     });
     connect(offers_, &RowWindowSignals::failed, this, &PosController::productsChanged);
+    connect(offers_, &RowWindowSignals::grown, this, &PosController::productCountChanged);
+    connect(offers_, &RowWindowSignals::progressed, this, &PosController::productCountChanged);
     connect(&cart_, &CartNotifier::changed, this, &PosController::cartChanged);
     connect(&container_.read(sessionProvider), &ValueNotifier<std::optional<AppSession>>::changed, this,
             &PosController::followSession);
@@ -82,12 +84,11 @@ void PosController::readOffers() {
     if (!current) return;
     const db::ProductsTable products = container_.read(db::dbProvider).products();
     const AppSession seller = *current;
-    const QString search = searchText();
-    offers_->setSource(RowSource<PosOffer>{
-        [seller, search](db::Executor& ex) { return countOffered(ex, seller, search); },
-        [products, seller, search](db::Executor& ex, qint64 offset, qint64 limit) {
-            return offeredWindow(ex, products, seller, search, offset, limit);
-        }});
+    offers_->setSource(keysetSource<PosOffer>(
+        offeredRows(seller, searchText()),
+        [products, seller](db::Executor& ex, const std::vector<kit::RowKey>& keys) {
+            return offersOf(ex, products, seller, keys);
+        }));
 }
 
 void PosController::resetSaleForSession() {
