@@ -34,6 +34,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <limits>
@@ -133,10 +134,16 @@ public:
         });
     }
 
+    // A walk under way stops at its next slice.
+    ~RowWindow() override {
+        if (cursor_) cursor_->stopped = true;
+    }
+
     // Reads the count and the first block of the new source; until they
     // arrive, the list is loading and shows the rows it had.
     void setSource(RowSource<Row> source) {
         source_ = std::make_shared<RowSource<Row>>(std::move(source));
+        if (cursor_) cursor_->stopped = true;
         keyset_.reset();
         counting_ = false;
         ++generation_;
@@ -167,6 +174,7 @@ public:
 
     // No rows, and no reads until the next source.
     void clear() {
+        if (cursor_) cursor_->stopped = true;
         source_.reset();
         keyset_.reset();
         counting_ = false;
@@ -266,18 +274,29 @@ private:
         kit::RowKey firstLast;
         std::vector<std::pair<int, BlockRead>> blocks;  // kept blocks read again
         bool blocksAfterNewKeys = false;                // ... after the keys of this walk
-        qint64 budget = 0;                              // the rows it might look at
-        double scanMs = 0;                              // the time its scan took on the worker
+        qint64 nextBudget = 0;                          // the rows the next slice looks at
+        bool skipped = false;                           // its walk had stopped or ended
     };
-    // A walk along a keyed list's order: the first after a new source (its
-    // count shown as it grows), or one after a write (shown at its end).
+    // Where a walk stands, read and moved by its slices alone, one after the
+    // other on the worker; stopped from here when a new walk starts.
+    struct Cursor {
+        std::atomic<bool> stopped{false};
+        bool fresh = true;
+        bool first = true;
+        bool ended = false;
+        bool adaptive = true;
+        qint64 budget = 0;
+        qint64 counted = 0;
+        kit::RowKey resume;
+    };
+    // A walk along a keyed list's order as taken here: the first after a
+    // new source (its count shown as it grows), or one after a write (shown
+    // at its end).
     struct Walk {
         bool fresh = true;
         qint64 counted = 0;
         std::vector<kit::RowKey> anchors;  // a later walk's, until its end
         kit::RowKey last;
-        kit::RowKey resume;
-        bool firstSlice = true;
         bool shown = false;  // the first slice has been taken
     };
     struct Reading {
@@ -313,79 +332,52 @@ private:
     }
 
     void startWalk(bool fresh) {
+        if (cursor_) cursor_->stopped = true;
+        cursor_ = std::make_shared<Cursor>();
+        cursor_->fresh = fresh;
+        cursor_->budget = scanBudget_;
+        cursor_->adaptive = adaptiveBudget_;
         walk_ = Walk{};
         walk_.fresh = fresh;
         counting_ = fresh;
-        step();
+        // Two slices at once: the next is on the worker's queue before the
+        // last one's rows are taken here, so the walk never waits for them.
+        submitSlice(true);
+        submitSlice(false);
     }
 
-    // Reads the walk's next slice. The first slice of a walk after a write
-    // reads the kept blocks again too: after the keys it found when it
-    // reaches the end of the list, after the keys shown otherwise.
-    void step() {
+    // Gives the worker the walk's next slice. The first slice of a walk
+    // after a write reads the kept blocks again too: after the keys it found
+    // when it reaches the end of the list, after the keys shown otherwise.
+    void submitSlice(bool first) {
         const int generation = generation_;
         const std::shared_ptr<const KeysetSource<Row>> source = keyset_;
+        const std::shared_ptr<Cursor> cursor = cursor_;
         const int size = blockSize_;
-        // The first slice looks at a few blocks' rows only: the first block
-        // of a list that most rows pass shows at once.
-        const qint64 budget = walk_.firstSlice ? std::min<qint64>(scanBudget_, qint64(kFirstSliceBlocks) * size)
-                                               : scanBudget_;
-        const qint64 counted = walk_.counted;
-        const kit::RowKey after = walk_.resume;
-        const bool wantFirst = walk_.fresh && counted < size;
         std::vector<int> kept;
         std::vector<std::pair<int, kit::RowKey>> oldReads;
-        if (!walk_.fresh && walk_.firstSlice) {
+        if (first && !walk_.fresh) {
             for (const auto& [block, rows] : blocks_) kept.push_back(block);
             oldReads = keptReads(anchors_);
         }
-        walk_.firstSlice = false;
         database_.readOnce<Slice>(
             this,
-            [source, size, budget, counted, after, wantFirst, kept, oldReads](db::Executor& ex) {
-                return ex.reading([&] {
-                    Slice slice;
-                    slice.budget = budget;
-                    QElapsedTimer scanning;
-                    scanning.start();
-                    qint64 position = counted;
-                    std::vector<kit::RowKey> firstKeys;
-                    slice.end = source->scan(ex, after, budget, [&](kit::RowKey&& key) {
-                        if (wantFirst && position < size) firstKeys.push_back(key);
-                        if ((position + 1) % size == 0) slice.anchors.emplace_back(position / size, key);
-                        slice.last = std::move(key);
-                        ++position;
-                    });
-                    slice.counted = position;
-                    slice.scanMs = double(scanning.nsecsElapsed()) / 1e6;
-                    if (!firstKeys.empty()) {
-                        slice.firstRows = source->rowsOf(ex, firstKeys);
-                        slice.firstLast = firstKeys.back();
-                    }
-                    if (kept.empty() && oldReads.empty()) return slice;
-                    if (slice.end.end && counted == 0) {
-                        // The whole list in one slice: its own keys are final.
-                        slice.blocksAfterNewKeys = true;
-                        for (const int block : kept) {
-                            if (block == 0) {
-                                slice.blocks.emplace_back(0, readBlock(ex, *source, {}, {}, size));
-                                continue;
-                            }
-                            for (const auto& [b, key] : slice.anchors) {
-                                if (b == block - 1) slice.blocks.emplace_back(block, readBlock(ex, *source, key, {}, size));
-                            }
-                        }
-                    } else {
-                        for (const auto& [block, key] : oldReads) {
-                            slice.blocks.emplace_back(block, readBlock(ex, *source, key, {}, size));
-                        }
-                    }
+            [source, cursor, size, kept, oldReads](db::Executor& ex) {
+                Slice slice;
+                if (cursor->stopped || cursor->ended) {
+                    slice.skipped = true;
                     return slice;
-                });
+                }
+                try {
+                    return ex.reading([&] { return runSlice(ex, *source, *cursor, size, kept, oldReads); });
+                } catch (...) {
+                    cursor->stopped = true;
+                    throw;
+                }
             },
             [this, generation](Slice slice, QSet<QString> read) {
-                if (generation != generation_) return;
-                adaptBudget(slice);
+                if (generation != generation_ || slice.skipped) return;
+                if (adaptiveBudget_) scanBudget_ = slice.nextBudget;
                 if (walk_.fresh) {
                     takeFreshSlice(std::move(slice), std::move(read));
                 } else {
@@ -398,19 +390,70 @@ private:
             });
     }
 
-    // The next slices look at as many rows as take about kSliceTargetMs,
-    // judged by a slice that looked at its whole budget.
-    void adaptBudget(const Slice& slice) {
-        if (!adaptiveBudget_ || slice.end.end || slice.budget < kMinScanBudget) return;
-        const double perRow = std::max(slice.scanMs, 0.01) / double(slice.budget);
-        scanBudget_ = std::clamp<qint64>(qint64(kSliceTargetMs / perRow), kMinScanBudget, kMaxScanBudget);
+    // One slice of the walk, on the worker: the rows after the cursor, the
+    // first block's rows among them, and the kept blocks when asked; the
+    // cursor moves on past them.
+    static Slice runSlice(db::Executor& ex, const KeysetSource<Row>& source, Cursor& cursor, int size,
+                          const std::vector<int>& kept, const std::vector<std::pair<int, kit::RowKey>>& oldReads) {
+        Slice slice;
+        // The first slice looks at a few blocks' rows only: the first block
+        // of a list that most rows pass shows at once.
+        const qint64 budget =
+            cursor.first ? std::min<qint64>(cursor.budget, qint64(kFirstSliceBlocks) * size) : cursor.budget;
+        cursor.first = false;
+        const qint64 counted = cursor.counted;
+        const bool wantFirst = cursor.fresh && counted < size;
+        QElapsedTimer scanning;
+        scanning.start();
+        qint64 position = counted;
+        std::vector<kit::RowKey> firstKeys;
+        slice.end = source.scan(ex, cursor.resume, budget, [&](kit::RowKey&& key) {
+            if (wantFirst && position < size) firstKeys.push_back(key);
+            if ((position + 1) % size == 0) slice.anchors.emplace_back(position / size, key);
+            slice.last = std::move(key);
+            ++position;
+        });
+        slice.counted = position;
+        cursor.counted = position;
+        cursor.resume = slice.end.resume;
+        cursor.ended = slice.end.end;
+        // The next slices look at as many rows as take about kSliceTargetMs,
+        // judged by a slice that looked at its whole budget.
+        const double scanMs = double(scanning.nsecsElapsed()) / 1e6;
+        if (cursor.adaptive && !slice.end.end && budget >= kMinScanBudget) {
+            const double perRow = std::max(scanMs, 0.01) / double(budget);
+            cursor.budget = std::clamp<qint64>(qint64(kSliceTargetMs / perRow), kMinScanBudget, kMaxScanBudget);
+        }
+        slice.nextBudget = cursor.budget;
+        if (!firstKeys.empty()) {
+            slice.firstRows = source.rowsOf(ex, firstKeys);
+            slice.firstLast = firstKeys.back();
+        }
+        if (kept.empty() && oldReads.empty()) return slice;
+        if (slice.end.end && counted == 0) {
+            // The whole list in one slice: its own keys are final.
+            slice.blocksAfterNewKeys = true;
+            for (const int block : kept) {
+                if (block == 0) {
+                    slice.blocks.emplace_back(0, readBlock(ex, source, {}, {}, size));
+                    continue;
+                }
+                for (const auto& [b, key] : slice.anchors) {
+                    if (b == block - 1) slice.blocks.emplace_back(block, readBlock(ex, source, key, {}, size));
+                }
+            }
+        } else {
+            for (const auto& [block, key] : oldReads) {
+                slice.blocks.emplace_back(block, readBlock(ex, source, key, {}, size));
+            }
+        }
+        return slice;
     }
 
     void takeFreshSlice(Slice slice, QSet<QString> read) {
         const bool first = !walk_.shown;
         walk_.shown = true;
         walk_.counted = slice.counted;
-        walk_.resume = std::move(slice.end.resume);
         const bool ended = slice.end.end;
         const int now = int(std::min<qint64>(slice.counted, std::numeric_limits<int>::max()));
         if (first) {
@@ -453,13 +496,12 @@ private:
             if (now > before) emit grown();
             if (wasLoading != loading_ || wasCounting != counting_) emit progressed();
         }
-        if (!ended) step();
+        if (!ended) submitSlice(false);
     }
 
     void takeLaterSlice(Slice slice, QSet<QString> read) {
         read_.unite(read);
         walk_.counted = slice.counted;
-        walk_.resume = std::move(slice.end.resume);
         for (auto& [block, key] : slice.anchors) walk_.anchors.push_back(std::move(key));
         if (!slice.last.empty()) walk_.last = std::move(slice.last);
         if (slice.blocksAfterNewKeys) {
@@ -473,7 +515,7 @@ private:
             if (count_ > 0) emit rowsArrived(0, count_ - 1);
         }
         if (!slice.end.end) {
-            step();
+            submitSlice(false);
             return;
         }
         // The kept blocks again, after the keys the walk found.
@@ -659,6 +701,7 @@ private:
     qint64 scanBudget_ = kDefaultScanBudget;
     bool adaptiveBudget_ = true;
     Walk walk_;
+    std::shared_ptr<Cursor> cursor_;
     bool counting_ = false;
     std::vector<kit::RowKey> anchors_;  // the key of the last row of each whole block shown
     kit::RowKey lastCounted_;           // the key of the last row counted
