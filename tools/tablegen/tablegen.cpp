@@ -163,7 +163,7 @@ const std::set<std::string>& reservedNames() {
         // members of the generated classes
         "columns", "map", "validateIntegrity", "createAlias", "primaryKey", "aliasedName", "actualTableName",
         "createTableSql", "addColumnSql", "columnInfo", "toJson", "toString", "toColumns", "insert", "rowid",
-        "payloadOf",
+        "payloadOf", "payloadOfPresent",
     };
     return names;
 }
@@ -695,7 +695,9 @@ std::string header(const Table& t) {
           << "    // its present values only.\n"
           << "    SyncPayload<" << n.table << "> payloadOf(const " << n.row << "& row, PayloadColumns keys) const;\n"
           << "    SyncPayload<" << n.table << "> payloadOf(const " << n.companion
-          << "& values, PayloadColumns keys) const;\n";
+          << "& values, PayloadColumns keys) const;\n"
+          << "    // Every present value of the companion, in the table's column order.\n"
+          << "    SyncPayload<" << n.table << "> payloadOfPresent(const " << n.companion << "& values) const;\n";
     }
     o << "};\n\n"
       << "}  // namespace vx::db\n";
@@ -727,8 +729,15 @@ std::string payloadSource(const Table& t) {
           << ");\n"
           << "    return SyncPayload<" << n.table << ">(std::move(payload));\n"
           << "}\n";
-        if (source.find("values") == std::string::npos) o << "\n";
+        o << "\n";
     }
+    o << "SyncPayload<" << n.table << "> " << n.table << "::payloadOfPresent(const " << n.companion
+      << "& values) const {\n"
+      << "    nlohmann::ordered_json payload = nlohmann::ordered_json::object();\n"
+      << "    for (size_t index = 0; index < " << t.columns.size() << "; ++index) " << add
+      << "(payload, index, values);\n"
+      << "    return SyncPayload<" << n.table << ">(std::move(payload));\n"
+      << "}\n";
     return o.str();
 }
 

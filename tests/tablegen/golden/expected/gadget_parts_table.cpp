@@ -139,4 +139,10 @@ SyncPayload<GadgetPartsTable> GadgetPartsTable::payloadOf(const GadgetPartsCompa
     return SyncPayload<GadgetPartsTable>(std::move(payload));
 }
 
+SyncPayload<GadgetPartsTable> GadgetPartsTable::payloadOfPresent(const GadgetPartsCompanion& values) const {
+    nlohmann::ordered_json payload = nlohmann::ordered_json::object();
+    for (size_t index = 0; index < 9; ++index) addGadgetPartsPayloadValue(payload, index, values);
+    return SyncPayload<GadgetPartsTable>(std::move(payload));
+}
+
 }  // namespace vx::db

@@ -97,6 +97,8 @@ public:
     // its present values only.
     SyncPayload<GadgetPartsTable> payloadOf(const GadgetPart& row, PayloadColumns keys) const;
     SyncPayload<GadgetPartsTable> payloadOf(const GadgetPartsCompanion& values, PayloadColumns keys) const;
+    // Every present value of the companion, in the table's column order.
+    SyncPayload<GadgetPartsTable> payloadOfPresent(const GadgetPartsCompanion& values) const;
 };
 
 }  // namespace vx::db

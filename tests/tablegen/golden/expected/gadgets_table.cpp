@@ -170,4 +170,10 @@ SyncPayload<GadgetsTable> GadgetsTable::payloadOf(const GadgetsCompanion& values
     return SyncPayload<GadgetsTable>(std::move(payload));
 }
 
+SyncPayload<GadgetsTable> GadgetsTable::payloadOfPresent(const GadgetsCompanion& values) const {
+    nlohmann::ordered_json payload = nlohmann::ordered_json::object();
+    for (size_t index = 0; index < 13; ++index) addGadgetsPayloadValue(payload, index, values);
+    return SyncPayload<GadgetsTable>(std::move(payload));
+}
+
 }  // namespace vx::db

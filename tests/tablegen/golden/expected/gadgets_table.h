@@ -109,6 +109,8 @@ public:
     // its present values only.
     SyncPayload<GadgetsTable> payloadOf(const Gadget& row, PayloadColumns keys) const;
     SyncPayload<GadgetsTable> payloadOf(const GadgetsCompanion& values, PayloadColumns keys) const;
+    // Every present value of the companion, in the table's column order.
+    SyncPayload<GadgetsTable> payloadOfPresent(const GadgetsCompanion& values) const;
 };
 
 }  // namespace vx::db
