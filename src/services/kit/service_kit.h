@@ -19,6 +19,7 @@
 #include <optional>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 namespace vx::kit {
 
@@ -65,6 +66,8 @@ template <class Table>
 const Table& tableOf(const Table& table) { return table; }
 template <class Table>
 const Table& tableOf(const QueuedAs<Table>& queued) { return queued.table; }
+template <class Target>
+using TableOf = std::remove_cvref_t<decltype(tableOf(std::declval<const Target&>()))>;
 
 template <class Table>
 void queue(db::Executor& ex, const AppSession& session, const Table& table, SyncAction action,
@@ -101,11 +104,29 @@ void checkUpdatePayload(const char* table, size_t keysGiven, size_t keysSent, si
 // caller's transaction: the row and its queue row commit together or not at all.
 template <class Target>
 void insertQueued(db::Executor& ex, const AppSession& session, const Target& target,
-                  const typename std::remove_cvref_t<decltype(detail::tableOf(target))>::Companion& row,
+                  const typename detail::TableOf<Target>::Companion& row,
                   db::PayloadColumns payloadColumns, const QString& id) {
     const auto& table = detail::tableOf(target);
     ex.insert(table, row);
     detail::queue(ex, session, target, SyncAction::Create, table.payloadOf(row, payloadColumns), id);
+}
+
+// The same for a row whose payload carries it as stored: the row is read
+// back after its insert (with the defaults the database gave it, its times
+// in whole seconds) and the payload's columns taken from it. Gives the
+// stored row.
+template <class Target>
+typename detail::TableOf<Target>::Row insertQueuedAsStored(db::Executor& ex, const AppSession& session,
+                                                           const Target& target,
+                                                           const typename detail::TableOf<Target>::Companion& row,
+                                                           db::PayloadColumns payloadColumns, const QString& id) {
+    const auto& table = detail::tableOf(target);
+    ex.insert(table, row);
+    db::Query byId;
+    byId.where = table.id().equals(id);
+    typename detail::TableOf<Target>::Row stored = ex.getSingle(table, byId);
+    detail::queue(ex, session, target, SyncAction::Create, table.payloadOf(stored, payloadColumns), id);
+    return stored;
 }
 
 // Whether an update's payload ends with its update time, "updated_at" (every
@@ -127,6 +148,20 @@ db::SyncPayload<Table> updatePayload(const Table& table, const AppSession& sessi
     if constexpr (requires { changes.updatedAt; }) changes.updatedAt = {};
     const db::SyncPayload<Table> payload = table.payloadOfPresent(changes);
     return time == UpdateTime::Sent ? payload.withTime("updated_at", now) : payload;
+}
+
+// The same for a row whose updates the server takes together with values
+// that do not change (`sentWith`: an invoice's branch, an order item's
+// order): they join the changed columns in the payload, in column order,
+// and the row keeps them as they are.
+template <class Table>
+db::SyncPayload<Table> updatePayload(const Table& table, const AppSession& session, const QString& id,
+                                     const typename Table::Companion& changes,
+                                     const typename Table::Companion& sentWith, const QDateTime& now,
+                                     UpdateTime time = UpdateTime::Sent) {
+    typename Table::Companion sent = sentWith;
+    sent.overlay(changes);
+    return updatePayload(table, session, id, std::move(sent), now, time);
 }
 
 // The same with the keys in the order the server has always been sent them:
@@ -163,8 +198,8 @@ db::SyncPayload<Table> updatePayload(const Table& table, const AppSession& sessi
 // is queued all the same).
 template <class Target>
 qint64 updateQueued(db::Executor& ex, const AppSession& session, const Target& target, const QString& id,
-                    typename std::remove_cvref_t<decltype(detail::tableOf(target))>::Companion changes,
-                    const QDateTime& now, UpdateTime time = UpdateTime::Sent) {
+                    typename detail::TableOf<Target>::Companion changes, const QDateTime& now,
+                    UpdateTime time = UpdateTime::Sent) {
     const auto& table = detail::tableOf(target);
     if constexpr (requires { changes.updatedAt; }) changes.updatedAt = now;
     const qint64 written = ex.update(table, detail::rowOfBusiness(table, session, id), changes);
@@ -172,12 +207,26 @@ qint64 updateQueued(db::Executor& ex, const AppSession& session, const Target& t
     return written;
 }
 
+// The same with values the server takes with the change (see updatePayload).
+template <class Target>
+qint64 updateQueued(db::Executor& ex, const AppSession& session, const Target& target, const QString& id,
+                    typename detail::TableOf<Target>::Companion changes,
+                    const typename detail::TableOf<Target>::Companion& sentWith, const QDateTime& now,
+                    UpdateTime time = UpdateTime::Sent) {
+    const auto& table = detail::tableOf(target);
+    if constexpr (requires { changes.updatedAt; }) changes.updatedAt = now;
+    const qint64 written = ex.update(table, detail::rowOfBusiness(table, session, id), changes);
+    detail::queue(ex, session, target, SyncAction::Update,
+                  updatePayload(table, session, id, changes, sentWith, now, time), id);
+    return written;
+}
+
 // The same with the payload's keys in the order the server has always been
 // sent them (see updatePayload).
 template <class Target>
 qint64 updateQueued(db::Executor& ex, const AppSession& session, const Target& target, const QString& id,
-                    typename std::remove_cvref_t<decltype(detail::tableOf(target))>::Companion changes,
-                    const QDateTime& now, db::PayloadColumns keys, UpdateTime time = UpdateTime::Sent) {
+                    typename detail::TableOf<Target>::Companion changes, const QDateTime& now,
+                    db::PayloadColumns keys, UpdateTime time = UpdateTime::Sent) {
     const auto& table = detail::tableOf(target);
     if constexpr (requires { changes.updatedAt; }) changes.updatedAt = now;
     const auto payload = updatePayload(table, session, id, changes, now, keys, time);
@@ -193,9 +242,9 @@ template <class Target>
 qint64 deleteQueued(db::Executor& ex, const AppSession& session, const Target& target, const QString& id) {
     const auto& table = detail::tableOf(target);
     const qint64 deleted = ex.deleteWhere(table, detail::rowOfBusiness(table, session, id));
-    typename std::remove_cvref_t<decltype(table)>::Companion key;
+    typename detail::TableOf<Target>::Companion key;
     key.id = id;
-    if constexpr (detail::hasBusinessId<std::remove_cvref_t<decltype(table)>>) {
+    if constexpr (detail::hasBusinessId<detail::TableOf<Target>>) {
         key.businessId = session.businessId;
         detail::queue(ex, session, target, SyncAction::Delete, table.payloadOf(key, {table.id(), table.businessId()}),
                       id);

@@ -91,6 +91,19 @@ ColumnValues GadgetPartsCompanion::toColumns() const {
     return values;
 }
 
+void GadgetPartsCompanion::overlay(const GadgetPartsCompanion& other) {
+    if (other.id.present()) id = other.id;
+    if (other.gadgetId.present()) gadgetId = other.gadgetId;
+    if (other.count.present()) count = other.count;
+    if (other.spare.present()) spare = other.spare;
+    if (other.fitted.present()) fitted = other.fitted;
+    if (other.isSynced.present()) isSynced = other.isSynced;
+    if (other.checkedAt.present()) checkedAt = other.checkedAt;
+    if (other.updatedAt.present()) updatedAt = other.updatedAt;
+    if (other.note.present()) note = other.note;
+    if (other.rowid.present()) rowid = other.rowid;
+}
+
 QString GadgetPartsCompanion::toString() const {
     return QStringLiteral("GadgetPartsCompanion(")
            + QStringLiteral("id: ") + id.text()

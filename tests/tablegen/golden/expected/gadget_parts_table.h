@@ -56,6 +56,8 @@ struct GadgetPartsCompanion {
 
     // SQL column names to bound values, present values only, in column order.
     ColumnValues toColumns() const;
+    // Takes every value present in `other` in place of its own.
+    void overlay(const GadgetPartsCompanion& other);
     QString toString() const;
     bool operator==(const GadgetPartsCompanion& other) const = default;
 };

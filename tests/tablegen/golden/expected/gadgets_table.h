@@ -64,6 +64,8 @@ struct GadgetsCompanion {
 
     // SQL column names to bound values, present values only, in column order.
     ColumnValues toColumns() const;
+    // Takes every value present in `other` in place of its own.
+    void overlay(const GadgetsCompanion& other);
     QString toString() const;
     bool operator==(const GadgetsCompanion& other) const = default;
 };
