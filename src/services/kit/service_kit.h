@@ -111,6 +111,30 @@ void insertQueued(db::Executor& ex, const AppSession& session, const Target& tar
     detail::queue(ex, session, target, SyncAction::Create, table.payloadOf(row, payloadColumns), id);
 }
 
+// The same for a change whose payload carries a password (a new user's): the
+// password is held as OutboxPasswords::hold set it aside (see
+// SyncNotifier::queueIn).
+template <class Table>
+void insertQueued(db::Executor& ex, const AppSession& session, const Table& table,
+                  const typename Table::Companion& row, db::PayloadColumns payloadColumns, const QString& id,
+                  const OutboxPasswords::Held& password) {
+    ex.insert(table, row);
+    SyncNotifier::queueIn(ex, SyncContext::of(session), table, SyncAction::Create, table.payloadOf(row, payloadColumns),
+                          id, password);
+}
+
+// Inserts the row or, where a row with its id exists, writes its present
+// values over that row, and queues the change as `action` (a creation or an
+// update, as the caller knows the row) with the payload's columns.
+template <class Target>
+void saveQueued(db::Executor& ex, const AppSession& session, const Target& target,
+                const typename detail::TableOf<Target>::Companion& row, db::PayloadColumns payloadColumns,
+                const QString& id, SyncAction action) {
+    const auto& table = detail::tableOf(target);
+    ex.insertOnConflictUpdate(table, row);
+    detail::queue(ex, session, target, action, table.payloadOf(row, payloadColumns), id);
+}
+
 // The same for a row whose payload carries it as stored: the row is read
 // back after its insert (with the defaults the database gave it, its times
 // in whole seconds) and the payload's columns taken from it. Gives the
