@@ -261,20 +261,17 @@ qint64 updateQueued(db::Executor& ex, const AppSession& session, const Target& t
 
 // Deletes the row with that id of the session's business and queues its
 // deletion: the payload names the row's id and, in a table that has one,
-// its business id. Gives the number of rows deleted.
+// its business id, then the values of `sentWith` (an order item's order),
+// in column order. Gives the number of rows deleted.
 template <class Target>
-qint64 deleteQueued(db::Executor& ex, const AppSession& session, const Target& target, const QString& id) {
+qint64 deleteQueued(db::Executor& ex, const AppSession& session, const Target& target, const QString& id,
+                    const typename detail::TableOf<Target>::Companion& sentWith = {}) {
     const auto& table = detail::tableOf(target);
     const qint64 deleted = ex.deleteWhere(table, detail::rowOfBusiness(table, session, id));
-    typename detail::TableOf<Target>::Companion key;
+    typename detail::TableOf<Target>::Companion key = sentWith;
     key.id = id;
-    if constexpr (detail::hasBusinessId<detail::TableOf<Target>>) {
-        key.businessId = session.businessId;
-        detail::queue(ex, session, target, SyncAction::Delete, table.payloadOf(key, {table.id(), table.businessId()}),
-                      id);
-    } else {
-        detail::queue(ex, session, target, SyncAction::Delete, table.payloadOf(key, {table.id()}), id);
-    }
+    if constexpr (detail::hasBusinessId<detail::TableOf<Target>>) key.businessId = session.businessId;
+    detail::queue(ex, session, target, SyncAction::Delete, table.payloadOfPresent(key), id);
     return deleted;
 }
 
