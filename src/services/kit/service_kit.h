@@ -218,8 +218,8 @@ db::SyncPayload<Table> updatePayload(const Table& table, const AppSession& sessi
 // and queues the update with the payload above: the one description of the
 // change, `changes`, gives both the row's new values and what the server is
 // sent. The update time `now` is written too where the table has the column.
-// Gives the number of rows changed (0 when there is no such row; the update
-// is queued all the same).
+// Gives the number of rows changed; when there is no such row, nothing is
+// queued.
 template <class Target>
 qint64 updateQueued(db::Executor& ex, const AppSession& session, const Target& target, const QString& id,
                     typename detail::TableOf<Target>::Companion changes, const QDateTime& now,
@@ -227,7 +227,8 @@ qint64 updateQueued(db::Executor& ex, const AppSession& session, const Target& t
     const auto& table = detail::tableOf(target);
     if constexpr (requires { changes.updatedAt; }) changes.updatedAt = now;
     const qint64 written = ex.update(table, detail::rowOfBusiness(table, session, id), changes);
-    detail::queue(ex, session, target, SyncAction::Update, updatePayload(table, session, id, changes, now, time), id);
+    if (written > 0)
+        detail::queue(ex, session, target, SyncAction::Update, updatePayload(table, session, id, changes, now, time), id);
     return written;
 }
 
@@ -240,8 +241,10 @@ qint64 updateQueued(db::Executor& ex, const AppSession& session, const Target& t
     const auto& table = detail::tableOf(target);
     if constexpr (requires { changes.updatedAt; }) changes.updatedAt = now;
     const qint64 written = ex.update(table, detail::rowOfBusiness(table, session, id), changes);
-    detail::queue(ex, session, target, SyncAction::Update,
-                  updatePayload(table, session, id, changes, sentWith, now, time), id);
+    if (written > 0) {
+        detail::queue(ex, session, target, SyncAction::Update,
+                      updatePayload(table, session, id, changes, sentWith, now, time), id);
+    }
     return written;
 }
 
@@ -255,24 +258,46 @@ qint64 updateQueued(db::Executor& ex, const AppSession& session, const Target& t
     if constexpr (requires { changes.updatedAt; }) changes.updatedAt = now;
     const auto payload = updatePayload(table, session, id, changes, now, keys, time);
     const qint64 written = ex.update(table, detail::rowOfBusiness(table, session, id), changes);
-    detail::queue(ex, session, target, SyncAction::Update, payload, id);
+    if (written > 0) detail::queue(ex, session, target, SyncAction::Update, payload, id);
     return written;
 }
 
 // Deletes the row with that id of the session's business and queues its
 // deletion: the payload names the row's id and, in a table that has one,
 // its business id, then the values of `sentWith` (an order item's order),
-// in column order. Gives the number of rows deleted.
+// in column order. Gives the number of rows deleted; when there is none,
+// nothing is queued.
 template <class Target>
 qint64 deleteQueued(db::Executor& ex, const AppSession& session, const Target& target, const QString& id,
                     const typename detail::TableOf<Target>::Companion& sentWith = {}) {
     const auto& table = detail::tableOf(target);
     const qint64 deleted = ex.deleteWhere(table, detail::rowOfBusiness(table, session, id));
+    if (deleted == 0) return 0;
     typename detail::TableOf<Target>::Companion key = sentWith;
     key.id = id;
     if constexpr (detail::hasBusinessId<detail::TableOf<Target>>) key.businessId = session.businessId;
     detail::queue(ex, session, target, SyncAction::Delete, table.payloadOfPresent(key), id);
     return deleted;
+}
+
+// Marks the row with that id of the session's business as gone with
+// `changes` (deleted or inactive: the row stays on the device) and queues
+// its deletion, naming its id alone. `onlyIf` narrows the row further (one
+// marked already is left alone). Gives the number of rows changed; when
+// there is none, nothing is queued.
+template <class Target>
+qint64 markGoneQueued(db::Executor& ex, const AppSession& session, const Target& target, const QString& id,
+                      const typename detail::TableOf<Target>::Companion& changes,
+                      const std::optional<db::Expr>& onlyIf = std::nullopt) {
+    const auto& table = detail::tableOf(target);
+    db::Expr where = detail::rowOfBusiness(table, session, id);
+    if (onlyIf) where = where && *onlyIf;
+    const qint64 changed = ex.update(table, where, changes);
+    if (changed == 0) return 0;
+    typename detail::TableOf<Target>::Companion key;
+    key.id = id;
+    detail::queue(ex, session, target, SyncAction::Delete, table.payloadOf(key, {table.id()}), id);
+    return changed;
 }
 
 // What a committed write announces to the rest of the application.

@@ -101,6 +101,7 @@ TEST_F(QueuedUpdateTest, AnUpdateReachesOnlyTheSessionsBusiness) {
         db->transaction([&](db::Executor& ex) { return kit::updateQueued(ex, session, products, u"p2"_qs, changes, now); }));
     EXPECT_EQ(written, 0);
     EXPECT_EQ(product(u"p2"_qs).quantity, 10);
+    EXPECT_TRUE(queueRows().empty());
 }
 
 TEST_F(QueuedUpdateTest, APayloadInItsOwnOrderMustNameEveryChangedColumnAndNothingElse) {
@@ -165,7 +166,8 @@ TEST_F(QueuedUpdateTest, ADeletionNamesTheRowAndItsBusiness) {
     const auto payload = onlyChange("delete", "products", u"p1"_qs, {"id", "business_id"});
     EXPECT_EQ(payload["business_id"], "b1");
 
-    // Another business's row stays; a table without a business id sends the id alone.
+    // Another business's row stays and nothing is queued for it; a table
+    // without a business id sends the id alone.
     const db::OrderItemsTable items;
     runTask(db->insert(items, db::OrderItemsCompanion::insert(u"i1"_qs, u"o1"_qs, u"p1"_qs, u"Sugar"_qs)));
     runTask(db->transaction([&](db::Executor& ex) {
@@ -174,8 +176,8 @@ TEST_F(QueuedUpdateTest, ADeletionNamesTheRowAndItsBusiness) {
     }));
     EXPECT_EQ(product(u"p2"_qs).name, u"Sugar"_qs);
     const auto queued = queueRows();
-    ASSERT_EQ(queued.size(), 3u);
-    EXPECT_EQ(queued[2].payload, u"{\"id\":\"i1\"}"_qs);
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued[1].payload, u"{\"id\":\"i1\"}"_qs);
 }
 
 TEST_F(QueuedUpdateTest, ACommittedWriteIsAnnouncedAndAFailedOneIsNot) {
