@@ -393,7 +393,7 @@ QCoro::Task<void> SettingsService::removeRefusedBusiness() {
     co_await sync.passwords().forget(std::move(removedRows));
     co_await container.read(apiClientProvider).clearTokens();
     co_await container.read(sessionNotifierProvider).clear();
-    co_await sync.publishPending();
+    co_await kit::announce(container, kit::Announcement::pendingCount());
 }
 
 QCoro::Task<void> SettingsService::signOut() {

@@ -303,7 +303,7 @@ QCoro::Task<db::User> UsersService::addUser(NewUserInput input) {
         return ex.getSingle(users, byId);
     };
     db::User created = co_await database.run(std::move(read));
-    co_await sync.announceWrite(QStringLiteral("The synchronisation after a new user"));
+    co_await kit::announce(container, kit::Announcement::sync(QStringLiteral("The synchronisation after a new user")));
     co_return created;
 }
 

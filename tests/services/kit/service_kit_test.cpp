@@ -159,6 +159,37 @@ TEST_F(QueuedUpdateTest, APayloadInItsOwnOrderMustNameEveryChangedColumnAndNothi
     EXPECT_TRUE(queueRows().empty());
 }
 
+TEST_F(QueuedUpdateTest, AValueSentWithAChangeGoesToTheServerAndLeavesTheRowAlone) {
+    db::ProductsCompanion changes;
+    changes.quantity = 4;
+    db::ProductsCompanion sentWith;
+    sentWith.branchId = u"br-9"_qs;
+    sentWith.quantity = 99;  // a change wins over a value sent with it
+    runTask(db->transaction(
+        [&](db::Executor& ex) { kit::updateQueued(ex, session, products, u"p1"_qs, changes, sentWith, now); }));
+
+    const db::Product row = product(u"p1"_qs);
+    EXPECT_EQ(row.quantity, 4);
+    EXPECT_EQ(row.branchId, std::nullopt);
+    const auto payload =
+        onlyChange("update", "products", u"p1"_qs, {"id", "business_id", "branch_id", "quantity", "updated_at"});
+    EXPECT_EQ(payload["branch_id"], "br-9");
+    EXPECT_EQ(payload["quantity"], 4);
+}
+
+TEST_F(QueuedUpdateTest, ARowMarkedGoneIsQueuedAsDeletedOnce) {
+    db::ProductsCompanion gone;
+    gone.isDeleted = true;
+    auto markGone = [&](db::Executor& ex) {
+        return kit::markGoneQueued(ex, session, products, u"p1"_qs, gone, products.isDeleted().equals(false));
+    };
+    EXPECT_EQ(runTask(db->transaction(markGone)), 1);
+    EXPECT_EQ(runTask(db->transaction(markGone)), 0);
+    EXPECT_TRUE(product(u"p1"_qs).isDeleted);
+    const auto payload = onlyChange("delete", "products", u"p1"_qs, {"id"});
+    EXPECT_EQ(payload["id"], "p1");
+}
+
 TEST_F(QueuedUpdateTest, ADeletionNamesTheRowAndItsBusiness) {
     runTask(db->transaction([&](db::Executor& ex) { kit::deleteQueued(ex, session, products, u"p1"_qs); }));
     const db::Query all;
