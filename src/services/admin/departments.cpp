@@ -57,16 +57,7 @@ void writePlacement(db::Executor& ex, const PlacementWrite& w) {
     db::UsersCompanion changed;
     changed.department = w.department;
     changed.departmentRole = w.role;
-    changed.updatedAt = w.now;
-    ex.update(users, ofUser, changed);
-    db::UsersCompanion sent = changed;
-    sent.id = w.userId;
-    sent.businessId = w.session.businessId;
-    SyncNotifier::queueIn(ex, SyncContext::of(w.session), users, SyncAction::Update,
-                          users.payloadOf(sent, {users.id(), users.businessId(), users.department(),
-                                                 users.departmentRole()})
-                              .withTime("updated_at", w.now),
-                          w.userId);
+    kit::updateQueued(ex, w.session, users, w.userId, changed, w.now);
 }
 
 }  // namespace
@@ -165,10 +156,11 @@ QCoro::Task<void> DepartmentService::place(QString userId, DepartmentPlacement p
                          .department = kit::trimmedOrNone(placement.department),
                          .role = kit::trimmedOrNone(placement.role),
                          .now = std::move(now)};
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { writePlacement(ex, write); };
-    co_await database.transaction(std::move(job));
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a department change"));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(job),
+        kit::Announcement::sync(QStringLiteral("The synchronisation after a department change")));
+    co_await std::move(writing);
 }
 
 QCoro::Task<void> DepartmentService::removeFromDepartment(QString userId, QDateTime now) {

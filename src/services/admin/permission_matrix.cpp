@@ -154,9 +154,7 @@ void removeDuplicateGrants(db::Executor& ex, const MatrixSave& w) {
             seen.insert(grant.actionKey);
             continue;
         }
-        ex.deleteWhere(grants, grants.id().equals(grant.id));
-        SyncNotifier::queueIn(ex, SyncContext::of(w.session), grants, SyncAction::Delete,
-                              grants.payloadOf(grant, {grants.id(), grants.businessId()}), grant.id);
+        kit::deleteQueued(ex, w.session, grants, grant.id);
     }
 }
 
@@ -177,20 +175,12 @@ void writeMatrixChange(db::Executor& ex, const MatrixSave& w, const PermissionCh
     row.isSynced = false;
     row.createdAt = createdAt;
     row.updatedAt = w.request.now;
-    if (change.allowed) {
-        ex.insertOnConflictUpdate(grants, row);
-    } else {
-        db::PermissionGrantsCompanion withdrawn;
-        withdrawn.isAllowed = false;
-        withdrawn.isSynced = false;
-        withdrawn.updatedAt = w.request.now;
-        ex.update(grants, grants.id().equals(id), withdrawn);
-    }
-    SyncNotifier::queueIn(ex, SyncContext::of(w.session), grants, existing ? SyncAction::Update : SyncAction::Create,
-                          grants.payloadOf(row, {grants.id(), grants.businessId(), grants.targetType(),
-                                                 grants.targetId(), grants.actionKey(), grants.isAllowed(),
-                                                 grants.createdAt(), grants.updatedAt()}),
-                          id);
+    // A withdrawn key's row is written whole too: it keeps its target, key and
+    // creation time, and takes the flag and the time of the change.
+    kit::saveQueued(ex, w.session, grants, row,
+                    {grants.id(), grants.businessId(), grants.targetType(), grants.targetId(), grants.actionKey(),
+                     grants.isAllowed(), grants.createdAt(), grants.updatedAt()},
+                    id, existing ? SyncAction::Update : SyncAction::Create);
 }
 
 void writeMatrixSave(db::Executor& ex, const MatrixSave& w) {
@@ -363,10 +353,9 @@ QCoro::Task<int> PermissionMatrixService::save(PermissionSaveRequest request) {
     const int count = request.changes.size();
     if (count == 0) co_return 0;
     MatrixSave write{.session = kit::requireSession(container), .request = std::move(request)};
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { writeMatrixSave(ex, write); };
-    co_await database.transaction(std::move(job));
-    co_await container.read(syncProvider).publishPending();
+    QCoro::Task<void> writing = kit::writeAndAnnounce(container, std::move(job), kit::Announcement::pendingCount());
+    co_await std::move(writing);
     co_return count;
 }
 
@@ -388,10 +377,10 @@ QCoro::Task<std::optional<db::BusinessRole>> PermissionMatrixService::createRole
                     .name = name,
                     .description = kit::trimmedOrNone(input.description),
                     .now = std::move(now)};
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { return writeNewRole(ex, write); };
-    std::optional<db::BusinessRole> created = co_await database.transaction(std::move(job));
-    co_await container.read(syncProvider).publishPending();
+    QCoro::Task<db::BusinessRole> writing =
+        kit::writeAndAnnounce(container, std::move(job), kit::Announcement::pendingCount());
+    std::optional<db::BusinessRole> created = co_await std::move(writing);
     co_return created;
 }
 

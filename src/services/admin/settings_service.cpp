@@ -52,15 +52,7 @@ void writeBusinessSetting(db::Executor& ex, const BusinessSettingWrite& w) {
     } else {
         changed.language = w.code;
     }
-    changed.updatedAt = w.now;
-    ex.update(businesses, businesses.id().equals(w.session.businessId), changed);
-    db::BusinessesCompanion sent = changed;
-    sent.id = w.session.businessId;
-    const auto payload =
-        w.currency ? businesses.payloadOf(sent, {businesses.id(), businesses.currency(), businesses.updatedAt()})
-                   : businesses.payloadOf(sent, {businesses.id(), businesses.language(), businesses.updatedAt()});
-    SyncNotifier::queueIn(ex, SyncContext::of(w.session), businesses, SyncAction::Update, payload,
-                          w.session.businessId);
+    kit::updateQueued(ex, w.session, businesses, w.session.businessId, changed, w.now);
 }
 
 struct StockResetWrite {
@@ -95,15 +87,7 @@ qint64 writeStockReset(db::Executor& ex, const StockResetWrite& w) {
     for (const db::Product& product : rows) {
         db::ProductsCompanion changed;
         changed.quantity = 0;
-        changed.updatedAt = w.now;
-        ex.update(products, products.id().equals(product.id), changed);
-        db::ProductsCompanion sent = changed;
-        sent.id = product.id;
-        sent.businessId = businessId;
-        SyncNotifier::queueIn(
-            ex, SyncContext::of(w.session), products, SyncAction::Update,
-            products.payloadOf(sent, {products.id(), products.businessId(), products.quantity(), products.updatedAt()}),
-            product.id);
+        kit::updateQueued(ex, w.session, products, product.id, changed, w.now);
 
         const QString dayId = stock::stockDayId(businessId, std::nullopt, product.id, day);
         db::Query byId;
@@ -333,11 +317,10 @@ QCoro::Task<bool> SettingsService::setBusinessSetting(bool currency, QString cod
     const std::optional<AppSession> session = container.read(sessionProvider).value();
     if (!session) co_return false;
     BusinessSettingWrite write{.session = *session, .currency = currency, .code = code, .now = std::move(now)};
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { writeBusinessSetting(ex, write); };
-    co_await database.transaction(std::move(job));
     // The change goes up with the next synchronisation; none starts here.
-    co_await container.read(syncProvider).publishPending();
+    QCoro::Task<void> writing = kit::writeAndAnnounce(container, std::move(job), kit::Announcement::pendingCount());
+    co_await std::move(writing);
     AppSession changed = *session;
     if (currency) {
         changed.currency = code;
@@ -352,10 +335,10 @@ QCoro::Task<qint64> SettingsService::resetMainStock(QDateTime now) {
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);
     StockResetWrite write{.session = session, .now = std::move(now)};
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { return writeStockReset(ex, write); };
-    const qint64 count = co_await database.transaction(std::move(job));
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a stock reset"));
+    QCoro::Task<qint64> writing = kit::writeAndAnnounce(
+        container, std::move(job), kit::Announcement::sync(QStringLiteral("The synchronisation after a stock reset")));
+    const qint64 count = co_await std::move(writing);
     co_return count;
 }
 
@@ -410,7 +393,7 @@ QCoro::Task<void> SettingsService::removeRefusedBusiness() {
     co_await sync.passwords().forget(std::move(removedRows));
     co_await container.read(apiClientProvider).clearTokens();
     co_await container.read(sessionNotifierProvider).clear();
-    co_await sync.publishPending();
+    co_await kit::announce(container, kit::Announcement::pendingCount());
 }
 
 QCoro::Task<void> SettingsService::signOut() {

@@ -250,10 +250,9 @@ QCoro::Task<QString> FinanceRecordsService::create(FinanceRecordInput input) {
                              .status = input.status,
                              .recordDate = input.now.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")),
                              .now = input.now};
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { writeNewFinanceRecord(ex, write); };
-    co_await database.transaction(std::move(job));
-    co_await container.read(syncProvider).publishPending();
+    QCoro::Task<void> writing = kit::writeAndAnnounce(container, std::move(job), kit::Announcement::pendingCount());
+    co_await std::move(writing);
     co_return write.id;
 }
 

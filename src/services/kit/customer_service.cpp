@@ -54,9 +54,9 @@ QCoro::Task<db::Customer> CustomerService::create(NewCustomerInput input) {
                            customers.email(), customers.address()},
                           id);
     };
-    co_await database.transaction(std::move(write));
-
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a new customer"));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(write), kit::Announcement::sync(QStringLiteral("The synchronisation after a new customer")));
+    co_await std::move(writing);
 
     db::Query byId{.where = customers.id().equals(id)};
     db::Customer stored = co_await database.getSingle(customers, byId);

@@ -7,6 +7,9 @@
 #include <QLocale>
 #include <QUuid>
 
+#include <stdexcept>
+#include <string>
+
 namespace vx::kit {
 
 namespace {
@@ -33,6 +36,26 @@ void requireAdmin(const AppSession& session, const QString& refusal) {
 void requirePermission(db::Executor& ex, const AppSession& session, const char* key, const QString& refusal) {
     if (session.isAdmin()) return;
     if (!sessionCan(session, readPermissionKeys(ex, session), QString::fromLatin1(key))) throw Exception(refusal);
+}
+
+namespace detail {
+
+void checkUpdatePayload(const char* table, size_t keysGiven, size_t keysSent, size_t changedSent) {
+    if (keysSent != keysGiven || keysSent != changedSent) {
+        throw std::logic_error(std::string("The update of ") + table +
+                               " names other columns in its payload than it changes.");
+    }
+}
+
+}  // namespace detail
+
+QCoro::Task<void> announce(ProviderContainer& container, Announcement announcement) {
+    SyncNotifier& sync = container.read(syncProvider);
+    if (announcement.syncWhat) {
+        co_await sync.announceWrite(*announcement.syncWhat);
+    } else {
+        co_await sync.publishPending();
+    }
 }
 
 QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }

@@ -78,16 +78,12 @@ void mfgInsertComponentProduct(db::Executor& ex, const AppSession& session, cons
     optional.costPrice = costPrice;
     optional.createdAt = now;
     optional.updatedAt = now;
-    ex.insert(products, db::ProductsCompanion::insert(id, session.businessId, name, optional));
-    db::Query byId{.where = products.id().equals(id)};
-    const db::Product stored = ex.getSingle(products, byId);
-    SyncNotifier::queueIn(ex, SyncContext::of(session), products, SyncAction::Create,
-                          products.payloadOf(stored, {products.id(), products.businessId(), products.branchId(),
-                                                      products.categoryId(), products.name(), products.description(),
-                                                      products.basePrice(), products.costPrice(), products.quantity(),
-                                                      products.minStock(), products.isDeleted(), products.createdAt(),
-                                                      products.updatedAt()}),
-                          id);
+    kit::insertQueuedAsStored(ex, session, products, db::ProductsCompanion::insert(id, session.businessId, name, optional),
+                              {products.id(), products.businessId(), products.branchId(), products.categoryId(),
+                               products.name(), products.description(), products.basePrice(), products.costPrice(),
+                               products.quantity(), products.minStock(), products.isDeleted(), products.createdAt(),
+                               products.updatedAt()},
+                              id);
 }
 
 void mfgInsertLine(db::Executor& ex, const AppSession& session, const QString& finishedProductId,
@@ -101,15 +97,12 @@ void mfgInsertLine(db::Executor& ex, const AppSession& session, const QString& f
     optional.unit = unit;
     optional.createdAt = now;
     optional.updatedAt = now;
-    ex.insert(lines, db::ManufacturingComponentsCompanion::insert(id, session.businessId, finishedProductId,
-                                                                  componentId, optional));
-    db::Query byId{.where = lines.id().equals(id)};
-    const db::ManufacturingComponent stored = ex.getSingle(lines, byId);
-    SyncNotifier::queueIn(ex, SyncContext::of(session), lines, SyncAction::Create,
-                          lines.payloadOf(stored, {lines.id(), lines.businessId(), lines.finishedProductId(),
-                                                   lines.componentProductId(), lines.quantity(), lines.unitPrice(),
-                                                   lines.unit(), lines.createdAt(), lines.updatedAt()}),
-                          id);
+    kit::insertQueuedAsStored(ex, session, lines,
+                              db::ManufacturingComponentsCompanion::insert(id, session.businessId, finishedProductId,
+                                                                           componentId, optional),
+                              {lines.id(), lines.businessId(), lines.finishedProductId(), lines.componentProductId(),
+                               lines.quantity(), lines.unitPrice(), lines.unit(), lines.createdAt(), lines.updatedAt()},
+                              id);
 }
 
 std::optional<db::ManufacturingComponent> mfgLineOfBusiness(db::Executor& ex, const AppSession& session,
@@ -338,17 +331,13 @@ QCoro::Task<QString> ManufacturingCatalogue::addFinishedProduct(NewFinishedProdu
         optional.quantity = product.openingQuantity;
         optional.createdAt = now;
         optional.updatedAt = now;
-        ex.insert(products, db::ProductsCompanion::insert(id, session.businessId, name, optional));
-        db::Query byId{.where = products.id().equals(id)};
-        const db::Product stored = ex.getSingle(products, byId);
-        SyncNotifier::queueIn(
-            ex, SyncContext::of(session), products, SyncAction::Create,
-            products.payloadOf(stored, {products.id(), products.businessId(), products.branchId(),
-                                        products.categoryId(), products.name(), products.sku(),
-                                        products.description(), products.basePrice(), products.costPrice(),
-                                        products.quantity(), products.minStock(), products.isDeleted(),
-                                        products.createdAt(), products.updatedAt()}),
-            id);
+        kit::insertQueuedAsStored(ex, session, products,
+                                  db::ProductsCompanion::insert(id, session.businessId, name, optional),
+                                  {products.id(), products.businessId(), products.branchId(), products.categoryId(),
+                                   products.name(), products.sku(), products.description(), products.basePrice(),
+                                   products.costPrice(), products.quantity(), products.minStock(),
+                                   products.isDeleted(), products.createdAt(), products.updatedAt()},
+                                  id);
         return id;
     };
     db::AppDatabase& database = container.read(db::dbProvider);
@@ -415,19 +404,11 @@ QCoro::Task<void> ManufacturingCatalogue::changeLineQuantity(QString lineId, Mon
 
     auto body = [session, lineId, quantity, now](db::Executor& ex) {
         mfgRequireManufacturingRight(ex, session);
-        std::optional<db::ManufacturingComponent> line = mfgLineOfBusiness(ex, session, lineId);
-        if (!line) throw Exception(lineNotFound());
+        if (!mfgLineOfBusiness(ex, session, lineId)) throw Exception(lineNotFound());
         const db::ManufacturingComponentsTable lines;
         db::ManufacturingComponentsCompanion changed;
         changed.quantity = mfgStoredQuantity(quantity);
-        changed.updatedAt = now;
-        ex.update(lines, lines.id().equals(lineId), changed);
-        line->quantity = mfgStoredQuantity(quantity);
-        line->updatedAt = now;
-        SyncNotifier::queueIn(ex, SyncContext::of(session), lines, SyncAction::Update,
-                              lines.payloadOf(*line, {lines.id(), lines.businessId(), lines.quantity(),
-                                                      lines.updatedAt()}),
-                              lineId);
+        kit::updateQueued(ex, session, lines, lineId, changed, now);
     };
     db::AppDatabase& database = container.read(db::dbProvider);
     QCoro::Task<void> writing = database.transaction(std::move(body));
@@ -440,13 +421,9 @@ QCoro::Task<void> ManufacturingCatalogue::removeLine(QString lineId) {
 
     auto body = [session, lineId](db::Executor& ex) {
         mfgRequireManufacturingRight(ex, session);
-        const std::optional<db::ManufacturingComponent> line = mfgLineOfBusiness(ex, session, lineId);
-        // Removed already (a second press, another device's change).
-        if (!line) return;
+        // Removed already (a second press, another device's change): nothing is deleted or queued.
         const db::ManufacturingComponentsTable lines;
-        ex.deleteWhere(lines, lines.id().equals(lineId));
-        SyncNotifier::queueIn(ex, SyncContext::of(session), lines, SyncAction::Delete,
-                              lines.payloadOf(*line, {lines.id(), lines.businessId()}), lineId);
+        kit::deleteQueued(ex, session, lines, lineId);
     };
     db::AppDatabase& database = container.read(db::dbProvider);
     QCoro::Task<void> writing = database.transaction(std::move(body));

@@ -211,7 +211,6 @@ QCoro::Task<CreatedOrder> ManufacturingOrders::create(NewOrder order, QDateTime 
     auto write = [orders = database.manufacturingOrders(), lines = database.manufacturingOrderComponents(),
                   bom = database.manufacturingComponents(), session, order, now](db::Executor& ex) {
         kit::requirePermission(ex, session, permission_keys::kProductsCreate, rightMessage());
-        const SyncContext context = SyncContext::of(session);
 
         NewOrder o = order;
         // A source order: a done manufacture order of the business.
@@ -312,19 +311,17 @@ QCoro::Task<CreatedOrder> ManufacturingOrders::create(NewOrder order, QDateTime 
         c.notes = row.notes;
         c.createdAt = now;
         c.updatedAt = now;
-        ex.insert(orders, db::ManufacturingOrdersCompanion::insert(id, row.businessId, row.reference, row.productId, c));
-        SyncNotifier::queueIn(
-            ex, context, orders, SyncAction::Create,
-            orders.payloadOf(row, {orders.id(), orders.businessId(), orders.branchId(), orders.reference(),
-                                   orders.isPriority(), orders.operationType(), orders.productId(),
-                                   orders.scrapTargetType(), orders.sourceOrderId(), orders.lotRecordId(),
-                                   orders.sourceLocation(), orders.destinationLocation(), orders.quantity(),
-                                   orders.unit(), orders.status(), orders.durationMinutes(), orders.durationValue(),
-                                   orders.durationUnit(), orders.nextActivity(), orders.source(),
-                                   orders.componentStatus(), orders.assignedUserId(), orders.stockApplied(),
-                                   orders.scheduledAt(), orders.completedAt(), orders.notes(), orders.createdAt(),
-                                   orders.updatedAt()}),
-            id);
+        kit::insertQueued(ex, session, orders,
+                          db::ManufacturingOrdersCompanion::insert(id, row.businessId, row.reference, row.productId, c),
+                          {orders.id(), orders.businessId(), orders.branchId(), orders.reference(), orders.isPriority(),
+                           orders.operationType(), orders.productId(), orders.scrapTargetType(),
+                           orders.sourceOrderId(), orders.lotRecordId(), orders.sourceLocation(),
+                           orders.destinationLocation(), orders.quantity(), orders.unit(), orders.status(),
+                           orders.durationMinutes(), orders.durationValue(), orders.durationUnit(),
+                           orders.nextActivity(), orders.source(), orders.componentStatus(), orders.assignedUserId(),
+                           orders.stockApplied(), orders.scheduledAt(), orders.completedAt(), orders.notes(),
+                           orders.createdAt(), orders.updatedAt()},
+                          id);
 
         if (o.operationType == QLatin1String(kManufacture)) {
             db::Query q;
@@ -344,28 +341,29 @@ QCoro::Task<CreatedOrder> ManufacturingOrders::create(NewOrder order, QDateTime 
                 line.updatedAt = now;
                 db::ManufacturingOrderComponentsCompanion lc;
                 lc.bomComponentId = line.bomComponentId;
+                lc.consumedQuantity = line.consumedQuantity;
+                lc.restoredQuantity = line.restoredQuantity;
                 lc.unit = line.unit;
+                lc.status = line.status;
+                lc.approvedAt = line.approvedAt;
                 lc.createdAt = now;
                 lc.updatedAt = now;
-                ex.insert(lines, db::ManufacturingOrderComponentsCompanion::insert(
-                                     line.id, line.businessId, line.orderId, line.componentProductId,
-                                     line.plannedQuantity, lc));
-                SyncNotifier::queueIn(
-                    ex, context, lines, SyncAction::Create,
-                    lines.payloadOf(line, {lines.id(), lines.businessId(), lines.orderId(), lines.bomComponentId(),
-                                           lines.componentProductId(), lines.plannedQuantity(),
-                                           lines.consumedQuantity(), lines.restoredQuantity(), lines.unit(),
-                                           lines.status(), lines.approvedAt(), lines.createdAt(),
-                                           lines.updatedAt()}),
-                    line.id);
+                kit::insertQueued(ex, session, lines,
+                                  db::ManufacturingOrderComponentsCompanion::insert(
+                                      line.id, line.businessId, line.orderId, line.componentProductId,
+                                      line.plannedQuantity, lc),
+                                  {lines.id(), lines.businessId(), lines.orderId(), lines.bomComponentId(),
+                                   lines.componentProductId(), lines.plannedQuantity(), lines.consumedQuantity(),
+                                   lines.restoredQuantity(), lines.unit(), lines.status(), lines.approvedAt(),
+                                   lines.createdAt(), lines.updatedAt()},
+                                  line.id);
             }
         }
         return CreatedOrder{id, completeNow};
     };
-    QCoro::Task<CreatedOrder> writing = database.transaction(std::move(write));
+    QCoro::Task<CreatedOrder> writing =
+        kit::writeAndAnnounce(container_, std::move(write), kit::Announcement::pendingCount());
     CreatedOrder created = co_await std::move(writing);
-    QCoro::Task<void> publishing = container_.read(syncProvider).publishPending();
-    co_await std::move(publishing);
     co_return created;
 }
 
@@ -399,22 +397,13 @@ QCoro::Task<void> ManufacturingOrders::setPriority(QString orderId, bool priorit
     db::AppDatabase& database = container_.read(db::dbProvider);
     auto write = [orders = database.manufacturingOrders(), session, orderId, priority, now](db::Executor& ex) {
         kit::requirePermission(ex, session, permission_keys::kProductsCreate, rightMessage());
-        db::ManufacturingOrder row = manufacturingOrderOfBusiness(ex, orders, session, orderId);
-        row.isPriority = priority;
-        row.updatedAt = now;
+        manufacturingOrderOfBusiness(ex, orders, session, orderId);
         db::ManufacturingOrdersCompanion c;
         c.isPriority = priority;
-        c.updatedAt = now;
-        ex.update(orders, orders.id().equals(orderId), c);
-        SyncNotifier::queueIn(
-            ex, SyncContext::of(session), orders, SyncAction::Update,
-            orders.payloadOf(row, {orders.id(), orders.businessId(), orders.isPriority(), orders.updatedAt()}),
-            orderId);
+        kit::updateQueued(ex, session, orders, orderId, c, now);
     };
-    QCoro::Task<void> writing = database.transaction(std::move(write));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(container_, std::move(write), kit::Announcement::pendingCount());
     co_await std::move(writing);
-    QCoro::Task<void> publishing = container_.read(syncProvider).publishPending();
-    co_await std::move(publishing);
 }
 
 QCoro::Task<void> ManufacturingOrders::setNextActivity(QString orderId, QString text, QDateTime now) {
@@ -422,22 +411,13 @@ QCoro::Task<void> ManufacturingOrders::setNextActivity(QString orderId, QString 
     db::AppDatabase& database = container_.read(db::dbProvider);
     auto write = [orders = database.manufacturingOrders(), session, orderId, text, now](db::Executor& ex) {
         kit::requirePermission(ex, session, permission_keys::kProductsCreate, rightMessage());
-        db::ManufacturingOrder row = manufacturingOrderOfBusiness(ex, orders, session, orderId);
-        row.nextActivity = kit::trimmedOrNone(text);
-        row.updatedAt = now;
+        manufacturingOrderOfBusiness(ex, orders, session, orderId);
         db::ManufacturingOrdersCompanion c;
-        c.nextActivity = row.nextActivity;
-        c.updatedAt = now;
-        ex.update(orders, orders.id().equals(orderId), c);
-        SyncNotifier::queueIn(
-            ex, SyncContext::of(session), orders, SyncAction::Update,
-            orders.payloadOf(row, {orders.id(), orders.businessId(), orders.nextActivity(), orders.updatedAt()}),
-            orderId);
+        c.nextActivity = kit::trimmedOrNone(text);
+        kit::updateQueued(ex, session, orders, orderId, c, now);
     };
-    QCoro::Task<void> writing = database.transaction(std::move(write));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(container_, std::move(write), kit::Announcement::pendingCount());
     co_await std::move(writing);
-    QCoro::Task<void> publishing = container_.read(syncProvider).publishPending();
-    co_await std::move(publishing);
 }
 
 }  // namespace vx::manufacturing

@@ -172,17 +172,12 @@ QCoro::Task<QString> ManufacturingRecords::add(NewRecord record, QDateTime now) 
         optional.notes = kit::trimmedOrNone(record.notes);
         optional.createdAt = now;
         optional.updatedAt = now;
-        ex.insert(records, db::ManufacturingRecordsCompanion::insert(id, session.businessId, record.type, reference,
-                                                                    optional));
-        db::Query byId{.where = records.id().equals(id)};
-        const db::ManufacturingRecord stored = ex.getSingle(records, byId);
-        SyncNotifier::queueIn(
-            ex, SyncContext::of(session), records, SyncAction::Create,
-            records.payloadOf(stored, {records.id(), records.businessId(), records.branchId(), records.recordType(),
-                                       records.reference(), records.productId(), records.quantity(), records.unit(),
-                                       records.status(), records.assignedUserId(), records.recordDate(),
-                                       records.expiryDate(), records.notes(), records.createdAt(),
-                                       records.updatedAt()}),
+        kit::insertQueuedAsStored(
+            ex, session, records,
+            db::ManufacturingRecordsCompanion::insert(id, session.businessId, record.type, reference, optional),
+            {records.id(), records.businessId(), records.branchId(), records.recordType(), records.reference(),
+             records.productId(), records.quantity(), records.unit(), records.status(), records.assignedUserId(),
+             records.recordDate(), records.expiryDate(), records.notes(), records.createdAt(), records.updatedAt()},
             id);
         return id;
     };
@@ -198,13 +193,9 @@ QCoro::Task<void> ManufacturingRecords::remove(QString recordId) {
     auto body = [session, recordId](db::Executor& ex) {
         kit::requirePermission(ex, session, permission_keys::kProductsCreate,
                                recordsMfgTr("You do not have permission to manage manufacturing."));
+        // A record removed already is neither deleted nor queued again.
         const db::ManufacturingRecordsTable records;
-        db::Query byId{.where = records.id().equals(recordId) && records.businessId().equals(session.businessId)};
-        const std::optional<db::ManufacturingRecord> record = ex.getSingleOrNull(records, byId);
-        if (!record) return;
-        ex.deleteWhere(records, records.id().equals(recordId));
-        SyncNotifier::queueIn(ex, SyncContext::of(session), records, SyncAction::Delete,
-                              records.payloadOf(*record, {records.id(), records.businessId()}), recordId);
+        kit::deleteQueued(ex, session, records, recordId);
     };
     db::AppDatabase& database = container.read(db::dbProvider);
     QCoro::Task<void> writing = database.transaction(std::move(body));

@@ -79,14 +79,10 @@ QCoro::Task<void> ManufacturingSettingsService::save(QString key, QString value,
         const QString id = exists ? db::readText(found.front().at(0)) : kit::newId();
         db::ManufacturingSettingsCompanion optional;
         optional.updatedAt = now;
-        ex.insertOnConflictUpdate(table,
-                                  db::ManufacturingSettingsCompanion::insert(id, session.businessId, key, value, optional));
-        const db::ManufacturingSetting row{.id = id, .businessId = session.businessId, .settingKey = key,
-                                           .settingValue = value, .updatedAt = now};
-        SyncNotifier::queueIn(ex, SyncContext::of(session), table, exists ? SyncAction::Update : SyncAction::Create,
-                              table.payloadOf(row, {table.id(), table.businessId(), table.settingKey(),
-                                                    table.settingValue(), table.updatedAt()}),
-                              id);
+        kit::saveQueued(ex, session, table,
+                        db::ManufacturingSettingsCompanion::insert(id, session.businessId, key, value, optional),
+                        {table.id(), table.businessId(), table.settingKey(), table.settingValue(), table.updatedAt()},
+                        id, exists ? SyncAction::Update : SyncAction::Create);
     };
     db::AppDatabase& database = container.read(db::dbProvider);
     QCoro::Task<void> writing = database.transaction(std::move(body));

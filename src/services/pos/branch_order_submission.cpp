@@ -85,7 +85,6 @@ QString writeBranchOrder(db::Executor& ex, const BranchOrderWrite& w) {
             // Never below 0 (checked above), and a stock only lowered is never cut to the ceiling.
             db::Product lowered = *row;
             lowered.quantity = row->quantity - total.total;
-            lowered.updatedAt = w.now;
             reserved.push_back(std::move(lowered));
         }
     }
@@ -93,7 +92,6 @@ QString writeBranchOrder(db::Executor& ex, const BranchOrderWrite& w) {
     const QString orderNumber =
         pos::firstFreeOrderNumber(ex, session.businessId, branchOrderPrefix(w.kind), w.now.toMSecsSinceEpoch());
 
-    const SyncContext context = SyncContext::of(session);
     db::OrdersCompanion order = db::OrdersCompanion::insert(w.orderId, session.businessId, orderNumber);
     order.branchId = session.branchId;
     order.customerId = std::optional<QString>();
@@ -106,17 +104,19 @@ QString writeBranchOrder(db::Executor& ex, const BranchOrderWrite& w) {
     order.stockReserved = isRequest;
     order.createdAt = w.now;
     order.updatedAt = w.now;
-    ex.insert(orders, order);
-    const auto orderPayload =
-        isRequest ? orders.payloadOf(order, {orders.id(), orders.orderNumber(), orders.businessId(), orders.branchId(),
-                                             orders.userId(), orders.status(), orders.paymentStatus(),
-                                             orders.stockReserved(), orders.notes(), orders.createdAt(),
-                                             orders.updatedAt()})
-                  : orders.payloadOf(order, {orders.id(), orders.orderNumber(), orders.businessId(), orders.branchId(),
-                                             orders.userId(), orders.status(), orders.paymentStatus(),
-                                             orders.isReturn(), orders.notes(), orders.createdAt(),
-                                             orders.updatedAt()});
-    SyncNotifier::queueIn(ex, context, orders, SyncAction::Create, orderPayload, w.orderId);
+    if (isRequest) {
+        kit::insertQueued(ex, session, orders, order,
+                          {orders.id(), orders.orderNumber(), orders.businessId(), orders.branchId(), orders.userId(),
+                           orders.status(), orders.paymentStatus(), orders.stockReserved(), orders.notes(),
+                           orders.createdAt(), orders.updatedAt()},
+                          w.orderId);
+    } else {
+        kit::insertQueued(ex, session, orders, order,
+                          {orders.id(), orders.orderNumber(), orders.businessId(), orders.branchId(), orders.userId(),
+                           orders.status(), orders.paymentStatus(), orders.isReturn(), orders.notes(),
+                           orders.createdAt(), orders.updatedAt()},
+                          w.orderId);
+    }
 
     for (size_t i = 0; i < w.lines.size(); ++i) {
         const BranchOrderLine& line = w.lines[i];
@@ -124,24 +124,16 @@ QString writeBranchOrder(db::Executor& ex, const BranchOrderWrite& w) {
         item.quantity = line.qty;
         item.unitPrice = Money();
         item.costPrice = Money();
-        ex.insert(items, item);
-        SyncNotifier::queueIn(ex, context, items, SyncAction::Create,
-                              items.payloadOf(item, {items.id(), items.orderId(), items.productId(),
-                                                     items.productName(), items.quantity(), items.unitPrice(),
-                                                     items.costPrice()}),
-                              w.itemIds[i]);
+        kit::insertQueued(ex, session, items, item,
+                          {items.id(), items.orderId(), items.productId(), items.productName(), items.quantity(),
+                           items.unitPrice(), items.costPrice()},
+                          w.itemIds[i]);
     }
 
     for (const db::Product& row : reserved) {
         db::ProductsCompanion lowered;
         lowered.quantity = row.quantity;
-        lowered.updatedAt = row.updatedAt;
-        ex.update(products, products.id().equals(row.id), lowered);
-        // The row was read within the session's business.
-        SyncNotifier::queueIn(
-            ex, context, products, SyncAction::Update,
-            products.payloadOf(row, {products.id(), products.businessId(), products.quantity(), products.updatedAt()}),
-            row.id);
+        kit::updateQueued(ex, session, products, row.id, lowered, w.now);
     }
     return orderNumber;
 }
@@ -171,11 +163,10 @@ QCoro::Task<std::optional<SubmittedBranchOrder>> submitBranchOrder(ProviderConta
     write.lines = std::move(lines);
     for (size_t i = 0; i < write.lines.size(); ++i) write.itemIds.push_back(kit::newId());
 
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto body = [write](db::Executor& ex) { return writeBranchOrder(ex, write); };
-    const QString orderNumber = co_await database.transaction(std::move(body));
-
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a branch order"));
+    QCoro::Task<QString> writing = kit::writeAndAnnounce(
+        container, std::move(body), kit::Announcement::sync(QStringLiteral("The synchronisation after a branch order")));
+    const QString orderNumber = co_await std::move(writing);
     SubmittedBranchOrder submitted{write.orderId, orderNumber};
     co_return submitted;
 }

@@ -107,28 +107,30 @@ QString writeProductForm(db::Executor& ex, const CatalogueSave& s) {
         if (!ex.select(products, taken).empty()) throw Exception(ProductCatalogue::barcodeTakenMessage());
     }
 
-    ex.insertOnConflictUpdate(products, companionOf(row));
-    const SyncContext context = SyncContext::of(s.session);
     if (s.loaded) {
-        SyncNotifier::queueIn(ex, context, products, SyncAction::Update,
-                              products.payloadOf(row, {products.id(), products.businessId(), products.name(),
-                                                       products.basePrice(), products.costPrice(),
-                                                       products.quantity(), products.minStock(), products.sku(),
-                                                       products.barcode(), products.itemPurpose(),
-                                                       products.isSellable(), products.description(),
-                                                       products.branchId(), products.updatedAt()}),
-                              id);
+        kit::saveQueued(ex, s.session, products, companionOf(row),
+                        {products.id(), products.businessId(), products.name(), products.basePrice(),
+                         products.costPrice(), products.quantity(), products.minStock(), products.sku(),
+                         products.barcode(), products.itemPurpose(), products.isSellable(), products.description(),
+                         products.branchId(), products.updatedAt()},
+                        id, SyncAction::Update);
     } else {
-        SyncNotifier::queueIn(
-            ex, context, products, SyncAction::Create,
-            products.payloadOf(row, {products.id(), products.businessId(), products.branchId(), products.categoryId(),
-                                     products.supplierId(), products.name(), products.description(), products.sku(),
-                                     products.barcode(), products.itemPurpose(), products.isSellable(),
-                                     products.basePrice(), products.costPrice(), products.quantity(),
-                                     products.minStock(), products.image(), products.shelfLocation(),
-                                     products.isDeleted(), products.isSynced(), products.createdAt(),
-                                     products.updatedAt()}),
-            id);
+        // A new product is sent whole: the columns the form does not fill
+        // go as the new row holds them.
+        db::ProductsCompanion created = companionOf(row);
+        created.categoryId = row.categoryId;
+        created.supplierId = row.supplierId;
+        created.image = row.image;
+        created.shelfLocation = row.shelfLocation;
+        created.isDeleted = row.isDeleted;
+        kit::saveQueued(ex, s.session, products, created,
+                        {products.id(), products.businessId(), products.branchId(), products.categoryId(),
+                         products.supplierId(), products.name(), products.description(), products.sku(),
+                         products.barcode(), products.itemPurpose(), products.isSellable(), products.basePrice(),
+                         products.costPrice(), products.quantity(), products.minStock(), products.image(),
+                         products.shelfLocation(), products.isDeleted(), products.isSynced(), products.createdAt(),
+                         products.updatedAt()},
+                        id, SyncAction::Create);
     }
     return id;
 }
@@ -341,11 +343,10 @@ QCoro::Task<QString> ProductCatalogue::save(std::optional<db::Product> loaded, P
                         .loaded = std::move(loaded),
                         .texts = std::move(texts),
                         .now = std::move(now)};
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto body = [write](db::Executor& ex) { return writeProductForm(ex, write); };
-    QString id = co_await database.transaction(std::move(body));
-
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a product's save"));
+    QCoro::Task<QString> writing = kit::writeAndAnnounce(
+        container, std::move(body), kit::Announcement::sync(QStringLiteral("The synchronisation after a product's save")));
+    QString id = co_await std::move(writing);
     co_return id;
 }
 
@@ -353,47 +354,32 @@ QCoro::Task<void> ProductCatalogue::rename(QString id, QString name, QString des
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);
     if (const QString problem = productNameProblem(name); !problem.isEmpty()) throw Exception(problem);
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto body = [session, id, name = name.trimmed(), description = trimmedOrNone(description), now](db::Executor& ex) {
         const db::ProductsTable products;
         db::ProductsCompanion changed;
         changed.name = name;
         changed.description = description;
-        changed.updatedAt = now;
-        const qint64 count = ex.update(
-            products, products.id().equals(id) && products.businessId().equals(session.businessId), changed);
-        if (count == 0) return;
-        changed.id = id;
-        changed.businessId = session.businessId;
-        SyncNotifier::queueIn(ex, SyncContext::of(session), products, SyncAction::Update,
-                              products.payloadOf(changed, {products.id(), products.businessId(), products.name(),
-                                                           products.description(), products.updatedAt()}),
-                              id);
+        kit::updateQueued(ex, session, products, id, changed, now);
     };
-    co_await database.transaction(std::move(body));
-
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a product's rename"));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(body),
+        kit::Announcement::sync(QStringLiteral("The synchronisation after a product's rename")));
+    co_await std::move(writing);
 }
 
 QCoro::Task<void> ProductCatalogue::remove(QString id) {
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto body = [session, id](db::Executor& ex) {
         const db::ProductsTable products;
         db::ProductsCompanion changed;
         changed.isDeleted = true;
-        const qint64 count = ex.update(
-            products, products.id().equals(id) && products.businessId().equals(session.businessId), changed);
-        if (count == 0) return;
-        db::ProductsCompanion key;
-        key.id = id;
-        SyncNotifier::queueIn(ex, SyncContext::of(session), products, SyncAction::Delete,
-                              products.payloadOf(key, {products.id()}), id);
+        kit::markGoneQueued(ex, session, products, id, changed);
     };
-    co_await database.transaction(std::move(body));
-
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a product's deletion"));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(body),
+        kit::Announcement::sync(QStringLiteral("The synchronisation after a product's deletion")));
+    co_await std::move(writing);
 }
 
 }  // namespace vx

@@ -48,22 +48,15 @@ QCoro::Task<qint64> StockAdjustment::apply(db::Product product, AdjustMode mode,
         // report makes it when there is none) keeps it beside the day's sales.
         recordStockChange(ex, *stored, quantity - stored->quantity, now);
 
-        db::Product row = *stored;
-        row.quantity = quantity;
-        row.updatedAt = now;
         db::ProductsCompanion changed;
-        changed.quantity = row.quantity;
-        changed.updatedAt = row.updatedAt;
-        ex.update(products, q.where.value(), changed);
-        SyncNotifier::queueIn(
-            ex, SyncContext::of(session), products, SyncAction::Update,
-            products.payloadOf(row, {products.id(), products.businessId(), products.quantity(), products.updatedAt()}),
-            row.id);
+        changed.quantity = quantity;
+        kit::updateQueued(ex, session, products, stored->id, changed, now);
         return quantity;
     };
-    const qint64 quantity = co_await database.transaction(std::move(write));
-
-    co_await container_.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a stock adjustment"));
+    QCoro::Task<qint64> writing = kit::writeAndAnnounce(
+        container_, std::move(write),
+        kit::Announcement::sync(QStringLiteral("The synchronisation after a stock adjustment")));
+    const qint64 quantity = co_await std::move(writing);
     co_return quantity;
 }
 

@@ -80,6 +80,9 @@ db::Deposit DepositRecordingService::write(db::Executor& ex, const AppSession& s
     ex.transaction([&] {
         kit::requirePermission(ex, session, permission_keys::kReportsView, permissionMessage());
         ex.insert(deposits, row);
+        // Queued by hand: the payload differs from the row in its blank
+        // reference (empty text, where the row keeps NULL), which none of the
+        // kit's inserts allows.
         SyncNotifier::queueIn(ex, SyncContext::of(session), deposits, SyncAction::Create,
                               deposits.payloadOf(sent, {deposits.id(), deposits.businessId(), deposits.branchId(),
                                                         deposits.depositType(), deposits.amount(),
@@ -100,7 +103,7 @@ QCoro::Task<db::Deposit> DepositRecordingService::record(NewDeposit deposit) {
     QCoro::Task<db::Deposit> writing = database.run(
         [session, deposit = std::move(deposit), now](db::Executor& ex) { return write(ex, session, deposit, now); });
     db::Deposit recorded = co_await std::move(writing);
-    co_await container_.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a deposit"));
+    co_await kit::announce(container_, kit::Announcement::sync(QStringLiteral("The synchronisation after a deposit")));
     co_return recorded;
 }
 

@@ -59,9 +59,8 @@ QCoro::Task<void> CustomerRecords::remove(QString customerId, QDateTime now) {
 
     db::AppDatabase& database = container.read(db::dbProvider);
     const auto customers = database.customers();
-    const SyncContext context = SyncContext::of(session);
     const QString notFound = customerRecordsTr(kCustomerNotFound);
-    auto write = [customers, customerId, now, session, context, notFound](db::Executor& ex) {
+    auto write = [customers, customerId, now, session, notFound](db::Executor& ex) {
         db::Query ofBusiness;
         ofBusiness.where = customers.id().equals(customerId) && customers.businessId().equals(session.businessId) &&
                            customers.isDeleted().equals(false);
@@ -69,21 +68,12 @@ QCoro::Task<void> CustomerRecords::remove(QString customerId, QDateTime now) {
 
         db::CustomersCompanion deleted;
         deleted.isDeleted = true;
-        deleted.updatedAt = now;
-        ex.update(customers, customers.id().equals(customerId), deleted);
-
-        db::CustomersCompanion sent = deleted;
-        sent.id = customerId;
-        sent.businessId = session.businessId;
-        SyncNotifier::queueIn(
-            ex, context, customers, SyncAction::Update,
-            customers.payloadOf(sent, {customers.id(), customers.businessId(), customers.isDeleted(),
-                                       customers.updatedAt()}),
-            customerId);
+        kit::updateQueued(ex, session, customers, customerId, deleted, now);
     };
-    co_await database.transaction(std::move(write));
-    co_await container.read(syncProvider).announceWrite(
-        QStringLiteral("The synchronisation after a customer's deletion"));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(write),
+        kit::Announcement::sync(QStringLiteral("The synchronisation after a customer's deletion")));
+    co_await std::move(writing);
 }
 
 }  // namespace vx::sales

@@ -28,11 +28,12 @@ std::optional<db::Invoice> businessInvoice(db::Executor& ex, const QString& busi
     return ex.getSingleOrNull(invoices, byId);
 }
 
-// The row as queued: an invoice raised without a branch is sent with the
-// session's branch.
-db::Invoice queuedInvoice(db::Invoice invoice, const AppSession& session) {
-    if (!invoice.branchId) invoice.branchId = session.branchId;
-    return invoice;
+// What the server is sent with every change of the invoice: its branch, and
+// for an invoice raised without a branch, the session's.
+db::InvoicesCompanion sentWithInvoice(const db::Invoice& invoice, const AppSession& session) {
+    db::InvoicesCompanion sent;
+    sent.branchId = invoice.branchId ? invoice.branchId : session.branchId;
+    return sent;
 }
 
 struct InvoiceDeletion {
@@ -50,15 +51,7 @@ void writeInvoiceDeletion(db::Executor& ex, const InvoiceDeletion& w) {
 
     db::InvoicesCompanion changed;
     changed.isDeleted = true;
-    changed.updatedAt = w.now;
-    ex.update(invoices, invoices.id().equals(invoice->id), changed);
-    db::Invoice deleted = queuedInvoice(*invoice, w.session);
-    deleted.isDeleted = true;
-    deleted.updatedAt = w.now;
-    SyncNotifier::queueIn(ex, SyncContext::of(w.session), invoices, SyncAction::Update,
-                          invoices.payloadOf(deleted, {invoices.id(), invoices.businessId(), invoices.branchId(),
-                                                       invoices.isDeleted(), invoices.updatedAt()}),
-                          invoice->id);
+    kit::updateQueued(ex, w.session, invoices, invoice->id, changed, sentWithInvoice(*invoice, w.session), w.now);
     // The customer no longer owes what the invoice asked for.
     if (invoice->customerId && !invoice->customerId->isEmpty())
         kit::recomputeCustomerBalance(ex, w.session, *invoice->customerId, w.now);
@@ -80,15 +73,7 @@ void writeStatusChange(db::Executor& ex, const StatusChange& w) {
 
     db::InvoicesCompanion changed;
     changed.status = w.status;
-    changed.updatedAt = w.now;
-    ex.update(invoices, invoices.id().equals(invoice->id), changed);
-    db::Invoice updated = queuedInvoice(*invoice, w.session);
-    updated.status = w.status;
-    updated.updatedAt = w.now;
-    SyncNotifier::queueIn(ex, SyncContext::of(w.session), invoices, SyncAction::Update,
-                          invoices.payloadOf(updated, {invoices.id(), invoices.businessId(), invoices.branchId(),
-                                                       invoices.status(), invoices.updatedAt()}),
-                          invoice->id);
+    kit::updateQueued(ex, w.session, invoices, invoice->id, changed, sentWithInvoice(*invoice, w.session), w.now);
 }
 
 }  // namespace
@@ -161,11 +146,11 @@ QCoro::Task<void> InvoiceRecords::deleteInvoice(QString invoiceId, QDateTime now
     kit::requireAdmin(session, invoiceRecordsTr("Only an administrator can delete an invoice."));
 
     InvoiceDeletion write{.session = session, .invoiceId = std::move(invoiceId), .now = std::move(now)};
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto body = [write](db::Executor& ex) { writeInvoiceDeletion(ex, write); };
-    co_await database.transaction(std::move(body));
-
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after an invoice's deletion"));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(body),
+        kit::Announcement::sync(QStringLiteral("The synchronisation after an invoice's deletion")));
+    co_await std::move(writing);
 }
 
 QCoro::Task<InvoiceDetail> InvoiceRecords::load(QString invoiceId) {
@@ -219,11 +204,11 @@ QCoro::Task<void> InvoiceRecords::changeStatus(QString invoiceId, QString status
 
     StatusChange write{
         .session = session, .invoiceId = std::move(invoiceId), .status = std::move(status), .now = std::move(now)};
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto body = [write](db::Executor& ex) { writeStatusChange(ex, write); };
-    co_await database.transaction(std::move(body));
-
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after an invoice's status change"));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(body),
+        kit::Announcement::sync(QStringLiteral("The synchronisation after an invoice's status change")));
+    co_await std::move(writing);
 }
 
 }  // namespace vx::sales

@@ -36,7 +36,6 @@ struct QuotationWrite {
 void writeQuotation(db::Executor& ex, const QuotationWrite& w) {
     const db::QuotationsTable quotations;
     const db::QuotationItemsTable items;
-    const SyncContext context = SyncContext::of(w.session);
 
     db::QuotationsCompanion quotation = db::QuotationsCompanion::insert(
         w.saved.quotationId, w.session.businessId, w.saved.quotationNumber, w.issueDate);
@@ -46,13 +45,10 @@ void writeQuotation(db::Executor& ex, const QuotationWrite& w) {
     quotation.status = QStringLiteral("draft");
     quotation.createdAt = w.now;
     quotation.updatedAt = w.now;
-    ex.insert(quotations, quotation);
-    SyncNotifier::queueIn(
-        ex, context, quotations, SyncAction::Create,
-        quotations.payloadOf(quotation, {quotations.id(), quotations.businessId(), quotations.quotationNumber(),
-                                         quotations.customerId(), quotations.issueDate(), quotations.validUntil(),
-                                         quotations.totalAmount(), quotations.status()}),
-        w.saved.quotationId);
+    kit::insertQueued(ex, w.session, quotations, quotation,
+                      {quotations.id(), quotations.businessId(), quotations.quotationNumber(), quotations.customerId(),
+                       quotations.issueDate(), quotations.validUntil(), quotations.totalAmount(), quotations.status()},
+                      w.saved.quotationId);
 
     for (std::size_t i = 0; i < w.lines.size(); ++i) {
         const QuotationLineInput& line = w.lines[i];
@@ -64,12 +60,10 @@ void writeQuotation(db::Executor& ex, const QuotationWrite& w) {
         item.quantity = line.quantity;
         item.unitPrice = price;
         item.total = price * line.quantity;
-        ex.insert(items, item);
-        SyncNotifier::queueIn(ex, context, items, SyncAction::Create,
-                              items.payloadOf(item, {items.id(), items.quotationId(), items.productId(),
-                                                     items.description(), items.quantity(), items.unitPrice(),
-                                                     items.total()}),
-                              itemId);
+        kit::insertQueued(ex, w.session, items, item,
+                          {items.id(), items.quotationId(), items.productId(), items.description(), items.quantity(),
+                           items.unitPrice(), items.total()},
+                          itemId);
     }
 }
 
@@ -97,14 +91,7 @@ void writeQuotationStatus(db::Executor& ex, const QuotationStatusWrite& w) {
 
     db::QuotationsCompanion changed;
     changed.status = w.status;
-    changed.updatedAt = w.now;
-    ex.update(quotations, quotations.id().equals(row->id), changed);
-    row->status = w.status;
-    row->updatedAt = w.now;
-    SyncNotifier::queueIn(ex, SyncContext::of(w.session), quotations, SyncAction::Update,
-                          quotations.payloadOf(*row, {quotations.id(), quotations.businessId(), quotations.status(),
-                                                      quotations.updatedAt()}),
-                          row->id);
+    kit::updateQueued(ex, w.session, quotations, row->id, changed, w.now);
 }
 
 struct QuotationDeletion {
@@ -122,14 +109,7 @@ void writeQuotationDeletion(db::Executor& ex, const QuotationDeletion& w) {
 
     db::QuotationsCompanion changed;
     changed.isDeleted = true;
-    changed.updatedAt = w.now;
-    ex.update(quotations, quotations.id().equals(row->id), changed);
-    row->isDeleted = true;
-    row->updatedAt = w.now;
-    SyncNotifier::queueIn(ex, SyncContext::of(w.session), quotations, SyncAction::Update,
-                          quotations.payloadOf(*row, {quotations.id(), quotations.businessId(),
-                                                      quotations.isDeleted(), quotations.updatedAt()}),
-                          row->id);
+    kit::updateQueued(ex, w.session, quotations, row->id, changed, w.now);
 }
 
 }  // namespace
@@ -185,12 +165,11 @@ QCoro::Task<SavedQuotation> QuotationService::save(QuotationRequest request) {
     for (std::size_t i = 0; i < kept.size(); ++i) write.saved.itemIds.push_back(kit::newId());
     write.lines = std::move(kept);
 
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { writeQuotation(ex, write); };
-    co_await database.transaction(std::move(job));
-
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(job), kit::Announcement::sync(QStringLiteral("The synchronisation after a quotation")));
+    co_await std::move(writing);
     SavedQuotation result = std::move(write.saved);
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a quotation"));
     co_return result;
 }
 
@@ -230,10 +209,11 @@ QCoro::Task<void> QuotationService::updateStatus(QString quotationId, QString st
 
     QuotationStatusWrite write{
         .session = session, .quotationId = std::move(quotationId), .status = std::move(status), .now = std::move(now)};
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { writeQuotationStatus(ex, write); };
-    co_await database.transaction(std::move(job));
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a quotation status"));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(job),
+        kit::Announcement::sync(QStringLiteral("The synchronisation after a quotation status")));
+    co_await std::move(writing);
 }
 
 QCoro::Task<void> QuotationService::deleteQuotation(QString quotationId, QDateTime now) {
@@ -242,11 +222,11 @@ QCoro::Task<void> QuotationService::deleteQuotation(QString quotationId, QDateTi
     kit::requireAdmin(session, quotationTr("Only an administrator can delete a quotation."));
 
     QuotationDeletion write{.session = session, .quotationId = std::move(quotationId), .now = std::move(now)};
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { writeQuotationDeletion(ex, write); };
-    co_await database.transaction(std::move(job));
-    co_await container.read(syncProvider).announceWrite(
-        QStringLiteral("The synchronisation after a quotation's deletion"));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(job),
+        kit::Announcement::sync(QStringLiteral("The synchronisation after a quotation's deletion")));
+    co_await std::move(writing);
 }
 
 void QuotationListPage::append(QuotationListPage&& later) {

@@ -246,6 +246,9 @@ QCoro::Task<void> SyncNotifier::fullSync() {
             const auto payload = grants.payloadOf(g, {grants.id(), grants.businessId(), grants.targetType(),
                                                       grants.targetId(), grants.actionKey(), grants.isAllowed(),
                                                       grants.createdAt(), grants.updatedAt()});
+            // The engine queues these itself: they re-send rows the device
+            // holds already, written by no service, for whatever business
+            // each grant names.
             queueIn(ex, SyncContext{g.businessId, userId}, grants, SyncAction::Create, payload, g.id);
         }
     };
