@@ -12,6 +12,7 @@
 #include "presentation/kit/widgets/date_picker.h"
 #include "presentation/kit/widgets/keyboard.h"
 #include "presentation/kit/widgets/paged_table.h"
+#include "presentation/kit/widgets/windowed_list_table.h"
 #include "presentation/kit/widgets/sync_button.h"
 #include "services/print/print_service.h"
 
@@ -293,24 +294,8 @@ TransactionsScreen::TransactionsScreen(ProviderContainer& container, LedgerEntry
     arrange();
 
     stack_ = new QStackedWidget(this);
-    table_ = new PagedTable({10, 25, 50, 100}, stack_);
-    table_->setSourceModel(model_);
-    table_->setPageSize(controller_->pageSize());
-    connect(table_, &PagedTable::pageSizeChosen, controller_, &TransactionsController::setPageSize);
-    connect(controller_, &TransactionsController::filterChanged, this, [this] {
-        table_->setPageSize(controller_->pageSize());
-        table_->setPage(0);
-    });
+    table_ = windowedListTable(model_, controller_, tr("Transactions"), stack_);
     QTableView* view = table_->view();
-    view->setAccessibleName(tr("Transactions"));
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setWordWrap(false);
-    view->setTextElideMode(Qt::ElideRight);
-    view->setShowGrid(false);
-    view->verticalHeader()->hide();
-    view->verticalHeader()->setDefaultSectionSize(40);
     QHeaderView* header = view->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Stretch);
     // Amounts and dates as wide as their texts: a narrow window cuts the names first.
@@ -322,8 +307,6 @@ TransactionsScreen::TransactionsScreen(ProviderContainer& container, LedgerEntry
     // Wide enough for a document number or a name; a narrower window scrolls
     // the table sideways rather than cutting every cell.
     header->setMinimumSectionSize(104);
-    view->setStyleSheet(QStringLiteral("QTableView { border: none; } "
-                                       "QTableView::item { border-bottom: 1px solid #e6e6e6; padding: 0 6px; }"));
     auto onView = [this](const QModelIndex& index) { this->view(shownRowOf(index.row())); };
     auto onMenu = [this, view](const QModelIndex& index, QPoint at) {
         if (QMenu* menu = actionMenu(shownRowOf(index.row()))) menu->popup(view->viewport()->mapToGlobal(at));

@@ -9,6 +9,7 @@
 #include "presentation/kit/widgets/confirm_dialog.h"
 #include "presentation/kit/widgets/keyboard.h"
 #include "presentation/kit/widgets/paged_table.h"
+#include "presentation/kit/widgets/windowed_list_table.h"
 #include "presentation/kit/widgets/add_customer_dialog.h"
 #include "presentation/sales/customer_detail_dialog.h"
 #include "presentation/sales/stat_chip.h"
@@ -270,24 +271,8 @@ CustomersScreen::CustomersScreen(ProviderContainer& container, PrintTarget* targ
     root->addWidget(count_);
 
     stack_ = new QStackedWidget(this);
-    table_ = new PagedTable({10, 25, 50, 100}, stack_);
-    table_->setSourceModel(model_);
-    table_->setPageSize(controller_->pageSize());
-    connect(table_, &PagedTable::pageSizeChosen, controller_, &CustomersController::setPageSize);
-    connect(controller_, &CustomersController::filterChanged, this, [this] {
-        table_->setPageSize(controller_->pageSize());
-        table_->setPage(0);
-    });
+    table_ = windowedListTable(model_, controller_, tr("Customers"), stack_);
     QTableView* view = table_->view();
-    view->setAccessibleName(tr("Customers"));
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setWordWrap(false);
-    view->setTextElideMode(Qt::ElideRight);
-    view->setShowGrid(false);
-    view->verticalHeader()->hide();
-    view->verticalHeader()->setDefaultSectionSize(40);
     QHeaderView* header = view->horizontalHeader();
     // The figures as wide as their page's texts, the name taking the rest: on a
     // narrow window the table scrolls sideways instead of cutting every column.
@@ -296,8 +281,6 @@ CustomersScreen::CustomersScreen(ProviderContainer& container, PrintTarget* targ
     header->setSectionResizeMode(CustomersTableModel::ActionsColumn, QHeaderView::Fixed);
     header->resizeSection(CustomersTableModel::ActionsColumn, kCustomerActionsWidth);
     header->setMinimumSectionSize(90);
-    view->setStyleSheet(QStringLiteral("QTableView { border: none; } "
-                                       "QTableView::item { border-bottom: 1px solid #e6e6e6; padding: 0 6px; }"));
     auto onView = [this](const QModelIndex& index) { openDetail(shownRowOf(index.row())); };
     auto onDelete = [this](const QModelIndex& index) { confirmDelete(shownRowOf(index.row())); };
     view->setItemDelegateForColumn(CustomersTableModel::ActionsColumn,
