@@ -44,7 +44,9 @@ const QColor kLedgerOrange(0xF9, 0x73, 0x16);
 const QColor kLedgerGrey(0x94, 0xA3, 0xB8);
 constexpr int kLedgerActionsWidth = 56;
 
-QString ledgerTr(const char* text) { return QCoreApplication::translate("TransactionsScreen", text); }
+struct LedgerText {
+    Q_DECLARE_TR_FUNCTIONS(TransactionsScreen)
+};
 
 QString ledgerDash(const std::optional<QString>& text) { return text && !text->isEmpty() ? *text : QStringLiteral("-"); }
 
@@ -91,7 +93,8 @@ public:
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override {
         if (event->type() == QEvent::ToolTip) {
-            view->setToolTip(leftHalfOf(option.rect).contains(event->pos()) ? ledgerTr("View") : ledgerTr("Actions"));
+            view->setToolTip(leftHalfOf(option.rect).contains(event->pos()) ? LedgerText::tr("View")
+                                                                            : LedgerText::tr("Actions"));
         }
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     }
@@ -103,12 +106,12 @@ private:
 
 QString menuText(LedgerMenuEntry entry) {
     switch (entry) {
-        case LedgerMenuEntry::Print: return ledgerTr("Print");
+        case LedgerMenuEntry::Print: return LedgerText::tr("Print");
         case LedgerMenuEntry::Edit:
-        case LedgerMenuEntry::EditPos: return ledgerTr("Edit");
+        case LedgerMenuEntry::EditPos: return LedgerText::tr("Edit");
         case LedgerMenuEntry::Delete:
         case LedgerMenuEntry::DeleteInvoice:
-        case LedgerMenuEntry::DeletePos: return ledgerTr("Delete");
+        case LedgerMenuEntry::DeletePos: return LedgerText::tr("Delete");
     }
     return {};
 }
@@ -154,7 +157,7 @@ QVariant TransactionsTableModel::data(const QModelIndex& index, int role) const 
             case AmountColumn: return kit::figureMoney(fmt, e.amount);
             case DiscountColumn: return e.hasDiscount() ? kit::figureMoney(fmt, e.discount) : QStringLiteral("-");
             case DateColumn: return Fmt::date(e.date);
-            case ActionsColumn: return role == Qt::DisplayRole ? QVariant() : QVariant(ledgerTr("View, Actions"));
+            case ActionsColumn: return role == Qt::DisplayRole ? QVariant() : QVariant(LedgerText::tr("View, Actions"));
             default: return {};
         }
     }
@@ -182,16 +185,16 @@ QVariant TransactionsTableModel::headerData(int section, Qt::Orientation orienta
         return int(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
     switch (section) {
-        case TypeColumn: return ledgerTr("TYPE");
-        case DocColumn: return ledgerTr("DOC NO.");
-        case CustomerColumn: return ledgerTr("CUSTOMER");
-        case BranchColumn: return ledgerTr("BRANCH");
-        case CashierColumn: return ledgerTr("CASHIER");
-        case PaymentColumn: return ledgerTr("PAYMENT MODE");
-        case AmountColumn: return ledgerTr("AMOUNT");
-        case DiscountColumn: return ledgerTr("DISCOUNT");
-        case DateColumn: return ledgerTr("DATE");
-        case ActionsColumn: return role == Qt::DisplayRole ? QVariant() : QVariant(ledgerTr("ACTIONS"));
+        case TypeColumn: return LedgerText::tr("TYPE");
+        case DocColumn: return LedgerText::tr("DOC NO.");
+        case CustomerColumn: return LedgerText::tr("CUSTOMER");
+        case BranchColumn: return LedgerText::tr("BRANCH");
+        case CashierColumn: return LedgerText::tr("CASHIER");
+        case PaymentColumn: return LedgerText::tr("PAYMENT MODE");
+        case AmountColumn: return LedgerText::tr("AMOUNT");
+        case DiscountColumn: return LedgerText::tr("DISCOUNT");
+        case DateColumn: return LedgerText::tr("DATE");
+        case ActionsColumn: return role == Qt::DisplayRole ? QVariant() : QVariant(LedgerText::tr("ACTIONS"));
         default: return {};
     }
 }
