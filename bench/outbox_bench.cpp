@@ -11,6 +11,7 @@
 // and the recount alone, with 1,000,000 sent rows in the outbox against an
 // empty one, and, to show what the index of unsent rows is for, the same
 // with that index dropped.
+#include "core/platform/keychain_store.h"
 #include "data/local/tables/products_table.h"
 #include "services/sync/sync_notifier.h"
 

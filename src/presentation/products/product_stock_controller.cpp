@@ -15,8 +15,6 @@ namespace vx {
 
 namespace {
 
-QString stockTr(const char* text) { return QCoreApplication::translate("ProductStockScreen", text); }
-
 std::optional<AppSession> stockSession(ProviderContainer& container) {
     return container.read(sessionProvider).value();
 }
@@ -177,9 +175,9 @@ void StockAdjustController::setMode(stock::AdjustMode mode) {
 
 QString StockAdjustController::fieldCaption() const {
     switch (mode_) {
-    case stock::AdjustMode::Set: return stockTr("New quantity");
-    case stock::AdjustMode::Add: return stockTr("Amount to add");
-    case stock::AdjustMode::Subtract: return stockTr("Amount to remove");
+    case stock::AdjustMode::Set: return ProductStockText::tr("New quantity");
+    case stock::AdjustMode::Add: return ProductStockText::tr("Amount to add");
+    case stock::AdjustMode::Subtract: return ProductStockText::tr("Amount to remove");
     }
     return {};
 }

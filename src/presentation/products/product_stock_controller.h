@@ -9,6 +9,7 @@
 #include "services/products/stock_adjustment.h"
 #include "services/products/stock_period.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QDate>
 #include <QObject>
@@ -18,6 +19,12 @@
 #include <vector>
 
 namespace vx {
+
+// The stock report's and the stock adjustment's texts, translated in the
+// context "ProductStockScreen".
+struct ProductStockText {
+    Q_DECLARE_TR_FUNCTIONS(ProductStockScreen)
+};
 
 // The stock report: a period (day, month or year of a selected date, opening
 // on today's business date), the rows of the products the session may see

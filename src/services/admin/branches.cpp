@@ -14,7 +14,9 @@ namespace vx::admin {
 
 namespace {
 
-QString branchTr(const char* text) { return QCoreApplication::translate("BranchService", text); }
+struct BranchText {
+    Q_DECLARE_TR_FUNCTIONS(BranchService)
+};
 
 void requireBranchesKey(db::Executor& ex, const AppSession& session) {
     kit::requirePermission(ex, session, permission_keys::kAdminBranches, BranchService::permissionMessage());
@@ -85,11 +87,11 @@ std::optional<db::Branche> findBranchOfBusiness(db::Executor& ex, const QString&
     return ex.getSingleOrNull(branches, byId);
 }
 
-QString BranchService::notFound() { return branchTr("Branch not found"); }
+QString BranchService::notFound() { return BranchText::tr("Branch not found"); }
 
-QString BranchService::mainBranchRefusal() { return branchTr("Cannot delete the Main Branch"); }
+QString BranchService::mainBranchRefusal() { return BranchText::tr("Cannot delete the Main Branch"); }
 
-QString BranchService::permissionMessage() { return branchTr("You do not have permission to manage branches."); }
+QString BranchService::permissionMessage() { return BranchText::tr("You do not have permission to manage branches."); }
 
 db::QueryWatch BranchService::watchList(db::AppDatabase& database, const AppSession& session,
                                         std::function<void(std::vector<db::Branche>)> onData,

@@ -16,7 +16,9 @@ namespace vx::admin {
 
 namespace {
 
-QString departmentTr(const char* text) { return QCoreApplication::translate("DepartmentService", text); }
+struct DepartmentText {
+    Q_DECLARE_TR_FUNCTIONS(DepartmentService)
+};
 
 void requireDepartmentsKey(db::Executor& ex, const AppSession& session) {
     kit::requirePermission(ex, session, permission_keys::kAdminDepartments, DepartmentService::permissionMessage());
@@ -62,7 +64,7 @@ void writePlacement(db::Executor& ex, const PlacementWrite& w) {
 
 }  // namespace
 
-QString unassignedGroupName() { return departmentTr("Unassigned"); }
+QString unassignedGroupName() { return DepartmentText::tr("Unassigned"); }
 
 std::vector<DepartmentGroup> departmentGroups(const DepartmentLists& lists) {
     const QString unassigned = unassignedGroupName();
@@ -111,10 +113,10 @@ int departmentCount(const std::vector<DepartmentGroup>& groups) {
     return int(std::count_if(groups.begin(), groups.end(), [](const DepartmentGroup& g) { return !g.unassigned; }));
 }
 
-QString DepartmentService::userNotFound() { return departmentTr("User not found"); }
+QString DepartmentService::userNotFound() { return DepartmentText::tr("User not found"); }
 
 QString DepartmentService::permissionMessage() {
-    return departmentTr("You do not have permission to manage departments.");
+    return DepartmentText::tr("You do not have permission to manage departments.");
 }
 
 db::QueryWatch DepartmentService::watchLists(db::AppDatabase& database, const AppSession& session,

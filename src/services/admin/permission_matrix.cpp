@@ -18,7 +18,9 @@ namespace vx::admin {
 
 namespace {
 
-QString matrixTr(const char* text) { return QCoreApplication::translate("PermissionMatrixService", text); }
+struct MatrixText {
+    Q_DECLARE_TR_FUNCTIONS(PermissionMatrixService)
+};
 
 bool containsFolded(const QString& text, const QString& needle) { return text.toLower().contains(needle); }
 
@@ -271,10 +273,10 @@ const std::vector<PermissionArea>& permissionAreas() {
 QString userRoleName(const QString& role, const QHash<QString, QString>& businessRoleNames) {
     const auto named = businessRoleNames.constFind(role);
     if (named != businessRoleNames.constEnd()) return *named;
-    if (role == QLatin1String("admin")) return matrixTr("Admin");
-    if (role == QLatin1String("manager")) return matrixTr("Manager");
-    if (role == QLatin1String("employee")) return matrixTr("Employee");
-    return matrixTr("Custom role");
+    if (role == QLatin1String("admin")) return MatrixText::tr("Admin");
+    if (role == QLatin1String("manager")) return MatrixText::tr("Manager");
+    if (role == QLatin1String("employee")) return MatrixText::tr("Employee");
+    return MatrixText::tr("Custom role");
 }
 
 std::vector<PermissionAction> allPermissionActions() {
@@ -328,10 +330,12 @@ PermissionMatrixView readPermissionMatrix(db::Executor& ex, const QString& busin
 }
 
 QString PermissionMatrixService::permissionMessage() {
-    return matrixTr("You do not have permission to manage permissions.");
+    return MatrixText::tr("You do not have permission to manage permissions.");
 }
 
-QString PermissionMatrixService::targetNotFound() { return matrixTr("The selected user, role or department no longer exists."); }
+QString PermissionMatrixService::targetNotFound() {
+    return MatrixText::tr("The selected user, role or department no longer exists.");
+}
 
 db::QueryWatch PermissionMatrixService::watch(db::AppDatabase& database, const std::optional<AppSession>& session,
                                               PermissionTargetType type, QString search, std::optional<QString> wished,
@@ -364,7 +368,7 @@ QCoro::Task<std::optional<QString>> PermissionMatrixService::synchronise() {
     co_await sync.sync();
     std::optional<QString> error;
     if (sync.state().status == SyncStatus::error)
-        error = sync.state().error.value_or(matrixTr("The synchronisation failed."));
+        error = sync.state().error.value_or(MatrixText::tr("The synchronisation failed."));
     co_return error;
 }
 

@@ -33,7 +33,9 @@ namespace vx::admin {
 
 namespace {
 
-QString settingsTr(const char* text) { return QCoreApplication::translate("SettingsService", text); }
+struct SettingsText {
+    Q_DECLARE_TR_FUNCTIONS(SettingsService)
+};
 
 struct BusinessSettingWrite {
     AppSession session;
@@ -236,52 +238,55 @@ std::optional<RefusedRegistration> refusedRegistrationOf(const QString& errorMes
 }
 
 QString SettingsService::unregisteredSignOutRefusal() {
-    return settingsTr("This business has not reached the server yet, so signing out would lock it out of this "
+    return SettingsText::tr("This business has not reached the server yet, so signing out would lock it out of this "
                       "device. Connect to the internet and synchronise first.");
 }
 
 QString SettingsService::refusedSignOutRefusal() {
-    return settingsTr("The server refused to register this business, so there is nothing to sign in to again. "
+    return SettingsText::tr("The server refused to register this business, so there is nothing to sign in to again. "
                       "Remove the business from this device in the settings instead.");
 }
 
 QString SettingsService::settingsRefused() {
-    return settingsTr("You do not have permission to change the business's currency or language.");
+    return SettingsText::tr("You do not have permission to change the business's currency or language.");
 }
 
 QString SettingsService::resetRefused() {
-    return settingsTr("Only an administrator without a branch can reset the main stock.");
+    return SettingsText::tr("Only an administrator without a branch can reset the main stock.");
 }
 
 QString SettingsService::currencySetMessage(const QString& code) {
-    return settingsTr("Currency set to %1").arg(code);
+    return SettingsText::tr("Currency set to %1").arg(code);
 }
 
 QString SettingsService::resetMessage(qint64 count) {
-    return settingsTr("%1 main stock product quantities have been reset to 0.").arg(count);
+    return SettingsText::tr("%1 main stock product quantities have been reset to 0.").arg(count);
 }
 
 QString SettingsService::unsentWarning(qint64 unsent, const QString& businessName) {
     if (unsent < 1) return {};
-    return settingsTr("%1 changes have not reached the server yet. They will be sent when you sign in to %2 on this "
-                      "device again.")
+    return SettingsText::tr(
+               "%1 changes have not reached the server yet. They will be sent when you sign in to %2 on this "
+               "device again.")
         .arg(unsent)
         .arg(businessName);
 }
 
 QString SettingsService::refusedRegistrationText(const RefusedRegistration& refused) {
     if (refused.status == 409) {
-        return settingsTr("The server refused to register this business: its email address is already registered. "
-                          "Nothing of it can be sent to the server.");
+        return SettingsText::tr(
+            "The server refused to register this business: its email address is already registered. "
+            "Nothing of it can be sent to the server.");
     }
-    return settingsTr("The server refused to register this business (%1). Nothing of it can be sent to the server.")
+    return SettingsText::tr(
+               "The server refused to register this business (%1). Nothing of it can be sent to the server.")
         .arg(refused.serverAnswer);
 }
 
 QString SettingsService::removalWarning(const UnsentLosses& losses, const QString& businessName) {
     QStringList lost;
     auto count = [&lost](qint64 n, const char* one, const char* many) {
-        if (n > 0) lost << (n == 1 ? settingsTr(one) : settingsTr(many).arg(n));
+        if (n > 0) lost << (n == 1 ? SettingsText::tr(one) : SettingsText::tr(many).arg(n));
     };
     count(losses.sales, "1 sale", "%1 sales");
     count(losses.invoices, "1 invoice", "%1 invoices");
@@ -291,17 +296,17 @@ QString SettingsService::removalWarning(const UnsentLosses& losses, const QStrin
     count(losses.products, "1 product", "%1 products");
     count(losses.expenses, "1 expense", "%1 expenses");
     count(losses.other, "1 other change", "%1 other changes");
-    QString text = settingsTr("%1 and everything recorded in it will be removed from this device. None of it has "
+    QString text = SettingsText::tr("%1 and everything recorded in it will be removed from this device. None of it has "
                               "reached the server, so it cannot be brought back.")
                        .arg(businessName);
-    if (lost.isEmpty()) return text + QLatin1Char(' ') + settingsTr("Nothing of it is waiting to be sent.");
+    if (lost.isEmpty()) return text + QLatin1Char(' ') + SettingsText::tr("Nothing of it is waiting to be sent.");
     const QString last = lost.takeLast();
-    const QString listed = lost.isEmpty() ? last : lost.join(QStringLiteral(", ")) + settingsTr(" and ") + last;
-    return text + QLatin1Char(' ') + settingsTr("Lost for good: %1.").arg(listed);
+    const QString listed = lost.isEmpty() ? last : lost.join(QStringLiteral(", ")) + SettingsText::tr(" and ") + last;
+    return text + QLatin1Char(' ') + SettingsText::tr("Lost for good: %1.").arg(listed);
 }
 
 QString SettingsService::removalRefused() {
-    return settingsTr("This business's registration is no longer refused by the server; it was not removed.");
+    return SettingsText::tr("This business's registration is no longer refused by the server; it was not removed.");
 }
 
 QCoro::Task<bool> SettingsService::setCurrency(QString code, QDateTime now) {

@@ -18,7 +18,9 @@ namespace vx::admin {
 
 namespace {
 
-QString usersTr(const char* text) { return QCoreApplication::translate("UsersService", text); }
+struct UsersText {
+    Q_DECLARE_TR_FUNCTIONS(UsersService)
+};
 
 const QString kAdminRole = QStringLiteral("admin");
 const QString kUserTarget = QStringLiteral("user");
@@ -187,12 +189,14 @@ QSet<QString> DirectGrants::allowedKeys() const {
     return keys;
 }
 
-QString UsersService::adminOnly() { return usersTr("Only an administrator can change users."); }
-QString UsersService::userNotFound() { return usersTr("User not found"); }
-QString UsersService::newUserRequired() { return usersTr("Name, email and password (min 6 chars) are required"); }
-QString UsersService::branchRequired() { return usersTr("Please assign the user to a branch"); }
-QString UsersService::emailTaken() { return usersTr("Another user on this device already has this email address"); }
-QString UsersService::invalidProfile() { return usersTr("Enter a valid name and email address"); }
+QString UsersService::adminOnly() { return UsersText::tr("Only an administrator can change users."); }
+QString UsersService::userNotFound() { return UsersText::tr("User not found"); }
+QString UsersService::newUserRequired() { return UsersText::tr("Name, email and password (min 6 chars) are required"); }
+QString UsersService::branchRequired() { return UsersText::tr("Please assign the user to a branch"); }
+QString UsersService::emailTaken() {
+    return UsersText::tr("Another user on this device already has this email address");
+}
+QString UsersService::invalidProfile() { return UsersText::tr("Enter a valid name and email address"); }
 
 const std::vector<QString>& UsersService::directPermissionKeys() {
     static const std::vector<QString> keys = [] {
@@ -225,7 +229,7 @@ QString UsersService::permissionLabel(const QString& key) {
 
 QString UsersService::roleText(const QString& role, const UserChoices& choices) {
     if (const std::optional<QString> name = choices.roleName(role)) return *name;
-    if (role == kAdminRole) return usersTr("Administrator");
+    if (role == kAdminRole) return UsersText::tr("Administrator");
     return firstUpper(role);
 }
 
@@ -353,7 +357,7 @@ QCoro::Task<std::optional<QString>> UsersService::syncAfterProfile() {
     SyncNotifier& sync = container_.read(syncProvider);
     co_await sync.sync();
     std::optional<QString> error;
-    if (sync.state().status == SyncStatus::error) error = sync.state().error.value_or(usersTr("Sync failed"));
+    if (sync.state().status == SyncStatus::error) error = sync.state().error.value_or(UsersText::tr("Sync failed"));
     co_return error;
 }
 
@@ -383,7 +387,7 @@ QCoro::Task<QString> UsersService::assignBranch(QString userId, std::optional<QS
     QCoro::Task<QString> writing = kit::writeAndAnnounce(
         container, std::move(job), kit::Announcement::sync(QStringLiteral("The synchronisation after a branch change")));
     const QString name = co_await std::move(writing);
-    QString message = branchId ? usersTr("%1 assigned to branch") : usersTr("%1 removed from branch");
+    QString message = branchId ? UsersText::tr("%1 assigned to branch") : UsersText::tr("%1 removed from branch");
     co_return message.arg(name);
 }
 

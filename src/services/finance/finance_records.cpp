@@ -29,7 +29,9 @@ namespace vx::finance {
 
 namespace {
 
-QString recordsTr(const char* text) { return QCoreApplication::translate("FinanceRecords", text); }
+struct RecordsText {
+    Q_DECLARE_TR_FUNCTIONS(FinanceRecords)
+};
 
 // Runs `use` with the table of the register's records. The eleven tables
 // share one shape but are tables of their own; the table name comes from the
@@ -174,11 +176,13 @@ QString FinanceRecord::descriptionText() const {
 
 QString FinanceRecord::owner() const { return department.value_or(primaryName); }
 
-QString FinanceRecordsService::noAccessMessage() { return recordsTr("You do not have access to this finance section"); }
+QString FinanceRecordsService::noAccessMessage() {
+    return RecordsText::tr("You do not have access to this finance section");
+}
 
-QString FinanceRecordsService::incompleteMessage() { return recordsTr("Please complete all fields"); }
+QString FinanceRecordsService::incompleteMessage() { return RecordsText::tr("Please complete all fields"); }
 
-QString FinanceRecordsService::unknownStatusMessage() { return recordsTr("Choose one of the record statuses."); }
+QString FinanceRecordsService::unknownStatusMessage() { return RecordsText::tr("Choose one of the record statuses."); }
 
 QCoro::Task<FinanceRegisterListing> FinanceRecordsService::load(QString registerId, QDate today) {
     ProviderContainer& container = container_;

@@ -20,7 +20,9 @@ namespace vx::finance {
 
 namespace {
 
-QString correctionsTr(const char* text) { return QCoreApplication::translate("LedgerCorrections", text); }
+struct CorrectionsText {
+    Q_DECLARE_TR_FUNCTIONS(LedgerCorrections)
+};
 
 // The transaction of the session's business with that id.
 db::Transaction businessTransaction(db::Executor& ex, const AppSession& session, const QString& transactionId) {
@@ -143,14 +145,14 @@ void writeOrderDeletion(db::Executor& ex, const AppSession& session, const QStri
 
 }  // namespace
 
-QString noPermissionToChange() { return correctionsTr("You do not have permission to change this entry."); }
+QString noPermissionToChange() { return CorrectionsText::tr("You do not have permission to change this entry."); }
 
-QString entryNotFound() { return correctionsTr("This entry no longer exists."); }
+QString entryNotFound() { return CorrectionsText::tr("This entry no longer exists."); }
 
-QString notAPointOfSaleSale() { return correctionsTr("Only a point-of-sale sale can be corrected here."); }
+QString notAPointOfSaleSale() { return CorrectionsText::tr("Only a point-of-sale sale can be corrected here."); }
 
 QString shortStockMessage(const QString& name, qint64 stock) {
-    return correctionsTr("%1 has only %2 in stock.").arg(name, QString::number(stock));
+    return CorrectionsText::tr("%1 has only %2 in stock.").arg(name, QString::number(stock));
 }
 
 const QStringList& correctionPaymentMethods() {

@@ -18,7 +18,9 @@ namespace vx::finance {
 
 namespace {
 
-QString posCorrectionTr(const char* text) { return QCoreApplication::translate("PosOrderCorrection", text); }
+struct PosCorrectionText {
+    Q_DECLARE_TR_FUNCTIONS(PosOrderCorrection)
+};
 
 PosOrderToCorrect readSaleToCorrect(db::Executor& ex, const AppSession& session, const QString& orderId) {
     const db::OrdersTable orders;
@@ -144,9 +146,11 @@ PosOrderCorrected writeSaleCorrection(db::Executor& ex, const AppSession& sessio
 
 }  // namespace
 
-QString discountAboveSubtotal() { return posCorrectionTr("The discount cannot be more than the subtotal."); }
+QString discountAboveSubtotal() { return PosCorrectionText::tr("The discount cannot be more than the subtotal."); }
 
-QString saleChangedMeanwhile() { return posCorrectionTr("The sale has changed since it was opened. Open it again."); }
+QString saleChangedMeanwhile() {
+    return PosCorrectionText::tr("The sale has changed since it was opened. Open it again.");
+}
 
 std::vector<Money> scaledPayments(const std::vector<Money>& stored, Money oldTotal, Money newTotal) {
     if (stored.empty()) return {};

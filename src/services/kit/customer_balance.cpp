@@ -12,14 +12,16 @@ namespace vx::kit {
 
 namespace {
 
-QString balanceTr(const char* text) { return QCoreApplication::translate("CustomerBalance", text); }
+struct BalanceText {
+    Q_DECLARE_TR_FUNCTIONS(CustomerBalance)
+};
 
 // One exact sum in SQL over whole units of Money. A sum beyond Money's range
 // cannot be stored as a balance: the write is refused rather than stored wrong.
 Money summedAmount(db::Executor& ex, const QString& sql, const std::vector<db::SqlValue>& args) {
     const std::vector<db::ResultRow> rows = ex.query(sql, args);
     const MoneyFigure figure = figureOfUnits(rows.front().at(0));
-    if (!figure.inRange()) throw MoneyError(balanceTr("The amounts of this customer are too large to add up."));
+    if (!figure.inRange()) throw MoneyError(BalanceText::tr("The amounts of this customer are too large to add up."));
     return *figure.amount();
 }
 

@@ -14,7 +14,9 @@ namespace vx {
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("CustomerService", text); }
+struct CustomerServiceText {
+    Q_DECLARE_TR_FUNCTIONS(CustomerService)
+};
 
 }  // namespace
 
@@ -28,7 +30,7 @@ QCoro::Task<std::vector<db::Customer>> loadCustomersByName(db::AppDatabase& data
 }
 
 std::optional<QString> CustomerService::validate(const NewCustomerInput& input) {
-    if (input.name.trimmed().isEmpty()) return tr("Name is required");
+    if (input.name.trimmed().isEmpty()) return CustomerServiceText::tr("Name is required");
     return std::nullopt;
 }
 

@@ -14,11 +14,13 @@ namespace vx::kit {
 
 namespace {
 
-QString kitTr(const char* text) { return QCoreApplication::translate("ServiceKit", text); }
+struct KitText {
+    Q_DECLARE_TR_FUNCTIONS(ServiceKit)
+};
 
 }  // namespace
 
-QString notLoggedInMessage() { return kitTr("Not logged in. Please log in again."); }
+QString notLoggedInMessage() { return KitText::tr("Not logged in. Please log in again."); }
 
 AppSession requireSession(ProviderContainer& container) {
     return requireSession(container.read(sessionProvider).value());
@@ -74,7 +76,7 @@ void checkEnteredAmount(Money amount, AmountRules rules) {
 
 QString stockCeilingMessage(const QString& productName, qint64 wouldBe) {
     const QLocale english(QLocale::English);
-    return kitTr("%1 would have %2 in stock, more than the %3 a product can hold.")
+    return KitText::tr("%1 would have %2 in stock, more than the %3 a product can hold.")
         .arg(productName, english.toString(wouldBe), english.toString(kStockCeiling));
 }
 

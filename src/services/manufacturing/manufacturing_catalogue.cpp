@@ -17,7 +17,9 @@ namespace vx::mfg {
 
 namespace {
 
-QString catalogueMfgTr(const char* text) { return QCoreApplication::translate("ManufacturingCatalogue", text); }
+struct CatalogueMfgText {
+    Q_DECLARE_TR_FUNCTIONS(ManufacturingCatalogue)
+};
 
 const QString kMfgComponentsSql = QStringLiteral(
     "SELECT * FROM manufacturing_components WHERE finished_product_id = ?1 ORDER BY created_at ASC, rowid ASC");
@@ -42,7 +44,7 @@ double mfgStoredQuantity(Money quantity) { return quantity.toReal(); }
 // large one is refused in the shared readers' words.
 void mfgRequireQuantityAboveZero(Money quantity) {
     if (quantity.isNegative()) throw Exception(quantityNegativeMessage());
-    if (quantity.units() == 0) throw Exception(catalogueMfgTr("Enter a number above zero"));
+    if (quantity.units() == 0) throw Exception(CatalogueMfgText::tr("Enter a number above zero"));
     if (quantity > Money::fromWhole(kMaxQuantity)) throw Exception(quantityTooLargeMessage());
 }
 
@@ -280,19 +282,21 @@ QStringList miscellaneousUnits() {
 // --- Writes ---------------------------------------------------------------------
 
 QString ManufacturingCatalogue::duplicateCodeMessage(const QString& code) {
-    return catalogueMfgTr("Product reference “%1” already exists. References must be unique.").arg(code);
+    return CatalogueMfgText::tr("Product reference “%1” already exists. References must be unique.").arg(code);
 }
 
 QString ManufacturingCatalogue::duplicateNameMessage(const QString& name) {
-    return catalogueMfgTr("A product named “%1” already exists.").arg(name);
+    return CatalogueMfgText::tr("A product named “%1” already exists.").arg(name);
 }
 
-QString ManufacturingCatalogue::lineNotFound() { return catalogueMfgTr("This component is no longer in the bill."); }
+QString ManufacturingCatalogue::lineNotFound() {
+    return CatalogueMfgText::tr("This component is no longer in the bill.");
+}
 
-QString ManufacturingCatalogue::productNotFound() { return catalogueMfgTr("This product no longer exists."); }
+QString ManufacturingCatalogue::productNotFound() { return CatalogueMfgText::tr("This product no longer exists."); }
 
 QString ManufacturingCatalogue::noRightMessage() {
-    return catalogueMfgTr("You do not have permission to manage manufacturing.");
+    return CatalogueMfgText::tr("You do not have permission to manage manufacturing.");
 }
 
 QCoro::Task<QString> ManufacturingCatalogue::addFinishedProduct(NewFinishedProduct product, QDateTime now) {
@@ -300,7 +304,7 @@ QCoro::Task<QString> ManufacturingCatalogue::addFinishedProduct(NewFinishedProdu
     const AppSession session = kit::requireSession(container);
     const QString name = product.name.trimmed();
     const QString code = product.code.trimmed();
-    if (name.isEmpty()) throw Exception(catalogueMfgTr("Required"));
+    if (name.isEmpty()) throw Exception(CatalogueMfgText::tr("Required"));
     mfgRequireNotNegative(product.sellingPrice);
     if (product.openingQuantity < 0) throw Exception(quantityNegativeMessage());
     kit::checkedStock(name, product.openingQuantity);
@@ -352,7 +356,7 @@ QCoro::Task<void> ManufacturingCatalogue::addComponent(NewComponentLine line, QD
     mfgRequireQuantityAboveZero(line.quantity);
     mfgRequireNotNegative(line.unitPrice);
     const QString newName = line.newMaterialName.trimmed();
-    if (!line.materialId && newName.isEmpty()) throw Exception(catalogueMfgTr("Enter the component name"));
+    if (!line.materialId && newName.isEmpty()) throw Exception(CatalogueMfgText::tr("Enter the component name"));
 
     auto body = [session, line, newName, now](db::Executor& ex) {
         mfgRequireManufacturingRight(ex, session);
@@ -363,7 +367,7 @@ QCoro::Task<void> ManufacturingCatalogue::addComponent(NewComponentLine line, QD
                 QStringLiteral("SELECT 1 FROM products WHERE id = ?1 AND business_id = ?2 AND is_deleted = 0 AND ") +
                     kit::kindConditionSql(kit::ProductKind::RawMaterial),
                 {*line.materialId, session.businessId});
-            if (found.empty()) throw Exception(catalogueMfgTr("This raw material no longer exists."));
+            if (found.empty()) throw Exception(CatalogueMfgText::tr("This raw material no longer exists."));
             componentId = *line.materialId;
         } else {
             componentId = kit::newId();
@@ -381,7 +385,7 @@ QCoro::Task<void> ManufacturingCatalogue::addMiscellaneous(NewMiscellaneousLine 
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);
     const QString name = line.name.trimmed();
-    if (name.isEmpty()) throw Exception(catalogueMfgTr("Required"));
+    if (name.isEmpty()) throw Exception(CatalogueMfgText::tr("Required"));
     mfgRequireQuantityAboveZero(line.quantity);
     mfgRequireNotNegative(line.unitCost);
 

@@ -21,7 +21,9 @@ namespace vx::manufacturing {
 
 namespace {
 
-QString ordersTr(const char* text) { return QCoreApplication::translate("ManufacturingOrders", text); }
+struct OrdersText {
+    Q_DECLARE_TR_FUNCTIONS(ManufacturingOrders)
+};
 
 // The conditions of the page's list, its arguments in the order of the
 // placeholders; the business and the type always, the rest when filtered.
@@ -69,13 +71,13 @@ const QString kReferenceNumbersSql = QStringLiteral(
 
 }  // namespace
 
-QString ManufacturingOrders::requiredMessage() { return ordersTr("Required"); }
-QString ManufacturingOrders::positiveNumberMessage() { return ordersTr("Enter a number above zero"); }
+QString ManufacturingOrders::requiredMessage() { return OrdersText::tr("Required"); }
+QString ManufacturingOrders::positiveNumberMessage() { return OrdersText::tr("Enter a number above zero"); }
 QString ManufacturingOrders::noFinishedProductMessage() {
-    return ordersTr("Add a finished product before creating an order.");
+    return OrdersText::tr("Add a finished product before creating an order.");
 }
 QString ManufacturingOrders::referenceTakenMessage(const QString& reference) {
-    return ordersTr("Another order already has the reference %1.").arg(reference);
+    return OrdersText::tr("Another order already has the reference %1.").arg(reference);
 }
 double ManufacturingOrders::unbuiltOf(db::Executor& ex, const QString& businessId, const QString& sourceOrderId) {
     const auto summed = ex.query(
@@ -86,7 +88,7 @@ double ManufacturingOrders::unbuiltOf(db::Executor& ex, const QString& businessI
 }
 
 QString ManufacturingOrders::unbuildLimitMessage(const QString& sourceReference, double left) {
-    return ordersTr("Only %1 of %2 can still be unbuilt.").arg(Fmt::num(std::max(left, 0.0)), sourceReference);
+    return OrdersText::tr("Only %1 of %2 can still be unbuilt.").arg(Fmt::num(std::max(left, 0.0)), sourceReference);
 }
 
 void ManufacturingOrders::requireQuantity(double quantity) {
@@ -95,8 +97,10 @@ void ManufacturingOrders::requireQuantity(double quantity) {
     if (quantity > double(kMaxQuantity)) throw Exception(quantityTooLargeMessage());
 }
 
-QString ManufacturingOrders::rightMessage() { return ordersTr("You do not have permission to manage manufacturing."); }
-QString ManufacturingOrders::orderNotFoundMessage() { return ordersTr("Manufacturing order not found"); }
+QString ManufacturingOrders::rightMessage() {
+    return OrdersText::tr("You do not have permission to manage manufacturing.");
+}
+QString ManufacturingOrders::orderNotFoundMessage() { return OrdersText::tr("Manufacturing order not found"); }
 
 OrdersWindow ManufacturingOrders::readWindow(db::Executor& ex, const QString& businessId, const OrderFilter& filter,
                                              qint64 offset, qint64 limit) {
@@ -200,7 +204,7 @@ QCoro::Task<OrderChoices> ManufacturingOrders::choices(QString operationType) {
 
 QCoro::Task<CreatedOrder> ManufacturingOrders::create(NewOrder order, QDateTime now) {
     const AppSession session = kit::requireSession(container_);
-    if (!isManufacturingOperationType(order.operationType)) throw Exception(ordersTr("Unknown operation type"));
+    if (!isManufacturingOperationType(order.operationType)) throw Exception(OrdersText::tr("Unknown operation type"));
     order.reference = order.reference.trimmed();
     order.source = order.source.trimmed();
     if (order.reference.isEmpty() || order.source.isEmpty()) throw Exception(requiredMessage());
@@ -221,8 +225,8 @@ QCoro::Task<CreatedOrder> ManufacturingOrders::create(NewOrder order, QDateTime 
         if (o.operationType != QLatin1String(kScrap)) o.scrapTargetType.clear();
         if (needsSource) {
             const QString missing = o.operationType == QLatin1String(kUnbuild)
-                                        ? ordersTr("Select the manufacturing order to reverse")
-                                        : ordersTr("Select a built order");
+                                        ? OrdersText::tr("Select the manufacturing order to reverse")
+                                        : OrdersText::tr("Select a built order");
             if (!o.sourceOrderId) throw Exception(missing);
             db::Query q;
             q.where = orders.id().equals(*o.sourceOrderId) && orders.businessId().equals(session.businessId) &&
@@ -240,7 +244,7 @@ QCoro::Task<CreatedOrder> ManufacturingOrders::create(NewOrder order, QDateTime 
         }
         if (o.operationType == QLatin1String(kScrap) && o.scrapTargetType == QLatin1String("batch") &&
             !o.lotRecordId)
-            throw Exception(ordersTr("Select a batch"));
+            throw Exception(OrdersText::tr("Select a batch"));
 
         if (ex.query(QStringLiteral("SELECT 1 FROM products WHERE id = ? AND business_id = ? AND is_deleted = 0 AND ") +
                          kit::kindConditionSql(kit::ProductKind::Finished),

@@ -34,7 +34,9 @@ namespace vx::manufacturing {
 
 namespace {
 
-QString stockTr(const char* text) { return QCoreApplication::translate("ManufacturingStock", text); }
+struct StockText {
+    Q_DECLARE_TR_FUNCTIONS(ManufacturingStock)
+};
 
 // A refusal inside the transaction: thrown to roll every write back, and
 // caught after it as the outcome to tell.
@@ -204,7 +206,7 @@ public:
         db::Query q;
         q.where = products.id().equals(id) && products.businessId().equals(session.businessId);
         std::optional<db::Product> row = ex.getSingleOrNull(products, q);
-        if (!row) throw Exception(stockTr("A product of this manufacturing order no longer exists."));
+        if (!row) throw Exception(StockText::tr("A product of this manufacturing order no longer exists."));
         touched_.push_back({*row, *row, false});
         return touched_.back().row;
     }
@@ -217,7 +219,8 @@ public:
         qint64 wouldBe = 0;
         if (__builtin_add_overflow(p.quantity, delta, &wouldBe)) refuseBeyondRange(p.name);
         if (wouldBe < 0)
-            refuseStockStep(stockTr("%1 has only %2 in stock.").arg(p.name, stockWholeText(p.quantity)), Tone::Refusal);
+            refuseStockStep(StockText::tr("%1 has only %2 in stock.").arg(p.name, stockWholeText(p.quantity)),
+                            Tone::Refusal);
         p.quantity = kit::checkedStock(p.name, wouldBe);
         for (Touched& t : touched_)
             if (t.row.id == id) t.changed = true;
@@ -438,7 +441,8 @@ StockOutcome completeManufactureIn(StockRun& run, db::ManufacturingOrder& order)
     run.writeCompletion(order, "consumed");
     run.writeStock();
     return {true,
-            stockTr("%1 %2 added to products. Approved components were already deducted.").arg(stockWholeText(made), name),
+            StockText::tr("%1 %2 added to products. Approved components were already deducted.")
+                .arg(stockWholeText(made), name),
             Tone::Plain};
 }
 
@@ -447,7 +451,9 @@ StockOutcome completeScrapIn(StockRun& run, db::ManufacturingOrder& order) {
     const QString name = finished.name;
     const qint64 scrapped = checkedWhole(order.quantity, name);
     if (scrapped < 1 || finished.quantity < scrapped)
-        refuseStockStep(stockTr("Only %1 %2 are available to scrap.").arg(stockWholeText(finished.quantity), name), Tone::Refusal);
+        refuseStockStep(
+            StockText::tr("Only %1 %2 are available to scrap.").arg(stockWholeText(finished.quantity), name),
+            Tone::Refusal);
 
     std::optional<db::ManufacturingRecord> batch;
     if (order.lotRecordId) {
@@ -455,7 +461,7 @@ StockOutcome completeScrapIn(StockRun& run, db::ManufacturingOrder& order) {
         q.where = run.records.id().equals(*order.lotRecordId) && run.records.businessId().equals(run.session.businessId);
         batch = run.ex.getSingleOrNull(run.records, q);
         if (batch && batch->quantity < order.quantity)
-            refuseStockStep(stockTr("Batch %1 only has %2 %3 available.")
+            refuseStockStep(StockText::tr("Batch %1 only has %2 %3 available.")
                        .arg(batch->reference, stockDecimalText(batch->quantity), batch->unit),
                    Tone::Refusal);
     }
@@ -471,14 +477,15 @@ StockOutcome completeScrapIn(StockRun& run, db::ManufacturingOrder& order) {
                 order.sourceOrderId, order.lotRecordId);
     run.writeCompletion(order, "scrapped");
     run.writeStock();
-    return {true, stockTr("%1 %2 removed from inventory as scrap.").arg(stockWholeText(scrapped), name), Tone::Success};
+    return {true, StockText::tr("%1 %2 removed from inventory as scrap.").arg(stockWholeText(scrapped), name),
+            Tone::Success};
 }
 
 StockOutcome completeUnbuildIn(StockRun& run, db::ManufacturingOrder& order) {
-    if (!order.sourceOrderId) refuseStockStep(stockTr("Select the manufacturing order to unbuild."), Tone::Plain);
+    if (!order.sourceOrderId) refuseStockStep(StockText::tr("Select the manufacturing order to unbuild."), Tone::Plain);
     const std::optional<db::ManufacturingOrder> source = run.orderOrNone(*order.sourceOrderId);
     if (!source || source->status != QLatin1String("done"))
-        refuseStockStep(stockTr("The linked manufacturing order is not completed."), Tone::Plain);
+        refuseStockStep(StockText::tr("The linked manufacturing order is not completed."), Tone::Plain);
     // No more than the source order made, less what earlier unbuilds took back.
     const double left = source->quantity - ManufacturingOrders::unbuiltOf(run.ex, run.session.businessId, source->id);
     if (order.quantity > left + ManufacturingOrders::kUnbuildSlack)
@@ -490,10 +497,13 @@ StockOutcome completeUnbuildIn(StockRun& run, db::ManufacturingOrder& order) {
     const QString name = finished.name;
     const qint64 unbuilt = checkedWhole(order.quantity, name);
     if (finished.quantity < unbuilt)
-        refuseStockStep(stockTr("Only %1 %2 are available to unbuild.").arg(stockWholeText(finished.quantity), name), Tone::Plain);
+        refuseStockStep(
+            StockText::tr("Only %1 %2 are available to unbuild.").arg(stockWholeText(finished.quantity), name),
+            Tone::Plain);
 
     std::vector<db::ManufacturingOrderComponent> lines = run.linesOf(source->id);
-    if (lines.empty()) refuseStockStep(stockTr("The source order has no consumed component record."), Tone::Plain);
+    if (lines.empty())
+        refuseStockStep(StockText::tr("The source order has no consumed component record."), Tone::Plain);
 
     run.changeStock(finishedId, -unbuilt);
     for (db::ManufacturingOrderComponent& line : lines) {
@@ -523,7 +533,8 @@ StockOutcome completeUnbuildIn(StockRun& run, db::ManufacturingOrder& order) {
                 source->id, order.lotRecordId);
     run.writeCompletion(order, "restored");
     run.writeStock();
-    return {true, stockTr("%1 %2 unbuilt; raw materials restored.").arg(stockWholeText(unbuilt), name), Tone::Plain};
+    return {true, StockText::tr("%1 %2 unbuilt; raw materials restored.").arg(stockWholeText(unbuilt), name),
+            Tone::Plain};
 }
 
 
@@ -560,8 +571,9 @@ StockOutcome adjustBagsIn(StockRun& run, db::ManufacturingOrder& order, double b
     if (bags + ManufacturingOrders::kUnbuildSlack < unbuilt)
         refuseStockStep(ManufacturingStock::bagsBelowUnbuiltMessage(unbuilt), Tone::Refusal);
     if (finishedChange < 0 && finished.quantity < -finishedChange)
-        refuseStockStep(stockTr("The produced stock has already been used. Reduce it through an unbuild or scrap order."),
-               Tone::Plain);
+        refuseStockStep(
+            StockText::tr("The produced stock has already been used. Reduce it through an unbuild or scrap order."),
+            Tone::Plain);
 
     std::vector<db::ManufacturingOrderComponent> lines = run.linesOf(order.id);
     if (lines.empty()) {
@@ -586,7 +598,7 @@ StockOutcome adjustBagsIn(StockRun& run, db::ManufacturingOrder& order, double b
     for (const StockProductTotal& t : totals) {
         const db::Product& p = run.product(t.productId);
         if (t.amount > 0 && p.quantity < t.amount)
-            refuseStockStep(stockTr("%1: %2 more %3 required, but only %4 available.")
+            refuseStockStep(StockText::tr("%1: %2 more %3 required, but only %4 available.")
                        .arg(p.name, stockWholeText(t.amount), t.unit, stockWholeText(p.quantity)),
                    Tone::Refusal);
     }
@@ -681,18 +693,21 @@ qint64 ManufacturingStock::whole(double quantity) {
 bool ManufacturingStock::isRunning(const QString& orderId) { return runningStockOrders().contains(orderId); }
 
 QString ManufacturingStock::beyondRangeMessage(const QString& productName) {
-    return stockTr("The quantity of %1 this order needs is beyond range.").arg(productName);
+    return StockText::tr("The quantity of %1 this order needs is beyond range.").arg(productName);
 }
 QString ManufacturingStock::bagsOfManufactureOnlyMessage() {
-    return stockTr("Only a manufacturing order's bags can be changed.");
+    return StockText::tr("Only a manufacturing order's bags can be changed.");
 }
 QString ManufacturingStock::bagsBelowUnbuiltMessage(double unbuilt) {
-    return stockTr("%1 bags of this order have been unbuilt: it cannot have fewer.").arg(Fmt::num(unbuilt));
+    return StockText::tr("%1 bags of this order have been unbuilt: it cannot have fewer.").arg(Fmt::num(unbuilt));
 }
-QString ManufacturingStock::approvedMessage() { return stockTr("Component request approved and stock deducted."); }
-QString ManufacturingStock::noBillMessage() { return stockTr("Add a bill of materials before approval."); }
+QString ManufacturingStock::approvedMessage() {
+    return StockText::tr("Component request approved and stock deducted.");
+}
+QString ManufacturingStock::noBillMessage() { return StockText::tr("Add a bill of materials before approval."); }
 QString ManufacturingStock::shortMessage(const QString& name, qint64 need, const QString& unit, qint64 available) {
-    return stockTr("%1: required %2 %3, available %4.").arg(name, stockWholeText(need), unit, stockWholeText(available));
+    return StockText::tr("%1: required %2 %3, available %4.")
+        .arg(name, stockWholeText(need), unit, stockWholeText(available));
 }
 
 QCoro::Task<StockOutcome> ManufacturingStock::approve(QString orderId, QDateTime now) {

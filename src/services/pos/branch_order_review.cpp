@@ -20,7 +20,9 @@ namespace vx {
 
 namespace {
 
-QString reviewTr(const char* text) { return QCoreApplication::translate("BranchOrderReview", text); }
+struct ReviewText {
+    Q_DECLARE_TR_FUNCTIONS(BranchOrderReview)
+};
 
 // Everything the transaction needs, copied for the database worker.
 struct ReviewWrite {
@@ -143,21 +145,21 @@ void writeReview(db::Executor& ex, const ReviewWrite& w) {
 
 }  // namespace
 
-QString BranchOrderReviewService::changedElsewhere() { return reviewTr("This order was changed elsewhere"); }
+QString BranchOrderReviewService::changedElsewhere() { return ReviewText::tr("This order was changed elsewhere"); }
 
 QString BranchOrderReviewService::quantityMessage(const QString& productName) {
-    return reviewTr("The quantity of %1 must be a whole number from 0 to 999,999.").arg(productName);
+    return ReviewText::tr("The quantity of %1 must be a whole number from 0 to 999,999.").arg(productName);
 }
 
 QString BranchOrderReviewService::shortMessage(const QString& name, qint64 held) {
-    return name + reviewTr(" has only ") + QString::number(held) + reviewTr(" extra in main stock.");
+    return name + ReviewText::tr(" has only ") + QString::number(held) + ReviewText::tr(" extra in main stock.");
 }
 
 QCoro::Task<void> BranchOrderReviewService::updateStatus(QString orderId, QString status,
                                                          std::map<QString, qint64> quantities, QDateTime now) {
     const bool approve = status == QLatin1String("completed");
     if (!approve && status != QLatin1String("cancelled")) {
-        throw Exception(reviewTr("A branch order can only be completed or cancelled."));
+        throw Exception(ReviewText::tr("A branch order can only be completed or cancelled."));
     }
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);

@@ -19,7 +19,9 @@ namespace vx {
 
 namespace {
 
-QString submissionTr(const char* text) { return QCoreApplication::translate("BranchOrderSubmission", text); }
+struct SubmissionText {
+    Q_DECLARE_TR_FUNCTIONS(BranchOrderSubmission)
+};
 
 enum class BranchOrderKind { Request, Return };
 
@@ -174,15 +176,15 @@ QCoro::Task<std::optional<SubmittedBranchOrder>> submitBranchOrder(ProviderConta
 }  // namespace
 
 QString branchOrderPermissionMessage() {
-    return submissionTr("You do not have permission to place branch orders.");
+    return SubmissionText::tr("You do not have permission to place branch orders.");
 }
 
 QString branchReturnNeedsBranchMessage() {
-    return submissionTr("Only a branch can return stock to the main branch, and your account has no branch.");
+    return SubmissionText::tr("Only a branch can return stock to the main branch, and your account has no branch.");
 }
 
 QString branchOrderQuantityMessage(const QString& productName) {
-    return submissionTr("The quantity of %1 must be a whole number from 1 to 999,999.").arg(productName);
+    return SubmissionText::tr("The quantity of %1 must be a whole number from 1 to 999,999.").arg(productName);
 }
 
 QCoro::Task<std::optional<SubmittedBranchOrder>> BranchRequestService::submit(std::vector<BranchOrderLine> lines,
@@ -191,8 +193,8 @@ QCoro::Task<std::optional<SubmittedBranchOrder>> BranchRequestService::submit(st
 }
 
 QString BranchRequestService::stockMessage(const QString& name, qint64 available, qint64 total) {
-    return name + submissionTr(" has only ") + QString::number(available) +
-           submissionTr(" in stock. You cannot request ") + QString::number(total) + QStringLiteral(".");
+    return name + SubmissionText::tr(" has only ") + QString::number(available) +
+           SubmissionText::tr(" in stock. You cannot request ") + QString::number(total) + QStringLiteral(".");
 }
 
 QString BranchRequestService::orderNumberAt(qint64 msecsSinceEpoch) {
@@ -205,8 +207,8 @@ QCoro::Task<std::optional<SubmittedBranchOrder>> BranchReturnService::submit(std
 }
 
 QString BranchReturnService::stockMessage(const QString& name, qint64 available, qint64 total) {
-    return name + submissionTr(" has only ") + QString::number(available) +
-           submissionTr(" in stock. You cannot return ") + QString::number(total) + QStringLiteral(".");
+    return name + SubmissionText::tr(" has only ") + QString::number(available) +
+           SubmissionText::tr(" in stock. You cannot return ") + QString::number(total) + QStringLiteral(".");
 }
 
 QString BranchReturnService::orderNumberAt(qint64 msecsSinceEpoch) {

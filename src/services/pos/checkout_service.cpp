@@ -20,7 +20,9 @@ namespace vx {
 
 namespace {
 
-QString checkoutTr(const char* text) { return QCoreApplication::translate("CheckoutService", text); }
+struct CheckoutText {
+    Q_DECLARE_TR_FUNCTIONS(CheckoutService)
+};
 
 // Everything the transaction needs, copied for the database worker.
 struct SaleWrite {
@@ -105,14 +107,14 @@ QDateTime CheckoutService::saleTimeAt(const std::optional<QDate>& saleDay, const
 
 std::optional<QString> CheckoutService::discountProblem(Money discount, Money subtotal) {
     if (discount.isNegative() || discount > subtotal) {
-        return checkoutTr("The discount must be an amount from 0 to the subtotal (%1).").arg(subtotal.toText());
+        return CheckoutText::tr("The discount must be an amount from 0 to the subtotal (%1).").arg(subtotal.toText());
     }
     return std::nullopt;
 }
 
 QString CheckoutService::stockMessage(const QString& productName, qint64 stock, qint64 quantity) {
-    return productName + checkoutTr(" has only ") + QString::number(stock) + checkoutTr(" in stock. You cannot sell ") +
-           QString::number(quantity) + QStringLiteral(".");
+    return productName + CheckoutText::tr(" has only ") + QString::number(stock) +
+           CheckoutText::tr(" in stock. You cannot sell ") + QString::number(quantity) + QStringLiteral(".");
 }
 
 QString CheckoutService::orderNumberAt(qint64 msecsSinceEpoch) {
@@ -125,7 +127,7 @@ QCoro::Task<std::optional<CompletedSale>> CheckoutService::checkout(CheckoutRequ
     const std::shared_ptr<const CartLines> lines = cart.lines();
     const std::optional<AppSession> session = container.read(sessionProvider).value();
     if (lines->empty() || !session) co_return std::nullopt;
-    if (!request.customerId || request.customerId->isEmpty()) throw Exception(checkoutTr("Select a customer"));
+    if (!request.customerId || request.customerId->isEmpty()) throw Exception(CheckoutText::tr("Select a customer"));
 
     Money subtotal;
     for (const CartLine& line : *lines) subtotal += line.lineTotal();

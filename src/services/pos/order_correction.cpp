@@ -18,7 +18,9 @@ namespace vx {
 
 namespace {
 
-QString correctionTr(const char* text) { return QCoreApplication::translate("OrderCorrection", text); }
+struct CorrectionText {
+    Q_DECLARE_TR_FUNCTIONS(OrderCorrection)
+};
 
 struct CorrectionWrite {
     AppSession session;
@@ -105,21 +107,21 @@ void writeCorrection(db::Executor& ex, const CorrectionWrite& w) {
 
 }  // namespace
 
-QString OrderCorrectionService::notFound() { return correctionTr("Order not found"); }
+QString OrderCorrectionService::notFound() { return CorrectionText::tr("Order not found"); }
 
 QString OrderCorrectionService::notBranchOrder() {
-    return correctionTr("Only a branch's stock request or return is corrected here; a sale is corrected in the "
+    return CorrectionText::tr("Only a branch's stock request or return is corrected here; a sale is corrected in the "
                         "transactions ledger.");
 }
 
 QString OrderCorrectionService::mainShortMessage(const QString& name, qint64 held) {
-    return correctionTr("Bad state: ") + name + correctionTr(" has only ") + QString::number(held) +
-           correctionTr(" in main stock.");
+    return CorrectionText::tr("Bad state: ") + name + CorrectionText::tr(" has only ") + QString::number(held) +
+           CorrectionText::tr(" in main stock.");
 }
 
 QString OrderCorrectionService::branchShortMessage(const QString& name, qint64 held) {
-    return correctionTr("Bad state: ") + name + correctionTr(" has only ") + QString::number(held) +
-           correctionTr(" in branch stock.");
+    return CorrectionText::tr("Bad state: ") + name + CorrectionText::tr(" has only ") + QString::number(held) +
+           CorrectionText::tr(" in branch stock.");
 }
 
 QCoro::Task<void> OrderCorrectionService::correct(QString orderId, std::map<QString, qint64> quantities,

@@ -16,7 +16,9 @@ namespace vx {
 
 namespace {
 
-QString ordersTr(const char* text) { return QCoreApplication::translate("Orders", text); }
+struct OrdersText {
+    Q_DECLARE_TR_FUNCTIONS(Orders)
+};
 
 db::Query listedRequests(const db::OrdersTable& orders, const QString& businessId) {
     db::Query q;
@@ -51,7 +53,7 @@ void writeDeletion(db::Executor& ex, const OrderDeletion& w) {
     // Deleted already (by an earlier press, another screen or the server).
     if (order->isDeleted) return;
     if (order->status == QLatin1String("completed")) {
-        throw Exception(ordersTr("A completed order cannot be deleted."));
+        throw Exception(OrdersText::tr("A completed order cannot be deleted."));
     }
 
     if (order->stockReserved) {
@@ -115,7 +117,7 @@ db::QueryWatch OrdersService::watchRequests(db::AppDatabase& database, const App
 QCoro::Task<void> OrdersService::deleteOrder(QString orderId, QDateTime now) {
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);
-    kit::requireAdmin(session, ordersTr("Only an administrator can delete an order."));
+    kit::requireAdmin(session, OrdersText::tr("Only an administrator can delete an order."));
 
     OrderDeletion write{.session = session, .orderId = std::move(orderId), .now = std::move(now)};
     auto body = [write](db::Executor& ex) { writeDeletion(ex, write); };

@@ -17,7 +17,9 @@ namespace vx {
 
 namespace {
 
-QString tierTr(const char* text) { return QCoreApplication::translate("PriceTiers", text); }
+struct TierText {
+    Q_DECLARE_TR_FUNCTIONS(PriceTiers)
+};
 
 std::optional<AppSession> tierSession(ProviderContainer& container) {
     return container.read(sessionProvider).value();
@@ -77,7 +79,8 @@ QString TierFieldErrors::first() const {
 QString PriceTierService::noSessionMessage() { return kit::notLoggedInMessage(); }
 
 QString PriceTierService::maxBelowMinMessage(qint64 minimum) {
-    return tierTr("The maximum cannot be less than the minimum (%1)").arg(QLocale(QLocale::English).toString(minimum));
+    return TierText::tr("The maximum cannot be less than the minimum (%1)")
+        .arg(QLocale(QLocale::English).toString(minimum));
 }
 
 QString PriceTierService::priceText(Money price) { return db::realText(price.toReal()); }
@@ -86,10 +89,11 @@ TierFieldErrors PriceTierService::check(const TierDraft& draft) {
     TierFieldErrors errors;
     const bool dialog = draft.kind == TierFormKind::ManagementDialog;
     if (draft.specificBranch && (!draft.branchId || draft.branchId->isEmpty())) {
-        errors.branch = tierTr("Select a branch");
+        errors.branch = TierText::tr("Select a branch");
     }
-    if (draft.productId.isEmpty()) errors.product = tierTr("Select a product");
-    if (draft.name.trimmed().isEmpty()) errors.name = dialog ? tierTr("Enter a tier name") : tierTr("Required");
+    if (draft.productId.isEmpty()) errors.product = TierText::tr("Select a product");
+    if (draft.name.trimmed().isEmpty())
+        errors.name = dialog ? TierText::tr("Enter a tier name") : TierText::tr("Required");
     const FieldReading<qint64> minimum = tierMinimumOf(draft);
     errors.minQty = minimum.message;
     if (const auto maximum = tierMaximumOf(draft)) {

@@ -16,7 +16,9 @@ namespace vx {
 
 namespace {
 
-QString catalogueTr(const char* text) { return QCoreApplication::translate("ProductCatalogue", text); }
+struct CatalogueText {
+    Q_DECLARE_TR_FUNCTIONS(ProductCatalogue)
+};
 
 using kit::trimmedOrNone;
 
@@ -218,16 +220,16 @@ private:
 
 const std::vector<ItemPurpose>& itemPurposes() {
     static const std::vector<ItemPurpose> purposes{
-        {QStringLiteral("resale"), catalogueTr("For sale / resale")},
-        {QStringLiteral("internal_use"), catalogueTr("Internal use (not sold)")},
-        {QStringLiteral("raw_material"), catalogueTr("Raw material / component")},
+        {QStringLiteral("resale"), CatalogueText::tr("For sale / resale")},
+        {QStringLiteral("internal_use"), CatalogueText::tr("Internal use (not sold)")},
+        {QStringLiteral("raw_material"), CatalogueText::tr("Raw material / component")},
     };
     return purposes;
 }
 
-QString productNameRequiredMessage() { return catalogueTr("Required"); }
+QString productNameRequiredMessage() { return CatalogueText::tr("Required"); }
 
-QString productNameTooLongMessage() { return catalogueTr("At most %1 characters").arg(kMaxNameLength); }
+QString productNameTooLongMessage() { return CatalogueText::tr("At most %1 characters").arg(kMaxNameLength); }
 
 QString ProductFormErrors::first() const {
     for (const QString* message : {&name, &basePrice, &costPrice, &quantity, &minStock}) {
@@ -321,7 +323,7 @@ std::pair<qint64, std::vector<ProductListRow>> firstProductLines(db::Executor& e
 // --- The service ------------------------------------------------------------------------
 
 QString ProductCatalogue::barcodeTakenMessage() {
-    return catalogueTr("That barcode is already assigned to another item.");
+    return CatalogueText::tr("That barcode is already assigned to another item.");
 }
 
 QCoro::Task<std::optional<db::Product>> ProductCatalogue::load(QString id) {

@@ -16,7 +16,9 @@ namespace vx::purchasing {
 
 namespace {
 
-QString expenseTr(const char* text) { return QCoreApplication::translate("ExpenseService", text); }
+struct ExpenseText {
+    Q_DECLARE_TR_FUNCTIONS(ExpenseService)
+};
 
 // Refuses the write unless the session holds the key, read in the
 // transaction that writes.
@@ -147,13 +149,13 @@ kit::MoneyFigure ExpenseLists::total() const {
 
 QString ExpenseService::notLoggedIn() { return kit::notLoggedInMessage(); }
 
-QString ExpenseService::typeNotFound() { return expenseTr("Expense type not found"); }
+QString ExpenseService::typeNotFound() { return ExpenseText::tr("Expense type not found"); }
 
 QString ExpenseService::permissionMessage() {
-    return expenseTr("You do not have permission to change the business's expenses.");
+    return ExpenseText::tr("You do not have permission to change the business's expenses.");
 }
 
-QString ExpenseService::amountMessage() { return expenseTr("Select expense type and enter amount"); }
+QString ExpenseService::amountMessage() { return ExpenseText::tr("Select expense type and enter amount"); }
 
 QCoro::Task<std::vector<db::ExpenseType>> ExpenseService::listTypes() {
     ProviderContainer& container = container_;

@@ -23,22 +23,24 @@ namespace vx::purchasing {
 
 namespace {
 
-QString purchaseTr(const char* text) { return QCoreApplication::translate("PurchaseService", text); }
+struct PurchaseText {
+    Q_DECLARE_TR_FUNCTIONS(PurchaseService)
+};
 
 const QString kPurchaseDateFormat = QStringLiteral("yyyy-MM-dd");
 
 bool isNamed(const PurchaseLineInput& line) { return !line.name.trimmed().isEmpty(); }
 
 QString purchaseNameTooLongMessage() {
-    return purchaseTr("A name can be at most %1 characters").arg(kMaxNameLength);
+    return PurchaseText::tr("A name can be at most %1 characters").arg(kMaxNameLength);
 }
 
 // What is wrong with a line's name or numbers; empty when nothing is.
 QString lineProblem(const PurchaseLineInput& line) {
     if (line.name.trimmed().size() > kMaxNameLength) return purchaseNameTooLongMessage();
-    if (line.quantity < 1) return purchaseTr("Quantity must be at least 1");
+    if (line.quantity < 1) return PurchaseText::tr("Quantity must be at least 1");
     if (line.quantity > kMaxQuantity) return quantityTooLargeMessage();
-    if (line.unitCost.isNegative()) return purchaseTr("The unit cost cannot be negative");
+    if (line.unitCost.isNegative()) return PurchaseText::tr("The unit cost cannot be negative");
     if (line.unitCost > kMaxEnteredAmount) return amountTooLargeMessage();
     return {};
 }
@@ -258,20 +260,20 @@ Money purchaseTotal(const std::vector<PurchaseLineInput>& lines) {
 }
 
 QString PurchaseService::permissionMessage() {
-    return purchaseTr("You do not have permission to add stock.");
+    return PurchaseText::tr("You do not have permission to add stock.");
 }
 
 QString PurchaseService::lineMessage(int lineNumber, const QString& problem) {
-    return purchaseTr("Line %1: ").arg(lineNumber) + problem;
+    return PurchaseText::tr("Line %1: ").arg(lineNumber) + problem;
 }
 
 QCoro::Task<SavedPurchase> PurchaseService::save(PurchaseRequest request) {
     ProviderContainer& container = container_;
-    if (request.supplierName.trimmed().isEmpty()) throw Exception(purchaseTr("Enter supplier name"));
-    if (request.invoiceNumber.trimmed().isEmpty()) throw Exception(purchaseTr("Enter invoice number"));
+    if (request.supplierName.trimmed().isEmpty()) throw Exception(PurchaseText::tr("Enter supplier name"));
+    if (request.invoiceNumber.trimmed().isEmpty()) throw Exception(PurchaseText::tr("Enter invoice number"));
     if (request.supplierName.trimmed().size() > kMaxNameLength) throw Exception(purchaseNameTooLongMessage());
     if (std::none_of(request.lines.begin(), request.lines.end(), isNamed)) {
-        throw Exception(purchaseTr("Add at least one product"));
+        throw Exception(PurchaseText::tr("Add at least one product"));
     }
     for (std::size_t i = 0; i < request.lines.size(); ++i) {
         const QString problem = lineProblem(request.lines[i]);
@@ -291,7 +293,7 @@ QCoro::Task<SavedPurchase> PurchaseService::save(PurchaseRequest request) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) throw Exception(purchaseTr("Error saving invoice: ") + userMessageOf(failure));
+    if (failure) throw Exception(PurchaseText::tr("Error saving invoice: ") + userMessageOf(failure));
 
     SavedPurchase result = std::move(*saved);
     co_await kit::announce(container, kit::Announcement::sync(QStringLiteral("The synchronisation after a purchase")));

@@ -20,12 +20,14 @@ namespace vx::purchasing {
 
 namespace {
 
-QString supplierInvoiceTr(const char* text) { return QCoreApplication::translate("SupplierInvoiceService", text); }
+struct SupplierInvoiceText {
+    Q_DECLARE_TR_FUNCTIONS(SupplierInvoiceService)
+};
 
 const QString kSupplierInvoiceDateFormat = QStringLiteral("yyyy-MM-dd");
 
 QString supplierInvoiceNameTooLongMessage() {
-    return supplierInvoiceTr("A name can be at most %1 characters").arg(kMaxNameLength);
+    return SupplierInvoiceText::tr("A name can be at most %1 characters").arg(kMaxNameLength);
 }
 
 // The business's invoice by id, deleted or not; none when it is another's.
@@ -220,22 +222,22 @@ QString supplierInvoiceStatus(Money total, Money paid) {
     return QStringLiteral("unpaid");
 }
 
-QString SupplierInvoiceService::notFound() { return supplierInvoiceTr("Supplier invoice not found"); }
+QString SupplierInvoiceService::notFound() { return SupplierInvoiceText::tr("Supplier invoice not found"); }
 
 QString SupplierInvoiceService::payMessage() {
-    return supplierInvoiceTr("You do not have permission to pay a supplier invoice.");
+    return SupplierInvoiceText::tr("You do not have permission to pay a supplier invoice.");
 }
 
 QString SupplierInvoiceService::editMessage() {
-    return supplierInvoiceTr("You do not have permission to edit a supplier invoice.");
+    return SupplierInvoiceText::tr("You do not have permission to edit a supplier invoice.");
 }
 
 QString SupplierInvoiceService::requiredMessage() {
-    return supplierInvoiceTr("Supplier, invoice number, and item names are required");
+    return SupplierInvoiceText::tr("Supplier, invoice number, and item names are required");
 }
 
 QString SupplierInvoiceService::negativeTotalMessage() {
-    return supplierInvoiceTr("The invoice total cannot be below zero");
+    return SupplierInvoiceText::tr("The invoice total cannot be below zero");
 }
 
 QCoro::Task<SupplierInvoiceList> SupplierInvoiceService::list() {
@@ -317,7 +319,7 @@ QCoro::Task<bool> SupplierInvoiceService::pay(QString invoiceId, Money amount, Q
 QCoro::Task<void> SupplierInvoiceService::deleteInvoice(QString invoiceId, QDateTime now) {
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);
-    kit::requireAdmin(session, supplierInvoiceTr("Only an administrator can delete a supplier invoice."));
+    kit::requireAdmin(session, SupplierInvoiceText::tr("Only an administrator can delete a supplier invoice."));
 
     SupplierInvoiceDeletion write{.session = session, .invoiceId = std::move(invoiceId), .now = std::move(now)};
     auto job = [write](db::Executor& ex) { writeSupplierInvoiceDeletion(ex, write); };
@@ -342,7 +344,7 @@ QCoro::Task<void> SupplierInvoiceService::edit(SupplierInvoiceEdit edit) {
     if (edit.supplierName.size() > kMaxNameLength) throw Exception(supplierInvoiceNameTooLongMessage());
     for (const SupplierInvoiceItemEdit& item : edit.items) {
         if (item.description.size() > kMaxNameLength) throw Exception(supplierInvoiceNameTooLongMessage());
-        if (item.quantity < 1) throw Exception(supplierInvoiceTr("Quantity must be at least 1"));
+        if (item.quantity < 1) throw Exception(SupplierInvoiceText::tr("Quantity must be at least 1"));
         if (item.quantity > kMaxQuantity) throw Exception(quantityTooLargeMessage());
         if (item.unitCost > kMaxEnteredAmount || item.unitCost < -kMaxEnteredAmount) {
             throw Exception(amountTooLargeMessage());

@@ -17,7 +17,9 @@ namespace vx::reports {
 
 namespace {
 
-QString recordingTr(const char* text) { return QCoreApplication::translate("DepositRecording", text); }
+struct RecordingText {
+    Q_DECLARE_TR_FUNCTIONS(DepositRecording)
+};
 
 }  // namespace
 
@@ -30,18 +32,18 @@ std::optional<QString> encodedDepositNotes(const QString& bankName, const QStrin
 }
 
 QString recordDepositTitle(LedgerType type) {
-    return recordingTr("Record %1 Deposit").arg(ledgerTypeInfo(type).label);
+    return RecordingText::tr("Record %1 Deposit").arg(ledgerTypeInfo(type).label);
 }
 
 QString depositRecordedMessage(LedgerType type) {
-    return recordingTr("%1 deposit recorded").arg(ledgerTypeInfo(type).label);
+    return RecordingText::tr("%1 deposit recorded").arg(ledgerTypeInfo(type).label);
 }
 
 QString DepositRecordingService::permissionMessage() {
-    return recordingTr("You do not have permission to record deposits.");
+    return RecordingText::tr("You do not have permission to record deposits.");
 }
 
-QString DepositRecordingService::amountMessage() { return recordingTr("Enter an amount above 0."); }
+QString DepositRecordingService::amountMessage() { return RecordingText::tr("Enter an amount above 0."); }
 
 QCoro::Task<std::vector<DepositCustomer>> DepositRecordingService::customers() {
     const AppSession current = kit::requireSession(container_);

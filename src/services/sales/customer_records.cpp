@@ -13,14 +13,16 @@ namespace vx::sales {
 
 namespace {
 
-QString customerRecordsTr(const char* text) { return QCoreApplication::translate("CustomerRecords", text); }
+struct CustomerRecordsText {
+    Q_DECLARE_TR_FUNCTIONS(CustomerRecords)
+};
 
 }  // namespace
 
 bool invoiceShowsPaid(const QString& status) { return status == QLatin1String("paid"); }
 
 QString invoicePaymentBadge(const QString& status) {
-    return invoiceShowsPaid(status) ? customerRecordsTr("Paid") : customerRecordsTr("Unpaid");
+    return invoiceShowsPaid(status) ? CustomerRecordsText::tr("Paid") : CustomerRecordsText::tr("Unpaid");
 }
 
 QCoro::Task<std::vector<db::Invoice>> CustomerRecords::invoicesOf(QString customerId) {
@@ -55,11 +57,11 @@ QCoro::Task<std::vector<db::Transaction>> CustomerRecords::transactionsOf(QStrin
 QCoro::Task<void> CustomerRecords::remove(QString customerId, QDateTime now) {
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);
-    kit::requireAdmin(session, customerRecordsTr(kOnlyAdminDeletesCustomers));
+    kit::requireAdmin(session, CustomerRecordsText::tr(kOnlyAdminDeletesCustomers));
 
     db::AppDatabase& database = container.read(db::dbProvider);
     const auto customers = database.customers();
-    const QString notFound = customerRecordsTr(kCustomerNotFound);
+    const QString notFound = CustomerRecordsText::tr(kCustomerNotFound);
     auto write = [customers, customerId, now, session, notFound](db::Executor& ex) {
         db::Query ofBusiness;
         ofBusiness.where = customers.id().equals(customerId) && customers.businessId().equals(session.businessId) &&

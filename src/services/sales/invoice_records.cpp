@@ -16,9 +16,11 @@ namespace vx::sales {
 
 namespace {
 
-QString invoiceRecordsTr(const char* text) { return QCoreApplication::translate("InvoiceRecords", text); }
+struct InvoiceRecordsText {
+    Q_DECLARE_TR_FUNCTIONS(InvoiceRecords)
+};
 
-QString statusRefusal() { return invoiceRecordsTr("You do not have permission to change an invoice's status."); }
+QString statusRefusal() { return InvoiceRecordsText::tr("You do not have permission to change an invoice's status."); }
 
 // The business's invoice of that id, deleted or not; none when there is none.
 std::optional<db::Invoice> businessInvoice(db::Executor& ex, const QString& businessId, const QString& invoiceId) {
@@ -98,12 +100,12 @@ QColor invoiceDetailStatusColor(const QString& status) {
 }
 
 QString invoiceBranchText(const db::Invoice& invoice, const std::map<QString, QString>& branchNames) {
-    if (!invoice.branchId) return invoiceRecordsTr("Main Branch");
+    if (!invoice.branchId) return InvoiceRecordsText::tr("Main Branch");
     const auto found = branchNames.find(*invoice.branchId);
-    return found != branchNames.end() ? found->second : invoiceRecordsTr("Unknown branch");
+    return found != branchNames.end() ? found->second : InvoiceRecordsText::tr("Unknown branch");
 }
 
-QString InvoiceRecords::notFound() { return invoiceRecordsTr("Invoice not found"); }
+QString InvoiceRecords::notFound() { return InvoiceRecordsText::tr("Invoice not found"); }
 
 void InvoiceListPage::append(InvoiceListPage&& later) {
     invoices.insert(invoices.end(), std::make_move_iterator(later.invoices.begin()),
@@ -143,7 +145,7 @@ db::QueryWatch InvoiceRecords::watchList(db::AppDatabase& database, const AppSes
 QCoro::Task<void> InvoiceRecords::deleteInvoice(QString invoiceId, QDateTime now) {
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);
-    kit::requireAdmin(session, invoiceRecordsTr("Only an administrator can delete an invoice."));
+    kit::requireAdmin(session, InvoiceRecordsText::tr("Only an administrator can delete an invoice."));
 
     InvoiceDeletion write{.session = session, .invoiceId = std::move(invoiceId), .now = std::move(now)};
     auto body = [write](db::Executor& ex) { writeInvoiceDeletion(ex, write); };
@@ -200,7 +202,8 @@ bool InvoiceRecords::canChangeStatus() const {
 QCoro::Task<void> InvoiceRecords::changeStatus(QString invoiceId, QString status, QDateTime now) {
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);
-    if (!invoiceStatuses().contains(status)) throw Exception(invoiceRecordsTr("Unknown invoice status: ") + status);
+    if (!invoiceStatuses().contains(status))
+        throw Exception(InvoiceRecordsText::tr("Unknown invoice status: ") + status);
 
     StatusChange write{
         .session = session, .invoiceId = std::move(invoiceId), .status = std::move(status), .now = std::move(now)};

@@ -24,7 +24,9 @@ namespace vx::sales {
 
 namespace {
 
-QString invoiceTr(const char* text) { return QCoreApplication::translate("InvoiceService", text); }
+struct InvoiceText {
+    Q_DECLARE_TR_FUNCTIONS(InvoiceService)
+};
 
 // An amount of 0 up to the largest a person may type.
 bool isTakenAmount(Money amount) { return !amount.isNegative() && amount <= kMaxEnteredAmount; }
@@ -204,38 +206,38 @@ InvoiceTotals invoiceTotals(Money subtotal, Money discount, Money amountPaid) {
 }
 
 QString InvoiceService::stockMessage(const QString& name, qint64 stock, qint64 quantity) {
-    return name + invoiceTr(" has only ") + QString::number(stock) + invoiceTr(" in stock. You cannot invoice ") +
-           QString::number(quantity) + QStringLiteral(".");
+    return name + InvoiceText::tr(" has only ") + QString::number(stock) +
+           InvoiceText::tr(" in stock. You cannot invoice ") + QString::number(quantity) + QStringLiteral(".");
 }
 
 std::optional<QString> InvoiceService::priceProblem(const QString& description, Money unitPrice) {
     if (isTakenAmount(unitPrice)) return std::nullopt;
-    return invoiceTr("The price of %1 must be a finite amount of 0 or more").arg(description);
+    return InvoiceText::tr("The price of %1 must be a finite amount of 0 or more").arg(description);
 }
 
 std::optional<QString> InvoiceService::discountProblem(Money discount) {
     if (isTakenAmount(discount)) return std::nullopt;
-    return invoiceTr("The discount must be a finite amount of 0 or more");
+    return InvoiceText::tr("The discount must be a finite amount of 0 or more");
 }
 
 std::optional<QString> InvoiceService::amountPaidProblem(Money amountPaid) {
     // A negative amount is taken as nothing paid.
     if (amountPaid <= kMaxEnteredAmount) return std::nullopt;
-    return invoiceTr("The amount paid must be a finite amount");
+    return InvoiceText::tr("The amount paid must be a finite amount");
 }
 
 QCoro::Task<SavedInvoice> InvoiceService::save(InvoiceRequest request) {
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);
-    if (!request.customerId || request.customerId->isEmpty()) throw Exception(invoiceTr("Select a customer"));
+    if (!request.customerId || request.customerId->isEmpty()) throw Exception(InvoiceText::tr("Select a customer"));
 
     std::vector<InvoiceLineInput> kept;
     for (const InvoiceLineInput& line : request.lines) {
         if (line.productId && !line.productId->isEmpty()) kept.push_back(line);
     }
-    if (kept.empty()) throw Exception(invoiceTr("Add at least one product"));
+    if (kept.empty()) throw Exception(InvoiceText::tr("Add at least one product"));
     for (const InvoiceLineInput& line : kept) {
-        if (line.quantity < 1) throw Exception(invoiceTr("Quantity must be at least 1"));
+        if (line.quantity < 1) throw Exception(InvoiceText::tr("Quantity must be at least 1"));
         if (auto problem = priceProblem(line.description, line.unitPrice)) throw Exception(*problem);
     }
     if (auto problem = discountProblem(request.discount)) throw Exception(*problem);

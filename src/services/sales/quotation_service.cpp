@@ -16,7 +16,9 @@ namespace vx::sales {
 
 namespace {
 
-QString quotationTr(const char* text) { return QCoreApplication::translate("QuotationService", text); }
+struct QuotationText {
+    Q_DECLARE_TR_FUNCTIONS(QuotationService)
+};
 
 const QString kQuotationDateFormat = QStringLiteral("yyyy-MM-dd");
 
@@ -131,24 +133,24 @@ QStringList QuotationService::statuses() {
             QStringLiteral("expired")};
 }
 
-QString QuotationService::notFound() { return quotationTr("Quotation not found"); }
+QString QuotationService::notFound() { return QuotationText::tr("Quotation not found"); }
 
 QString QuotationService::permissionMessage() {
-    return quotationTr("You do not have permission to change a quotation's status.");
+    return QuotationText::tr("You do not have permission to change a quotation's status.");
 }
 
 QCoro::Task<SavedQuotation> QuotationService::save(QuotationRequest request) {
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);
-    if (!request.customerId || request.customerId->isEmpty()) throw Exception(quotationTr("Select a customer"));
+    if (!request.customerId || request.customerId->isEmpty()) throw Exception(QuotationText::tr("Select a customer"));
 
     std::vector<QuotationLineInput> kept;
     for (const QuotationLineInput& line : request.lines) {
         if (hasProduct(line)) kept.push_back(line);
     }
-    if (kept.empty()) throw Exception(quotationTr("Add at least one product"));
+    if (kept.empty()) throw Exception(QuotationText::tr("Add at least one product"));
     for (const QuotationLineInput& line : kept) {
-        if (line.quantity < 1) throw Exception(quotationTr("Quantity must be at least 1"));
+        if (line.quantity < 1) throw Exception(QuotationText::tr("Quantity must be at least 1"));
         if (auto problem = InvoiceService::priceProblem(line.description, line.unitPrice)) throw Exception(*problem);
     }
     if (auto problem = InvoiceService::discountProblem(request.discount)) throw Exception(*problem);
@@ -205,7 +207,7 @@ QCoro::Task<QuotationDetail> QuotationService::load(QString quotationId) {
 QCoro::Task<void> QuotationService::updateStatus(QString quotationId, QString status, QDateTime now) {
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);
-    if (!statuses().contains(status)) throw Exception(quotationTr("Unknown quotation status: ") + status);
+    if (!statuses().contains(status)) throw Exception(QuotationText::tr("Unknown quotation status: ") + status);
 
     QuotationStatusWrite write{
         .session = session, .quotationId = std::move(quotationId), .status = std::move(status), .now = std::move(now)};
@@ -219,7 +221,7 @@ QCoro::Task<void> QuotationService::updateStatus(QString quotationId, QString st
 QCoro::Task<void> QuotationService::deleteQuotation(QString quotationId, QDateTime now) {
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);
-    kit::requireAdmin(session, quotationTr("Only an administrator can delete a quotation."));
+    kit::requireAdmin(session, QuotationText::tr("Only an administrator can delete a quotation."));
 
     QuotationDeletion write{.session = session, .quotationId = std::move(quotationId), .now = std::move(now)};
     auto job = [write](db::Executor& ex) { writeQuotationDeletion(ex, write); };
