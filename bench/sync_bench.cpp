@@ -16,6 +16,7 @@
 #include "data/local/tables/order_items_table.h"
 #include "data/local/tables/orders_table.h"
 #include "data/local/tables/products_table.h"
+#include "data/local/sql_functions.h"
 #include "services/sync/sync_download.h"
 #include "services/sync/sync_notifier.h"
 
@@ -49,10 +50,13 @@ using namespace vx;
 using json = nlohmann::ordered_json;
 
 // The rows of one answer at a scale: 1 gives 10,000 products, 20,000 orders
-// and 20,000 order items (50,000 rows); 20 gives 1,000,000 rows.
+// and 20,000 order items (50,000 rows); 20 gives 1,000,000 rows (at full size:
+// VX_BENCH_SCALE divides them).
 struct Scale {
     int products, orders, items;
-    explicit Scale(int factor) : products(10'000 * factor), orders(20'000 * factor), items(20'000 * factor) {}
+    explicit Scale(int factor)
+        : products(bench::scaled(10'000 * factor)), orders(bench::scaled(20'000 * factor)),
+          items(bench::scaled(20'000 * factor)) {}
     int rows() const { return products + orders + items; }
 };
 
@@ -139,8 +143,11 @@ struct ScratchFile {
     sqlite3* handle = nullptr;
     std::unique_ptr<db::Executor> ex;
     db::SchemaTables tables;
+    // With the application's SQL functions, as every connection of the
+    // application has them (an index of the products is built on one).
     ScratchFile() {
         sqlite3_open((dir.path() + QStringLiteral("/bench.sqlite")).toUtf8().constData(), &handle);
+        db::addSqlFunctions(handle);
         ex = std::make_unique<db::Executor>(handle);
         db::openSchema(*ex, tables);
     }
@@ -171,7 +178,7 @@ void BM_StreamedDownload(benchmark::State& state) {
     state.counters["peak_MB"] = peak;
     state.SetItemsProcessed(state.iterations() * scale.rows());
 }
-BENCHMARK(BM_StreamedDownload)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_StreamedDownload)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(2));
 
 // The answer decoded whole first, as the download once did (50,000 rows only:
 // at a million rows it takes gigabytes).
@@ -194,14 +201,14 @@ void BM_DecodedDownload(benchmark::State& state) {
     state.counters["peak_MB"] = peak;
     state.SetItemsProcessed(state.iterations() * scale.rows());
 }
-BENCHMARK(BM_DecodedDownload)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_DecodedDownload)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(2));
 
 // The share of the JSON reading alone.
 void BM_ParseAnswerOnly(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(json::parse(answer()));
     state.SetItemsProcessed(state.iterations() * Scale(1).rows());
 }
-BENCHMARK(BM_ParseAnswerOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ParseAnswerOnly)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(3));
 
 // The same rows as the download writes them (every column its mappings
 // write), through the companions, with no JSON and no conversions.
@@ -260,7 +267,7 @@ void BM_RawUpsertOfTheSameRows(benchmark::State& state) {
     state.counters["peak_MB"] = peak;
     state.SetItemsProcessed(state.iterations() * scale.rows());
 }
-BENCHMARK(BM_RawUpsertOfTheSameRows)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RawUpsertOfTheSameRows)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(2));
 
 using bench::await;
 using bench::awaitVoid;
@@ -409,10 +416,10 @@ void BM_DownloadThroughTheEngine(benchmark::State& state) {
     state.counters["longest_held_ms"] = longestHeldMs;
     state.SetItemsProcessed(state.iterations() * scale.rows());
 }
-BENCHMARK(BM_DownloadThroughTheEngine)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_DownloadThroughTheEngine)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(2));
 
 void BM_UploadTenThousandRows(benchmark::State& state) {
-    constexpr int kRows = 10'000;
+    const int kRows = bench::scaled(10'000);
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
@@ -429,7 +436,7 @@ void BM_UploadTenThousandRows(benchmark::State& state) {
         awaitVoid(api.saveTokens(tokens.first, tokens.second));
         SyncNotifier engine(database, api, connectivity, session, keychain);
         const auto products = database.products();
-        awaitVoid(database.transaction([products](db::Executor& ex) {
+        awaitVoid(database.transaction([products, kRows](db::Executor& ex) {
             const SyncContext context{QStringLiteral("b1"), QStringLiteral("u1")};
             for (int i = 0; i < kRows; ++i) {
                 const QString id = QStringLiteral("r%1").arg(i);
@@ -455,15 +462,12 @@ void BM_UploadTenThousandRows(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_UploadTenThousandRows)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_UploadTenThousandRows)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(1));
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     answer();  // built before any timing
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vx::bench::runSelectedBenchmarks(argc, argv);
 }
