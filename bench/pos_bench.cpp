@@ -18,6 +18,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -66,7 +68,7 @@ void BM_CheckoutOfTenLines(benchmark::State& state) {
         benchmark::DoNotOptimize(await(CheckoutService(shop.container).checkout(request)));
     }
 }
-BENCHMARK(BM_CheckoutOfTenLines)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_CheckoutOfTenLines)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(200));
 
 
 // The same sale by hand: the number's check, each product's stock read and
@@ -123,7 +125,7 @@ void BM_HandWrittenCheckoutOfTenLines(benchmark::State& state) {
         })));
     }
 }
-BENCHMARK(BM_HandWrittenCheckoutOfTenLines)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_HandWrittenCheckoutOfTenLines)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(200));
 
 // --- Opening the point of sale and searching it ----------------------------------
 
@@ -170,7 +172,7 @@ void BM_OpenPos(benchmark::State& state) {
     state.SetLabel(kSessionLabel[state.range(0)]);
     state.counters["products"] = double(offered);
 }
-BENCHMARK(BM_OpenPos)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_OpenPos)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(40));
 
 // The bare SELECT of the shown rows: the first window of the offered rows by
 // name, each with its active tiers, by one hand-written join.
@@ -197,7 +199,7 @@ void BM_HandWrittenOpenPos(benchmark::State& state) {
     }
     state.SetLabel(kSessionLabel[state.range(0)]);
 }
-BENCHMARK(BM_HandWrittenOpenPos)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_HandWrittenOpenPos)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(40));
 
 // Keystrokes of a search, each a longer text: "p", "pr", ... "product 1234"
 // (each also a prefix of the names, in another letter case), or "1", "12",
@@ -226,7 +228,7 @@ void BM_PosSearchKeystroke(benchmark::State& state) {
     }
     state.SetLabel(kTypedLabel[kind]);
 }
-BENCHMARK(BM_PosSearchKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(120);
+BENCHMARK(BM_PosSearchKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(120));
 
 // The bare SELECT of the rows shown after the same keystrokes: the first
 // window of a LIKE query over the offered rows (LIKE folds ASCII letters only).
@@ -248,11 +250,11 @@ void BM_RawLikeSearch(benchmark::State& state) {
     }
     state.SetLabel(kTypedLabel[kind]);
 }
-BENCHMARK(BM_RawLikeSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(120);
+BENCHMARK(BM_RawLikeSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(120));
 
 // Scrolling: a window further down the list, from the view's asking to its
-// arrival, at positions spread over the 20,000 rows.
-int scrolledRow(int k) { return (k * 7919) % 19900; }
+// arrival, at positions spread over the main rows (20,000: every fifth product).
+int scrolledRow(int k) { return (k * 7919) % std::max(1, BusinessFixture::kProducts / 5 - 100); }
 
 void BM_PosScrollWindow(benchmark::State& state) {
     Shop shop;
@@ -267,7 +269,7 @@ void BM_PosScrollWindow(benchmark::State& state) {
     }
     state.counters["rows kept"] = double(pos.offers().keptBlockCount() * kWindow);
 }
-BENCHMARK(BM_PosScrollWindow)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_PosScrollWindow)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(200));
 
 // The bare SELECT of the same windows with their tiers.
 void BM_HandWrittenScrollWindow(benchmark::State& state) {
@@ -288,7 +290,7 @@ void BM_HandWrittenScrollWindow(benchmark::State& state) {
         })));
     }
 }
-BENCHMARK(BM_HandWrittenScrollWindow)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_HandWrittenScrollWindow)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(200));
 
 // --- The customer field ------------------------------------------------------------
 
@@ -311,7 +313,7 @@ void BM_CustomerSuggestionKeystroke(benchmark::State& state) {
     }
     state.counters["suggested"] = double(pos.matchingCustomers().size());
 }
-BENCHMARK(BM_CustomerSuggestionKeystroke)->Unit(benchmark::kMillisecond)->Iterations(120);
+BENCHMARK(BM_CustomerSuggestionKeystroke)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(120));
 
 // The bare SELECT of the suggestions shown: the first of the business's
 // customers by name whose name or phone is LIKE the text.
@@ -332,7 +334,7 @@ void BM_RawLikeCustomerSuggestions(benchmark::State& state) {
         })));
     }
 }
-BENCHMARK(BM_RawLikeCustomerSuggestions)->Unit(benchmark::kMillisecond)->Iterations(120);
+BENCHMARK(BM_RawLikeCustomerSuggestions)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(120));
 
 }  // namespace
 

@@ -56,7 +56,7 @@ void BM_ProductListFirstWindow(benchmark::State& state) {
     state.SetLabel(kSessionLabel[state.range(0)]);
     state.counters["lines"] = double(lines);
 }
-BENCHMARK(BM_ProductListFirstWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_ProductListFirstWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(40));
 
 // The bare SELECT of the shown rows: the first 100 listed rows by name with
 // their supplier names, unfolded.
@@ -86,7 +86,7 @@ void BM_HandWrittenProductFirstWindow(benchmark::State& state) {
     state.SetLabel(kSessionLabel[state.range(0)]);
     state.counters["rows"] = double(rows);
 }
-BENCHMARK(BM_HandWrittenProductFirstWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_HandWrittenProductFirstWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(40));
 
 // --- A search keystroke ------------------------------------------------------------
 
@@ -116,7 +116,7 @@ void BM_ProductListSearchKeystroke(benchmark::State& state) {
     state.SetLabel(kTypedLabel[kind]);
     state.counters["rows kept"] = double(list.lines().keptBlockCount() * list.lines().blockSize());
 }
-BENCHMARK(BM_ProductListSearchKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(120);
+BENCHMARK(BM_ProductListSearchKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(120));
 
 // The bare SELECT of the rows shown after the same keystrokes: the first 100
 // rows of a LIKE query over names, codes and suppliers (LIKE folds ASCII
@@ -142,7 +142,7 @@ void BM_RawLikeProductSearch(benchmark::State& state) {
     }
     state.SetLabel(kTypedLabel[kind]);
 }
-BENCHMARK(BM_RawLikeProductSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(120);
+BENCHMARK(BM_RawLikeProductSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(120));
 
 }  // namespace
 

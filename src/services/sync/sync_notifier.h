@@ -166,7 +166,8 @@ public:
         return db::Expr(queue.synced().qualifiedSql() + QStringLiteral(" = 0"));
     }
 
-    // Recounts the unsent rows and publishes the count.
+    // Reads the count of unsent rows (data/local/unsent_counts.h, kept by
+    // the connection with every queue write) and publishes it.
     QCoro::Task<void> publishPending();
 
     // After a write whose queue rows have committed: publishes the new count
