@@ -45,14 +45,16 @@ struct Dashboard {
         await(db->run([](db::Executor& ex) {
             ex.execute(QStringLiteral("BEGIN"));
             ex.execute(QStringLiteral(
-                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 19999) "
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                 "INSERT INTO expenses (id, business_id, branch_id, expense_type_id, amount, expense_date) "
-                "SELECT 'e' || i, 'b1', 'br-' || (i % 5), 'rent', 1000 + (i % 97) * 12.5, '2025-06-01' FROM n"));
+                "SELECT 'e' || i, 'b1', 'br-' || (i % 5), 'rent', 1000 + (i % 97) * 12.5, '2025-06-01' FROM n")
+                           .arg(bench::scaled(20'000) - 1));
             ex.execute(QStringLiteral(
-                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 4999) "
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                 "INSERT INTO supplier_invoices (id, business_id, supplier_id, invoice_number, invoice_date, "
                 "total_amount, paid_amount, is_deleted) "
-                "SELECT 'si' || i, 'b1', 's', 'SI-' || i, '2025-06-01', 50000 + i, (i % 7) * 10000, i % 101 = 0 FROM n"));
+                "SELECT 'si' || i, 'b1', 's', 'SI-' || i, '2025-06-01', 50000 + i, (i % 7) * 10000, i % 101 = 0 FROM n")
+                           .arg(bench::scaled(5'000) - 1));
             ex.execute(QStringLiteral("COMMIT"));
             return 0;
         }));
@@ -199,7 +201,7 @@ void BM_DashboardFigures(benchmark::State& state) {
     }
     state.counters["days"] = double(days);
 }
-BENCHMARK(BM_DashboardFigures)->ArgName("year")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DashboardFigures)->ArgName("year")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(3));
 
 void BM_HandWrittenDashboard(benchmark::State& state) {
     Dashboard dashboard;
@@ -213,7 +215,7 @@ void BM_HandWrittenDashboard(benchmark::State& state) {
     }
     state.counters["days"] = double(days);
 }
-BENCHMARK(BM_HandWrittenDashboard)->ArgName("year")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HandWrittenDashboard)->ArgName("year")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(3));
 
 }  // namespace
 

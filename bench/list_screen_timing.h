@@ -90,7 +90,7 @@ private:
 // rows, new data).
 class PaintWatch : public QObject {
 public:
-    PaintWatch(QAbstractItemView* view, std::function<bool()> ready) : ready_(std::move(ready)) {
+    PaintWatch(QAbstractItemView* view, std::function<bool()> ready) : view_(view), ready_(std::move(ready)) {
         view->viewport()->installEventFilter(this);
         QAbstractItemModel* model = view->model();
         auto changed = [this] { dirty_ = true; };
@@ -105,7 +105,8 @@ public:
         painted_ = false;
         dirty_ = true;
     }
-    bool painted() const { return painted_ && !dirty_ && ready_(); }
+    // A view that another page hides has nothing to paint.
+    bool painted() const { return ready_() && ((painted_ && !dirty_) || !view_->isVisible()); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -117,6 +118,7 @@ protected:
     }
 
 private:
+    QAbstractItemView* view_;
     std::function<bool()> ready_;
     bool painted_ = false;
     bool dirty_ = true;
@@ -164,25 +166,24 @@ struct Timings {
     }
 };
 
-// Stops the program when the hand-written twin gives other rows.
+// Stops the program when the hand-written twin gives other rows, saying which.
 inline void compareRows(const char* what, const QStringList& application, const QStringList& handWritten) {
     if (application == handWritten) return;
-    std::fprintf(stderr, "The hand-written %s differs from the application's:\napplication (%d): %s\nhand-written (%d): %s\n",
-                 what, int(application.size()), qPrintable(application.mid(0, 12).join(QStringLiteral(", "))),
-                 int(handWritten.size()), qPrintable(handWritten.mid(0, 12).join(QStringLiteral(", "))));
-    std::abort();
+    std::fprintf(stderr, "%s: application (%d): %s\nhand-written (%d): %s\n", what, int(application.size()),
+                 qPrintable(application.mid(0, 12).join(QStringLiteral(", "))), int(handWritten.size()),
+                 qPrintable(handWritten.mid(0, 12).join(QStringLiteral(", "))));
+    stop("rows");
 }
 
-// A program's main with a widgets application, offscreen unless told otherwise.
+// A program's main with a widgets application (offscreen unless told
+// otherwise), the local time zone pinned and the freed memory kept for reuse
+// as the application does at its start.
 inline int runScreenBenchmarks(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     pinLocalTimeZone();
     keepFreedMemoryForReuse();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runSelectedBenchmarks(argc, argv);
 }
 
 }  // namespace vx::bench

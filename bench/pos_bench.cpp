@@ -87,7 +87,7 @@ void BM_CheckoutOfTenLines(benchmark::State& state) {
         benchmark::DoNotOptimize(await(CheckoutService(shop.container).checkout(request)));
     }
 }
-BENCHMARK(BM_CheckoutOfTenLines)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_CheckoutOfTenLines)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(200));
 
 
 // The same sale by hand: the number's check, each product's stock read and
@@ -144,7 +144,7 @@ void BM_HandWrittenCheckoutOfTenLines(benchmark::State& state) {
         })));
     }
 }
-BENCHMARK(BM_HandWrittenCheckoutOfTenLines)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_HandWrittenCheckoutOfTenLines)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(200));
 
 // --- Opening the point of sale and searching it ----------------------------------
 
@@ -165,14 +165,15 @@ void waitUntilOpen(const PosController& pos) {
 // of 1,000,000 products, 920,000 offered at the main branch); signed in as an
 // administrator (the main rows) or a branch's cashier (that branch's 20,000
 // rows, which may borrow the main rows' tiers).
-constexpr int kAddedProducts = 900'000;
+const int kAddedProducts = bench::scaled(900'000);
 const char* const kSizeLabel[] = {"100,000 products", "1,000,000 products"};
 const char* const kSessionLabel[] = {"administrator", "branch cashier"};
 
 void enlarge(Shop& shop) {
     await(shop.db->run([](db::Executor& ex) {
         ex.transaction([&] {
-            for (int i = 100'000; i < 100'000 + kAddedProducts; ++i) {
+            const int first = BusinessFixture::kProducts;
+            for (int i = first; i < first + kAddedProducts; ++i) {
                 ex.execute(QStringLiteral("INSERT INTO products (id, business_id, name, sku, base_price, cost_price, "
                                           "quantity, created_at, updated_at) VALUES (?1, 'b1', ?2, ?3, ?4, ?5, "
                                           "1000000, 1735689600, 1735689600)"),
@@ -309,7 +310,7 @@ void BM_PosFirstWindow(benchmark::State& state) {
     timings.report(state);
     state.SetLabel(labelOf(size, session));
 }
-BENCHMARK(BM_PosFirstWindow)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Unit(benchmark::kMillisecond)->Iterations(12);
+BENCHMARK(BM_PosFirstWindow)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(12));
 
 void BM_HandWrittenPosFirstWindow(benchmark::State& state) {
     const int size = int(state.range(0));
@@ -320,7 +321,7 @@ void BM_HandWrittenPosFirstWindow(benchmark::State& state) {
     state.SetLabel(labelOf(size, session));
 }
 BENCHMARK(BM_HandWrittenPosFirstWindow)
-    ->Args({0, 0})->Args({0, 1})->Args({1, 0})->Unit(benchmark::kMillisecond)->Iterations(12);
+    ->Args({0, 0})->Args({0, 1})->Args({1, 0})->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(12));
 
 // From the keystroke in the search field to the painted first cards of the matches.
 void BM_PosSearchKeystroke(benchmark::State& state) {
@@ -352,7 +353,7 @@ void BM_PosSearchKeystroke(benchmark::State& state) {
     state.SetLabel(std::string(kSizeLabel[size]) + ", " + kTypedLabel[kind]);
 }
 BENCHMARK(BM_PosSearchKeystroke)
-    ->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->Iterations(24);
+    ->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(24));
 
 void BM_HandWrittenPosSearch(benchmark::State& state) {
     const int size = int(state.range(0));
@@ -371,13 +372,16 @@ void BM_HandWrittenPosSearch(benchmark::State& state) {
     state.SetLabel(std::string(kSizeLabel[size]) + ", " + kTypedLabel[kind]);
 }
 BENCHMARK(BM_HandWrittenPosSearch)
-    ->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->Iterations(24);
+    ->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(24));
 
 // Scrolling: a window further down the list once it is counted, from the
 // view's asking to its arrival, at positions spread over the list; against
 // the same window by LIMIT and OFFSET joined with its tiers (the same rows,
 // compared on the first position).
-int scrolledRow(int size, int k) { return (k * 7919) % (size == 0 ? 19'900 : 919'900); }
+int scrolledRow(int size, int k) {
+    const int offered = BusinessFixture::kProducts / 5 + (size == 0 ? 0 : kAddedProducts);
+    return (k * 7919) % std::max(1, offered - kWindow);
+}
 
 void BM_PosScrollWindow(benchmark::State& state) {
     const int size = int(state.range(0));
@@ -394,7 +398,7 @@ void BM_PosScrollWindow(benchmark::State& state) {
     }
     state.SetLabel(kSizeLabel[size]);
 }
-BENCHMARK(BM_PosScrollWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_PosScrollWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(200));
 
 QStringList handWrittenWindow(Shop& shop, int offset) {
     return await(shop.db->run([offset](db::Executor& ex) {
@@ -428,7 +432,7 @@ void BM_HandWrittenScrollWindow(benchmark::State& state) {
         turnUntil([&] { return !pos.productsLoading() && !pos.offers().counting(); });
         const int first = scrolledRow(size, 1) / kWindow * kWindow;
         QStringList shown;
-        for (int row = first; row < first + kWindow; ++row) {
+        for (int row = first; row < std::min(first + kWindow, pos.productCount()); ++row) {
             pos.offers().at(row);
             turnUntil([&] { return pos.offers().peek(row) != nullptr; });
             shown << pos.offers().peek(row)->product.id;
@@ -439,7 +443,7 @@ void BM_HandWrittenScrollWindow(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(handWrittenWindow(shop, scrolledRow(size, k++) / kWindow * kWindow));
     state.SetLabel(kSizeLabel[size]);
 }
-BENCHMARK(BM_HandWrittenScrollWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_HandWrittenScrollWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(200));
 
 // --- The customer field ------------------------------------------------------------
 
@@ -462,7 +466,7 @@ void BM_CustomerSuggestionKeystroke(benchmark::State& state) {
     }
     state.counters["suggested"] = double(pos.matchingCustomers().size());
 }
-BENCHMARK(BM_CustomerSuggestionKeystroke)->Unit(benchmark::kMillisecond)->Iterations(120);
+BENCHMARK(BM_CustomerSuggestionKeystroke)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(120));
 
 // The bare SELECT of the suggestions shown: the first of the business's
 // customers by name whose name or phone is LIKE the text.
@@ -483,7 +487,7 @@ void BM_RawLikeCustomerSuggestions(benchmark::State& state) {
         })));
     }
 }
-BENCHMARK(BM_RawLikeCustomerSuggestions)->Unit(benchmark::kMillisecond)->Iterations(120);
+BENCHMARK(BM_RawLikeCustomerSuggestions)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(120));
 
 }  // namespace
 

@@ -38,15 +38,16 @@ using bench::ThreadHold;
 using bench::Timings;
 using bench::turnUntil;
 
-constexpr int kAddedProducts = 900'000;
+const int kAddedProducts = bench::scaled(900'000);
 const char* const kSizeLabel[] = {"100,000 lines", "1,000,000 lines"};
 
-// Adds the main rows "Product 100000" .. "Product 999999", each with its own
-// code, in one transaction.
+// Adds the main rows "Product 100000" .. "Product 999999" (at full size),
+// each with its own code, in one transaction.
 void enlarge(SignedInShop& shop) {
     await(shop.db->run([](db::Executor& ex) {
         ex.transaction([&] {
-            for (int i = 100'000; i < 100'000 + kAddedProducts; ++i) {
+            const int first = bench::BusinessFixture::kProducts;
+            for (int i = first; i < first + kAddedProducts; ++i) {
                 ex.execute(QStringLiteral("INSERT INTO products (id, business_id, name, sku, base_price, cost_price, "
                                           "quantity, created_at, updated_at) VALUES (?1, 'b1', ?2, ?3, ?4, ?5, "
                                           "1000000, 1735689600, 1735689600)"),
@@ -177,7 +178,7 @@ void BM_ProductListFirstWindow(benchmark::State& state) {
     timings.report(state);
     state.SetLabel(kSizeLabel[size]);
 }
-BENCHMARK(BM_ProductListFirstWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(12);
+BENCHMARK(BM_ProductListFirstWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(12));
 
 void BM_HandWrittenProductFirstWindow(benchmark::State& state) {
     const int size = int(state.range(0));
@@ -188,7 +189,7 @@ void BM_HandWrittenProductFirstWindow(benchmark::State& state) {
     state.SetLabel(kSizeLabel[size]);
     state.counters["lines"] = lines;
 }
-BENCHMARK(BM_HandWrittenProductFirstWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(12);
+BENCHMARK(BM_HandWrittenProductFirstWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(12));
 
 // --- A search keystroke -------------------------------------------------------------
 
@@ -220,7 +221,7 @@ void BM_ProductListSearchKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_ProductListSearchKeystroke)
     ->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})
-    ->Unit(benchmark::kMillisecond)->Iterations(24);
+    ->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(24));
 
 void BM_HandWrittenProductSearch(benchmark::State& state) {
     const int size = int(state.range(0));
@@ -240,7 +241,7 @@ void BM_HandWrittenProductSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_HandWrittenProductSearch)
     ->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})
-    ->Unit(benchmark::kMillisecond)->Iterations(24);
+    ->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(24));
 
 }  // namespace
 

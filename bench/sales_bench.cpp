@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <limits>
 #include <map>
 #include <memory>
@@ -40,8 +41,10 @@ using bench::SignedInShop;
 constexpr int kLines = 10;
 const QDateTime kInvoicing(QDate(2027, 1, 1), QTime(9, 0, 0), Qt::UTC);
 
-// Ten products, different ones each save.
-QString invoicedProduct(int save, int line) { return BusinessFixture::productId((save * kLines + line) % 50'000); }
+// Ten products, different ones each save, among the first half of the products.
+QString invoicedProduct(int save, int line) {
+    return BusinessFixture::productId((save * kLines + line) % (BusinessFixture::kProducts / 2));
+}
 
 void BM_InvoiceSaveOfTenLines(benchmark::State& state) {
     SignedInShop shop;
@@ -58,7 +61,7 @@ void BM_InvoiceSaveOfTenLines(benchmark::State& state) {
         benchmark::DoNotOptimize(await(sales::InvoiceService(shop.container).save(std::move(request))));
     }
 }
-BENCHMARK(BM_InvoiceSaveOfTenLines)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_InvoiceSaveOfTenLines)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(200));
 
 
 // A new random id, as the service gives every row it creates: where a row
@@ -147,7 +150,7 @@ void BM_HandWrittenInvoiceSaveOfTenLines(benchmark::State& state) {
         })));
     }
 }
-BENCHMARK(BM_HandWrittenInvoiceSaveOfTenLines)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_HandWrittenInvoiceSaveOfTenLines)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(200));
 
 // --- The debtors and the customers' figures ---------------------------------------
 
@@ -222,7 +225,7 @@ bool summariesAgree(SignedInShop& shop) {
 
 void BM_Debtors(benchmark::State& state) {
     SignedInShop shop;
-    if (!debtorsAgree(shop)) state.SkipWithError("the hand-written debtors differ from the service's");
+    bench::mustAgree(debtorsAgree(shop), "debtors");
     std::size_t debtors = 0;
     for (auto _ : state) {
         const std::vector<DebtorEntry> entries = await(loadDebtors(*shop.db, shop.user));
@@ -231,7 +234,7 @@ void BM_Debtors(benchmark::State& state) {
     }
     state.counters["debtors"] = double(debtors);
 }
-BENCHMARK(BM_Debtors)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Debtors)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(10));
 
 void BM_HandWrittenDebtors(benchmark::State& state) {
     SignedInShop shop;
@@ -241,11 +244,11 @@ void BM_HandWrittenDebtors(benchmark::State& state) {
     }
     state.counters["debtors"] = double(debtors);
 }
-BENCHMARK(BM_HandWrittenDebtors)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_HandWrittenDebtors)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(10));
 
 void BM_CustomerSummaries(benchmark::State& state) {
     SignedInShop shop;
-    if (!summariesAgree(shop)) state.SkipWithError("the hand-written summaries differ from the service's");
+    bench::mustAgree(summariesAgree(shop), "customer summaries");
     std::size_t customers = 0;
     for (auto _ : state) {
         const std::vector<sales::CustomerSummary> summaries = await(sales::CustomerSummaries(shop.container).load());
@@ -254,7 +257,7 @@ void BM_CustomerSummaries(benchmark::State& state) {
     }
     state.counters["customers"] = double(customers);
 }
-BENCHMARK(BM_CustomerSummaries)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_CustomerSummaries)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(10));
 
 void BM_HandWrittenCustomerSummaries(benchmark::State& state) {
     SignedInShop shop;
@@ -264,7 +267,7 @@ void BM_HandWrittenCustomerSummaries(benchmark::State& state) {
     }
     state.counters["customers"] = double(customers);
 }
-BENCHMARK(BM_HandWrittenCustomerSummaries)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_HandWrittenCustomerSummaries)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(10));
 
 // --- The screens, a window at a time -----------------------------------------------
 
@@ -302,7 +305,7 @@ void BM_DebtorsFirstWindow(benchmark::State& state) {
     }
     state.counters["debtors"] = double(debtors);
 }
-BENCHMARK(BM_DebtorsFirstWindow)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_DebtorsFirstWindow)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(20));
 
 // The bare SELECT of the debtors shown first: the first 100 of the
 // hand-written aggregate, largest first.
@@ -316,22 +319,36 @@ void BM_HandWrittenDebtorsFirstWindow(benchmark::State& state) {
         benchmark::DoNotOptimize(await(shop.db->run([](db::Executor& ex) { return readShown(ex, kDebtorsFirstSql.c_str()); })));
     }
 }
-BENCHMARK(BM_HandWrittenDebtorsFirstWindow)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_HandWrittenDebtorsFirstWindow)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(20));
 
 // From the keystroke to the new count, total and first window of the debtors
-// found (by name, latest branch, latest cashier or phone).
+// found (by name, latest branch, latest cashier or phone). Besides the mean,
+// the slowest keystroke and its text: a text that a branch's or a cashier's
+// name may hold ("c" is in "Main Branch") takes the longer way, and one slow
+// keystroke holds every other screen's reads behind it.
 void BM_DebtorsSearchKeystroke(benchmark::State& state) {
     SignedInShop shop;
     DebtorsController screen(shop.container);
     turnUntil([&] { return screen.loaded() && !screen.loading(); });
     int k = 0;
+    std::chrono::steady_clock::duration slowest{};
+    QString slowestText;
     for (auto _ : state) {
-        screen.setSearch(salesKeystroke(k++));
+        const QString typed = salesKeystroke(k++);
+        const auto started = std::chrono::steady_clock::now();
+        screen.setSearch(typed);
         turnUntil([&] { return !screen.loading(); });
         benchmark::DoNotOptimize(screen.shownAt(0));
+        const auto took = std::chrono::steady_clock::now() - started;
+        if (took > slowest) {
+            slowest = took;
+            slowestText = typed;
+        }
     }
+    state.counters["slowest_ms"] = std::chrono::duration<double, std::milli>(slowest).count();
+    state.SetLabel("slowest \"" + slowestText.toStdString() + "\"");
 }
-BENCHMARK(BM_DebtorsSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_DebtorsSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(60));
 
 // The bare SELECT of the debtors shown after the same keystrokes: the first
 // 100 of the aggregate whose names are LIKE the text.
@@ -344,7 +361,7 @@ void BM_HandWrittenDebtorsSearch(benchmark::State& state) {
             await(shop.db->run([like](db::Executor& ex) { return readShown(ex, kDebtorsNamedSql.c_str(), like); })));
     }
 }
-BENCHMARK(BM_HandWrittenDebtorsSearch)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_HandWrittenDebtorsSearch)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(60));
 
 // From nothing to what the customers screen paints first: the number of
 // customers, the first window with their figures and the totals row.
@@ -362,7 +379,7 @@ void BM_CustomersFirstWindow(benchmark::State& state) {
     }
     state.counters["customers"] = double(customers);
 }
-BENCHMARK(BM_CustomersFirstWindow)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_CustomersFirstWindow)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(20));
 
 // The bare SELECT of the customers shown first: the newest 100 with their
 // figures, and the totals row.
@@ -388,7 +405,7 @@ void BM_HandWrittenCustomersFirstWindow(benchmark::State& state) {
         })));
     }
 }
-BENCHMARK(BM_HandWrittenCustomersFirstWindow)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_HandWrittenCustomersFirstWindow)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(20));
 
 // From the keystroke to the new count and first window of the customers
 // found (by name, phone or address).
@@ -404,7 +421,7 @@ void BM_CustomersSearchKeystroke(benchmark::State& state) {
     }
     screen.setSearch(QString());
 }
-BENCHMARK(BM_CustomersSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_CustomersSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(60));
 
 // The bare SELECT of the customers shown after the same keystrokes: the
 // newest 100 whose name, phone or address is LIKE the text, with their figures.
@@ -421,7 +438,7 @@ void BM_HandWrittenCustomersSearch(benchmark::State& state) {
             await(shop.db->run([sql, like](db::Executor& ex) { return readShown(ex, sql.constData(), like); })));
     }
 }
-BENCHMARK(BM_HandWrittenCustomersSearch)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_HandWrittenCustomersSearch)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(60));
 
 }  // namespace
 

@@ -230,13 +230,13 @@ void BM_SalesReportOfAMonth(benchmark::State& state) {
     state.counters["documents"] = double(first.documentCount());
     state.counters["products"] = double(first.products.size());
 }
-BENCHMARK(BM_SalesReportOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SalesReportOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(5));
 
 void BM_HandWrittenSalesReportOfAMonth(benchmark::State& state) {
     SignedInShop& shop = sharedShop();
     for (auto _ : state) benchmark::DoNotOptimize(handWritten(shop));
 }
-BENCHMARK(BM_HandWrittenSalesReportOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_HandWrittenSalesReportOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(5));
 
 }  // namespace
 

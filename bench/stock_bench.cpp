@@ -150,13 +150,13 @@ void BM_StockSummaryDay(benchmark::State& state) {
         })));
     }
 }
-BENCHMARK(BM_StockSummaryDay)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StockSummaryDay)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(10));
 
 void BM_HandWrittenStockReportDay(benchmark::State& state) {
     db::AppDatabase& database = *stockDatabase();
     for (auto _ : state) benchmark::DoNotOptimize(handWrittenReport(database));
 }
-BENCHMARK(BM_HandWrittenStockReportDay)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_HandWrittenStockReportDay)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(10));
 
 // --- The screen's reads: a window at a time -------------------------------------
 
@@ -201,7 +201,7 @@ void BM_StockReportFirstWindow(benchmark::State& state) {
     }
     state.counters["rows"] = double(rows);
 }
-BENCHMARK(BM_StockReportFirstWindow)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_StockReportFirstWindow)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(40));
 
 // The bare SELECT of the rows shown first: the first 100 main rows by name.
 void BM_HandWrittenStockFirstWindow(benchmark::State& state) {
@@ -214,7 +214,7 @@ void BM_HandWrittenStockFirstWindow(benchmark::State& state) {
         })));
     }
 }
-BENCHMARK(BM_HandWrittenStockFirstWindow)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_HandWrittenStockFirstWindow)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(40));
 
 // Keystrokes of a search, each a longer text: "p", "pr", ... "product 1234"
 // (a prefix of every name in another letter case).
@@ -233,7 +233,7 @@ void BM_StockSearchKeystroke(benchmark::State& state) {
     }
     state.counters["rows kept"] = double(window.keptBlockCount() * window.blockSize());
 }
-BENCHMARK(BM_StockSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(120);
+BENCHMARK(BM_StockSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(120));
 
 // The bare SELECT of the rows shown after the same keystrokes: the first 100
 // rows of a LIKE query of names and codes (LIKE folds ASCII letters only).
@@ -251,7 +251,7 @@ void BM_RawLikeStockSearch(benchmark::State& state) {
         })));
     }
 }
-BENCHMARK(BM_RawLikeStockSearch)->Unit(benchmark::kMillisecond)->Iterations(120);
+BENCHMARK(BM_RawLikeStockSearch)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(120));
 
 }  // namespace
 
@@ -261,8 +261,5 @@ int main(int argc, char** argv) {
     keepFreedMemoryForReuse();
     QCoreApplication app(argc, argv);
     checkSameFigures();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vx::bench::runSelectedBenchmarks(argc, argv);
 }

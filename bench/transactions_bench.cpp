@@ -28,6 +28,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -37,7 +39,7 @@ using bench::await;
 using bench::SignedInShop;
 using bench::Statement;
 
-constexpr int kExtraTransactions = 1'000'000;
+const int kExtraTransactions = bench::scaled(1'000'000);
 const QDateTime kFirstDay(QDate(2024, 7, 1), QTime(8, 0));
 
 // Adds the million transactions to the shop's copy, in one transaction: one
@@ -55,8 +57,9 @@ void enlarge(SignedInShop& shop) {
                            {QStringLiteral("xt%1").arg(i), QStringLiteral("br-%1").arg(i % 5),
                             QStringLiteral("TXN-%1").arg(i), kind == 1 ? QStringLiteral("expense") : QStringLiteral("income"),
                             double(10 + i % 500), kind == 2 ? QStringLiteral("Mobile Money") : QStringLiteral("Cash"),
-                            kind == 0 ? db::SqlValue(QStringLiteral("o%1").arg(i)) : db::SqlValue(),
-                            start + qint64(i) * 63});
+                            kind == 0 ? db::SqlValue(QStringLiteral("o%1").arg(i % bench::BusinessFixture::kOrders))
+                                      : db::SqlValue(),
+                            start + qint64(i) * bench::spread(63)});
             }
         });
         return 0;
@@ -73,12 +76,18 @@ finance::LedgerFilter yearOf2025() { return {.from = QDate(2025, 1, 1), .to = QD
 qint64 startOf(QDate d) { return QDateTime(d, QTime(0, 0)).toSecsSinceEpoch(); }
 qint64 endOf(QDate d) { return QDateTime(d, QTime(23, 59, 59)).toSecsSinceEpoch(); }
 
+// The enlarged shop, made at its first use and closed by the program's main.
+std::unique_ptr<SignedInShop>& openShop() {
+    static std::unique_ptr<SignedInShop> s;
+    return s;
+}
+
 SignedInShop& shop() {
-    static SignedInShop* s = [] {
-        auto* made = new SignedInShop;
-        enlarge(*made);
-        return made;
-    }();
+    std::unique_ptr<SignedInShop>& s = openShop();
+    if (!s) {
+        s = std::make_unique<SignedInShop>();
+        enlarge(*s);
+    }
     return *s;
 }
 
@@ -233,10 +242,21 @@ const char* const kHandWrittenPage =
     VX_UNITS("q.total_amount") " > 0 ORDER BY q.created_at DESC, q.rowid DESC LIMIT 100) "
     "ORDER BY created_at DESC, seq DESC LIMIT 100";
 
+// The hand-written statements, prepared once on the database's worker as the
+// ledger's statements are kept, and finalized there before the shop closes.
+std::map<const char*, std::unique_ptr<Statement>>& keptStatements() {
+    static std::map<const char*, std::unique_ptr<Statement>> kept;
+    return kept;
+}
+Statement* kept(sqlite3* h, const char* sql) {
+    std::unique_ptr<Statement>& slot = keptStatements()[sql];
+    if (!slot) slot = std::make_unique<Statement>(h, sql);
+    return slot.get();
+}
+
 // The figures of the hand-written totals: the count and six sums in units.
 std::vector<qint64> handWrittenTotals(sqlite3* h, qint64 from, qint64 to) {
-    // Prepared once on the database's worker, as the ledger's statements are kept.
-    static thread_local Statement* s = new Statement(h, kHandWrittenTotals);
+    Statement* s = kept(h, kHandWrittenTotals);
     sqlite3_bind_int64(s->stmt, 1, from);
     sqlite3_bind_int64(s->stmt, 2, to);
     std::vector<qint64> figures;
@@ -261,7 +281,7 @@ QString textOf(sqlite3_stmt* s, int c) {
 // The hand-written page, each line as one text of its fields (a name that is
 // not known is empty, as the ledger shows it).
 QStringList handWrittenPage(sqlite3* h, qint64 from, qint64 to) {
-    static thread_local Statement* s = new Statement(h, kHandWrittenPage);
+    Statement* s = kept(h, kHandWrittenPage);
     sqlite3_bind_int64(s->stmt, 1, from);
     sqlite3_bind_int64(s->stmt, 2, to);
     QStringList lines;
@@ -279,14 +299,19 @@ QStringList handWrittenPage(sqlite3* h, qint64 from, qint64 to) {
     return lines;
 }
 
+// A figure's units as text; "—" beyond range, which the fixture has none of.
+QString unitsText(const kit::MoneyFigure& figure) {
+    return figure.inRange() ? QString::number(figure.amount()->units()) : QStringLiteral("—");
+}
+
 QStringList linesOf(const std::vector<finance::LedgerEntry>& entries) {
     QStringList lines;
     for (const finance::LedgerEntry& e : entries) {
         const QString type = e.type == finance::EntryType::Invoice     ? QStringLiteral("2")
                              : e.type == finance::EntryType::Quotation ? QStringLiteral("3")
                                                                        : QStringLiteral("0");
-        lines << QStringList{type, e.id, e.docNo, e.label, QString::number(e.amount.units()),
-                             QString::number(e.discount.units()), e.customerName.value_or(QString()),
+        lines << QStringList{type, e.id, e.docNo, e.label, unitsText(e.amount), unitsText(e.discount),
+                             e.customerName.value_or(QString()),
                              e.branchName.value_or(QString()), e.cashierName.value_or(QString()),
                              e.paymentMethod.value_or(QString()), e.status, QString::number(e.date.toSecsSinceEpoch()),
                              e.orderId.value_or(QString()), e.transactionId.value_or(QString()),
@@ -358,10 +383,10 @@ void BM_LedgerFirstPageOfAMonth(benchmark::State& state) { ledgerPageOf(state, m
 void BM_HandWrittenFirstPageOfAMonth(benchmark::State& state) { handWrittenPageOf(state, monthOf2025()); }
 void BM_LedgerFirstPageOfAYear(benchmark::State& state) { ledgerPageOf(state, yearOf2025()); }
 void BM_HandWrittenFirstPageOfAYear(benchmark::State& state) { handWrittenPageOf(state, yearOf2025()); }
-BENCHMARK(BM_LedgerFirstPageOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(50);
-BENCHMARK(BM_HandWrittenFirstPageOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(50);
-BENCHMARK(BM_LedgerFirstPageOfAYear)->Unit(benchmark::kMillisecond)->Iterations(50);
-BENCHMARK(BM_HandWrittenFirstPageOfAYear)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_LedgerFirstPageOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(50));
+BENCHMARK(BM_HandWrittenFirstPageOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(50));
+BENCHMARK(BM_LedgerFirstPageOfAYear)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(50));
+BENCHMARK(BM_HandWrittenFirstPageOfAYear)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(50));
 
 void ledgerTotalsOf(benchmark::State& state, finance::LedgerFilter filter) {
     const finance::LedgerScope scope = adminScope();
@@ -394,10 +419,10 @@ void BM_LedgerTotalsOfAMonth(benchmark::State& state) { ledgerTotalsOf(state, mo
 void BM_HandWrittenTotalsOfAMonth(benchmark::State& state) { handWrittenTotalsOf(state, monthOf2025()); }
 void BM_LedgerTotalsOfAYear(benchmark::State& state) { ledgerTotalsOf(state, yearOf2025()); }
 void BM_HandWrittenTotalsOfAYear(benchmark::State& state) { handWrittenTotalsOf(state, yearOf2025()); }
-BENCHMARK(BM_LedgerTotalsOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_HandWrittenTotalsOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_LedgerTotalsOfAYear)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_HandWrittenTotalsOfAYear)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LedgerTotalsOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(5));
+BENCHMARK(BM_HandWrittenTotalsOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(5));
+BENCHMARK(BM_LedgerTotalsOfAYear)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(2));
+BENCHMARK(BM_HandWrittenTotalsOfAYear)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(2));
 
 // A keystroke in a month: the count with the totals and the first page of the search.
 void BM_LedgerSearchKeystrokeInAMonth(benchmark::State& state) {
@@ -416,17 +441,19 @@ void BM_LedgerSearchKeystrokeInAMonth(benchmark::State& state) {
     }
     reportWorker(state, ms);
 }
-BENCHMARK(BM_LedgerSearchKeystrokeInAMonth)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_LedgerSearchKeystrokeInAMonth)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(10));
 
 // --- The correction of a point-of-sale sale ------------------------------------
 
 constexpr int kCorrectionLines = 10;
-constexpr int kCorrections = 100;
+const int kCorrections = bench::iterations(100);
 const QDateTime kSold(QDate(2027, 2, 1), QTime(9, 0), Qt::UTC);
 const QDateTime kCorrected(QDate(2027, 2, 2), QTime(9, 0), Qt::UTC);
 
 QString saleId(char side, int k) { return QStringLiteral("cs-%1-%2").arg(QLatin1Char(side)).arg(k); }
-QString soldProduct(int k, int line) { return bench::BusinessFixture::productId(2'000 + (k * kCorrectionLines + line) % 40'000); }
+QString soldProduct(int k, int line) {
+    return bench::BusinessFixture::productId(bench::scaled(2'000) + (k * kCorrectionLines + line) % bench::scaled(40'000));
+}
 
 // Sales of ten lines (two of each, at 100) paid by two payments of the
 // customer "c5" (1,200 and 800), for one side of the benchmark.
@@ -686,4 +713,20 @@ BENCHMARK(BM_HandWrittenPosCorrectionOfTenLines)->Unit(benchmark::kMillisecond)-
 
 }  // namespace
 
-int main(int argc, char** argv) { return vx::bench::runBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+    pinLocalTimeZone();
+    keepFreedMemoryForReuse();
+    QCoreApplication app(argc, argv);
+    const int outcome = vx::bench::runSelectedBenchmarks(argc, argv);
+    // While the application's objects are still there: the statements kept
+    // on the worker are finalized, and a synchronisation that a correction's
+    // write started ends with its engine.
+    if (std::unique_ptr<SignedInShop>& open = openShop()) {
+        await(open->db->run([](db::Executor&) {
+            keptStatements().clear();
+            return 0;
+        }));
+        open.reset();
+    }
+    return outcome;
+}

@@ -8,6 +8,7 @@
 #include "data/local/tables/customers_table.h"
 #include "data/local/tables/manufacturing_orders_table.h"
 #include "data/local/tables/orders_table.h"
+#include "data/local/tables/product_stock_days_table.h"
 #include "data/local/tables/products_table.h"
 #include "data/local/tables/users_table.h"
 
@@ -66,7 +67,7 @@ TEST_P(UpgradeFrom, KeepsItsRowsAndEndsWithEveryCurrentColumn) {
     RawFile file(databasePath());
     // A newer program's file keeps its version: that program, opening it
     // again, must not run its own upgrade steps a second time.
-    EXPECT_EQ(file.userVersion(), std::max(version, 27));
+    EXPECT_EQ(file.userVersion(), std::max(version, 28));
     const auto current = currentColumns();
     ASSERT_EQ(current.size(), 42u);
     std::set<QString> tables;
@@ -100,6 +101,14 @@ TEST_P(UpgradeFrom, KeepsItsRowsAndEndsWithEveryCurrentColumn) {
     EXPECT_EQ(customer.balance, Money::fromCents(-25075));
     EXPECT_EQ(customer.creditLimit, version >= 15 ? Money::fromWhole(100000) : Money());
     EXPECT_EQ(runTask(db->count(db->manufacturingOrders())), version >= 19 ? 1 : 0);
+    // A day's record keeps its stock and has recorded no change of its own.
+    const std::vector<ProductStockDay> days = runTask(db->select(db->productStockDays()));
+    ASSERT_EQ(days.size(), version >= 17 ? 1u : 0u);
+    if (!days.empty()) {
+        EXPECT_EQ(days[0].openingStock, 12);
+        EXPECT_EQ(days[0].closingStock, 10);
+        EXPECT_EQ(days[0].adjustedStock, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, UpgradeFrom, ::testing::Values(1, 2, 4, 5, 10, 12, 13, 17, 19, 24, 26, 27, 30),
@@ -123,6 +132,8 @@ TEST_F(MigrationTest, ColumnsAddedToAnOldTableFollowItsOwnInTheOrderOfTheSteps) 
           "assigned_user_id", "stock_applied", "scrap_target_type", "source_order_id", "lot_record_id",
           "source_location", "destination_location", "is_priority"}},
         {26, "manufacturing_orders", {"is_priority"}},
+        {17, "product_stock_days", {"adjusted_stock"}},
+        {27, "product_stock_days", {"adjusted_stock"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
@@ -153,7 +164,7 @@ TEST_F(MigrationTest, AHalfCreatedFileIsCompletedAtTheNextStart) {
     struct Case {
         const char* name;
         QString sql;  // what the earlier start left
-        int version = 27;  // the file's version afterwards
+        int version = 28;  // the file's version afterwards
     };
     const Case cases[] = {
         {"version 0, the first tables of a new file", firstTables(17)},
@@ -162,7 +173,7 @@ TEST_F(MigrationTest, AHalfCreatedFileIsCompletedAtTheNextStart) {
                                                                               "DROP TABLE deposits; DROP TABLE expenses;")},
         {"the current version, tables and the index missing",
          fixtures::schemaSql(QStringLiteral("current.sql")) +
-             QStringLiteral("PRAGMA user_version = 27; DROP TABLE sync_queue; DROP TABLE departments; "
+             QStringLiteral("PRAGMA user_version = 28; DROP TABLE sync_queue; DROP TABLE departments; "
                             "DROP TABLE finance_petty_cash;")},
         {"a newer version, a table missing",
          fixtures::schemaSql(QStringLiteral("v30.sql")) + QStringLiteral("DROP TABLE deposits;"), 30},
@@ -230,7 +241,7 @@ TEST_F(MigrationTest, AFailingStepOtherThanADuplicateColumnStopsTheUpgradeUntilT
     }
 
     open();
-    EXPECT_EQ(runTask(db->run([](Executor& ex) { return ex.userVersion(); })), 27);
+    EXPECT_EQ(runTask(db->run([](Executor& ex) { return ex.userVersion(); })), 28);
     EXPECT_EQ(runTask(db->count(db->products())), 0);
 }
 

@@ -21,13 +21,13 @@ class SchemaTest : public test::DatabaseTest {};
 
 // current.sql holds the schema as it must be; the code that creates a new
 // file is checked against it, not against itself.
-TEST_F(SchemaTest, NewFileHoldsTheFortyTwoTablesOfTheCheckedInSqlInCreationOrderAtVersion27) {
+TEST_F(SchemaTest, NewFileHoldsTheFortyTwoTablesOfTheCheckedInSqlInCreationOrderAtVersion28) {
     const QStringList expected = fixtures::creationStatements(fixtures::schemaSql(QStringLiteral("current.sql")));
     ASSERT_EQ(expected.size(), 42);
 
     open();
     RawFile file(databasePath());
-    EXPECT_EQ(file.userVersion(), 27);
+    EXPECT_EQ(file.userVersion(), 28);
     const auto tables = file.rows(QStringLiteral(
         "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid"));
     ASSERT_EQ(tables.size(), 42u);
@@ -150,7 +150,7 @@ TEST_F(SchemaTest, AWholeFileAtTheCurrentVersionIsOnlyRead) {
     EXPECT_EQ(runTask(db->count(db->businesses())), 0);
     other.exec(QStringLiteral("COMMIT"));
     EXPECT_EQ(other.rows(QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master")).front().front(), before);
-    EXPECT_EQ(other.userVersion(), 27);
+    EXPECT_EQ(other.userVersion(), 28);
 }
 
 // The creation runs in one transaction: one that fails half-way leaves the
@@ -179,7 +179,7 @@ TEST_F(SchemaTest, ACreationThatFailsHalfWayLeavesNothingBehind) {
     open();
     RawFile file(databasePath());
     EXPECT_EQ(file.tables().size(), 43);
-    EXPECT_EQ(file.userVersion(), 27);
+    EXPECT_EQ(file.userVersion(), 28);
 }
 
 TEST_F(SchemaTest, TheConnectionWaitsSecondsForAnotherConnectionsLock) {
@@ -212,7 +212,7 @@ TEST_F(SchemaTest, AReaderOfTheFileDuringItsCreationLeavesItWhole) {
     EXPECT_TRUE(creating);
     EXPECT_EQ(runTask(std::move(counting)), 0);
     EXPECT_EQ(probe.tables().size(), 42);
-    EXPECT_EQ(probe.userVersion(), 27);
+    EXPECT_EQ(probe.userVersion(), 28);
 }
 
 TEST_F(SchemaTest, DeferredConnectionOpensInTheDocumentsDirectoryAtTheFirstQuery) {

@@ -86,6 +86,8 @@ FieldReading<qint64> readQuantityField(const QString& text, QuantityRules rules 
 // The messages the readers give, for tests and forms that word a refusal the same way.
 QString amountNotANumberMessage();
 QString amountTooLargeMessage();
+QString amountNegativeMessage();    // "The amount cannot be negative"
 QString quantityTooLargeMessage();
+QString quantityNegativeMessage();  // "The quantity cannot be negative"
 
 }  // namespace vx

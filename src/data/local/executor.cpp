@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <limits>
 
 namespace vx::db {
@@ -81,7 +82,11 @@ void exactSumFinal(sqlite3_context* context) {
     sqlite3_result_double(context, double(integers) + state->others);
 }
 
+std::atomic<Executor::PrepareObserver> prepareObserver{nullptr};
+
 }  // namespace
+
+void Executor::observePrepares(PrepareObserver observer) { prepareObserver.store(observer); }
 
 Executor::Executor(sqlite3* handle) : handle_(handle) {
     sqlite3_set_authorizer(handle_, &Executor::authorize, this);
@@ -152,6 +157,7 @@ const Executor::CachedStatement& Executor::prepareCached(const std::string& key,
     }
     const auto& entry = cache_.emplace(key, CachedStatement{stmt, sql, reads.values()}).first->second;
     noteReads(entry);
+    if (PrepareObserver observe = prepareObserver.load()) observe(sql);
     return entry;
 }
 

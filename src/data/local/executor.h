@@ -74,6 +74,13 @@ public:
     // The tables read since startRecordingReads(); the recording stops.
     QSet<QString> takeReadTables();
 
+    // For the tests that check how statements find their rows: from now on
+    // (until it is given nullptr) the function is told the SQL of every
+    // statement that a connection of the process prepares, on the thread
+    // that prepares it. None by default.
+    using PrepareObserver = void (*)(const QString& sql);
+    static void observePrepares(PrepareObserver observer);
+
     // --- Transactions --------------------------------------------------------
 
     // Runs the body in a transaction (a savepoint when one is already open):

@@ -153,6 +153,7 @@ std::vector<UpgradeStep> upgradeSteps(const SchemaTables& t) {
           add(t.invoiceItems(), "batch_number"), add(t.supplierInvoiceItems(), "batch_number")}},
         {17, {create(t.productStockDays())}},
         {18, {add(t.orders(), "stock_reserved")}},
+        {28, {add(t.productStockDays(), "adjusted_stock")}},
     };
 }
 

@@ -93,6 +93,12 @@ public:
     }
 
     Expr equals(const T& v) const { return binary(QStringLiteral(" = ?"), v); }
+    // The same comparison, made on the rows that another term's index found:
+    // "+" keeps this column's indexes out of SQLite's choice (a business's
+    // index, beside an invoice's or a customer's, would read all its rows).
+    Expr equalsOnRowsFound(const T& v) const {
+        return Expr(QStringLiteral("+") + qualifiedSql() + QStringLiteral(" = ?"), {toSql(v)});
+    }
     Expr notEquals(const T& v) const { return binary(QStringLiteral(" != ?"), v); }
     Expr isBiggerOrEqualValue(const T& v) const { return binary(QStringLiteral(" >= ?"), v); }
     Expr isSmallerOrEqualValue(const T& v) const { return binary(QStringLiteral(" <= ?"), v); }

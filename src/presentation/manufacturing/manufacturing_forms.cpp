@@ -6,31 +6,48 @@ namespace vx::mfg {
 
 namespace {
 
-QString formsMfgTr(const char* text) { return QCoreApplication::translate("ManufacturingForms", text); }
+struct FormsMfgText {
+    Q_DECLARE_TR_FUNCTIONS(ManufacturingForms)
+};
+
+// A decimal quantity as the amount reader reads it, held to the stock
+// ceiling; `otherwise` for a text that is no number (or 0 when refused).
+FieldReading<Money> readDecimalQuantity(const QString& text, bool allowZero, const QString& otherwise) {
+    const FieldReading<Money> read = readAmountField(text, AmountRules{.required = true, .allowZero = allowZero});
+    if (read.ok()) {
+        if (*read.value > Money::fromWhole(kMaxQuantity)) return {std::nullopt, quantityTooLargeMessage()};
+        return read;
+    }
+    if (read.message == amountNegativeMessage()) return {std::nullopt, quantityNegativeMessage()};
+    if (read.message == amountTooLargeMessage()) return {std::nullopt, quantityTooLargeMessage()};
+    return {std::nullopt, otherwise};
+}
 
 }  // namespace
 
-QString validNumberMessage() { return formsMfgTr("Enter a valid number"); }
+QString validNumberMessage() { return FormsMfgText::tr("Enter a valid number"); }
 
-QString aboveZeroMessage() { return formsMfgTr("Enter a number above zero"); }
+QString aboveZeroMessage() { return FormsMfgText::tr("Enter a number above zero"); }
 
 FieldReading<Money> readNotNegative(const QString& text) {
     FieldReading<Money> read = readAmountField(text, AmountRules{.required = true, .allowZero = true});
-    if (!read.ok()) return {std::nullopt, validNumberMessage()};
-    return read;
+    if (read.ok()) return read;
+    // A negative or too large amount in the reader's own words.
+    if (read.message == amountNegativeMessage() || read.message == amountTooLargeMessage()) return read;
+    return {std::nullopt, validNumberMessage()};
 }
 
-FieldReading<Money> readAboveZero(const QString& text) {
-    FieldReading<Money> read = readAmountField(text, AmountRules{.required = true, .allowZero = false});
-    if (!read.ok()) return {std::nullopt, aboveZeroMessage()};
-    return read;
+FieldReading<Money> readQuantityNotNegative(const QString& text) {
+    return readDecimalQuantity(text, true, validNumberMessage());
 }
+
+FieldReading<Money> readAboveZero(const QString& text) { return readDecimalQuantity(text, false, aboveZeroMessage()); }
 
 FieldReading<qint64> readWholeQuantity(const QString& text) {
     FieldReading<qint64> read = readQuantityField(text, QuantityRules{.required = true, .minimum = 0});
     if (read.ok()) return read;
-    // Past the ceiling the reader's own words say what the limit is.
-    if (read.message == quantityTooLargeMessage()) return read;
+    // Negative or past the ceiling: the reader's own words say so.
+    if (read.message == quantityTooLargeMessage() || read.message == quantityNegativeMessage()) return read;
     return {std::nullopt, validNumberMessage()};
 }
 

@@ -10,6 +10,7 @@
 #include "presentation/kit/widgets/page_scroll_area.h"
 #include "presentation/manufacturing/manufacturing_forms.h"
 #include "presentation/manufacturing/manufacturing_operations_slot.h"
+#include "services/manufacturing/manufacturing_orders.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -40,20 +41,23 @@ QWidget* mfgMetricTile(const QString& label, const QString& value, QWidget* pare
     return tile;
 }
 
+// Bags are changed on a manufacture order only: a scrap or an unbuild
+// order changes its quantity through an order of its own.
+bool mfgOffersBags(const ProductDetailData& data) {
+    return data.order && data.order->operationType == QLatin1String(manufacturing::kManufacture);
+}
+
 }  // namespace
 
 // --- Page -------------------------------------------------------------------------------------
 
 ProductDetailPage::ProductDetailPage(ProviderContainer& container, const QString& productId,
                                      const std::optional<QString>& orderId, QWidget* parent)
-    : QWidget(parent), container_(container) {
-    setObjectName(QStringLiteral("manufacturingProductDetail"));
+    : ManufacturingPage(container, QStringLiteral("manufacturingProductDetail"), parent) {
     setProperty("vxRole", QStringLiteral("page"));
     setAttribute(Qt::WA_StyledBackground);
     controller_ = new ProductDetailController(container, productId, orderId, this);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(12, 8, 12, 8);
     back_ = new QPushButton(appIcon(readingArrow(true, layoutDirection()), QColor(0x334155), 20), QString(), this);
@@ -63,7 +67,7 @@ ProductDetailPage::ProductDetailPage(ProviderContainer& container, const QString
     connect(back_, &QPushButton::clicked, this, &ProductDetailPage::closeRequested);
     bar->addWidget(back_);
     bar->addWidget(themedLabel(tr("Product Components"), "titleMedium", this), 1);
-    outer->addLayout(bar);
+    column_->addLayout(bar);
 
     auto* scroll = new PageScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -78,9 +82,9 @@ ProductDetailPage::ProductDetailPage(ProviderContainer& container, const QString
     column->addWidget(code_);
     bags_ = new QPushButton(page);
     bags_->setObjectName(QStringLiteral("editBags"));
-    bags_->setVisible(orderId.has_value());
+    bags_->setVisible(false);  // shown for a manufacture order once it is read
     connect(bags_, &QPushButton::clicked, this, [this] {
-        if (controller_->data().order) openBagQuantityDialog(container_, controller_->data().order->id, this);
+        if (mfgOffersBags(controller_->data())) openBagQuantityDialog(container_, controller_->data().order->id, this);
     });
     column->addWidget(bags_, 0, Qt::AlignLeft);
     metrics_ = new QWidget(page);
@@ -124,10 +128,7 @@ ProductDetailPage::ProductDetailPage(ProviderContainer& container, const QString
     section->addWidget(add_, 0, Qt::AlignBottom);
     column->addLayout(section);
 
-    body_ = new QStackedWidget(page);
-    status_ = themedLabel(tr("Loading…"), "muted", body_);
-    status_->setAlignment(Qt::AlignCenter);
-    body_->addWidget(status_);
+    makeBody(page);
     emptyMaterials_ = emptyState(tr("No components added"), tr("Add raw materials with their quantity and unit price."), body_);
     body_->addWidget(emptyMaterials_);
     emptyMiscellaneous_ = emptyState(tr("No miscellaneous items"),
@@ -165,7 +166,7 @@ ProductDetailPage::ProductDetailPage(ProviderContainer& container, const QString
     connect(pagination_, &PaginationBar::pageSizeChosen, controller_, &ProductDetailController::setPageSize);
 
     scroll->setWidget(page);
-    outer->addWidget(scroll, 1);
+    column_->addWidget(scroll, 1);
     connect(controller_, &WatchingController::changed, this, &ProductDetailPage::refresh);
     refresh();
 }
@@ -188,7 +189,7 @@ void ProductDetailPage::refresh() {
         code_->setText(data.product->sku.value_or(tr("No product code")));
     }
     const double bags = bagsOf(data.order);
-    bags_->setVisible(data.order.has_value());
+    bags_->setVisible(mfgOffersBags(data));
     bags_->setText(tr("Edit bags to produce · ") + Fmt::num(bags) + tr(" bags"));
     bags_->setAccessibleName(bags_->text());
 
@@ -220,18 +221,7 @@ void ProductDetailPage::refresh() {
     add_->setText(misc ? tr("Add Miscellaneous Item") : tr("Add Component"));
     add_->setAccessibleName(add_->text());
 
-    if (controller_->loading()) {
-        status_->setText(tr("Loading…"));
-        setTextStyle(status_, "muted");
-        body_->setCurrentWidget(status_);
-        return;
-    }
-    if (!controller_->error().isEmpty()) {
-        status_->setText(controller_->error());
-        setTextStyle(status_, "error");
-        body_->setCurrentWidget(status_);
-        return;
-    }
+    if (showStatus(*controller_)) return;
     if (controller_->tabLines().empty()) {
         body_->setCurrentWidget(misc ? emptyMiscellaneous_ : emptyMaterials_);
         return;

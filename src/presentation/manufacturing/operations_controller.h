@@ -93,7 +93,7 @@ private:
     void followSession();
     void watch();
     // Awaits a run the engine has started (so its order is busy), telling
-    // busyChanged when it starts and when it ends.
+    // busyChanged when it starts and when it ends, a failure included.
     QCoro::Task<manufacturing::StockOutcome> awaitRun(QCoro::Task<manufacturing::StockOutcome> run);
 
     ProviderContainer& container_;

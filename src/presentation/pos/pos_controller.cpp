@@ -16,7 +16,9 @@ namespace vx {
 
 namespace {
 
-QString posTr(const char* text) { return QCoreApplication::translate("PosScreen", text); }
+struct PosText {
+    Q_DECLARE_TR_FUNCTIONS(PosScreen)
+};
 
 // Whom a sale is being built for: the user, the business and the branch.
 QStringList posSaleOwnerOf(const std::optional<AppSession>& session) {
@@ -156,7 +158,7 @@ void PosController::showMessage(int kind, const QString& text) {
 
 QCoro::Task<void> PosController::tapProduct(db::Product product) {
     if (!tierPrice(product.id)) {
-        showMessage(int(MessageKind::info), product.name + posTr(" has no applicable active price tier."));
+        showMessage(int(MessageKind::info), product.name + PosText::tr(" has no applicable active price tier."));
         co_return;
     }
     const qint64 inCart = unitsInCart(product.id);
@@ -350,11 +352,11 @@ QCoro::Task<void> PosController::checkout() {
     const std::optional<AppSession> current = session();
     if (cart_.isEmpty() || !current || processing_) co_return;
     if (!discountMessage_.isEmpty()) {
-        showMessage(int(MessageKind::error), posTr("Discount: ") + discountMessage_);
+        showMessage(int(MessageKind::error), PosText::tr("Discount: ") + discountMessage_);
         co_return;
     }
     if (!customerId_) {
-        showMessage(int(MessageKind::error), posTr("Select a customer"));
+        showMessage(int(MessageKind::error), PosText::tr("Select a customer"));
         co_return;
     }
     CheckoutRequest request;
@@ -404,7 +406,7 @@ QCoro::Task<void> PosController::checkout() {
     discountText_ = QStringLiteral("0");
     emit saleChanged();
     emit customersChanged();
-    showMessage(int(MessageKind::success), posTr("Sale ") + sale->orderNumber + posTr(" complete"));
+    showMessage(int(MessageKind::success), PosText::tr("Sale ") + sale->orderNumber + PosText::tr(" complete"));
 
     ReceiptPrinter printer(settings_, container.read(db::dbProvider), target_);
     const Fmt fmt = Fmt::of(container);

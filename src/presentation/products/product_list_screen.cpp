@@ -44,7 +44,9 @@ constexpr int kNumberWidth = 56;
 // The shares of the width of the columns after "#".
 constexpr std::array<int, 6> kProductListColumnShares{3, 3, 2, 3, 2, 2};
 
-QString productListTr(const char* text) { return QCoreApplication::translate("ProductListScreen", text); }
+struct ProductListText {
+    Q_DECLARE_TR_FUNCTIONS(ProductListScreen)
+};
 
 // Draws "Edit" and "Delete" in an actions cell, each where it is allowed,
 // and takes the taps on them.
@@ -59,11 +61,12 @@ public:
         painter->setFont(option.font);
         if (index.data(ProductListModel::CanEditRole).toBool()) {
             painter->setPen(kProductListBlue);
-            painter->drawText(ProductListScreen::editRectIn(option.rect), Qt::AlignCenter, productListTr("Edit"));
+            painter->drawText(ProductListScreen::editRectIn(option.rect), Qt::AlignCenter, ProductListText::tr("Edit"));
         }
         if (index.data(ProductListModel::CanDeleteRole).toBool()) {
             painter->setPen(kProductListRed);
-            painter->drawText(ProductListScreen::deleteRectIn(option.rect), Qt::AlignCenter, productListTr("Delete"));
+            painter->drawText(ProductListScreen::deleteRectIn(option.rect), Qt::AlignCenter,
+                              ProductListText::tr("Delete"));
         }
         painter->restore();
     }
@@ -140,8 +143,8 @@ QVariant ProductListModel::data(const QModelIndex& index, int role) const {
             case ActionsColumn: {
                 if (role == Qt::DisplayRole) return {};
                 QStringList actions;
-                if (controller_.canEdit()) actions << productListTr("Edit");
-                if (controller_.canDelete()) actions << productListTr("Delete");
+                if (controller_.canEdit()) actions << ProductListText::tr("Edit");
+                if (controller_.canDelete()) actions << ProductListText::tr("Delete");
                 return actions.join(QStringLiteral(", "));
             }
             default: return {};
@@ -160,12 +163,12 @@ QVariant ProductListModel::headerData(int section, Qt::Orientation orientation, 
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     switch (section) {
         case NumberColumn: return QStringLiteral("#");
-        case NameColumn: return productListTr("Name");
-        case DescriptionColumn: return productListTr("Description");
-        case CodeColumn: return productListTr("Product Code");
-        case SupplierColumn: return productListTr("Supplier");
-        case DateColumn: return productListTr("Date Added");
-        case ActionsColumn: return productListTr("Actions");
+        case NameColumn: return ProductListText::tr("Name");
+        case DescriptionColumn: return ProductListText::tr("Description");
+        case CodeColumn: return ProductListText::tr("Product Code");
+        case SupplierColumn: return ProductListText::tr("Supplier");
+        case DateColumn: return ProductListText::tr("Date Added");
+        case ActionsColumn: return ProductListText::tr("Actions");
         default: return {};
     }
 }

@@ -15,8 +15,6 @@ namespace vx {
 
 namespace {
 
-QString stockTr(const char* text) { return QCoreApplication::translate("ProductStockScreen", text); }
-
 std::optional<AppSession> stockSession(ProviderContainer& container) {
     return container.read(sessionProvider).value();
 }
@@ -159,20 +157,27 @@ QCoro::Task<void> ProductStockController::readBranchName() {
 // --- One adjustment --------------------------------------------------------------
 
 StockAdjustController::StockAdjustController(ProviderContainer& container, db::Product product, QObject* parent)
-    : QObject(parent), container_(container), product_(std::move(product)),
-      text_(QString::number(product_.quantity)) {}
+    : QObject(parent), container_(container), product_(std::move(product)), text_(startingText(mode_)) {}
+
+QString StockAdjustController::startingText(stock::AdjustMode mode) const {
+    // Only a new quantity starts at the stock: an amount to add or remove
+    // is typed, so that one Save never empties or doubles the stock.
+    return mode == stock::AdjustMode::Set ? QString::number(product_.quantity) : QString();
+}
 
 void StockAdjustController::setMode(stock::AdjustMode mode) {
     if (mode == mode_) return;
     mode_ = mode;
+    text_ = startingText(mode);
+    amountError_.clear();
     emit changed();
 }
 
 QString StockAdjustController::fieldCaption() const {
     switch (mode_) {
-    case stock::AdjustMode::Set: return stockTr("New quantity");
-    case stock::AdjustMode::Add: return stockTr("Amount to add");
-    case stock::AdjustMode::Subtract: return stockTr("Amount to remove");
+    case stock::AdjustMode::Set: return ProductStockText::tr("New quantity");
+    case stock::AdjustMode::Add: return ProductStockText::tr("Amount to add");
+    case stock::AdjustMode::Subtract: return ProductStockText::tr("Amount to remove");
     }
     return {};
 }

@@ -9,6 +9,7 @@
 #include "services/products/stock_adjustment.h"
 #include "services/products/stock_period.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QDate>
 #include <QObject>
@@ -18,6 +19,12 @@
 #include <vector>
 
 namespace vx {
+
+// The stock report's and the stock adjustment's texts, translated in the
+// context "ProductStockScreen".
+struct ProductStockText {
+    Q_DECLARE_TR_FUNCTIONS(ProductStockScreen)
+};
 
 // The stock report: a period (day, month or year of a selected date, opening
 // on today's business date), the rows of the products the session may see
@@ -92,8 +99,9 @@ private:
     db::QueryWatch summaryWatch_;
 };
 
-// One stock adjustment: its mode, the typed amount and its save. Save cannot
-// run twice at once.
+// One stock adjustment: its mode, the typed amount and its save. The amount
+// starts at the current stock in mode "set" and empty in the other two. Save
+// cannot run twice at once.
 class StockAdjustController : public QObject {
     Q_OBJECT
 public:
@@ -101,6 +109,8 @@ public:
 
     const db::Product& product() const { return product_; }
     stock::AdjustMode mode() const { return mode_; }
+    // A new mode starts its field afresh: "set" at the current stock, "add"
+    // and "subtract" empty.
     void setMode(stock::AdjustMode mode);
     // "New quantity", "Amount to add" or "Amount to remove".
     QString fieldCaption() const;
@@ -123,6 +133,8 @@ signals:
     void changed();
 
 private:
+    QString startingText(stock::AdjustMode mode) const;
+
     ProviderContainer& container_;
     db::Product product_;
     stock::AdjustMode mode_ = stock::AdjustMode::Set;

@@ -33,8 +33,6 @@ namespace vx {
 
 namespace {
 
-QString stockScreenTr(const char* text) { return QCoreApplication::translate("ProductStockScreen", text); }
-
 const QColor kStockBlue(0x1e, 0x63, 0xc9);
 const QColor kStockOrange(0xef, 0x6c, 0x00);
 const QColor kStockRed(0xc6, 0x28, 0x28);
@@ -43,7 +41,7 @@ const QColor kStockIndigo(0x39, 0x49, 0xab);
 const QColor kStockDark(0x22, 0x22, 0x22);
 
 // The columns' shares of the table's width; the admin's last column is 60 wide.
-constexpr std::array<int, 12> kStockColumnShares = {3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
+constexpr std::array<int, 13> kStockColumnShares = {3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
 constexpr int kStockActionsWidth = 60;
 constexpr int kStockWideTable = 1200;
 constexpr int kStockScrolledTable = 1650;
@@ -127,9 +125,10 @@ QVariant ProductStockModel::headerData(int section, Qt::Orientation orientation,
     if (orientation != Qt::Horizontal) return {};
     static const char* const titles[] = {"Product Name", "Description", "Opening Stock", "Stock In",
                                          "Buying Price", "Stock Out", "Branch Deliveries", "Returned",
-                                         "Closing Available", "Stock Revenue", "Supplier", "Created By",
+                                         "Adjusted", "Closing Available", "Stock Revenue", "Supplier", "Created By",
                                          "Actions"};
-    if (role == Qt::DisplayRole && section >= 0 && section <= ActionsColumn) return stockScreenTr(titles[section]);
+    if (role == Qt::DisplayRole && section >= 0 && section <= ActionsColumn)
+        return ProductStockText::tr(titles[section]);
     if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
     return {};
 }
@@ -151,11 +150,13 @@ QVariant ProductStockModel::data(const QModelIndex& index, int role) const {
         case OutColumn: return QString::number(row.stockOut);
         case DeliveriesColumn: return QString::number(row.branchDeliveries);
         case ReturnedColumn: return QString::number(row.returned);
+        // The day's adjustments and manufacturing, signed: "+5", "-50", "0".
+        case AdjustedColumn: return row.adjusted > 0 ? QStringLiteral("+%1").arg(row.adjusted) : QString::number(row.adjusted);
         case ClosingColumn: return QString::number(row.closing);
         case RevenueColumn: return fmt_.money(row.stockRevenue);
         case SupplierColumn: return QStringLiteral("  ") + row.supplierName;
         case CreatedByColumn: return row.createdBy;
-        case ActionsColumn: return role == Qt::AccessibleTextRole ? stockScreenTr("Adjust Stock") : QVariant();
+        case ActionsColumn: return role == Qt::AccessibleTextRole ? ProductStockText::tr("Adjust Stock") : QVariant();
         default: return {};
         }
     }
@@ -188,7 +189,7 @@ QVariant ProductStockModel::data(const QModelIndex& index, int role) const {
         if (column == ActionsColumn) return appIcon(AppIcon::Settings, kStockIndigo, 20);
         return {};
     case Qt::ToolTipRole:
-        if (column == ActionsColumn) return stockScreenTr("Adjust Stock");
+        if (column == ActionsColumn) return ProductStockText::tr("Adjust Stock");
         if (column == NameColumn) return row.product.name;
         return {};
     default: return {};
@@ -200,7 +201,7 @@ QVariant ProductStockModel::data(const QModelIndex& index, int role) const {
 StockAdjustDialog::StockAdjustDialog(ProviderContainer& container, const db::Product& product, QWidget* parent)
     : QDialog(parent) {
     controller_ = new StockAdjustController(container, product, this);
-    setWindowTitle(stockScreenTr("Adjust Stock — ") + product.name);
+    setWindowTitle(ProductStockText::tr("Adjust Stock — ") + product.name);
     setAccessibleName(windowTitle());
     setMinimumWidth(360);
     auto* root = new QVBoxLayout(this);
@@ -212,13 +213,13 @@ StockAdjustDialog::StockAdjustDialog(ProviderContainer& container, const db::Pro
     auto* current = new QFrame(this);
     current->setStyleSheet(QStringLiteral("background: #f2f2f2; border-radius: 8px;"));
     auto* currentRow = new QHBoxLayout(current);
-    currentRow->addWidget(new QLabel(stockScreenTr("Current Stock:"), current));
+    currentRow->addWidget(new QLabel(ProductStockText::tr("Current Stock:"), current));
     currentRow->addStretch(1);
     auto* quantity = new QLabel(QString::number(product.quantity), current);
     QFont bold = quantity->font();
     bold.setBold(true);
     quantity->setFont(bold);
-    quantity->setAccessibleName(stockScreenTr("Current Stock: ") + QString::number(product.quantity));
+    quantity->setAccessibleName(ProductStockText::tr("Current Stock: ") + QString::number(product.quantity));
     currentRow->addWidget(quantity);
     root->addWidget(current);
 
@@ -232,7 +233,7 @@ StockAdjustDialog::StockAdjustDialog(ProviderContainer& container, const db::Pro
                  {"Add (+)", stock::AdjustMode::Add, kStockGreen},
                  {"Remove (-)", stock::AdjustMode::Subtract, kStockRed}};
     for (const auto& m : modes) {
-        auto* button = new QPushButton(stockScreenTr(m.label), this);
+        auto* button = new QPushButton(ProductStockText::tr(m.label), this);
         button->setCheckable(true);
         button->setAccessibleName(button->text());
         QColor tint = m.colour;
@@ -261,9 +262,9 @@ StockAdjustDialog::StockAdjustDialog(ProviderContainer& container, const db::Pro
 
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
-    auto* cancel = new QPushButton(stockScreenTr("Cancel"), this);
+    auto* cancel = new QPushButton(ProductStockText::tr("Cancel"), this);
     cancel->setAccessibleName(cancel->text());
-    save_ = new BusyButton(stockScreenTr("Save"), this);
+    save_ = new BusyButton(ProductStockText::tr("Save"), this);
     save_->setProperty("variant", QStringLiteral("primary"));
     actions->addWidget(cancel);
     actions->addWidget(save_);
@@ -285,6 +286,7 @@ QPushButton* StockAdjustDialog::modeButton(stock::AdjustMode mode) const {
 
 void StockAdjustDialog::refresh() {
     caption_->setText(controller_->fieldCaption());
+    if (amount_->text() != controller_->amountText()) amount_->setText(controller_->amountText());
     amount_->setAccessibleName(controller_->fieldCaption());
     const QString& problem = controller_->amountError();
     amountError_->setMessage(problem.isEmpty() ? std::nullopt : std::optional<QString>(problem));
@@ -339,7 +341,7 @@ ProductStockScreen::ProductStockScreen(ProviderContainer& container, QWidget* pa
     titleBox->setFixedWidth(260);
     auto* titleColumn = new QVBoxLayout(titleBox);
     titleColumn->setContentsMargins(0, 0, 0, 0);
-    titleColumn->addWidget(themedLabel(stockScreenTr("Product Stock"), "titleLarge", titleBox));
+    titleColumn->addWidget(themedLabel(ProductStockText::tr("Product Stock"), "titleLarge", titleBox));
     branchLine_ = new QLabel(titleBox);
     titleColumn->addWidget(branchLine_);
     headerRow->addWidget(titleBox);
@@ -354,9 +356,9 @@ ProductStockScreen::ProductStockScreen(ProviderContainer& container, QWidget* pa
                    {"Month", stock::StockPeriodMode::Month},
                    {"Year", stock::StockPeriodMode::Year}};
     for (const auto& p : periods) {
-        auto* button = new QPushButton(stockScreenTr(p.label), header);
+        auto* button = new QPushButton(ProductStockText::tr(p.label), header);
         button->setCheckable(true);
-        button->setAccessibleName(stockScreenTr("Period: ") + button->text());
+        button->setAccessibleName(ProductStockText::tr("Period: ") + button->text());
         periods_->addButton(button, int(p.mode));
         periodRow->addWidget(button);
     }
@@ -369,8 +371,8 @@ ProductStockScreen::ProductStockScreen(ProviderContainer& container, QWidget* pa
 
     search_ = new QLineEdit(header);
     search_->setFixedWidth(260);
-    search_->setPlaceholderText(stockScreenTr("Search products..."));
-    search_->setAccessibleName(stockScreenTr("Search products"));
+    search_->setPlaceholderText(ProductStockText::tr("Search products..."));
+    search_->setAccessibleName(ProductStockText::tr("Search products"));
     search_->setClearButtonEnabled(true);
     search_->addAction(appIcon(AppIcon::Search, QColor(0x75, 0x75, 0x75), 18), QLineEdit::LeadingPosition);
     connect(search_, &QLineEdit::textChanged, controller_, &ProductStockController::setSearch);
@@ -383,9 +385,11 @@ ProductStockScreen::ProductStockScreen(ProviderContainer& container, QWidget* pa
     auto* cardRow = new QHBoxLayout(cards);
     cardRow->setContentsMargins(0, 0, 0, 0);
     cardRow->setSpacing(12);
-    cardRow->addWidget(stockCard(stockScreenTr("Total Products"), AppIcon::InventoryBox, kStockBlue, &totalValue_, cards), 1);
-    cardRow->addWidget(stockCard(stockScreenTr("Low Stock"), AppIcon::Bell, kStockOrange, &lowValue_, cards), 1);
-    cardRow->addWidget(stockCard(stockScreenTr("Out of Stock"), AppIcon::Close, kStockRed, &outValue_, cards), 1);
+    cardRow->addWidget(
+        stockCard(ProductStockText::tr("Total Products"), AppIcon::InventoryBox, kStockBlue, &totalValue_, cards), 1);
+    cardRow->addWidget(stockCard(ProductStockText::tr("Low Stock"), AppIcon::Bell, kStockOrange, &lowValue_, cards), 1);
+    cardRow->addWidget(stockCard(ProductStockText::tr("Out of Stock"), AppIcon::Close, kStockRed, &outValue_, cards),
+                       1);
     root->addWidget(stockSidewaysRow(cards, this));
 
     // The body: progress until the first rows, then the table or its empty text.
@@ -393,7 +397,7 @@ ProductStockScreen::ProductStockScreen(ProviderContainer& container, QWidget* pa
     auto* progress = new QProgressBar(body_);
     progress->setRange(0, 0);
     progress->setTextVisible(false);
-    progress->setAccessibleName(stockScreenTr("Loading"));
+    progress->setAccessibleName(ProductStockText::tr("Loading"));
     auto* progressPage = new QWidget(body_);
     auto* progressLayout = new QVBoxLayout(progressPage);
     progressLayout->addStretch(1);
@@ -403,7 +407,7 @@ ProductStockScreen::ProductStockScreen(ProviderContainer& container, QWidget* pa
 
     table_ = new QTableView(body_);
     table_->setModel(model_);
-    table_->setAccessibleName(stockScreenTr("Product stock"));
+    table_->setAccessibleName(ProductStockText::tr("Product stock"));
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -458,18 +462,18 @@ void ProductStockScreen::refreshPeriod() {
     periods_->button(int(controller_->mode()))->setChecked(true);
     date_->setText(controller_->dateText());
     date_->setIcon(appIcon(AppIcon::Receipt, kStockBlue, 18));
-    date_->setAccessibleName(stockScreenTr("Date: ") + controller_->dateText());
+    date_->setAccessibleName(ProductStockText::tr("Date: ") + controller_->dateText());
 }
 
 void ProductStockScreen::refresh() {
     if (controller_->lacksBranch()) {
-        branchLine_->setText(stockScreenTr("No branch assigned - please sync"));
+        branchLine_->setText(ProductStockText::tr("No branch assigned - please sync"));
         branchLine_->setStyleSheet(QStringLiteral("color: #ef6c00;"));
     } else {
         branchLine_->setStyleSheet(QString());
         branchLine_->setText(controller_->branchName().isEmpty()
                                  ? QString()
-                                 : stockScreenTr("Branch: ") + controller_->branchName());
+                                 : ProductStockText::tr("Branch: ") + controller_->branchName());
     }
     branchLine_->setVisible(!branchLine_->text().isEmpty());
 
@@ -484,8 +488,8 @@ void ProductStockScreen::refresh() {
         body_->setCurrentIndex(0);
     } else if (controller_->shownCount() == 0) {
         empty_->setText(controller_->search().isEmpty()
-                            ? stockScreenTr("No products")
-                            : stockScreenTr("No products matching ") + u'"' + controller_->search() + u'"');
+                            ? ProductStockText::tr("No products")
+                            : ProductStockText::tr("No products matching ") + u'"' + controller_->search() + u'"');
         empty_->setAccessibleName(empty_->text());
         body_->setCurrentIndex(2);
     } else {

@@ -35,6 +35,7 @@ public:
         OutColumn,
         DeliveriesColumn,
         ReturnedColumn,
+        AdjustedColumn,
         ClosingColumn,
         RevenueColumn,
         SupplierColumn,

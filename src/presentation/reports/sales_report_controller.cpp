@@ -1,46 +1,33 @@
 #include "presentation/reports/sales_report_controller.h"
 
 #include "core/platform/clock.h"
-#include "core/utils/exceptions.h"
 #include "services/print/print_service.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPointer>
 
-#include <exception>
 #include <utility>
 
 namespace vx {
 
 SalesReportController::SalesReportController(ProviderContainer& container, QObject* parent)
-    : QObject(parent), container_(container), fmt_(Fmt::of(container)),
+    : ReportController(container, parent), fmt_(Fmt::of(container)),
       today_(container.read(clockProvider).now().toLocalTime().date()),
       range_(reports::SalesReportRange::monthOf(today_)) {}
 
 QCoro::Task<void> SalesReportController::load() {
     QPointer<SalesReportController> self(this);
-    loading_ = true;
-    error_.clear();
-    emit changed();
-    std::optional<reports::SalesReportData> data;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<reports::SalesReportData> reading = reports::loadSalesReport(container_, range_);
-        data = co_await std::move(reading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) co_return;
-    loading_ = false;
-    if (failure) {
-        error_ = userMessageOf(failure);
-    } else {
-        data_ = std::move(data);
-    }
-    rebuild();
-    emit changed();
-    if (failure) std::rethrow_exception(failure);
+    ProviderContainer& container = container_;
+    QCoro::Task<void> loading = runLoad([self, &container]() -> QCoro::Task<void> {
+        if (!self) co_return;
+        QCoro::Task<reports::SalesReportData> reading = reports::loadSalesReport(container, self->range_);
+        reports::SalesReportData data = co_await std::move(reading);
+        if (!self) co_return;
+        self->data_ = std::move(data);
+        self->rebuild();
+    });
+    co_await std::move(loading);
 }
 
 void SalesReportController::setRange(reports::SalesReportRange range) {

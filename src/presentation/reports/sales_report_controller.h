@@ -4,12 +4,10 @@
 // report, the figures read once per range (a new range reads them again, a
 // new report only rebuilds its table), and the exports of the shown table.
 
-#include "core/providers/provider_container.h"
-#include "core/utils/formatters.h"
+#include "presentation/reports/report_controller.h"
 #include "services/reports/sales_report_types.h"
 
 #include <QCoroTask>
-#include <QObject>
 #include <QString>
 
 #include <optional>
@@ -19,7 +17,7 @@ namespace vx {
 
 class PrintTarget;
 
-class SalesReportController : public QObject {
+class SalesReportController : public ReportController {
     Q_OBJECT
 public:
     // Starts on the current month (by the application's clock) and the
@@ -28,13 +26,10 @@ public:
 
     const reports::SalesReportRange& range() const { return range_; }
     reports::SalesReportType type() const { return type_; }
-    bool loading() const { return loading_; }
-    // The failed read's text; empty when the last read did not fail.
-    const QString& error() const { return error_; }
     bool loaded() const { return data_.has_value(); }
 
     // Reads the figures of the range. A failure ends the loading, is kept as
-    // error() and reaches the caller.
+    // error() and reaches the caller; the figures read before stay.
     QCoro::Task<void> load();
     // A new range (the days are put in order); the caller loads it.
     void setRange(reports::SalesReportRange range);
@@ -61,19 +56,13 @@ public:
     // The table printed through the print dialog.
     void print(PrintTarget& target) const;
 
-signals:
-    void changed();
-
 private:
     void rebuild();
 
-    ProviderContainer& container_;
     Fmt fmt_;
     QDate today_;
     reports::SalesReportRange range_;
     reports::SalesReportType type_ = reports::SalesReportType::Customers;
-    bool loading_ = true;
-    QString error_;
     std::optional<reports::SalesReportData> data_;
     reports::ReportTable table_;
 };

@@ -153,13 +153,14 @@ public:
     // times 60 (0 for weeks, months and years), stored as sent.
     //
     // Throws, storing nothing: without a session or the right to manage
-    // manufacturing; "Required" for a blank reference or source; "Enter a
-    // number above zero" for a quantity that is not a finite number above 0;
+    // manufacturing; "Required" for a blank reference or source; the
+    // refusals of requireQuantity();
     // "Add a finished product before creating an order." for a product that
     // is not a finished product of the business; the dialog's messages for a
     // missing source order or batch; the reference message when another
-    // order of the business carries the reference. An unbuild takes the
-    // product of its source order.
+    // order of the business carries the reference; unbuildLimitMessage() for
+    // an unbuild of more bags than its source order made less what earlier
+    // unbuilds took back. An unbuild takes the product of its source order.
     QCoro::Task<CreatedOrder> create(NewOrder order, QDateTime now);
 
     // Sets the order's priority flag and queues "id", "business_id",
@@ -169,6 +170,18 @@ public:
     // "business_id", "next_activity", "updated_at".
     QCoro::Task<void> setNextActivity(QString orderId, QString text, QDateTime now);
 
+    // What the applied unbuild orders of the business drawing on the source
+    // order have taken back of it, in bags.
+    static double unbuiltOf(db::Executor& ex, const QString& businessId, const QString& sourceOrderId);
+    // Quantities of bags closer than this count as equal (sums of decimals).
+    static constexpr double kUnbuildSlack = 1e-9;
+
+    // Refuses a quantity of bags that is negative (the quantity reader's
+    // "The quantity cannot be negative"), 0 or not a number ("Enter a number
+    // above zero"), or past the stock ceiling, infinity included (the
+    // reader's too large message).
+    static void requireQuantity(double quantity);
+
     // --- Messages --------------------------------------------------------
 
     static QString requiredMessage();          // "Required"
@@ -177,6 +190,8 @@ public:
     static QString referenceTakenMessage(const QString& reference);
     static QString rightMessage();  // "You do not have permission to manage manufacturing."
     static QString orderNotFoundMessage();
+    // "Only 2 of MO/00001 can still be unbuilt."
+    static QString unbuildLimitMessage(const QString& sourceReference, double left);
 
 private:
     ProviderContainer& container_;

@@ -2,6 +2,7 @@
 
 #include "core/providers/app_session.h"
 #include "core/utils/exceptions.h"
+#include "core/utils/formatters.h"
 #include "data/local/app_database.h"
 #include "data/local/tables/manufacturing_components_table.h"
 #include "data/local/tables/manufacturing_order_components_table.h"
@@ -12,8 +13,8 @@
 #include "services/auth/permission_keys.h"
 #include "services/kit/product_kinds.h"
 #include "services/kit/service_kit.h"
+#include "services/kit/stock_days.h"
 #include "services/manufacturing/manufacturing_orders.h"
-#include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -32,7 +34,9 @@ namespace vx::manufacturing {
 
 namespace {
 
-QString stockTr(const char* text) { return QCoreApplication::translate("ManufacturingStock", text); }
+struct StockText {
+    Q_DECLARE_TR_FUNCTIONS(ManufacturingStock)
+};
 
 // A refusal inside the transaction: thrown to roll every write back, and
 // caught after it as the outcome to tell.
@@ -42,6 +46,31 @@ struct StockRefused {
 
 [[noreturn]] void refuseStockStep(QString message, Tone tone) {
     throw StockRefused{StockOutcome{false, std::move(message), tone}};
+}
+
+// A quantity of the product that no stock could hold and no sum may reach
+// (a bill's quantity from elsewhere, multiplied by the bags).
+[[noreturn]] void refuseBeyondRange(const QString& productName) {
+    refuseStockStep(ManufacturingStock::beyondRangeMessage(productName), Tone::Refusal);
+}
+
+// The largest whole quantity the engine works with: every whole number up
+// to it is a double exactly, and sums of many of them stay in range.
+constexpr double kLargestWholeQuantity = 9007199254740992.0;  // 2^53
+
+// The quantity rounded up (ManufacturingStock::whole), refused beyond range.
+qint64 checkedWhole(double quantity, const QString& productName) {
+    if (std::isnan(quantity) || quantity > kLargestWholeQuantity) refuseBeyondRange(productName);
+    return ManufacturingStock::whole(quantity);
+}
+
+// a + b, refused beyond range (either way).
+qint64 checkedSum(qint64 a, qint64 b, const QString& productName) {
+    qint64 sum = 0;
+    if (__builtin_add_overflow(a, b, &sum) || sum > qint64(kLargestWholeQuantity) ||
+        sum < -qint64(kLargestWholeQuantity))
+        refuseBeyondRange(productName);
+    return sum;
 }
 
 // The orders whose approval, completion or bag change is running (on the
@@ -93,10 +122,7 @@ std::optional<QString> locationOrFallback(const std::optional<QString>& value, c
 class StockRun {
 public:
     StockRun(db::Executor& ex, AppSession session, QDateTime now)
-        : ex(ex),
-          session(std::move(session)),
-          context(SyncContext::of(this->session)),
-          now(std::move(now)) {}
+        : ex(ex), session(std::move(session)), now(std::move(now)) {}
 
     db::Executor& ex;
     db::ManufacturingOrdersTable orders;
@@ -106,7 +132,6 @@ public:
     db::ManufacturingRecordsTable records;
     db::ProductsTable products;
     AppSession session;
-    SyncContext context;
     QDateTime now;
 
     db::ManufacturingOrder order(const QString& id) {
@@ -170,7 +195,7 @@ public:
         }
         for (const QString& id : ids) {
             const auto it = found.find(id);
-            if (it != found.end()) touched_.push_back({std::move(it.value()), false});
+            if (it != found.end()) touched_.push_back({it.value(), it.value(), false});
         }
     }
 
@@ -181,8 +206,8 @@ public:
         db::Query q;
         q.where = products.id().equals(id) && products.businessId().equals(session.businessId);
         std::optional<db::Product> row = ex.getSingleOrNull(products, q);
-        if (!row) throw Exception(stockTr("A product of this manufacturing order no longer exists."));
-        touched_.push_back({std::move(*row), false});
+        if (!row) throw Exception(StockText::tr("A product of this manufacturing order no longer exists."));
+        touched_.push_back({*row, *row, false});
         return touched_.back().row;
     }
 
@@ -191,30 +216,28 @@ public:
     void changeStock(const QString& id, qint64 delta) {
         if (delta == 0) return;
         db::Product& p = product(id);
-        const qint64 wouldBe = p.quantity + delta;
+        qint64 wouldBe = 0;
+        if (__builtin_add_overflow(p.quantity, delta, &wouldBe)) refuseBeyondRange(p.name);
         if (wouldBe < 0)
-            refuseStockStep(stockTr("%1 has only %2 in stock.").arg(p.name, stockWholeText(p.quantity)), Tone::Refusal);
+            refuseStockStep(StockText::tr("%1 has only %2 in stock.").arg(p.name, stockWholeText(p.quantity)),
+                            Tone::Refusal);
         p.quantity = kit::checkedStock(p.name, wouldBe);
         for (Touched& t : touched_)
             if (t.row.id == id) t.changed = true;
     }
 
-    // Writes every changed product's stock with its queue row.
+    // Writes every changed product's stock with its queue row, and keeps
+    // the change in the product row's daily stock record as a movement of
+    // the day (raw materials are in no stock report).
     void writeStock() {
         for (Touched& t : touched_) {
             if (!t.changed) continue;
-            t.row.isSynced = false;
-            t.row.updatedAt = now;
+            if (!kit::isOfKind(t.original, kit::ProductKind::RawMaterial))
+                stock::recordStockChange(ex, t.original, t.row.quantity - t.original.quantity, now);
             db::ProductsCompanion c;
             c.quantity = t.row.quantity;
             c.isSynced = false;
-            c.updatedAt = now;
-            ex.update(products, products.id().equals(t.row.id), c);
-            SyncNotifier::queueIn(
-                ex, context, products, SyncAction::Update,
-                products.payloadOf(t.row, {products.id(), products.businessId(), products.quantity(),
-                                           products.updatedAt()}),
-                t.row.id);
+            kit::updateQueued(ex, session, products, t.row.id, c, now);
         }
     }
 
@@ -229,16 +252,15 @@ public:
         c.approvedAt = line.approvedAt;
         c.createdAt = line.createdAt;
         c.updatedAt = line.updatedAt;
-        ex.insert(lines, db::ManufacturingOrderComponentsCompanion::insert(line.id, line.businessId, line.orderId,
-                                                                           line.componentProductId,
-                                                                           line.plannedQuantity, c));
-        SyncNotifier::queueIn(
-            ex, context, lines, SyncAction::Create,
-            lines.payloadOf(line, {lines.id(), lines.businessId(), lines.orderId(), lines.bomComponentId(),
-                                   lines.componentProductId(), lines.plannedQuantity(), lines.consumedQuantity(),
-                                   lines.restoredQuantity(), lines.unit(), lines.status(), lines.approvedAt(),
-                                   lines.createdAt(), lines.updatedAt()}),
-            line.id);
+        kit::insertQueued(ex, session, lines,
+                          db::ManufacturingOrderComponentsCompanion::insert(line.id, line.businessId, line.orderId,
+                                                                            line.componentProductId,
+                                                                            line.plannedQuantity, c),
+                          {lines.id(), lines.businessId(), lines.orderId(), lines.bomComponentId(),
+                           lines.componentProductId(), lines.plannedQuantity(), lines.consumedQuantity(),
+                           lines.restoredQuantity(), lines.unit(), lines.status(), lines.approvedAt(),
+                           lines.createdAt(), lines.updatedAt()},
+                          line.id);
     }
 
     // Copies the bill of materials of the order's product into new lines:
@@ -292,15 +314,13 @@ public:
         c.destinationLocation = m.destinationLocation;
         c.status = m.status;
         c.movedAt = m.movedAt;
-        ex.insert(moves, db::ManufacturingStockMovesCompanion::insert(m.id, m.businessId, m.orderId, m.productId,
-                                                                      m.movementType, m.quantity, c));
-        SyncNotifier::queueIn(
-            ex, context, moves, SyncAction::Create,
-            moves.payloadOf(m, {moves.id(), moves.businessId(), moves.orderId(), moves.sourceOrderId(),
-                                moves.productId(), moves.lotRecordId(), moves.movementType(), moves.quantity(),
-                                moves.unit(), moves.sourceLocation(), moves.destinationLocation(), moves.status(),
-                                moves.movedAt()}),
-            m.id);
+        kit::insertQueued(ex, session, moves,
+                          db::ManufacturingStockMovesCompanion::insert(m.id, m.businessId, m.orderId, m.productId,
+                                                                       m.movementType, m.quantity, c),
+                          {moves.id(), moves.businessId(), moves.orderId(), moves.sourceOrderId(), moves.productId(),
+                           moves.lotRecordId(), moves.movementType(), moves.quantity(), moves.unit(),
+                           moves.sourceLocation(), moves.destinationLocation(), moves.status(), moves.movedAt()},
+                          m.id);
     }
 
     // Writes the order's completion and queues it.
@@ -315,18 +335,13 @@ public:
         c.componentStatus = order.componentStatus;
         c.stockApplied = true;
         c.completedAt = order.completedAt;
-        c.updatedAt = now;
-        ex.update(orders, orders.id().equals(order.id), c);
-        SyncNotifier::queueIn(
-            ex, context, orders, SyncAction::Update,
-            orders.payloadOf(order, {orders.id(), orders.businessId(), orders.status(), orders.componentStatus(),
-                                     orders.stockApplied(), orders.completedAt(), orders.updatedAt()}),
-            order.id);
+        kit::updateQueued(ex, session, orders, order.id, c, now);
     }
 
 private:
     struct Touched {
-        db::Product row;
+        db::Product row;       // as this run changes it
+        db::Product original;  // as it was read
         bool changed = false;
     };
     std::deque<Touched> touched_;  // in the order first read (references stay valid); few per order
@@ -345,18 +360,19 @@ struct StockProductTotal {
     qint64 amount = 0;
 };
 
-void addStockTotal(std::vector<StockProductTotal>& totals, const QString& productId, const QString& unit, qint64 amount) {
+void addStockTotal(std::vector<StockProductTotal>& totals, const db::Product& product, const QString& unit,
+                   qint64 amount) {
     for (StockProductTotal& t : totals)
-        if (t.productId == productId) {
-            t.amount += amount;
+        if (t.productId == product.id) {
+            t.amount = checkedSum(t.amount, amount, product.name);
             return;
         }
-    totals.push_back({productId, unit, amount});
+    totals.push_back({product.id, unit, checkedSum(0, amount, product.name)});
 }
 
 // Takes the components of the order out of stock (see approve()). Writes the
-// lines, the moves and the order's component status "approved"; the caller
-// writes the stock and queues the order.
+// lines and the moves, and sets the order's component status "approved" in
+// memory; the caller writes the stock and the order with its queue row.
 void approveIn(StockRun& run, db::ManufacturingOrder& order) {
     std::vector<db::ManufacturingOrderComponent> lines = run.linesOf(order.id);
     if (lines.empty()) {
@@ -376,10 +392,10 @@ void approveIn(StockRun& run, db::ManufacturingOrder& order) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const db::Product& p = run.product(lines[i].componentProductId);
         if (isCostItem(p)) continue;
-        const qint64 need = ManufacturingStock::whole(lines[i].plannedQuantity);
-        const qint64 consumed = ManufacturingStock::whole(lines[i].consumedQuantity);
+        const qint64 need = checkedWhole(lines[i].plannedQuantity, p.name);
+        const qint64 consumed = checkedWhole(lines[i].consumedQuantity, p.name);
         takes.push_back({i, need, need - consumed});
-        addStockTotal(totals, p.id, lines[i].unit, need - consumed);
+        addStockTotal(totals, p, lines[i].unit, need - consumed);
     }
     for (const StockProductTotal& t : totals) {
         const db::Product& p = run.product(t.productId);
@@ -399,13 +415,7 @@ void approveIn(StockRun& run, db::ManufacturingOrder& order) {
         c.consumedQuantity = line.consumedQuantity;
         c.status = line.status;
         c.approvedAt = line.approvedAt;
-        c.updatedAt = run.now;
-        run.ex.update(run.lines, run.lines.id().equals(line.id), c);
-        SyncNotifier::queueIn(
-            run.ex, run.context, run.lines, SyncAction::Update,
-            run.lines.payloadOf(line, {run.lines.id(), run.lines.businessId(), run.lines.consumedQuantity(),
-                                       run.lines.status(), run.lines.approvedAt(), run.lines.updatedAt()}),
-            line.id);
+        kit::updateQueued(run.ex, run.session, run.lines, line.id, c, run.now);
         if (take.delta != 0 || firstTime) {
             run.addMove(order, line.componentProductId,
                         take.delta >= 0 ? "component_consumption" : "component_adjustment_restore",
@@ -417,17 +427,13 @@ void approveIn(StockRun& run, db::ManufacturingOrder& order) {
 
     order.componentStatus = QStringLiteral("approved");
     order.updatedAt = run.now;
-    db::ManufacturingOrdersCompanion c;
-    c.componentStatus = order.componentStatus;
-    c.updatedAt = run.now;
-    run.ex.update(run.orders, run.orders.id().equals(order.id), c);
 }
 
 StockOutcome completeManufactureIn(StockRun& run, db::ManufacturingOrder& order) {
     if (!stockComponentsTaken(order.componentStatus)) approveIn(run, order);
     const db::Product& finished = run.product(order.productId);
     const QString name = finished.name;
-    const qint64 made = ManufacturingStock::whole(order.quantity);
+    const qint64 made = checkedWhole(order.quantity, name);
     run.changeStock(order.productId, made);
     run.addMove(order, order.productId, "production_output", order.quantity, order.unit,
                 locationOrFallback(order.sourceLocation, "Production"), locationOrFallback(order.destinationLocation, "Stock"),
@@ -435,16 +441,19 @@ StockOutcome completeManufactureIn(StockRun& run, db::ManufacturingOrder& order)
     run.writeCompletion(order, "consumed");
     run.writeStock();
     return {true,
-            stockTr("%1 %2 added to products. Approved components were already deducted.").arg(stockWholeText(made), name),
+            StockText::tr("%1 %2 added to products. Approved components were already deducted.")
+                .arg(stockWholeText(made), name),
             Tone::Plain};
 }
 
 StockOutcome completeScrapIn(StockRun& run, db::ManufacturingOrder& order) {
     const db::Product& finished = run.product(order.productId);
     const QString name = finished.name;
-    const qint64 scrapped = ManufacturingStock::whole(order.quantity);
+    const qint64 scrapped = checkedWhole(order.quantity, name);
     if (scrapped < 1 || finished.quantity < scrapped)
-        refuseStockStep(stockTr("Only %1 %2 are available to scrap.").arg(stockWholeText(finished.quantity), name), Tone::Refusal);
+        refuseStockStep(
+            StockText::tr("Only %1 %2 are available to scrap.").arg(stockWholeText(finished.quantity), name),
+            Tone::Refusal);
 
     std::optional<db::ManufacturingRecord> batch;
     if (order.lotRecordId) {
@@ -452,48 +461,49 @@ StockOutcome completeScrapIn(StockRun& run, db::ManufacturingOrder& order) {
         q.where = run.records.id().equals(*order.lotRecordId) && run.records.businessId().equals(run.session.businessId);
         batch = run.ex.getSingleOrNull(run.records, q);
         if (batch && batch->quantity < order.quantity)
-            refuseStockStep(stockTr("Batch %1 only has %2 %3 available.")
+            refuseStockStep(StockText::tr("Batch %1 only has %2 %3 available.")
                        .arg(batch->reference, stockDecimalText(batch->quantity), batch->unit),
                    Tone::Refusal);
     }
 
     run.changeStock(order.productId, -scrapped);
     if (batch) {
-        batch->quantity = std::max(0.0, batch->quantity - order.quantity);
-        batch->updatedAt = run.now;
         db::ManufacturingRecordsCompanion c;
-        c.quantity = batch->quantity;
-        c.updatedAt = run.now;
-        run.ex.update(run.records, run.records.id().equals(batch->id), c);
-        SyncNotifier::queueIn(run.ex, run.context, run.records, SyncAction::Update,
-                              run.records.payloadOf(*batch, {run.records.id(), run.records.businessId(),
-                                                             run.records.quantity(), run.records.updatedAt()}),
-                              batch->id);
+        c.quantity = std::max(0.0, batch->quantity - order.quantity);
+        kit::updateQueued(run.ex, run.session, run.records, batch->id, c, run.now);
     }
     run.addMove(order, order.productId, "finished_product_scrap", order.quantity, order.unit,
                 locationOrFallback(order.sourceLocation, "Stock"), locationOrFallback(order.destinationLocation, "Scrap"),
                 order.sourceOrderId, order.lotRecordId);
     run.writeCompletion(order, "scrapped");
     run.writeStock();
-    return {true, stockTr("%1 %2 removed from inventory as scrap.").arg(stockWholeText(scrapped), name), Tone::Success};
+    return {true, StockText::tr("%1 %2 removed from inventory as scrap.").arg(stockWholeText(scrapped), name),
+            Tone::Success};
 }
 
 StockOutcome completeUnbuildIn(StockRun& run, db::ManufacturingOrder& order) {
-    if (!order.sourceOrderId) refuseStockStep(stockTr("Select the manufacturing order to unbuild."), Tone::Plain);
+    if (!order.sourceOrderId) refuseStockStep(StockText::tr("Select the manufacturing order to unbuild."), Tone::Plain);
     const std::optional<db::ManufacturingOrder> source = run.orderOrNone(*order.sourceOrderId);
     if (!source || source->status != QLatin1String("done"))
-        refuseStockStep(stockTr("The linked manufacturing order is not completed."), Tone::Plain);
+        refuseStockStep(StockText::tr("The linked manufacturing order is not completed."), Tone::Plain);
+    // No more than the source order made, less what earlier unbuilds took back.
+    const double left = source->quantity - ManufacturingOrders::unbuiltOf(run.ex, run.session.businessId, source->id);
+    if (order.quantity > left + ManufacturingOrders::kUnbuildSlack)
+        refuseStockStep(ManufacturingOrders::unbuildLimitMessage(source->reference, left), Tone::Plain);
 
     // The finished product is the one the source order made.
     const QString finishedId = source->productId;
     const db::Product& finished = run.product(finishedId);
     const QString name = finished.name;
-    const qint64 unbuilt = ManufacturingStock::whole(order.quantity);
+    const qint64 unbuilt = checkedWhole(order.quantity, name);
     if (finished.quantity < unbuilt)
-        refuseStockStep(stockTr("Only %1 %2 are available to unbuild.").arg(stockWholeText(finished.quantity), name), Tone::Plain);
+        refuseStockStep(
+            StockText::tr("Only %1 %2 are available to unbuild.").arg(stockWholeText(finished.quantity), name),
+            Tone::Plain);
 
     std::vector<db::ManufacturingOrderComponent> lines = run.linesOf(source->id);
-    if (lines.empty()) refuseStockStep(stockTr("The source order has no consumed component record."), Tone::Plain);
+    if (lines.empty())
+        refuseStockStep(StockText::tr("The source order has no consumed component record."), Tone::Plain);
 
     run.changeStock(finishedId, -unbuilt);
     for (db::ManufacturingOrderComponent& line : lines) {
@@ -503,7 +513,7 @@ StockOutcome completeUnbuildIn(StockRun& run, db::ManufacturingOrder& order) {
         if (remaining <= 0) continue;
         const double share = source->quantity > 0 ? order.quantity / source->quantity * line.consumedQuantity
                                                   : remaining;
-        const qint64 restore = ManufacturingStock::whole(std::clamp(share, 0.0, remaining));
+        const qint64 restore = checkedWhole(std::clamp(share, 0.0, remaining), p.name);
         if (restore <= 0) continue;
         run.changeStock(line.componentProductId, restore);
         line.restoredQuantity += double(restore);
@@ -513,13 +523,7 @@ StockOutcome completeUnbuildIn(StockRun& run, db::ManufacturingOrder& order) {
         db::ManufacturingOrderComponentsCompanion c;
         c.restoredQuantity = line.restoredQuantity;
         c.status = line.status;
-        c.updatedAt = run.now;
-        run.ex.update(run.lines, run.lines.id().equals(line.id), c);
-        SyncNotifier::queueIn(
-            run.ex, run.context, run.lines, SyncAction::Update,
-            run.lines.payloadOf(line, {run.lines.id(), run.lines.businessId(), run.lines.restoredQuantity(),
-                                       run.lines.status(), run.lines.updatedAt()}),
-            line.id);
+        kit::updateQueued(run.ex, run.session, run.lines, line.id, c, run.now);
         run.addMove(order, line.componentProductId, "unbuild_component_restore", double(restore), line.unit,
                     locationOrFallback(order.sourceLocation, "Production"),
                     locationOrFallback(order.destinationLocation, "Raw Materials"), source->id, std::nullopt);
@@ -529,17 +533,16 @@ StockOutcome completeUnbuildIn(StockRun& run, db::ManufacturingOrder& order) {
                 source->id, order.lotRecordId);
     run.writeCompletion(order, "restored");
     run.writeStock();
-    return {true, stockTr("%1 %2 unbuilt; raw materials restored.").arg(stockWholeText(unbuilt), name), Tone::Plain};
+    return {true, StockText::tr("%1 %2 unbuilt; raw materials restored.").arg(stockWholeText(unbuilt), name),
+            Tone::Plain};
 }
 
-void queueOrderQuantity(StockRun& run, const db::ManufacturingOrder& order) {
-    SyncNotifier::queueIn(run.ex, run.context, run.orders, SyncAction::Update,
-                          run.orders.payloadOf(order, {run.orders.id(), run.orders.businessId(), run.orders.quantity(),
-                                                       run.orders.componentStatus(), run.orders.updatedAt()}),
-                          order.id);
-}
 
 StockOutcome adjustBagsIn(StockRun& run, db::ManufacturingOrder& order, double bags) {
+    // Bags are what a manufacture order makes; a scrap or an unbuild order
+    // changes its quantity through an order of its own.
+    if (order.operationType != QLatin1String(kManufacture))
+        refuseStockStep(ManufacturingStock::bagsOfManufactureOnlyMessage(), Tone::Refusal);
     const double old = order.quantity;
     if (!(order.status == QLatin1String("done") && order.stockApplied)) {
         // Not applied: the new quantity, the lines' requirements recalculated
@@ -548,36 +551,29 @@ StockOutcome adjustBagsIn(StockRun& run, db::ManufacturingOrder& order, double b
             for (db::ManufacturingOrderComponent& line : run.linesOf(order.id)) {
                 const double planned = line.plannedQuantity / old * bags;
                 if (planned == line.plannedQuantity) continue;
-                line.plannedQuantity = planned;
-                line.updatedAt = run.now;
                 db::ManufacturingOrderComponentsCompanion c;
                 c.plannedQuantity = planned;
-                c.updatedAt = run.now;
-                run.ex.update(run.lines, run.lines.id().equals(line.id), c);
-                SyncNotifier::queueIn(run.ex, run.context, run.lines, SyncAction::Update,
-                                      run.lines.payloadOf(line, {run.lines.id(), run.lines.businessId(),
-                                                                 run.lines.plannedQuantity(), run.lines.updatedAt()}),
-                                      line.id);
+                kit::updateQueued(run.ex, run.session, run.lines, line.id, c, run.now);
             }
         }
-        order.quantity = bags;
-        order.componentStatus = QStringLiteral("pending");
-        order.updatedAt = run.now;
         db::ManufacturingOrdersCompanion c;
         c.quantity = bags;
-        c.componentStatus = order.componentStatus;
-        c.updatedAt = run.now;
-        run.ex.update(run.orders, run.orders.id().equals(order.id), c);
-        queueOrderQuantity(run, order);
+        c.componentStatus = QStringLiteral("pending");
+        kit::updateQueued(run.ex, run.session, run.orders, order.id, c, run.now);
         return {true, {}, Tone::Plain};
     }
 
     // Applied: the stock follows the change at once.
-    const qint64 finishedChange = ManufacturingStock::whole(bags) - ManufacturingStock::whole(old);
     const db::Product& finished = run.product(order.productId);
+    const qint64 finishedChange = checkedWhole(bags, finished.name) - checkedWhole(old, finished.name);
+    // What unbuilds took back of the order stays taken back.
+    const double unbuilt = ManufacturingOrders::unbuiltOf(run.ex, run.session.businessId, order.id);
+    if (bags + ManufacturingOrders::kUnbuildSlack < unbuilt)
+        refuseStockStep(ManufacturingStock::bagsBelowUnbuiltMessage(unbuilt), Tone::Refusal);
     if (finishedChange < 0 && finished.quantity < -finishedChange)
-        refuseStockStep(stockTr("The produced stock has already been used. Reduce it through an unbuild or scrap order."),
-               Tone::Plain);
+        refuseStockStep(
+            StockText::tr("The produced stock has already been used. Reduce it through an unbuild or scrap order."),
+            Tone::Plain);
 
     std::vector<db::ManufacturingOrderComponent> lines = run.linesOf(order.id);
     if (lines.empty()) {
@@ -594,16 +590,15 @@ StockOutcome adjustBagsIn(StockRun& run, db::ManufacturingOrder& order, double b
         const db::Product& p = run.product(lines[i].componentProductId);
         if (isCostItem(p)) continue;
         const double perBag = old > 0 ? lines[i].plannedQuantity / old : 0.0;
-        const qint64 delta =
-            ManufacturingStock::whole(perBag * bags) - ManufacturingStock::whole(lines[i].plannedQuantity);
+        const qint64 delta = checkedWhole(perBag * bags, p.name) - checkedWhole(lines[i].plannedQuantity, p.name);
         if (delta == 0) continue;
         changes.push_back({i, delta});
-        addStockTotal(totals, p.id, lines[i].unit, delta);
+        addStockTotal(totals, p, lines[i].unit, delta);
     }
     for (const StockProductTotal& t : totals) {
         const db::Product& p = run.product(t.productId);
         if (t.amount > 0 && p.quantity < t.amount)
-            refuseStockStep(stockTr("%1: %2 more %3 required, but only %4 available.")
+            refuseStockStep(StockText::tr("%1: %2 more %3 required, but only %4 available.")
                        .arg(p.name, stockWholeText(t.amount), t.unit, stockWholeText(p.quantity)),
                    Tone::Refusal);
     }
@@ -614,29 +609,21 @@ StockOutcome adjustBagsIn(StockRun& run, db::ManufacturingOrder& order, double b
         db::ManufacturingOrderComponent& line = lines[change.line];
         line.plannedQuantity += double(change.delta);
         line.consumedQuantity += double(change.delta);
-        line.updatedAt = run.now;
         db::ManufacturingOrderComponentsCompanion c;
         c.plannedQuantity = line.plannedQuantity;
         c.consumedQuantity = line.consumedQuantity;
-        c.updatedAt = run.now;
-        run.ex.update(run.lines, run.lines.id().equals(line.id), c);
-        SyncNotifier::queueIn(
-            run.ex, run.context, run.lines, SyncAction::Update,
-            run.lines.payloadOf(line, {run.lines.id(), run.lines.businessId(), run.lines.plannedQuantity(),
-                                       run.lines.consumedQuantity(), run.lines.updatedAt()}),
-            line.id);
+        kit::updateQueued(run.ex, run.session, run.lines, line.id, c, run.now);
         run.addMove(order, line.componentProductId,
                     change.delta > 0 ? "component_adjustment_consumption" : "component_adjustment_restore",
                     double(change.delta > 0 ? change.delta : -change.delta), line.unit, order.sourceLocation,
                     order.destinationLocation, std::nullopt, std::nullopt);
     }
-    order.quantity = bags;
-    order.updatedAt = run.now;
     db::ManufacturingOrdersCompanion c;
     c.quantity = bags;
-    c.updatedAt = run.now;
-    run.ex.update(run.orders, run.orders.id().equals(order.id), c);
-    queueOrderQuantity(run, order);
+    // The server is sent the order's component status with its bags.
+    db::ManufacturingOrdersCompanion sentWith;
+    sentWith.componentStatus = order.componentStatus;
+    kit::updateQueued(run.ex, run.session, run.orders, order.id, c, sentWith, run.now);
     run.writeStock();
     return {true, {}, Tone::Plain};
 }
@@ -664,10 +651,9 @@ QCoro::Task<StockOutcome> runStockStep(ProviderContainer& container, QString ord
                 return StockOutcome{};
             approveIn(run, order);
             run.writeStock();
-            SyncNotifier::queueIn(ex, run.context, run.orders, SyncAction::Update,
-                                  run.orders.payloadOf(order, {run.orders.id(), run.orders.businessId(),
-                                                               run.orders.componentStatus(), run.orders.updatedAt()}),
-                                  order.id);
+            db::ManufacturingOrdersCompanion c;
+            c.componentStatus = order.componentStatus;
+            kit::updateQueued(ex, run.session, run.orders, order.id, c, run.now);
             return StockOutcome{true, ManufacturingStock::approvedMessage(), Tone::Plain};
         }
         case StockStep::Complete:
@@ -688,7 +674,7 @@ QCoro::Task<StockOutcome> runStockStep(ProviderContainer& container, QString ord
         co_return refused.outcome;
     }
     if (outcome.applied) {
-        QCoro::Task<void> publishing = container.read(syncProvider).publishPending();
+        QCoro::Task<void> publishing = kit::announce(container, kit::Announcement::pendingCount());
         co_await std::move(publishing);
     }
     co_return outcome;
@@ -698,16 +684,30 @@ QCoro::Task<StockOutcome> runStockStep(ProviderContainer& container, QString ord
 
 qint64 ManufacturingStock::whole(double quantity) {
     if (!std::isfinite(quantity) || quantity <= 0) return 0;
+    // Held at the largest whole number (the engine refuses such a quantity first).
+    if (quantity >= 9.2e18) return std::numeric_limits<qint64>::max();
     // A product of decimals (0.1 x 10 = 1.0000000000000002) is not a unit more.
     return qint64(std::ceil(quantity - 1e-9 * std::max(1.0, quantity)));
 }
 
 bool ManufacturingStock::isRunning(const QString& orderId) { return runningStockOrders().contains(orderId); }
 
-QString ManufacturingStock::approvedMessage() { return stockTr("Component request approved and stock deducted."); }
-QString ManufacturingStock::noBillMessage() { return stockTr("Add a bill of materials before approval."); }
+QString ManufacturingStock::beyondRangeMessage(const QString& productName) {
+    return StockText::tr("The quantity of %1 this order needs is beyond range.").arg(productName);
+}
+QString ManufacturingStock::bagsOfManufactureOnlyMessage() {
+    return StockText::tr("Only a manufacturing order's bags can be changed.");
+}
+QString ManufacturingStock::bagsBelowUnbuiltMessage(double unbuilt) {
+    return StockText::tr("%1 bags of this order have been unbuilt: it cannot have fewer.").arg(Fmt::num(unbuilt));
+}
+QString ManufacturingStock::approvedMessage() {
+    return StockText::tr("Component request approved and stock deducted.");
+}
+QString ManufacturingStock::noBillMessage() { return StockText::tr("Add a bill of materials before approval."); }
 QString ManufacturingStock::shortMessage(const QString& name, qint64 need, const QString& unit, qint64 available) {
-    return stockTr("%1: required %2 %3, available %4.").arg(name, stockWholeText(need), unit, stockWholeText(available));
+    return StockText::tr("%1: required %2 %3, available %4.")
+        .arg(name, stockWholeText(need), unit, stockWholeText(available));
 }
 
 QCoro::Task<StockOutcome> ManufacturingStock::approve(QString orderId, QDateTime now) {
@@ -719,7 +719,7 @@ QCoro::Task<StockOutcome> ManufacturingStock::complete(QString orderId, QDateTim
 }
 
 QCoro::Task<StockOutcome> ManufacturingStock::adjustBags(QString orderId, double bags, QDateTime now) {
-    if (!std::isfinite(bags) || bags <= 0) throw Exception(ManufacturingOrders::positiveNumberMessage());
+    ManufacturingOrders::requireQuantity(bags);
     return runStockStep(container_, std::move(orderId), StockStep::AdjustBags, bags, std::move(now));
 }
 

@@ -11,7 +11,9 @@
 // a batch record) is written with its queue row, and a refusal rolls all of
 // it back. One approval or completion of an order runs at a time; pressing
 // twice applies once. Stock changes by whole numbers (a quantity is rounded
-// up); it is never taken below 0 nor raised past the kit's ceiling.
+// up); it is never taken below 0 nor raised past the kit's ceiling, and each
+// change of a product row that a stock report lists is kept in its daily
+// stock record as a movement of the day.
 // Manufacturing starts no synchronisation: the queued rows wait for the next.
 
 #include "core/providers/provider_container.h"
@@ -35,7 +37,8 @@ class ManufacturingStock {
 public:
     explicit ManufacturingStock(ProviderContainer& container) : container_(container) {}
 
-    // A quantity rounded up to a whole number (2.1 gives 3, 3 gives 3, 0 gives 0).
+    // A quantity rounded up to a whole number (2.1 gives 3, 3 gives 3, 0 gives
+    // 0), held at the largest qint64.
     static qint64 whole(double quantity);
 
     // Takes the components of a manufacture order out of stock: each raw
@@ -52,20 +55,33 @@ public:
     // Applies the order's stock effect by its operation type (manufacture,
     // scrap, unbuild), once: an order whose stock is applied is left alone.
     // A manufacture order is approved first in the same transaction when its
-    // components are not yet approved or consumed.
+    // components are not yet approved or consumed. An unbuild takes back no
+    // more than its source order made, less what earlier unbuilds took back
+    // (ManufacturingOrders::unbuildLimitMessage()).
     QCoro::Task<StockOutcome> complete(QString orderId, QDateTime now);
 
-    // Changes the order's number of bags (finite, above 0). An order whose
+    // Changes the number of bags of a manufacture order (a scrap or unbuild
+    // order is refused with bagsOfManufactureOnlyMessage(); the bags are
+    // checked by ManufacturingOrders::requireQuantity()). An order whose
     // stock is applied is rebalanced at once (the finished product by the
     // change of whole bags, each raw material line by the change of its whole
-    // quantity, with an adjustment move each); any other order takes the new
-    // quantity with its lines' planned quantities recalculated and goes back
-    // to component status "pending", so that its next approval takes only
-    // what is still missing.
+    // quantity, with an adjustment move each), never below the bags unbuilt
+    // from it; any other order takes the new quantity with its lines'
+    // planned quantities recalculated and goes back to component status
+    // "pending", so that its next approval takes only what is still missing.
     QCoro::Task<StockOutcome> adjustBags(QString orderId, double bags, QDateTime now);
 
     // Whether an approval, completion or bag change of the order is running.
     static bool isRunning(const QString& orderId);
+
+    // "The quantity of <name> this order needs is beyond range.": a
+    // quantity no stock could hold nor any sum reach (a bill's quantity, an
+    // order's bags), refused before it is worked with.
+    static QString beyondRangeMessage(const QString& productName);
+    // "Only a manufacturing order's bags can be changed."
+    static QString bagsOfManufactureOnlyMessage();
+    // "<n> bags of this order have been unbuilt: it cannot have fewer."
+    static QString bagsBelowUnbuiltMessage(double unbuilt);
 
     // The messages of the approval.
     static QString approvedMessage();  // "Component request approved and stock deducted."

@@ -16,7 +16,9 @@ namespace vx {
 
 namespace {
 
-QString catalogueTr(const char* text) { return QCoreApplication::translate("ProductCatalogue", text); }
+struct CatalogueText {
+    Q_DECLARE_TR_FUNCTIONS(ProductCatalogue)
+};
 
 using kit::trimmedOrNone;
 
@@ -107,28 +109,30 @@ QString writeProductForm(db::Executor& ex, const CatalogueSave& s) {
         if (!ex.select(products, taken).empty()) throw Exception(ProductCatalogue::barcodeTakenMessage());
     }
 
-    ex.insertOnConflictUpdate(products, companionOf(row));
-    const SyncContext context = SyncContext::of(s.session);
     if (s.loaded) {
-        SyncNotifier::queueIn(ex, context, products, SyncAction::Update,
-                              products.payloadOf(row, {products.id(), products.businessId(), products.name(),
-                                                       products.basePrice(), products.costPrice(),
-                                                       products.quantity(), products.minStock(), products.sku(),
-                                                       products.barcode(), products.itemPurpose(),
-                                                       products.isSellable(), products.description(),
-                                                       products.branchId(), products.updatedAt()}),
-                              id);
+        kit::saveQueued(ex, s.session, products, companionOf(row),
+                        {products.id(), products.businessId(), products.name(), products.basePrice(),
+                         products.costPrice(), products.quantity(), products.minStock(), products.sku(),
+                         products.barcode(), products.itemPurpose(), products.isSellable(), products.description(),
+                         products.branchId(), products.updatedAt()},
+                        id, SyncAction::Update);
     } else {
-        SyncNotifier::queueIn(
-            ex, context, products, SyncAction::Create,
-            products.payloadOf(row, {products.id(), products.businessId(), products.branchId(), products.categoryId(),
-                                     products.supplierId(), products.name(), products.description(), products.sku(),
-                                     products.barcode(), products.itemPurpose(), products.isSellable(),
-                                     products.basePrice(), products.costPrice(), products.quantity(),
-                                     products.minStock(), products.image(), products.shelfLocation(),
-                                     products.isDeleted(), products.isSynced(), products.createdAt(),
-                                     products.updatedAt()}),
-            id);
+        // A new product is sent whole: the columns the form does not fill
+        // go as the new row holds them.
+        db::ProductsCompanion created = companionOf(row);
+        created.categoryId = row.categoryId;
+        created.supplierId = row.supplierId;
+        created.image = row.image;
+        created.shelfLocation = row.shelfLocation;
+        created.isDeleted = row.isDeleted;
+        kit::saveQueued(ex, s.session, products, created,
+                        {products.id(), products.businessId(), products.branchId(), products.categoryId(),
+                         products.supplierId(), products.name(), products.description(), products.sku(),
+                         products.barcode(), products.itemPurpose(), products.isSellable(), products.basePrice(),
+                         products.costPrice(), products.quantity(), products.minStock(), products.image(),
+                         products.shelfLocation(), products.isDeleted(), products.isSynced(), products.createdAt(),
+                         products.updatedAt()},
+                        id, SyncAction::Create);
     }
     return id;
 }
@@ -148,16 +152,16 @@ QString foldRankSql(const QString& row) {
 
 const std::vector<ItemPurpose>& itemPurposes() {
     static const std::vector<ItemPurpose> purposes{
-        {QStringLiteral("resale"), catalogueTr("For sale / resale")},
-        {QStringLiteral("internal_use"), catalogueTr("Internal use (not sold)")},
-        {QStringLiteral("raw_material"), catalogueTr("Raw material / component")},
+        {QStringLiteral("resale"), CatalogueText::tr("For sale / resale")},
+        {QStringLiteral("internal_use"), CatalogueText::tr("Internal use (not sold)")},
+        {QStringLiteral("raw_material"), CatalogueText::tr("Raw material / component")},
     };
     return purposes;
 }
 
-QString productNameRequiredMessage() { return catalogueTr("Required"); }
+QString productNameRequiredMessage() { return CatalogueText::tr("Required"); }
 
-QString productNameTooLongMessage() { return catalogueTr("At most %1 characters").arg(kMaxNameLength); }
+QString productNameTooLongMessage() { return CatalogueText::tr("At most %1 characters").arg(kMaxNameLength); }
 
 QString ProductFormErrors::first() const {
     for (const QString* message : {&name, &basePrice, &costPrice, &quantity, &minStock}) {
@@ -285,7 +289,7 @@ std::vector<ProductListRow> firstProductLines(db::Executor& ex, const AppSession
 // --- The service ------------------------------------------------------------------------
 
 QString ProductCatalogue::barcodeTakenMessage() {
-    return catalogueTr("That barcode is already assigned to another item.");
+    return CatalogueText::tr("That barcode is already assigned to another item.");
 }
 
 QCoro::Task<std::optional<db::Product>> ProductCatalogue::load(QString id) {
@@ -307,11 +311,10 @@ QCoro::Task<QString> ProductCatalogue::save(std::optional<db::Product> loaded, P
                         .loaded = std::move(loaded),
                         .texts = std::move(texts),
                         .now = std::move(now)};
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto body = [write](db::Executor& ex) { return writeProductForm(ex, write); };
-    QString id = co_await database.transaction(std::move(body));
-
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a product's save"));
+    QCoro::Task<QString> writing = kit::writeAndAnnounce(
+        container, std::move(body), kit::Announcement::sync(QStringLiteral("The synchronisation after a product's save")));
+    QString id = co_await std::move(writing);
     co_return id;
 }
 
@@ -319,47 +322,32 @@ QCoro::Task<void> ProductCatalogue::rename(QString id, QString name, QString des
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);
     if (const QString problem = productNameProblem(name); !problem.isEmpty()) throw Exception(problem);
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto body = [session, id, name = name.trimmed(), description = trimmedOrNone(description), now](db::Executor& ex) {
         const db::ProductsTable products;
         db::ProductsCompanion changed;
         changed.name = name;
         changed.description = description;
-        changed.updatedAt = now;
-        const qint64 count = ex.update(
-            products, products.id().equals(id) && products.businessId().equals(session.businessId), changed);
-        if (count == 0) return;
-        changed.id = id;
-        changed.businessId = session.businessId;
-        SyncNotifier::queueIn(ex, SyncContext::of(session), products, SyncAction::Update,
-                              products.payloadOf(changed, {products.id(), products.businessId(), products.name(),
-                                                           products.description(), products.updatedAt()}),
-                              id);
+        kit::updateQueued(ex, session, products, id, changed, now);
     };
-    co_await database.transaction(std::move(body));
-
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a product's rename"));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(body),
+        kit::Announcement::sync(QStringLiteral("The synchronisation after a product's rename")));
+    co_await std::move(writing);
 }
 
 QCoro::Task<void> ProductCatalogue::remove(QString id) {
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto body = [session, id](db::Executor& ex) {
         const db::ProductsTable products;
         db::ProductsCompanion changed;
         changed.isDeleted = true;
-        const qint64 count = ex.update(
-            products, products.id().equals(id) && products.businessId().equals(session.businessId), changed);
-        if (count == 0) return;
-        db::ProductsCompanion key;
-        key.id = id;
-        SyncNotifier::queueIn(ex, SyncContext::of(session), products, SyncAction::Delete,
-                              products.payloadOf(key, {products.id()}), id);
+        kit::markGoneQueued(ex, session, products, id, changed);
     };
-    co_await database.transaction(std::move(body));
-
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a product's deletion"));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(body),
+        kit::Announcement::sync(QStringLiteral("The synchronisation after a product's deletion")));
+    co_await std::move(writing);
 }
 
 }  // namespace vx

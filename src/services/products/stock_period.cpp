@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QPair>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -23,42 +22,6 @@ QString dayText(const QDate& day) { return day.toString(kDayFormat); }
 
 QDateTime localMidnight(const QDate& day) { return QDateTime(day, QTime(0, 0)); }
 
-// Completed orders of the period, live, of the business. An admin counts every
-// return and every branch stock order; anyone else only those of the own
-// branch, and a branch stock order of another branch leaves as stock out.
-// %1: the restriction to some rows' movements, if any.
-const QString kMovementsSql = QStringLiteral(
-    "SELECT oi.product_id, oi.product_name,"
-    " SUM(CASE WHEN o.is_return = 1 AND (?1 OR o.branch_id IS ?2) THEN oi.quantity ELSE 0 END),"
-    " SUM(CASE WHEN o.is_return = 0 AND substr(o.order_number, 1, 5) = 'BORD-' AND (?1 OR o.branch_id IS ?2)"
-    " THEN oi.quantity ELSE 0 END),"
-    " SUM(CASE WHEN o.is_return = 0 AND NOT (substr(o.order_number, 1, 5) = 'BORD-' AND (?1 OR o.branch_id IS ?2))"
-    " THEN oi.quantity ELSE 0 END)"
-    " FROM orders o JOIN order_items oi ON oi.order_id = o.id"
-    " WHERE o.business_id = ?3 AND o.is_deleted = 0 AND o.status = 'completed'"
-    " AND o.created_at >= ?4 AND o.created_at < ?5%1"
-    " GROUP BY oi.product_id, oi.product_name");
-// The items of the rows (?6: their ids) and those that name them (?7: their name keys).
-const QString kMovementsOfRows = QStringLiteral(
-    " AND (oi.product_id IN (SELECT value FROM json_each(?6))"
-    " OR product_fold_key(NULL, oi.product_name) IN (SELECT value FROM json_each(?7)))");
-
-// Quantities sold on the business's invoices of the period that are not
-// deleted, by product: an invoice lowers the stock of the very row it names.
-const QString kInvoiceSalesSql = QStringLiteral(
-    "SELECT ii.product_id, SUM(ii.quantity)"
-    " FROM invoices i JOIN invoice_items ii ON ii.invoice_id = i.id"
-    " WHERE i.business_id = ?1 AND i.is_deleted = 0 AND i.created_at >= ?2 AND i.created_at < ?3"
-    " AND ii.product_id IS NOT NULL%1"
-    " GROUP BY ii.product_id");
-
-// Quantities received from suppliers in the period, by product.
-const QString kReceiptsSql = QStringLiteral(
-    "SELECT sii.product_id, SUM(sii.quantity)"
-    " FROM supplier_invoices si JOIN supplier_invoice_items sii ON sii.supplier_invoice_id = si.id"
-    " WHERE si.business_id = ?1 AND si.created_at >= ?2 AND si.created_at < ?3 AND sii.product_id IS NOT NULL%1"
-    " GROUP BY sii.product_id");
-
 // Each product's unit cost on its latest supplier invoice that gave one.
 const QString kLastCostSql = QStringLiteral(
     "SELECT sii.product_id, sii.unit_cost, MAX(si.created_at)"
@@ -73,8 +36,14 @@ const QString kMainRowsSql = QStringLiteral(
 const QString kSuppliersSql = QStringLiteral("SELECT id, name FROM suppliers WHERE business_id = ?1%1");
 
 const QString kRecordsSql = QStringLiteral(
-    "SELECT id, opening_stock, closing_stock FROM product_stock_days"
+    "SELECT id, opening_stock, closing_stock, adjusted_stock FROM product_stock_days"
     " WHERE business_id = ?1 AND stock_date IN (?2, ?3)%1");
+
+// The changes recorded on the days of a month or a year (adjustments,
+// manufacturing), by product row.
+const QString kAdjustedSql = QStringLiteral(
+    "SELECT product_id, branch_id, SUM(adjusted_stock) FROM product_stock_days"
+    " WHERE business_id = ?1 AND stock_date >= ?2 AND stock_date < ?3%1 GROUP BY product_id, branch_id");
 
 // The restriction of a read to some rows: its column in a JSON array of values.
 QString restrictedTo(const QString& column, int parameter) {
@@ -96,6 +65,7 @@ const QString kRememberSql = QStringLiteral(
 struct DayRecord {
     qint64 opening = 0;
     qint64 closing = 0;
+    qint64 adjusted = 0;
 };
 
 struct FallbackPrices {
@@ -155,12 +125,6 @@ db::Query StockReport::productQuery(const db::ProductsTable& products, const App
 
 namespace {
 
-struct Tally {
-    qint64 returned = 0;
-    qint64 branchOrders = 0;
-    qint64 out = 0;
-};
-
 // The part of a name key in a fold key ("n" and the key).
 QString nameFoldKey(const QString& name) { return QLatin1Char('n') + PriceTierResolver::nameKey(name); }
 
@@ -170,15 +134,15 @@ class PeriodReads {
 public:
     PeriodReads(db::Executor& ex, const AppSession& session, const StockPeriod& period,
                 const std::vector<db::Product>* only)
-        : session_(session), period_(period) {
+        : session_(session),
+          period_(period),
+          moved_(ex, session.businessId, StockViewer{session.isAdmin(), session.branchId}, period.start, period.end,
+                 only) {
         const QString& business = session.businessId;
-        const db::SqlValue start = db::toSql(period.start);
-        const db::SqlValue end = db::toSql(period.end);
-        QStringList ids, keys, suppliers, records;
+        QStringList ids, suppliers, records;
         if (only) {
             for (const db::Product& p : *only) {
                 ids << p.id;
-                keys << nameFoldKey(p.name);
                 if (p.supplierId) suppliers << *p.supplierId;
                 records << stockDayId(business, p.branchId, p.id, firstLabel())
                         << stockDayId(business, p.branchId, p.id, previousLabel());
@@ -186,38 +150,9 @@ public:
         }
         const QString idList = jsonArray(ids);
 
-        std::vector<db::SqlValue> args{db::toSql(session.isAdmin()), db::toSql(session.branchId), business, start, end};
-        if (only) {
-            args.emplace_back(idList);
-            args.emplace_back(jsonArray(keys));
-        }
-        for (const db::ResultRow& r : ex.query(kMovementsSql.arg(only ? kMovementsOfRows : QString()), args)) {
-            const std::optional<QString> productId =
-                db::isNull(r.at(0)) ? std::nullopt : std::optional<QString>(db::readText(r.at(0)));
-            const QString key = PriceTierResolver::nameKey(db::isNull(r.at(1)) ? QString() : db::readText(r.at(1)));
-            const Tally moved{db::readInteger(r.at(2)), db::readInteger(r.at(3)), db::readInteger(r.at(4))};
-            if (productId) {
-                add(byId_[*productId], moved, true);
-                add(byIdAndName_[{*productId, key}], moved, false);
-            }
-            add(byName_[key], moved, false);
-        }
-
         auto restricted = [&](const QString& sql, const QString& column, int parameter) {
             return sql.arg(only ? restrictedTo(column, parameter) : QString());
         };
-        std::vector<db::SqlValue> periodArgs{business, start, end};
-        if (only) periodArgs.emplace_back(idList);
-        for (const db::ResultRow& r : ex.query(restricted(kInvoiceSalesSql, QStringLiteral("ii.product_id"), 4),
-                                               periodArgs)) {
-            invoiced_.insert(db::readText(r.at(0)), db::readInteger(r.at(1)));
-        }
-        if (session.isAdmin()) {
-            for (const db::ResultRow& r :
-                 ex.query(restricted(kReceiptsSql, QStringLiteral("sii.product_id"), 4), periodArgs)) {
-                received_.insert(db::readText(r.at(0)), db::readInteger(r.at(1)));
-            }
-        }
         std::vector<db::SqlValue> businessArgs{business};
         if (only) businessArgs.emplace_back(idList);
         for (const db::ResultRow& r :
@@ -249,53 +184,61 @@ public:
         std::vector<db::SqlValue> recordArgs{business, firstLabel(), previousLabel()};
         if (only) recordArgs.emplace_back(jsonArray(records));
         for (const db::ResultRow& r : ex.query(restricted(kRecordsSql, QStringLiteral("id"), 4), recordArgs)) {
-            records_.insert(db::readText(r.at(0)), {db::readInteger(r.at(1)), db::readInteger(r.at(2))});
+            records_.insert(db::readText(r.at(0)),
+                            {db::readInteger(r.at(1)), db::readInteger(r.at(2)), db::readInteger(r.at(3))});
+        }
+        // A month's or a year's recorded changes, of all its days.
+        if (period.mode != StockPeriodMode::Day) {
+            std::vector<db::SqlValue> adjustedArgs{business, firstLabel(), dayText(period.end.date())};
+            if (only) adjustedArgs.emplace_back(idList);
+            for (const db::ResultRow& r :
+                 ex.query(restricted(kAdjustedSql, QStringLiteral("product_id"), 4), adjustedArgs)) {
+                const std::optional<QString> branch =
+                    db::isNull(r.at(1)) ? std::nullopt : std::optional<QString>(db::readText(r.at(1)));
+                periodAdjusted_.insert(stockDayId(business, branch, db::readText(r.at(0)), QString()),
+                                       db::readInteger(r.at(2)));
+            }
         }
     }
 
     // The row's figures; when the period is the business day of `now`, its
     // record is stored unless it holds them already (`wrote` then set).
     StockRow figuresOf(db::Executor& ex, const db::Product& p, const QDateTime& now, bool& wrote) const {
-        const bool admin = session_.isAdmin();
         const QString& business = session_.businessId;
-        const QString key = PriceTierResolver::nameKey(p.name);
-        const Tally own = byId_.value(p.id);
-        // Returns and branch orders that name the row without being its own.
-        const Tally named = byName_.value(key);
-        const Tally namedOwn = byIdAndName_.value({p.id, key});
+        const CountedMovements moved = moved_.of(p);
 
         StockRow row;
         row.product = p;
-        row.returned = own.returned + named.returned - namedOwn.returned;
-        const qint64 branchOrders = own.branchOrders + named.branchOrders - namedOwn.branchOrders;
-        row.stockOut = own.out + invoiced_.value(p.id);
-        qint64 net = 0;
-        if (admin) {
-            row.branchDeliveries = branchOrders;
-            row.stockIn = received_.value(p.id);
-            net = row.stockIn + row.returned - row.branchDeliveries - row.stockOut;
-        } else {
-            row.stockIn = branchOrders;
-            net = row.stockIn - row.returned - row.stockOut;
-        }
+        row.returned = moved.returned;
+        row.stockOut = moved.stockOut;
+        row.stockIn = moved.stockIn;
+        row.branchDeliveries = moved.branchDeliveries;
+        const qint64 net = moved.net;
 
         const bool isDay = period_.mode == StockPeriodMode::Day;
         const bool isToday = isDay && period_.isDay(businessDate(now));
         const QString id = stockDayId(business, p.branchId, p.id, firstLabel());
         const auto stored = records_.constFind(id);
         const auto before = records_.constFind(stockDayId(business, p.branchId, p.id, previousLabel()));
+        // The changes no sale or order shows (adjustments, manufacturing),
+        // recorded on the period's days.
+        if (isDay) {
+            row.adjusted = stored != records_.cend() ? stored->adjusted : 0;
+        } else {
+            row.adjusted = periodAdjusted_.value(stockDayId(business, p.branchId, p.id, QString()));
+        }
         if (stored != records_.cend()) {
             row.opening = stored->opening;
         } else if (before != records_.cend()) {
             row.opening = before->closing;
         } else if (!isDay || isToday) {
-            row.opening = std::max<qint64>(p.quantity - net, 0);
+            row.opening = std::max<qint64>(p.quantity - net - row.adjusted, 0);
         } else {
             row.opening = p.quantity;
         }
         // Movements that take out more than the day held (a sale entered
         // before its delivery) end the day at 0, never below.
-        row.closing = std::max<qint64>(row.opening + net, 0);
+        row.closing = std::max<qint64>(row.opening + net + row.adjusted, 0);
 
         if (isToday && (stored == records_.cend() || stored->closing != row.closing)) {
             ex.execute(kRememberSql, {id, business, db::toSql(p.branchId), p.id, firstLabel(), row.opening,
@@ -303,7 +246,7 @@ public:
             wrote = true;
         }
 
-        const FallbackPrices main = mainPrices_.value(key);
+        const FallbackPrices main = mainPrices_.value(PriceTierResolver::nameKey(p.name));
         row.buyingPrice = firstPositive({p.costPrice, lastCost_.value(p.id), main.cost, p.basePrice, main.base});
         row.stockRevenue = row.buyingPrice * row.closing;
         row.supplierName = p.supplierId ? suppliers_.value(*p.supplierId, QStringLiteral("-")) : QStringLiteral("-");
@@ -312,25 +255,17 @@ public:
     }
 
 private:
-    static void add(Tally& into, const Tally& moved, bool withOut) {
-        into.returned += moved.returned;
-        into.branchOrders += moved.branchOrders;
-        if (withOut) into.out += moved.out;  // a sale counts on its product id only
-    }
     QString firstLabel() const { return dayText(period_.start.date()); }
     QString previousLabel() const { return dayText(period_.start.date().addDays(-1)); }
 
     const AppSession& session_;
     const StockPeriod& period_;
-    QHash<QString, Tally> byId_;
-    QHash<QString, Tally> byName_;
-    QHash<QPair<QString, QString>, Tally> byIdAndName_;
-    QHash<QString, qint64> invoiced_;
-    QHash<QString, qint64> received_;
+    PeriodMovements moved_;
     QHash<QString, Money> lastCost_;
     QHash<QString, FallbackPrices> mainPrices_;
     QHash<QString, QString> suppliers_;
     QHash<QString, DayRecord> records_;
+    QHash<QString, qint64> periodAdjusted_;
 };
 
 // Above this many rows a computation reads the period's movements of every
@@ -421,26 +356,6 @@ StockSummary StockReport::summarize(db::Executor& ex, const db::ProductsTable& p
         if (wrote) ex.markWritten(QStringLiteral("product_stock_days"));
         return summary;
     });
-}
-
-std::pair<qint64, qint64> StockReport::todaysRecord(db::Executor& ex, const AppSession& session,
-                                                   const db::Product& product, const QDateTime& now) {
-    const QDate today = businessDate(now);
-    const QString id = stockDayId(session.businessId, product.branchId, product.id, dayText(today));
-    const auto stored = ex.query(
-        QStringLiteral("SELECT opening_stock, closing_stock FROM product_stock_days WHERE id = ?1"), {id});
-    if (!stored.empty()) return {db::readInteger(stored.front().at(0)), db::readInteger(stored.front().at(1))};
-
-    AppSession viewer = session;
-    if (product.branchId) {
-        viewer.role = QStringLiteral("employee");
-        viewer.branchId = product.branchId;
-    } else {
-        viewer.role = QStringLiteral("admin");
-    }
-    const std::vector<StockRow> rows =
-        compute(ex, viewer, {product}, StockPeriod::of(StockPeriodMode::Day, today), now);
-    return {rows.front().opening, rows.front().closing};
 }
 
 QCoro::Task<std::vector<StockRow>> StockReport::load(db::AppDatabase& database, AppSession session,

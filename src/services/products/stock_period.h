@@ -7,7 +7,10 @@
 // The movements are SQL aggregates over the period's completed orders, the
 // items of its live sales invoices and its supplier receipts, grouped by
 // product id (and, for orders, product name); only those groups are matched
-// to the product rows in memory. The screen reads the report a window of rows
+// to the product rows in memory (the kit's PeriodMovements). The changes no
+// sale or order shows, adjustments and manufacturing orders, are the ones
+// the daily records hold for the period's days: a day closes at its opening
+// plus all of them. The screen reads the report a window of rows
 // at a time, each window's figures from the aggregates of its rows alone,
 // and the summary of every row (how many, how many low or out of stock) in
 // one pass that holds no row beside the next.
@@ -63,6 +66,9 @@ struct StockRow {
     qint64 stockOut = 0;
     qint64 branchDeliveries = 0;
     qint64 returned = 0;
+    // What the period's adjustments and manufacturing orders changed (below
+    // 0: what they took), as the daily records hold it.
+    qint64 adjusted = 0;
     qint64 closing = 0;
     Money buyingPrice;
     Money stockRevenue;
@@ -113,14 +119,6 @@ public:
     // does (today's records stored) one row at a time, in one transaction.
     static StockSummary summarize(db::Executor& ex, const db::ProductsTable& products, const AppSession& session,
                                   const StockPeriod& period, const QDateTime& now);
-
-    // Today's record of one product row, as the report of today stores it
-    // when none exists yet (the row's stock less the day's movements, as the
-    // row's own viewer counts them: an administrator for a main row, its
-    // branch for a branch row); gives its opening and closing stock. Run it
-    // inside a transaction.
-    static std::pair<qint64, qint64> todaysRecord(db::Executor& ex, const AppSession& session,
-                                                  const db::Product& product, const QDateTime& now);
 
     // The product rows and their figures, in one transaction on the worker.
     static QCoro::Task<std::vector<StockRow>> load(db::AppDatabase& database, AppSession session,

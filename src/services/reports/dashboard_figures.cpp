@@ -19,7 +19,9 @@ namespace vx::reports {
 
 namespace {
 
-QString dashTr(const char* text) { return QCoreApplication::translate("DashboardService", text); }
+struct DashText {
+    Q_DECLARE_TR_FUNCTIONS(DashboardService)
+};
 
 // Every statement takes the business as ?1 and the branch as ?2 (NULL for
 // every branch); the period's statements take its bounds, in seconds since
@@ -291,7 +293,7 @@ const Provider<DashboardState> dashboardStateProvider{"dashboardStateProvider", 
                                                               [clock] { return clock->now(); });
                                                       }};
 
-QString DashboardService::permissionMessage() { return dashTr("You do not have permission to view reports."); }
+QString DashboardService::permissionMessage() { return DashText::tr("You do not have permission to view reports."); }
 
 QCoro::Task<std::shared_ptr<const DashboardFigures>> DashboardService::figures(DashboardFilter period) {
     const AppSession session = kit::requireSession(container_);

@@ -19,7 +19,9 @@ namespace vx::reports {
 
 namespace {
 
-QString pnlTr(const char* text) { return QCoreApplication::translate("ProfitLossReport", text); }
+struct PnlText {
+    Q_DECLARE_TR_FUNCTIONS(ProfitLossReport)
+};
 
 // A live product's cost price in units, by id; NULL when there is none.
 QString productCostUnitsSql(const QString& productId) {
@@ -102,7 +104,7 @@ void readPnlExpenses(db::Executor& ex, const std::vector<db::SqlValue>& args, Pr
                        "WHERE e.business_id = ?1 GROUP BY type_name")
             .arg(kit::unitsSql(QStringLiteral("e.amount")));
     std::vector<db::SqlValue> withOther = args;
-    withOther.push_back(db::toSql(pnlTr("Other")));
+    withOther.push_back(db::toSql(PnlText::tr("Other")));
     ex.forEachRow(sql, withOther, [&out](db::ResultRow&& row) {
         out.expenseBreakdown.push_back({db::readText(row.at(0)), kit::figureOfUnits(row.at(1))});
         out.totalExpenses += out.expenseBreakdown.back().amount;
@@ -126,7 +128,7 @@ bool ProfitAndLoss::anyBeyondRange() const {
 }
 
 QString ProfitLossService::permissionMessage() {
-    return pnlTr("You do not have permission to view the profit and loss.");
+    return PnlText::tr("You do not have permission to view the profit and loss.");
 }
 
 ProfitAndLoss ProfitLossService::read(db::Executor& ex, const AppSession& session) {
@@ -155,17 +157,17 @@ std::vector<std::vector<QString>> profitLossRows(const ProfitAndLoss& f, const F
         return std::vector<QString>{label, kit::figureMoney(fmt, amount)};
     };
     std::vector<std::vector<QString>> rows{
-        row(pnlTr("Total Sales"), f.totalSales()),
-        row(pnlTr("Returns & Discounts"), f.returnsAndDiscounts()),
-        row(pnlTr("Revenue"), f.revenue()),
-        row(pnlTr("New Stock"), f.newStock),
-        row(pnlTr("Current Inventory Value"), f.inventoryValue),
-        row(pnlTr("Cost of Goods Sold"), f.cogs),
-        row(pnlTr("Gross Profit"), f.grossProfit()),
+        row(PnlText::tr("Total Sales"), f.totalSales()),
+        row(PnlText::tr("Returns & Discounts"), f.returnsAndDiscounts()),
+        row(PnlText::tr("Revenue"), f.revenue()),
+        row(PnlText::tr("New Stock"), f.newStock),
+        row(PnlText::tr("Current Inventory Value"), f.inventoryValue),
+        row(PnlText::tr("Cost of Goods Sold"), f.cogs),
+        row(PnlText::tr("Gross Profit"), f.grossProfit()),
     };
     for (const ExpenseShare& share : f.expenseBreakdown) rows.push_back(row(share.name, share.amount));
-    rows.push_back(row(pnlTr("Total Operating Expenses"), f.totalExpenses));
-    rows.push_back(row(pnlTr("Net Profit"), f.netProfit()));
+    rows.push_back(row(PnlText::tr("Total Operating Expenses"), f.totalExpenses));
+    rows.push_back(row(PnlText::tr("Net Profit"), f.netProfit()));
     return rows;
 }
 
@@ -180,9 +182,9 @@ QString profitLossCsv(const std::vector<std::vector<QString>>& rows) {
 }
 
 print::Document profitLossDocument(const std::vector<std::vector<QString>>& rows) {
-    return kit::titledTableDocument(pnlTr("Profit & Loss"),
-                                    kit::weightedColumns({pnlTr("Metric"), pnlTr("Amount")}, {2, 1}, 1), rows,
-                                    kit::PageOrientation::Portrait);
+    return kit::titledTableDocument(PnlText::tr("Profit & Loss"),
+                                    kit::weightedColumns({PnlText::tr("Metric"), PnlText::tr("Amount")}, {2, 1}, 1),
+                                    rows, kit::PageOrientation::Portrait);
 }
 
 }  // namespace vx::reports

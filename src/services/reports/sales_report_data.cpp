@@ -14,8 +14,6 @@ namespace vx::reports {
 
 namespace {
 
-QString salesTr(const char* text) { return QCoreApplication::translate("SalesReport", text); }
-
 QString dayText(QDate day) { return day.toString(QStringLiteral("yyyy-MM-dd")); }
 
 // The day of a stored "yyyy-MM-dd" text (a date-time text keeps its date part).
@@ -278,18 +276,18 @@ kit::MoneyFigure SalesReportData::lineRevenue() const {
 }
 
 QString SalesReportData::customerName(const QString& key) const {
-    if (key == QLatin1String(kWalkInKey)) return salesTr("Walk-in");
-    return customerNames.value(key, salesTr("Unknown"));
+    if (key == QLatin1String(kWalkInKey)) return SalesReportText::tr("Walk-in");
+    return customerNames.value(key, SalesReportText::tr("Unknown"));
 }
 
 QString SalesReportData::branchName(const QString& key) const {
-    if (key == QLatin1String(kMainBranchKey)) return salesTr("Main Branch");
-    return branchNames.value(key, salesTr("Unknown"));
+    if (key == QLatin1String(kMainBranchKey)) return SalesReportText::tr("Main Branch");
+    return branchNames.value(key, SalesReportText::tr("Unknown"));
 }
 
 QString SalesReportData::userName(const QString& key) const {
-    if (key == QLatin1String(kInvoiceUserKey)) return salesTr("Invoice Sales");
-    return userNames.value(key, salesTr("Unknown"));
+    if (key == QLatin1String(kInvoiceUserKey)) return SalesReportText::tr("Invoice Sales");
+    return userNames.value(key, SalesReportText::tr("Unknown"));
 }
 
 SalesReportData readSalesReport(db::Executor& ex, const AppSession& session, const SalesReportRange& range) {

@@ -65,20 +65,26 @@ DebtorRows readDebtorRows(db::Executor& ex, const DebtorTables& t, const QString
         return customers ? QStringLiteral(" AND ") + column + QStringLiteral(" IN (SELECT value FROM json_each(?2))")
                          : QString();
     };
+    // The invoices and income of a few customers are found through them
+    // (the invoices by customer, the income by invoice), the business
+    // compared on the rows found: "+" keeps the business's indexes out of the
+    // choice, through which a window of a few debtors read every invoice and
+    // payment of the business.
+    const QString ofBusiness = customers ? QStringLiteral("+business_id = ?1") : QStringLiteral("business_id = ?1");
     ex.forEachRow(QStringLiteral("SELECT * FROM customers WHERE business_id = ?1 AND is_deleted = 0") +
                       ofCustomers(QStringLiteral("id")) + QStringLiteral(" ORDER BY rowid"),
                   args, [&](db::ResultRow&& r) { rows.customers.push_back(t.customers.map(r)); });
-    ex.forEachRow(QStringLiteral("SELECT * FROM invoices WHERE business_id = ?1 AND is_deleted = 0 AND "
-                                 "status <> 'cancelled'") +
+    ex.forEachRow(QStringLiteral("SELECT * FROM invoices WHERE ") + ofBusiness +
+                      QStringLiteral(" AND is_deleted = 0 AND status <> 'cancelled'") +
                       ofCustomers(QStringLiteral("customer_id")) + QStringLiteral(" ORDER BY created_at, rowid"),
                   args, [&](db::ResultRow&& r) { rows.invoices.push_back(t.invoices.map(r)); });
     rows.branches = ex.select(t.branches, {.where = t.branches.businessId().equals(businessId)});
     rows.users = ex.select(t.users, {.where = t.users.businessId().equals(businessId)});
     // Only the income linked to an invoice counts here, and only these columns.
     const QString linkedIncome =
-        QStringLiteral("SELECT invoice_id, amount, created_at, user_id, branch_id FROM transactions "
-                       "WHERE business_id = ?1 AND type = 'income' AND invoice_id IS NOT NULL") +
-        (customers ? QStringLiteral(" AND invoice_id IN (SELECT id FROM invoices WHERE business_id = ?1 AND "
+        QStringLiteral("SELECT invoice_id, amount, created_at, user_id, branch_id FROM transactions WHERE ") +
+        ofBusiness + QStringLiteral(" AND type = 'income' AND invoice_id IS NOT NULL") +
+        (customers ? QStringLiteral(" AND invoice_id IN (SELECT id FROM invoices WHERE +business_id = ?1 AND "
                                     "customer_id IN (SELECT value FROM json_each(?2)))")
                    : QString()) +
         QStringLiteral(" ORDER BY rowid");
@@ -242,7 +248,10 @@ namespace {
 // cashier of that income, else its own user, else the one user of its branch.
 // When no branch or user of the business, nor "Main Branch" or "-", holds the
 // search, only names and phones can: then only the invoices of the customers
-// they keep are summed.
+// they keep are summed. An invoice's payments are found by their invoice, the
+// business compared on the rows found ("+" keeps the business's index of
+// payments by time out of the choice: through it, SQLite read every payment
+// of the business for each invoice, minutes at 100,000 invoices).
 class DebtorsSql {
 public:
     DebtorsSql(db::Executor& ex, const QString& businessId, const QString& search)
@@ -273,13 +282,18 @@ public:
                                          "AND is_deleted = 0 AND (folded_contains(name, ") +
                           needle + QStringLiteral(") OR instr(phone, ") + typed + QStringLiteral(") > 0))");
         }
+        // The invoices of the customers a search keeps are found through them.
+        const QString ofBusiness =
+            ofCustomers.isEmpty() ? QStringLiteral("i.business_id = ?1") : QStringLiteral("+i.business_id = ?1");
         QString sql = QStringLiteral(
                           "WITH owed AS MATERIALIZED (SELECT i.customer_id AS customer, i.rowid AS r, "
                           "i.created_at AS at, CAST(ROUND(i.grand_total * 10000) AS INTEGER) - "
                           "COALESCE((SELECT exact_sum(CAST(ROUND(t.amount * 10000) AS INTEGER)) FROM transactions t "
-                          "WHERE t.invoice_id = i.id AND t.business_id = ?1 AND t.type = 'income'), 0) AS due "
-                          "FROM invoices i WHERE i.business_id = ?1 AND i.is_deleted = 0 AND "
-                          "i.status <> 'cancelled' AND i.customer_id IS NOT NULL") +
+                          "WHERE t.invoice_id = i.id AND +t.business_id = ?1 AND t.type = 'income'), 0) AS due "
+                          "FROM invoices i WHERE ") +
+                      ofBusiness +
+                      QStringLiteral(" AND i.is_deleted = 0 AND i.status <> 'cancelled' AND "
+                                     "i.customer_id IS NOT NULL") +
                       ofCustomers +
                       QStringLiteral(
                           "), debtors AS (SELECT c.id AS customer, c.rowid AS cr, c.name AS name, c.phone AS phone, "
@@ -291,7 +305,7 @@ public:
             ", lone AS (SELECT branch_id AS branch, MIN(id) AS id FROM users WHERE business_id = ?1 AND "
             "branch_id IS NOT NULL GROUP BY branch_id HAVING COUNT(*) = 1), "
             "latest AS (SELECT d.*, i.branch_id AS ibranch, i.user_id AS iuser, (SELECT t.rowid FROM "
-            "transactions t WHERE t.invoice_id = i.id AND t.business_id = ?1 AND t.type = 'income' ORDER BY "
+            "transactions t WHERE t.invoice_id = i.id AND +t.business_id = ?1 AND t.type = 'income' ORDER BY "
             "t.created_at DESC, t.rowid LIMIT 1) AS pr FROM debtors d JOIN invoices i ON i.rowid = "
             "CAST(substr(d.first, 22) AS INTEGER)), "
             "paying AS (SELECT l.*, COALESCE(p.user_id, l.iuser) AS uid, COALESCE(p.branch_id, l.ibranch, "

@@ -71,7 +71,7 @@ private:
 
     void sending() {
         stage_ = Stage::sending;
-        arm(limits_.answer, QStringLiteral("the server took nothing of the request for %1.").arg(waitText(limits_.answer)));
+        arm(limits_.send, QStringLiteral("the server took nothing of the request for %1.").arg(waitText(limits_.send)));
     }
     void heard() {
         stage_ = Stage::answering;

@@ -2,7 +2,7 @@
 
 #include "core/platform/clock.h"
 #include "core/providers/provider_container.h"
-#include "core/platform/secure_store.h"
+#include "core/providers/secure_store.h"
 #include "core/utils/exceptions.h"
 
 #include <QCoroTask>
@@ -51,7 +51,8 @@ private:
 // closes (tokensKeptInMemory() tells so, once).
 //
 // A request waits on the client's clock: at most `timeouts.connect` to reach
-// the server and hand it the request, then at most `timeouts.answer` for each
+// the server, at most `timeouts.send` for each pause while the request's body
+// goes to it, then at most `timeouts.answer` for each
 // silence of the server, except the first of a download (getInto), which may
 // last `timeouts.downloadAnswer`: the server puts a large business's data
 // together before it sends the first byte of it. A request that waits longer
@@ -63,8 +64,10 @@ public:
     static constexpr const char* kRefreshKey = "vx_refresh";
 
     struct Timeouts {
-        // To connect and send the request.
+        // To connect.
         std::chrono::milliseconds connect{30'000};
+        // While the request's body goes, between two pieces of it.
+        std::chrono::milliseconds send{30'000};
         // For the answer's first byte, and between two pieces of an answer.
         std::chrono::milliseconds answer{30'000};
         // For the first byte of a download's answer.

@@ -5,7 +5,7 @@
 #include "core/providers/session_provider.h"
 #include "core/platform/clock.h"
 #include "presentation/kit/router/app_pages.h"
-#include "core/platform/secure_store.h"
+#include "core/providers/secure_store.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/network_image.h"
 

@@ -34,9 +34,13 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
+
+#include <functional>
+#include <optional>
 
 namespace vx {
 namespace {
@@ -75,17 +79,54 @@ TEST(MfgWorkspacePaging, CardColumnsFollowTheWidth) {
     }
 }
 
+// The forms' own words for what is no number (or 0 where a number above it
+// is asked for); the shared readers' words for a negative or too large one.
 TEST(MfgWorkspaceForms, NumbersAreReadWithTheFormsWords) {
-    EXPECT_EQ(mfg::readAboveZero("0").message, "Enter a number above zero");
-    EXPECT_EQ(mfg::readAboveZero("abc").message, "Enter a number above zero");
-    EXPECT_EQ(mfg::readAboveZero("0.126").value, Money::fromUnits(1260));
-    EXPECT_EQ(mfg::readNotNegative("-5").message, "Enter a valid number");
-    EXPECT_EQ(mfg::readNotNegative("inf").message, "Enter a valid number");
-    EXPECT_EQ(mfg::readNotNegative("1500").value, Money::fromWhole(1500));
-    EXPECT_EQ(mfg::readNotNegative("0").value, Money());
-    EXPECT_EQ(mfg::readWholeQuantity("2.5").message, "Enter a valid number");
-    EXPECT_EQ(mfg::readWholeQuantity("7").value, 7);
-    EXPECT_FALSE(mfg::readWholeQuantity("1000000").ok());
+    const std::function<FieldReading<Money>(const QString&)> aboveZero = mfg::readAboveZero;
+    const std::function<FieldReading<Money>(const QString&)> quantity = mfg::readQuantityNotNegative;
+    const std::function<FieldReading<Money>(const QString&)> amount = mfg::readNotNegative;
+    const struct {
+        const char* reader;
+        const std::function<FieldReading<Money>(const QString&)>& read;
+        const char* text;
+        std::optional<Money> value;
+        QString message;
+    } cases[] = {
+        {"above zero", aboveZero, "0", std::nullopt, "Enter a number above zero"},
+        {"above zero", aboveZero, "abc", std::nullopt, "Enter a number above zero"},
+        {"above zero", aboveZero, "0.126", Money::fromUnits(1260), {}},
+        {"above zero", aboveZero, "999,999", Money::fromWhole(999999), {}},
+        {"above zero", aboveZero, "-2", std::nullopt, "The quantity cannot be negative"},
+        {"above zero", aboveZero, "1000000", std::nullopt, "The quantity cannot be more than 999,999"},
+        {"above zero", aboveZero, "99999999999999999999", std::nullopt, "The quantity cannot be more than 999,999"},
+        {"quantity", quantity, "0", Money(), {}},
+        {"quantity", quantity, "x", std::nullopt, "Enter a valid number"},
+        {"quantity", quantity, "-0.5", std::nullopt, "The quantity cannot be negative"},
+        {"quantity", quantity, "1000000.5", std::nullopt, "The quantity cannot be more than 999,999"},
+        {"amount", amount, "1500", Money::fromWhole(1500), {}},
+        {"amount", amount, "0", Money(), {}},
+        {"amount", amount, "inf", std::nullopt, "Enter a valid number"},
+        {"amount", amount, "-5", std::nullopt, "The amount cannot be negative"},
+        {"amount", amount, "1000000000000", std::nullopt, "The amount cannot be more than 999,999,999,999"},
+    };
+    for (const auto& c : cases) {
+        const FieldReading<Money> read = c.read(QString::fromLatin1(c.text));
+        EXPECT_EQ(read.value, c.value) << c.reader << " " << c.text;
+        EXPECT_EQ(read.message, c.message) << c.reader << " " << c.text;
+    }
+    const struct {
+        const char* text;
+        std::optional<qint64> value;
+        QString message;
+    } wholes[] = {{"7", 7, {}},
+                  {"2.5", std::nullopt, "Enter a valid number"},
+                  {"-1", std::nullopt, "The quantity cannot be negative"},
+                  {"1000000", std::nullopt, "The quantity cannot be more than 999,999"}};
+    for (const auto& c : wholes) {
+        const FieldReading<qint64> read = mfg::readWholeQuantity(QString::fromLatin1(c.text));
+        EXPECT_EQ(read.value, c.value) << c.text;
+        EXPECT_EQ(read.message, c.message) << c.text;
+    }
 }
 
 TEST(MfgWorkspaceNavigation, AreasFeaturesAndBack) {
@@ -181,6 +222,33 @@ TEST_F(MfgWorkspaceScreensTest, HomeShowsTheAreasAndOpensADetailOverTheWorkspace
     screen.controller()->openFeature("bom");
     EXPECT_EQ(screen.backButton()->toolTip(), "Back to Products");
     EXPECT_NE(qobject_cast<mfg::ProductsPage*>(screen.currentPage()), nullptr);
+}
+
+// The bags are changed on a manufacture order: the detail of a scrap or an
+// unbuild order offers no button for them.
+TEST_F(MfgWorkspaceScreensTest, TheBagButtonIsOfferedOnManufactureOrdersOnly) {
+    finished("f1", "Bread");
+    const struct {
+        const char* id;
+        const char* type;
+        bool offered;
+    } orders[] = {{"mo", "manufacture", true}, {"sc", "scrap", false}, {"ub", "unbuild", false}};
+    for (const auto& o : orders) {
+        db::ManufacturingOrdersCompanion order;
+        order.quantity = 2.0;
+        order.operationType = QString::fromLatin1(o.type);
+        runTask(db->insert(db->manufacturingOrders(),
+                           db::ManufacturingOrdersCompanion::insert(o.id, "b1", QString::fromLatin1(o.id), "f1", order)));
+    }
+    for (const auto& o : orders) {
+        SCOPED_TRACE(o.type);
+        mfg::ProductDetailPage page(container, "f1", QString::fromLatin1(o.id));
+        page.show();
+        ASSERT_TRUE(waitUntil([&] { return page.metricText("Bags to produce") == "2 bags"; }));
+        auto* bags = page.findChild<QPushButton*>(QStringLiteral("editBags"));
+        ASSERT_NE(bags, nullptr);
+        EXPECT_EQ(bags->isVisibleTo(&page), o.offered);
+    }
 }
 
 TEST_F(MfgWorkspaceScreensTest, TheProductDialogRefusesBadNumbersAndSaysWhyASaveFailed) {

@@ -155,6 +155,38 @@ TEST_F(OperationsPageTest, ALineOffersItsActionsAgainOnceItsApprovalEnds) {
     EXPECT_EQ(test::storedRow(*db, db->products(), QStringLiteral("flour")).quantity, 98);
 }
 
+// A step refused (here: by someone without the right) ends its run all the
+// same: the line offers its actions again and nothing changed.
+TEST_F(OperationsPageTest, ALineOffersItsActionsAgainAfterARefusedStep) {
+    storeOrders(1);
+    runTask(container.read(sessionNotifierProvider).save(test::anEmployee()));
+    auto page = open();
+    QWidget* actions = page->table()->indexWidget(page->table()->model()->index(0, OperationsTableModel::Actions));
+    ASSERT_NE(actions, nullptr);
+    for (const bool approving : {true, false}) {
+        SCOPED_TRACE(approving ? "approve" : "complete");
+        if (approving) {
+            page->approve(QStringLiteral("o1"));
+        } else {
+            page->complete(QStringLiteral("o1"));
+        }
+        ASSERT_TRUE(waitUntil([&] {
+            const MessageBar* bar = MessageBar::find(page.get());
+            return bar && bar->isShowingMessage() &&
+                   bar->text() == "You do not have permission to manage manufacturing.";
+        }));
+        ASSERT_TRUE(waitUntil([&] { return !page->controller().busy(QStringLiteral("o1")); }));
+        test::processEvents();
+        actions = page->table()->indexWidget(page->table()->model()->index(0, OperationsTableModel::Actions));
+        ASSERT_NE(actions, nullptr);
+        EXPECT_TRUE(actions->isEnabled());
+        MessageBar::find(page.get())->dismiss();
+        ASSERT_FALSE(MessageBar::find(page.get())->isShowingMessage());
+    }
+    EXPECT_EQ(test::storedRow(*db, db->products(), QStringLiteral("flour")).quantity, 100);
+    EXPECT_EQ(test::storedRow(*db, db->manufacturingOrders(), QStringLiteral("o1")).componentStatus, "pending");
+}
+
 TEST(OrderFormNumbers, NumbersAreFilledInFullWithoutGrouping) {
     EXPECT_EQ(OrderFormController::numberText(0.126), "0.126");
     EXPECT_EQ(OrderFormController::numberText(1500), "1500");
@@ -177,9 +209,15 @@ TEST_F(OperationsPageTest, TheOrderDialogChecksItsNumbersAndCompletesAnOrderSave
     const struct {
         const char* quantity;
         const char* message;
-    } cases[] = {{"abc", "Enter a number above zero"}, {"0", "Enter a number above zero"},
-                 {"-2", "Enter a number above zero"}, {"inf", "Enter a number above zero"},
-                 {"1e3", "Enter a number above zero"}, {"1,500", ""}, {"0.126", ""}};
+    } cases[] = {{"abc", "Enter a number above zero"},
+                 {"0", "Enter a number above zero"},
+                 {"-2", "The quantity cannot be negative"},
+                 {"inf", "Enter a number above zero"},
+                 {"1e3", "Enter a number above zero"},
+                 {"1000000", "The quantity cannot be more than 999,999"},
+                 {"12345678901234567890", "The quantity cannot be more than 999,999"},
+                 {"1,500", ""},
+                 {"0.126", ""}};
     for (const auto& c : cases) {
         dialog->quantityField()->setText(QString::fromLatin1(c.quantity));
         EXPECT_EQ(dialog->form().check(dialog->texts()).count(OrderFormController::Field::Quantity) ? 
@@ -252,9 +290,17 @@ TEST_F(OperationsPageTest, TheBagDialogIsFilledInFullAndRecalculatesAnAppliedOrd
     dialog->show();
     EXPECT_EQ(dialog->bagsField()->text(), "1500");
 
-    dialog->bagsField()->setText(QStringLiteral("abc"));
-    runTask(dialog->recalculate());
-    EXPECT_EQ(dialog->message(), "Enter a number above zero");
+    const struct {
+        const char* bags;
+        const char* message;
+    } refused[] = {{"abc", "Enter a number above zero"},
+                   {"-3", "The quantity cannot be negative"},
+                   {"2000000", "The quantity cannot be more than 999,999"}};
+    for (const auto& c : refused) {
+        dialog->bagsField()->setText(QString::fromLatin1(c.bags));
+        runTask(dialog->recalculate());
+        EXPECT_EQ(dialog->message(), c.message) << c.bags;
+    }
     EXPECT_EQ(test::storedRow(*db, db->manufacturingOrders(), QStringLiteral("o1")).quantity, 1500.0);
 
     dialog->bagsField()->setText(QStringLiteral("2.5"));

@@ -161,6 +161,7 @@ TEST_F(ProductStockScreenTest, ShowsThePeriodSearchesAndFollowsAnAdjustment) {
     EXPECT_EQ(dialog->amountField()->text(), "7");
     dialog->modeButton(stock::AdjustMode::Add)->click();
     EXPECT_EQ(dialog->amountField()->accessibleName(), "Amount to add");
+    EXPECT_EQ(dialog->amountField()->text(), "");
     dialog->amountField()->setText("5");
     test::saveScreenshot(*dialog, QStringLiteral("product-stock-adjust"));
     QPointer<StockAdjustDialog> open(dialog);
@@ -171,9 +172,50 @@ TEST_F(ProductStockScreenTest, ShowsThePeriodSearchesAndFollowsAnAdjustment) {
         const int r = rowNamed(*table, "Widget");
         return r >= 0 && cell(*table, r, ProductStockModel::ClosingColumn) == "12";
     }));
+    // The day opened at 10: the 5 added are the day's adjustment.
     widget = rowNamed(*table, "Widget");
-    EXPECT_EQ(cell(*table, widget, ProductStockModel::OpeningColumn), "15");
+    EXPECT_EQ(cell(*table, widget, ProductStockModel::OpeningColumn), "10");
+    EXPECT_EQ(cell(*table, widget, ProductStockModel::OutColumn), "3");
+    EXPECT_EQ(cell(*table, widget, ProductStockModel::AdjustedColumn), "+5");
+    EXPECT_EQ(table->model()->headerData(ProductStockModel::AdjustedColumn, Qt::Horizontal).toString(), "Adjusted");
     EXPECT_TRUE(messages.empty());
+}
+
+// Only a new quantity starts at the stock: an amount to add or to remove
+// starts empty, so that Save alone never empties or doubles a product.
+TEST_F(ProductStockScreenTest, EachModeStartsItsAmountAfresh) {
+    ProductStockScreen screen(container);
+    screen.resize(1300, 720);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return screen.table()->model()->rowCount() == 2; }));
+    screen.openAdjust(rowNamed(*screen.table(), "Widget"));
+    StockAdjustDialog* dialog = screen.adjustDialog();
+    ASSERT_NE(dialog, nullptr);
+    const struct {
+        stock::AdjustMode mode;
+        const char* text;
+    } modes[] = {{stock::AdjustMode::Set, "7"},
+                 {stock::AdjustMode::Subtract, ""},
+                 {stock::AdjustMode::Add, ""},
+                 {stock::AdjustMode::Set, "7"},
+                 {stock::AdjustMode::Subtract, ""}};
+    for (const auto& m : modes) {
+        dialog->modeButton(m.mode)->click();
+        EXPECT_EQ(dialog->amountField()->text(), m.text) << int(m.mode);
+    }
+    // "Remove (-)" and Save at once: refused, the stock stays whole.
+    dialog->saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return dialog->amountError()->isVisibleTo(dialog); }));
+    EXPECT_EQ(dialog->amountError()->text(), "Enter a quantity");
+    db::Query q;
+    q.where = db->products().id().equals("p1");
+    EXPECT_EQ(runTask(db->getSingle(db->products(), q)).quantity, 7);
+    // A number typed into "Remove (-)" is taken away.
+    dialog->amountField()->setText(QStringLiteral("2"));
+    QPointer<StockAdjustDialog> open(dialog);
+    dialog->saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !open || !open->isVisible(); }));
+    EXPECT_EQ(runTask(db->getSingle(db->products(), q)).quantity, 5);
 }
 
 TEST_F(ProductStockScreenTest, AFailedAdjustmentKeepsTheDialogAndSaysWhy) {

@@ -3,6 +3,8 @@
 // bill-of-materials lines, on a real database file.
 #include "services/manufacturing/manufacturing_catalogue.h"
 
+#include "core/utils/number_parsers.h"
+
 #include "manufacturing_catalogue_fixture.h"
 #include "row_builders.h"
 
@@ -201,14 +203,29 @@ TEST_F(MfgCatalogueListsTest, RefusedValuesWriteNothing) {
     const std::pair<const char*, std::function<void()>> cases[] = {
         {"Enter a number above zero",
          [&] { runTask(catalogue.addComponent({.finishedProductId = "f1", .newMaterialName = "Y", .quantity = Money()}, kCatalogueNow)); }},
-        {"Enter a valid number",
+        // A negative or too large number is told so in the shared readers' words.
+        {"The amount cannot be negative",
          [&] {
              runTask(catalogue.addComponent(
                  {.finishedProductId = "f1", .newMaterialName = "Y", .quantity = whole(1), .unitPrice = whole(-5)}, kCatalogueNow));
          }},
+        {"The amount cannot be more than 999,999,999,999",
+         [&] {
+             runTask(catalogue.addComponent({.finishedProductId = "f1", .newMaterialName = "Y", .quantity = whole(1),
+                                             .unitPrice = kMaxEnteredAmount + Money::fromWhole(1)},
+                                            kCatalogueNow));
+         }},
+        {"The quantity cannot be negative",
+         [&] { runTask(catalogue.addComponent({.finishedProductId = "f1", .newMaterialName = "Y", .quantity = whole(-2)}, kCatalogueNow)); }},
+        {"The quantity cannot be more than 999,999",
+         [&] { runTask(catalogue.addComponent({.finishedProductId = "f1", .newMaterialName = "Y", .quantity = whole(1000000)}, kCatalogueNow)); }},
+        {"The quantity cannot be more than 999,999",
+         [&] { runTask(catalogue.changeLineQuantity("l1", whole(1000000), kCatalogueNow)); }},
+        {"The quantity cannot be negative",
+         [&] { runTask(catalogue.addFinishedProduct({.name = "Cake", .openingQuantity = -1}, kCatalogueNow)); }},
         {"Enter the component name",
          [&] { runTask(catalogue.addComponent({.finishedProductId = "f1", .newMaterialName = " ", .quantity = whole(1)}, kCatalogueNow)); }},
-        {"Enter a valid number",
+        {"The amount cannot be negative",
          [&] {
              runTask(catalogue.addMiscellaneous(
                  {.finishedProductId = "f1", .name = "Gas", .quantity = whole(1), .unitCost = whole(-5)}, kCatalogueNow));

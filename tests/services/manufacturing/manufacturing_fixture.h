@@ -132,6 +132,27 @@ protected:
             if (row->tableRef == QLatin1String(table)) return nlohmann::ordered_json::parse(row->payload.toStdString());
         return nlohmann::ordered_json::object();
     }
+    // Every row of the tables manufacturing writes, each as "table|value|...",
+    // in storage order: equal before and after a step that changed nothing.
+    std::vector<std::string> everyRow() {
+        return runTask(db->run([](db::Executor& ex) {
+            static const char* const tables[] = {
+                "products", "manufacturing_orders", "manufacturing_order_components", "manufacturing_components",
+                "manufacturing_stock_moves", "manufacturing_records", "manufacturing_settings", "product_stock_days",
+                "sync_queue"};
+            std::vector<std::string> out;
+            for (const char* table : tables) {
+                for (const db::ResultRow& row :
+                     ex.query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(table)))) {
+                    std::string line = table;
+                    for (std::size_t i = 0; i < row.size(); ++i)
+                        line += '|' + db::sqlValueText(row.at(int(i))).toStdString();
+                    out.push_back(std::move(line));
+                }
+            }
+            return out;
+        }));
+    }
     nlohmann::ordered_json payloadAt(qint64 index) {
         return nlohmann::ordered_json::parse(queueRows().at(std::size_t(index)).payload.toStdString());
     }

@@ -64,7 +64,10 @@ TEST_F(MfgRecordsAndSettingsTest, RefusedRecordsAreNotStored) {
     runTask(db->deleteAllRows(db->syncQueue()));
     const std::pair<std::string, mfg::NewRecord> cases[] = {
         {"Required", {.type = "lots", .reference = "  ", .status = "draft"}},
-        {"Enter a valid number", {.type = "lots", .reference = "A", .quantity = Money::fromWhole(-1), .status = "draft"}},
+        {"The quantity cannot be negative",
+         {.type = "lots", .reference = "A", .quantity = Money::fromWhole(-1), .status = "draft"}},
+        {"The quantity cannot be more than 999,999",
+         {.type = "lots", .reference = "A", .quantity = Money::fromWhole(1000000), .status = "draft"}},
         {"Assign this record to a team member before saving.", {.type = "daily_records", .reference = "A", .status = "done"}},
     };
     for (const auto& [refusal, record] : cases) {

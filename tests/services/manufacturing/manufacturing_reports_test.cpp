@@ -15,11 +15,12 @@ using test::kMfgCreated;
 using test::runTask;
 
 const QDateTime kReportsNow(QDate(2026, 5, 30), QTime(12, 0));
+// Thirty days of 24 hours before kReportsNow.
+const QDateTime kThirtyDaysBefore(QDate(2026, 4, 30), QTime(12, 0));
 
 class MfgReportsAndOverviewTest : public test::MfgCatalogueTest {
 protected:
-    mfg::ProductionReport report(int days = 30) {
-        const QDateTime start = mfg::periodStartOf(kReportsNow, days);
+    mfg::ProductionReport report(const QDateTime& start) {
         return onDb([start](db::Executor& ex) { return mfg::productionReport(ex, QStringLiteral("b1"), start); });
     }
     mfg::OverviewPage overview(const QString& search = {}, const QString& filter = QStringLiteral("all"),
@@ -36,7 +37,9 @@ protected:
 
 TEST_F(MfgReportsAndOverviewTest, OnlyAppliedManufactureOrdersOfThePeriodCount) {
     finished("f1", "Bread, white");
-    const QDateTime start = mfg::periodStartOf(kReportsNow, 30);
+    const QDateTime start = kThirtyDaysBefore;
+    EXPECT_EQ(mfg::periodStartOf(kReportsNow, 30), start);
+    EXPECT_EQ(mfg::periodStartOf(kReportsNow, 7), QDateTime(QDate(2026, 5, 23), QTime(12, 0)));
     done("at-start", 100, start);
     done("after-start", 2, start.addSecs(1));
     done("same-day", 3, start.addSecs(60));
@@ -47,7 +50,7 @@ TEST_F(MfgReportsAndOverviewTest, OnlyAppliedManufactureOrdersOfThePeriodCount) 
     storeRecord("r1", "daily_records", "DPR-1", start.addSecs(120), 4, QStringLiteral("f1"));
     storeRecord("r2", "lots", "LOT-1", start.addSecs(120), 40);
 
-    const mfg::ProductionReport r = report();
+    const mfg::ProductionReport r = report(start);
     QStringList references;
     for (const auto& o : r.orders) references << o.reference;
     // Orders created in the same second: the later stored first.

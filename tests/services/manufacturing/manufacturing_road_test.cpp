@@ -2,8 +2,8 @@
 // production manager walks it: raw materials downloaded from the head
 // office, a finished product with its bill of materials and a cost item, an
 // order planned, its components approved (twice: one deduction), completed,
-// its bags raised after completion, part of it unbuilt, and one unit scrapped
-// from a batch. After every step the stock of every product equals the table
+// its bags raised after completion, part of it unbuilt, one unit scrapped
+// from a batch, and the scrap order's bags refused. After every step the stock of every product equals the table
 // worked out by hand below; after every synchronisation each changed row
 // reached the server exactly once, and the server holds the same stock. The
 // server keeps what it received as its rows, so a download sends the
@@ -305,6 +305,17 @@ TEST_F(ManufacturingRoadTest, AnOrderApprovedCompletedAdjustedUnbuiltAndScrapped
     EXPECT_EQ(named(synchronise()),
               (Sent{"update manufacturing_records LOT", "create manufacturing_stock_moves new",
                     "update manufacturing_orders SC", "update products Bread"}));
+    EXPECT_EQ(serverStock(), scrapped);
+
+    // --- The scrap order's bags: refused --------------------------------------------------
+    // Bags are what a manufacture order makes: changing them on the scrap
+    // order neither raises the bread nor takes flour, and nothing is sent.
+    const manufacturing::StockOutcome bags = runTask(stock.adjustBags(sc, 2, clock->now().addSecs(3)));
+    EXPECT_FALSE(bags.applied);
+    EXPECT_EQ(bags.message, "Only a manufacturing order's bags can be changed.");
+    EXPECT_EQ(localStock(), scrapped);
+    EXPECT_DOUBLE_EQ(test::storedRow(*db, db->manufacturingOrders(), sc).quantity, 1.0);
+    EXPECT_TRUE(synchronise().empty());
     EXPECT_EQ(serverStock(), scrapped);
 
     // A download afterwards gives back none of the consumed stock.

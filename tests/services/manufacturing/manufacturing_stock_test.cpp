@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace vx {
 namespace {
 
@@ -276,9 +278,10 @@ TEST_F(ManufacturingStockTest, UnbuildGivesBackEachLinesShareUntilItIsRestored) 
     EXPECT_EQ(moves[0].sourceOrderId, source);
     EXPECT_EQ(moves[1].movementType, "unbuild_finished_output");
 
+    // The 4 the order made are all taken back: a third unbuild is refused.
     auto third = newOrder(QStringLiteral("unbuild"), QStringLiteral("soap"), 1, QStringLiteral("UB/3"));
     third.sourceOrderId = source;
-    EXPECT_EQ(complete(create(third).id).message, "Only 0 Soap are available to unbuild.");
+    EXPECT_EQ(test::refusalOf([&] { create(third); }), "Only 0 of MO/1 can still be unbuilt.");
 }
 
 TEST_F(ManufacturingStockTest, UnbuildOfAnOrderNotDoneIsRefused) {
@@ -368,6 +371,133 @@ TEST_F(ManufacturingStockTest, StockPastTheCeilingIsRefusedAndNothingIsWritten) 
     EXPECT_EQ(order(id).componentStatus, "pending");
     EXPECT_EQ(queueCount(), before);
     EXPECT_FALSE(ManufacturingStock::isRunning(id));
+}
+
+// Bags are what a manufacture order makes: a scrap or an unbuild order,
+// applied or not, is refused and nothing moves (its product neither rises
+// nor falls, no raw material is taken, no line is copied to it).
+TEST_F(ManufacturingStockTest, BagsAreChangedOnManufactureOrdersOnly) {
+    runTask(db->run([](db::Executor& ex) { ex.execute(QStringLiteral("UPDATE products SET quantity = 10 WHERE id = 'bread'")); }));
+    const QString source = createManufacture(2, QStringLiteral("MO/00001"));
+    ASSERT_TRUE(complete(source).applied);  // bread 12, flour 96, sugar 9
+    const QString appliedScrap =
+        create(newOrder(QStringLiteral("scrap"), QStringLiteral("bread"), 2, QStringLiteral("SC/00002"))).id;
+    ASSERT_TRUE(complete(appliedScrap).applied);  // bread 10
+    const QString draftScrap =
+        create(newOrder(QStringLiteral("scrap"), QStringLiteral("bread"), 2, QStringLiteral("SC/00003"))).id;
+    auto unbuild = newOrder(QStringLiteral("unbuild"), QStringLiteral("bread"), 1, QStringLiteral("UB/00004"));
+    unbuild.sourceOrderId = source;
+    const QString draftUnbuild = create(unbuild).id;
+    unbuild.reference = QStringLiteral("UB/00005");
+    const QString appliedUnbuild = create(unbuild).id;
+    ASSERT_TRUE(complete(appliedUnbuild).applied);  // bread 9, flour 98, sugar 10 (1 of 2 bags' worth back)
+    const Stocks held = breadStocks();
+    EXPECT_EQ(held, (Stocks{{"bread", 9}, {"flour", 98}, {"sugar", 10}, {"pack", 0}}));
+
+    for (const QString& id : {appliedScrap, draftScrap, draftUnbuild, appliedUnbuild}) {
+        SCOPED_TRACE(order(id).reference.toStdString());
+        const auto rows = everyRow();
+        const auto outcome = adjust(id, 4);
+        EXPECT_FALSE(outcome.applied);
+        EXPECT_EQ(outcome.message, "Only a manufacturing order's bags can be changed.");
+        EXPECT_EQ(outcome.tone, Tone::Refusal);
+        EXPECT_EQ(everyRow(), rows);
+    }
+    EXPECT_EQ(breadStocks(), held);
+}
+
+// An unbuild takes back no more than its source order made, less what
+// earlier unbuilds of it took back: refused when it is created, and when an
+// order stored otherwise is completed; the source order's bags never go
+// below what was unbuilt.
+TEST_F(ManufacturingStockTest, AnUnbuildTakesBackNoMoreThanItsSourceMade) {
+    const QString source = createManufacture(2, QStringLiteral("MO/00001"));  // flour 4, sugar 1
+    ASSERT_TRUE(complete(source).applied);
+    // Bread made elsewhere meanwhile: the stock alone would let 20 go.
+    runTask(db->run([](db::Executor& ex) { ex.execute(QStringLiteral("UPDATE products SET quantity = 20 WHERE id = 'bread'")); }));
+    auto unbuild = [&](double bags, const char* reference) {
+        auto o = newOrder(QStringLiteral("unbuild"), QStringLiteral("bread"), bags, QString::fromLatin1(reference));
+        o.sourceOrderId = source;
+        return o;
+    };
+    // Stored as another device's download would store it, past the dialog's check.
+    auto stored = [&](const char* id, double bags) {
+        runTask(db->run([id, bags, source](db::Executor& ex) {
+            ex.execute(QStringLiteral("INSERT INTO manufacturing_orders (id, business_id, reference, product_id, "
+                                      "operation_type, source_order_id, quantity, status) VALUES (?, 'b1', ?, 'bread', "
+                                      "'unbuild', ?, ?, 'draft')"),
+                       {QString::fromLatin1(id), QStringLiteral("UB-") + QString::fromLatin1(id), source, bags});
+        }));
+        return QString::fromLatin1(id);
+    };
+
+    const auto before = everyRow();
+    EXPECT_EQ(test::refusalOf([&] { create(unbuild(20, "UB/00002")); }), "Only 2 of MO/00001 can still be unbuilt.");
+    EXPECT_EQ(everyRow(), before);
+    const QString twenty = stored("u20", 20);
+    const auto rows = everyRow();
+    const auto refused = complete(twenty);
+    EXPECT_FALSE(refused.applied);
+    EXPECT_EQ(refused.message, "Only 2 of MO/00001 can still be unbuilt.");
+    EXPECT_EQ(everyRow(), rows);
+    EXPECT_EQ(breadStocks(), (Stocks{{"bread", 20}, {"flour", 96}, {"sugar", 9}, {"pack", 0}}));
+
+    // 1.5 of the 2 back; then 0.5 is all that is left.
+    EXPECT_TRUE(complete(create(unbuild(1.5, "UB/00003")).id).applied);
+    EXPECT_EQ(test::refusalOf([&] { create(unbuild(1, "UB/00004")); }), "Only 0.5 of MO/00001 can still be unbuilt.");
+    EXPECT_EQ(complete(stored("u1", 1)).message, "Only 0.5 of MO/00001 can still be unbuilt.");
+    EXPECT_EQ(adjust(source, 1, mfgTime(30)).message, "1.5 bags of this order have been unbuilt: it cannot have fewer.");
+    EXPECT_EQ(order(source).quantity, 2.0);
+    EXPECT_TRUE(complete(create(unbuild(0.5, "UB/00005")).id).applied);
+    EXPECT_EQ(breadStocks(), (Stocks{{"bread", 17}, {"flour", 100}, {"sugar", 10}, {"pack", 0}}));
+}
+
+// A quantity that no stock could hold and no sum may reach (a bill's line
+// from elsewhere, times the bags) is refused in plain words before anything
+// is worked out with it, however many lines of one product add it up.
+TEST_F(ManufacturingStockTest, QuantitiesBeyondRangeAreRefused) {
+    storeProduct(QStringLiteral("huge"), QStringLiteral("Huge"), 0, Kind::Finished);
+    storeBomLine(QStringLiteral("h1"), QStringLiteral("huge"), QStringLiteral("flour"), 5e18, QStringLiteral("Kg"), 1);
+    storeBomLine(QStringLiteral("h2"), QStringLiteral("huge"), QStringLiteral("flour"), 5e18, QStringLiteral("Kg"), 2);
+    storeProduct(QStringLiteral("vast"), QStringLiteral("Vast"), 0, Kind::Finished);
+    storeBomLine(QStringLiteral("v1"), QStringLiteral("vast"), QStringLiteral("sugar"), 1e30, QStringLiteral("Kg"), 1);
+    const struct {
+        const char* product;
+        const char* message;
+    } cases[] = {
+        {"huge", "The quantity of Flour this order needs is beyond range."},
+        {"vast", "The quantity of Sugar this order needs is beyond range."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.product);
+        const QString id =
+            create(newOrder(QStringLiteral("manufacture"), QString::fromLatin1(c.product), 1, QString::fromLatin1(c.product))).id;
+        const auto rows = everyRow();
+        for (const auto& outcome : {approve(id), complete(id)}) {
+            EXPECT_FALSE(outcome.applied);
+            EXPECT_EQ(outcome.message, c.message);
+            EXPECT_EQ(outcome.tone, Tone::Refusal);
+        }
+        EXPECT_EQ(everyRow(), rows);
+    }
+    EXPECT_EQ(breadStocks(), (Stocks{{"bread", 0}, {"flour", 100}, {"sugar", 10}, {"pack", 0}}));
+}
+
+// The bags typed are held to what a quantity may be, in the shared reader's words.
+TEST_F(ManufacturingStockTest, BagsOutOfRangeAreToldWhy) {
+    const QString id = createManufacture(2);
+    const struct {
+        double bags;
+        const char* message;
+    } cases[] = {
+        {-3, "The quantity cannot be negative"},
+        {0, "Enter a number above zero"},
+        {1000000, "The quantity cannot be more than 999,999"},
+        {std::numeric_limits<double>::infinity(), "The quantity cannot be more than 999,999"},
+        {std::numeric_limits<double>::quiet_NaN(), "Enter a number above zero"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(test::refusalOf([&] { adjust(id, c.bags); }), c.message) << c.bags;
+    EXPECT_EQ(order(id).quantity, 2.0);
 }
 
 TEST_F(ManufacturingStockTest, AnotherBusinessesOrderIsNotFound) {

@@ -1,5 +1,6 @@
 // The stock adjustment over a real database file and a real synchronisation
-// engine: the new stock, its queued change and today's record, in one transaction.
+// engine: the new stock, its queued change and today's record, which keeps the
+// change as a movement of the day, in one transaction.
 #include "services/products/stock_adjustment.h"
 
 #include "core/utils/exceptions.h"
@@ -53,7 +54,7 @@ TEST(StockAdjustmentRules, NewQuantity) {
         EXPECT_EQ(StockAdjustment::newQuantity(c.mode, c.base, c.amount), c.expected) << c.base << " " << c.amount;
 }
 
-TEST_F(StockAdjustmentTest, WithoutARecordTodayItIsCreatedAtTheNewStockAndTheChangeIsQueued) {
+TEST_F(StockAdjustmentTest, WithoutARecordTodayItIsCreatedAsTheReportMakesItAndKeepsTheChange) {
     const db::Product p = storeProduct({.id = "p1", .name = "Widget", .quantity = 7});
     EXPECT_EQ(adjust(p, AdjustMode::Add, 5), 12);
 
@@ -61,7 +62,8 @@ TEST_F(StockAdjustmentTest, WithoutARecordTodayItIsCreatedAtTheNewStockAndTheCha
     EXPECT_EQ(product("p1").updatedAt, kAdjustedAt);
     const auto record = dayRecord(todayOf("p1"));
     ASSERT_TRUE(record);
-    EXPECT_EQ(record->openingStock, 12);
+    EXPECT_EQ(record->openingStock, 7);
+    EXPECT_EQ(record->adjustedStock, 5);
     EXPECT_EQ(record->closingStock, 12);
     EXPECT_EQ(record->stockDate, kDay);
     EXPECT_FALSE(record->branchId.has_value());
@@ -77,15 +79,16 @@ TEST_F(StockAdjustmentTest, WithoutARecordTodayItIsCreatedAtTheNewStockAndTheCha
     EXPECT_EQ(payload["quantity"], 12);
 }
 
-TEST_F(StockAdjustmentTest, TodaysRecordShiftsByTheChangeAndStopsAtZero) {
-    // Stock 4; today's record at (storedOpening, 4).
+TEST_F(StockAdjustmentTest, TodaysRecordKeepsItsOpeningAndAddsTheChange) {
+    // Stock 4; today's record at (storedOpening, 4), 6 sold since it opened.
     const struct {
         AdjustMode mode;
         qint64 amount;
         qint64 storedOpening;
-        qint64 opening;
+        qint64 adjusted;
         qint64 closing;
-    } cases[] = {{AdjustMode::Set, 9, 10, 15, 9}, {AdjustMode::Subtract, 4, 10, 6, 0}, {AdjustMode::Set, 0, 2, 0, 0}};
+    } cases[] = {{AdjustMode::Set, 9, 10, 5, 9}, {AdjustMode::Subtract, 4, 10, -4, 0}, {AdjustMode::Set, 0, 2, -4, 0},
+                 {AdjustMode::Add, 999995, 10, 999995, 999999}};
     int n = 0;
     for (const auto& c : cases) {
         const QString id = QStringLiteral("p%1").arg(++n);
@@ -94,7 +97,8 @@ TEST_F(StockAdjustmentTest, TodaysRecordShiftsByTheChangeAndStopsAtZero) {
         adjust(p, c.mode, c.amount);
         const auto record = dayRecord(todayOf(id));
         ASSERT_TRUE(record);
-        EXPECT_EQ(record->openingStock, c.opening) << n;
+        EXPECT_EQ(record->openingStock, c.storedOpening) << n;
+        EXPECT_EQ(record->adjustedStock, c.adjusted) << n;
         EXPECT_EQ(record->closingStock, c.closing) << n;
     }
 }
@@ -118,9 +122,10 @@ TEST_F(StockAdjustmentTest, TheChangeAppliesToTheStockAsStoredWhenItRuns) {
     EXPECT_EQ(product("p1").quantity, 7);
     EXPECT_EQ(adjust(shown, AdjustMode::Subtract, 3), 4);
     EXPECT_EQ(product("p1").quantity, 4);
-    EXPECT_EQ(dayRecord(todayOf("p1"))->openingStock, 12);
+    EXPECT_EQ(dayRecord(todayOf("p1"))->adjustedStock, 2);
     EXPECT_EQ(adjust(shown, AdjustMode::Set, 6), 6);
-    EXPECT_EQ(dayRecord(todayOf("p1"))->openingStock, 14);
+    EXPECT_EQ(dayRecord(todayOf("p1"))->adjustedStock, 4);
+    EXPECT_EQ(dayRecord(todayOf("p1"))->openingStock, 10);
 }
 
 TEST_F(StockAdjustmentTest, ThePurchaseDayOfANewProductKeepsTheAdjustment) {
@@ -132,13 +137,15 @@ TEST_F(StockAdjustmentTest, ThePurchaseDayOfANewProductKeepsTheAdjustment) {
 
     const auto record = dayRecord(todayOf("p1"));
     ASSERT_TRUE(record);
-    EXPECT_EQ(record->openingStock, 5);
+    EXPECT_EQ(record->openingStock, 0);
+    EXPECT_EQ(record->adjustedStock, 5);
     EXPECT_EQ(record->closingStock, 15);
     // The report of the day closes at the product's stock.
     const stock::StockPeriod today = stock::StockPeriod::of(stock::StockPeriodMode::Day, QDate(2026, 3, 11));
     const auto rows = runTask(stock::StockReport::load(*db, test::anAdmin(), today, kAdjustedAt));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].stockIn, 10);
+    EXPECT_EQ(rows[0].adjusted, 5);
     EXPECT_EQ(rows[0].closing, product("p1").quantity);
     EXPECT_EQ(rows[0].closing, 15);
 }
@@ -161,13 +168,10 @@ TEST_F(StockAdjustmentTest, PastTheStockCeilingIsRefusedInEveryModeNeverCut) {
             EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
         }
     }
-    // Today's record is held to the same ceiling: its opening would pass it.
-    storeDay(todayOf("p1"), "p1", kDay, 999995, 999990);
-    EXPECT_THROW(adjust(p, AdjustMode::Add, 9), Exception);
     EXPECT_EQ(product("p1").quantity, 999990);
-    EXPECT_EQ(dayRecord(todayOf("p1"))->openingStock, 999995);
     EXPECT_TRUE(queueRows().empty());
-    EXPECT_EQ(adjust(p, AdjustMode::Add, 4), 999994);
+    EXPECT_EQ(dayRecordCount(), 0);
+    EXPECT_EQ(adjust(p, AdjustMode::Add, 9), 999999);
 }
 
 TEST_F(StockAdjustmentTest, OnlyAnAdministratorAdjustsAndADeletedProductIsRefused) {

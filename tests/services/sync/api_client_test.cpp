@@ -215,14 +215,15 @@ TEST_F(ApiClientTest, AKeychainThatTakesTheTokensLeavesNoneInMemory) {
 
 using namespace std::chrono_literals;
 
-// A client whose waits run on a clock that the test moves. Its connect limit
-// is shorter than its answer limit, so that the test can tell when a request
-// has gone to the server: the clock's next call then falls after the connect
-// limit.
+// A client whose waits run on a clock that the test moves. Its connect and
+// send limits are shorter than its answer limit, so that the test can tell
+// when a request has gone to the server: the clock's next call then falls
+// after the send limit.
 class ApiClientWaitTest : public ::testing::Test {
 protected:
     void SetUp() override {
         client.timeouts.connect = 5s;
+        client.timeouts.send = 20s;
         auto [access, refresh] = server.issueTokens();
         runTask(client.saveTokens(access, refresh));
     }
@@ -255,7 +256,7 @@ protected:
     bool sent() {
         return test::waitUntil([&] {
             const auto due = clock.nextDue();
-            return due && *due > client.timeouts.connect;
+            return due && *due > client.timeouts.send;
         });
     }
 

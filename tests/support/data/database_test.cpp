@@ -1,5 +1,7 @@
 #include "database_test.h"
 
+#include "query_plan_guard.h"
+
 #include <QDir>
 
 namespace vx::test {
@@ -7,9 +9,11 @@ namespace vx::test {
 void DatabaseTest::SetUp() {
     TempDocumentsTest::SetUp();
     QDir().mkpath(documentsPath());
+    recordPreparedStatements();
 }
 
 void DatabaseTest::TearDown() {
+    expectRowsFoundThroughTheirLink();
     db.reset();
     TempDocumentsTest::TearDown();
 }

@@ -7,7 +7,10 @@
 
 namespace vx::test {
 
-// A test with its own database file in its own documents directory.
+// A test with its own database file in its own documents directory. At its
+// end, the plans of the statements prepared meanwhile are checked
+// (query_plan_guard.h): none may read the payments, items or lines of an
+// invoice, an order or a customer past that link.
 class DatabaseTest : public TempDocumentsTest {
 protected:
     void SetUp() override;
