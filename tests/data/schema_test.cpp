@@ -43,12 +43,14 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyTwoTablesOfTheCheckedInSqlInCreationOrder
     // that folds a product's rows, an invoice's payments, the manufacturing
     // orders by type and time and by reference, an order's component lines
     // and stock moves, the transactions by time, an order's payments, the
-    // quotations by time, the listed products by their lower-cased name and
-    // the live customers by time; no triggers or views.
+    // quotations by time, the listed products by their lower-cased name, the
+    // live customers by time, and the till's, the invoices' and the receipts'
+    // lines by product (the till's also by the name they name); no triggers
+    // or views.
     const auto others = file.rows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type IN ('index', "
                                                  "'trigger', 'view') AND name NOT LIKE 'sqlite_autoindex_%' "
                                                  "ORDER BY rowid"));
-    ASSERT_EQ(others.size(), 23u);
+    ASSERT_EQ(others.size(), 27u);
     EXPECT_EQ(others[0][0], QStringLiteral("sync_queue_unsent"));
     EXPECT_EQ(others[0][1], QStringLiteral("CREATE INDEX \"sync_queue_unsent\" ON \"sync_queue\" (\"business_id\", "
                                            "\"created_at\") WHERE \"synced\" = 0"));
@@ -100,6 +102,13 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyTwoTablesOfTheCheckedInSqlInCreationOrder
                                             "'RAW_MATERIAL')"));
     EXPECT_EQ(others[22][1], QStringLiteral("CREATE INDEX \"customers_business_created\" ON \"customers\" "
                                             "(\"business_id\", \"created_at\") WHERE \"is_deleted\" = 0"));
+    EXPECT_EQ(others[23][1], QStringLiteral("CREATE INDEX \"order_items_product\" ON \"order_items\" (\"product_id\")"));
+    EXPECT_EQ(others[24][1], QStringLiteral("CREATE INDEX \"order_items_named_product\" ON \"order_items\" "
+                                            "(product_fold_key(NULL, \"product_name\"))"));
+    EXPECT_EQ(others[25][1],
+              QStringLiteral("CREATE INDEX \"invoice_items_product\" ON \"invoice_items\" (\"product_id\")"));
+    EXPECT_EQ(others[26][1], QStringLiteral("CREATE INDEX \"supplier_invoice_items_product\" ON "
+                                            "\"supplier_invoice_items\" (\"product_id\")"));
 }
 
 TEST_F(SchemaTest, CreationStatementsReadExactlyAsDeclared) {

@@ -63,7 +63,10 @@ const QStringList& schemaIndexNames() {
                                    QStringLiteral("transactions_order"),
                                    QStringLiteral("quotations_business_created"),
                                    QStringLiteral("products_business_listed_name"),
-                                   QStringLiteral("customers_business_created")};
+                                   QStringLiteral("customers_business_created"),
+                                   QStringLiteral("order_items_product"), QStringLiteral("order_items_named_product"),
+                                   QStringLiteral("invoice_items_product"),
+                                   QStringLiteral("supplier_invoice_items_product")};
     return names;
 }
 
@@ -252,6 +255,17 @@ const QStringList& schemaIndexSql() {
         // reads a window of them from where its first row stands.
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"customers_business_created\" ON \"customers\" "
                        "(\"business_id\", \"created_at\") WHERE \"is_deleted\" = 0;"),
+        // The lines of the till's orders, the invoices and the receipts by
+        // product, and the till's lines by the product name they name (the
+        // key of a name, product_fold_key with no code): a window of the
+        // stock report finds the movements of a month or a year of its rows
+        // alone through them.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"order_items_product\" ON \"order_items\" (\"product_id\");"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"order_items_named_product\" ON \"order_items\" "
+                       "(product_fold_key(NULL, \"product_name\"));"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"invoice_items_product\" ON \"invoice_items\" (\"product_id\");"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"supplier_invoice_items_product\" ON "
+                       "\"supplier_invoice_items\" (\"product_id\");"),
     };
     return statements;
 }
