@@ -108,8 +108,9 @@ ProductStockModel::ProductStockModel(ProductStockController& controller, Fmt fmt
         admin_ = controller_.isAdmin();
         endResetModel();
     });
-    // A window of rows read after the view asked for it.
+    // A window of rows read after the view asked for it; rows counted later.
     repaintArrivals(controller_.rows());
+    followGrowth(controller_.rows());
 }
 
 int ProductStockModel::rowCount(const QModelIndex& parent) const {
@@ -432,6 +433,7 @@ ProductStockScreen::ProductStockScreen(ProviderContainer& container, QWidget* pa
     root->addWidget(body_, 1);
 
     connect(controller_, &ProductStockController::rowsChanged, this, &ProductStockScreen::refresh);
+    connect(controller_, &ProductStockController::countChanged, this, &ProductStockScreen::refresh);
     connect(controller_, &ProductStockController::summaryChanged, this, &ProductStockScreen::refresh);
     connect(controller_, &ProductStockController::periodChanged, this, &ProductStockScreen::refreshPeriod);
     connect(controller_, &ProductStockController::branchNameChanged, this, &ProductStockScreen::refresh);
