@@ -116,9 +116,11 @@ void ProductStockController::restart() {
     // The summary of every row, a slice of rows at a time after the first
     // window; the figures shown stay until the new ones are whole.
     summary_->start([products = container_.read(db::dbProvider).products(), session = *session, period = period(),
-                     now = container_.read(clockProvider).now()](db::Executor& ex, const kit::RowKey& after) {
+                     now = container_.read(clockProvider).now(),
+                     pass = std::make_shared<stock::StockReport::SummaryPass>()](db::Executor& ex,
+                                                                                 const kit::RowKey& after) {
         const stock::StockReport::SummarySlice slice = stock::StockReport::summarizeSlice(
-            ex, products, session, period, now, after, stock::StockReport::kSummarySlice);
+            ex, products, session, period, now, after, stock::StockReport::kSummarySlice, pass.get());
         return SumSlice<stock::StockSummary>{slice.summary, slice.resume, slice.end};
     });
     emit summaryChanged();

@@ -10,6 +10,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace vx::stock {
@@ -138,12 +139,15 @@ QString nameFoldKey(const QString& name) { return QLatin1Char('n') + PriceTierRe
 // for some rows only (their ids and name keys), or for every row.
 class PeriodReads {
 public:
+    // The period's movements are those given, when given.
     PeriodReads(db::Executor& ex, const AppSession& session, const StockPeriod& period,
-                const std::vector<db::Product>* only)
+                const std::vector<db::Product>* only, std::shared_ptr<const PeriodMovements> movements = {})
         : session_(session),
           period_(period),
-          moved_(ex, session.businessId, StockViewer{session.isAdmin(), session.branchId}, period.start, period.end,
-                 only) {
+          moved_(movements ? std::move(movements)
+                           : std::make_shared<const PeriodMovements>(ex, session.businessId,
+                                                                     StockViewer{session.isAdmin(), session.branchId},
+                                                                     period.start, period.end, only)) {
         const QString& business = session.businessId;
         QStringList ids, suppliers, records;
         if (only) {
@@ -224,7 +228,7 @@ public:
     // record is stored unless it holds them already (`wrote` then set).
     StockRow figuresOf(db::Executor& ex, const db::Product& p, const QDateTime& now, bool& wrote) const {
         const QString& business = session_.businessId;
-        const CountedMovements moved = moved_.of(p);
+        const CountedMovements moved = moved_->of(p);
 
         StockRow row;
         row.product = p;
@@ -279,7 +283,7 @@ private:
 
     const AppSession& session_;
     const StockPeriod& period_;
-    PeriodMovements moved_;
+    std::shared_ptr<const PeriodMovements> moved_;
     QHash<QString, Money> lastCost_;
     QHash<QString, FallbackPrices> mainPrices_;
     QHash<QString, QString> suppliers_;
@@ -293,16 +297,41 @@ constexpr std::size_t kRowsReadByList = 1000;
 
 }  // namespace
 
-std::vector<StockRow> StockReport::compute(db::Executor& ex, const AppSession& session,
-                                           const std::vector<db::Product>& products, const StockPeriod& period,
-                                           const QDateTime& now) {
-    const PeriodReads reads(ex, session, period, products.size() <= kRowsReadByList ? &products : nullptr);
+namespace {
+
+// The figures of the rows, as compute() gives them, from the movements given
+// when given.
+std::vector<StockRow> figuresOfRows(db::Executor& ex, const AppSession& session,
+                                    const std::vector<db::Product>& products, const StockPeriod& period,
+                                    const QDateTime& now, std::shared_ptr<const PeriodMovements> movements) {
+    const PeriodReads reads(ex, session, period, products.size() <= kRowsReadByList ? &products : nullptr,
+                            std::move(movements));
     bool wrote = false;
     std::vector<StockRow> rows;
     rows.reserve(products.size());
     for (const db::Product& p : products) rows.push_back(reads.figuresOf(ex, p, now, wrote));
     if (wrote) ex.markWritten(QStringLiteral("product_stock_days"));
     return rows;
+}
+
+// The rows of the keys, in their order.
+std::vector<db::Product> productsOf(db::Executor& ex, const db::ProductsTable& products,
+                                    const std::vector<kit::RowKey>& keys) {
+    std::vector<std::pair<qint64, db::Product>> read;
+    read.reserve(keys.size());
+    ex.forEachRow(QStringLiteral("SELECT rowid AS report_rowid, * FROM products WHERE rowid IN "
+                                 "(SELECT value FROM json_each(?1))"),
+                  {kit::rowidsJson(keys)},
+                  [&](db::ResultRow&& r) { read.emplace_back(db::readInteger(r.at(0)), products.map(r)); });
+    return kit::inKeyOrder(keys, std::move(read));
+}
+
+}  // namespace
+
+std::vector<StockRow> StockReport::compute(db::Executor& ex, const AppSession& session,
+                                           const std::vector<db::Product>& products, const StockPeriod& period,
+                                           const QDateTime& now) {
+    return figuresOfRows(ex, session, products, period, now, {});
 }
 
 StockSummary& StockSummary::operator+=(const StockSummary& other) {
@@ -341,20 +370,13 @@ std::vector<StockRow> StockReport::rowsOf(db::Executor& ex, const db::ProductsTa
                                           const AppSession& session, const StockPeriod& period, const QDateTime& now,
                                           const std::vector<kit::RowKey>& keys) {
     if (keys.empty()) return {};
-    return ex.transaction([&] {
-        std::vector<std::pair<qint64, db::Product>> read;
-        read.reserve(keys.size());
-        ex.forEachRow(QStringLiteral("SELECT rowid AS report_rowid, * FROM products WHERE rowid IN "
-                                     "(SELECT value FROM json_each(?1))"),
-                      {kit::rowidsJson(keys)},
-                      [&](db::ResultRow&& r) { read.emplace_back(db::readInteger(r.at(0)), products.map(r)); });
-        return compute(ex, session, kit::inKeyOrder(keys, std::move(read)), period, now);
-    });
+    return ex.transaction([&] { return compute(ex, session, productsOf(ex, products, keys), period, now); });
 }
 
 StockReport::SummarySlice StockReport::summarizeSlice(db::Executor& ex, const db::ProductsTable& products,
                                                       const AppSession& session, const StockPeriod& period,
-                                                      const QDateTime& now, const kit::RowKey& after, qint64 budget) {
+                                                      const QDateTime& now, const kit::RowKey& after, qint64 budget,
+                                                      SummaryPass* pass) {
     return ex.transaction([&] {
         SummarySlice slice;
         std::vector<kit::RowKey> keys;
@@ -362,7 +384,21 @@ StockReport::SummarySlice StockReport::summarizeSlice(db::Executor& ex, const db
             rowList(session, QString()).scan(ex, after, budget, [&](kit::RowKey&& key) { keys.push_back(std::move(key)); });
         slice.resume = end.resume;
         slice.end = end.end;
-        for (const StockRow& row : rowsOf(ex, products, session, period, now, keys)) {
+        // A day's movements of every row, read once for the whole pass: each
+        // slice would otherwise read the day's orders again for its rows.
+        std::shared_ptr<const PeriodMovements> movements;
+        if (pass && period.mode == StockPeriodMode::Day) {
+            if (after.empty() || !pass->movements) {
+                pass->movements = std::make_shared<const PeriodMovements>(
+                    ex, session.businessId, StockViewer{session.isAdmin(), session.branchId}, period.start,
+                    period.end, nullptr);
+            }
+            movements = pass->movements;
+        }
+        if (keys.empty()) return slice;
+        const std::vector<StockRow> rows =
+            figuresOfRows(ex, session, productsOf(ex, products, keys), period, now, std::move(movements));
+        for (const StockRow& row : rows) {
             ++slice.summary.rows;
             if (row.closing == 0) ++slice.summary.outOfStock;
             if (row.closing >= 1 && row.closing <= row.product.minStock) ++slice.summary.lowStock;
@@ -375,8 +411,9 @@ StockSummary StockReport::summarize(db::Executor& ex, const db::ProductsTable& p
                                     const StockPeriod& period, const QDateTime& now) {
     StockSummary summary;
     SummarySlice slice;
+    SummaryPass pass;
     do {
-        slice = summarizeSlice(ex, products, session, period, now, slice.resume, kSummarySlice);
+        slice = summarizeSlice(ex, products, session, period, now, slice.resume, kSummarySlice, &pass);
         summary += slice.summary;
     } while (!slice.end);
     return summary;

@@ -38,6 +38,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -135,9 +136,15 @@ public:
         kit::RowKey resume;
         bool end = false;
     };
+    // What the slices of one pass share, on the worker: a day's movements of
+    // every row, read by the pass's first slice (a short period's are few;
+    // a longer one's are read slice by slice, through the rows' own lines).
+    struct SummaryPass {
+        std::shared_ptr<const PeriodMovements> movements;
+    };
     static SummarySlice summarizeSlice(db::Executor& ex, const db::ProductsTable& products, const AppSession& session,
                                        const StockPeriod& period, const QDateTime& now, const kit::RowKey& after,
-                                       qint64 budget);
+                                       qint64 budget, SummaryPass* pass = nullptr);
     // The rows of one slice of the summary.
     static constexpr qint64 kSummarySlice = 500;
     // The summary of every row, slice by slice in one job.
