@@ -211,7 +211,8 @@ QSize ProductGridView::viewportSizeHint() const {
 void ProductGridView::rowsInserted(const QModelIndex& parent, int start, int end) {
     QAbstractItemView::rowsInserted(parent, start, end);
     updateGeometries();
-    viewport()->update();
+    // Rows counted below the cards on screen change the scroll bar alone.
+    if (start < rowsMeeting(viewport()->rect()).second) viewport()->update();
 }
 
 void ProductGridView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {

@@ -84,11 +84,14 @@ TEST_F(ProductGridViewTest, OnlyTheCardsOnScreenAreLookedAtHoweverManyRowsThereA
     EXPECT_LT(*model.asked.rbegin(), 500'000 + 5 * columns);
     EXPECT_LT(model.indexes, 2000);
 
-    // Rows counted later come at the end: nothing is laid out again.
+    // Rows counted later come at the end: nothing is laid out again, and the
+    // cards on screen, the same, are not painted again.
     model.indexes = 0;
+    model.asked.clear();
     model.grow(500'000);
     test::processEvents();
     EXPECT_LT(model.indexes, 2000);
+    EXPECT_TRUE(model.asked.empty());
     EXPECT_EQ(view.verticalScrollBar()->maximum(), 1'500'000 / columns * 120 - view.viewport()->height());
     EXPECT_EQ(view.verticalScrollBar()->value(), 125'000 * 120);
 }
