@@ -518,7 +518,8 @@ BENCHMARK(BM_HandWrittenTotalsOfTheWholeHistory)->Unit(benchmark::kMillisecond)-
 // the count and totals follow), against the hand-written search page, the
 // two compared for every keystroke before measuring. Each run types the
 // whole word; the counters give the median and the slowest keystroke over
-// the runs (from asking the worker to having the lines) and the worker's time.
+// the runs, from asking the worker to having the lines and in the worker's
+// processor time.
 
 QStringList keystrokesOf(const QString& word) {
     QStringList typed;
@@ -526,26 +527,31 @@ QStringList keystrokesOf(const QString& word) {
     return typed;
 }
 
-void reportKeystrokes(benchmark::State& state, std::vector<double> ms, double workerMs) {
+// The median and the slowest of the keystrokes' times, as counters.
+void reportKeystrokes(benchmark::State& state, const char* name, std::vector<double> ms) {
     std::sort(ms.begin(), ms.end());
-    state.counters["keystrokes"] = double(ms.size()) / double(state.iterations());
-    state.counters["median_ms"] = ms.empty() ? 0.0 : ms[ms.size() / 2];
-    state.counters["slowest_ms"] = ms.empty() ? 0.0 : ms.back();
-    reportWorker(state, workerMs);
+    state.counters[std::string("median_") + name] = ms.empty() ? 0.0 : ms[ms.size() / 2];
+    state.counters[std::string("slowest_") + name] = ms.empty() ? 0.0 : ms.back();
 }
 
+// Each keystroke's time from asking the worker to having the lines ("ms"),
+// and the worker's processor time for it ("db_ms", steadier on a loaded machine).
 template <class Read>
 void typeWord(benchmark::State& state, const QString& word, Read read) {
-    std::vector<double> ms;
+    std::vector<double> ms, workerMs;
     double worker = 0;
     for (auto _ : state) {
         for (const QString& search : keystrokesOf(word)) {
+            const double before = worker;
             const auto started = std::chrono::steady_clock::now();
             benchmark::DoNotOptimize(read(search, worker));
             ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+            workerMs.push_back(worker - before);
         }
     }
-    reportKeystrokes(state, std::move(ms), worker);
+    state.counters["keystrokes"] = double(ms.size()) / double(state.iterations());
+    reportKeystrokes(state, "ms", std::move(ms));
+    reportKeystrokes(state, "db_ms", std::move(workerMs));
 }
 
 void ledgerKeystrokes(benchmark::State& state, const finance::LedgerFilter& range, const QString& word) {

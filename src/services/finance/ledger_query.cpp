@@ -579,10 +579,23 @@ std::optional<std::pair<qint64, qint64>> timeBounds(db::Executor& ex, const QStr
 
 // A window of a search, read a span of time at a time, newest first, until
 // the window is full: the last day, newest first (a search that keeps many
-// lines stops there after the window's lines), then spans four times as long
-// each, whose rows are read in their stored order, which SQLite reads much
-// faster than newest first, and whose lines the search keeps are sorted.
+// lines stops there after the window's lines), then older spans whose rows
+// are read in their stored order, which SQLite reads much faster than newest
+// first, and whose lines the search keeps are sorted. (One statement over the
+// whole range, newest first, would read every row of a source that has few
+// lines to keep before it could give the first line of another.) Each next
+// span is as long as the lines found so far say the lines still wanted need,
+// with a quarter more, or twice the time read so far when no line was found
+// yet; two weeks at most, since every line a span keeps is worked out before
+// the newest are taken.
 constexpr qint64 kFirstSpanSeconds = 24 * 3600;
+constexpr qint64 kLongestSpanSeconds = 14 * kFirstSpanSeconds;
+
+qint64 nextSpan(qint64 readSeconds, qint64 found, qint64 wanted) {
+    if (found <= 0) return std::min(2 * readSeconds, kLongestSpanSeconds);
+    const double needed = double(readSeconds) * double(wanted - found) / double(found) * 1.25;
+    return std::clamp(qint64(std::min(needed, double(kLongestSpanSeconds))), kFirstSpanSeconds / 24, kLongestSpanSeconds);
+}
 
 std::vector<LedgerEntry> searchedWindowOf(db::Executor& ex, const LedgerScope& scope, const LedgerFilter& filter,
                                           qint64 offset, qint64 limit) {
@@ -608,7 +621,7 @@ std::vector<LedgerEntry> searchedWindowOf(db::Executor& ex, const LedgerScope& s
         for (LedgerEntry& e : readEntries(ex, sql, args.values(), scope.businessId)) found.push_back(std::move(e));
         if (start == bounds->first) break;
         end = start - 1;
-        span = std::min<qint64>(span * 4, qint64(1) << 50);
+        span = nextSpan(bounds->second - end, qint64(found.size()), wanted);
     }
     if (qint64(found.size()) <= offset) return {};
     found.erase(found.begin(), found.begin() + offset);
