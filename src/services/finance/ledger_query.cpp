@@ -70,6 +70,11 @@ struct LedgerFilterSql {
     bool customerNamed = false;
     bool branchNamed = false;
     bool userNamed = false;
+    // The placeholders of their ids, read with the question (a JSON array),
+    // so that no statement looks for them again; empty when they are many.
+    QString customerIds;
+    QString branchIds;
+    QString userIds;
 
     // Whether a text every line of a kind shows (a label, a name put in
     // where none is known) contains the search, as folded_contains() tells.
@@ -89,6 +94,10 @@ struct LedgerFilterSql {
     }
 };
 
+// Past this many customers (branches, users) whose names contain a search,
+// the statements find them themselves.
+constexpr int kMostNamedRows = 2'000;
+
 qint64 firstSecondOf(QDate day) { return QDateTime(day, QTime(0, 0)).toSecsSinceEpoch(); }
 qint64 lastSecondOf(QDate day) { return QDateTime(day, QTime(23, 59, 59)).toSecsSinceEpoch(); }
 
@@ -104,14 +113,20 @@ LedgerFilterSql ledgerFilterSql(db::Executor& ex, LedgerArgs& args, const Ledger
         sql.needle = needle;
         sql.lowered = filter.search.toLower();
         sql.commaInSearch = filter.search.contains(QLatin1Char(','));
-        const std::vector<db::ResultRow> named = ex.query(
-            QStringLiteral("SELECT EXISTS (SELECT 1 FROM customers WHERE business_id = ?1 AND folded_contains(name, ?2)), "
-                           "EXISTS (SELECT 1 FROM branches WHERE business_id = ?1 AND folded_contains(name, ?2)), "
-                           "EXISTS (SELECT 1 FROM users WHERE business_id = ?1 AND folded_contains(name, ?2))"),
-            {scope.businessId, filter.search.toLower()});
-        sql.customerNamed = db::readInteger(named.front().at(0)) != 0;
-        sql.branchNamed = db::readInteger(named.front().at(1)) != 0;
-        sql.userNamed = db::readInteger(named.front().at(2)) != 0;
+        // Whether a name of the table contains the search, and which rows have one.
+        auto named = [&](const char* table, QString& ids) {
+            QStringList found;
+            ex.forEachRow(QStringLiteral("SELECT id FROM %1 WHERE business_id = ?1 AND folded_contains(name, ?2) LIMIT ?3")
+                              .arg(QLatin1String(table)),
+                          {scope.businessId, sql.lowered, qint64(kMostNamedRows + 1)},
+                          [&](db::ResultRow&& r) { found << db::readText(r.at(0)); });
+            if (!found.isEmpty() && found.size() <= kMostNamedRows)
+                ids = args.add(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(found)).toJson(QJsonDocument::Compact)));
+            return !found.isEmpty();
+        };
+        sql.customerNamed = named("customers", sql.customerIds);
+        sql.branchNamed = named("branches", sql.branchIds);
+        sql.userNamed = named("users", sql.userIds);
         QStringList fields;
         for (const char* column :
              {"doc_no", "customer_name", "label", "branch_name", "cashier_name", "payment_method", "status"})
@@ -179,15 +194,19 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const LedgerF
     // once: when one of them matches, any row of the source may match and
     // the source has no condition ("").
     auto folded = [&](const QString& text) { return QStringLiteral("folded_contains(%1, %2)").arg(text, filter.needle); };
+    // The ids of the rows of the table whose names contain the search.
+    auto namedSet = [&](const char* table, const QString& ids) {
+        return ids.isEmpty() ? QStringLiteral("(SELECT id FROM %1 WHERE business_id = %2 AND %3)")
+                                   .arg(QLatin1String(table), b, folded(QStringLiteral("name")))
+                             : QStringLiteral("(SELECT value FROM json_each(%1))").arg(ids);
+    };
     auto among = [&](QStringList& terms, const QString& customerId, const QString& branchId, const QString& userId) {
-        auto add = [&](const QString& column, const char* table) {
-            if (!column.isEmpty())
-                terms << QStringLiteral("%1 IN (SELECT id FROM %2 WHERE business_id = %3 AND %4)")
-                             .arg(column, QLatin1String(table), b, folded(QStringLiteral("name")));
+        auto add = [&](const QString& column, const char* table, const QString& ids) {
+            if (!column.isEmpty()) terms << column + QStringLiteral(" IN ") + namedSet(table, ids);
         };
-        if (filter.customerNamed) add(customerId, "customers");
-        if (filter.branchNamed) add(branchId, "branches");
-        if (filter.userNamed) add(userId, "users");
+        if (filter.customerNamed) add(customerId, "customers", filter.customerIds);
+        if (filter.branchNamed) add(branchId, "branches", filter.branchIds);
+        if (filter.userNamed) add(userId, "users", filter.userIds);
     };
     auto anyOf = [](const QStringList& terms) { return QStringLiteral(" AND (") + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')'); };
     auto isReturn = [](const QString& o) {
@@ -222,15 +241,14 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const LedgerF
             // payment where one of those may match.
             QStringList ofOrder{folded(QStringLiteral("x.order_number")),
                                 QStringLiteral("(t.payment_method IS NULL AND %1)").arg(folded(QStringLiteral("x.payment_method")))};
-            auto ofOrderNamed = [&](bool named, const char* column, const char* table) {
+            auto ofOrderNamed = [&](bool named, const char* column, const char* table, const QString& ids) {
                 if (named)
-                    ofOrder << QStringLiteral("(NULLIF(t.%1, '') IS NULL AND x.%1 IN (SELECT id FROM %2 WHERE "
-                                              "business_id = %3 AND %4))")
-                                   .arg(QLatin1String(column), QLatin1String(table), b, folded(QStringLiteral("name")));
+                    ofOrder << QStringLiteral("(NULLIF(t.%1, '') IS NULL AND x.%1 IN %2)")
+                                   .arg(QLatin1String(column), namedSet(table, ids));
             };
-            ofOrderNamed(filter.customerNamed, "customer_id", "customers");
-            ofOrderNamed(filter.branchNamed, "branch_id", "branches");
-            ofOrderNamed(filter.userNamed, "user_id", "users");
+            ofOrderNamed(filter.customerNamed, "customer_id", "customers", filter.customerIds);
+            ofOrderNamed(filter.branchNamed, "branch_id", "branches", filter.branchIds);
+            ofOrderNamed(filter.userNamed, "user_id", "users", filter.userIds);
             terms << QStringLiteral("EXISTS (SELECT 1 FROM orders x WHERE x.id = t.order_id AND (%1))")
                          .arg(ofOrder.join(QStringLiteral(" OR ")));
         }

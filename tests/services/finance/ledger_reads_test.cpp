@@ -128,6 +128,33 @@ TEST_F(LedgerReadsTest, ASearchKeepsExactlyTheLinesWhoseTextsContainIt) {
     EXPECT_EQ(docsOf(lines({.search = "pos"})), QStringList({"SALE-7", "POS-6", "POS-5", "POS-3", "POS-1"}));
 }
 
+// However many customers a search names, their lines are found: past a
+// couple of thousand, the statements find the names themselves.
+TEST_F(LedgerReadsTest, ASearchFindsTheLinesOfEveryCustomerItNames) {
+    runTask(db->run([](db::Executor& ex) {
+        ex.transaction([&] {
+            for (int i = 0; i < 2'100; ++i)
+                ex.execute(QStringLiteral("INSERT INTO customers (id, business_id, name) VALUES (?1, 'b1', ?2)"),
+                           {QStringLiteral("k%1").arg(i), QStringLiteral("Client %1").arg(i)});
+        });
+    }));
+    order("o1", "POS-1", at(1), 0, std::nullopt, QString("k7"));
+    item("o1", 1, 10);
+    order("o2", "POS-2", at(2), 0, std::nullopt, QString("k2099"));
+    item("o2", 1, 10);
+    money({.id = "t3", .amount = 5, .created = at(3), .order = QString("o2")});  // the order's customer
+    money({.id = "t4", .amount = 5, .created = at(4), .customer = QString("k1500")});
+    for (const char* search : {"client", "client 1", "client 7", "client 2099"}) {
+        SCOPED_TRACE(search);
+        const LedgerFilter filter{.search = QString::fromUtf8(search)};
+        const QStringList expected = docsMatching(lines(), filter.search);
+        EXPECT_FALSE(expected.isEmpty());
+        EXPECT_EQ(docsOf(lines(filter)), expected);
+        EXPECT_EQ(docsOf(windows(filter, 2)), expected);
+        EXPECT_EQ(totals(filter).lines, expected.size());
+    }
+}
+
 // A search's window is read a span of time at a time, newest first: windows
 // of every size and offset give the lines of the whole in their order, over
 // spans of days with lines and days without, and within dates.
