@@ -127,9 +127,10 @@ TransactionsController::TransactionsController(ProviderContainer& container, QOb
         emit changed();
     });
     connect(rows_, &RowWindowSignals::failed, this, &TransactionsController::changed);
-    // The window reads its lines again after a write on its own; the totals follow it here.
+    // The window reads its lines again after a write on its own; the totals follow it here (until
+    // the first totals tell the tables they read, after a write to any table of the ledger's).
     connect(&container_.read(db::dbProvider), &db::AppDatabase::tablesChanged, this, [this](const QSet<QString>& tables) {
-        if (scope_ && tables.intersects(totalsRead_)) readTotals();
+        if (scope_ && tables.intersects(totalsRead_.isEmpty() ? kLedgerTables : totalsRead_)) readTotals();
     });
     connect(&container_.read(sessionProvider), &ValueNotifierBase::changed, this, [this] {
         fmt_ = Fmt::of(container_);

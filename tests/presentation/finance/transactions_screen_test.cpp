@@ -293,6 +293,27 @@ TEST_F(HeldTotalsScreenTest, ASupersededKeystrokesLateAnswerIsDropped) {
     EXPECT_EQ(screen->countLabel()->text(), "1 records");
 }
 
+// A write while the totals are read stops that read and reads them again;
+// once shown, the figures stay until the next ones arrive.
+TEST_F(HeldTotalsScreenTest, AWriteReadsTheTotalsAgainAndTheFiguresStayMeanwhile) {
+    sale("s1", 1, 50);
+    auto screen = openHeld();
+    ASSERT_EQ(held->requests.size(), 1u);
+    sale("s2", 2, 70);
+    ASSERT_TRUE(waitUntil([&] { return held->requests.size() >= 2u; }));
+    EXPECT_TRUE(held->requests[0].stop->load());
+    held->requests.back().done(figures(2, 240), {QStringLiteral("orders"), QStringLiteral("order_items")});
+    EXPECT_TRUE(waitUntil([&] { return screen->chipTexts()[0].second == "UGX 240"; }));
+
+    const std::size_t asked = held->requests.size();
+    sale("s3", 3, 10);
+    ASSERT_TRUE(waitUntil([&] { return held->requests.size() > asked; }));
+    EXPECT_EQ(screen->controller().totalsState(), TransactionsController::TotalsState::Ready);
+    EXPECT_EQ(screen->chipTexts()[0].second, "UGX 240");
+    held->requests.back().done(figures(3, 260), {QStringLiteral("orders")});
+    EXPECT_TRUE(waitUntil([&] { return screen->chipTexts()[0].second == "UGX 260"; }));
+}
+
 // The ledger's real reads: the page's read of a superseded search stops, and
 // the newer search's page and totals are those shown.
 TEST_F(TransactionsScreenTest, AKeystrokeStopsTheReadsOfTheOneBefore) {
