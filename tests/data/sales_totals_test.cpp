@@ -163,6 +163,10 @@ TEST_F(SalesTotalsTest, EveryChangeOfASourceRowKeepsTheTotalsThoseOfTheRows) {
          {"UPDATE order_items SET quantity = 7, unit_price = 12.5, cost_price = 0 WHERE id = 'o1-c'"}},
         {"an item moved to a sale of another day and branch", {"UPDATE order_items SET order_id = 'o2' WHERE id = 'o1-b'"}},
         {"an item deleted", {"DELETE FROM order_items WHERE id = 'o1-c'"}},
+        {"a sale rewritten in place by an upsert, as a download writes it",
+         {QStringLiteral("INSERT INTO orders (id, business_id, order_number, created_at, discount) VALUES ('o1', 'b1', "
+                         "'POS-1', %1, 5) ON CONFLICT (id) DO UPDATE SET discount = excluded.discount")
+              .arg(kMonday)}},
         {"a discount past the items' total", {"UPDATE orders SET discount = 1000 WHERE id = 'o1'"}},
         {"a sale cancelled", {"UPDATE orders SET status = 'cancelled' WHERE id = 'o2'"}},
         {"a sale paid later", {"UPDATE orders SET payment_status = 'paid' WHERE id = 'o5'"}},

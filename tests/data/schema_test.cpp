@@ -115,10 +115,12 @@ TEST_F(SchemaTest, NewFileHoldsTheFortySevenTablesOfTheCheckedInSqlInCreationOrd
     }
     EXPECT_EQ(triggers, expectedTriggers);
     EXPECT_EQ(others[26][1],
-              QStringLiteral("CREATE TRIGGER \"sales_totals_orders_insert\" AFTER INSERT ON \"orders\" BEGIN INSERT OR "
-                             "IGNORE INTO sales_dirty_days (business_id, branch_id, day) VALUES (NEW.business_id, "
-                             "COALESCE(NEW.branch_id, ''), COALESCE(strftime('%Y-%m-%d', NEW.created_at, 'unixepoch', "
-                             "'localtime'), '')); END"));
+              QStringLiteral("CREATE TRIGGER \"sales_totals_orders_insert\" AFTER INSERT ON \"orders\" BEGIN INSERT "
+                             "INTO sales_dirty_days (business_id, branch_id, day) SELECT k.b, k.br, k.d FROM (SELECT "
+                             "NEW.business_id AS b, COALESCE(NEW.branch_id, '') AS br, COALESCE(strftime('%Y-%m-%d', "
+                             "NEW.created_at, 'unixepoch', 'localtime'), '') AS d) k WHERE NOT EXISTS (SELECT 1 FROM "
+                             "sales_dirty_days m WHERE m.business_id = k.b AND m.branch_id = k.br AND m.day = k.d); "
+                             "END"));
 }
 
 TEST_F(SchemaTest, CreationStatementsReadExactlyAsDeclared) {

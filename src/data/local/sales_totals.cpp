@@ -47,20 +47,28 @@ const std::vector<Source>& sources() {
     return all;
 }
 
-// The statement that marks the day of the row `row` (NEW or OLD).
+// The statement that marks the day of the row `row` (NEW or OLD), unless it
+// is marked already. (Not INSERT OR IGNORE: within an upsert that updates, as
+// every download writes, the outer statement's handling of conflicts would
+// take the place of IGNORE.)
 QString markSql(const Source& source, const QString& row) {
+    const QString unmarked =
+        QStringLiteral("WHERE NOT EXISTS (SELECT 1 FROM sales_dirty_days m WHERE m.business_id = k.b AND "
+                       "m.branch_id = k.br AND m.day = k.d);");
     if (!source.document) {
-        return filled(QStringLiteral("INSERT OR IGNORE INTO sales_dirty_days (business_id, branch_id, day) VALUES "
-                                     "({row}.business_id, COALESCE({row}.branch_id, ''), {day});"),
-                      {{"row", row}, {"day", dayOf(row)}});
+        return filled(QStringLiteral("INSERT INTO sales_dirty_days (business_id, branch_id, day) SELECT k.b, k.br, "
+                                     "k.d FROM (SELECT {row}.business_id AS b, COALESCE({row}.branch_id, '') AS br, "
+                                     "{day} AS d) k {unmarked}"),
+                      {{"row", row}, {"day", dayOf(row)}, {"unmarked", unmarked}});
     }
-    return filled(QStringLiteral("INSERT OR IGNORE INTO sales_dirty_days (business_id, branch_id, day) SELECT "
-                                 "d.business_id, COALESCE(d.branch_id, ''), {day} FROM {document} d WHERE d.id = "
-                                 "{row}.{column};"),
+    return filled(QStringLiteral("INSERT INTO sales_dirty_days (business_id, branch_id, day) SELECT k.b, k.br, k.d "
+                                 "FROM (SELECT d.business_id AS b, COALESCE(d.branch_id, '') AS br, {day} AS d FROM "
+                                 "{document} d WHERE d.id = {row}.{column}) k {unmarked}"),
                   {{"row", row},
                    {"day", dayOf(QStringLiteral("d"))},
                    {"document", QString::fromLatin1(source.document)},
-                   {"column", QString::fromLatin1(source.documentColumn)}});
+                   {"column", QString::fromLatin1(source.documentColumn)},
+                   {"unmarked", unmarked}});
 }
 
 struct Triggers {
