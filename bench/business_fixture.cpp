@@ -39,7 +39,8 @@ constexpr int kFixtureVersion = 7;
 QString fixturePath() {
     const QString folder = QDir::tempPath() + QStringLiteral("/vorlitrex-bench");
     QDir().mkpath(folder);
-    return folder + QStringLiteral("/business-v%1-schema.sqlite").arg(kFixtureVersion);
+    // The schema's version too: a file of another schema holds other tables.
+    return folder + QStringLiteral("/business-v%1-schema%2.sqlite").arg(kFixtureVersion).arg(db::kSchemaVersion);
 }
 
 // The sales documents: invoices over two years, five per customer, each of

@@ -2,10 +2,15 @@
 // sales over two years with 3,000,000 items, 50,000 invoices with 200,000
 // items, 100,000 products), with 20,000 expenses and 5,000 supplier invoices
 // added to the copy: the figures of a month and of a year through the
-// service, against hand-written SQL aggregates of the same figures on the
-// same worker, checked equal before measuring.
+// service (its sales from the stored sales totals), against hand-written SQL
+// aggregates of the same figures over the rows on the same worker, checked
+// equal before measuring. Beside them what the totals cost the writes: a
+// sale of three items written with its day's totals worked out again, against
+// the same rows written without the totals' triggers, and the totals of the
+// whole history worked out anew (a full resynchronisation, an upgrade).
 #include "data/local/database_connection.h"
 #include "data/local/app_database.h"
+#include "data/local/sales_totals.h"
 #include "services/reports/dashboard_figures.h"
 #include "services/reports/profit_rule.h"
 
@@ -214,6 +219,59 @@ void BM_HandWrittenDashboard(benchmark::State& state) {
     state.counters["days"] = double(days);
 }
 BENCHMARK(BM_HandWrittenDashboard)->ArgName("year")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A paid sale of three items of 15 June 2025 (a day of 1,371 sales), in one
+// transaction of the application's.
+void writeSale(db::Executor& ex, int n) {
+    const QString id = QStringLiteral("bench-sale-%1").arg(n);
+    const qint64 at = QDateTime(QDate(2025, 6, 15), QTime(10, 0), Qt::UTC).toSecsSinceEpoch() + n;
+    ex.transaction([&] {
+        ex.execute(QStringLiteral("INSERT INTO orders (id, business_id, branch_id, order_number, status, "
+                                  "payment_status, discount, created_at) VALUES (?1, 'b1', 'br-1', ?2, 'completed', "
+                                  "'paid', 5, ?3)"),
+                   {db::toSql(id), db::toSql(QStringLiteral("POS-B%1").arg(n)), db::SqlValue(at)});
+        for (int k = 0; k < 3; ++k) {
+            ex.execute(QStringLiteral("INSERT INTO order_items (id, order_id, product_id, product_name, quantity, "
+                                      "unit_price, cost_price) VALUES (?1, ?2, ?3, 'Product', ?4, 1500, 900)"),
+                       {db::toSql(id + QStringLiteral("-%1").arg(k)), db::toSql(id),
+                        db::toSql(BusinessFixture::productId(n * 3 + k)), db::SqlValue(qint64(1 + k))});
+        }
+    });
+}
+
+// Arg 1: with the totals' triggers and their step at the commit; 0: without.
+void BM_SaleWritten(benchmark::State& state) {
+    Dashboard dashboard;
+    const bool totals = state.range(0) == 1;
+    if (!totals) {
+        await(dashboard.db->run([](db::Executor& ex) {
+            for (const QString& name : db::salesTotalsTriggerNames())
+                ex.execute(QStringLiteral("DROP TRIGGER \"%1\"").arg(name));
+            ex.setBeforeCommit(nullptr);
+            return 0;
+        }));
+    }
+    int n = 0;
+    for (auto _ : state) {
+        const int sale = n++;
+        await(dashboard.db->run([sale](db::Executor& ex) {
+            writeSale(ex, sale);
+            return 0;
+        }));
+    }
+}
+BENCHMARK(BM_SaleWritten)->ArgName("totals")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_SalesTotalsWorkedOutWhole(benchmark::State& state) {
+    Dashboard dashboard;
+    for (auto _ : state) {
+        await(dashboard.db->run([](db::Executor& ex) {
+            ex.transaction([&] { db::rebuildSalesTotals(ex); });
+            return 0;
+        }));
+    }
+}
+BENCHMARK(BM_SalesTotalsWorkedOutWhole)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -191,6 +191,21 @@ TEST_F(SalesTotalsTest, EveryChangeOfASourceRowKeepsTheTotalsThoseOfTheRows) {
         {"an invoice deleted", {"UPDATE invoices SET is_deleted = 1 WHERE id = 'i1'"}},
         {"an invoice removed with its lines",
          {"DELETE FROM invoice_items WHERE invoice_id = 'i2'", "DELETE FROM invoices WHERE id = 'i2'"}},
+        {"a sale written, changed and given an older sale's item in one transaction",
+         {orderSql("o20", "POS-20", kMonday + kDay, 3, "'br-1'"), itemSql("o20-a", "o20", "p1", 2, 40, 0),
+          itemSql("o20-b", "o20", "p2", 1, 9, 3), "UPDATE orders SET discount = 4, created_at = created_at + 60 WHERE id = 'o20'",
+          "DELETE FROM order_items WHERE id = 'o20-b'", "UPDATE order_items SET order_id = 'o20' WHERE id = 'o1-a'"}},
+        {"a sale written and deleted in one transaction",
+         {orderSql("o21", "POS-21", kMonday, 0), itemSql("o21-a", "o21", "p1", 1, 10, 0),
+          "DELETE FROM orders WHERE id = 'o21'"}},
+        {"an invoice written with its lines and cancelled in one transaction",
+         {invoiceSql("i20", kMonday + 2 * kDay, 70, 7, "'br-2'"), invoiceItemSql("i20-a", "i20", "'p4'", 6),
+          "UPDATE invoices SET status = 'cancelled' WHERE id = 'i20'"}},
+        {"a sale replaced whole on another day",
+         {QStringLiteral("INSERT OR REPLACE INTO orders (id, business_id, branch_id, order_number, status, "
+                         "payment_status, discount, created_at) VALUES ('o20', 'b1', 'br-2', 'POS-20', 'completed', "
+                         "'paid', 1, %1)")
+              .arg(kMonday + 4 * kDay)}},
         {"items written before their sale (a download's order)",
          {itemSql("o9-a", "o9", "p1", 2, 30, 0), orderSql("o9", "POS-9", kMonday + 5 * kDay, 0, "'br-1'")}},
         {"a sale that lost its last line to a deletion in the same transaction",
@@ -275,6 +290,40 @@ TEST_F(SalesTotalsTest, ManyMarkedDaysAndAFullResynchronisationWorkTheBusinessOu
     runTask(db->transaction([](Executor& ex) { markSalesTotalsForRebuild(ex, QStringLiteral("b1")); }));
     EXPECT_EQ(marks(), 0);
     EXPECT_EQ(stored(), kept);
+}
+
+// The products of a month, worked out when a period first needs them: units,
+// takings and the newest line's name; a write to one of its days drops the
+// month (to be worked out again), a write to another month leaves it.
+TEST_F(SalesTotalsTest, AMonthsProductsStayWorkedOutUntilAWriteChangesTheMonth) {
+    write(smallTrade());
+    const QString months = QStringLiteral(
+        "SELECT business_id, month, product_id, quantity, quote(takings), name FROM sales_product_months "
+        "ORDER BY business_id, month, product_id");
+    const auto workOut = [this] {
+        runTask(db->transaction([](Executor& ex) {
+            workOutProductMonths(ex, QStringLiteral("b1"), QDate(2026, 4, 1), QDate(2026, 5, 1));
+        }));
+    };
+    workOut();
+    // April holds nothing; May the sales' lines (the return's, the unpaid and
+    // the branch request's are none) and the sale invoice's line with a product.
+    const std::vector<QStringList> worked{
+        {"b1", "2026-04", "", "0", "NULL", ""},
+        {"b1", "2026-05", "", "0", "NULL", ""},
+        {"b1", "2026-05", "p1", "5", "3200000", "Item p1"},
+        {"b1", "2026-05", "p2", "1", "500000", "Item p2"},
+        {"b1", "2026-05", "p3", "3", "17100", "Item p3"},
+    };
+    EXPECT_EQ(rows(months), worked);
+    write({orderSql("x", "POS-x", kMonday - 40 * kDay, 0), itemSql("x-1", "x", "p1", 1, 1, 1)});  // 1 April
+    EXPECT_EQ(rows(months), (std::vector<QStringList>(worked.begin() + 1, worked.end())));
+    write({"UPDATE order_items SET quantity = 9 WHERE id = 'o1-a'"});
+    EXPECT_TRUE(rows(months).empty());
+    workOut();
+    ASSERT_EQ(rows(months).size(), 6u);
+    EXPECT_EQ(rows(months)[1], (QStringList{"b1", "2026-04", "p1", "1", "10000", "Item p1"}));
+    EXPECT_EQ(rows(months)[3], (QStringList{"b1", "2026-05", "p1", "12", "10200000", "Item p1"}));
 }
 
 // A sum past 64 bits is stored as none: the figure is beyond range however

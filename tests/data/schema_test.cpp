@@ -21,16 +21,16 @@ class SchemaTest : public test::DatabaseTest {};
 
 // current.sql holds the schema as it must be; the code that creates a new
 // file is checked against it, not against itself.
-TEST_F(SchemaTest, NewFileHoldsTheFortySevenTablesOfTheCheckedInSqlInCreationOrderAtVersion28) {
+TEST_F(SchemaTest, NewFileHoldsTheFortyNineTablesOfTheCheckedInSqlInCreationOrderAtVersion28) {
     const QStringList expected = fixtures::creationStatements(fixtures::schemaSql(QStringLiteral("current.sql")));
-    ASSERT_EQ(expected.size(), 47);
+    ASSERT_EQ(expected.size(), 49);
 
     open();
     RawFile file(databasePath());
     EXPECT_EQ(file.userVersion(), 28);
     const auto tables = file.rows(QStringLiteral(
         "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid"));
-    ASSERT_EQ(tables.size(), 47u);
+    ASSERT_EQ(tables.size(), 49u);
     for (qsizetype i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(tables[size_t(i)][0].toStdString());
         EXPECT_EQ(tables[size_t(i)][1], expected[i]);
@@ -49,7 +49,7 @@ TEST_F(SchemaTest, NewFileHoldsTheFortySevenTablesOfTheCheckedInSqlInCreationOrd
     const auto others = file.rows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type IN ('index', "
                                                  "'trigger', 'view') AND name NOT LIKE 'sqlite_autoindex_%' "
                                                  "ORDER BY rowid"));
-    ASSERT_EQ(others.size(), 26u + 12u);
+    ASSERT_EQ(others.size(), 28u + 12u);
     EXPECT_EQ(others[0][0], QStringLiteral("sync_queue_unsent"));
     EXPECT_EQ(others[0][1], QStringLiteral("CREATE INDEX \"sync_queue_unsent\" ON \"sync_queue\" (\"business_id\", "
                                            "\"created_at\") WHERE \"synced\" = 0"));
@@ -103,10 +103,14 @@ TEST_F(SchemaTest, NewFileHoldsTheFortySevenTablesOfTheCheckedInSqlInCreationOrd
                                             "\"sales_product_costs\" (\"business_id\", \"branch_id\", \"product_id\")"));
     EXPECT_EQ(others[25][1], QStringLiteral("CREATE UNIQUE INDEX \"sales_dirty_days_key\" ON \"sales_dirty_days\" "
                                             "(\"business_id\", \"branch_id\", \"day\")"));
+    EXPECT_EQ(others[26][1], QStringLiteral("CREATE UNIQUE INDEX \"sales_new_documents_key\" ON "
+                                            "\"sales_new_documents\" (\"kind\", \"document_id\")"));
+    EXPECT_EQ(others[27][1], QStringLiteral("CREATE UNIQUE INDEX \"sales_product_months_key\" ON "
+                                            "\"sales_product_months\" (\"business_id\", \"month\", \"product_id\")"));
     // Each source table of the sales figures marks the days an insert, an
     // update of a figure's column or a delete touches.
     QStringList triggers;
-    for (size_t i = 26; i < others.size(); ++i) triggers << others[i][0];
+    for (size_t i = 28; i < others.size(); ++i) triggers << others[i][0];
     QStringList expectedTriggers;
     for (const char* table : {"orders", "order_items", "invoices", "invoice_items"}) {
         for (const char* event : {"insert", "update", "delete"}) {
@@ -114,13 +118,12 @@ TEST_F(SchemaTest, NewFileHoldsTheFortySevenTablesOfTheCheckedInSqlInCreationOrd
         }
     }
     EXPECT_EQ(triggers, expectedTriggers);
-    EXPECT_EQ(others[26][1],
+    // A new order is noted, to be added whole at the commit.
+    EXPECT_EQ(others[28][1],
               QStringLiteral("CREATE TRIGGER \"sales_totals_orders_insert\" AFTER INSERT ON \"orders\" BEGIN INSERT "
-                             "INTO sales_dirty_days (business_id, branch_id, day) SELECT k.b, k.br, k.d FROM (SELECT "
-                             "NEW.business_id AS b, COALESCE(NEW.branch_id, '') AS br, COALESCE(strftime('%Y-%m-%d', "
-                             "NEW.created_at, 'unixepoch', 'localtime'), '') AS d) k WHERE NOT EXISTS (SELECT 1 FROM "
-                             "sales_dirty_days m WHERE m.business_id = k.b AND m.branch_id = k.br AND m.day = k.d); "
-                             "END"));
+                             "INTO sales_new_documents (kind, document_id, business_id) SELECT 'order', NEW.id, "
+                             "NEW.business_id WHERE NOT EXISTS (SELECT 1 FROM sales_new_documents n WHERE n.kind = "
+                             "'order' AND n.document_id = NEW.id); END"));
 }
 
 TEST_F(SchemaTest, CreationStatementsReadExactlyAsDeclared) {
@@ -199,7 +202,7 @@ TEST_F(SchemaTest, ACreationThatFailsHalfWayLeavesNothingBehind) {
     }
     open();
     RawFile file(databasePath());
-    EXPECT_EQ(file.tables().size(), 48);
+    EXPECT_EQ(file.tables().size(), 50);
     EXPECT_EQ(file.userVersion(), 28);
 }
 
@@ -232,7 +235,7 @@ TEST_F(SchemaTest, AReaderOfTheFileDuringItsCreationLeavesItWhole) {
     reader.exec(QStringLiteral("COMMIT"));
     EXPECT_TRUE(creating);
     EXPECT_EQ(runTask(std::move(counting)), 0);
-    EXPECT_EQ(probe.tables().size(), 47);
+    EXPECT_EQ(probe.tables().size(), 49);
     EXPECT_EQ(probe.userVersion(), 28);
 }
 

@@ -35,7 +35,9 @@
 #include "data/local/tables/sales_day_costs_table.h"
 #include "data/local/tables/sales_days_table.h"
 #include "data/local/tables/sales_dirty_days_table.h"
+#include "data/local/tables/sales_new_documents_table.h"
 #include "data/local/tables/sales_product_costs_table.h"
+#include "data/local/tables/sales_product_months_table.h"
 #include "data/local/tables/sales_totals_state_table.h"
 #include "data/local/tables/schema_tables.h"
 #include "data/local/tables/supplier_invoice_items_table.h"
@@ -71,7 +73,8 @@ const QStringList& schemaIndexNames() {
                                    QStringLiteral("quotations_business_created"),
                                    QStringLiteral("manufacturing_components_finished_product"),
                                    QStringLiteral("sales_days_key"), QStringLiteral("sales_day_costs_key"),
-                                   QStringLiteral("sales_product_costs_key"), QStringLiteral("sales_dirty_days_key")};
+                                   QStringLiteral("sales_product_costs_key"), QStringLiteral("sales_dirty_days_key"),
+                                   QStringLiteral("sales_new_documents_key"), QStringLiteral("sales_product_months_key")};
     return names;
 }
 
@@ -168,7 +171,7 @@ std::vector<UpgradeStep> upgradeSteps(const SchemaTables& t) {
         // own, and openSchema() works them out from the rows).
         {28,
          {create(t.salesDays()), create(t.salesDayCosts()), create(t.salesProductCosts()), create(t.salesDirtyDays()),
-          create(t.salesTotalsState())}},
+          create(t.salesNewDocuments()), create(t.salesProductMonths()), create(t.salesTotalsState())}},
     };
 }
 
@@ -258,7 +261,8 @@ const QStringList& schemaIndexSql() {
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"manufacturing_components_finished_product\" ON "
                        "\"manufacturing_components\" (\"finished_product_id\");"),
         // The sales totals' keys (data/local/sales_totals.h): a business's
-        // days in order, a day's product costs, a product's total, a mark.
+        // days in order, a day's product costs, a product's total, a marked
+        // day, a new document, a month's products.
         QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS \"sales_days_key\" ON \"sales_days\" (\"business_id\", "
                        "\"day\", \"branch_id\");"),
         QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS \"sales_day_costs_key\" ON \"sales_day_costs\" "
@@ -267,6 +271,10 @@ const QStringList& schemaIndexSql() {
                        "(\"business_id\", \"branch_id\", \"product_id\");"),
         QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS \"sales_dirty_days_key\" ON \"sales_dirty_days\" "
                        "(\"business_id\", \"branch_id\", \"day\");"),
+        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS \"sales_new_documents_key\" ON \"sales_new_documents\" "
+                       "(\"kind\", \"document_id\");"),
+        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS \"sales_product_months_key\" ON \"sales_product_months\" "
+                       "(\"business_id\", \"month\", \"product_id\");"),
     };
     return statements;
 }
@@ -324,6 +332,9 @@ static void bringSchemaUpToDate(Executor& ex, const SchemaTables& tables) {
 
 void openSchema(Executor& ex, const SchemaTables& tables) {
     bringSchemaUpToDate(ex, tables);
+    // A row replaced whole (INSERT OR REPLACE) is deleted through its
+    // triggers too, so that the sales totals see it go.
+    ex.execute(QStringLiteral("PRAGMA recursive_triggers = ON;"));
     // From now on every transaction keeps the sales totals of what it wrote.
     ex.setBeforeCommit(&flushSalesTotals);
 }

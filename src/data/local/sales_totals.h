@@ -5,16 +5,19 @@
 // product's current cost price (sales_day_costs by day, sales_product_costs
 // over all days). The dashboard and the profit and loss sum these few rows
 // instead of the whole history of orders, invoices and their items; their
-// rules are those of sales_rules.h.
+// rules are those of sales_rules.h. Beside them, the products sold in each
+// past month, worked out when first needed (workOutProductMonths).
 //
 // They are kept right by the database itself, whatever writes the rows: the
 // triggers of orders, order_items, invoices and invoice_items mark the days a
 // change touches (sales_dirty_days: the business, the branch and the local
-// day of the row before and after the change), and every transaction works
-// those days out again from the rows before it commits (Executor's
-// beforeCommit, set by openSchema()), so a write and its totals commit
-// together. A day is worked out whole, however many rows changed; a download
-// that touches most days of a business works the business out whole, once.
+// day of the row before and after the change; a new order or invoice is
+// noted instead, sales_new_documents), and every transaction works those days
+// out again from the rows before it commits, and adds the new documents'
+// figures to their days (Executor's beforeCommit, set by openSchema()), so a
+// write and its totals commit together. A changed day is worked out whole,
+// however many rows changed; a download that changes most days of a business
+// works the business out whole, once.
 // A write made outside a transaction (or by another program) leaves its marks
 // until ensureSalesTotals() runs them.
 //
@@ -25,6 +28,7 @@
 
 #include "data/local/executor.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +47,14 @@ void flushSalesTotals(Executor& ex);
 // Works out every business's totals anew from the rows, in the caller's
 // transaction, under the current time zone.
 void rebuildSalesTotals(Executor& ex);
+
+// The products sold in each local month from firstMonth to lastMonth (their
+// first days name them) that has none worked out yet, in the caller's
+// transaction: their units, their takings (unit price x quantity of the
+// sales' lines, and of the sale invoices' lines that name a product) and the
+// name of each one's newest line (sales_product_months). A month stays
+// worked out until a write changes one of its days.
+void workOutProductMonths(Executor& ex, const QString& businessId, QDate firstMonth, QDate lastMonth);
 
 // Marks the business to be worked out whole at the next flush (a full
 // resynchronisation, which replaces its rows).

@@ -167,29 +167,95 @@ void readChart(db::Executor& ex, const DashboardScope& scope, const DashboardFil
                   });
 }
 
+// The whole local months of the period before the current month, first and
+// last (none when there is none): the products of such a month are read from
+// the months the sales totals keep, those of the current month, which every
+// sale changes, from the rows.
+struct WholeMonths {
+    QDate first;
+    QDate last;
+    bool any() const { return first.isValid() && last.isValid() && first <= last; }
+};
+
+WholeMonths wholeMonthsOf(db::Executor& ex, const DashboardFilter& period) {
+    static const QString sql = QStringLiteral(
+        "SELECT date(?1, 'unixepoch', 'localtime'), date(?2, 'unixepoch', 'localtime'), date('now', 'localtime')");
+    const db::ResultRow row = oneRow(ex, sql, {db::toSql(period.from), db::toSql(period.to)});
+    const auto day = [&row](int i) {
+        return db::isNull(row.at(i)) ? QDate() : QDate::fromString(db::readText(row.at(i)), Qt::ISODate);
+    };
+    const QDate from = day(0), to = day(1), today = day(2);
+    if (!from.isValid() || !to.isValid() || !today.isValid()) return {};
+    const QDate firstOfFrom(from.year(), from.month(), 1);
+    const QDate firstOfTo(to.year(), to.month(), 1);
+    const QDate first = from.day() == 1 ? firstOfFrom : firstOfFrom.addMonths(1);
+    QDate last = to == firstOfTo.addMonths(1).addDays(-1) ? firstOfTo : firstOfTo.addMonths(-1);
+    last = std::min(last, QDate(today.year(), today.month(), 1).addMonths(-1));
+    return {first, last};
+}
+
 // The ten products sold most in the period, by units, over the items of its
 // sales (an invoice line without a product is no product). The name is that
-// of the newest line.
+// of the newest line. For every branch over a period of whole days, its past
+// whole months are read from the products' months of the sales totals and
+// its other days from the rows; otherwise every line of the period is read.
 void readTopProducts(db::Executor& ex, const DashboardScope& scope, const DashboardFilter& period,
                      DashboardFigures& out) {
-    static const QString sql =
-        QStringLiteral(
-            "SELECT name, SUM(qty) AS units_sold, exact_sum(takings), MAX(seen) FROM ("
-            "SELECT oi.product_id AS product, oi.product_name AS name, oi.quantity AS qty, %1 AS takings, "
-            "o.created_at AS seen "
-            "FROM orders o JOIN order_items oi ON oi.order_id = o.id "
-            "WHERE %3 AND %4 AND o.created_at >= ?3 AND o.created_at <= ?4 "
-            "UNION ALL "
-            "SELECT ii.product_id, ii.description, ii.quantity, %2, i.created_at "
-            "FROM invoices i JOIN invoice_items ii ON ii.invoice_id = i.id "
-            "WHERE %5 AND %6 AND i.created_at >= ?3 AND i.created_at <= ?4 AND ii.product_id IS NOT NULL"
-            ") GROUP BY product ORDER BY units_sold DESC, name, product LIMIT 10")
+    // The sales' lines and the invoices' lines of a span of time, {range}.
+    static const QString lines =
+        QStringLiteral("SELECT oi.product_id AS product, oi.product_name AS name, oi.quantity AS qty, %1 AS takings, "
+                       "o.created_at AS seen FROM orders o JOIN order_items oi ON oi.order_id = o.id "
+                       "WHERE %3 AND %4 AND {orders} "
+                       "UNION ALL "
+                       "SELECT ii.product_id, ii.description, ii.quantity, %2, i.created_at "
+                       "FROM invoices i JOIN invoice_items ii ON ii.invoice_id = i.id "
+                       "WHERE %5 AND %6 AND {invoices} AND ii.product_id IS NOT NULL")
             .arg(unitPriceTimesQuantity(QStringLiteral("oi")), unitPriceTimesQuantity(QStringLiteral("ii")),
                  inScope(QStringLiteral("o")), kit::saleOrderSql(QStringLiteral("o")), inScope(QStringLiteral("i")),
                  kit::saleInvoiceSql(QStringLiteral("i")));
-    ex.forEachRow(sql, periodArgs(scope, period), [&out](db::ResultRow&& row) {
+    const auto linesOf = [](const QString& range) {
+        return QString(lines)
+            .replace(QStringLiteral("{orders}"), QString(range).replace(QStringLiteral("{t}"), QStringLiteral("o")))
+            .replace(QStringLiteral("{invoices}"), QString(range).replace(QStringLiteral("{t}"), QStringLiteral("i")));
+    };
+    static const QString ranked = QStringLiteral(
+        "SELECT name, SUM(qty) AS units_sold, CASE WHEN COUNT(*) = COUNT(takings) THEN exact_sum(takings) ELSE 1e19 "
+        "END, MAX(seen) FROM (%1) GROUP BY product ORDER BY units_sold DESC, name, product LIMIT 10");
+    static const QString fromRows =
+        ranked.arg(linesOf(QStringLiteral("{t}.created_at >= ?3 AND {t}.created_at <= ?4")));
+    // The months ?5 to ?6 from the sales totals; the days before them (from
+    // ?3) and after them (to ?4) from the rows, found by time within two
+    // hours of the months' bounds ?7 and ?8 and kept by their local month.
+    static const QString fromMonths = ranked.arg(
+        QStringLiteral("SELECT m.product_id AS product, m.name AS name, m.quantity AS qty, m.takings AS takings, "
+                       "m.last_at AS seen FROM sales_product_months m WHERE m.business_id = ?1 AND m.month >= ?5 AND "
+                       "m.month <= ?6 AND m.product_id <> '' UNION ALL ") +
+        linesOf(QStringLiteral("{t}.created_at >= ?3 AND {t}.created_at < ?7 + 7200 AND "
+                               "strftime('%Y-%m', {t}.created_at, 'unixepoch', 'localtime') < ?5")) +
+        QStringLiteral(" UNION ALL ") +
+        linesOf(QStringLiteral("{t}.created_at >= ?8 - 7200 AND {t}.created_at <= ?4 AND "
+                               "strftime('%Y-%m', {t}.created_at, 'unixepoch', 'localtime') > ?6")));
+    const auto keep = [&out](db::ResultRow&& row) {
         out.topProducts.push_back({db::readText(row.at(0)), db::readInteger(row.at(1)), kit::figureOfUnits(row.at(2))});
-    });
+    };
+    const WholeMonths months =
+        !scope.branchId && coversWholeDays(ex, period) ? wholeMonthsOf(ex, period) : WholeMonths{};
+    if (!months.any()) {
+        ex.forEachRow(fromRows, periodArgs(scope, period), keep);
+        return;
+    }
+    ex.transaction([&] { db::workOutProductMonths(ex, scope.businessId, months.first, months.last); });
+    static const QString boundsSql = QStringLiteral(
+        "SELECT CAST(strftime('%s', ?1, 'utc') AS INTEGER), CAST(strftime('%s', ?2, '+1 month', 'utc') AS INTEGER)");
+    const db::ResultRow bounds = oneRow(ex, boundsSql,
+                                        {db::toSql(months.first.toString(Qt::ISODate)),
+                                         db::toSql(months.last.toString(Qt::ISODate))});
+    std::vector<db::SqlValue> args = periodArgs(scope, period);
+    args.push_back(db::toSql(months.first.toString(QStringLiteral("yyyy-MM"))));
+    args.push_back(db::toSql(months.last.toString(QStringLiteral("yyyy-MM"))));
+    args.push_back(bounds.at(0));
+    args.push_back(bounds.at(1));
+    ex.forEachRow(fromMonths, args, keep);
 }
 
 }  // namespace

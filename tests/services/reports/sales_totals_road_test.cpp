@@ -120,9 +120,13 @@ protected:
         hours.period = reports::DashboardPeriod::Custom;
         hours.from = QDateTime(kTotalsDay, QTime(9, 30), Qt::LocalTime);
         hours.to = QDateTime(kTotalsDay, QTime(17, 0), Qt::LocalTime);
+        // Whole days, of which whole past months (the products' months of the
+        // totals), and hours.
         const reports::DashboardFilter periods[] = {
             reports::dashboardFilterOf(reports::DashboardPeriod::ThisMonth, clock->now()),
-            reports::withToDay(reports::withFromDay({}, kTotalsDay.addDays(-3)), kTotalsDay.addDays(-1)), hours};
+            reports::dashboardFilterOf(reports::DashboardPeriod::ThisYear, clock->now()),
+            reports::withToDay(reports::withFromDay({}, kTotalsDay.addDays(-3)), kTotalsDay.addDays(-1)),
+            reports::withToDay(reports::withFromDay({}, QDate(2026, 4, 20)), QDate(2026, 6, 30)), hours};
         const std::optional<QString> branches[] = {std::nullopt, QStringLiteral("br-1"), QStringLiteral("br-2")};
         for (const std::optional<QString>& branch : branches) {
             for (const reports::DashboardFilter& period : periods) {
