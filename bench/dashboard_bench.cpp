@@ -196,7 +196,16 @@ void BM_DashboardFigures(benchmark::State& state) {
         return;
     }
     std::size_t days = 0;
+    // "cold": the products' months the sales totals keep are not worked out
+    // yet (the first read of a period of months after an upgrade, or after a
+    // write to a past month changed them).
+    const bool cold = state.range(1) == 1;
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            await(dashboard.db->run([](db::Executor& ex) { return ex.execute(QStringLiteral("DELETE FROM sales_product_months")); }));
+            state.ResumeTiming();
+        }
         const DashboardFigures f =
             await(dashboard.db->run([period](db::Executor& ex) { return readDashboardFigures(ex, kScope, period); }));
         days = f.chart.size();
@@ -204,7 +213,13 @@ void BM_DashboardFigures(benchmark::State& state) {
     }
     state.counters["days"] = double(days);
 }
-BENCHMARK(BM_DashboardFigures)->ArgName("year")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DashboardFigures)
+    ->ArgNames({"year", "cold"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BM_HandWrittenDashboard(benchmark::State& state) {
     Dashboard dashboard;
