@@ -11,13 +11,17 @@
 #include "data/local/database_connection.h"
 #include "data/local/app_database.h"
 #include "data/local/sales_totals.h"
+#include "presentation/reports/dashboard_screen.h"
 #include "services/reports/dashboard_figures.h"
 #include "services/reports/profit_rule.h"
 
 #include "bench_support.h"
 #include "business_fixture.h"
+#include "signed_in_shop.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -288,6 +292,51 @@ void BM_SalesTotalsWorkedOutWhole(benchmark::State& state) {
 }
 BENCHMARK(BM_SalesTotalsWorkedOutWhole)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The dashboard's page of the year 2025 (364 days of sales, the ten products
+// sold most) rebuilt on the window's thread from figures already read, as a
+// change of the period to one read before does, and painted: how long the
+// window's thread is held. (Offscreen, 1280 x 800.)
+void BM_DashboardYearPageRebuilt(benchmark::State& state) {
+    bench::SignedInShop shop;
+    DashboardScreen screen(shop.container);
+    screen.resize(1280, 800);
+    screen.show();
+    DashboardController& c = *screen.controller();
+    const auto waitReady = [&c] {
+        while (c.phase() != DashboardController::Phase::Ready) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    waitReady();
+    bench::awaitVoid(c.pickFrom(QDate(2025, 1, 1)));
+    waitReady();
+    bench::awaitVoid(c.pickTo(QDate(2025, 12, 31)));
+    waitReady();
+    if (c.chartDays().size() < 360) {
+        state.SkipWithError("the year holds no sales: the fixture's copy is empty");
+        return;
+    }
+    qint64 longest = 0;
+    for (auto _ : state) {
+        QElapsedTimer held;
+        held.start();
+        // Kept figures: the page is rebuilt before load() returns.
+        QCoro::Task<void> loading = c.load();
+        screen.repaint();
+        longest = std::max(longest, held.elapsed());
+        bench::awaitVoid(std::move(loading));
+    }
+    state.counters["longest_ms"] = double(longest);
+}
+BENCHMARK(BM_DashboardYearPageRebuilt)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 }  // namespace
 
-int main(int argc, char** argv) { return vx::bench::runBenchmarks(argc, argv); }
+// As runBenchmarks(), with a widgets' application for the page.
+int main(int argc, char** argv) {
+    vx::pinLocalTimeZone();
+    vx::keepFreedMemoryForReuse();
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -5,6 +5,7 @@
 // aggregates. Before the first timed run the two are checked to agree.
 #include "data/local/app_database.h"
 #include "services/reports/sales_report_data.h"
+#include "services/reports/sales_report_types.h"
 
 #include "signed_in_shop.h"
 
@@ -237,6 +238,23 @@ void BM_HandWrittenSalesReportOfAMonth(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(handWritten(shop));
 }
 BENCHMARK(BM_HandWrittenSalesReportOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Each report's table (and its chart's bars) built from the figures already
+// read, as choosing a report does: the work kept off the window's thread.
+void BM_SalesReportTableBuilt(benchmark::State& state) {
+    SignedInShop& shop = sharedShop();
+    static const reports::SalesReportData data = await(reports::loadSalesReport(shop.container, kJune2025));
+    const auto type = reports::kSalesReportTypes[std::size_t(state.range(0))];
+    const Fmt fmt = Fmt::of(shop.container);
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        const reports::ReportTable table = reports::buildSalesReport(type, data, fmt, QDate(2025, 7, 1));
+        benchmark::DoNotOptimize(reports::salesReportChart(type, data, QDate(2025, 7, 1)));
+        rows = table.rows.size();
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_SalesReportTableBuilt)->DenseRange(0, 12)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
