@@ -430,22 +430,31 @@ QString salesTotalSql(const QString& column) {
 void flushSalesTotals(Executor& ex) {
     static const QString anyMark = QStringLiteral("SELECT 1 FROM sales_dirty_days LIMIT 1");
     static const QString anyNew = QStringLiteral("SELECT 1 FROM sales_new_documents LIMIT 1");
-    if (ex.query(anyMark).empty() && ex.query(anyNew).empty()) return;
-    // The businesses to work out whole: those asked for, and those most of
-    // whose days are marked (a download).
-    static const QString wholeSql = QStringLiteral(
-        "SELECT business_id FROM sales_dirty_days WHERE day IS NULL UNION "
-        "SELECT m.business_id FROM (SELECT business_id, COUNT(*) AS marked FROM sales_dirty_days "
-        "WHERE day IS NOT NULL GROUP BY business_id) m WHERE m.marked >= ?1 AND m.marked * 2 >= "
-        "(SELECT COUNT(*) FROM sales_days t WHERE t.business_id = m.business_id)");
-    for (const ResultRow& row : ex.query(wholeSql, {SqlValue(kWholeBusinessDays)})) {
-        workOutWhole(ex, readText(row.at(0)));
+    bool marked = !ex.query(anyMark).empty();
+    bool added = !ex.query(anyNew).empty();
+    if (!marked && !added) return;
+    if (marked) {
+        // The businesses to work out whole: those asked for, and those most
+        // of whose days are marked (a download).
+        static const QString wholeSql = QStringLiteral(
+            "SELECT business_id FROM sales_dirty_days WHERE day IS NULL UNION "
+            "SELECT m.business_id FROM (SELECT business_id, COUNT(*) AS marked FROM sales_dirty_days "
+            "WHERE day IS NOT NULL GROUP BY business_id) m WHERE m.marked >= ?1 AND m.marked * 2 >= "
+            "(SELECT COUNT(*) FROM sales_days t WHERE t.business_id = m.business_id)");
+        const std::vector<ResultRow> whole = ex.query(wholeSql, {SqlValue(kWholeBusinessDays)});
+        for (const ResultRow& row : whole) workOutWhole(ex, readText(row.at(0)));
+        if (!whole.empty()) {
+            marked = !ex.query(anyMark).empty();
+            added = !ex.query(anyNew).empty();
+        }
     }
     dropChangedProductMonths(ex);
-    if (!ex.query(anyMark).empty()) workOutMarkedDays(ex);
-    if (!ex.query(anyNew).empty()) addNewDocuments(ex);
-    ex.execute(QStringLiteral("DELETE FROM sales_dirty_days"));
-    ex.execute(QStringLiteral("DELETE FROM sales_new_documents"));
+    // The marked days first, whole with their new documents; then the new
+    // documents of the other days (the marks tell which).
+    if (marked) workOutMarkedDays(ex);
+    if (added) addNewDocuments(ex);
+    if (marked) ex.execute(QStringLiteral("DELETE FROM sales_dirty_days"));
+    if (added) ex.execute(QStringLiteral("DELETE FROM sales_new_documents"));
 }
 
 void workOutProductMonths(Executor& ex, const QString& businessId, QDate firstMonth, QDate lastMonth) {
