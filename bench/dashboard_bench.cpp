@@ -27,6 +27,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <functional>
 
@@ -273,13 +274,29 @@ void BM_SaleWritten(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         const int sale = n++;
-        await(dashboard.db->run([sale](db::Executor& ex) {
+        // The processor time the write takes on the database's worker, its
+        // commit included (without its wait for the disk, which a loaded
+        // machine makes vary by tens of milliseconds).
+        const double seconds = await(dashboard.db->run([sale](db::Executor& ex) {
+            const auto cpu = [] {
+                timespec t{};
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+                return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+            };
+            const double before = cpu();
             writeSale(ex, sale);
-            return 0;
+            return cpu() - before;
         }));
+        state.SetIterationTime(seconds);
     }
 }
-BENCHMARK(BM_SaleWritten)->ArgName("totals")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_SaleWritten)
+    ->ArgName("totals")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200);
 
 void BM_SalesTotalsWorkedOutWhole(benchmark::State& state) {
     Dashboard dashboard;
