@@ -49,7 +49,7 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyNineTablesOfTheCheckedInSqlInCreationOrde
     const auto others = file.rows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type IN ('index', "
                                                  "'trigger', 'view') AND name NOT LIKE 'sqlite_autoindex_%' "
                                                  "ORDER BY rowid"));
-    ASSERT_EQ(others.size(), 28u + 12u);
+    ASSERT_EQ(others.size(), 27u + 12u);
     EXPECT_EQ(others[0][0], QStringLiteral("sync_queue_unsent"));
     EXPECT_EQ(others[0][1], QStringLiteral("CREATE INDEX \"sync_queue_unsent\" ON \"sync_queue\" (\"business_id\", "
                                            "\"created_at\") WHERE \"synced\" = 0"));
@@ -103,14 +103,12 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyNineTablesOfTheCheckedInSqlInCreationOrde
                                             "\"sales_product_costs\" (\"business_id\", \"branch_id\", \"product_id\")"));
     EXPECT_EQ(others[25][1], QStringLiteral("CREATE UNIQUE INDEX \"sales_dirty_days_key\" ON \"sales_dirty_days\" "
                                             "(\"business_id\", \"branch_id\", \"day\")"));
-    EXPECT_EQ(others[26][1], QStringLiteral("CREATE UNIQUE INDEX \"sales_new_documents_key\" ON "
-                                            "\"sales_new_documents\" (\"kind\", \"document_id\")"));
-    EXPECT_EQ(others[27][1], QStringLiteral("CREATE UNIQUE INDEX \"sales_product_months_key\" ON "
+    EXPECT_EQ(others[26][1], QStringLiteral("CREATE UNIQUE INDEX \"sales_product_months_key\" ON "
                                             "\"sales_product_months\" (\"business_id\", \"month\", \"product_id\")"));
     // Each source table of the sales figures marks the days an insert, an
     // update of a figure's column or a delete touches.
     QStringList triggers;
-    for (size_t i = 28; i < others.size(); ++i) triggers << others[i][0];
+    for (size_t i = 27; i < others.size(); ++i) triggers << others[i][0];
     QStringList expectedTriggers;
     for (const char* table : {"orders", "order_items", "invoices", "invoice_items"}) {
         for (const char* event : {"insert", "update", "delete"}) {
@@ -119,11 +117,11 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyNineTablesOfTheCheckedInSqlInCreationOrde
     }
     EXPECT_EQ(triggers, expectedTriggers);
     // A new order is noted, to be added whole at the commit.
-    EXPECT_EQ(others[28][1],
+    EXPECT_EQ(others[27][1],
               QStringLiteral("CREATE TRIGGER \"sales_totals_orders_insert\" AFTER INSERT ON \"orders\" BEGIN INSERT "
-                             "INTO sales_new_documents (kind, document_id, business_id) SELECT 'order', NEW.id, "
-                             "NEW.business_id WHERE NOT EXISTS (SELECT 1 FROM sales_new_documents n WHERE n.kind = "
-                             "'order' AND n.document_id = NEW.id); END"));
+                             "INTO sales_new_documents (id, kind, document_id, business_id) SELECT 'order:' || NEW.id, "
+                             "'order', NEW.id, NEW.business_id WHERE NOT EXISTS (SELECT 1 FROM sales_new_documents n "
+                             "WHERE n.id = 'order:' || NEW.id); END"));
 }
 
 TEST_F(SchemaTest, CreationStatementsReadExactlyAsDeclared) {

@@ -74,7 +74,7 @@ const QStringList& schemaIndexNames() {
                                    QStringLiteral("manufacturing_components_finished_product"),
                                    QStringLiteral("sales_days_key"), QStringLiteral("sales_day_costs_key"),
                                    QStringLiteral("sales_product_costs_key"), QStringLiteral("sales_dirty_days_key"),
-                                   QStringLiteral("sales_new_documents_key"), QStringLiteral("sales_product_months_key")};
+                                   QStringLiteral("sales_product_months_key")};
     return names;
 }
 
@@ -262,7 +262,7 @@ const QStringList& schemaIndexSql() {
                        "\"manufacturing_components\" (\"finished_product_id\");"),
         // The sales totals' keys (data/local/sales_totals.h): a business's
         // days in order, a day's product costs, a product's total, a marked
-        // day, a new document, a month's products.
+        // day, a month's products.
         QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS \"sales_days_key\" ON \"sales_days\" (\"business_id\", "
                        "\"day\", \"branch_id\");"),
         QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS \"sales_day_costs_key\" ON \"sales_day_costs\" "
@@ -271,8 +271,6 @@ const QStringList& schemaIndexSql() {
                        "(\"business_id\", \"branch_id\", \"product_id\");"),
         QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS \"sales_dirty_days_key\" ON \"sales_dirty_days\" "
                        "(\"business_id\", \"branch_id\", \"day\");"),
-        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS \"sales_new_documents_key\" ON \"sales_new_documents\" "
-                       "(\"kind\", \"document_id\");"),
         QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS \"sales_product_months_key\" ON \"sales_product_months\" "
                        "(\"business_id\", \"month\", \"product_id\");"),
     };

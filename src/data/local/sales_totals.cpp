@@ -53,7 +53,7 @@ const std::vector<Source>& sources() {
 // The condition that the document of the kind with this id was created by
 // the transaction that is open (its totals are added whole at the commit).
 QString isNew(const Source& source, const QString& id) {
-    return QStringLiteral("EXISTS (SELECT 1 FROM sales_new_documents n WHERE n.kind = '%1' AND n.document_id = %2)")
+    return QStringLiteral("EXISTS (SELECT 1 FROM sales_new_documents n WHERE n.id = '%1:' || %2)")
         .arg(QLatin1String(source.kind), id);
 }
 
@@ -87,8 +87,8 @@ QString markSql(const Source& source, const QString& row) {
 
 // The statement that notes a new document.
 QString noteNewSql(const Source& source) {
-    return filled(QStringLiteral("INSERT INTO sales_new_documents (kind, document_id, business_id) SELECT '{kind}', "
-                                 "NEW.id, NEW.business_id WHERE NOT {new};"),
+    return filled(QStringLiteral("INSERT INTO sales_new_documents (id, kind, document_id, business_id) SELECT "
+                                 "'{kind}:' || NEW.id, '{kind}', NEW.id, NEW.business_id WHERE NOT {new};"),
                   {{"kind", QLatin1String(source.kind)}, {"new", isNew(source, QStringLiteral("NEW.id"))}});
 }
 
@@ -109,16 +109,29 @@ const Triggers& triggers() {
             const QString prefix = QStringLiteral("sales_totals_") + table;
             t.names << prefix + QStringLiteral("_insert") << prefix + QStringLiteral("_update")
                     << prefix + QStringLiteral("_delete");
-            // A new document is noted; an item added to an older one marks its day.
-            t.sql << QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"%1_insert\" AFTER INSERT ON \"%2\" BEGIN %3 END;")
-                         .arg(prefix, table,
-                              source.document ? markSql(source, QStringLiteral("NEW")) : noteNewSql(source));
-            t.sql << QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"%1_update\" AFTER UPDATE ON \"%2\" WHEN %3 "
-                                    "BEGIN %4 %5 END;")
-                         .arg(prefix, table, changed.join(QStringLiteral(" OR ")),
-                              markSql(source, QStringLiteral("OLD")), markSql(source, QStringLiteral("NEW")));
-            t.sql << QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"%1_delete\" AFTER DELETE ON \"%2\" BEGIN %3 END;")
-                         .arg(prefix, table, markSql(source, QStringLiteral("OLD")));
+            // The document a row of the table belongs to, before and after.
+            const QString oldDocument =
+                QStringLiteral("OLD.") + QLatin1String(source.document ? source.documentColumn : "id");
+            const QString newDocument =
+                QStringLiteral("NEW.") + QLatin1String(source.document ? source.documentColumn : "id");
+            // A new document is noted; an item added to an older one marks its
+            // day. (Each WHEN passes over the rows of new documents at once.)
+            if (source.document) {
+                t.sql << QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"%1_insert\" AFTER INSERT ON \"%2\" WHEN NOT %3 "
+                                        "BEGIN %4 END;")
+                             .arg(prefix, table, isNew(source, newDocument), markSql(source, QStringLiteral("NEW")));
+            } else {
+                t.sql << QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"%1_insert\" AFTER INSERT ON \"%2\" BEGIN %3 END;")
+                             .arg(prefix, table, noteNewSql(source));
+            }
+            t.sql << QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"%1_update\" AFTER UPDATE ON \"%2\" WHEN (%3) AND "
+                                    "NOT (%4 AND %5) BEGIN %6 %7 END;")
+                         .arg(prefix, table, changed.join(QStringLiteral(" OR ")), isNew(source, oldDocument),
+                              isNew(source, newDocument), markSql(source, QStringLiteral("OLD")),
+                              markSql(source, QStringLiteral("NEW")));
+            t.sql << QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"%1_delete\" AFTER DELETE ON \"%2\" WHEN NOT %3 "
+                                    "BEGIN %4 END;")
+                         .arg(prefix, table, isNew(source, oldDocument), markSql(source, QStringLiteral("OLD")));
         }
         return t;
     }();

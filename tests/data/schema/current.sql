@@ -48,6 +48,6 @@ CREATE TABLE "sales_days" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "bus
 CREATE TABLE "sales_day_costs" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "business_id" TEXT NOT NULL, "branch_id" TEXT NOT NULL, "day" TEXT NOT NULL, "product_id" TEXT NOT NULL, "quantity" INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE "sales_product_costs" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "business_id" TEXT NOT NULL, "branch_id" TEXT NOT NULL, "product_id" TEXT NOT NULL, "quantity" INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE "sales_dirty_days" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "business_id" TEXT NOT NULL, "branch_id" TEXT NULL, "day" TEXT NULL);
-CREATE TABLE "sales_new_documents" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "kind" TEXT NOT NULL, "document_id" TEXT NOT NULL, "business_id" TEXT NOT NULL);
+CREATE TABLE "sales_new_documents" ("id" TEXT NOT NULL, "kind" TEXT NOT NULL, "document_id" TEXT NOT NULL, "business_id" TEXT NOT NULL, PRIMARY KEY ("id"));
 CREATE TABLE "sales_product_months" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "business_id" TEXT NOT NULL, "month" TEXT NOT NULL, "product_id" TEXT NOT NULL, "quantity" INTEGER NOT NULL DEFAULT 0, "takings" INTEGER NULL, "last_at" INTEGER NULL, "name" TEXT NOT NULL);
 CREATE TABLE "sales_totals_state" ("id" TEXT NOT NULL, "zone" TEXT NOT NULL, PRIMARY KEY ("id"));
