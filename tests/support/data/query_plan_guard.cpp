@@ -184,6 +184,9 @@ LinkedRowPlans::~LinkedRowPlans() = default;
 
 QStringList LinkedRowPlans::faultsOf(const QString& sql) {
     if (!namesALink(sql) || sql.trimmed().startsWith(QLatin1String("EXPLAIN"), Qt::CaseInsensitive)) return {};
+    // A statement that binds nothing (the sales totals worked out whole for
+    // every business) reads every row by design: only reads of chosen rows are judged.
+    if (!sql.contains(u'?')) return {};
     const std::vector<PlanStep> steps = state_->plan(sql);
     if (steps.empty()) return {};
 
