@@ -36,10 +36,12 @@ namespace vx::bench {
 namespace {
 
 // Bumped whenever what the fixture holds changes, so that an old file is not reused.
-constexpr int kFixtureVersion = 9;
+constexpr int kFixtureVersion = 10;
 
 QString fixturePath() {
-    return fixtureFolder() + u'/' + fixtureFileName(QStringLiteral("business-v%1-schema").arg(kFixtureVersion));
+    // The schema's version too: a file of another schema holds other tables.
+    return fixtureFolder() + u'/' +
+           fixtureFileName(QStringLiteral("business-v%1-schema%2").arg(kFixtureVersion).arg(db::kSchemaVersion));
 }
 
 // The sales documents: invoices over two years, five per customer, each of

@@ -267,6 +267,13 @@ TransactionsScreen::TransactionsScreen(ProviderContainer& container, LedgerEntry
         chips_.emplace_back(value, caption);
     }
     root->addWidget(totalsRow_);
+    // In the totals' place when they could not be read; the lines stay.
+    totalsMessage_ = new QLabel(this);
+    totalsMessage_->setTextFormat(Qt::PlainText);
+    totalsMessage_->setWordWrap(true);
+    totalsMessage_->setStyleSheet(QStringLiteral("color: #b91c1c;"));
+    totalsMessage_->hide();
+    root->addWidget(totalsMessage_);
 
     // Search, dates, export.
     filterGrid_ = new QGridLayout;
@@ -412,20 +419,37 @@ void TransactionsScreen::refresh() {
     const bool hasList = !controller_->loading() && controller_->error().isEmpty();
     const finance::LedgerTotals& totals = controller_->totals();
     const Fmt& fmt = controller_->fmt();
+    const TransactionsController::TotalsState totalsState = controller_->totalsState();
+    const bool figured = totalsState == TransactionsController::TotalsState::Ready;
     const kit::MoneyFigure figures[] = {totals.sales, totals.expenses, totals.discount,
                                         totals.cash,  totals.mobile,   totals.bank};
-    for (std::size_t i = 0; i < chips_.size(); ++i) chips_[i].first->setText(figureMoney(fmt, figures[i]));
-    for (const auto& [value, caption] : chips_) value->setAccessibleName(caption->text() + QStringLiteral(": ") + value->text());
-    if (hasList) figuresNotice_.follow(this, totals.anyBeyondRange());
-    totalsRow_->setVisible(hasList);
+    // While the totals are read the chips wait with an ellipsis; the lines do not wait for them.
+    for (std::size_t i = 0; i < chips_.size(); ++i) {
+        QLabel* value = chips_[i].first;
+        value->setText(figured ? figureMoney(fmt, figures[i]) : QStringLiteral("\u2026"));
+        value->setAccessibleName(chips_[i].second->text() + QStringLiteral(": ") +
+                                 (figured ? value->text() : tr("being worked out")));
+    }
+    if (hasList && figured) figuresNotice_.follow(this, totals.anyBeyondRange());
+    const bool failed = totalsState == TransactionsController::TotalsState::Failed;
+    totalsRow_->setVisible(hasList && !failed);
+    totalsMessage_->setText(tr("The totals could not be read: %1").arg(controller_->totalsError()));
+    totalsMessage_->setVisible(hasList && failed);
     auto dateText = [](const std::optional<QDate>& date, const QString& none) {
         return date ? date->toString(QStringLiteral("d/M/yyyy")) : none;
     };
     from_->setText(dateText(controller_->from(), tr("From")));
     to_->setText(dateText(controller_->to(), tr("To")));
     clearDates_->setVisible(controller_->from() || controller_->to());
-    count_->setText(QString::number(controller_->shownCount()) + tr(" records"));
+    // Until the count is known the table shows the first page's lines, and no "of ..." beside them;
+    // when the count could not be read, those lines are said to be some of more.
+    const bool counted = controller_->countKnown();
+    const QString shown = QString::number(controller_->shownCount());
+    count_->setText(counted  ? shown + tr(" records")
+                    : failed ? tr("%1+ records").arg(shown)
+                             : tr("Counting records\u2026"));
     count_->setVisible(hasList);
+    table_->rangeLabel()->setVisible(counted);
 
     if (controller_->loading()) {
         stack_->setCurrentWidget(loadingBox_);

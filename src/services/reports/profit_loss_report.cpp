@@ -1,11 +1,11 @@
 #include "services/reports/profit_loss_report.h"
 
 #include "data/local/app_database.h"
+#include "data/local/sales_totals.h"
 #include "data/local/sql_value.h"
 #include "services/auth/permission_keys.h"
 #include "services/kit/csv_writer.h"
 #include "services/kit/outstanding_amounts.h"
-#include "services/kit/sales_definition.h"
 #include "services/kit/service_kit.h"
 #include "services/kit/table_export.h"
 #include "services/reports/profit_rule.h"
@@ -23,50 +23,31 @@ struct PnlText {
     Q_DECLARE_TR_FUNCTIONS(ProfitLossReport)
 };
 
-// A live product's cost price in units, by id; NULL when there is none.
-QString productCostUnitsSql(const QString& productId) {
-    return QStringLiteral("(SELECT %1 FROM products p_cost WHERE p_cost.id = %2 AND p_cost.business_id = ?1 AND "
-                          "p_cost.is_deleted = 0)")
-        .arg(kit::unitsSql(QStringLiteral("p_cost.cost_price")), productId);
-}
-
-// The orders' figures in one pass over the business's paid orders: the sales'
-// nets and discounts, the returns' nets, and the cost of each side's items.
-void readPnlOrders(db::Executor& ex, const std::vector<db::SqlValue>& args, ProfitAndLoss& out) {
-    static const QString itemCost =
-        QStringLiteral("(SELECT exact_sum(CASE WHEN oi_cost.cost_price > 0 THEN %1 ELSE COALESCE(%2, 0) END * "
-                       "oi_cost.quantity) FROM order_items oi_cost WHERE oi_cost.order_id = o.id)")
-            .arg(kit::unitsSql(QStringLiteral("oi_cost.cost_price")),
-                 productCostUnitsSql(QStringLiteral("oi_cost.product_id")));
+// The sales, their discounts, the returns and the cost of goods sold of the
+// whole history from the stored sales totals (data/local/sales_totals.h),
+// which count by the kit's one definition: the till's sales at their net and
+// every sale's discount, the invoices that are sales at their grand total
+// with their discounts, the paid returns at their net; the cost of the sales'
+// items less the returns' items, an order item at its own cost when above 0,
+// else (and an invoice item) at its product's cost price now, 0 for a product
+// deleted or unknown.
+void readPnlSales(db::Executor& ex, const std::vector<db::SqlValue>& args, ProfitAndLoss& out) {
     static const QString sql =
-        QStringLiteral("SELECT exact_sum(CASE WHEN sale THEN net END), exact_sum(CASE WHEN sale THEN discount END), "
-                       "exact_sum(CASE WHEN returned THEN net END), "
-                       "exact_sum(CASE WHEN sale THEN cost WHEN returned THEN -cost END) FROM ("
-                       "SELECT %1 AS sale, %2 AS returned, %3 AS net, %4 AS discount, %5 AS cost FROM orders o "
-                       "WHERE o.business_id = ?1 AND o.payment_status = 'paid' AND o.is_deleted = 0 AND "
-                       "(%1 OR %2))")
-            .arg(kit::saleOrderSql(QStringLiteral("o")), paidReturnOrderSql(QStringLiteral("o")),
-                 kit::orderNetUnitsSql(QStringLiteral("o")), kit::unitsSql(QStringLiteral("o.discount")), itemCost);
+        QStringLiteral("SELECT %1, %2, %3, %4, %5, %6 FROM sales_days t WHERE t.business_id = ?1")
+            .arg(db::salesTotalSql(QStringLiteral("t.order_sales")), db::salesTotalSql(QStringLiteral("t.invoice_sales")),
+                 db::salesTotalSql(QStringLiteral("t.order_discounts")),
+                 db::salesTotalSql(QStringLiteral("t.invoice_discounts")), db::salesTotalSql(QStringLiteral("t.returns")),
+                 db::salesTotalSql(QStringLiteral("t.own_cost")));
     const db::ResultRow row = ex.query(sql, args).front();
-    out.sales = kit::figureOfUnits(row.at(0));
-    out.discounts = kit::figureOfUnits(row.at(1));
-    out.returns = kit::figureOfUnits(row.at(2));
-    out.cogs = kit::figureOfUnits(row.at(3));
-}
-
-// The invoices' sales and discounts, and the cost of their items.
-void readPnlInvoices(db::Executor& ex, const std::vector<db::SqlValue>& args, ProfitAndLoss& out) {
-    static const QString sql =
-        QStringLiteral("SELECT exact_sum(%1), exact_sum(%2), (SELECT exact_sum(COALESCE(%3, 0) * ii.quantity) "
-                       "FROM invoice_items ii JOIN invoices i2 ON i2.id = ii.invoice_id WHERE i2.business_id = ?1 "
-                       "AND %4) FROM invoices i WHERE i.business_id = ?1 AND %5")
-            .arg(kit::invoiceSaleUnitsSql(QStringLiteral("i")), kit::unitsSql(QStringLiteral("i.discount_amount")),
-                 productCostUnitsSql(QStringLiteral("ii.product_id")), kit::saleInvoiceSql(QStringLiteral("i2")),
-                 kit::saleInvoiceSql(QStringLiteral("i")));
-    const db::ResultRow row = ex.query(sql, args).front();
-    out.sales += kit::figureOfUnits(row.at(0));
-    out.discounts += kit::figureOfUnits(row.at(1));
-    out.cogs += kit::figureOfUnits(row.at(2));
+    out.sales = kit::figureOfUnits(row.at(0)) + kit::figureOfUnits(row.at(1));
+    out.discounts = kit::figureOfUnits(row.at(2)) + kit::figureOfUnits(row.at(3));
+    out.returns = kit::figureOfUnits(row.at(4));
+    out.cogs = kit::figureOfUnits(row.at(5));
+    static const QString productCosts =
+        QStringLiteral("SELECT exact_sum(c.quantity * %1) FROM sales_product_costs c JOIN products p ON "
+                       "p.id = c.product_id AND p.business_id = ?1 AND p.is_deleted = 0 WHERE c.business_id = ?1")
+            .arg(kit::unitsSql(QStringLiteral("p.cost_price")));
+    out.cogs += kit::figureOfUnits(ex.query(productCosts, args).front().at(0));
 }
 
 void readPnlStockAndSuppliers(db::Executor& ex, const std::vector<db::SqlValue>& args, ProfitAndLoss& out) {
@@ -132,12 +113,13 @@ QString ProfitLossService::permissionMessage() {
 }
 
 ProfitAndLoss ProfitLossService::read(db::Executor& ex, const AppSession& session) {
+    kit::requirePermission(ex, session, permission_keys::kReportsPnl, permissionMessage());
+    // What writes marked (outside a transaction, or in another program) first.
+    db::ensureSalesTotals(ex);
     return ex.reading([&] {
-        kit::requirePermission(ex, session, permission_keys::kReportsPnl, permissionMessage());
         const std::vector<db::SqlValue> args{db::toSql(session.businessId)};
         ProfitAndLoss out;
-        readPnlOrders(ex, args, out);
-        readPnlInvoices(ex, args, out);
+        readPnlSales(ex, args, out);
         readPnlStockAndSuppliers(ex, args, out);
         readPnlExpenses(ex, args, out);
         return out;

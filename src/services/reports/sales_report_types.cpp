@@ -1,5 +1,6 @@
 #include "services/reports/sales_report_types.h"
 
+#include "data/local/app_database.h"
 #include "services/kit/csv_writer.h"
 #include "services/kit/table_export.h"
 
@@ -493,6 +494,27 @@ print::Document salesReportDocument(const QString& title, const ReportTable& tab
     rows.reserve(table.rows.size());
     for (const QStringList& row : table.rows) rows.emplace_back(row.begin(), row.end());
     return kit::titledTableDocument(title, std::move(columns), std::move(rows), kit::PageOrientation::Landscape);
+}
+
+QCoro::Task<SalesReportView> buildSalesReportView(ProviderContainer& container,
+                                                  std::shared_ptr<const SalesReportData> data, SalesReportType type,
+                                                  Fmt fmt, QDate today) {
+    db::AppDatabase& database = container.read(db::dbProvider);
+    QCoro::Task<SalesReportView> building =
+        database.run([data = std::move(data), type, fmt = std::move(fmt), today](db::Executor&) {
+            SalesReportView view;
+            view.table = buildSalesReport(type, *data, fmt, today);
+            view.chart = salesReportChart(type, *data, today);
+            for (const QStringList& row : view.table.rows) {
+                if (row.contains(kit::beyondRangeText())) {
+                    view.anyBeyondRange = true;
+                    break;
+                }
+            }
+            return view;
+        });
+    SalesReportView view = co_await std::move(building);
+    co_return view;
 }
 
 }  // namespace vx::reports
