@@ -187,7 +187,8 @@ void enlarge(Shop& shop) {
 
 // One shop per size and session, made when first asked for.
 Shop& listShop(int size, int session) {
-    static std::map<std::pair<int, int>, Shop*> shops;
+    // Kept to the end of the run (never destroyed after the application object).
+    static auto& shops = *new std::map<std::pair<int, int>, Shop*>;
     Shop*& shop = shops[{size, session}];
     if (shop) return *shop;
     shop = session == 0 ? new Shop() : new Shop(QStringLiteral("br-1"), QStringLiteral("employee"));

@@ -60,7 +60,8 @@ void enlarge(SignedInShop& shop) {
 }
 
 SignedInShop& shop(int size) {
-    static std::map<int, SignedInShop*> shops;
+    // Kept to the end of the run (never destroyed after the application object).
+    static auto& shops = *new std::map<int, SignedInShop*>;
     auto found = shops.find(size);
     if (found != shops.end()) return *found->second;
     auto* made = new SignedInShop;

@@ -407,7 +407,8 @@ void enlargeCustomers(SignedInShop& shop) {
 }
 
 SignedInShop& customersShop(int size) {
-    static std::map<int, SignedInShop*> shops;
+    // Kept to the end of the run (never destroyed after the application object).
+    static auto& shops = *new std::map<int, SignedInShop*>;
     SignedInShop*& made = shops[size];
     if (made) return *made;
     made = new SignedInShop;

@@ -69,7 +69,8 @@ void enlarge(SignedInShop& shop) {
 }
 
 SignedInShop& shop(int size) {
-    static std::map<int, SignedInShop*> shops;
+    // Kept to the end of the run (never destroyed after the application object).
+    static auto& shops = *new std::map<int, SignedInShop*>;
     SignedInShop*& made = shops[size];
     if (made) return *made;
     made = new SignedInShop;
