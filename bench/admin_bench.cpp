@@ -115,21 +115,22 @@ std::vector<qint64> handWritten(SignedInShop& shop) {
 void BM_BranchStatisticsOf200kOrders(benchmark::State& state) {
     SignedInShop shop;
     const admin::BranchStatistics first = await(admin::BranchStatisticsService(shop.container).load(kStatsBranch));
-    if (first.totalOrders != 200'000 || figuresOf(first) != handWritten(shop))
-        state.SkipWithError("the hand-written figures differ from the service's");
+    // The branch holds one in five of the fixture's sales.
+    const qint64 branchOrders = bench::BusinessFixture::kOrders / bench::BusinessFixture::kBranches;
+    bench::mustAgree(first.totalOrders == branchOrders && figuresOf(first) == handWritten(shop), "branch statistics");
     for (auto _ : state) {
         const admin::BranchStatistics stats = await(admin::BranchStatisticsService(shop.container).load(kStatsBranch));
         benchmark::DoNotOptimize(stats.totalSales);
     }
     state.counters["orders"] = double(first.totalOrders);
 }
-BENCHMARK(BM_BranchStatisticsOf200kOrders)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_BranchStatisticsOf200kOrders)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(10));
 
 void BM_HandWrittenBranchStatisticsOf200kOrders(benchmark::State& state) {
     SignedInShop shop;
     for (auto _ : state) benchmark::DoNotOptimize(handWritten(shop));
 }
-BENCHMARK(BM_HandWrittenBranchStatisticsOf200kOrders)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_HandWrittenBranchStatisticsOf200kOrders)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(10));
 
 }  // namespace
 

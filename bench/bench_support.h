@@ -1,7 +1,8 @@
 #pragma once
 
-// What the benchmark programs share: waiting for a task while the event loop
-// turns, a prepared statement and the start of a program, outside of any
+// What the benchmark programs share: the size they run at, waiting for a
+// task while the event loop turns, a prepared statement, stopping when a
+// hand-written twin disagrees, and the start of a program, outside of any
 // test support.
 
 #include "core/platform/local_time_zone.h"
@@ -10,34 +11,119 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QCoroTask>
+#include <QDir>
+#include <QString>
+#include <QtGlobal>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace vx::bench {
 
+// --- The size ------------------------------------------------------------------------
+//
+// The benchmarks run at full size unless VX_BENCH_SCALE names a whole number
+// above 1: every fixture's counts (products, orders, rows queued, ...) and
+// every benchmark's iterations are then divided by it, each at least 1, and
+// the benchmarks that run for a time run for that share of it. The figures at
+// such a size mean nothing; the programs still build their fixtures, run
+// every benchmark and compare every hand-written twin, which is what the
+// tests do with them (VX_BENCH_SCALE=100, once each).
+
+inline int scaleDivisor() {
+    static const int divisor = [] {
+        bool ok = false;
+        const int d = qEnvironmentVariableIntValue("VX_BENCH_SCALE", &ok);
+        return ok && d > 1 ? d : 1;
+    }();
+    return divisor;
+}
+
+// A count of the full size at the size run: at least 1.
+inline int scaled(int full) { return std::max(1, full / scaleDivisor()); }
+
+// The iterations of a benchmark of `full` iterations at the size run.
+inline int iterations(int full) { return scaled(full); }
+
+// The minimum time of a benchmark that runs for `seconds` at full size.
+inline double minTime(double seconds) { return seconds / scaleDivisor(); }
+
+// A span between two generated rows (of time, in seconds) that keeps the
+// rows over the same period at every size.
+inline qint64 spread(qint64 fullSpacing) { return fullSpacing * scaleDivisor(); }
+
+// Where the fixtures are kept between runs: the folder VX_BENCH_DIR names,
+// otherwise "vorlitrex-bench" in `base` (the temporary directory unless the
+// caller names another).
+inline QString fixtureFolder(const QString& base = QDir::tempPath()) {
+    QString folder = qEnvironmentVariable("VX_BENCH_DIR");
+    if (folder.isEmpty()) folder = base + QStringLiteral("/vorlitrex-bench");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// The file name of a fixture kept at the size run: "<stem>.sqlite" at full
+// size, "<stem>-1in<divisor>.sqlite" at a smaller one.
+inline QString fixtureFileName(const QString& stem) {
+    return scaleDivisor() == 1 ? stem + QStringLiteral(".sqlite")
+                               : stem + QStringLiteral("-1in%1.sqlite").arg(scaleDivisor());
+}
+
+// --- Stopping ------------------------------------------------------------------------
+
+// Nothing is measured of figures that disagree: the program stops, with
+// `what` differing, and its exit fails whoever ran it.
+[[noreturn]] inline void stop(const char* what) {
+    std::fprintf(stderr, "The hand-written %s differ from the application's: nothing is measured.\n", what);
+    std::fflush(stderr);
+    std::abort();
+}
+inline void mustAgree(bool agree, const char* what) {
+    if (!agree) stop(what);
+}
+
+// The task's result; its failure is thrown here (a task that fails must not
+// leave the caller waiting for good).
 template <class T>
 T await(QCoro::Task<T> task) {
     std::optional<T> out;
+    std::exception_ptr failure;
     bool finished = false;
-    [](QCoro::Task<T> t, std::optional<T>& o, bool& f) -> QCoro::Task<void> {
-        o.emplace(co_await std::move(t));
+    [](QCoro::Task<T> t, std::optional<T>& o, std::exception_ptr& e, bool& f) -> QCoro::Task<void> {
+        try {
+            o.emplace(co_await std::move(t));
+        } catch (...) {
+            e = std::current_exception();
+        }
         f = true;
-    }(std::move(task), out, finished);
+    }(std::move(task), out, failure, finished);
     while (!finished) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    if (failure) std::rethrow_exception(failure);
     return std::move(*out);
 }
 
 inline void awaitVoid(QCoro::Task<void> task) {
+    std::exception_ptr failure;
     bool finished = false;
-    [](QCoro::Task<void> t, bool& f) -> QCoro::Task<void> {
-        co_await std::move(t);
+    [](QCoro::Task<void> t, std::exception_ptr& e, bool& f) -> QCoro::Task<void> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+            e = std::current_exception();
+        }
         f = true;
-    }(std::move(task), finished);
+    }(std::move(task), failure, finished);
     while (!finished) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    if (failure) std::rethrow_exception(failure);
 }
 
 // One statement, prepared, run once per call with its texts and numbers.
@@ -65,6 +151,52 @@ struct Statement {
     }
 };
 
+// The display of the command line's choice (console, JSON or CSV), noting
+// whether any run ended in error (a benchmark that gave up with
+// SkipWithError).
+class ErrorNotingReporter : public benchmark::BenchmarkReporter {
+public:
+    // Google Benchmark keeps the display it makes for the program's life.
+    ErrorNotingReporter() : shown_(benchmark::CreateDefaultDisplayReporter()) {}
+    bool ReportContext(const Context& context) override { return shown_->ReportContext(context); }
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred) failed_ = true;
+        }
+        shown_->ReportRuns(runs);
+    }
+    void Finalize() override { shown_->Finalize(); }
+    bool failed() const { return failed_; }
+
+private:
+    benchmark::BenchmarkReporter* shown_;
+    bool failed_ = false;
+};
+
+// Runs the benchmarks that the command line selects; 1 when any of them
+// ended in error. At a smaller size (scaleDivisor), a benchmark that runs
+// for a time runs for that share of Google Benchmark's half a second unless
+// the command line names a time.
+inline int runSelectedBenchmarks(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    std::string shortRun;
+    const bool timeNamed = std::any_of(args.begin(), args.end(), [](const char* a) {
+        return std::string(a).rfind("--benchmark_min_time", 0) == 0;
+    });
+    if (scaleDivisor() > 1 && !timeNamed) {
+        shortRun = "--benchmark_min_time=" + std::to_string(minTime(0.5));
+        args.push_back(shortRun.data());
+    }
+    int count = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
+    ErrorNotingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return reporter.failed() ? 1 : 0;
+}
+
 // A program's main: the local time zone pinned and the freed memory kept for
 // reuse as the application does at its start, then the benchmarks run that
 // the command line selects.
@@ -72,10 +204,7 @@ inline int runBenchmarks(int argc, char** argv) {
     pinLocalTimeZone();
     keepFreedMemoryForReuse();
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runSelectedBenchmarks(argc, argv);
 }
 
 }  // namespace vx::bench

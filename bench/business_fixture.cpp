@@ -19,6 +19,7 @@
 #include "data/local/tables/transactions_table.h"
 #include "data/local/tables/users_table.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -26,6 +27,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -34,12 +36,12 @@ namespace vx::bench {
 namespace {
 
 // Bumped whenever what the fixture holds changes, so that an old file is not reused.
-constexpr int kFixtureVersion = 7;
+constexpr int kFixtureVersion = 10;
 
 QString fixturePath() {
-    const QString folder = QDir::tempPath() + QStringLiteral("/vorlitrex-bench");
-    QDir().mkpath(folder);
-    return folder + QStringLiteral("/business-v%1-schema.sqlite").arg(kFixtureVersion);
+    // The schema's version too: a file of another schema holds other tables.
+    return fixtureFolder() + u'/' +
+           fixtureFileName(QStringLiteral("business-v%1-schema%2").arg(kFixtureVersion).arg(db::kSchemaVersion));
 }
 
 // The sales documents: invoices over two years, five per customer, each of
@@ -70,7 +72,7 @@ void buildSales(db::Executor& ex, const db::SchemaTables& t) {
         ++receipt;
     };
     for (int i = 0; i < F::kInvoices; ++i) {
-        const QDateTime at = start.addSecs(qint64(i) * 1260);
+        const QDateTime at = start.addSecs(qint64(i) * spread(1260));
         const QString invoiceId = F::invoiceId(i);
         const QString customerId = QStringLiteral("c%1").arg(i * 7 % F::kCustomers);
         const std::optional<QString> branchId =
@@ -126,7 +128,7 @@ void buildSales(db::Executor& ex, const db::SchemaTables& t) {
     }
     // Payments on account: no invoice, spread over the customers and the period.
     for (int j = 0; receipt < F::kReceipts; ++j) {
-        const QDateTime at = start.addSecs(qint64(j) * 21'000 + 600);
+        const QDateTime at = start.addSecs(qint64(j) * spread(21'000) + 600);
         addIncome(at, QStringLiteral("c%1").arg(j * 37 % F::kCustomers), std::nullopt, std::nullopt,
                   Money::fromCents(1'000'000 + j % 50 * 10'000));
     }
@@ -201,7 +203,9 @@ void buildPeople(db::Executor& ex, const db::SchemaTables& t) {
 
 void build(const QString& path) {
     std::fprintf(stderr, "Building the benchmark business (once): %s\n", qPrintable(path));
-    const QString partial = path + QStringLiteral(".partial");
+    // A program of its own each: programs started together may build it at
+    // the same time, and the last one's file stands.
+    const QString partial = path + QStringLiteral(".partial-%1").arg(QCoreApplication::applicationPid());
     QFile::remove(partial);
     sqlite3* handle = nullptr;
     sqlite3_open(QFile::encodeName(partial).constData(), &handle);
@@ -222,7 +226,8 @@ void build(const QString& path) {
             }
             for (int i = 0; i < BusinessFixture::kProducts; ++i) {
                 db::ProductsCompanion p;
-                p.quantity = qint64(1'000'000);
+                // Below the ceiling of 999,999 that every stock change checks.
+                p.quantity = qint64(900'000);
                 p.basePrice = Money::fromWhole(1000 + i % 5000);
                 p.costPrice = Money::fromWhole(600 + i % 3000);
                 p.sku = std::optional<QString>(QStringLiteral("SKU-%1").arg(i));
@@ -249,8 +254,8 @@ void build(const QString& path) {
         // The sales in transactions of 50,000, so that the journal stays small.
         for (int from = 0; from < BusinessFixture::kOrders; from += 50'000) {
             ex.transaction([&] {
-                for (int o = from; o < from + 50'000; ++o) {
-                    const QDateTime at = start.addSecs(qint64(o) * 63);
+                for (int o = from; o < std::min(from + 50'000, BusinessFixture::kOrders); ++o) {
+                    const QDateTime at = start.addSecs(qint64(o) * spread(63));
                     db::OrdersCompanion order;
                     order.branchId = o % 5 == 0 ? std::nullopt : std::optional<QString>(QStringLiteral("br-%1").arg(o % 5));
                     order.customerId = std::optional<QString>(QStringLiteral("c%1").arg(o % BusinessFixture::kCustomers));
@@ -281,8 +286,8 @@ void build(const QString& path) {
         }
     }
     sqlite3_close(handle);
-    QFile::remove(path);
-    QFile::rename(partial, path);
+    // In one step, over a file another program may have made meanwhile.
+    std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData());
 }
 
 }  // namespace

@@ -2,22 +2,32 @@
 // sales over two years with 3,000,000 items, 50,000 invoices with 200,000
 // items, 100,000 products), with 20,000 expenses and 5,000 supplier invoices
 // added to the copy: the figures of a month and of a year through the
-// service, against hand-written SQL aggregates of the same figures on the
-// same worker, checked equal before measuring.
+// service (its sales from the stored sales totals), against hand-written SQL
+// aggregates of the same figures over the rows on the same worker, checked
+// equal before measuring. Beside them what the totals cost the writes: a
+// sale of three items written with its day's totals worked out again, against
+// the same rows written without the totals' triggers, and the totals of the
+// whole history worked out anew (a full resynchronisation, an upgrade).
 #include "data/local/database_connection.h"
 #include "data/local/app_database.h"
+#include "data/local/sales_totals.h"
+#include "presentation/reports/dashboard_screen.h"
 #include "services/reports/dashboard_figures.h"
 #include "services/reports/profit_rule.h"
 
 #include "bench_support.h"
 #include "business_fixture.h"
+#include "signed_in_shop.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <functional>
 
@@ -45,14 +55,16 @@ struct Dashboard {
         await(db->run([](db::Executor& ex) {
             ex.execute(QStringLiteral("BEGIN"));
             ex.execute(QStringLiteral(
-                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 19999) "
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                 "INSERT INTO expenses (id, business_id, branch_id, expense_type_id, amount, expense_date) "
-                "SELECT 'e' || i, 'b1', 'br-' || (i % 5), 'rent', 1000 + (i % 97) * 12.5, '2025-06-01' FROM n"));
+                "SELECT 'e' || i, 'b1', 'br-' || (i % 5), 'rent', 1000 + (i % 97) * 12.5, '2025-06-01' FROM n")
+                           .arg(bench::scaled(20'000) - 1));
             ex.execute(QStringLiteral(
-                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 4999) "
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                 "INSERT INTO supplier_invoices (id, business_id, supplier_id, invoice_number, invoice_date, "
                 "total_amount, paid_amount, is_deleted) "
-                "SELECT 'si' || i, 'b1', 's', 'SI-' || i, '2025-06-01', 50000 + i, (i % 7) * 10000, i % 101 = 0 FROM n"));
+                "SELECT 'si' || i, 'b1', 's', 'SI-' || i, '2025-06-01', 50000 + i, (i % 7) * 10000, i % 101 = 0 FROM n")
+                           .arg(bench::scaled(5'000) - 1));
             ex.execute(QStringLiteral("COMMIT"));
             return 0;
         }));
@@ -191,7 +203,16 @@ void BM_DashboardFigures(benchmark::State& state) {
         return;
     }
     std::size_t days = 0;
+    // "cold": the products' months the sales totals keep are not worked out
+    // yet (the first read of a period of months after an upgrade, or after a
+    // write to a past month changed them).
+    const bool cold = state.range(1) == 1;
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            await(dashboard.db->run([](db::Executor& ex) { return ex.execute(QStringLiteral("DELETE FROM sales_product_months")); }));
+            state.ResumeTiming();
+        }
         const DashboardFigures f =
             await(dashboard.db->run([period](db::Executor& ex) { return readDashboardFigures(ex, kScope, period); }));
         days = f.chart.size();
@@ -199,7 +220,13 @@ void BM_DashboardFigures(benchmark::State& state) {
     }
     state.counters["days"] = double(days);
 }
-BENCHMARK(BM_DashboardFigures)->ArgName("year")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DashboardFigures)
+    ->ArgNames({"year", "cold"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(vx::bench::iterations(3));
 
 void BM_HandWrittenDashboard(benchmark::State& state) {
     Dashboard dashboard;
@@ -213,8 +240,122 @@ void BM_HandWrittenDashboard(benchmark::State& state) {
     }
     state.counters["days"] = double(days);
 }
-BENCHMARK(BM_HandWrittenDashboard)->ArgName("year")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HandWrittenDashboard)->ArgName("year")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(3));
+
+// A paid sale of three items of 15 June 2025 (a day of 1,371 sales), in one
+// transaction of the application's.
+void writeSale(db::Executor& ex, int n) {
+    const QString id = QStringLiteral("bench-sale-%1").arg(n);
+    const qint64 at = QDateTime(QDate(2025, 6, 15), QTime(10, 0), Qt::UTC).toSecsSinceEpoch() + n;
+    ex.transaction([&] {
+        ex.execute(QStringLiteral("INSERT INTO orders (id, business_id, branch_id, order_number, status, "
+                                  "payment_status, discount, created_at) VALUES (?1, 'b1', 'br-1', ?2, 'completed', "
+                                  "'paid', 5, ?3)"),
+                   {db::toSql(id), db::toSql(QStringLiteral("POS-B%1").arg(n)), db::SqlValue(at)});
+        for (int k = 0; k < 3; ++k) {
+            ex.execute(QStringLiteral("INSERT INTO order_items (id, order_id, product_id, product_name, quantity, "
+                                      "unit_price, cost_price) VALUES (?1, ?2, ?3, 'Product', ?4, 1500, 900)"),
+                       {db::toSql(id + QStringLiteral("-%1").arg(k)), db::toSql(id),
+                        db::toSql(BusinessFixture::productId(n * 3 + k)), db::SqlValue(qint64(1 + k))});
+        }
+    });
+}
+
+// Arg 1: with the totals' triggers and their step at the commit; 0: without.
+void BM_SaleWritten(benchmark::State& state) {
+    Dashboard dashboard;
+    const bool totals = state.range(0) == 1;
+    if (!totals) {
+        await(dashboard.db->run([](db::Executor& ex) {
+            for (const QString& name : db::salesTotalsTriggerNames())
+                ex.execute(QStringLiteral("DROP TRIGGER \"%1\"").arg(name));
+            ex.setBeforeCommit(nullptr);
+            return 0;
+        }));
+    }
+    int n = 0;
+    for (auto _ : state) {
+        const int sale = n++;
+        // The processor time the write takes on the database's worker, its
+        // commit included (without its wait for the disk, which a loaded
+        // machine makes vary by tens of milliseconds).
+        const double seconds = await(dashboard.db->run([sale](db::Executor& ex) {
+            const auto cpu = [] {
+                timespec t{};
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+                return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+            };
+            const double before = cpu();
+            writeSale(ex, sale);
+            return cpu() - before;
+        }));
+        state.SetIterationTime(seconds);
+    }
+}
+BENCHMARK(BM_SaleWritten)
+    ->ArgName("totals")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(vx::bench::iterations(200));
+
+void BM_SalesTotalsWorkedOutWhole(benchmark::State& state) {
+    Dashboard dashboard;
+    for (auto _ : state) {
+        await(dashboard.db->run([](db::Executor& ex) {
+            ex.transaction([&] { db::rebuildSalesTotals(ex); });
+            return 0;
+        }));
+    }
+}
+BENCHMARK(BM_SalesTotalsWorkedOutWhole)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(1));
+
+// The dashboard's page of the year 2025 (364 days of sales, the ten products
+// sold most) rebuilt on the window's thread from figures already read, as a
+// change of the period to one read before does, and painted: how long the
+// window's thread is held. (Offscreen, 1280 x 800.)
+void BM_DashboardYearPageRebuilt(benchmark::State& state) {
+    bench::SignedInShop shop;
+    DashboardScreen screen(shop.container);
+    screen.resize(1280, 800);
+    screen.show();
+    DashboardController& c = *screen.controller();
+    const auto waitReady = [&c] {
+        while (c.phase() != DashboardController::Phase::Ready) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    waitReady();
+    bench::awaitVoid(c.pickFrom(QDate(2025, 1, 1)));
+    waitReady();
+    bench::awaitVoid(c.pickTo(QDate(2025, 12, 31)));
+    waitReady();
+    if (c.chartDays().size() < 360) {
+        state.SkipWithError("the year holds no sales: the fixture's copy is empty");
+        return;
+    }
+    qint64 longest = 0;
+    for (auto _ : state) {
+        QElapsedTimer held;
+        held.start();
+        // Kept figures: the page is rebuilt before load() returns.
+        QCoro::Task<void> loading = c.load();
+        screen.repaint();
+        longest = std::max(longest, held.elapsed());
+        bench::awaitVoid(std::move(loading));
+    }
+    state.counters["longest_ms"] = double(longest);
+}
+BENCHMARK(BM_DashboardYearPageRebuilt)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(20));
 
 }  // namespace
 
-int main(int argc, char** argv) { return vx::bench::runBenchmarks(argc, argv); }
+// As runBenchmarks(), with a widgets' application for the page.
+int main(int argc, char** argv) {
+    vx::pinLocalTimeZone();
+    vx::keepFreedMemoryForReuse();
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -2,8 +2,9 @@
 // against one hand-written prepared statement, the delivery of a watched query
 // after a committed write, and the creation of a new file with every table.
 //
-// Run: build/release/bench/database_bench (Release build; see the README).
+// Run: scripts/bench database_bench (Release build; see the README).
 #include "data/local/app_database.h"
+#include "data/local/sql_functions.h"
 
 #include "data/local/tables/products_table.h"
 #include "data/local/tables/users_table.h"
@@ -12,6 +13,8 @@
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
 
+#include "bench_support.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -19,7 +22,7 @@ namespace {
 
 using namespace vx::db;
 
-constexpr int kRows = 100'000;
+const int kRows = vx::bench::scaled(100'000);
 
 struct ProductValues {
     QString id, businessId, branchId, name, sku;
@@ -44,7 +47,9 @@ const std::vector<ProductValues>& products() {
     return rows;
 }
 
-// A fresh file with the schema, opened on this thread.
+// A fresh file with the schema, opened on this thread with the
+// application's SQL functions, as every connection of the application is
+// (an index of the products is built on one of them).
 struct ScratchFile {
     QTemporaryDir dir;
     sqlite3* handle = nullptr;
@@ -53,6 +58,7 @@ struct ScratchFile {
 
     ScratchFile() {
         sqlite3_open((dir.path() + QStringLiteral("/bench.sqlite")).toUtf8().constData(), &handle);
+        addSqlFunctions(handle);
         ex = std::make_unique<Executor>(handle);
         openSchema(*ex, tables);
     }
@@ -80,7 +86,7 @@ void BM_UpsertProductsGenerated(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_UpsertProductsGenerated)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UpsertProductsGenerated)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(3));
 
 void BM_UpsertProductsRawStatement(benchmark::State& state) {
     const auto& rows = products();
@@ -118,7 +124,7 @@ void BM_UpsertProductsRawStatement(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_UpsertProductsRawStatement)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UpsertProductsRawStatement)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(3));
 
 // From the start of a one-row write until the watched query has delivered the
 // new result on this thread.
@@ -153,14 +159,11 @@ void BM_OpenNewFile(benchmark::State& state) {
         benchmark::DoNotOptimize(file.handle);
     }
 }
-BENCHMARK(BM_OpenNewFile)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_OpenNewFile)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(20));
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vx::bench::runSelectedBenchmarks(argc, argv);
 }

@@ -54,7 +54,7 @@ void BM_SoldProductsLedger(benchmark::State& state) {
     }
     state.counters["products"] = double(rows);
 }
-BENCHMARK(BM_SoldProductsLedger)->ArgName("year")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SoldProductsLedger)->ArgName("year")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(10));
 
 // The same figures by hand: one GROUP BY, its rows stepped through and every
 // column read.
@@ -91,7 +91,7 @@ void BM_HandWrittenLedger(benchmark::State& state) {
     }
     state.counters["products"] = double(rows);
 }
-BENCHMARK(BM_HandWrittenLedger)->ArgName("year")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_HandWrittenLedger)->ArgName("year")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(10));
 
 }  // namespace
 

@@ -151,10 +151,7 @@ void BM_OperationsFirstPage(benchmark::State& state) {
     {
         OperationsController page(f.container, QStringLiteral("manufacture"));
         turnUntil([&] { return !page.reading() && !page.finishedProducts().empty(); });
-        if (!samePage(f, page, QString(), QString())) {
-            state.SkipWithError("the hand-written first page differs from the application's");
-            return;
-        }
+        bench::mustAgree(samePage(f, page, QString(), QString()), "first page's rows");
     }
     qint64 total = 0;
     for (auto _ : state) {
@@ -168,7 +165,7 @@ void BM_OperationsFirstPage(benchmark::State& state) {
     }
     state.counters["orders"] = double(total);
 }
-BENCHMARK(BM_OperationsFirstPage)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_OperationsFirstPage)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(30));
 
 void BM_HandWrittenOperationsFirstPage(benchmark::State& state) {
     Factory f;
@@ -180,7 +177,7 @@ void BM_HandWrittenOperationsFirstPage(benchmark::State& state) {
         })));
     }
 }
-BENCHMARK(BM_HandWrittenOperationsFirstPage)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_HandWrittenOperationsFirstPage)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(30));
 
 // A change of the component filter (pending, ready in turn) with the state
 // "in progress", to the new first page.
@@ -193,10 +190,8 @@ void BM_OperationsFilterChange(benchmark::State& state) {
         page.setComponentFilter(components);
         turnUntil([&] { return !page.reading(); });
         const QString filter = QStringLiteral("AND %1status = 'in_progress' AND %1component_status = '%2'");
-        if (!samePage(f, page, filter.arg(QString(), components), filter.arg(QStringLiteral("o."), components))) {
-            state.SkipWithError("the hand-written filtered page differs from the application's");
-            return;
-        }
+        bench::mustAgree(samePage(f, page, filter.arg(QString(), components), filter.arg(QStringLiteral("o."), components)),
+                         "filtered page's rows");
     }
     page.setComponentFilter(QStringLiteral("all"));
     turnUntil([&] { return !page.reading(); });
@@ -208,7 +203,7 @@ void BM_OperationsFilterChange(benchmark::State& state) {
     }
     state.counters["orders"] = double(page.total());
 }
-BENCHMARK(BM_OperationsFilterChange)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_OperationsFilterChange)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(60));
 
 void BM_HandWrittenOperationsFilterChange(benchmark::State& state) {
     Factory f;
@@ -223,7 +218,7 @@ void BM_HandWrittenOperationsFilterChange(benchmark::State& state) {
             await(f.db->run([count, page](db::Executor& ex) { return readSql(ex, count) + readSql(ex, page); })));
     }
 }
-BENCHMARK(BM_HandWrittenOperationsFilterChange)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_HandWrittenOperationsFilterChange)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(60));
 
 // --- Approval and completion of a 20-line order ---------------------------------------
 
@@ -560,17 +555,14 @@ void BM_ApprovalOfTwentyLines(benchmark::State& state) {
         benchmark::DoNotOptimize(await(manufacturing::ManufacturingStock(f.container).approve(id, kMade)));
     });
 }
-BENCHMARK(BM_ApprovalOfTwentyLines)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_ApprovalOfTwentyLines)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(100));
 
 void BM_HandWrittenApprovalOfTwentyLines(benchmark::State& state) {
     Factory f;
-    if (!sameEffect(f, false)) {
-        state.SkipWithError("the hand-written approval differs from the stock engine's");
-        return;
-    }
+    bench::mustAgree(sameEffect(f, false), "approval's rows");
     timeOnNewOrders(state, f, [&f](const QString& id) { approveOrderByHand(f, id, kMade.toSecsSinceEpoch()); });
 }
-BENCHMARK(BM_HandWrittenApprovalOfTwentyLines)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_HandWrittenApprovalOfTwentyLines)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(100));
 
 void BM_CompletionOfTwentyLines(benchmark::State& state) {
     Factory f;
@@ -578,17 +570,14 @@ void BM_CompletionOfTwentyLines(benchmark::State& state) {
         benchmark::DoNotOptimize(await(manufacturing::ManufacturingStock(f.container).complete(id, kMade)));
     });
 }
-BENCHMARK(BM_CompletionOfTwentyLines)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_CompletionOfTwentyLines)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(100));
 
 void BM_HandWrittenCompletionOfTwentyLines(benchmark::State& state) {
     Factory f;
-    if (!sameEffect(f, true)) {
-        state.SkipWithError("the hand-written completion differs from the stock engine's");
-        return;
-    }
+    bench::mustAgree(sameEffect(f, true), "completion's rows");
     timeOnNewOrders(state, f, [&f](const QString& id) { completeOrderByHand(f, id, kMade.toSecsSinceEpoch()); });
 }
-BENCHMARK(BM_HandWrittenCompletionOfTwentyLines)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_HandWrittenCompletionOfTwentyLines)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(100));
 
 }  // namespace
 

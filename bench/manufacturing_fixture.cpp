@@ -5,12 +5,14 @@
 #include "data/local/sql_functions.h"
 #include "data/local/tables/schema_tables.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -23,9 +25,7 @@ constexpr int kManufacturingVersion = 1;
 
 QString manufacturingPath() {
     const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-    const QString folder = base + QStringLiteral("/vorlitrex-bench");
-    QDir().mkpath(folder);
-    return folder + QStringLiteral("/manufacturing-v%1.sqlite").arg(kManufacturingVersion);
+    return fixtureFolder(base) + u'/' + fixtureFileName(QStringLiteral("manufacturing-v%1").arg(kManufacturingVersion));
 }
 
 // One prepared statement of the build, bound by position.
@@ -107,8 +107,8 @@ void buildManufacturing(sqlite3* h) {
                    "VALUES (?, 'b1', ?, ?, 'component_consumption', ?, 'Kg', 'Raw Materials', 'Production', ?)");
     for (int from = 0; from < F::kOrders; from += 20'000) {
         sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
-        for (int o = from; o < from + 20'000; ++o) {
-            const qint64 at = start + qint64(o) * 600;
+        for (int o = from; o < std::min(from + 20'000, F::kOrders); ++o) {
+            const qint64 at = start + qint64(o) * spread(600);
             const int type = o % 10;
             const char* state = states[o % 3];
             const QByteArray orderId = id("mo", o);
@@ -132,7 +132,7 @@ void buildManufacturing(sqlite3* h) {
 
 void build(const QString& path) {
     std::fprintf(stderr, "Adding manufacturing to the benchmark business (once): %s\n", qPrintable(path));
-    const QString partial = path + QStringLiteral(".partial");
+    const QString partial = path + QStringLiteral(".partial-%1").arg(QCoreApplication::applicationPid());
     QFile::remove(partial);
     sqlite3* handle = nullptr;
     sqlite3_open(QFile::encodeName(partial).constData(), &handle);
@@ -145,8 +145,7 @@ void build(const QString& path) {
     }
     buildManufacturing(handle);
     sqlite3_close(handle);
-    QFile::remove(path);
-    QFile::rename(partial, path);
+    std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData());
 }
 
 // Takes the file back to what the build made: the orders earlier runs

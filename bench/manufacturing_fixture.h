@@ -13,20 +13,26 @@
 // seven in ten manufacture, two scrap, one unbuild, every state and component
 // status) with 500,000 component lines (five each) and 1,000,000 stock moves
 // (ten each).
+//
+// At a smaller size (VX_BENCH_SCALE, bench_support.h) the products, finished
+// products and orders are divided by it (the materials no fewer than the
+// twenty that "fp0" needs) and the orders spread over the same period.
+
+#include "bench_support.h"
 
 #include <QString>
 
 namespace vx::bench {
 
 struct ManufacturingFixture {
-    static constexpr int kFinished = 2'000;
-    static constexpr int kMaterials = 500;
-    static constexpr int kOrders = 100'000;
+    static inline const int kFinished = scaled(2'000);
     static constexpr int kLinesPerOrder = 5;
     static constexpr int kMovesPerOrder = 10;
     static constexpr int kTwentyLines = 20;  // the bill of "fp0"
+    static inline const int kMaterials = std::max(kTwentyLines, scaled(500));
+    static inline const int kOrders = scaled(100'000);
 
-    static constexpr int kProducts = 100'000;
+    static inline const int kProducts = scaled(100'000);
 
     // The file (the first call builds it, once). The benchmarks write to it:
     // the first call of a program takes away what earlier runs wrote (their

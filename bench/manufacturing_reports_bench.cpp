@@ -27,11 +27,11 @@ using namespace vx;
 using bench::await;
 using bench::SignedInShop;
 
-constexpr int kFinished = 2000;
-constexpr int kMaterials = 200;
+const int kFinished = bench::scaled(2000);
+const int kMaterials = bench::scaled(200);
 constexpr int kLinesPerProduct = 5;
-constexpr int kOrders = 100'000;
-constexpr int kRecords = 3000;
+const int kOrders = bench::scaled(100'000);
+const int kRecords = bench::scaled(3000);
 
 const QDateTime kNow = QDateTime(QDate(2026, 12, 1), QTime(12, 0));
 const qint64 kFirstOrder = kNow.addDays(-115).toSecsSinceEpoch();
@@ -71,7 +71,7 @@ void addFactory(db::AppDatabase& database) {
                 const QString productId = product % 4 == 0 && i % 2 ? QStringLiteral("mfb%1").arg(product)
                                                                      : QStringLiteral("mf%1").arg(product);
                 const QString status = QString::fromLatin1(kStatuses[i % 3]);
-                const qint64 created = kFirstOrder + qint64(i) * 99;
+                const qint64 created = kFirstOrder + qint64(i) * bench::spread(99);
                 const bool done = status == QLatin1String("done");
                 ex.execute(QStringLiteral("INSERT INTO manufacturing_orders (id, business_id, reference, operation_type, "
                                           "product_id, quantity, status, stock_applied, completed_at, created_at, "
@@ -86,7 +86,8 @@ void addFactory(db::AppDatabase& database) {
                                           "product_id, quantity, status, record_date) VALUES (?1, 'b1', 'daily_records', "
                                           "?2, ?3, ?4, 'done', ?5)"),
                            {QStringLiteral("dr%1").arg(i), QStringLiteral("DPR-%1").arg(i),
-                            QStringLiteral("mf%1").arg(i % kFinished), double(i % 20), kFirstOrder + qint64(i) * 3300});
+                            QStringLiteral("mf%1").arg(i % kFinished), double(i % 20),
+                            kFirstOrder + qint64(i) * bench::spread(3300)});
             }
         });
     };
@@ -172,7 +173,7 @@ void BM_ManufacturingOverviewFirstPage(benchmark::State& state) {
     }
     state.counters["groups"] = double(groups);
 }
-BENCHMARK(BM_ManufacturingOverviewFirstPage)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ManufacturingOverviewFirstPage)->Unit(benchmark::kMillisecond)->MinTime(vx::bench::minTime(2));
 
 void BM_HandWrittenOverviewFirstPage(benchmark::State& state) {
     SignedInShop& shop = factory();
@@ -181,7 +182,7 @@ void BM_HandWrittenOverviewFirstPage(benchmark::State& state) {
         benchmark::DoNotOptimize(groups.data());
     }
 }
-BENCHMARK(BM_HandWrittenOverviewFirstPage)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_HandWrittenOverviewFirstPage)->Unit(benchmark::kMillisecond)->MinTime(vx::bench::minTime(2));
 
 // --- The production report of 90 days -----------------------------------------------------------
 
@@ -285,7 +286,7 @@ void BM_ManufacturingReport90Days(benchmark::State& state) {
     state.counters["orders"] = double(orders);
     state.counters["days"] = double(days);
 }
-BENCHMARK(BM_ManufacturingReport90Days)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ManufacturingReport90Days)->Unit(benchmark::kMillisecond)->MinTime(vx::bench::minTime(2));
 
 void BM_HandWrittenReport90Days(benchmark::State& state) {
     SignedInShop& shop = factory();
@@ -294,7 +295,7 @@ void BM_HandWrittenReport90Days(benchmark::State& state) {
         benchmark::DoNotOptimize(report.total);
     }
 }
-BENCHMARK(BM_HandWrittenReport90Days)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_HandWrittenReport90Days)->Unit(benchmark::kMillisecond)->MinTime(vx::bench::minTime(2));
 
 }  // namespace
 

@@ -7,10 +7,11 @@
 // tests/support/core/with_keyring.sh, as scripts/bench does) and once with
 // the in-memory store. Rows without a password must not cost a keychain call.
 //
-// Queue: one change queued (its insert and the recount of the pending rows)
-// and the recount alone, with 1,000,000 sent rows in the outbox against an
-// empty one, and, to show what the index of unsent rows is for, the same
-// with that index dropped.
+// Queue: one change queued (its insert and the pending count read again)
+// and the count alone, with 1,000,000 sent rows in the outbox against an
+// empty one and with 1,000,000 unsent rows, against the count over the index
+// of unsent rows that it replaced.
+#include "core/platform/keychain_store.h"
 #include "data/local/tables/products_table.h"
 #include "services/sync/sync_notifier.h"
 
@@ -24,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 
 #include <unistd.h>
 
@@ -46,15 +48,12 @@ bool realKeychain() { return qEnvironmentVariable("VX_REAL_KEYCHAIN") == QLatin1
 
 // --- Upload ---------------------------------------------------------------------------------
 
-constexpr int kUploadRows = 20'000;
+const int kUploadRows = bench::scaled(20'000);
 
-// Arg 0: the in-memory store; arg 1: the system keychain.
+// Arg 0: the in-memory store; arg 1: the system keychain, measured only with
+// a keychain service of its own.
 void BM_UploadQueuedRows(benchmark::State& state) {
     const bool keychainService = state.range(0) == 1;
-    if (keychainService && !realKeychain()) {
-        state.SkipWithError("no keychain service of its own: run through tests/support/core/with_keyring.sh");
-        return;
-    }
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir(scratchTemplate());
@@ -101,11 +100,16 @@ void BM_UploadQueuedRows(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_UploadQueuedRows)->ArgName("keychain")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+void keychains(benchmark::internal::Benchmark* b) {
+    b->ArgName("keychain");
+    b->Arg(0);
+    if (realKeychain()) b->Arg(1);
+}
+BENCHMARK(BM_UploadQueuedRows)->Apply(keychains)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(3));
 
 // --- Queue ----------------------------------------------------------------------------------
 
-// An outbox with `sent` rows the server has had and 100 waiting (half of
+// An outbox with `sent` rows the server has had and `unsent` waiting (half of
 // them of another business), behind a signed-in engine.
 struct Outbox {
     QTemporaryDir dir{scratchTemplate()};
@@ -116,10 +120,10 @@ struct Outbox {
     std::unique_ptr<db::AppDatabase> database;
     std::unique_ptr<SyncNotifier> engine;
 
-    Outbox(qint64 sent, bool withIndex) {
+    Outbox(qint64 sent, qint64 unsent) {
         database = std::make_unique<db::AppDatabase>(
             db::DatabaseConnection::forFile(dir.path() + QStringLiteral("/outbox.sqlite")));
-        auto fill = [sent, withIndex](db::Executor& ex) {
+        auto fill = [sent, unsent](db::Executor& ex) {
             const QString rows = QStringLiteral(
                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                 "INSERT INTO sync_queue (business_id, user_id, table_name, record_id, action_type, payload, synced, "
@@ -127,9 +131,9 @@ struct Outbox {
                 "'{\"id\":\"p' || i || '\",\"business_id\":\"b1\",\"quantity\":4,\"updated_at\":\"2026-12-01T10:00:00\"}', "
                 "%3, 1764583200 + i, %4 FROM n;");
             if (sent > 0) ex.execute(rows.arg(sent).arg(QStringLiteral("'b1'"), QStringLiteral("1"), QStringLiteral("1764583200 + i")));
-            ex.execute(rows.arg(100).arg(QStringLiteral("CASE WHEN i % 2 = 0 THEN 'b1' ELSE 'b2' END"), QStringLiteral("0"),
-                                         QStringLiteral("NULL")));
-            if (!withIndex) ex.execute(QStringLiteral("DROP INDEX sync_queue_unsent;"));
+            if (unsent > 0)
+                ex.execute(rows.arg(unsent).arg(QStringLiteral("CASE WHEN i % 2 = 0 THEN 'b1' ELSE 'b2' END"),
+                                                QStringLiteral("0"), QStringLiteral("NULL")));
         };
         awaitVoid(database->transaction(std::move(fill)));
         // Rows written to a disk go there before any timing, not during it.
@@ -137,11 +141,23 @@ struct Outbox {
         awaitVoid(session.save(AppSession{.userId = "u1", .businessId = "b1", .name = "A", .email = "a@b"}));
         engine = std::make_unique<SyncNotifier>(*database, api, connectivity, session, keychain);
     }
+
+    // The signed-in business's share of the unsent rows.
+    static qint64 waiting(qint64 unsent) { return unsent / 2; }
 };
 
-// Args: sent rows, whether the index of unsent rows is there.
+// The outboxes measured: a shop's (no sent row or a million, 100 waiting),
+// and one that a device long offline holds (a million waiting).
+void outboxes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"sent", "unsent"});
+    b->Args({0, 100});
+    b->Args({bench::scaled(1'000'000), 100});
+    b->Args({0, bench::scaled(1'000'000)});
+}
+
+// Args: sent rows, unsent rows.
 void BM_QueueOneChange(benchmark::State& state) {
-    Outbox outbox(state.range(0), state.range(1) == 1);
+    Outbox outbox(state.range(0), state.range(1));
     const auto products = outbox.database->products();
     const SyncContext context{QStringLiteral("b1"), QStringLiteral("u1")};
     int n = 0;
@@ -152,36 +168,36 @@ void BM_QueueOneChange(benchmark::State& state) {
                                        products.payloadOf(change, {products.id(), products.businessId(), products.quantity()}),
                                        id));
     }
-    if (outbox.engine->state().pending != 50 + n) state.SkipWithError("wrong pending count");
+    if (outbox.engine->state().pending != Outbox::waiting(state.range(1)) + n) state.SkipWithError("wrong pending count");
 }
-BENCHMARK(BM_QueueOneChange)
-    ->ArgNames({"sent", "index"})
-    ->Args({0, 1})
-    ->Args({1'000'000, 1})
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(300);
-BENCHMARK(BM_QueueOneChange)
-    ->ArgNames({"sent", "index"})
-    ->Args({1'000'000, 0})
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(10);
+BENCHMARK(BM_QueueOneChange)->Apply(outboxes)->Unit(benchmark::kMicrosecond)->Iterations(vx::bench::iterations(300));
 
 void BM_CountPending(benchmark::State& state) {
-    Outbox outbox(state.range(0), state.range(1) == 1);
+    Outbox outbox(state.range(0), state.range(1));
     for (auto _ : state) awaitVoid(outbox.engine->publishPending());
-    if (outbox.engine->state().pending != 50) state.SkipWithError("wrong pending count");
+    if (outbox.engine->state().pending != Outbox::waiting(state.range(1))) state.SkipWithError("wrong pending count");
 }
-BENCHMARK(BM_CountPending)
-    ->ArgNames({"sent", "index"})
-    ->Args({0, 1})
-    ->Args({1'000'000, 1})
+BENCHMARK(BM_CountPending)->Apply(outboxes)->Unit(benchmark::kMicrosecond)->Iterations(vx::bench::iterations(1000));
+
+// What the count was: the business's unsent rows counted over the index of
+// unsent rows, on the same worker.
+void BM_CountUnsentRowsOverTheIndex(benchmark::State& state) {
+    Outbox outbox(state.range(0), state.range(1));
+    qint64 counted = 0;
+    for (auto _ : state) {
+        counted = await(outbox.database->run([](db::Executor& ex) {
+            return db::readInteger(
+                ex.query(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE synced = 0 AND business_id = 'b1'"))
+                    .front()
+                    .at(0));
+        }));
+    }
+    if (counted != Outbox::waiting(state.range(1))) state.SkipWithError("wrong count");
+}
+BENCHMARK(BM_CountUnsentRowsOverTheIndex)
+    ->Apply(outboxes)
     ->Unit(benchmark::kMicrosecond)
-    ->Iterations(1000);
-BENCHMARK(BM_CountPending)
-    ->ArgNames({"sent", "index"})
-    ->Args({1'000'000, 0})
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(10);
+    ->Iterations(vx::bench::iterations(20));
 
 }  // namespace
 
@@ -192,8 +208,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Vorlitrex Bench"));
     QCoreApplication::setApplicationName(QStringLiteral("outbox_bench"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    if (!realKeychain()) {
+        std::fprintf(stderr, "The upload with the system keychain is left out: it needs a keychain service of its "
+                             "own (run through tests/support/core/with_keyring.sh, as scripts/bench does).\n");
+    }
+    return vx::bench::runSelectedBenchmarks(argc, argv);
 }

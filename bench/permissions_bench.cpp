@@ -81,7 +81,7 @@ bool usersAgree(SignedInShop& shop) {
 // What the screen awaits when it opens: the list with its choices.
 void BM_UsersScreenOpen(benchmark::State& state) {
     SignedInShop shop;
-    if (!usersAgree(shop)) state.SkipWithError("the hand-written users differ from the service's");
+    bench::mustAgree(usersAgree(shop), "users");
     std::size_t users = 0;
     for (auto _ : state) {
         admin::UsersService service(shop.container);
@@ -92,7 +92,7 @@ void BM_UsersScreenOpen(benchmark::State& state) {
     }
     state.counters["users"] = double(users);
 }
-BENCHMARK(BM_UsersScreenOpen)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_UsersScreenOpen)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(200));
 
 void BM_HandWrittenUsersScreenOpen(benchmark::State& state) {
     SignedInShop shop;
@@ -108,19 +108,25 @@ void BM_HandWrittenUsersScreenOpen(benchmark::State& state) {
     }
     state.counters["users"] = double(users);
 }
-BENCHMARK(BM_HandWrittenUsersScreenOpen)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_HandWrittenUsersScreenOpen)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(200));
 
 // --- The permission matrix --------------------------------------------------------
 
 constexpr std::array<admin::PermissionTargetType, 3> kTypes = {
     admin::PermissionTargetType::Role, admin::PermissionTargetType::User, admin::PermissionTargetType::Department};
 
-// The targets of each type by name with their subtitles, as the matrix lists them.
+// The targets of each type by name with their subtitles, as the matrix lists
+// them: a user's role by its name (the business role's, else the built-in
+// role's, else "Custom role" for a role this device does not hold), never by
+// the identifier the row stores, then " • " and the department when it has one.
 const std::array<const char*, 3> kTargetsSql = {
     "SELECT id, name, COALESCE(description, 'Custom business role') FROM business_roles "
     "WHERE business_id = ?1 AND is_active = 1 ORDER BY name, id",
-    "SELECT id, name, CASE WHEN trim(COALESCE(department, '')) = '' THEN role ELSE role || ' • ' || department END "
-    "FROM users WHERE business_id = ?1 AND is_active = 1 ORDER BY name, id",
+    "SELECT u.id, u.name, COALESCE(r.name, CASE u.role WHEN 'admin' THEN 'Admin' WHEN 'manager' THEN 'Manager' "
+    "WHEN 'employee' THEN 'Employee' ELSE 'Custom role' END) || CASE WHEN trim(COALESCE(u.department, '')) = '' "
+    "THEN '' ELSE ' • ' || u.department END FROM users u "
+    "LEFT JOIN business_roles r ON r.id = u.role AND r.business_id = ?1 "
+    "WHERE u.business_id = ?1 AND u.is_active = 1 ORDER BY u.name, u.id",
     "SELECT id, name, 'Department permissions' FROM departments WHERE business_id = ?1 AND is_active = 1 "
     "ORDER BY name, id",
 };
@@ -178,14 +184,14 @@ bool matrixAgrees(SignedInShop& shop) {
 
 void BM_PermissionMatrixOpen(benchmark::State& state) {
     SignedInShop shop;
-    if (!matrixAgrees(shop)) state.SkipWithError("the hand-written matrix differs from the service's");
+    bench::mustAgree(matrixAgrees(shop), "permission matrix's rows");
     for (auto _ : state) {
         const std::vector<admin::PermissionMatrixView> views =
             await(shop.db->run([](db::Executor& ex) { return ex.reading([&] { return serviceMatrix(ex); }); }));
         benchmark::DoNotOptimize(views.data());
     }
 }
-BENCHMARK(BM_PermissionMatrixOpen)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_PermissionMatrixOpen)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(200));
 
 void BM_HandWrittenPermissionMatrixOpen(benchmark::State& state) {
     SignedInShop shop;
@@ -195,7 +201,7 @@ void BM_HandWrittenPermissionMatrixOpen(benchmark::State& state) {
         benchmark::DoNotOptimize(rows.data());
     }
 }
-BENCHMARK(BM_HandWrittenPermissionMatrixOpen)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_HandWrittenPermissionMatrixOpen)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(200));
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 // tiers), against the same rows read by two hand-written queries (the products
 // alone, the tiers alone) and matched in a hash table, on the same connection.
 #include "data/local/executor.h"
+#include "data/local/sql_functions.h"
 #include "data/local/sql_value.h"
 #include "services/products/price_list.h"
 
@@ -30,6 +31,8 @@ struct Connection {
     Connection() {
         sqlite3_open_v2(QFile::encodeName(BusinessFixture::freshCopy()).constData(), &handle, SQLITE_OPEN_READONLY,
                         nullptr);
+        // As every connection of the application.
+        db::addSqlFunctions(handle);
         ex = std::make_unique<db::Executor>(handle);
     }
     ~Connection() {
@@ -92,8 +95,5 @@ BENCHMARK(BM_PriceListHandWritten)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vx::bench::runSelectedBenchmarks(argc, argv);
 }

@@ -5,6 +5,8 @@
 #include "services/print/print_document.h"
 #include "services/sales/invoice_document.h"
 
+#include "bench_support.h"
+
 #include <QGuiApplication>
 #include <QPdfDocument>
 #include <QTemporaryFile>
@@ -15,7 +17,7 @@ namespace {
 
 using namespace vx;
 
-constexpr int kLines = 500;
+const int kLines = vx::bench::scaled(500);
 
 sales::InvoiceDocumentData longInvoice() {
     sales::InvoiceDocumentData invoice;
@@ -74,8 +76,5 @@ BENCHMARK(BM_InvoiceOf500LinesToPdf)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vx::bench::runSelectedBenchmarks(argc, argv);
 }

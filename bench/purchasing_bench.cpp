@@ -29,7 +29,7 @@ using bench::SignedInShop;
 using bench::Statement;
 
 constexpr int kLines = 50;
-constexpr int kHeadOffice = BusinessFixture::kProducts / 5;  // every fifth product is a main row
+const int kHeadOffice = BusinessFixture::kProducts / 5;  // every fifth product is a main row
 const QDateTime kPurchasing(QDate(2027, 2, 1), QTime(10, 0, 0), Qt::UTC);
 
 // The name a restocking line gives: an existing head-office product, written
@@ -80,7 +80,7 @@ void BM_PurchaseSaveOfFiftyLines(benchmark::State& state) {
     }
     state.counters["created"] = double(created);
 }
-BENCHMARK(BM_PurchaseSaveOfFiftyLines)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_PurchaseSaveOfFiftyLines)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(100));
 
 // A new random id, as the service gives every row it creates.
 QByteArray randomId() { return QUuid::createUuid().toByteArray(QUuid::WithoutBraces); }
@@ -202,7 +202,7 @@ void BM_HandWrittenPurchaseSaveOfFiftyLines(benchmark::State& state) {
     }
     state.counters["created"] = double(created);
 }
-BENCHMARK(BM_HandWrittenPurchaseSaveOfFiftyLines)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_HandWrittenPurchaseSaveOfFiftyLines)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(100));
 
 }  // namespace
 

@@ -1,21 +1,27 @@
 // Sales on the shared business fixture (10,000 customers, 50,000 invoices with
 // 200,000 items, 30,000 receipts): an invoice save of ten lines through the
 // invoice service against the same reads and rows written by hand-written SQL
-// in one transaction; the debtors' and the customers' screens, read a window
-// at a time (from nothing to the first window, and a search keystroke),
-// against the bare SELECT of the rows shown; every debtor and every
+// in one transaction; the debtors' screen, read a window at a time (from
+// nothing to the first window, and a search keystroke), against the bare
+// SELECT of the rows shown; the customers screen at 10,000 and 1,000,000
+// customers, painted (below); every debtor and every
 // customer's figures (what the exports read) through their services against
 // one hand-written aggregate each. Before the first timed run each aggregate
 // is checked to give the services' figures.
 #include "presentation/sales/customers_controller.h"
+#include "presentation/kit/widgets/paged_table.h"
+#include "presentation/sales/customers_screen.h"
 #include "presentation/sales/debtors_controller.h"
 #include "services/sales/customer_summaries.h"
 #include "services/sales/debtors.h"
 #include "services/sales/invoice_service.h"
 
+#include "list_screen_timing.h"
 #include "signed_in_shop.h"
 
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QTableView>
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
@@ -25,6 +31,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <stdexcept>
 #include <tuple>
@@ -36,13 +43,18 @@ using bench::await;
 using bench::Statement;
 using bench::BusinessFixture;
 using bench::readAllRows;
+using bench::PaintWatch;
 using bench::SignedInShop;
+using bench::ThreadHold;
+using bench::Timings;
 
 constexpr int kLines = 10;
 const QDateTime kInvoicing(QDate(2027, 1, 1), QTime(9, 0, 0), Qt::UTC);
 
-// Ten products, different ones each save.
-QString invoicedProduct(int save, int line) { return BusinessFixture::productId((save * kLines + line) % 50'000); }
+// Ten products, different ones each save, among the first half of the products.
+QString invoicedProduct(int save, int line) {
+    return BusinessFixture::productId((save * kLines + line) % (BusinessFixture::kProducts / 2));
+}
 
 void BM_InvoiceSaveOfTenLines(benchmark::State& state) {
     SignedInShop shop;
@@ -59,7 +71,7 @@ void BM_InvoiceSaveOfTenLines(benchmark::State& state) {
         benchmark::DoNotOptimize(await(sales::InvoiceService(shop.container).save(std::move(request))));
     }
 }
-BENCHMARK(BM_InvoiceSaveOfTenLines)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_InvoiceSaveOfTenLines)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(200));
 
 
 // A new random id, as the service gives every row it creates: where a row
@@ -148,7 +160,7 @@ void BM_HandWrittenInvoiceSaveOfTenLines(benchmark::State& state) {
         })));
     }
 }
-BENCHMARK(BM_HandWrittenInvoiceSaveOfTenLines)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_HandWrittenInvoiceSaveOfTenLines)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(200));
 
 // --- The debtors and the customers' figures ---------------------------------------
 
@@ -223,7 +235,7 @@ bool summariesAgree(SignedInShop& shop) {
 
 void BM_Debtors(benchmark::State& state) {
     SignedInShop shop;
-    if (!debtorsAgree(shop)) state.SkipWithError("the hand-written debtors differ from the service's");
+    bench::mustAgree(debtorsAgree(shop), "debtors");
     std::size_t debtors = 0;
     for (auto _ : state) {
         const std::vector<DebtorEntry> entries = await(loadDebtors(*shop.db, shop.user));
@@ -232,7 +244,7 @@ void BM_Debtors(benchmark::State& state) {
     }
     state.counters["debtors"] = double(debtors);
 }
-BENCHMARK(BM_Debtors)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Debtors)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(10));
 
 void BM_HandWrittenDebtors(benchmark::State& state) {
     SignedInShop shop;
@@ -242,11 +254,11 @@ void BM_HandWrittenDebtors(benchmark::State& state) {
     }
     state.counters["debtors"] = double(debtors);
 }
-BENCHMARK(BM_HandWrittenDebtors)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_HandWrittenDebtors)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(10));
 
 void BM_CustomerSummaries(benchmark::State& state) {
     SignedInShop shop;
-    if (!summariesAgree(shop)) state.SkipWithError("the hand-written summaries differ from the service's");
+    bench::mustAgree(summariesAgree(shop), "customer summaries");
     std::size_t customers = 0;
     for (auto _ : state) {
         const std::vector<sales::CustomerSummary> summaries = await(sales::CustomerSummaries(shop.container).load());
@@ -255,7 +267,7 @@ void BM_CustomerSummaries(benchmark::State& state) {
     }
     state.counters["customers"] = double(customers);
 }
-BENCHMARK(BM_CustomerSummaries)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_CustomerSummaries)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(10));
 
 void BM_HandWrittenCustomerSummaries(benchmark::State& state) {
     SignedInShop shop;
@@ -265,7 +277,7 @@ void BM_HandWrittenCustomerSummaries(benchmark::State& state) {
     }
     state.counters["customers"] = double(customers);
 }
-BENCHMARK(BM_HandWrittenCustomerSummaries)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_HandWrittenCustomerSummaries)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(10));
 
 // --- The screens, a window at a time -----------------------------------------------
 
@@ -303,7 +315,7 @@ void BM_DebtorsFirstWindow(benchmark::State& state) {
     }
     state.counters["debtors"] = double(debtors);
 }
-BENCHMARK(BM_DebtorsFirstWindow)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_DebtorsFirstWindow)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(20));
 
 // The bare SELECT of the debtors shown first: the first 100 of the
 // hand-written aggregate, largest first.
@@ -317,7 +329,7 @@ void BM_HandWrittenDebtorsFirstWindow(benchmark::State& state) {
         benchmark::DoNotOptimize(await(shop.db->run([](db::Executor& ex) { return readShown(ex, kDebtorsFirstSql.c_str()); })));
     }
 }
-BENCHMARK(BM_HandWrittenDebtorsFirstWindow)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_HandWrittenDebtorsFirstWindow)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(20));
 
 // From the keystroke to the new count, total and first window of the debtors
 // found (by name, latest branch, latest cashier or phone). Besides the mean,
@@ -346,7 +358,7 @@ void BM_DebtorsSearchKeystroke(benchmark::State& state) {
     state.counters["slowest_ms"] = std::chrono::duration<double, std::milli>(slowest).count();
     state.SetLabel("slowest \"" + slowestText.toStdString() + "\"");
 }
-BENCHMARK(BM_DebtorsSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_DebtorsSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(60));
 
 // The bare SELECT of the debtors shown after the same keystrokes: the first
 // 100 of the aggregate whose names are LIKE the text.
@@ -359,85 +371,223 @@ void BM_HandWrittenDebtorsSearch(benchmark::State& state) {
             await(shop.db->run([like](db::Executor& ex) { return readShown(ex, kDebtorsNamedSql.c_str(), like); })));
     }
 }
-BENCHMARK(BM_HandWrittenDebtorsSearch)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_HandWrittenDebtorsSearch)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(60));
 
-// From nothing to what the customers screen paints first: the number of
-// customers, the first window with their figures and the totals row.
+// --- The customers screen ------------------------------------------------------------
+//
+// On the fixture (10,000 customers) and on a copy enlarged by 990,000
+// customers without invoices (1,000,000), each older than the one before:
+// from the screen's creation to its first painted frame of customers with
+// their figures, and from a search keystroke to the painted first customers
+// found, with the longest stretch the window's thread was held meanwhile; the
+// totals over every customer follow the first window (totals_ms: from the
+// creation to the totals row). Against hand-written SQL of the same newest
+// 100 customers with the same figures, compared before the first timed run
+// for the opening and every keystroke: the program stops when they differ.
+
+const int kAddedCustomers = bench::scaled(990'000);
+const char* const kCustomersLabel[] = {"10,000 customers", "1,000,000 customers"};
+
+void enlargeCustomers(SignedInShop& shop) {
+    await(shop.db->run([](db::Executor& ex) {
+        ex.transaction([&] {
+            // Older than the fixture's customers, one a minute further back.
+            const qint64 newest = QDateTime(QDate(2023, 12, 31), QTime(12, 0), Qt::UTC).toSecsSinceEpoch();
+            for (int i = 0; i < kAddedCustomers; ++i) {
+                const int n = BusinessFixture::kCustomers + i;
+                ex.execute(QStringLiteral("INSERT INTO customers (id, business_id, name, phone, address, created_at, "
+                                          "updated_at) VALUES (?1, 'b1', ?2, ?3, ?4, ?5, ?5)"),
+                           {QStringLiteral("c%1").arg(n), QStringLiteral("Customer %1").arg(n),
+                            QStringLiteral("07%1").arg(n, 8, 10, QLatin1Char('0')), QStringLiteral("Plot %1").arg(n % 900),
+                            newest - qint64(i) * 60});
+            }
+        });
+        return 0;
+    }));
+}
+
+SignedInShop& customersShop(int size) {
+    // Kept to the end of the run (never destroyed after the application object).
+    static auto& shops = *new std::map<int, SignedInShop*>;
+    SignedInShop*& made = shops[size];
+    if (made) return *made;
+    made = new SignedInShop;
+    if (size == 1) enlargeCustomers(*made);
+    return *made;
+}
+
+// The newest 100 customers (of equal times the later stored first) whose
+// lower-cased name or address holds the lower-cased text, or whose phone
+// holds it as typed (?2 the text, ?3 lower-cased), with their figures.
+const char* const kCustomersFirstSql =
+    "SELECT c.id, (SELECT COALESCE(SUM(" VX_UNITS("grand_total") "), 0) FROM invoices WHERE customer_id = c.id "
+    "AND is_deleted = 0), (SELECT COALESCE(SUM(" VX_UNITS("amount") "), 0) FROM transactions WHERE customer_id = "
+    "c.id AND type = 'income'), (SELECT COUNT(*) FROM invoices WHERE customer_id = c.id AND is_deleted = 0) "
+    "FROM customers c WHERE c.business_id = ?1 AND c.is_deleted = 0 AND (?2 = '' OR folded_contains(c.name, ?3) "
+    "OR instr(c.phone, ?2) > 0 OR folded_contains(c.address, ?3)) ORDER BY c.created_at DESC, c.rowid DESC LIMIT 100";
+
+QStringList handWrittenCustomers(SignedInShop& shop, const QString& search) {
+    const QByteArray typed = search.toUtf8();
+    const QByteArray folded = search.toLower().toUtf8();
+    return await(shop.db->run([typed, folded](db::Executor& ex) {
+        QStringList rows;
+        sqlite3_stmt* stmt = prepared(ex, kCustomersFirstSql);
+        sqlite3_bind_text(stmt, 2, typed.constData(), int(typed.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, 3, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const qint64 invoiced = sqlite3_column_int64(stmt, 1);
+            const qint64 paid = sqlite3_column_int64(stmt, 2);
+            rows << QStringLiteral("%1 %2 %3 %4 %5")
+                        .arg(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))))
+                        .arg(invoiced)
+                        .arg(paid)
+                        .arg(std::max<qint64>(invoiced - paid, 0))
+                        .arg(sqlite3_column_int64(stmt, 3));
+        }
+        sqlite3_finalize(stmt);
+        return rows;
+    }));
+}
+
+QStringList shownCustomers(CustomersController& list) {
+    QStringList rows;
+    for (int row = 0; row < std::min(list.shownCount(), 100); ++row) {
+        list.rows().at(row);
+        bench::turnUntil([&] { return list.rows().peek(row) != nullptr; });
+        const sales::CustomerSummary& s = *list.rows().peek(row);
+        rows << QStringLiteral("%1 %2 %3 %4 %5")
+                    .arg(s.customer.id)
+                    .arg(unitsOf(s.invoiced))
+                    .arg(unitsOf(s.paid))
+                    .arg(unitsOf(s.balance))
+                    .arg(s.invoiceCount);
+    }
+    return rows;
+}
+
+// Keystrokes of a search, each a longer text: "c", "cu", ... "customer 12"
+// (a prefix of every name in another letter case), or "1", "12", ...
+// "12345" (inside the names and the phones).
+const QString kCustomerTyped[] = {QStringLiteral("customer 12"), QStringLiteral("12345")};
+const char* const kCustomerTypedLabel[] = {"prefix in another case", "inside the name"};
+QString customerKeystroke(int kind, int k) {
+    return kCustomerTyped[kind].left(1 + k % int(kCustomerTyped[kind].size()));
+}
+
+void compareCustomersOnce(int size) {
+    static std::set<int> compared;
+    if (!compared.insert(size).second) return;
+    SignedInShop& shop = customersShop(size);
+    CustomersController list(shop.container);
+    bench::turnUntil([&] { return !list.loading() && !list.rows().loading(); });
+    bench::compareRows("newest customers", shownCustomers(list), handWrittenCustomers(shop, QString()));
+    for (int kind = 0; kind < 2; ++kind) {
+        for (int k = 0; k < int(kCustomerTyped[kind].size()); ++k) {
+            list.setSearch(customerKeystroke(kind, k));
+            bench::turnUntil([&] { return !list.rows().loading(); });
+            bench::compareRows(qPrintable(customerKeystroke(kind, k)), shownCustomers(list),
+                               handWrittenCustomers(shop, customerKeystroke(kind, k)));
+        }
+    }
+    list.setSearch(QString());
+}
+
+bool firstCustomersShown(CustomersScreen& screen) {
+    const CustomersController& list = screen.controller();
+    if (list.loading() || list.rows().loading()) return false;
+    return list.shownCount() == 0 || list.rows().peek(0);
+}
+
+// From the screen's creation to its first painted frame of customers.
 void BM_CustomersFirstWindow(benchmark::State& state) {
-    SignedInShop shop;
-    int customers = 0;
+    const int size = int(state.range(0));
+    compareCustomersOnce(size);
+    SignedInShop& shop = customersShop(size);
+    ThreadHold hold;
+    Timings timings;
+    std::vector<double> totalsMs;
     for (auto _ : state) {
-        auto screen = std::make_unique<CustomersController>(shop.container);
-        turnUntil([&] { return !screen->loading() && !screen->rows().loading(); });
-        customers = screen->shownCount();
-        benchmark::DoNotOptimize(screen->shownAt(0));
+        QElapsedTimer clock;
+        clock.start();
+        hold.reset();
+        auto screen = std::make_unique<CustomersScreen>(shop.container);
+        screen->resize(1200, 800);
+        PaintWatch painted(screen->table()->view(), [&] { return firstCustomersShown(*screen); });
+        screen->show();
+        bench::turnUntil([&] { return painted.painted(); });
+        timings.add(double(clock.nsecsElapsed()) / 1e6, hold);
+        // The totals, after the first window, are not part of it.
         state.PauseTiming();
+        bench::turnUntil([&] { return screen->controller().totalsReady(); });
+        totalsMs.push_back(double(clock.nsecsElapsed()) / 1e6);
         screen.reset();
+        await(shop.db->run([](db::Executor&) { return 0; }));
         state.ResumeTiming();
     }
-    state.counters["customers"] = double(customers);
+    timings.report(state);
+    state.counters["totals_ms"] = Timings::median(totalsMs);
+    state.SetLabel(kCustomersLabel[size]);
 }
-BENCHMARK(BM_CustomersFirstWindow)->Unit(benchmark::kMillisecond)->Iterations(20);
-
-// The bare SELECT of the customers shown first: the newest 100 with their
-// figures, and the totals row.
-const char* const kCustomersFirstSql =
-    "SELECT c.*, (SELECT COALESCE(SUM(" VX_UNITS("grand_total") "), 0) FROM invoices WHERE customer_id = c.id "
-    "AND is_deleted = 0), (SELECT COUNT(*) FROM invoices WHERE customer_id = c.id AND is_deleted = 0), "
-    "(SELECT COALESCE(SUM(" VX_UNITS("amount") "), 0) FROM transactions WHERE customer_id = c.id AND "
-    "type = 'income') FROM customers c WHERE c.business_id = ?1 AND c.is_deleted = 0 %1 "
-    "ORDER BY c.created_at DESC LIMIT 100";
-const char* const kCustomerTotalsSql =
-    "SELECT COUNT(*), SUM(i), SUM(p), SUM(MAX(i - p, 0)), SUM(n) FROM (SELECT (SELECT COALESCE(SUM("
-    VX_UNITS("grand_total") "), 0) FROM invoices WHERE customer_id = c.id AND is_deleted = 0) AS i, (SELECT "
-    "COUNT(*) FROM invoices WHERE customer_id = c.id AND is_deleted = 0) AS n, (SELECT COALESCE(SUM("
-    VX_UNITS("amount") "), 0) FROM transactions WHERE customer_id = c.id AND type = 'income') AS p "
-    "FROM customers c WHERE c.business_id = ?1 AND c.is_deleted = 0)";
+BENCHMARK(BM_CustomersFirstWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(12));
 
 void BM_HandWrittenCustomersFirstWindow(benchmark::State& state) {
-    SignedInShop shop;
-    const QByteArray sql = QString::fromLatin1(kCustomersFirstSql).arg(QString()).toUtf8();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(await(shop.db->run([sql](db::Executor& ex) {
-            return readShown(ex, sql.constData()) + readShown(ex, kCustomerTotalsSql);
-        })));
-    }
+    const int size = int(state.range(0));
+    compareCustomersOnce(size);
+    SignedInShop& shop = customersShop(size);
+    for (auto _ : state) benchmark::DoNotOptimize(handWrittenCustomers(shop, QString()));
+    state.SetLabel(kCustomersLabel[size]);
 }
-BENCHMARK(BM_HandWrittenCustomersFirstWindow)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_HandWrittenCustomersFirstWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(12));
 
-// From the keystroke to the new count and first window of the customers
-// found (by name, phone or address).
+// From the keystroke in the search field to the painted first customers found.
 void BM_CustomersSearchKeystroke(benchmark::State& state) {
-    SignedInShop shop;
-    CustomersController screen(shop.container);
-    turnUntil([&] { return !screen.loading() && !screen.rows().loading(); });
+    const int size = int(state.range(0));
+    const int kind = int(state.range(1));
+    compareCustomersOnce(size);
+    SignedInShop& shop = customersShop(size);
+    CustomersScreen screen(shop.container);
+    screen.resize(1200, 800);
+    screen.show();
+    bench::turnUntil([&] { return firstCustomersShown(screen); });
+    PaintWatch painted(screen.table()->view(), [&] { return firstCustomersShown(screen); });
+    ThreadHold hold;
+    Timings timings;
     int k = 0;
     for (auto _ : state) {
-        screen.setSearch(salesKeystroke(k++));
-        turnUntil([&] { return !screen.rows().loading(); });
-        benchmark::DoNotOptimize(screen.shownAt(0));
+        QElapsedTimer clock;
+        clock.start();
+        hold.reset();
+        painted.rearm();
+        screen.searchField()->setText(customerKeystroke(kind, k++));
+        bench::turnUntil([&] { return painted.painted(); });
+        timings.add(double(clock.nsecsElapsed()) / 1e6, hold);
     }
-    screen.setSearch(QString());
+    timings.report(state);
+    screen.searchField()->clear();
+    state.SetLabel(std::string(kCustomersLabel[size]) + ", " + kCustomerTypedLabel[kind]);
 }
-BENCHMARK(BM_CustomersSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_CustomersSearchKeystroke)
+    ->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(24));
 
-// The bare SELECT of the customers shown after the same keystrokes: the
-// newest 100 whose name, phone or address is LIKE the text, with their figures.
 void BM_HandWrittenCustomersSearch(benchmark::State& state) {
-    SignedInShop shop;
-    const QByteArray sql =
-        QString::fromLatin1(kCustomersFirstSql)
-            .arg(QStringLiteral("AND (c.name LIKE ?2 OR c.phone LIKE ?2 OR c.address LIKE ?2)"))
-            .toUtf8();
+    const int size = int(state.range(0));
+    const int kind = int(state.range(1));
+    compareCustomersOnce(size);
+    SignedInShop& shop = customersShop(size);
+    Timings timings;
     int k = 0;
     for (auto _ : state) {
-        const QByteArray like = "%" + salesKeystroke(k++).toUtf8() + "%";
-        benchmark::DoNotOptimize(
-            await(shop.db->run([sql, like](db::Executor& ex) { return readShown(ex, sql.constData(), like); })));
+        QElapsedTimer clock;
+        clock.start();
+        benchmark::DoNotOptimize(handWrittenCustomers(shop, customerKeystroke(kind, k++)));
+        timings.add(double(clock.nsecsElapsed()) / 1e6, 0);
     }
+    timings.report(state);
+    state.SetLabel(std::string(kCustomersLabel[size]) + ", " + kCustomerTypedLabel[kind]);
 }
-BENCHMARK(BM_HandWrittenCustomersSearch)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_HandWrittenCustomersSearch)
+    ->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(24));
 
 }  // namespace
 
-int main(int argc, char** argv) { return vx::bench::runBenchmarks(argc, argv); }
+int main(int argc, char** argv) { return vx::bench::runScreenBenchmarks(argc, argv); }

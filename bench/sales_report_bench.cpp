@@ -4,14 +4,21 @@
 // report's service, against the same figures read by hand-written SQL
 // aggregates. Before the first timed run the two are checked to agree.
 #include "data/local/app_database.h"
+#include "presentation/reports/sales_report_controller.h"
+#include "presentation/reports/sales_report_screen.h"
 #include "services/reports/sales_report_data.h"
+#include "services/reports/sales_report_types.h"
 
 #include "signed_in_shop.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QStringList>
+#include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cstdio>
@@ -230,14 +237,84 @@ void BM_SalesReportOfAMonth(benchmark::State& state) {
     state.counters["documents"] = double(first.documentCount());
     state.counters["products"] = double(first.products.size());
 }
-BENCHMARK(BM_SalesReportOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SalesReportOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(5));
 
 void BM_HandWrittenSalesReportOfAMonth(benchmark::State& state) {
     SignedInShop& shop = sharedShop();
     for (auto _ : state) benchmark::DoNotOptimize(handWritten(shop));
 }
-BENCHMARK(BM_HandWrittenSalesReportOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_HandWrittenSalesReportOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(5));
+
+// Each report's table (and its chart's bars) built from the figures already
+// read, as choosing a report does: the work kept off the window's thread.
+void BM_SalesReportTableBuilt(benchmark::State& state) {
+    SignedInShop& shop = sharedShop();
+    static const reports::SalesReportData data = await(reports::loadSalesReport(shop.container, kJune2025));
+    const auto type = reports::kSalesReportTypes[std::size_t(state.range(0))];
+    const Fmt fmt = Fmt::of(shop.container);
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        const reports::ReportTable table = reports::buildSalesReport(type, data, fmt, QDate(2025, 7, 1));
+        benchmark::DoNotOptimize(reports::salesReportChart(type, data, QDate(2025, 7, 1)));
+        rows = table.rows.size();
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_SalesReportTableBuilt)->DenseRange(0, 12)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(3));
+
+// The window's longest silence while a report is chosen on the screen, from
+// the click to its table shown and painted: the longest time between two
+// turns of the window's event loop, timed by a timer of 0 ms. Arg: the
+// report (3: the products' 72,000 lines; 0: the customers'). Offscreen.
+void BM_SalesReportChosenOnScreen(benchmark::State& state) {
+    SignedInShop& shop = sharedShop();
+    SalesReportScreen screen(shop.container);
+    screen.resize(1280, 800);
+    screen.show();
+    SalesReportController& c = *screen.controller();
+    const auto waitUntil = [](const std::function<bool()>& done) {
+        while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    waitUntil([&c] { return !c.loading(); });
+    c.setRange(kJune2025);
+    bench::awaitVoid(c.load());
+    const int chosen = int(state.range(0));
+    const int other = chosen == 0 ? 4 : 0;
+    qint64 longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        screen.reportButtons()[std::size_t(other)]->click();
+        waitUntil([&] { return c.shownType() == reports::kSalesReportTypes[std::size_t(other)]; });
+        state.ResumeTiming();
+        QElapsedTimer since;
+        qint64 silence = 0;
+        QTimer turn;
+        turn.setInterval(0);
+        QObject::connect(&turn, &QTimer::timeout, [&] { silence = std::max(silence, since.restart()); });
+        since.start();
+        turn.start();
+        screen.reportButtons()[std::size_t(chosen)]->click();
+        waitUntil([&] { return c.shownType() == reports::kSalesReportTypes[std::size_t(chosen)]; });
+        screen.repaint();
+        QCoreApplication::processEvents();
+        silence = std::max(silence, since.elapsed());
+        turn.stop();
+        longest = std::max(longest, silence);
+    }
+    state.counters["longest_silence_ms"] = double(longest);
+    state.counters["rows"] = double(c.table().rows.size());
+}
+BENCHMARK(BM_SalesReportChosenOnScreen)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(5));
 
 }  // namespace
 
-int main(int argc, char** argv) { return vx::bench::runBenchmarks(argc, argv); }
+// As runBenchmarks(), with a widgets' application for the screen.
+int main(int argc, char** argv) {
+    vx::pinLocalTimeZone();
+    vx::keepFreedMemoryForReuse();
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

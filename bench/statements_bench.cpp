@@ -41,16 +41,20 @@ struct StatementsShop : SignedInShop {
             ex.execute(QStringLiteral(
                 "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 19) "
                 "INSERT INTO expense_types (id, business_id, name) SELECT 'et' || i, 'b1', 'Type ' || (i % 15) FROM n"));
+            // Numbers joined in, not put in with arg(): the statement's printf() has markers of its own.
+            ex.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ") +
+                       QString::number(bench::scaled(20'000) - 1) +
+                       QStringLiteral(
+                           ") INSERT INTO expenses (id, business_id, branch_id, expense_type_id, amount, expense_date, "
+                           "created_at) SELECT 'ex' || i, 'b1', 'br-' || (i % 5), 'et' || (i % 23), (i % 500) + 0.25, "
+                           "printf('%04d-%02d-%02d', 2024 + i % 2, 1 + i % 12, 1 + i % 28), 1704067200 + i * ") +
+                       QString::number(bench::spread(3000)) + QStringLiteral(" FROM n"));
             ex.execute(QStringLiteral(
-                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 19999) "
-                "INSERT INTO expenses (id, business_id, branch_id, expense_type_id, amount, expense_date, created_at) "
-                "SELECT 'ex' || i, 'b1', 'br-' || (i % 5), 'et' || (i % 23), (i % 500) + 0.25, "
-                "printf('%04d-%02d-%02d', 2024 + i % 2, 1 + i % 12, 1 + i % 28), 1704067200 + i * 3000 FROM n"));
-            ex.execute(QStringLiteral(
-                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 4999) "
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                 "INSERT INTO supplier_invoices (id, business_id, supplier_id, invoice_number, invoice_date, "
                 "total_amount, paid_amount, is_deleted) SELECT 'si' || i, 'b1', 's' || (i % 50), 'S-' || i, "
-                "'2025-01-01', 1000 + i, (i % 7) * 300, i % 101 = 0 FROM n"));
+                "'2025-01-01', 1000 + i, (i % 7) * 300, i % 101 = 0 FROM n")
+                           .arg(bench::scaled(5'000) - 1));
         }));
     }
 };
@@ -285,30 +289,30 @@ void BM_ProfitAndLoss(benchmark::State& state) {
         state, [](SignedInShop& shop) { return reports::ProfitLossService(shop.container).load(); },
         handWrittenProfitAndLoss);
 }
-BENCHMARK(BM_ProfitAndLoss)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ProfitAndLoss)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(3));
 
 void BM_HandWrittenProfitAndLoss(benchmark::State& state) { measureByHand(state, handWrittenProfitAndLoss); }
-BENCHMARK(BM_HandWrittenProfitAndLoss)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HandWrittenProfitAndLoss)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(3));
 
 void BM_Statements(benchmark::State& state) {
     measure<reports::StatementFigures>(
         state, [](SignedInShop& shop) { return reports::StatementsService(shop.container).load(); },
         handWrittenStatements);
 }
-BENCHMARK(BM_Statements)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Statements)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(5));
 
 void BM_HandWrittenStatements(benchmark::State& state) { measureByHand(state, handWrittenStatements); }
-BENCHMARK(BM_HandWrittenStatements)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_HandWrittenStatements)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(5));
 
 void BM_ExpenseReportOfAYear(benchmark::State& state) {
     measure<reports::ExpenseReport>(
         state, [](SignedInShop& shop) { return reports::ExpenseReportService(shop.container).load(kYear); },
         handWrittenExpenses);
 }
-BENCHMARK(BM_ExpenseReportOfAYear)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ExpenseReportOfAYear)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(10));
 
 void BM_HandWrittenExpenseReportOfAYear(benchmark::State& state) { measureByHand(state, handWrittenExpenses); }
-BENCHMARK(BM_HandWrittenExpenseReportOfAYear)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_HandWrittenExpenseReportOfAYear)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(10));
 
 }  // namespace
 

@@ -1,268 +1,368 @@
-// The stock report on the shared business fixture (100,000 products of which
-// 20,000 main rows, 1,000,000 sales with 3,000,000 items, 50,000 invoices), for
-// one past day as an administrator sees it: the screen's reads (the count and
-// the first window of 100 rows with their figures, and a search keystroke)
-// against the bare SELECT of the rows shown; and the summary of every main
-// row's figures against one hand-written SQL aggregate giving the same
-// figures on the same worker. A past day writes no daily record, so all only read.
-#include "core/platform/local_time_zone.h"
-#include "core/platform/memory_reuse.h"
+// The stock report screen, as an administrator sees it (the main rows), on
+// the shared business fixture (100,000 products of which 20,000 main rows,
+// 1,000,000 sales with 3,000,000 items, 50,000 invoices) and on a copy
+// enlarged by 900,000 main rows (920,000 rows): from the screen's creation to
+// its first painted frame of rows with their figures (today's report), from
+// the choice of a period (one past day, the year 2025) to its painted first
+// rows, and from a search keystroke to the painted first rows of the matches
+// (that past day), each with the longest stretch the window's thread was
+// held meanwhile; against hand-written SQL that gives the same first 100 rows
+// with the same figures (the rows' movements of the period found through
+// their own lines, as the hand-writer would), compared before the first timed
+// run for every period and keystroke: the program stops when they differ.
+// Past periods write no daily record, so the twins read what the screen read.
+//
+// Counters of the screen's runs: median_ms and slowest_ms, held_ms and
+// held_cpu_ms the longest stretch of the window's thread in wall and
+// processor time (the screen's construction included).
 #include "data/local/app_database.h"
-#include "data/local/database_connection.h"
-#include "presentation/kit/app/row_window.h"
+#include "presentation/products/product_stock_controller.h"
+#include "presentation/products/product_stock_screen.h"
 #include "services/products/stock_period.h"
 
-#include "bench_support.h"
-#include "business_fixture.h"
+#include "list_screen_timing.h"
+#include "signed_in_shop.h"
 
-#include <QCoreApplication>
-#include <QTimeZone>
+#include <QLineEdit>
+#include <QTableView>
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+#include <cmath>
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
 
 namespace {
 
 using namespace vx;
 using bench::await;
 using bench::BusinessFixture;
+using bench::PaintWatch;
+using bench::SignedInShop;
+using bench::ThreadHold;
+using bench::Timings;
+using bench::turnUntil;
 
 const QDate kStockDay(2025, 6, 15);
-const QDateTime kStockNow(QDate(2026, 3, 11), QTime(9, 0), Qt::UTC);
+const int kAddedRows = bench::scaled(900'000);
+const char* const kSizeLabel[] = {"20,000 rows", "920,000 rows"};
 
-AppSession stockAdmin() {
-    return AppSession{.userId = "u1", .businessId = "b1", .branchId = std::nullopt, .name = "Ann",
-                      .businessName = "Acme Traders", .email = "ann@acme.test", .role = "admin"};
-}
-
-std::shared_ptr<db::AppDatabase> stockDatabase() {
-    static std::shared_ptr<db::AppDatabase> database =
-        std::make_shared<db::AppDatabase>(db::DatabaseConnection::forFile(BusinessFixture::freshCopy()));
-    return database;
-}
-
-// Every movement, receipt, price and record of the day in one statement; the
-// net movement and the closing stock are sums of its columns.
-const char* const kHandWrittenReport = R"(
-WITH m AS (
-  SELECT oi.product_id AS pid, oi.product_name AS pname,
-    SUM(CASE WHEN o.is_return = 1 THEN oi.quantity ELSE 0 END) AS r,
-    SUM(CASE WHEN o.is_return = 0 AND substr(o.order_number, 1, 5) = 'BORD-' THEN oi.quantity ELSE 0 END) AS b,
-    SUM(CASE WHEN o.is_return = 0 AND substr(o.order_number, 1, 5) <> 'BORD-' THEN oi.quantity ELSE 0 END) AS s
-  FROM orders o JOIN order_items oi ON oi.order_id = o.id
-  WHERE o.business_id = ?1 AND o.is_deleted = 0 AND o.status = 'completed'
-    AND o.created_at >= ?2 AND o.created_at < ?3
-  GROUP BY 1, 2),
-byid AS (SELECT pid, SUM(r) AS r, SUM(b) AS b, SUM(s) AS s FROM m GROUP BY pid),
-inv AS (SELECT ii.product_id AS pid, SUM(ii.quantity) AS q
-  FROM invoices i JOIN invoice_items ii ON ii.invoice_id = i.id
-  WHERE i.business_id = ?1 AND i.is_deleted = 0 AND i.created_at >= ?2 AND i.created_at < ?3
-    AND ii.product_id IS NOT NULL GROUP BY 1),
-byname AS (SELECT lower(trim(pname)) AS k, pid, SUM(r) AS r, SUM(b) AS b FROM m GROUP BY 1, 2),
-rec AS (SELECT sii.product_id AS pid, SUM(sii.quantity) AS q
-  FROM supplier_invoices si JOIN supplier_invoice_items sii ON sii.supplier_invoice_id = si.id
-  WHERE si.business_id = ?1 AND si.created_at >= ?2 AND si.created_at < ?3 GROUP BY 1),
-cost AS (SELECT sii.product_id AS pid, sii.unit_cost AS c, MAX(si.created_at)
-  FROM supplier_invoices si JOIN supplier_invoice_items sii ON sii.supplier_invoice_id = si.id
-  WHERE si.business_id = ?1 AND sii.unit_cost > 0 GROUP BY 1),
-main AS (SELECT lower(trim(name)) AS k, cost_price AS c, base_price AS b, MAX(rowid)
-  FROM products WHERE business_id = ?1 AND is_deleted = 0 AND branch_id IS NULL GROUP BY 1)
-SELECT p.id, p.quantity,
-  COALESCE(rec.q, 0),
-  COALESCE(byid.s, 0) + COALESCE(inv.q, 0),
-  COALESCE(byid.b, 0) + COALESCE((SELECT SUM(n.b) FROM byname n WHERE n.k = lower(trim(p.name)) AND n.pid IS NOT p.id), 0),
-  COALESCE(byid.r, 0) + COALESCE((SELECT SUM(n.r) FROM byname n WHERE n.k = lower(trim(p.name)) AND n.pid IS NOT p.id), 0),
-  CASE WHEN p.cost_price > 0 THEN p.cost_price WHEN cost.c > 0 THEN cost.c WHEN main.c > 0 THEN main.c
-       WHEN p.base_price > 0 THEN p.base_price WHEN main.b > 0 THEN main.b ELSE 0 END,
-  COALESCE(s.name, '-'),
-  COALESCE(d.opening_stock, prev.closing_stock, p.quantity)
-FROM products p
-LEFT JOIN byid ON byid.pid = p.id
-LEFT JOIN inv ON inv.pid = p.id
-LEFT JOIN rec ON rec.pid = p.id
-LEFT JOIN cost ON cost.pid = p.id
-LEFT JOIN main ON main.k = lower(trim(p.name))
-LEFT JOIN suppliers s ON s.id = p.supplier_id AND s.business_id = ?1
-LEFT JOIN product_stock_days d ON d.id = ?1 || ':main:' || p.id || ':' || ?4
-LEFT JOIN product_stock_days prev ON prev.id = ?1 || ':main:' || p.id || ':' || ?5
-WHERE p.business_id = ?1 AND p.is_deleted = 0 AND (p.category_id IS NULL OR p.category_id <> '__raw_material__')
-  AND p.branch_id IS NULL
-ORDER BY p.name)";
-
-struct HandRow {
-    qint64 closing;
-    double value;
-};
-
-std::vector<HandRow> handWrittenReport(db::AppDatabase& database) {
-    const stock::StockPeriod period = stock::StockPeriod::of(stock::StockPeriodMode::Day, kStockDay);
-    return await(database.run([period](db::Executor& ex) {
-        std::vector<HandRow> out;
-        const auto rows =
-            ex.query(QString::fromUtf8(kHandWrittenReport),
-                     {QStringLiteral("b1"), db::toSql(period.start), db::toSql(period.end), period.label,
-                      period.start.date().addDays(-1).toString(QStringLiteral("yyyy-MM-dd"))});
-        out.reserve(rows.size());
-        for (const auto& r : rows) {
-            const qint64 net = db::readInteger(r.at(2)) + db::readInteger(r.at(5)) - db::readInteger(r.at(4)) -
-                               db::readInteger(r.at(3));
-            const qint64 closing = std::max<qint64>(db::readInteger(r.at(8)) + net, 0);
-            out.push_back({closing, db::readReal(r.at(6)) * double(closing)});
-        }
-        return out;
+// Adds the main rows "Product 100000" .. "Product 999999" (at full size), in
+// one transaction.
+void enlarge(SignedInShop& shop) {
+    await(shop.db->run([](db::Executor& ex) {
+        ex.transaction([&] {
+            const int first = BusinessFixture::kProducts;
+            for (int i = first; i < first + kAddedRows; ++i) {
+                ex.execute(QStringLiteral("INSERT INTO products (id, business_id, name, sku, base_price, cost_price, "
+                                          "quantity, min_stock, created_at, updated_at) VALUES (?1, 'b1', ?2, ?3, ?4, "
+                                          "?5, ?6, 5, 1735689600, 1735689600)"),
+                           {QStringLiteral("p%1").arg(i), QStringLiteral("Product %1").arg(i),
+                            QStringLiteral("SKU-%1").arg(i), double(1000 + i % 5000), double(600 + i % 3000),
+                            qint64(i % 7)});
+            }
+        });
+        return 0;
     }));
 }
 
-std::vector<stock::StockRow> serviceReport(db::AppDatabase& database) {
-    return await(stock::StockReport::load(database, stockAdmin(),
-                                          stock::StockPeriod::of(stock::StockPeriodMode::Day, kStockDay), kStockNow));
+SignedInShop& shop(int size) {
+    // Kept to the end of the run (never destroyed after the application object).
+    static auto& shops = *new std::map<int, SignedInShop*>;
+    SignedInShop*& made = shops[size];
+    if (made) return *made;
+    made = new SignedInShop;
+    if (size == 1) enlarge(*made);
+    return *made;
 }
 
-// Both ways give the same figures, or the comparison means nothing.
-void checkSameFigures() {
-    db::AppDatabase& database = *stockDatabase();
-    const auto service = serviceReport(database);
-    const auto hand = handWrittenReport(database);
-    bool same = service.size() == hand.size();
-    qint64 moved = 0;
-    for (size_t i = 0; same && i < service.size(); ++i) {
-        same = service[i].closing == hand[i].closing &&
-               std::abs(service[i].stockRevenue.toReal() - hand[i].value) < 0.01;
-        moved += service[i].stockOut;
+// --- The hand-written twin ----------------------------------------------------------
+
+// The first 100 main rows by name (equal names as stored) that pass the
+// search, with what their figures of the period [?2, ?3) come from: the till's
+// completed orders (their own lines, and returns and branch orders naming
+// their name), the live invoices, the receipts, the last buying price, the
+// main rows' prices by name, the supplier, and the records of the period's
+// first day (?4) and of the day before (?5). ?6 the lower-cased search.
+const char* const kTwinSql = R"(
+WITH shown AS (
+  SELECT rowid AS r, * FROM products WHERE business_id = 'b1' AND branch_id IS NULL AND is_deleted = 0
+    AND (category_id IS NULL OR category_id <> '__raw_material__') AND (description IS NULL OR description <> 'RAW_MATERIAL')
+    AND (?6 = '' OR folded_contains(name, ?6) OR folded_contains(sku, ?6))
+  ORDER BY name, rowid LIMIT 100),
+m AS (
+  SELECT oi.product_id AS pid, lower(trim(oi.product_name)) AS k,
+    SUM(CASE WHEN o.is_return = 1 THEN oi.quantity ELSE 0 END) AS ret,
+    SUM(CASE WHEN o.is_return = 0 AND substr(o.order_number, 1, 5) = 'BORD-' THEN oi.quantity ELSE 0 END) AS bord,
+    SUM(CASE WHEN o.is_return = 0 AND substr(o.order_number, 1, 5) <> 'BORD-' THEN oi.quantity ELSE 0 END) AS sold
+  FROM order_items oi CROSS JOIN orders o ON o.id = oi.order_id
+  WHERE oi.rowid IN (SELECT rowid FROM order_items WHERE product_id IN (SELECT id FROM shown)
+                     UNION SELECT rowid FROM order_items WHERE product_fold_key(NULL, product_name) IN
+                       (SELECT product_fold_key(NULL, name) FROM shown))
+    AND o.business_id = 'b1' AND o.is_deleted = 0 AND o.status = 'completed' AND o.created_at >= ?2 AND o.created_at < ?3
+  GROUP BY 1, 2)
+SELECT p.id,
+  p.quantity,
+  COALESCE((SELECT SUM(sold) FROM m WHERE m.pid = p.id), 0)
+    + COALESCE((SELECT SUM(ii.quantity) FROM invoice_items ii CROSS JOIN invoices i ON i.id = ii.invoice_id
+                WHERE ii.product_id = p.id AND i.business_id = 'b1' AND i.is_deleted = 0
+                  AND i.created_at >= ?2 AND i.created_at < ?3), 0),
+  COALESCE((SELECT SUM(bord) FROM m WHERE m.pid = p.id OR m.k = lower(trim(p.name))), 0),
+  COALESCE((SELECT SUM(ret) FROM m WHERE m.pid = p.id OR m.k = lower(trim(p.name))), 0),
+  COALESCE((SELECT SUM(sii.quantity) FROM supplier_invoice_items sii CROSS JOIN supplier_invoices si
+            ON si.id = sii.supplier_invoice_id WHERE sii.product_id = p.id AND si.business_id = 'b1'
+              AND si.created_at >= ?2 AND si.created_at < ?3), 0),
+  CASE WHEN p.cost_price > 0 THEN p.cost_price ELSE COALESCE(
+    (SELECT sii.unit_cost FROM supplier_invoice_items sii CROSS JOIN supplier_invoices si ON si.id = sii.supplier_invoice_id
+     WHERE sii.product_id = p.id AND si.business_id = 'b1' AND sii.unit_cost > 0 ORDER BY si.created_at DESC LIMIT 1),
+    p.base_price) END,
+  COALESCE(s.name, '-'),
+  d.opening_stock, prev.closing_stock
+FROM shown p
+LEFT JOIN suppliers s ON s.id = p.supplier_id AND s.business_id = 'b1'
+LEFT JOIN product_stock_days d ON d.id = 'b1:main:' || p.id || ':' || ?4
+LEFT JOIN product_stock_days prev ON prev.id = 'b1:main:' || p.id || ':' || ?5
+ORDER BY p.name, p.r)";
+
+// A row as both ways give it: its id, closing stock and stock value (in cents).
+QStringList handWrittenRows(SignedInShop& s, const stock::StockPeriod& period, const QString& search) {
+    const bool day = period.mode == stock::StockPeriodMode::Day;
+    return await(s.db->run([period, day, search](db::Executor& ex) {
+        QStringList rows;
+        ex.forEachRow(QString::fromUtf8(kTwinSql),
+                      {QStringLiteral("b1"), db::toSql(period.start), db::toSql(period.end),
+                       period.start.date().toString(QStringLiteral("yyyy-MM-dd")),
+                       period.start.date().addDays(-1).toString(QStringLiteral("yyyy-MM-dd")), search.toLower()},
+                      [&](db::ResultRow&& r) {
+                          const qint64 quantity = db::readInteger(r.at(1));
+                          const qint64 net = db::readInteger(r.at(5)) + db::readInteger(r.at(4)) -
+                                             db::readInteger(r.at(3)) - db::readInteger(r.at(2));
+                          qint64 opening = quantity;
+                          if (!db::isNull(r.at(8))) {
+                              opening = db::readInteger(r.at(8));
+                          } else if (!db::isNull(r.at(9))) {
+                              opening = db::readInteger(r.at(9));
+                          } else if (!day) {
+                              opening = std::max<qint64>(quantity - net, 0);
+                          }
+                          const qint64 closing = std::max<qint64>(opening + net, 0);
+                          const qint64 cents = qint64(std::llround(db::readReal(r.at(6)) * 100)) * closing;
+                          rows << QStringLiteral("%1 %2 %3 %4")
+                                      .arg(db::readText(r.at(0)))
+                                      .arg(closing)
+                                      .arg(cents)
+                                      .arg(db::readText(r.at(7)));
+                      });
+        return rows;
+    }));
+}
+
+QStringList shownRows(ProductStockController& report) {
+    QStringList rows;
+    for (int row = 0; row < std::min(report.shownCount(), 100); ++row) {
+        report.rows().at(row);
+        turnUntil([&] { return report.rows().peek(row) != nullptr; });
+        const stock::StockRow& r = *report.rows().peek(row);
+        rows << QStringLiteral("%1 %2 %3 %4")
+                    .arg(r.product.id)
+                    .arg(r.closing)
+                    .arg(qint64(std::llround(r.buyingPrice.toReal() * 100)) * r.closing)
+                    .arg(r.supplierName);
     }
-    std::fprintf(stderr, "stock report: %zu rows, %lld units sold on the day, figures %s\n", service.size(),
-                 static_cast<long long>(moved), same ? "equal" : "DIFFERENT");
-    if (!same) std::abort();
-}
-
-// The summary of every main row (how many, how many low or out of stock):
-// every row's figures, one row at a time.
-void BM_StockSummaryDay(benchmark::State& state) {
-    db::AppDatabase& database = *stockDatabase();
-    const stock::StockPeriod period = stock::StockPeriod::of(stock::StockPeriodMode::Day, kStockDay);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(await(database.run([products = database.products(), period](db::Executor& ex) {
-            return stock::StockReport::summarize(ex, products, stockAdmin(), period, kStockNow);
-        })));
-    }
-}
-BENCHMARK(BM_StockSummaryDay)->Unit(benchmark::kMillisecond)->Iterations(10);
-
-void BM_HandWrittenStockReportDay(benchmark::State& state) {
-    db::AppDatabase& database = *stockDatabase();
-    for (auto _ : state) benchmark::DoNotOptimize(handWrittenReport(database));
-}
-BENCHMARK(BM_HandWrittenStockReportDay)->Unit(benchmark::kMillisecond)->Iterations(10);
-
-// --- The screen's reads: a window at a time -------------------------------------
-
-RowSource<stock::StockRow> stockRows(db::AppDatabase& database, const QString& search) {
-    const stock::StockPeriod period = stock::StockPeriod::of(stock::StockPeriodMode::Day, kStockDay);
-    return RowSource<stock::StockRow>{
-        [search](db::Executor& ex) { return stock::StockReport::countRows(ex, stockAdmin(), search); },
-        [products = database.products(), search, period](db::Executor& ex, qint64 offset, qint64 limit) {
-            return stock::StockReport::window(ex, products, stockAdmin(), search, period, kStockNow, offset, limit);
-        }};
-}
-
-// Every row of the statement, each column read as text; the number of rows.
-std::size_t readShownRows(db::Executor& ex, const char* sql, const QByteArray& needle = {}) {
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(ex.handle(), sql, -1, &stmt, nullptr);
-    if (!needle.isEmpty()) sqlite3_bind_text(stmt, 1, needle.constData(), int(needle.size()), SQLITE_STATIC);
-    std::size_t rows = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(stmt); ++c) benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
-        ++rows;
-    }
-    sqlite3_finalize(stmt);
     return rows;
 }
 
-void waitForFirstRows(RowWindow<stock::StockRow>& rows) {
-    while (rows.loading()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+bool firstRowsShown(ProductStockScreen& screen) {
+    const ProductStockController& report = screen.controller();
+    if (report.loading() || report.rows().loading()) return false;
+    return report.shownCount() == 0 || report.rows().peek(0);
 }
 
-// From nothing to what the report paints first: the number of rows and the
-// figures of the first window of them.
-void BM_StockReportFirstWindow(benchmark::State& state) {
-    db::AppDatabase& database = *stockDatabase();
-    int rows = 0;
-    for (auto _ : state) {
-        RowWindow<stock::StockRow> window(database);
-        window.setSource(stockRows(database, QString()));
-        waitForFirstRows(window);
-        rows = window.count();
-        benchmark::DoNotOptimize(window.peek(0));
-    }
-    state.counters["rows"] = double(rows);
+// The periods compared and measured: the past day, and the year 2025.
+stock::StockPeriod periodOf(int kind) {
+    return stock::StockPeriod::of(kind == 0 ? stock::StockPeriodMode::Day : stock::StockPeriodMode::Year, kStockDay);
 }
-BENCHMARK(BM_StockReportFirstWindow)->Unit(benchmark::kMillisecond)->Iterations(40);
+const char* const kPeriodLabel[] = {"one past day", "the year 2025"};
 
-// The bare SELECT of the rows shown first: the first 100 main rows by name.
-void BM_HandWrittenStockFirstWindow(benchmark::State& state) {
-    db::AppDatabase& database = *stockDatabase();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(await(database.run([](db::Executor& ex) {
-            return readShownRows(ex, "SELECT * FROM products WHERE business_id = 'b1' AND is_deleted = 0 "
-                                     "AND (category_id IS NULL OR category_id <> '__raw_material__') "
-                                     "AND branch_id IS NULL ORDER BY name LIMIT 100");
-        })));
-    }
+void choose(ProductStockController& report, int kind) {
+    report.setMode(kind == 0 ? stock::StockPeriodMode::Day : stock::StockPeriodMode::Year);
+    report.setDate(kStockDay);
 }
-BENCHMARK(BM_HandWrittenStockFirstWindow)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 // Keystrokes of a search, each a longer text: "p", "pr", ... "product 1234"
-// (a prefix of every name in another letter case).
-const QString kStockTyped = QStringLiteral("product 1234");
+// (a prefix of every name in another letter case), or "1", "12", ...
+// "12345" (inside the names and codes).
+const QString kTyped[] = {QStringLiteral("product 1234"), QStringLiteral("12345")};
+const char* kTypedLabel[] = {"prefix in another case", "inside the name"};
 
+QString keystroke(int kind, int k) { return kTyped[kind].left(1 + k % int(kTyped[kind].size())); }
+
+// The screen's first rows against the twin's, for both periods and every keystroke.
+void compareOnce(int size) {
+    static std::set<int> compared;
+    if (!compared.insert(size).second) return;
+    SignedInShop& s = shop(size);
+    ProductStockController report(s.container);
+    for (int period = 0; period < 2; ++period) {
+        choose(report, period);
+        turnUntil([&] { return !report.loading() && !report.rows().loading(); });
+        bench::compareRows(kPeriodLabel[period], shownRows(report), handWrittenRows(s, periodOf(period), QString()));
+    }
+    choose(report, 0);
+    for (int kind = 0; kind < 2; ++kind) {
+        for (int k = 0; k < int(kTyped[kind].size()); ++k) {
+            report.setSearch(keystroke(kind, k));
+            turnUntil([&] { return !report.loading() && !report.rows().loading(); });
+            bench::compareRows(qPrintable(keystroke(kind, k)), shownRows(report),
+                               handWrittenRows(s, periodOf(0), keystroke(kind, k)));
+        }
+    }
+}
+
+// --- The screen ---------------------------------------------------------------------
+
+// From the screen's creation to its first painted frame of today's rows.
+void BM_StockReportFirstWindow(benchmark::State& state) {
+    const int size = int(state.range(0));
+    compareOnce(size);
+    SignedInShop& s = shop(size);
+    ThreadHold hold;
+    Timings timings;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        hold.reset();
+        auto screen = std::make_unique<ProductStockScreen>(s.container);
+        screen->resize(1200, 800);
+        PaintWatch painted(screen->table(), [&] { return firstRowsShown(*screen); });
+        screen->show();
+        turnUntil([&] { return painted.painted(); });
+        timings.add(double(clock.nsecsElapsed()) / 1e6, hold);
+        // Closing the screen is not part of opening it; its reads end with it.
+        state.PauseTiming();
+        screen.reset();
+        await(s.db->run([](db::Executor&) { return 0; }));
+        state.ResumeTiming();
+    }
+    timings.report(state);
+    state.SetLabel(kSizeLabel[size]);
+}
+BENCHMARK(BM_StockReportFirstWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(12));
+
+// From the choice of a period to the painted first rows of it.
+void BM_StockReportPeriod(benchmark::State& state) {
+    const int size = int(state.range(0));
+    const int period = int(state.range(1));
+    compareOnce(size);
+    SignedInShop& s = shop(size);
+    ProductStockScreen screen(s.container);
+    screen.resize(1200, 800);
+    screen.show();
+    turnUntil([&] { return firstRowsShown(screen); });
+    PaintWatch painted(screen.table(), [&] { return firstRowsShown(screen); });
+    ThreadHold hold;
+    Timings timings;
+    int k = 0;
+    for (auto _ : state) {
+        // Every other run goes back to today, not timed.
+        state.PauseTiming();
+        screen.controller().setDate(k++ % 2 ? kStockDay.addDays(1) : kStockDay.addDays(-1));
+        turnUntil([&] { return firstRowsShown(screen); });
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        hold.reset();
+        painted.rearm();
+        choose(screen.controller(), period);
+        turnUntil([&] { return painted.painted(); });
+        timings.add(double(clock.nsecsElapsed()) / 1e6, hold);
+    }
+    timings.report(state);
+    state.SetLabel(std::string(kSizeLabel[size]) + ", " + kPeriodLabel[period]);
+}
+BENCHMARK(BM_StockReportPeriod)
+    ->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(12));
+
+void BM_HandWrittenStockPeriod(benchmark::State& state) {
+    const int size = int(state.range(0));
+    const int period = int(state.range(1));
+    compareOnce(size);
+    SignedInShop& s = shop(size);
+    for (auto _ : state) benchmark::DoNotOptimize(handWrittenRows(s, periodOf(period), QString()));
+    state.SetLabel(std::string(kSizeLabel[size]) + ", " + kPeriodLabel[period]);
+}
+BENCHMARK(BM_HandWrittenStockPeriod)
+    ->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(12));
+
+// From the keystroke in the search field to the painted first rows of the
+// matches, for the past day.
 void BM_StockSearchKeystroke(benchmark::State& state) {
-    db::AppDatabase& database = *stockDatabase();
-    RowWindow<stock::StockRow> window(database);
-    window.setSource(stockRows(database, QString()));
-    waitForFirstRows(window);
+    const int size = int(state.range(0));
+    const int kind = int(state.range(1));
+    compareOnce(size);
+    SignedInShop& s = shop(size);
+    ProductStockScreen screen(s.container);
+    screen.resize(1200, 800);
+    screen.show();
+    choose(screen.controller(), 0);
+    turnUntil([&] { return firstRowsShown(screen); });
+    PaintWatch painted(screen.table(), [&] { return firstRowsShown(screen); });
+    ThreadHold hold;
+    Timings timings;
     int k = 0;
     for (auto _ : state) {
-        window.setSource(stockRows(database, kStockTyped.left(1 + k++ % int(kStockTyped.size()))));
-        waitForFirstRows(window);
-        benchmark::DoNotOptimize(window.peek(0));
+        QElapsedTimer clock;
+        clock.start();
+        hold.reset();
+        painted.rearm();
+        screen.searchField()->setText(keystroke(kind, k++));
+        turnUntil([&] { return painted.painted(); });
+        timings.add(double(clock.nsecsElapsed()) / 1e6, hold);
     }
-    state.counters["rows kept"] = double(window.keptBlockCount() * window.blockSize());
+    timings.report(state);
+    state.SetLabel(std::string(kSizeLabel[size]) + ", " + kTypedLabel[kind]);
 }
-BENCHMARK(BM_StockSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(120);
+BENCHMARK(BM_StockSearchKeystroke)
+    ->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(24));
 
-// The bare SELECT of the rows shown after the same keystrokes: the first 100
-// rows of a LIKE query of names and codes (LIKE folds ASCII letters only).
-void BM_RawLikeStockSearch(benchmark::State& state) {
-    db::AppDatabase& database = *stockDatabase();
+void BM_HandWrittenStockSearch(benchmark::State& state) {
+    const int size = int(state.range(0));
+    const int kind = int(state.range(1));
+    compareOnce(size);
+    SignedInShop& s = shop(size);
+    Timings timings;
     int k = 0;
     for (auto _ : state) {
-        const QByteArray needle = "%" + kStockTyped.left(1 + k++ % int(kStockTyped.size())).toUtf8() + "%";
-        benchmark::DoNotOptimize(await(database.run([needle](db::Executor& ex) {
-            return readShownRows(ex, "SELECT * FROM products WHERE business_id = 'b1' AND is_deleted = 0 "
-                                     "AND (category_id IS NULL OR category_id <> '__raw_material__') "
-                                     "AND branch_id IS NULL AND (name LIKE ?1 OR sku LIKE ?1) "
-                                     "ORDER BY name LIMIT 100",
-                                 needle);
-        })));
+        QElapsedTimer clock;
+        clock.start();
+        benchmark::DoNotOptimize(handWrittenRows(s, periodOf(0), keystroke(kind, k++)));
+        timings.add(double(clock.nsecsElapsed()) / 1e6, 0);
     }
+    timings.report(state);
+    state.SetLabel(std::string(kSizeLabel[size]) + ", " + kTypedLabel[kind]);
 }
-BENCHMARK(BM_RawLikeStockSearch)->Unit(benchmark::kMillisecond)->Iterations(120);
+BENCHMARK(BM_HandWrittenStockSearch)
+    ->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(24));
+
+// The summary of every main row of the past day (how many, how many low or
+// out of stock), summed a slice of rows at a time in one job.
+void BM_StockSummaryDay(benchmark::State& state) {
+    const int size = int(state.range(0));
+    SignedInShop& s = shop(size);
+    const stock::StockPeriod period = periodOf(0);
+    stock::StockSummary summary;
+    for (auto _ : state) {
+        summary = await(s.db->run([products = s.db->products(), user = s.user, period](db::Executor& ex) {
+            return stock::StockReport::summarize(ex, products, user, period, QDateTime(QDate(2026, 3, 11), QTime(9, 0)));
+        }));
+    }
+    state.counters["rows"] = double(summary.rows);
+    state.SetLabel(kSizeLabel[size]);
+}
+BENCHMARK(BM_StockSummaryDay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(3));
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // As the application does at its start.
-    pinLocalTimeZone();
-    keepFreedMemoryForReuse();
-    QCoreApplication app(argc, argv);
-    checkSameFigures();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return vx::bench::runScreenBenchmarks(argc, argv); }

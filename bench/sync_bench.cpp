@@ -50,10 +50,13 @@ using namespace vx;
 using json = nlohmann::ordered_json;
 
 // The rows of one answer at a scale: 1 gives 10,000 products, 20,000 orders
-// and 20,000 order items (50,000 rows); 20 gives 1,000,000 rows.
+// and 20,000 order items (50,000 rows); 20 gives 1,000,000 rows (at full size:
+// VX_BENCH_SCALE divides them).
 struct Scale {
     int products, orders, items;
-    explicit Scale(int factor) : products(10'000 * factor), orders(20'000 * factor), items(20'000 * factor) {}
+    explicit Scale(int factor)
+        : products(bench::scaled(10'000 * factor)), orders(bench::scaled(20'000 * factor)),
+          items(bench::scaled(20'000 * factor)) {}
     int rows() const { return products + orders + items; }
 };
 
@@ -140,9 +143,10 @@ struct ScratchFile {
     sqlite3* handle = nullptr;
     std::unique_ptr<db::Executor> ex;
     db::SchemaTables tables;
+    // With the application's SQL functions, as every connection of the
+    // application has them (an index of the products is built on one).
     ScratchFile() {
         sqlite3_open((dir.path() + QStringLiteral("/bench.sqlite")).toUtf8().constData(), &handle);
-        // The schema's indexes use the application's own SQL functions.
         db::addSqlFunctions(handle);
         ex = std::make_unique<db::Executor>(handle);
         db::openSchema(*ex, tables);
@@ -174,7 +178,7 @@ void BM_StreamedDownload(benchmark::State& state) {
     state.counters["peak_MB"] = peak;
     state.SetItemsProcessed(state.iterations() * scale.rows());
 }
-BENCHMARK(BM_StreamedDownload)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_StreamedDownload)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(2));
 
 // The same answer once more over the rows it wrote (every row an update),
 // while 10,000 changes of its products wait in the outbox: each row is
@@ -192,7 +196,7 @@ void BM_StreamedDownloadOverHeldRows(benchmark::State& state) {
             file.ex->transaction([&] { applyDownloadStream(*file.ex, file.tables, first, in, "b1"); });
         }
         file.ex->transaction([&] {
-            for (int i = 0; i < 10'000; ++i) {
+            for (int i = 0; i < bench::scaled(10'000); ++i) {
                 file.ex->execute(QStringLiteral("INSERT INTO sync_queue (business_id, user_id, table_name, record_id, "
                                                 "action_type, payload) VALUES ('b1', 'u1', 'products', ?1, 'update', '{}');"),
                                  {QStringLiteral("p%1").arg(i)});
@@ -205,7 +209,7 @@ void BM_StreamedDownloadOverHeldRows(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * scale.rows());
 }
-BENCHMARK(BM_StreamedDownloadOverHeldRows)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_StreamedDownloadOverHeldRows)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(2));
 
 // The answer decoded whole first, as the download once did (50,000 rows only:
 // at a million rows it takes gigabytes).
@@ -228,14 +232,14 @@ void BM_DecodedDownload(benchmark::State& state) {
     state.counters["peak_MB"] = peak;
     state.SetItemsProcessed(state.iterations() * scale.rows());
 }
-BENCHMARK(BM_DecodedDownload)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_DecodedDownload)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(2));
 
 // The share of the JSON reading alone.
 void BM_ParseAnswerOnly(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(json::parse(answer()));
     state.SetItemsProcessed(state.iterations() * Scale(1).rows());
 }
-BENCHMARK(BM_ParseAnswerOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ParseAnswerOnly)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(3));
 
 // The same rows as the download writes them (every column its mappings
 // write), through the companions, with no JSON and no conversions.
@@ -294,7 +298,7 @@ void BM_RawUpsertOfTheSameRows(benchmark::State& state) {
     state.counters["peak_MB"] = peak;
     state.SetItemsProcessed(state.iterations() * scale.rows());
 }
-BENCHMARK(BM_RawUpsertOfTheSameRows)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RawUpsertOfTheSameRows)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(2));
 
 using bench::await;
 using bench::awaitVoid;
@@ -443,10 +447,10 @@ void BM_DownloadThroughTheEngine(benchmark::State& state) {
     state.counters["longest_held_ms"] = longestHeldMs;
     state.SetItemsProcessed(state.iterations() * scale.rows());
 }
-BENCHMARK(BM_DownloadThroughTheEngine)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_DownloadThroughTheEngine)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(2));
 
 void BM_UploadTenThousandRows(benchmark::State& state) {
-    constexpr int kRows = 10'000;
+    const int kRows = bench::scaled(10'000);
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
@@ -463,7 +467,7 @@ void BM_UploadTenThousandRows(benchmark::State& state) {
         awaitVoid(api.saveTokens(tokens.first, tokens.second));
         SyncNotifier engine(database, api, connectivity, session, keychain);
         const auto products = database.products();
-        awaitVoid(database.transaction([products](db::Executor& ex) {
+        awaitVoid(database.transaction([products, kRows](db::Executor& ex) {
             const SyncContext context{QStringLiteral("b1"), QStringLiteral("u1")};
             for (int i = 0; i < kRows; ++i) {
                 const QString id = QStringLiteral("r%1").arg(i);
@@ -489,15 +493,12 @@ void BM_UploadTenThousandRows(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_UploadTenThousandRows)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_UploadTenThousandRows)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(1));
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     answer();  // built before any timing
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vx::bench::runSelectedBenchmarks(argc, argv);
 }

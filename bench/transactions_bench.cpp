@@ -1,13 +1,18 @@
 // The transactions ledger on the shared business fixture enlarged by
 // 1,000,000 transactions (payments of the fixture's sales, expenses and
-// receipts on account, over two years): its first page and its count and
-// totals for June 2025 and for the whole of 2025, against hand-written SQL
-// that gives the same lines and the same figures by the ledger's rules (each
-// pair compared before measuring: the program stops when they differ); a
-// search keystroke in June 2025; and the correction of a point-of-sale sale
-// of ten lines with two payments through the correction service, against the
-// same rows and queue rows written by hand in one transaction (compared on
-// one sale before measuring).
+// receipts on account, over two years): its first page of the whole history
+// (what opening the ledger waits for), of June 2025 and of the whole of 2025,
+// its count and totals for June 2025, for 2025 and for the whole history (as
+// the screen reads them, a part of a few days at a time), against
+// hand-written SQL that gives the same lines and the same figures by the
+// ledger's rules (each pair compared before measuring: the program stops
+// when they differ); search keystrokes in June 2025 and in 2025, a word typed
+// a letter at a time, each keystroke's first page against a hand-written
+// search (compared for every keystroke), with the median and the slowest
+// keystroke; and the correction of a point-of-sale sale of ten lines with two
+// payments through the correction service, against the same rows and queue
+// rows written by hand in one transaction (compared on one sale before
+// measuring).
 //
 // Besides the wall time, each benchmark gives "db_ms": the processor time of
 // the database's worker thread per run, where the work is done (the
@@ -25,9 +30,13 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -37,7 +46,7 @@ using bench::await;
 using bench::SignedInShop;
 using bench::Statement;
 
-constexpr int kExtraTransactions = 1'000'000;
+const int kExtraTransactions = bench::scaled(1'000'000);
 const QDateTime kFirstDay(QDate(2024, 7, 1), QTime(8, 0));
 
 // Adds the million transactions to the shop's copy, in one transaction: one
@@ -55,8 +64,9 @@ void enlarge(SignedInShop& shop) {
                            {QStringLiteral("xt%1").arg(i), QStringLiteral("br-%1").arg(i % 5),
                             QStringLiteral("TXN-%1").arg(i), kind == 1 ? QStringLiteral("expense") : QStringLiteral("income"),
                             double(10 + i % 500), kind == 2 ? QStringLiteral("Mobile Money") : QStringLiteral("Cash"),
-                            kind == 0 ? db::SqlValue(QStringLiteral("o%1").arg(i)) : db::SqlValue(),
-                            start + qint64(i) * 63});
+                            kind == 0 ? db::SqlValue(QStringLiteral("o%1").arg(i % bench::BusinessFixture::kOrders))
+                                      : db::SqlValue(),
+                            start + qint64(i) * bench::spread(63)});
             }
         });
         return 0;
@@ -73,12 +83,18 @@ finance::LedgerFilter yearOf2025() { return {.from = QDate(2025, 1, 1), .to = QD
 qint64 startOf(QDate d) { return QDateTime(d, QTime(0, 0)).toSecsSinceEpoch(); }
 qint64 endOf(QDate d) { return QDateTime(d, QTime(23, 59, 59)).toSecsSinceEpoch(); }
 
+// The enlarged shop, made at its first use and closed by the program's main.
+std::unique_ptr<SignedInShop>& openShop() {
+    static std::unique_ptr<SignedInShop> s;
+    return s;
+}
+
 SignedInShop& shop() {
-    static SignedInShop* s = [] {
-        auto* made = new SignedInShop;
-        enlarge(*made);
-        return made;
-    }();
+    std::unique_ptr<SignedInShop>& s = openShop();
+    if (!s) {
+        s = std::make_unique<SignedInShop>();
+        enlarge(*s);
+    }
     return *s;
 }
 
@@ -180,63 +196,108 @@ const char* const kHandWrittenTotals =
     "(SELECT COUNT(*) AS n FROM quotations q WHERE q.business_id = 'b1' AND q.is_deleted = 0 "
     "AND q.created_at BETWEEN ?1 AND ?2 AND " VX_UNITS("q.total_amount") " > 0) q";
 
-// The first page: the newest 100 lines of each source, with their names, merged.
-const char* const kHandWrittenPage =
-    "SELECT * FROM (SELECT 0 AS src, o.id AS id, o.order_number AS doc_no, " VX_RETURN_LABEL("o") " AS label, "
-    VX_ORDER_NET("o") " AS amount, " VX_UNITS("o.discount") " AS discount, oc.name AS customer, ob.name AS branch, "
-    "COALESCE(ou.name, 'Ann') AS cashier, o.payment_method AS method, o.payment_status AS status, "
-    "o.created_at AS created_at, o.rowid AS seq, o.id AS order_id, NULL AS transaction_id, NULL AS invoice_id, "
-    "NULL AS quotation_id, o.customer_id AS customer_id, NULL AS description "
-    "FROM orders o LEFT JOIN customers oc ON oc.id = o.customer_id AND oc.business_id = 'b1' "
-    "LEFT JOIN branches ob ON ob.id = o.branch_id AND ob.business_id = 'b1' "
-    "LEFT JOIN users ou ON ou.id = o.user_id AND ou.business_id = 'b1' "
-    "WHERE " VX_OWN_ORDER("o") " AND " VX_ORDER_NET("o") " > 0 ORDER BY o.created_at DESC, o.rowid DESC LIMIT 100) "
-    "UNION ALL SELECT * FROM (SELECT 1, COALESCE(lo.id, t.id), COALESCE(lo.order_number, t.transaction_number), "
-    "CASE WHEN lo.id IS NOT NULL THEN " VX_RETURN_LABEL("lo") " WHEN t.type = 'income' THEN 'RECEIPT' "
-    "WHEN t.type = 'expense' THEN 'EXPENSE' ELSE upper(t.type) END, " VX_UNITS("t.amount") ", 0, "
-    "CASE WHEN NULLIF(t.customer_id, '') IS NOT NULL THEN tc.name ELSE loc.name END, "
-    "CASE WHEN NULLIF(t.branch_id, '') IS NOT NULL THEN tb.name ELSE lob.name END, "
-    "CASE WHEN NULLIF(t.user_id, '') IS NOT NULL THEN COALESCE(tu.name, 'Ann') ELSE COALESCE(lou.name, 'Ann') END, "
-    "COALESCE(t.payment_method, lo.payment_method), t.type, t.created_at, t.rowid, lo.id, t.id, t.invoice_id, NULL, "
-    "COALESCE(NULLIF(t.customer_id, ''), lo.customer_id), t.description "
-    "FROM transactions t LEFT JOIN orders lo ON lo.id = t.order_id AND lo.business_id = 'b1' AND lo.is_deleted = 0 "
-    "LEFT JOIN invoices ti ON ti.id = t.invoice_id AND ti.business_id = 'b1' AND ti.is_deleted = 0 "
-    "LEFT JOIN customers tc ON tc.id = t.customer_id AND tc.business_id = 'b1' "
-    "LEFT JOIN customers loc ON loc.id = lo.customer_id AND loc.business_id = 'b1' "
-    "LEFT JOIN branches tb ON tb.id = t.branch_id AND tb.business_id = 'b1' "
-    "LEFT JOIN branches lob ON lob.id = lo.branch_id AND lob.business_id = 'b1' "
-    "LEFT JOIN users tu ON tu.id = t.user_id AND tu.business_id = 'b1' "
-    "LEFT JOIN users lou ON lou.id = lo.user_id AND lou.business_id = 'b1' "
-    "WHERE t.business_id = 'b1' AND t.created_at BETWEEN ?1 AND ?2 AND " VX_UNITS("t.amount") " <> 0 "
-    "AND (lo.id IS NULL OR substr(lo.order_number, 1, 4) <> 'BORD') AND ti.id IS NULL "
-    "ORDER BY t.created_at DESC, t.rowid DESC LIMIT 100) "
-    "UNION ALL SELECT * FROM (SELECT 2, i.id, i.invoice_number, 'INVOICE', " VX_UNITS("i.grand_total") ", "
-    VX_UNITS("i.discount_amount") ", ic.name, COALESCE(ib.name, 'Main Branch'), COALESCE(iu.name, 'Ann'), "
-    VX_INVOICE_METHODS ", i.status, i.created_at, i.rowid, NULL, NULL, i.id, NULL, i.customer_id, NULL "
-    "FROM invoices i "
-    "LEFT JOIN transactions lp ON lp.rowid = (SELECT p.rowid FROM transactions p WHERE p.invoice_id = i.id "
-    "AND +p.business_id = 'b1' AND " VX_UNITS("p.amount") " > 0 ORDER BY p.created_at DESC, p.rowid LIMIT 1) "
-    "LEFT JOIN customers ic ON ic.id = i.customer_id AND ic.business_id = 'b1' "
-    "LEFT JOIN users iu0 ON iu0.id = COALESCE(NULLIF(lp.user_id, ''), NULLIF(i.user_id, '')) AND iu0.business_id = 'b1' "
-    "LEFT JOIN branches ib ON ib.id = COALESCE(NULLIF(lp.branch_id, ''), NULLIF(i.branch_id, ''), "
-    "NULLIF(ic.branch_id, ''), NULLIF(iu0.branch_id, '')) AND ib.business_id = 'b1' "
-    "LEFT JOIN users iu ON iu.id = COALESCE(NULLIF(lp.user_id, ''), NULLIF(i.user_id, ''), "
-    "(SELECT CASE WHEN COUNT(*) = 1 THEN MIN(bu.id) END FROM users bu WHERE bu.business_id = 'b1' AND bu.branch_id = "
-    "COALESCE(NULLIF(lp.branch_id, ''), NULLIF(i.branch_id, ''), NULLIF(ic.branch_id, ''), NULLIF(iu0.branch_id, '')))) "
-    "AND iu.business_id = 'b1' "
-    "WHERE i.business_id = 'b1' AND i.is_deleted = 0 AND i.created_at BETWEEN ?1 AND ?2 AND "
-    VX_UNITS("i.grand_total") " > 0 ORDER BY i.created_at DESC, i.rowid DESC LIMIT 100) "
-    "UNION ALL SELECT * FROM (SELECT 3, q.id, q.quotation_number, 'QUOTATION', " VX_UNITS("q.total_amount") ", 0, "
-    "qc.name, NULL, NULL, NULL, q.status, q.created_at, q.rowid, NULL, NULL, NULL, q.id, q.customer_id, NULL "
-    "FROM quotations q LEFT JOIN customers qc ON qc.id = q.customer_id AND qc.business_id = 'b1' "
-    "WHERE q.business_id = 'b1' AND q.is_deleted = 0 AND q.created_at BETWEEN ?1 AND ?2 AND "
-    VX_UNITS("q.total_amount") " > 0 ORDER BY q.created_at DESC, q.rowid DESC LIMIT 100) "
-    "ORDER BY created_at DESC, seq DESC LIMIT 100";
+// The first page: the newest 100 lines of each source, with their names,
+// merged; with a search, each source's lines that it keeps.
+#define VX_PAGE(orderSearch, paymentSearch, invoiceSearch, quotationSearch) \
+    "SELECT * FROM (SELECT 0 AS src, o.id AS id, o.order_number AS doc_no, " VX_RETURN_LABEL("o") " AS label, " \
+    VX_ORDER_NET("o") " AS amount, " VX_UNITS("o.discount") " AS discount, oc.name AS customer, ob.name AS branch, " \
+    "COALESCE(ou.name, 'Ann') AS cashier, o.payment_method AS method, o.payment_status AS status, " \
+    "o.created_at AS created_at, o.rowid AS seq, o.id AS order_id, NULL AS transaction_id, NULL AS invoice_id, " \
+    "NULL AS quotation_id, o.customer_id AS customer_id, NULL AS description " \
+    "FROM orders o LEFT JOIN customers oc ON oc.id = o.customer_id AND oc.business_id = 'b1' " \
+    "LEFT JOIN branches ob ON ob.id = o.branch_id AND ob.business_id = 'b1' " \
+    "LEFT JOIN users ou ON ou.id = o.user_id AND ou.business_id = 'b1' " \
+    "WHERE " VX_OWN_ORDER("o") " AND " VX_ORDER_NET("o") " > 0" orderSearch " ORDER BY o.created_at DESC, o.rowid DESC LIMIT 100) " \
+    "UNION ALL SELECT * FROM (SELECT 1, COALESCE(lo.id, t.id), COALESCE(lo.order_number, t.transaction_number), " \
+    "CASE WHEN lo.id IS NOT NULL THEN " VX_RETURN_LABEL("lo") " WHEN t.type = 'income' THEN 'RECEIPT' " \
+    "WHEN t.type = 'expense' THEN 'EXPENSE' ELSE upper(t.type) END, " VX_UNITS("t.amount") ", 0, " \
+    "CASE WHEN NULLIF(t.customer_id, '') IS NOT NULL THEN tc.name ELSE loc.name END, " \
+    "CASE WHEN NULLIF(t.branch_id, '') IS NOT NULL THEN tb.name ELSE lob.name END, " \
+    "CASE WHEN NULLIF(t.user_id, '') IS NOT NULL THEN COALESCE(tu.name, 'Ann') ELSE COALESCE(lou.name, 'Ann') END, " \
+    "COALESCE(t.payment_method, lo.payment_method), t.type, t.created_at, t.rowid, lo.id, t.id, t.invoice_id, NULL, " \
+    "COALESCE(NULLIF(t.customer_id, ''), lo.customer_id), t.description " \
+    "FROM transactions t LEFT JOIN orders lo ON lo.id = t.order_id AND lo.business_id = 'b1' AND lo.is_deleted = 0 " \
+    "LEFT JOIN invoices ti ON ti.id = t.invoice_id AND ti.business_id = 'b1' AND ti.is_deleted = 0 " \
+    "LEFT JOIN customers tc ON tc.id = t.customer_id AND tc.business_id = 'b1' " \
+    "LEFT JOIN customers loc ON loc.id = lo.customer_id AND loc.business_id = 'b1' " \
+    "LEFT JOIN branches tb ON tb.id = t.branch_id AND tb.business_id = 'b1' " \
+    "LEFT JOIN branches lob ON lob.id = lo.branch_id AND lob.business_id = 'b1' " \
+    "LEFT JOIN users tu ON tu.id = t.user_id AND tu.business_id = 'b1' " \
+    "LEFT JOIN users lou ON lou.id = lo.user_id AND lou.business_id = 'b1' " \
+    "WHERE t.business_id = 'b1' AND t.created_at BETWEEN ?1 AND ?2 AND " VX_UNITS("t.amount") " <> 0 " \
+    "AND (lo.id IS NULL OR substr(lo.order_number, 1, 4) <> 'BORD') AND ti.id IS NULL" paymentSearch \
+    " ORDER BY t.created_at DESC, t.rowid DESC LIMIT 100) " \
+    "UNION ALL SELECT * FROM (SELECT 2, i.id, i.invoice_number, 'INVOICE', " VX_UNITS("i.grand_total") ", " \
+    VX_UNITS("i.discount_amount") ", ic.name, COALESCE(ib.name, 'Main Branch'), COALESCE(iu.name, 'Ann'), " \
+    VX_INVOICE_METHODS ", i.status, i.created_at, i.rowid, NULL, NULL, i.id, NULL, i.customer_id, NULL " \
+    "FROM invoices i " \
+    "LEFT JOIN transactions lp ON lp.rowid = (SELECT p.rowid FROM transactions p WHERE p.invoice_id = i.id " \
+    "AND +p.business_id = 'b1' AND " VX_UNITS("p.amount") " > 0 ORDER BY p.created_at DESC, p.rowid LIMIT 1) " \
+    "LEFT JOIN customers ic ON ic.id = i.customer_id AND ic.business_id = 'b1' " \
+    "LEFT JOIN users iu0 ON iu0.id = COALESCE(NULLIF(lp.user_id, ''), NULLIF(i.user_id, '')) AND iu0.business_id = 'b1' " \
+    "LEFT JOIN branches ib ON ib.id = COALESCE(NULLIF(lp.branch_id, ''), NULLIF(i.branch_id, ''), " \
+    "NULLIF(ic.branch_id, ''), NULLIF(iu0.branch_id, '')) AND ib.business_id = 'b1' " \
+    "LEFT JOIN users iu ON iu.id = COALESCE(NULLIF(lp.user_id, ''), NULLIF(i.user_id, ''), " \
+    "(SELECT CASE WHEN COUNT(*) = 1 THEN MIN(bu.id) END FROM users bu WHERE bu.business_id = 'b1' AND bu.branch_id = " \
+    "COALESCE(NULLIF(lp.branch_id, ''), NULLIF(i.branch_id, ''), NULLIF(ic.branch_id, ''), NULLIF(iu0.branch_id, '')))) " \
+    "AND iu.business_id = 'b1' " \
+    "WHERE i.business_id = 'b1' AND i.is_deleted = 0 AND i.created_at BETWEEN ?1 AND ?2 AND " \
+    VX_UNITS("i.grand_total") " > 0" invoiceSearch " ORDER BY i.created_at DESC, i.rowid DESC LIMIT 100) " \
+    "UNION ALL SELECT * FROM (SELECT 3, q.id, q.quotation_number, 'QUOTATION', " VX_UNITS("q.total_amount") ", 0, " \
+    "qc.name, NULL, NULL, NULL, q.status, q.created_at, q.rowid, NULL, NULL, NULL, q.id, q.customer_id, NULL " \
+    "FROM quotations q LEFT JOIN customers qc ON qc.id = q.customer_id AND qc.business_id = 'b1' " \
+    "WHERE q.business_id = 'b1' AND q.is_deleted = 0 AND q.created_at BETWEEN ?1 AND ?2 AND " \
+    VX_UNITS("q.total_amount") " > 0" quotationSearch " ORDER BY q.created_at DESC, q.rowid DESC LIMIT 100) " \
+    "ORDER BY created_at DESC, seq DESC LIMIT 100"
+const char* const kHandWrittenPage = VX_PAGE("", "", "", "");
+
+// A search (?3, lower-cased) as written by hand: on each source's rows, its
+// own texts and its customer, branch and user among those whose names match
+// first (a payment's with its order's), then every text of the line.
+#define VX_FOLDS(x) "folded_contains(" x ", ?3)"
+#define VX_NAMED(column, table) column " IN (SELECT id FROM " table " WHERE business_id = 'b1' AND " VX_FOLDS("name") ")"
+#define VX_PAYMENT_LABEL                                                                                       \
+    "CASE WHEN lo.id IS NOT NULL THEN " VX_RETURN_LABEL("lo") " WHEN t.type = 'income' THEN 'RECEIPT' "          \
+    "WHEN t.type = 'expense' THEN 'EXPENSE' ELSE upper(t.type) END"
+const char* const kHandWrittenSearchPage = VX_PAGE(
+    " AND (" VX_FOLDS("o.order_number") " OR " VX_FOLDS("o.payment_method") " OR " VX_FOLDS("o.payment_status")
+    " OR " VX_FOLDS(VX_RETURN_LABEL("o")) " OR " VX_FOLDS("'Ann'") " OR " VX_NAMED("o.customer_id", "customers")
+    " OR " VX_NAMED("o.branch_id", "branches") " OR " VX_NAMED("o.user_id", "users") ") AND ("
+    VX_FOLDS("o.order_number") " OR " VX_FOLDS("oc.name") " OR " VX_FOLDS(VX_RETURN_LABEL("o")) " OR "
+    VX_FOLDS("ob.name") " OR " VX_FOLDS("COALESCE(ou.name, 'Ann')") " OR " VX_FOLDS("o.payment_method") " OR "
+    VX_FOLDS("o.payment_status") ")",
+    " AND (" VX_FOLDS("COALESCE(lo.order_number, t.transaction_number)") " OR "
+    VX_FOLDS("COALESCE(t.payment_method, lo.payment_method)") " OR " VX_FOLDS("t.type") " OR "
+    VX_FOLDS(VX_PAYMENT_LABEL) " OR " VX_FOLDS("'Ann'") " OR " VX_NAMED("t.customer_id", "customers") " OR "
+    VX_NAMED("lo.customer_id", "customers") " OR " VX_NAMED("t.branch_id", "branches") " OR "
+    VX_NAMED("lo.branch_id", "branches") " OR " VX_NAMED("t.user_id", "users") " OR "
+    VX_NAMED("lo.user_id", "users") ") AND (" VX_FOLDS("COALESCE(lo.order_number, t.transaction_number)") " OR "
+    VX_FOLDS("CASE WHEN NULLIF(t.customer_id, '') IS NOT NULL THEN tc.name ELSE loc.name END") " OR "
+    VX_FOLDS(VX_PAYMENT_LABEL) " OR "
+    VX_FOLDS("CASE WHEN NULLIF(t.branch_id, '') IS NOT NULL THEN tb.name ELSE lob.name END") " OR "
+    VX_FOLDS("CASE WHEN NULLIF(t.user_id, '') IS NOT NULL THEN COALESCE(tu.name, 'Ann') ELSE COALESCE(lou.name, 'Ann') END")
+    " OR " VX_FOLDS("COALESCE(t.payment_method, lo.payment_method)") " OR " VX_FOLDS("t.type") ")",
+    " AND (" VX_FOLDS("i.invoice_number") " OR " VX_FOLDS("ic.name") " OR " VX_FOLDS("'INVOICE'") " OR "
+    VX_FOLDS("COALESCE(ib.name, 'Main Branch')") " OR " VX_FOLDS("COALESCE(iu.name, 'Ann')") " OR "
+    VX_FOLDS(VX_INVOICE_METHODS) " OR " VX_FOLDS("i.status") ")",
+    " AND (" VX_FOLDS("q.quotation_number") " OR " VX_FOLDS("qc.name") " OR " VX_FOLDS("'QUOTATION'") " OR "
+    VX_FOLDS("q.status") ")");
+
+// The hand-written statements, prepared once on the database's worker as the
+// ledger's statements are kept, and finalized there before the shop closes.
+std::map<const char*, std::unique_ptr<Statement>>& keptStatements() {
+    static std::map<const char*, std::unique_ptr<Statement>> kept;
+    return kept;
+}
+Statement* kept(sqlite3* h, const char* sql) {
+    std::unique_ptr<Statement>& slot = keptStatements()[sql];
+    if (!slot) slot = std::make_unique<Statement>(h, sql);
+    return slot.get();
+}
 
 // The figures of the hand-written totals: the count and six sums in units.
 std::vector<qint64> handWrittenTotals(sqlite3* h, qint64 from, qint64 to) {
-    // Prepared once on the database's worker, as the ledger's statements are kept.
-    static thread_local Statement* s = new Statement(h, kHandWrittenTotals);
+    Statement* s = kept(h, kHandWrittenTotals);
     sqlite3_bind_int64(s->stmt, 1, from);
     sqlite3_bind_int64(s->stmt, 2, to);
     std::vector<qint64> figures;
@@ -260,10 +321,13 @@ QString textOf(sqlite3_stmt* s, int c) {
 
 // The hand-written page, each line as one text of its fields (a name that is
 // not known is empty, as the ledger shows it).
-QStringList handWrittenPage(sqlite3* h, qint64 from, qint64 to) {
-    static thread_local Statement* s = new Statement(h, kHandWrittenPage);
+QStringList handWrittenPage(sqlite3* h, qint64 from, qint64 to, const QString& search = {}) {
+    Statement* plain = kept(h, kHandWrittenPage);
+    Statement* searched = kept(h, kHandWrittenSearchPage);
+    Statement* s = search.isEmpty() ? plain : searched;
     sqlite3_bind_int64(s->stmt, 1, from);
     sqlite3_bind_int64(s->stmt, 2, to);
+    if (!search.isEmpty()) s->text(3, search.toLower().toUtf8());
     QStringList lines;
     while (sqlite3_step(s->stmt) == SQLITE_ROW) {
         const qint64 src = sqlite3_column_int64(s->stmt, 0);
@@ -285,8 +349,8 @@ QStringList linesOf(const std::vector<finance::LedgerEntry>& entries) {
         const QString type = e.type == finance::EntryType::Invoice     ? QStringLiteral("2")
                              : e.type == finance::EntryType::Quotation ? QStringLiteral("3")
                                                                        : QStringLiteral("0");
-        lines << QStringList{type, e.id, e.docNo, e.label, QString::number(e.amount.units()),
-                             QString::number(e.discount.units()), e.customerName.value_or(QString()),
+        lines << QStringList{type, e.id, e.docNo, e.label, QString::number(unitsOf(e.amount)),
+                             QString::number(unitsOf(e.discount)), e.customerName.value_or(QString()),
                              e.branchName.value_or(QString()), e.cashierName.value_or(QString()),
                              e.paymentMethod.value_or(QString()), e.status, QString::number(e.date.toSecsSinceEpoch()),
                              e.orderId.value_or(QString()), e.transactionId.value_or(QString()),
@@ -300,17 +364,26 @@ QStringList linesOf(const std::vector<finance::LedgerEntry>& entries) {
 
 // --- The ledger's first page and totals --------------------------------------
 
+// The times the hand-written page reads between: the filter's days, or every time.
+constexpr qint64 kEveryTime = qint64(1) << 60;
+qint64 firstOf(const finance::LedgerFilter& filter) { return filter.from ? startOf(*filter.from) : -kEveryTime; }
+qint64 lastOf(const finance::LedgerFilter& filter) { return filter.to ? endOf(*filter.to) : kEveryTime; }
+
+// The ledger's first page of the filter and the hand-written one, compared
+// (a search's page may hold fewer than 100 lines).
 void checkPage(const finance::LedgerFilter& filter) {
     const finance::LedgerScope scope = adminScope();
-    const qint64 from = startOf(*filter.from);
-    const qint64 to = endOf(*filter.to);
+    const qint64 from = firstOf(filter);
+    const qint64 to = lastOf(filter);
     double ignored = 0;
     const QStringList ledger = linesOf(timedOnWorker(
         [scope, filter](db::Executor& ex) { return finance::ledgerWindow(ex, scope, filter, 0, 100); }, ignored));
-    const QStringList hand =
-        timedOnWorker([from, to](db::Executor& ex) { return handWrittenPage(ex.handle(), from, to); }, ignored);
-    if (ledger != hand || ledger.size() != 100)
-        differ("page", QStringLiteral("ledger:\n%1\nhand-written:\n%2").arg(ledger.join('\n'), hand.join('\n')));
+    const QStringList hand = timedOnWorker(
+        [from, to, search = filter.search](db::Executor& ex) { return handWrittenPage(ex.handle(), from, to, search); },
+        ignored);
+    if (ledger != hand || (filter.search.isEmpty() && ledger.size() != 100))
+        differ("page", QStringLiteral("search \"%1\"\nledger:\n%2\nhand-written:\n%3")
+                           .arg(filter.search, ledger.join('\n'), hand.join('\n')));
 }
 
 void checkTotals(const finance::LedgerFilter& filter) {
@@ -333,9 +406,9 @@ void checkTotals(const finance::LedgerFilter& filter) {
 void ledgerPageOf(benchmark::State& state, finance::LedgerFilter filter) {
     const finance::LedgerScope scope = adminScope();
     static QSet<QDate> checked;
-    if (!checked.contains(*filter.from)) {
+    if (!checked.contains(filter.from.value_or(QDate()))) {
         checkPage(filter);
-        checked.insert(*filter.from);
+        checked.insert(filter.from.value_or(QDate()));
     }
     double ms = 0;
     for (auto _ : state) {
@@ -346,8 +419,8 @@ void ledgerPageOf(benchmark::State& state, finance::LedgerFilter filter) {
     reportWorker(state, ms);
 }
 void handWrittenPageOf(benchmark::State& state, finance::LedgerFilter filter) {
-    const qint64 from = startOf(*filter.from);
-    const qint64 to = endOf(*filter.to);
+    const qint64 from = firstOf(filter);
+    const qint64 to = lastOf(filter);
     double ms = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(
@@ -358,10 +431,16 @@ void BM_LedgerFirstPageOfAMonth(benchmark::State& state) { ledgerPageOf(state, m
 void BM_HandWrittenFirstPageOfAMonth(benchmark::State& state) { handWrittenPageOf(state, monthOf2025()); }
 void BM_LedgerFirstPageOfAYear(benchmark::State& state) { ledgerPageOf(state, yearOf2025()); }
 void BM_HandWrittenFirstPageOfAYear(benchmark::State& state) { handWrittenPageOf(state, yearOf2025()); }
-BENCHMARK(BM_LedgerFirstPageOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(50);
-BENCHMARK(BM_HandWrittenFirstPageOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(50);
-BENCHMARK(BM_LedgerFirstPageOfAYear)->Unit(benchmark::kMillisecond)->Iterations(50);
-BENCHMARK(BM_HandWrittenFirstPageOfAYear)->Unit(benchmark::kMillisecond)->Iterations(50);
+// What opening the ledger reads before it shows anything: the first page of
+// the whole history (its count and totals follow, a few days at a time).
+void BM_LedgerFirstPageOfTheWholeHistory(benchmark::State& state) { ledgerPageOf(state, {}); }
+void BM_HandWrittenFirstPageOfTheWholeHistory(benchmark::State& state) { handWrittenPageOf(state, {}); }
+BENCHMARK(BM_LedgerFirstPageOfTheWholeHistory)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(50));
+BENCHMARK(BM_HandWrittenFirstPageOfTheWholeHistory)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(50));
+BENCHMARK(BM_LedgerFirstPageOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(50));
+BENCHMARK(BM_HandWrittenFirstPageOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(50));
+BENCHMARK(BM_LedgerFirstPageOfAYear)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(50));
+BENCHMARK(BM_HandWrittenFirstPageOfAYear)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(50));
 
 void ledgerTotalsOf(benchmark::State& state, finance::LedgerFilter filter) {
     const finance::LedgerScope scope = adminScope();
@@ -394,39 +473,179 @@ void BM_LedgerTotalsOfAMonth(benchmark::State& state) { ledgerTotalsOf(state, mo
 void BM_HandWrittenTotalsOfAMonth(benchmark::State& state) { handWrittenTotalsOf(state, monthOf2025()); }
 void BM_LedgerTotalsOfAYear(benchmark::State& state) { ledgerTotalsOf(state, yearOf2025()); }
 void BM_HandWrittenTotalsOfAYear(benchmark::State& state) { handWrittenTotalsOf(state, yearOf2025()); }
-BENCHMARK(BM_LedgerTotalsOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_HandWrittenTotalsOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_LedgerTotalsOfAYear)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_HandWrittenTotalsOfAYear)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LedgerTotalsOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(5));
+BENCHMARK(BM_HandWrittenTotalsOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(5));
+BENCHMARK(BM_LedgerTotalsOfAYear)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(2));
+BENCHMARK(BM_HandWrittenTotalsOfAYear)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(2));
 
-// A keystroke in a month: the count with the totals and the first page of the search.
-void BM_LedgerSearchKeystrokeInAMonth(benchmark::State& state) {
+// The count and totals of the whole history as the screen reads them after
+// its first page: a part of a few days at a time, each its own job on the
+// worker (others run between them), sized to take about 100 ms; the longest
+// part is what another read may wait behind. Against the hand-written
+// totals of every time in one statement.
+void BM_LedgerTotalsOfTheWholeHistoryInParts(benchmark::State& state) {
     const finance::LedgerScope scope = adminScope();
-    finance::LedgerFilter filter = monthOf2025();
-    filter.search = QStringLiteral("txn-99");
+    static bool checked = false;
     double ms = 0;
+    double longest = 0;
+    qint64 parts = 0;
     for (auto _ : state) {
-        auto lines = timedOnWorker(
-            [scope, filter](db::Executor& ex) {
-                finance::ledgerTotals(ex, scope, filter);
-                return finance::ledgerWindow(ex, scope, filter, 0, 100);
-            },
-            ms);
-        benchmark::DoNotOptimize(lines.data());
+        const std::optional<std::pair<QDate, QDate>> days = timedOnWorker(
+            [scope](db::Executor& ex) { return finance::ledgerDays(ex, scope, {}); }, ms);
+        finance::LedgerTotalsParts plan({}, days->first, days->second);
+        finance::LedgerTotals sum;
+        parts = 0;
+        while (const std::optional<finance::LedgerFilter> part = plan.next()) {
+            const auto started = std::chrono::steady_clock::now();
+            sum += timedOnWorker([scope, part](db::Executor& ex) { return finance::ledgerTotals(ex, scope, *part); }, ms);
+            const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+            longest = std::max(longest, took);
+            plan.read(qint64(took));
+            ++parts;
+        }
+        if (!checked) {
+            checked = true;
+            double ignored = 0;
+            const std::vector<qint64> hand = timedOnWorker(
+                [](db::Executor& ex) { return handWrittenTotals(ex.handle(), -kEveryTime, kEveryTime); }, ignored);
+            if (figuresOf(sum) != hand) {
+                QStringList a, b;
+                for (qint64 v : figuresOf(sum)) a << QString::number(v);
+                for (qint64 v : hand) b << QString::number(v);
+                differ("totals of every time", a.join(' ') + QStringLiteral("\n") + b.join(' '));
+            }
+        }
+        benchmark::DoNotOptimize(sum.lines);
     }
+    state.counters["parts"] = double(parts);
+    state.counters["longest_part_ms"] = longest;
     reportWorker(state, ms);
 }
-BENCHMARK(BM_LedgerSearchKeystrokeInAMonth)->Unit(benchmark::kMillisecond)->Iterations(10);
+void BM_HandWrittenTotalsOfTheWholeHistory(benchmark::State& state) {
+    double ms = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(timedOnWorker(
+            [](db::Executor& ex) { return handWrittenTotals(ex.handle(), -kEveryTime, kEveryTime); }, ms));
+    reportWorker(state, ms);
+}
+BENCHMARK(BM_LedgerTotalsOfTheWholeHistoryInParts)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(1));
+BENCHMARK(BM_HandWrittenTotalsOfTheWholeHistory)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(1));
+
+// --- Search keystrokes ---------------------------------------------------------
+//
+// A word typed into the search, a letter at a time: each keystroke's first
+// page of the filter (what the screen waits for before it shows the lines;
+// the count and totals follow), against the hand-written search page, the
+// two compared for every keystroke before measuring. Each run types the
+// whole word; the counters give the median and the slowest keystroke over
+// the runs, from asking the worker to having the lines and in the worker's
+// processor time.
+
+QStringList keystrokesOf(const QString& word) {
+    QStringList typed;
+    for (qsizetype n = 1; n <= word.size(); ++n) typed << word.left(n);
+    return typed;
+}
+
+// The median and the slowest of the keystrokes' times, as counters.
+void reportKeystrokes(benchmark::State& state, const char* name, std::vector<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    state.counters[std::string("median_") + name] = ms.empty() ? 0.0 : ms[ms.size() / 2];
+    state.counters[std::string("slowest_") + name] = ms.empty() ? 0.0 : ms.back();
+}
+
+// Each keystroke's time from asking the worker to having the lines ("ms"),
+// and the worker's processor time for it ("db_ms", steadier on a loaded machine).
+template <class Read>
+void typeWord(benchmark::State& state, const QString& word, Read read) {
+    std::vector<double> ms, workerMs;
+    double worker = 0;
+    for (auto _ : state) {
+        for (const QString& search : keystrokesOf(word)) {
+            const double before = worker;
+            const auto started = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(read(search, worker));
+            ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+            workerMs.push_back(worker - before);
+        }
+    }
+    state.counters["keystrokes"] = double(ms.size()) / double(state.iterations());
+    reportKeystrokes(state, "ms", std::move(ms));
+    reportKeystrokes(state, "db_ms", std::move(workerMs));
+}
+
+void ledgerKeystrokes(benchmark::State& state, const finance::LedgerFilter& range, const QString& word) {
+    static QSet<QString> checked;
+    const QString key = range.from.value_or(QDate()).toString() + word;
+    if (!checked.contains(key)) {
+        for (const QString& search : keystrokesOf(word)) {
+            finance::LedgerFilter filter = range;
+            filter.search = search;
+            checkPage(filter);
+        }
+        checked.insert(key);
+    }
+    const finance::LedgerScope scope = adminScope();
+    typeWord(state, word, [&](const QString& search, double& worker) {
+        finance::LedgerFilter filter = range;
+        filter.search = search;
+        return timedOnWorker(
+                   [scope, filter](db::Executor& ex) { return finance::ledgerWindow(ex, scope, filter, 0, 100); }, worker)
+            .size();
+    });
+}
+
+void handWrittenKeystrokes(benchmark::State& state, const finance::LedgerFilter& range, const QString& word) {
+    const qint64 from = firstOf(range);
+    const qint64 to = lastOf(range);
+    typeWord(state, word, [&](const QString& search, double& worker) {
+        return timedOnWorker(
+                   [from, to, search](db::Executor& ex) { return handWrittenPage(ex.handle(), from, to, search); }, worker)
+            .size();
+    });
+}
+
+// A customer's name ("Customer 4321": a few of their sales a month) and a
+// payment's number ("TXN-4999x": a hundred payments).
+const QString kCustomerWord = QStringLiteral("customer 4321");
+const QString kNumberWord = QStringLiteral("txn-4999");
+
+void BM_LedgerCustomerKeystrokesInAMonth(benchmark::State& state) { ledgerKeystrokes(state, monthOf2025(), kCustomerWord); }
+void BM_HandWrittenCustomerKeystrokesInAMonth(benchmark::State& state) {
+    handWrittenKeystrokes(state, monthOf2025(), kCustomerWord);
+}
+void BM_LedgerNumberKeystrokesInAMonth(benchmark::State& state) { ledgerKeystrokes(state, monthOf2025(), kNumberWord); }
+void BM_HandWrittenNumberKeystrokesInAMonth(benchmark::State& state) {
+    handWrittenKeystrokes(state, monthOf2025(), kNumberWord);
+}
+void BM_LedgerCustomerKeystrokesInAYear(benchmark::State& state) { ledgerKeystrokes(state, yearOf2025(), kCustomerWord); }
+void BM_HandWrittenCustomerKeystrokesInAYear(benchmark::State& state) {
+    handWrittenKeystrokes(state, yearOf2025(), kCustomerWord);
+}
+void BM_LedgerNumberKeystrokesInAYear(benchmark::State& state) { ledgerKeystrokes(state, yearOf2025(), kNumberWord); }
+void BM_HandWrittenNumberKeystrokesInAYear(benchmark::State& state) {
+    handWrittenKeystrokes(state, yearOf2025(), kNumberWord);
+}
+BENCHMARK(BM_LedgerCustomerKeystrokesInAMonth)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(3));
+BENCHMARK(BM_HandWrittenCustomerKeystrokesInAMonth)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(3));
+BENCHMARK(BM_LedgerNumberKeystrokesInAMonth)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(3));
+BENCHMARK(BM_HandWrittenNumberKeystrokesInAMonth)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(3));
+BENCHMARK(BM_LedgerCustomerKeystrokesInAYear)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(1));
+BENCHMARK(BM_HandWrittenCustomerKeystrokesInAYear)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(1));
+BENCHMARK(BM_LedgerNumberKeystrokesInAYear)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(1));
+BENCHMARK(BM_HandWrittenNumberKeystrokesInAYear)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(1));
 
 // --- The correction of a point-of-sale sale ------------------------------------
 
 constexpr int kCorrectionLines = 10;
-constexpr int kCorrections = 100;
+const int kCorrections = bench::iterations(100);
 const QDateTime kSold(QDate(2027, 2, 1), QTime(9, 0), Qt::UTC);
 const QDateTime kCorrected(QDate(2027, 2, 2), QTime(9, 0), Qt::UTC);
 
 QString saleId(char side, int k) { return QStringLiteral("cs-%1-%2").arg(QLatin1Char(side)).arg(k); }
-QString soldProduct(int k, int line) { return bench::BusinessFixture::productId(2'000 + (k * kCorrectionLines + line) % 40'000); }
+QString soldProduct(int k, int line) {
+    return bench::BusinessFixture::productId(bench::scaled(2'000) + (k * kCorrectionLines + line) % bench::scaled(40'000));
+}
 
 // Sales of ten lines (two of each, at 100) paid by two payments of the
 // customer "c5" (1,200 and 800), for one side of the benchmark.
@@ -686,4 +905,20 @@ BENCHMARK(BM_HandWrittenPosCorrectionOfTenLines)->Unit(benchmark::kMillisecond)-
 
 }  // namespace
 
-int main(int argc, char** argv) { return vx::bench::runBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+    pinLocalTimeZone();
+    keepFreedMemoryForReuse();
+    QCoreApplication app(argc, argv);
+    const int outcome = vx::bench::runSelectedBenchmarks(argc, argv);
+    // While the application's objects are still there: the statements kept
+    // on the worker are finalized, and a synchronisation that a correction's
+    // write started ends with its engine.
+    if (std::unique_ptr<SignedInShop>& open = openShop()) {
+        await(open->db->run([](db::Executor&) {
+            keptStatements().clear();
+            return 0;
+        }));
+        open.reset();
+    }
+    return outcome;
+}

@@ -1,3 +1,4 @@
+#include "core/providers/app_currency.h"
 #include "core/utils/business_name.h"
 #include "core/utils/formatters.h"
 

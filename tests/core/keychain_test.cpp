@@ -2,7 +2,7 @@
 // through tests/support/with_keyring.sh (the ctest entry "RealKeychain"),
 // which gives them a keyring daemon of their own on a private session bus;
 // anywhere else they are skipped.
-#include "core/platform/secure_store.h"
+#include "core/platform/keychain_store.h"
 
 #include "test_support.h"
 

@@ -69,7 +69,7 @@ TEST_P(UpgradeFrom, KeepsItsRowsAndEndsWithEveryCurrentColumn) {
     // again, must not run its own upgrade steps a second time.
     EXPECT_EQ(file.userVersion(), std::max(version, 28));
     const auto current = currentColumns();
-    ASSERT_EQ(current.size(), 42u);
+    ASSERT_EQ(current.size(), 49u);
     std::set<QString> tables;
     for (const QString& t : file.tables()) tables.insert(t);
     for (const auto& [table, columns] : current) {
@@ -115,6 +115,33 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, UpgradeFrom, ::testing::Values(1, 2, 4, 5, 10
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "Version" + std::to_string(info.param);
                          });
+
+// The upgrade to 28 works out the sales totals of the rows a file already
+// holds (the sale of v27.sql and its invoice, both of branch br1, on the day
+// they were written), and indexes the bills of materials by their finished
+// product.
+TEST_F(MigrationTest, TheUpgradeTo28WorksOutTheSalesTotalsAndIndexesTheBillsOfMaterials) {
+    writeVersion(27);
+    open();
+    RawFile file(databasePath());
+    // 2 x 5,500.50 + 0.01 less 0.10; 2 x 4,000.25 of cost; the invoice's 11,001.
+    EXPECT_EQ(file.rows(QStringLiteral("SELECT branch_id, SUM(sale_orders), SUM(order_sales), SUM(own_cost), "
+                                       "SUM(invoices), SUM(invoice_sales) FROM sales_days GROUP BY branch_id")),
+              (std::vector<QStringList>{{"br1", "1", "110009100", "80005000", "1", "110010000"}}));
+    // At the product's cost: the invoice's two p1, the sale's p2 that carries no cost.
+    EXPECT_EQ(file.rows(QStringLiteral("SELECT branch_id, product_id, quantity FROM sales_product_costs "
+                                       "ORDER BY product_id")),
+              (std::vector<QStringList>{{"br1", "p1", "2"}, {"br1", "p2", "1"}}));
+    EXPECT_EQ(file.rows(QStringLiteral("SELECT COUNT(*) FROM sales_dirty_days")).front().front(), QStringLiteral("0"));
+
+    // The lines of a finished product as the manufacturing catalogue reads them.
+    const auto plan = file.rows(QStringLiteral(
+        "EXPLAIN QUERY PLAN SELECT * FROM manufacturing_components WHERE finished_product_id = ?1 "
+        "ORDER BY created_at ASC, rowid ASC"));
+    ASSERT_FALSE(plan.empty());
+    EXPECT_TRUE(plan.front().at(3).contains(QStringLiteral("USING INDEX manufacturing_components_finished_product")))
+        << plan.front().at(3).toStdString();
+}
 
 // The upgrade adds the missing columns one by one, in the order of the steps.
 TEST_F(MigrationTest, ColumnsAddedToAnOldTableFollowItsOwnInTheOrderOfTheSteps) {
@@ -199,9 +226,10 @@ TEST_F(MigrationTest, AHalfCreatedFileIsCompletedAtTheNextStart) {
             for (const QString& column : columns) EXPECT_TRUE(now.contains(column)) << column.toStdString();
         }
         EXPECT_EQ(file.rows(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'sync_queue_unsent'")).size(), 1u);
-        // The rows the file had stay.
+        // The rows the file had stay (the sales totals are worked out anew from them).
         for (const auto& [table, rows] : oldRows) {
             SCOPED_TRACE(table.toStdString());
+            if (table.startsWith(QLatin1String("sales_"))) continue;
             EXPECT_EQ(file.rows(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table)).front().front().toInt(),
                       rows.size());
         }

@@ -89,6 +89,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "SELECT t.id, lo.order_number FROM transactions t LEFT JOIN orders lo ON lo.id = t.order_id WHERE "
                  "t.business_id = ?1 ORDER BY t.created_at DESC",
                  nullptr},
+        // A search over a range of days: the customers are one alternative of
+        // an OR, which cannot find the rows alone.
+        PlanCase{"ARangesPaymentsSearchedByTextOrCustomer",
+                 "SELECT * FROM transactions t WHERE t.business_id = ?1 AND t.created_at > ?2 AND "
+                 "(folded_contains(t.description, ?3) OR t.customer_id IN (SELECT value FROM json_each(?4)) OR "
+                 "(t.amount > 0 AND t.customer_id = ?5))",
+                 nullptr},
+        PlanCase{"ACustomersPaymentsSearchedByTheBusiness",
+                 "SELECT * FROM transactions t WHERE t.business_id = ?1 AND t.customer_id = ?2 AND "
+                 "(folded_contains(t.description, ?3) OR t.type = 'income')",
+                 "where t.customer_id finds them"},
+        // Every item of every business, worked out whole: nothing bound, read once.
+        PlanCase{"EveryBusinesssItemsReadWhole",
+                 "SELECT o.business_id, oi.product_id, SUM(oi.quantity) FROM orders o JOIN order_items oi ON "
+                 "oi.order_id = o.id GROUP BY o.business_id, oi.product_id",
+                 nullptr},
         PlanCase{"NoLinkNamed", "SELECT * FROM transactions WHERE business_id = ?1 AND created_at > ?2", nullptr},
         PlanCase{"NotOfThisSchema", "SELECT * FROM payments_of_old WHERE invoice_id = ?1 AND business_id = ?2",
                  nullptr}),

@@ -21,16 +21,16 @@ class SchemaTest : public test::DatabaseTest {};
 
 // current.sql holds the schema as it must be; the code that creates a new
 // file is checked against it, not against itself.
-TEST_F(SchemaTest, NewFileHoldsTheFortyTwoTablesOfTheCheckedInSqlInCreationOrderAtVersion28) {
+TEST_F(SchemaTest, NewFileHoldsTheFortyNineTablesOfTheCheckedInSqlInCreationOrderAtVersion28) {
     const QStringList expected = fixtures::creationStatements(fixtures::schemaSql(QStringLiteral("current.sql")));
-    ASSERT_EQ(expected.size(), 42);
+    ASSERT_EQ(expected.size(), 49);
 
     open();
     RawFile file(databasePath());
     EXPECT_EQ(file.userVersion(), 28);
     const auto tables = file.rows(QStringLiteral(
         "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid"));
-    ASSERT_EQ(tables.size(), 42u);
+    ASSERT_EQ(tables.size(), 49u);
     for (qsizetype i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(tables[size_t(i)][0].toStdString());
         EXPECT_EQ(tables[size_t(i)][1], expected[i]);
@@ -42,12 +42,16 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyTwoTablesOfTheCheckedInSqlInCreationOrder
     // number, a branch's products by name, the listed products by the key
     // that folds a product's rows, an invoice's payments, the manufacturing
     // orders by type and time and by reference, an order's component lines
-    // and stock moves, the transactions by time, an order's payments and the
-    // quotations by time; no triggers or views.
+    // and stock moves, the transactions by time, an order's payments, the
+    // quotations by time, a finished product's bill of materials, the keys
+    // of the sales totals, the listed products by their lower-cased name, the
+    // live customers by time, and the till's, the invoices' and the receipts'
+    // lines by product (the till's also by the name they name); then the
+    // triggers that keep the sales totals, and no views.
     const auto others = file.rows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type IN ('index', "
                                                  "'trigger', 'view') AND name NOT LIKE 'sqlite_autoindex_%' "
                                                  "ORDER BY rowid"));
-    ASSERT_EQ(others.size(), 21u);
+    ASSERT_EQ(others.size(), 33u + 12u);
     EXPECT_EQ(others[0][0], QStringLiteral("sync_queue_unsent"));
     EXPECT_EQ(others[0][1], QStringLiteral("CREATE INDEX \"sync_queue_unsent\" ON \"sync_queue\" (\"business_id\", "
                                            "\"created_at\") WHERE \"synced\" = 0"));
@@ -91,6 +95,50 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyTwoTablesOfTheCheckedInSqlInCreationOrder
     EXPECT_EQ(others[19][1], QStringLiteral("CREATE INDEX \"transactions_order\" ON \"transactions\" (\"order_id\")"));
     EXPECT_EQ(others[20][1], QStringLiteral("CREATE INDEX \"quotations_business_created\" ON \"quotations\" "
                                             "(\"business_id\", \"created_at\")"));
+    EXPECT_EQ(others[21][1], QStringLiteral("CREATE INDEX \"manufacturing_components_finished_product\" ON "
+                                            "\"manufacturing_components\" (\"finished_product_id\")"));
+    EXPECT_EQ(others[22][1], QStringLiteral("CREATE UNIQUE INDEX \"sales_days_key\" ON \"sales_days\" "
+                                            "(\"business_id\", \"day\", \"branch_id\")"));
+    EXPECT_EQ(others[23][1], QStringLiteral("CREATE UNIQUE INDEX \"sales_day_costs_key\" ON \"sales_day_costs\" "
+                                            "(\"business_id\", \"branch_id\", \"day\", \"product_id\")"));
+    EXPECT_EQ(others[24][1], QStringLiteral("CREATE UNIQUE INDEX \"sales_product_costs_key\" ON "
+                                            "\"sales_product_costs\" (\"business_id\", \"branch_id\", \"product_id\")"));
+    EXPECT_EQ(others[25][1], QStringLiteral("CREATE UNIQUE INDEX \"sales_dirty_days_key\" ON \"sales_dirty_days\" "
+                                            "(\"business_id\", \"branch_id\", \"day\")"));
+    EXPECT_EQ(others[26][1], QStringLiteral("CREATE UNIQUE INDEX \"sales_product_months_key\" ON "
+                                            "\"sales_product_months\" (\"business_id\", \"month\", \"product_id\")"));
+    EXPECT_EQ(others[27][1], QStringLiteral("CREATE INDEX \"products_business_listed_name\" ON \"products\" "
+                                            "(\"business_id\", folded_order(\"name\"), \"name\", \"branch_id\", "
+                                            "\"sku\", \"supplier_id\", \"quantity\", \"updated_at\") WHERE "
+                                            "\"is_deleted\" = 0 AND (\"category_id\" IS NULL OR \"category_id\" <> "
+                                            "'__raw_material__') AND (\"description\" IS NULL OR \"description\" <> "
+                                            "'RAW_MATERIAL')"));
+    EXPECT_EQ(others[28][1], QStringLiteral("CREATE INDEX \"customers_business_created\" ON \"customers\" "
+                                            "(\"business_id\", \"created_at\") WHERE \"is_deleted\" = 0"));
+    EXPECT_EQ(others[29][1], QStringLiteral("CREATE INDEX \"order_items_product\" ON \"order_items\" (\"product_id\")"));
+    EXPECT_EQ(others[30][1], QStringLiteral("CREATE INDEX \"order_items_named_product\" ON \"order_items\" "
+                                            "(product_fold_key(NULL, \"product_name\"))"));
+    EXPECT_EQ(others[31][1],
+              QStringLiteral("CREATE INDEX \"invoice_items_product\" ON \"invoice_items\" (\"product_id\")"));
+    EXPECT_EQ(others[32][1], QStringLiteral("CREATE INDEX \"supplier_invoice_items_product\" ON "
+                                            "\"supplier_invoice_items\" (\"product_id\")"));
+    // Each source table of the sales figures marks the days an insert, an
+    // update of a figure's column or a delete touches.
+    QStringList triggers;
+    for (size_t i = 33; i < others.size(); ++i) triggers << others[i][0];
+    QStringList expectedTriggers;
+    for (const char* table : {"orders", "order_items", "invoices", "invoice_items"}) {
+        for (const char* event : {"insert", "update", "delete"}) {
+            expectedTriggers << QStringLiteral("sales_totals_%1_%2").arg(QLatin1String(table), QLatin1String(event));
+        }
+    }
+    EXPECT_EQ(triggers, expectedTriggers);
+    // A new order is noted, to be added whole at the commit.
+    EXPECT_EQ(others[33][1],
+              QStringLiteral("CREATE TRIGGER \"sales_totals_orders_insert\" AFTER INSERT ON \"orders\" BEGIN INSERT "
+                             "INTO sales_new_documents (id, kind, document_id, business_id) SELECT 'order:' || NEW.id, "
+                             "'order', NEW.id, NEW.business_id WHERE NOT EXISTS (SELECT 1 FROM sales_new_documents n "
+                             "WHERE n.id = 'order:' || NEW.id); END"));
 }
 
 TEST_F(SchemaTest, CreationStatementsReadExactlyAsDeclared) {
@@ -169,7 +217,7 @@ TEST_F(SchemaTest, ACreationThatFailsHalfWayLeavesNothingBehind) {
     }
     open();
     RawFile file(databasePath());
-    EXPECT_EQ(file.tables().size(), 43);
+    EXPECT_EQ(file.tables().size(), 50);
     EXPECT_EQ(file.userVersion(), 28);
 }
 
@@ -202,7 +250,7 @@ TEST_F(SchemaTest, AReaderOfTheFileDuringItsCreationLeavesItWhole) {
     reader.exec(QStringLiteral("COMMIT"));
     EXPECT_TRUE(creating);
     EXPECT_EQ(runTask(std::move(counting)), 0);
-    EXPECT_EQ(probe.tables().size(), 42);
+    EXPECT_EQ(probe.tables().size(), 49);
     EXPECT_EQ(probe.userVersion(), 28);
 }
 

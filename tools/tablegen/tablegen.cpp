@@ -163,7 +163,7 @@ const std::set<std::string>& reservedNames() {
         // members of the generated classes
         "columns", "map", "validateIntegrity", "createAlias", "primaryKey", "aliasedName", "actualTableName",
         "createTableSql", "addColumnSql", "columnInfo", "toJson", "toString", "toColumns", "insert", "rowid",
-        "payloadOf",
+        "payloadOf", "payloadOfPresent", "overlay",
     };
     return names;
 }
@@ -663,6 +663,8 @@ std::string header(const Table& t) {
     o << n.companion << " optional = {});\n\n"
       << "    // SQL column names to bound values, present values only, in column order.\n"
       << "    ColumnValues toColumns() const;\n"
+      << "    // Takes every value present in `other` in place of its own.\n"
+      << "    void overlay(const " << n.companion << "& other);\n"
       << "    QString toString() const;\n"
       << "    bool operator==(const " << n.companion << "& other) const = default;\n"
       << "};\n\n";
@@ -695,7 +697,9 @@ std::string header(const Table& t) {
           << "    // its present values only.\n"
           << "    SyncPayload<" << n.table << "> payloadOf(const " << n.row << "& row, PayloadColumns keys) const;\n"
           << "    SyncPayload<" << n.table << "> payloadOf(const " << n.companion
-          << "& values, PayloadColumns keys) const;\n";
+          << "& values, PayloadColumns keys) const;\n"
+          << "    // Every present value of the companion, in the table's column order.\n"
+          << "    SyncPayload<" << n.table << "> payloadOfPresent(const " << n.companion << "& values) const;\n";
     }
     o << "};\n\n"
       << "}  // namespace vx::db\n";
@@ -727,8 +731,15 @@ std::string payloadSource(const Table& t) {
           << ");\n"
           << "    return SyncPayload<" << n.table << ">(std::move(payload));\n"
           << "}\n";
-        if (source.find("values") == std::string::npos) o << "\n";
+        o << "\n";
     }
+    o << "SyncPayload<" << n.table << "> " << n.table << "::payloadOfPresent(const " << n.companion
+      << "& values) const {\n"
+      << "    nlohmann::ordered_json payload = nlohmann::ordered_json::object();\n"
+      << "    for (size_t index = 0; index < " << t.columns.size() << "; ++index) " << add
+      << "(payload, index, values);\n"
+      << "    return SyncPayload<" << n.table << ">(std::move(payload));\n"
+      << "}\n";
     return o.str();
 }
 
@@ -798,6 +809,12 @@ std::string source(const Table& t) {
         o << "    addIfPresent(values, " << cString(c.sqlName) << ", " << c.field << ");\n";
     if (t.textKey()) o << "    addIfPresent(values, \"rowid\", rowid);\n";
     o << "    return values;\n}\n\n";
+
+    o << "void " << n.companion << "::overlay(const " << n.companion << "& other) {\n";
+    for (const auto& c : t.columns)
+        o << "    if (other." << c.field << ".present()) " << c.field << " = other." << c.field << ";\n";
+    if (t.textKey()) o << "    if (other.rowid.present()) rowid = other.rowid;\n";
+    o << "}\n\n";
 
     o << "QString " << n.companion << "::toString() const {\n"
       << "    return QStringLiteral(\"" << n.companion << "(\")";

@@ -90,9 +90,6 @@ QCoro::Task<void> SessionNotifier::deleteSession() {
     co_await keychain_.removeAllExcept(QString::fromLatin1(SecureStore::kQueuedPasswordPrefix));
 }
 
-const Provider<SecureStore> secureStoreProvider{
-    "secureStoreProvider", [](ProviderContainer&) -> std::shared_ptr<SecureStore> { return std::make_shared<KeychainStore>(); }};
-
 const Provider<SessionNotifier> sessionNotifierProvider{
     "sessionNotifierProvider", [](ProviderContainer& c) {
         auto notifier = std::make_shared<SessionNotifier>(c.read(secureStoreProvider));

@@ -3,7 +3,7 @@
 #include "core/providers/app_session.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/value_notifier.h"
-#include "core/platform/secure_store.h"
+#include "core/providers/secure_store.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -68,7 +68,8 @@ private:
     AsyncValue<std::optional<AppSession>> state_;
 };
 
-// The application's keychain.
+// The application's keychain: the system's (KeychainStore, core/platform),
+// unless a test overrides it.
 extern const Provider<SecureStore> secureStoreProvider;
 // The session holder; it starts reading the stored session when first read.
 extern const Provider<SessionNotifier> sessionNotifierProvider;

@@ -15,7 +15,9 @@ namespace vx {
 
 namespace {
 
-QString failureTr(const char* text) { return QCoreApplication::translate("Failures", text); }
+struct FailureText {
+    Q_DECLARE_TR_FUNCTIONS(Failures)
+};
 
 // The plain words for a message of the local database or of its reads of
 // stored rows, which are written for the developer; none for any other
@@ -26,11 +28,11 @@ std::optional<QString> dataLayerWords(const QString& message) {
     // SQLite's words for a file or a table another connection holds (SQLITE_BUSY, SQLITE_LOCKED).
     if (startsWith("database is locked") || startsWith("database table is locked") ||
         startsWith("database schema is locked")) {
-        return failureTr("The database is busy with another task. Please try again in a moment.");
+        return FailureText::tr("The database is busy with another task. Please try again in a moment.");
     }
     // A single-row read that found nothing: the record went meanwhile.
     if (message == QLatin1String("Expected exactly one result, but found 0"))
-        return failureTr("This record is no longer there. It may have been deleted meanwhile.");
+        return FailureText::tr("This record is no longer there. It may have been deleted meanwhile.");
     // Two records where one was expected, a column the code names wrongly: slips of the program.
     if (startsWith("Expected exactly one result, but found ") || startsWith("Expected at most one result, but found ") ||
         startsWith("No column named ")) {
@@ -38,21 +40,21 @@ std::optional<QString> dataLayerWords(const QString& message) {
     }
     // A stored amount beyond what Money holds, or no amount at all.
     if (startsWith("Invalid amount: "))
-        return failureTr("An amount in the stored data cannot be read: it is not a number this system can hold.");
+        return FailureText::tr("An amount in the stored data cannot be read: it is not a number this system can hold.");
     // Another stored value that is not of its column's kind.
     if (startsWith("Invalid radix-10 number: ") || startsWith("Invalid double: ") ||
         startsWith("Unexpected null value") || startsWith("Null value read for the non-nullable column ")) {
-        return failureTr("A value in the stored data cannot be read.");
+        return FailureText::tr("A value in the stored data cannot be read.");
     }
     // The rest of SQLite's own words: a damaged or full file, a failed disk.
     if (startsWith("database disk image is malformed") || startsWith("file is not a database"))
-        return failureTr("The database file is damaged. Please contact support.");
+        return FailureText::tr("The database file is damaged. Please contact support.");
     if (startsWith("database or disk is full"))
-        return failureTr("The disk is full: the database cannot be written. Free some space and try again.");
+        return FailureText::tr("The disk is full: the database cannot be written. Free some space and try again.");
     if (startsWith("disk I/O error") || startsWith("unable to open database file"))
-        return failureTr("The database file cannot be read or written. Please try again.");
+        return FailureText::tr("The database file cannot be read or written. Please try again.");
     if (startsWith("attempt to write a readonly database"))
-        return failureTr("The database file cannot be written. Please check its permissions.");
+        return FailureText::tr("The database file cannot be written. Please check its permissions.");
     return std::nullopt;
 }
 

@@ -95,11 +95,6 @@ QString dayMonthYear(const QDate& date) {
 
 AppCurrency AppCurrency::of(const QString& code) { return {code, symbolFor(code)}; }
 
-AppCurrency AppCurrency::forSession(const std::optional<AppSession>& session) {
-    if (!session || session->currency.isEmpty()) return of(QStringLiteral("UGX"));
-    return of(session->currency);
-}
-
 QString AppCurrency::symbolFor(const QString& code) {
     struct Entry {
         const char* code;
@@ -121,13 +116,6 @@ QString AppCurrency::symbolFor(const QString& code) {
     }
     return code;
 }
-
-const Provider<ValueNotifier<AppCurrency>> appCurrencyProvider{
-    "appCurrencyProvider", [](ProviderContainer&) {
-        return std::make_shared<ValueNotifier<AppCurrency>>(AppCurrency::of(QStringLiteral("UGX")));
-    }};
-
-Fmt Fmt::of(ProviderContainer& container) { return Fmt(container.read(appCurrencyProvider).value()); }
 
 QString Fmt::money(double amount) const {
     return currency_.symbol + QLatin1Char(' ') + twoDecimals(amount, false);

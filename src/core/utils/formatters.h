@@ -1,8 +1,5 @@
 #pragma once
 
-#include "core/providers/app_session.h"
-#include "core/providers/provider_container.h"
-#include "core/providers/value_notifier.h"
 #include "core/utils/money.h"
 
 #include <QDateTime>
@@ -11,6 +8,12 @@
 #include <optional>
 
 namespace vx {
+
+// The session and the provider container sit above the utilities: what reads
+// them here (AppCurrency::forSession, Fmt::of) is defined with the currency's
+// provider, core/providers/app_currency.h.
+struct AppSession;
+class ProviderContainer;
 
 // The business's currency: its code as the session gives it (an ISO 4217 code
 // such as "UGX") and the symbol shown in front of amounts.
@@ -32,11 +35,6 @@ struct AppCurrency {
     bool operator==(const AppCurrency&) const = default;
 };
 
-// The process's current currency. The root sets it from the session at each
-// of its builds, before anything else is built; screens read it when they
-// build and format with Fmt::of() of it. Starts at "UGX".
-extern const Provider<ValueNotifier<AppCurrency>> appCurrencyProvider;
-
 // Formatting of money, numbers and dates, always in the "en_US" form (","
 // grouping, "." decimals, "-" sign, English month names) whatever the
 // user's language.
@@ -55,7 +53,7 @@ class Fmt {
 public:
     explicit Fmt(AppCurrency currency = AppCurrency::of(QStringLiteral("UGX"))) : currency_(std::move(currency)) {}
 
-    // The formatter of the current currency of the container.
+    // The formatter of the current currency of the container (appCurrencyProvider).
     static Fmt of(ProviderContainer& container);
 
     const AppCurrency& currency() const { return currency_; }

@@ -60,7 +60,9 @@ namespace vx {
 
 namespace {
 
-QString parserTr(const char* text) { return QCoreApplication::translate("NumberFields", text); }
+struct ParserText {
+    Q_DECLARE_TR_FUNCTIONS(NumberFields)
+};
 
 QString groupedWhole(qint64 whole) { return QLocale(QLocale::English).toString(whole); }
 
@@ -72,24 +74,26 @@ bool isOversizedNumber(const QString& trimmed) {
 
 }  // namespace
 
-QString amountNotANumberMessage() { return parserTr("Enter an amount in digits, such as 1500 or 1,500.50"); }
+QString amountNotANumberMessage() { return ParserText::tr("Enter an amount in digits, such as 1500 or 1,500.50"); }
 
 QString amountTooLargeMessage() {
-    return parserTr("The amount cannot be more than %1")
+    return ParserText::tr("The amount cannot be more than %1")
         .arg(groupedWhole(kMaxEnteredAmount.units() / Money::kUnitsPerWhole));
 }
 
-QString quantityTooLargeMessage() { return parserTr("The quantity cannot be more than %1").arg(groupedWhole(kMaxQuantity)); }
+QString quantityTooLargeMessage() {
+    return ParserText::tr("The quantity cannot be more than %1").arg(groupedWhole(kMaxQuantity));
+}
 
-QString amountNegativeMessage() { return parserTr("The amount cannot be negative"); }
+QString amountNegativeMessage() { return ParserText::tr("The amount cannot be negative"); }
 
-QString quantityNegativeMessage() { return parserTr("The quantity cannot be negative"); }
+QString quantityNegativeMessage() { return ParserText::tr("The quantity cannot be negative"); }
 
 FieldReading<Money> readAmountField(const QString& text, AmountRules rules) {
     const QString t = text.trimmed();
     if (t.isEmpty()) {
         if (!rules.required) return {Money(), {}};
-        return {std::nullopt, parserTr("Enter an amount")};
+        return {std::nullopt, ParserText::tr("Enter an amount")};
     }
     Money value;
     try {
@@ -100,7 +104,7 @@ FieldReading<Money> readAmountField(const QString& text, AmountRules rules) {
     }
     if (value.isNegative() && !rules.allowNegative) return {std::nullopt, amountNegativeMessage()};
     if (value > kMaxEnteredAmount || value < -kMaxEnteredAmount) return {std::nullopt, amountTooLargeMessage()};
-    if (value.isZero() && !rules.allowZero) return {std::nullopt, parserTr("Enter an amount above 0")};
+    if (value.isZero() && !rules.allowZero) return {std::nullopt, ParserText::tr("Enter an amount above 0")};
     return {value, {}};
 }
 
@@ -108,25 +112,27 @@ FieldReading<qint64> readQuantityField(const QString& text, QuantityRules rules)
     const QString t = text.trimmed();
     if (t.isEmpty()) {
         if (!rules.required) return {rules.minimum, {}};
-        return {std::nullopt, parserTr("Enter a quantity")};
+        return {std::nullopt, ParserText::tr("Enter a quantity")};
     }
     Money value;
     try {
         value = Money::fromText(t);
     } catch (const MoneyError&) {
         if (isOversizedNumber(t) && t.section(QLatin1Char('.'), 0, 0).size() > 15) return {std::nullopt, quantityTooLargeMessage()};
-        return {std::nullopt, parserTr("Enter a whole number, such as 12")};
+        return {std::nullopt, ParserText::tr("Enter a whole number, such as 12")};
     }
-    if (value.units() % Money::kUnitsPerWhole != 0) return {std::nullopt, parserTr("Enter a whole number, such as 12")};
+    if (value.units() % Money::kUnitsPerWhole != 0)
+        return {std::nullopt, ParserText::tr("Enter a whole number, such as 12")};
     const qint64 whole = value.units() / Money::kUnitsPerWhole;
     if (whole > rules.maximum) {
-        return {std::nullopt, rules.maximum == kMaxQuantity
-                                  ? quantityTooLargeMessage()
-                                  : parserTr("The quantity cannot be more than %1").arg(groupedWhole(rules.maximum))};
+        return {std::nullopt,
+                rules.maximum == kMaxQuantity
+                    ? quantityTooLargeMessage()
+                    : ParserText::tr("The quantity cannot be more than %1").arg(groupedWhole(rules.maximum))};
     }
     if (whole < rules.minimum) {
         if (rules.minimum <= 0) return {std::nullopt, quantityNegativeMessage()};
-        return {std::nullopt, parserTr("The quantity must be at least %1").arg(groupedWhole(rules.minimum))};
+        return {std::nullopt, ParserText::tr("The quantity must be at least %1").arg(groupedWhole(rules.minimum))};
     }
     return {whole, {}};
 }

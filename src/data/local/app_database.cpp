@@ -1,5 +1,7 @@
 #include "data/local/app_database.h"
 
+#include "data/local/unsent_counts.h"
+
 #include <algorithm>
 
 namespace vx::db {
@@ -9,7 +11,11 @@ const Provider<AppDatabase> dbProvider{"dbProvider", overrideInMain<AppDatabase>
 AppDatabase::AppDatabase(std::shared_ptr<DatabaseConnection> connection) : connection_(std::move(connection)) {
     // The tables are plain descriptions held by value: nothing here touches the file.
     const SchemaTables& tables = *this;
-    connection_->setOpener([&tables](Executor& ex) { openSchema(ex, tables); });
+    // Once the schema is whole, the connection keeps the outbox's unsent counts.
+    connection_->setOpener([&tables](Executor& ex) {
+        openSchema(ex, tables);
+        keepUnsentCounts(ex);
+    });
 }
 
 AppDatabase::~AppDatabase() = default;

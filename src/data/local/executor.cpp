@@ -299,6 +299,17 @@ void Executor::endReading() {
 }
 
 void Executor::commit() {
+    if (depth_ == 1 && beforeCommit_ && !committing_) {
+        // Still inside the transaction: a failure here is rolled back with it.
+        committing_ = true;
+        try {
+            beforeCommit_(*this);
+        } catch (...) {
+            committing_ = false;
+            throw;
+        }
+        committing_ = false;
+    }
     --depth_;
     if (depth_ == 0) {
         try {

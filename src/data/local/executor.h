@@ -104,6 +104,12 @@ public:
     }
     bool inTransaction() const { return depth_ > 0; }
 
+    // Work that every transaction runs just before its commit, inside it:
+    // the totals that the schema keeps beside the rows it writes
+    // (data/local/sales_totals.h). A failure of it rolls the transaction
+    // back. Savepoints run nothing of it; the outermost transaction does.
+    void setBeforeCommit(std::function<void(Executor&)> step) { beforeCommit_ = std::move(step); }
+
     // Runs a body that only reads as one read transaction: its statements see
     // one state of the file and take its lock once, not once each. Inside an
     // open transaction the body simply runs in it.
@@ -285,6 +291,8 @@ private:
     QSet<QString> writtenBefore_;
     const char* lastWritten_ = nullptr;
     int depth_ = 0;
+    std::function<void(Executor&)> beforeCommit_;
+    bool committing_ = false;  // while beforeCommit_ runs
 };
 
 }  // namespace vx::db

@@ -1,5 +1,7 @@
 #include "data/local/migrations.h"
 
+#include "data/local/sales_totals.h"
+
 #include "data/local/tables/business_roles_table.h"
 #include "data/local/tables/customers_table.h"
 #include "data/local/tables/departments_table.h"
@@ -30,6 +32,13 @@
 #include "data/local/tables/products_table.h"
 #include "data/local/tables/quotation_items_table.h"
 #include "data/local/tables/quotations_table.h"
+#include "data/local/tables/sales_day_costs_table.h"
+#include "data/local/tables/sales_days_table.h"
+#include "data/local/tables/sales_dirty_days_table.h"
+#include "data/local/tables/sales_new_documents_table.h"
+#include "data/local/tables/sales_product_costs_table.h"
+#include "data/local/tables/sales_product_months_table.h"
+#include "data/local/tables/sales_totals_state_table.h"
 #include "data/local/tables/schema_tables.h"
 #include "data/local/tables/supplier_invoice_items_table.h"
 #include "data/local/tables/supplier_invoices_table.h"
@@ -61,19 +70,31 @@ const QStringList& schemaIndexNames() {
                                    QStringLiteral("manufacturing_stock_moves_order"),
                                    QStringLiteral("transactions_business_created"),
                                    QStringLiteral("transactions_order"),
-                                   QStringLiteral("quotations_business_created")};
+                                   QStringLiteral("quotations_business_created"),
+                                   QStringLiteral("manufacturing_components_finished_product"),
+                                   QStringLiteral("sales_days_key"), QStringLiteral("sales_day_costs_key"),
+                                   QStringLiteral("sales_product_costs_key"), QStringLiteral("sales_dirty_days_key"),
+                                   QStringLiteral("sales_product_months_key"),
+                                   QStringLiteral("products_business_listed_name"),
+                                   QStringLiteral("customers_business_created"),
+                                   QStringLiteral("order_items_product"), QStringLiteral("order_items_named_product"),
+                                   QStringLiteral("invoice_items_product"),
+                                   QStringLiteral("supplier_invoice_items_product")};
     return names;
 }
 
-// Whether the file holds every table and index of the schema.
+// Whether the file holds every table, index and trigger of the schema.
 bool isWhole(Executor& ex, const SchemaTables& tables) {
     QSet<QString> present;
-    for (const auto& row : ex.query(QStringLiteral("SELECT \"name\" FROM sqlite_master WHERE \"type\" IN ('table', 'index');")))
+    for (const auto& row : ex.query(
+             QStringLiteral("SELECT \"name\" FROM sqlite_master WHERE \"type\" IN ('table', 'index', 'trigger');")))
         present.insert(readText(row.at(0)));
     for (const TableInfo* table : tables.allSchemaEntities())
         if (!present.contains(table->actualTableName())) return false;
     for (const QString& index : schemaIndexNames())
         if (!present.contains(index)) return false;
+    for (const QString& trigger : salesTotalsTriggerNames())
+        if (!present.contains(trigger)) return false;
     return true;
 }
 
@@ -151,7 +172,13 @@ std::vector<UpgradeStep> upgradeSteps(const SchemaTables& t) {
           add(t.invoiceItems(), "batch_number"), add(t.supplierInvoiceItems(), "batch_number")}},
         {17, {create(t.productStockDays())}},
         {18, {add(t.orders(), "stock_reserved")}},
-        {28, {add(t.productStockDays(), "adjusted_stock")}},
+        // The day's adjustments of the stock records, and the sales totals
+        // (their triggers and indices come with the schema's own, and
+        // openSchema() works them out from the rows).
+        {28,
+         {add(t.productStockDays(), "adjusted_stock"), create(t.salesDays()), create(t.salesDayCosts()),
+          create(t.salesProductCosts()), create(t.salesDirtyDays()), create(t.salesNewDocuments()),
+          create(t.salesProductMonths()), create(t.salesTotalsState())}},
     };
 }
 
@@ -236,6 +263,48 @@ const QStringList& schemaIndexSql() {
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"transactions_order\" ON \"transactions\" (\"order_id\");"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"quotations_business_created\" ON \"quotations\" "
                        "(\"business_id\", \"created_at\");"),
+        // A finished product's bill of materials: the catalogue, the order
+        // dialog and every approval read a product's lines by it.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"manufacturing_components_finished_product\" ON "
+                       "\"manufacturing_components\" (\"finished_product_id\");"),
+        // The sales totals' keys (data/local/sales_totals.h): a business's
+        // days in order, a day's product costs, a product's total, a marked
+        // day, a month's products.
+        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS \"sales_days_key\" ON \"sales_days\" (\"business_id\", "
+                       "\"day\", \"branch_id\");"),
+        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS \"sales_day_costs_key\" ON \"sales_day_costs\" "
+                       "(\"business_id\", \"branch_id\", \"day\", \"product_id\");"),
+        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS \"sales_product_costs_key\" ON \"sales_product_costs\" "
+                       "(\"business_id\", \"branch_id\", \"product_id\");"),
+        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS \"sales_dirty_days_key\" ON \"sales_dirty_days\" "
+                       "(\"business_id\", \"branch_id\", \"day\");"),
+        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS \"sales_product_months_key\" ON \"sales_product_months\" "
+                       "(\"business_id\", \"month\", \"product_id\");"),
+        // A business's listed products (live, no raw material) in the
+        // product list's order, the lower-cased name (folded_order, an SQL
+        // function of the application's own), with what the list filters,
+        // searches and folds on: a window of the list is read from where its
+        // first line stands, whatever the list's length.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"products_business_listed_name\" ON \"products\" "
+                       "(\"business_id\", folded_order(\"name\"), \"name\", \"branch_id\", \"sku\", "
+                       "\"supplier_id\", \"quantity\", \"updated_at\") WHERE \"is_deleted\" = 0 AND "
+                       "(\"category_id\" IS NULL OR \"category_id\" <> '__raw_material__') AND "
+                       "(\"description\" IS NULL OR \"description\" <> 'RAW_MATERIAL');"),
+        // A business's live customers, newest first: the customers list
+        // reads a window of them from where its first row stands.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"customers_business_created\" ON \"customers\" "
+                       "(\"business_id\", \"created_at\") WHERE \"is_deleted\" = 0;"),
+        // The lines of the till's orders, the invoices and the receipts by
+        // product, and the till's lines by the product name they name (the
+        // key of a name, product_fold_key with no code): a window of the
+        // stock report finds the movements of a month or a year of its rows
+        // alone through them.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"order_items_product\" ON \"order_items\" (\"product_id\");"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"order_items_named_product\" ON \"order_items\" "
+                       "(product_fold_key(NULL, \"product_name\"));"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"invoice_items_product\" ON \"invoice_items\" (\"product_id\");"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"supplier_invoice_items_product\" ON "
+                       "\"supplier_invoice_items\" (\"product_id\");"),
     };
     return statements;
 }
@@ -243,6 +312,7 @@ const QStringList& schemaIndexSql() {
 void createSchema(Executor& ex, const SchemaTables& tables) {
     for (const TableInfo* table : tables.allSchemaEntities()) ex.execute(table->createTableSql());
     for (const QString& index : schemaIndexSql()) ex.execute(index);
+    for (const QString& trigger : salesTotalsTriggerSql()) ex.execute(trigger);
 }
 
 void upgradeSchema(Executor& ex, const SchemaTables& tables, int from) {
@@ -258,7 +328,8 @@ void upgradeSchema(Executor& ex, const SchemaTables& tables, int from) {
     }
 }
 
-void openSchema(Executor& ex, const SchemaTables& tables) {
+// The schema of openSchema(), without the totals' step at each commit.
+static void bringSchemaUpToDate(Executor& ex, const SchemaTables& tables) {
     // The usual start: read only, no write lock taken. A file of a newer
     // program is used as it is.
     if (ex.userVersion() >= kSchemaVersion && isWhole(ex, tables)) return;
@@ -280,10 +351,22 @@ void openSchema(Executor& ex, const SchemaTables& tables) {
             // Whatever the file lacked beyond what the steps create.
             createSchema(ex, tables);
         }
+        // The sales totals of the rows the file holds (none in a new file),
+        // whatever was written before their triggers were there.
+        rebuildSalesTotals(ex);
         // A newer program's version stays: stamped down, the file would have
         // that program run its own upgrade steps again at its next start.
         if (stored < kSchemaVersion) ex.setUserVersion(kSchemaVersion);
     });
+}
+
+void openSchema(Executor& ex, const SchemaTables& tables) {
+    bringSchemaUpToDate(ex, tables);
+    // A row replaced whole (INSERT OR REPLACE) is deleted through its
+    // triggers too, so that the sales totals see it go.
+    ex.execute(QStringLiteral("PRAGMA recursive_triggers = ON;"));
+    // From now on every transaction keeps the sales totals of what it wrote.
+    ex.setBeforeCommit(&flushSalesTotals);
 }
 
 }  // namespace vx::db

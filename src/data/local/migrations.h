@@ -43,10 +43,14 @@ std::vector<UpgradeStep> upgradeSteps(const SchemaTables& tables);
 //
 // A whole file at the current version is only read. Any other runs its
 // creation, upgrade or completion in one transaction: a failure leaves the
-// file as it was, and another connection meanwhile never sees a part of it.
+// file as it was, and another connection meanwhile never sees a part of it;
+// the sales totals of its rows are worked out in the same transaction.
+//
+// The executor then keeps the sales totals at every commit (its
+// beforeCommit, data/local/sales_totals.h).
 void openSchema(Executor& ex, const SchemaTables& tables);
 
-// Creates every table in creation order, then the indices.
+// Creates every table in creation order, then the indices and the triggers.
 void createSchema(Executor& ex, const SchemaTables& tables);
 
 // The statements that create the indices beside the tables, each "IF NOT

@@ -16,9 +16,12 @@
 // - product_fold_key(sku, name): what rows of one product share, the key the
 //   product list folds a product's rows by: "s" and the lower-cased, trimmed
 //   SKU, or "n" and the lower-cased, trimmed name when the SKU is NULL or
-//   blank. The index products_business_line is built on it, so every
-//   connection that writes products must have it (a program that opens the
-//   file without it can read the products, not write them).
+//   blank. The index products_business_line is built on it, and
+//   order_items_named_product on it with no SKU (the key of the name a till
+//   line names); products_business_listed_name on folded_order(name). So
+//   every connection that writes products or order items must have them (a
+//   program that opens the file without them can read those rows, not write
+//   them).
 //
 // Each is deterministic: the same arguments always give the same result.
 

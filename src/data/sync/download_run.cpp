@@ -1,5 +1,6 @@
 #include "data/sync/download_run.h"
 
+#include "data/local/sales_totals.h"
 #include "data/local/tables/sync_tables.h"
 
 namespace vx::db {
@@ -37,6 +38,9 @@ void DownloadRun::startReplacing(Executor& ex, const QString& businessId) {
                        QStringLiteral(";"),
                    {businessId, table});
     }
+    // The business's sales totals are worked out whole from what the
+    // download leaves, before its transaction commits.
+    markSalesTotalsForRebuild(ex, businessId);
     replacing_ = true;
 }
 

@@ -15,15 +15,17 @@ namespace vx {
 
 namespace {
 
-QString permissionsTr(const char* text) { return QCoreApplication::translate("PermissionsController", text); }
+struct PermissionsText {
+    Q_DECLARE_TR_FUNCTIONS(PermissionsController)
+};
 
 // "1 unsaved change", "3 unsaved changes".
 QString countedChanges(int n) {
-    return QString::number(n) + permissionsTr(" unsaved change") + (n == 1 ? QString() : QStringLiteral("s"));
+    return QString::number(n) + PermissionsText::tr(" unsaved change") + (n == 1 ? QString() : QStringLiteral("s"));
 }
 
 QString countedPermissions(int n) {
-    return QString::number(n) + permissionsTr(" permission") + (n == 1 ? QString() : QStringLiteral("s"));
+    return QString::number(n) + PermissionsText::tr(" permission") + (n == 1 ? QString() : QStringLiteral("s"));
 }
 
 }  // namespace
@@ -54,7 +56,7 @@ bool PermissionsController::canManage() const {
 }
 
 QString PermissionsController::bannerText() const {
-    if (!pending_.empty()) return countedChanges(pending_.size()) + permissionsTr(" — tap Save to apply");
+    if (!pending_.empty()) return countedChanges(pending_.size()) + PermissionsText::tr(" — tap Save to apply");
     return notice_;
 }
 
@@ -105,8 +107,9 @@ void PermissionsController::dismissNotice() {
 void PermissionsController::selectionChanged(const QString& previousTitle) {
     if (!pending_.empty()) {
         const int n = pending_.size();
-        notice_ = countedChanges(n) + (previousTitle.isEmpty() ? QString() : permissionsTr(" for ") + previousTitle) +
-                  permissionsTr(" discarded: the selection changed before they were saved");
+        notice_ = countedChanges(n) +
+                  (previousTitle.isEmpty() ? QString() : PermissionsText::tr(" for ") + previousTitle) +
+                  PermissionsText::tr(" discarded: the selection changed before they were saved");
         pending_.clear();
     }
     emit changed();
@@ -167,7 +170,8 @@ QCoro::Task<void> PermissionsController::save() {
         if (!self) co_return;
         self->saving_ = false;
         emit self->changed();
-        container.read(windowMessagesProvider).show(MessageKind::error, permissionsTr("Failed to save: ") + reason);
+        container.read(windowMessagesProvider)
+            .show(MessageKind::error, PermissionsText::tr("Failed to save: ") + reason);
         co_return;
     }
     if (!self) co_return;
@@ -175,7 +179,7 @@ QCoro::Task<void> PermissionsController::save() {
     // synchronisation brings.
     if (self->type_ == savedType && self->selectedId_ == savedId) self->pending_.clear();
     emit self->changed();
-    const QString what = countedPermissions(saved) + permissionsTr(" saved");
+    const QString what = countedPermissions(saved) + PermissionsText::tr(" saved");
     container.read(windowMessagesProvider).show(MessageKind::success, what);
 
     std::optional<QString> syncError;
@@ -189,9 +193,10 @@ QCoro::Task<void> PermissionsController::save() {
     emit self->changed();
     if (syncError)
         container.read(windowMessagesProvider)
-            .show(MessageKind::error, what + permissionsTr(", but the synchronisation failed: ") + *syncError);
+            .show(MessageKind::error, what + PermissionsText::tr(", but the synchronisation failed: ") + *syncError);
     else
-        container.read(windowMessagesProvider).show(MessageKind::success, what + permissionsTr(" and synced"), 3000);
+        container.read(windowMessagesProvider)
+            .show(MessageKind::success, what + PermissionsText::tr(" and synced"), 3000);
 }
 
 QCoro::Task<std::optional<db::BusinessRole>> PermissionsController::createRole(admin::RoleInput input) {

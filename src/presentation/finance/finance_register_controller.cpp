@@ -18,7 +18,9 @@ namespace vx {
 
 namespace {
 
-QString financeRegisterTr(const char* text) { return QCoreApplication::translate("FinanceRegisterScreen", text); }
+struct FinanceRegisterText {
+    Q_DECLARE_TR_FUNCTIONS(FinanceRegisterScreen)
+};
 
 constexpr int kFinanceMessageMs = 4000;
 
@@ -52,7 +54,7 @@ void FinanceRegisterController::setStatus(const QString& status) {
     emit changed();
 }
 
-QString FinanceRegisterController::noDepartmentLabel() { return financeRegisterTr("No department"); }
+QString FinanceRegisterController::noDepartmentLabel() { return FinanceRegisterText::tr("No department"); }
 
 QString FinanceRegisterController::totalText() const { return QString::number(listing_.figures.records); }
 
@@ -72,16 +74,16 @@ FieldReading<Money> FinanceRegisterController::readAmount(const QString& text) {
 }
 
 QString FinanceRegisterController::noAccessText() {
-    return financeRegisterTr("You do not have access to this finance section.");
+    return FinanceRegisterText::tr("You do not have access to this finance section.");
 }
 
 QString FinanceRegisterController::syncedMessage() const {
-    return register_->title + financeRegisterTr(" record created and synced");
+    return register_->title + FinanceRegisterText::tr(" record created and synced");
 }
 
 QString FinanceRegisterController::syncFailedMessage(const std::optional<QString>& error) {
-    const QString reason = error && !error->isEmpty() ? *error : financeRegisterTr("Unknown error");
-    return financeRegisterTr("Saved locally. Sync failed: ") + reason;
+    const QString reason = error && !error->isEmpty() ? *error : FinanceRegisterText::tr("Unknown error");
+    return FinanceRegisterText::tr("Saved locally. Sync failed: ") + reason;
 }
 
 QCoro::Task<void> FinanceRegisterController::load() {

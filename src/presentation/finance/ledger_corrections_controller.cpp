@@ -12,14 +12,16 @@ namespace vx {
 
 namespace {
 
-QString correctionScreenTr(const char* text) { return QCoreApplication::translate("LedgerCorrections", text); }
+struct CorrectionScreenText {
+    Q_DECLARE_TR_FUNCTIONS(LedgerCorrections)
+};
 
 }  // namespace
 
 QString correctionFailureText(const std::exception_ptr& failure) {
     const QString reason = userMessageOf(failure);
     if (reason == finance::noPermissionToChange()) return reason;
-    return correctionScreenTr("Failed to save: ") + reason;
+    return CorrectionScreenText::tr("Failed to save: ") + reason;
 }
 
 QCoro::Task<void> worded(QCoro::Task<void> write) {
@@ -41,7 +43,7 @@ PaymentEditController::PaymentEditController(ProviderContainer& container, Payme
       method_(payment_.paymentMethod.value_or(QStringLiteral("Cash"))),
       narration_(payment_.description.value_or(QString())) {}
 
-QString PaymentEditController::title() const { return correctionScreenTr("Edit ") + payment_.transactionNumber; }
+QString PaymentEditController::title() const { return CorrectionScreenText::tr("Edit ") + payment_.transactionNumber; }
 
 const QStringList& PaymentEditController::methods() const { return finance::correctionPaymentMethods(); }
 

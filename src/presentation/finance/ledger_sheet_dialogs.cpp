@@ -25,7 +25,9 @@ const QColor kSheetGreen(0x22, 0xC5, 0x5E);
 const QColor kSheetBlue(0x3B, 0x82, 0xF6);
 const QColor kSheetSlate(0x64, 0x74, 0x8B);
 
-QString sheetTr(const char* text) { return QCoreApplication::translate("LedgerSheet", text); }
+struct SheetText {
+    Q_DECLARE_TR_FUNCTIONS(LedgerSheet)
+};
 
 QLabel* plainLabel(const QString& text, QWidget* parent, const QString& css = {}) {
     auto* label = new QLabel(parent);
@@ -96,7 +98,7 @@ ReceiptSheet::ReceiptSheet(const finance::LedgerEntry& entry, const Fmt& fmt, Le
     : QDialog(parent) {
     setObjectName(QStringLiteral("ReceiptSheet"));
     setWindowTitle(entry.docNo);
-    setAccessibleName(sheetTr("Transaction detail"));
+    setAccessibleName(SheetText::tr("Transaction detail"));
     const db::Transaction tx = entry.tx.value_or(db::Transaction{});
     const bool expense = entry.isExpense();
     const QColor accent = expense ? kSheetRed : kSheetGreen;
@@ -119,26 +121,26 @@ ReceiptSheet::ReceiptSheet(const finance::LedgerEntry& entry, const Fmt& fmt, Le
 
     auto* card = new QVBoxLayout;
     if (tx.paymentMethod)
-        addDetail(card, details_, sheetTr("Payment Method"), *tx.paymentMethod, paymentMethodColor(*tx.paymentMethod),
-                  this);
+        addDetail(card, details_, SheetText::tr("Payment Method"), *tx.paymentMethod,
+                  paymentMethodColor(*tx.paymentMethod), this);
     if (tx.invoiceId) {
         const QString invoiceId = *tx.invoiceId;
         if (isWellFormedRecordId(invoiceId)) {
-            details_.emplace_back(sheetTr("Invoice Ref"), invoiceId);
-            invoice_ = sheetButton(sheetTr("Invoice Ref") + QStringLiteral(": ") + invoiceId + QStringLiteral("  ↗"),
-                                   QStringLiteral("QPushButton { color: #3B82F6; text-align: left; border: none; }"),
-                                   this);
+            details_.emplace_back(SheetText::tr("Invoice Ref"), invoiceId);
+            invoice_ =
+                sheetButton(SheetText::tr("Invoice Ref") + QStringLiteral(": ") + invoiceId + QStringLiteral("  ↗"),
+                            QStringLiteral("QPushButton { color: #3B82F6; text-align: left; border: none; }"), this);
             connect(invoice_, &QPushButton::clicked, this, [this, openInvoice, invoiceId] {
                 accept();
                 if (openInvoice) openInvoice(invoiceId);
             });
             card->addWidget(invoice_);
         } else {
-            addDetail(card, details_, sheetTr("Invoice Ref"), sheetTr("Unknown invoice"), kSheetBlue, this);
+            addDetail(card, details_, SheetText::tr("Invoice Ref"), SheetText::tr("Unknown invoice"), kSheetBlue, this);
         }
     }
     if (tx.description && !tx.description->isEmpty())
-        addDetail(card, details_, sheetTr("Narration"), *tx.description, kSheetSlate, this);
+        addDetail(card, details_, SheetText::tr("Narration"), *tx.description, kSheetSlate, this);
     if (!details_.empty()) {
         auto* frame = new QFrame(this);
         frame->setObjectName(QStringLiteral("LedgerDetailCard"));
@@ -159,7 +161,7 @@ ReceiptSheet::ReceiptSheet(const finance::LedgerEntry& entry, const Fmt& fmt, Le
                            .arg(accent.blue())
                            .arg(accent.name()));
     auto* boxRow = new QHBoxLayout(box);
-    amountCaption_ = plainLabel(expense ? sheetTr("Amount Spent") : sheetTr("Amount Received"), box);
+    amountCaption_ = plainLabel(expense ? SheetText::tr("Amount Spent") : SheetText::tr("Amount Received"), box);
     boxRow->addWidget(amountCaption_, 1);
     boxRow->addWidget(plainLabel(fmt.money(tx.amount), box));
     root->addWidget(box);
@@ -167,19 +169,19 @@ ReceiptSheet::ReceiptSheet(const finance::LedgerEntry& entry, const Fmt& fmt, Le
     if (rights.canEdit || rights.canDelete) {
         auto* buttons = new QHBoxLayout;
         if (rights.canEdit) {
-            edit_ = sheetButton(sheetTr("Edit"), kOutlinedBlue, this);
+            edit_ = sheetButton(SheetText::tr("Edit"), kOutlinedBlue, this);
             connect(edit_, &QPushButton::clicked, this, [this, &actions, entry] { handOver(this, actions, entry, true); });
             buttons->addWidget(edit_, 1);
         }
         if (rights.canDelete) {
-            delete_ = sheetButton(sheetTr("Delete"), kOutlinedRed, this);
+            delete_ = sheetButton(SheetText::tr("Delete"), kOutlinedRed, this);
             connect(delete_, &QPushButton::clicked, this,
                     [this, &actions, entry] { handOver(this, actions, entry, false); });
             buttons->addWidget(delete_, 1);
         }
         root->addLayout(buttons);
     }
-    close_ = sheetButton(sheetTr("Close"), kDarkButton, this);
+    close_ = sheetButton(SheetText::tr("Close"), kDarkButton, this);
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
     root->addWidget(close_);
     close_->setFocus();
@@ -193,7 +195,7 @@ PosSheet::PosSheet(const finance::LedgerEntry& entry, const Fmt& fmt, LedgerShee
     : QDialog(parent), entry_(entry), fmt_(fmt), read_(std::move(read)) {
     setObjectName(QStringLiteral("PosSheet"));
     setWindowTitle(entry.docNo);
-    setAccessibleName(sheetTr("Sale detail"));
+    setAccessibleName(SheetText::tr("Sale detail"));
     setMinimumWidth(440);
     auto* root = new QVBoxLayout(this);
 
@@ -213,12 +215,13 @@ PosSheet::PosSheet(const finance::LedgerEntry& entry, const Fmt& fmt, LedgerShee
     bandRow->addLayout(right);
     root->addWidget(band);
 
-    noItems_ = plainLabel(sheetTr("No items found"), this);
+    noItems_ = plainLabel(SheetText::tr("No items found"), this);
     noItems_->setAlignment(Qt::AlignCenter);
     root->addWidget(noItems_);
     items_ = new QTableWidget(0, 4, this);
-    items_->setAccessibleName(sheetTr("Items"));
-    items_->setHorizontalHeaderLabels({sheetTr("Item"), sheetTr("Qty"), sheetTr("Price"), sheetTr("Total")});
+    items_->setAccessibleName(SheetText::tr("Items"));
+    items_->setHorizontalHeaderLabels(
+        {SheetText::tr("Item"), SheetText::tr("Qty"), SheetText::tr("Price"), SheetText::tr("Total")});
     items_->verticalHeader()->hide();
     items_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     items_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -239,16 +242,16 @@ PosSheet::PosSheet(const finance::LedgerEntry& entry, const Fmt& fmt, LedgerShee
     root->addWidget(totals_);
 
     if (rights.canEdit) {
-        edit_ = sheetButton(sheetTr("Edit Order"), kOutlinedBlue, this);
+        edit_ = sheetButton(SheetText::tr("Edit Order"), kOutlinedBlue, this);
         connect(edit_, &QPushButton::clicked, this, [this, &actions] { handOver(this, actions, entry_, true); });
         root->addWidget(edit_);
     }
     if (rights.canDelete) {
-        delete_ = sheetButton(sheetTr("Delete Order"), kOutlinedRed, this);
+        delete_ = sheetButton(SheetText::tr("Delete Order"), kOutlinedRed, this);
         connect(delete_, &QPushButton::clicked, this, [this, &actions] { handOver(this, actions, entry_, false); });
         root->addWidget(delete_);
     }
-    close_ = sheetButton(sheetTr("Close"), kDarkButton, this);
+    close_ = sheetButton(SheetText::tr("Close"), kDarkButton, this);
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
     root->addWidget(close_);
     close_->setFocus();
@@ -283,9 +286,9 @@ void PosSheet::showDetail(const finance::PosOrderDetail& detail) {
     totals_->setVisible(hasItems);
     subtotal_->setVisible(hasDiscount);
     discount_->setVisible(hasDiscount);
-    subtotal_->setText(sheetTr("Subtotal") + QStringLiteral(": ") + kit::figureMoney(fmt_, subtotal));
-    discount_->setText(sheetTr("Discount") + QStringLiteral(": - ") + kit::figureMoney(fmt_, discount));
-    total_->setText(sheetTr("TOTAL") + QStringLiteral(": ") + kit::figureMoney(fmt_, total));
+    subtotal_->setText(SheetText::tr("Subtotal") + QStringLiteral(": ") + kit::figureMoney(fmt_, subtotal));
+    discount_->setText(SheetText::tr("Discount") + QStringLiteral(": - ") + kit::figureMoney(fmt_, discount));
+    total_->setText(SheetText::tr("TOTAL") + QStringLiteral(": ") + kit::figureMoney(fmt_, total));
     headerTotal_->setText(kit::figureMoney(fmt_, total));
     headerDiscount_->setVisible(hasDiscount);
     headerDiscount_->setText(QStringLiteral("Disc: ") + kit::figureMoney(fmt_, discount));
@@ -295,7 +298,7 @@ void PosSheet::showReadFailure(const QString& message) {
     items_->setRowCount(0);
     items_->setVisible(false);
     totals_->setVisible(false);
-    noItems_->setText(sheetTr("The items could not be read: ") + message);
+    noItems_->setText(SheetText::tr("The items could not be read: ") + message);
     noItems_->setWordWrap(true);
     setStyleProperty(noItems_, "textStyle", QStringLiteral("error"));
     noItems_->setVisible(true);
@@ -334,7 +337,7 @@ QCoro::Task<void> PosSheet::load() {
 EntrySheet::EntrySheet(const finance::LedgerEntry& entry, const Fmt& fmt, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("EntrySheet"));
     setWindowTitle(entry.docNo);
-    setAccessibleName(sheetTr("Entry detail"));
+    setAccessibleName(SheetText::tr("Entry detail"));
     auto* root = new QVBoxLayout(this);
     QFrame* band = headerBand(QStringLiteral("#F97316"), QStringLiteral("#EA580C"), this);
     auto* bandRow = new QHBoxLayout(band);
@@ -343,17 +346,17 @@ EntrySheet::EntrySheet(const finance::LedgerEntry& entry, const Fmt& fmt, QWidge
     root->addWidget(band);
     auto dash = [](const std::optional<QString>& text) { return text.value_or(QStringLiteral("-")); };
     auto* card = new QVBoxLayout;
-    addDetail(card, details_, sheetTr("Date"), entry.date.toLocalTime().toString(QStringLiteral("dd/MM/yyyy")),
+    addDetail(card, details_, SheetText::tr("Date"), entry.date.toLocalTime().toString(QStringLiteral("dd/MM/yyyy")),
               kSheetSlate, this);
-    addDetail(card, details_, sheetTr("Customer"), dash(entry.customerName), kSheetSlate, this);
-    addDetail(card, details_, sheetTr("Branch"), dash(entry.branchName), kSheetSlate, this);
-    addDetail(card, details_, sheetTr("Cashier"), dash(entry.cashierName), kSheetSlate, this);
-    addDetail(card, details_, sheetTr("Payment Mode"), dash(entry.paymentMethod), kSheetSlate, this);
+    addDetail(card, details_, SheetText::tr("Customer"), dash(entry.customerName), kSheetSlate, this);
+    addDetail(card, details_, SheetText::tr("Branch"), dash(entry.branchName), kSheetSlate, this);
+    addDetail(card, details_, SheetText::tr("Cashier"), dash(entry.cashierName), kSheetSlate, this);
+    addDetail(card, details_, SheetText::tr("Payment Mode"), dash(entry.paymentMethod), kSheetSlate, this);
     if (entry.hasDiscount())
-        addDetail(card, details_, sheetTr("Discount"), kit::figureMoney(fmt, entry.discount), kSheetRed, this);
-    addDetail(card, details_, sheetTr("Amount"), kit::figureMoney(fmt, entry.amount), kSheetGreen, this);
+        addDetail(card, details_, SheetText::tr("Discount"), kit::figureMoney(fmt, entry.discount), kSheetRed, this);
+    addDetail(card, details_, SheetText::tr("Amount"), kit::figureMoney(fmt, entry.amount), kSheetGreen, this);
     root->addLayout(card);
-    auto* close = sheetButton(sheetTr("Close"), kDarkButton, this);
+    auto* close = sheetButton(SheetText::tr("Close"), kDarkButton, this);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     root->addWidget(close);
     close->setFocus();

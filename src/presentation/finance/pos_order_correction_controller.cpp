@@ -14,7 +14,9 @@ namespace vx {
 
 namespace {
 
-QString posFormTr(const char* text) { return QCoreApplication::translate("PosOrderCorrection", text); }
+struct PosFormText {
+    Q_DECLARE_TR_FUNCTIONS(PosOrderCorrection)
+};
 
 constexpr QuantityRules kPosLineQuantity{.required = true, .minimum = 0, .maximum = kMaxQuantity};
 constexpr AmountRules kPosLineAmount{.required = true, .allowZero = true, .allowNegative = false};
@@ -66,7 +68,7 @@ QCoro::Task<void> PosOrderCorrectionController::load() {
     emit changed();
 }
 
-QString PosOrderCorrectionController::title() const { return posFormTr("Edit ") + order_.orderNumber; }
+QString PosOrderCorrectionController::title() const { return PosFormText::tr("Edit ") + order_.orderNumber; }
 
 const QStringList& PosOrderCorrectionController::methods() const { return finance::correctionPaymentMethods(); }
 

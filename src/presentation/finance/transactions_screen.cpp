@@ -12,6 +12,7 @@
 #include "presentation/kit/widgets/date_picker.h"
 #include "presentation/kit/widgets/keyboard.h"
 #include "presentation/kit/widgets/paged_table.h"
+#include "presentation/kit/widgets/windowed_list_table.h"
 #include "presentation/kit/widgets/sync_button.h"
 #include "services/print/print_service.h"
 
@@ -43,7 +44,9 @@ const QColor kLedgerOrange(0xF9, 0x73, 0x16);
 const QColor kLedgerGrey(0x94, 0xA3, 0xB8);
 constexpr int kLedgerActionsWidth = 56;
 
-QString ledgerTr(const char* text) { return QCoreApplication::translate("TransactionsScreen", text); }
+struct LedgerText {
+    Q_DECLARE_TR_FUNCTIONS(TransactionsScreen)
+};
 
 QString ledgerDash(const std::optional<QString>& text) { return text && !text->isEmpty() ? *text : QStringLiteral("-"); }
 
@@ -90,7 +93,8 @@ public:
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override {
         if (event->type() == QEvent::ToolTip) {
-            view->setToolTip(leftHalfOf(option.rect).contains(event->pos()) ? ledgerTr("View") : ledgerTr("Actions"));
+            view->setToolTip(leftHalfOf(option.rect).contains(event->pos()) ? LedgerText::tr("View")
+                                                                            : LedgerText::tr("Actions"));
         }
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     }
@@ -102,12 +106,12 @@ private:
 
 QString menuText(LedgerMenuEntry entry) {
     switch (entry) {
-        case LedgerMenuEntry::Print: return ledgerTr("Print");
+        case LedgerMenuEntry::Print: return LedgerText::tr("Print");
         case LedgerMenuEntry::Edit:
-        case LedgerMenuEntry::EditPos: return ledgerTr("Edit");
+        case LedgerMenuEntry::EditPos: return LedgerText::tr("Edit");
         case LedgerMenuEntry::Delete:
         case LedgerMenuEntry::DeleteInvoice:
-        case LedgerMenuEntry::DeletePos: return ledgerTr("Delete");
+        case LedgerMenuEntry::DeletePos: return LedgerText::tr("Delete");
     }
     return {};
 }
@@ -153,7 +157,7 @@ QVariant TransactionsTableModel::data(const QModelIndex& index, int role) const 
             case AmountColumn: return kit::figureMoney(fmt, e.amount);
             case DiscountColumn: return e.hasDiscount() ? kit::figureMoney(fmt, e.discount) : QStringLiteral("-");
             case DateColumn: return Fmt::date(e.date);
-            case ActionsColumn: return role == Qt::DisplayRole ? QVariant() : QVariant(ledgerTr("View, Actions"));
+            case ActionsColumn: return role == Qt::DisplayRole ? QVariant() : QVariant(LedgerText::tr("View, Actions"));
             default: return {};
         }
     }
@@ -181,16 +185,16 @@ QVariant TransactionsTableModel::headerData(int section, Qt::Orientation orienta
         return int(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
     switch (section) {
-        case TypeColumn: return ledgerTr("TYPE");
-        case DocColumn: return ledgerTr("DOC NO.");
-        case CustomerColumn: return ledgerTr("CUSTOMER");
-        case BranchColumn: return ledgerTr("BRANCH");
-        case CashierColumn: return ledgerTr("CASHIER");
-        case PaymentColumn: return ledgerTr("PAYMENT MODE");
-        case AmountColumn: return ledgerTr("AMOUNT");
-        case DiscountColumn: return ledgerTr("DISCOUNT");
-        case DateColumn: return ledgerTr("DATE");
-        case ActionsColumn: return role == Qt::DisplayRole ? QVariant() : QVariant(ledgerTr("ACTIONS"));
+        case TypeColumn: return LedgerText::tr("TYPE");
+        case DocColumn: return LedgerText::tr("DOC NO.");
+        case CustomerColumn: return LedgerText::tr("CUSTOMER");
+        case BranchColumn: return LedgerText::tr("BRANCH");
+        case CashierColumn: return LedgerText::tr("CASHIER");
+        case PaymentColumn: return LedgerText::tr("PAYMENT MODE");
+        case AmountColumn: return LedgerText::tr("AMOUNT");
+        case DiscountColumn: return LedgerText::tr("DISCOUNT");
+        case DateColumn: return LedgerText::tr("DATE");
+        case ActionsColumn: return role == Qt::DisplayRole ? QVariant() : QVariant(LedgerText::tr("ACTIONS"));
         default: return {};
     }
 }
@@ -263,6 +267,13 @@ TransactionsScreen::TransactionsScreen(ProviderContainer& container, LedgerEntry
         chips_.emplace_back(value, caption);
     }
     root->addWidget(totalsRow_);
+    // In the totals' place when they could not be read; the lines stay.
+    totalsMessage_ = new QLabel(this);
+    totalsMessage_->setTextFormat(Qt::PlainText);
+    totalsMessage_->setWordWrap(true);
+    totalsMessage_->setStyleSheet(QStringLiteral("color: #b91c1c;"));
+    totalsMessage_->hide();
+    root->addWidget(totalsMessage_);
 
     // Search, dates, export.
     filterGrid_ = new QGridLayout;
@@ -293,24 +304,8 @@ TransactionsScreen::TransactionsScreen(ProviderContainer& container, LedgerEntry
     arrange();
 
     stack_ = new QStackedWidget(this);
-    table_ = new PagedTable({10, 25, 50, 100}, stack_);
-    table_->setSourceModel(model_);
-    table_->setPageSize(controller_->pageSize());
-    connect(table_, &PagedTable::pageSizeChosen, controller_, &TransactionsController::setPageSize);
-    connect(controller_, &TransactionsController::filterChanged, this, [this] {
-        table_->setPageSize(controller_->pageSize());
-        table_->setPage(0);
-    });
+    table_ = windowedListTable(model_, controller_, tr("Transactions"), stack_);
     QTableView* view = table_->view();
-    view->setAccessibleName(tr("Transactions"));
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setWordWrap(false);
-    view->setTextElideMode(Qt::ElideRight);
-    view->setShowGrid(false);
-    view->verticalHeader()->hide();
-    view->verticalHeader()->setDefaultSectionSize(40);
     QHeaderView* header = view->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Stretch);
     // Amounts and dates as wide as their texts: a narrow window cuts the names first.
@@ -322,8 +317,6 @@ TransactionsScreen::TransactionsScreen(ProviderContainer& container, LedgerEntry
     // Wide enough for a document number or a name; a narrower window scrolls
     // the table sideways rather than cutting every cell.
     header->setMinimumSectionSize(104);
-    view->setStyleSheet(QStringLiteral("QTableView { border: none; } "
-                                       "QTableView::item { border-bottom: 1px solid #e6e6e6; padding: 0 6px; }"));
     auto onView = [this](const QModelIndex& index) { this->view(shownRowOf(index.row())); };
     auto onMenu = [this, view](const QModelIndex& index, QPoint at) {
         if (QMenu* menu = actionMenu(shownRowOf(index.row()))) menu->popup(view->viewport()->mapToGlobal(at));
@@ -426,20 +419,37 @@ void TransactionsScreen::refresh() {
     const bool hasList = !controller_->loading() && controller_->error().isEmpty();
     const finance::LedgerTotals& totals = controller_->totals();
     const Fmt& fmt = controller_->fmt();
+    const TransactionsController::TotalsState totalsState = controller_->totalsState();
+    const bool figured = totalsState == TransactionsController::TotalsState::Ready;
     const kit::MoneyFigure figures[] = {totals.sales, totals.expenses, totals.discount,
                                         totals.cash,  totals.mobile,   totals.bank};
-    for (std::size_t i = 0; i < chips_.size(); ++i) chips_[i].first->setText(figureMoney(fmt, figures[i]));
-    for (const auto& [value, caption] : chips_) value->setAccessibleName(caption->text() + QStringLiteral(": ") + value->text());
-    if (hasList) figuresNotice_.follow(this, totals.anyBeyondRange());
-    totalsRow_->setVisible(hasList);
+    // While the totals are read the chips wait with an ellipsis; the lines do not wait for them.
+    for (std::size_t i = 0; i < chips_.size(); ++i) {
+        QLabel* value = chips_[i].first;
+        value->setText(figured ? figureMoney(fmt, figures[i]) : QStringLiteral("\u2026"));
+        value->setAccessibleName(chips_[i].second->text() + QStringLiteral(": ") +
+                                 (figured ? value->text() : tr("being worked out")));
+    }
+    if (hasList && figured) figuresNotice_.follow(this, totals.anyBeyondRange());
+    const bool failed = totalsState == TransactionsController::TotalsState::Failed;
+    totalsRow_->setVisible(hasList && !failed);
+    totalsMessage_->setText(tr("The totals could not be read: %1").arg(controller_->totalsError()));
+    totalsMessage_->setVisible(hasList && failed);
     auto dateText = [](const std::optional<QDate>& date, const QString& none) {
         return date ? date->toString(QStringLiteral("d/M/yyyy")) : none;
     };
     from_->setText(dateText(controller_->from(), tr("From")));
     to_->setText(dateText(controller_->to(), tr("To")));
     clearDates_->setVisible(controller_->from() || controller_->to());
-    count_->setText(QString::number(controller_->shownCount()) + tr(" records"));
+    // Until the count is known the table shows the first page's lines, and no "of ..." beside them;
+    // when the count could not be read, those lines are said to be some of more.
+    const bool counted = controller_->countKnown();
+    const QString shown = QString::number(controller_->shownCount());
+    count_->setText(counted  ? shown + tr(" records")
+                    : failed ? tr("%1+ records").arg(shown)
+                             : tr("Counting records\u2026"));
     count_->setVisible(hasList);
+    table_->rangeLabel()->setVisible(counted);
 
     if (controller_->loading()) {
         stack_->setCurrentWidget(loadingBox_);

@@ -83,6 +83,9 @@ public:
     QLabel* countLabel() const { return count_; }
     QLabel* message() const { return message_; }
     QLabel* noRecords() const { return none_; }
+    QWidget* totalsRow() const { return totalsRow_; }
+    // Why the totals could not be read, in their place.
+    QLabel* totalsMessage() const { return totalsMessage_; }
     QWidget* currentState() const;
     // The chips' labels and values, in order.
     std::vector<std::pair<QString, QString>> chipTexts() const;
@@ -119,6 +122,7 @@ private:
     QPushButton* to_ = nullptr;
     QToolButton* clearDates_ = nullptr;
     QWidget* totalsRow_ = nullptr;
+    QLabel* totalsMessage_ = nullptr;
     QGridLayout* chipGrid_ = nullptr;
     QGridLayout* filterGrid_ = nullptr;
     int chipsPerRow_ = 0;

@@ -6,7 +6,9 @@ namespace vx::mfg {
 
 namespace {
 
-QString formsMfgTr(const char* text) { return QCoreApplication::translate("ManufacturingForms", text); }
+struct FormsMfgText {
+    Q_DECLARE_TR_FUNCTIONS(ManufacturingForms)
+};
 
 // A decimal quantity as the amount reader reads it, held to the stock
 // ceiling; `otherwise` for a text that is no number (or 0 when refused).
@@ -23,9 +25,9 @@ FieldReading<Money> readDecimalQuantity(const QString& text, bool allowZero, con
 
 }  // namespace
 
-QString validNumberMessage() { return formsMfgTr("Enter a valid number"); }
+QString validNumberMessage() { return FormsMfgText::tr("Enter a valid number"); }
 
-QString aboveZeroMessage() { return formsMfgTr("Enter a number above zero"); }
+QString aboveZeroMessage() { return FormsMfgText::tr("Enter a number above zero"); }
 
 FieldReading<Money> readNotNegative(const QString& text) {
     FieldReading<Money> read = readAmountField(text, AmountRules{.required = true, .allowZero = true});

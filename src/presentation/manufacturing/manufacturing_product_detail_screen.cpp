@@ -53,14 +53,11 @@ bool mfgOffersBags(const ProductDetailData& data) {
 
 ProductDetailPage::ProductDetailPage(ProviderContainer& container, const QString& productId,
                                      const std::optional<QString>& orderId, QWidget* parent)
-    : QWidget(parent), container_(container) {
-    setObjectName(QStringLiteral("manufacturingProductDetail"));
+    : ManufacturingPage(container, QStringLiteral("manufacturingProductDetail"), parent) {
     setProperty("vxRole", QStringLiteral("page"));
     setAttribute(Qt::WA_StyledBackground);
     controller_ = new ProductDetailController(container, productId, orderId, this);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(12, 8, 12, 8);
     back_ = new QPushButton(appIcon(readingArrow(true, layoutDirection()), QColor(0x334155), 20), QString(), this);
@@ -70,7 +67,7 @@ ProductDetailPage::ProductDetailPage(ProviderContainer& container, const QString
     connect(back_, &QPushButton::clicked, this, &ProductDetailPage::closeRequested);
     bar->addWidget(back_);
     bar->addWidget(themedLabel(tr("Product Components"), "titleMedium", this), 1);
-    outer->addLayout(bar);
+    column_->addLayout(bar);
 
     auto* scroll = new PageScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -131,10 +128,7 @@ ProductDetailPage::ProductDetailPage(ProviderContainer& container, const QString
     section->addWidget(add_, 0, Qt::AlignBottom);
     column->addLayout(section);
 
-    body_ = new QStackedWidget(page);
-    status_ = themedLabel(tr("Loading…"), "muted", body_);
-    status_->setAlignment(Qt::AlignCenter);
-    body_->addWidget(status_);
+    makeBody(page);
     emptyMaterials_ = emptyState(tr("No components added"), tr("Add raw materials with their quantity and unit price."), body_);
     body_->addWidget(emptyMaterials_);
     emptyMiscellaneous_ = emptyState(tr("No miscellaneous items"),
@@ -172,7 +166,7 @@ ProductDetailPage::ProductDetailPage(ProviderContainer& container, const QString
     connect(pagination_, &PaginationBar::pageSizeChosen, controller_, &ProductDetailController::setPageSize);
 
     scroll->setWidget(page);
-    outer->addWidget(scroll, 1);
+    column_->addWidget(scroll, 1);
     connect(controller_, &WatchingController::changed, this, &ProductDetailPage::refresh);
     refresh();
 }
@@ -227,18 +221,7 @@ void ProductDetailPage::refresh() {
     add_->setText(misc ? tr("Add Miscellaneous Item") : tr("Add Component"));
     add_->setAccessibleName(add_->text());
 
-    if (controller_->loading()) {
-        status_->setText(tr("Loading…"));
-        setTextStyle(status_, "muted");
-        body_->setCurrentWidget(status_);
-        return;
-    }
-    if (!controller_->error().isEmpty()) {
-        status_->setText(controller_->error());
-        setTextStyle(status_, "error");
-        body_->setCurrentWidget(status_);
-        return;
-    }
+    if (showStatus(*controller_)) return;
     if (controller_->tabLines().empty()) {
         body_->setCurrentWidget(misc ? emptyMiscellaneous_ : emptyMaterials_);
         return;

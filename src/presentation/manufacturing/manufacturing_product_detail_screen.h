@@ -7,6 +7,7 @@
 
 #include "core/utils/formatters.h"
 #include "presentation/manufacturing/manufacturing_elements.h"
+#include "presentation/manufacturing/manufacturing_page.h"
 #include "presentation/manufacturing/manufacturing_page_controllers.h"
 
 #include <QCoroTask>
@@ -25,7 +26,7 @@ class FieldError;
 
 namespace vx::mfg {
 
-class ProductDetailPage : public QWidget {
+class ProductDetailPage : public ManufacturingPage {
     Q_OBJECT
 public:
     ProductDetailPage(ProviderContainer& container, const QString& productId, const std::optional<QString>& orderId,
@@ -47,7 +48,6 @@ private:
     void refresh();
     std::optional<BomLineView> selectedLine() const;
 
-    ProviderContainer& container_;
     ProductDetailController* controller_ = nullptr;
     QPushButton* back_ = nullptr;
     QLabel* name_ = nullptr;
@@ -59,8 +59,6 @@ private:
     QLabel* sectionTitle_ = nullptr;
     QLabel* sectionText_ = nullptr;
     QPushButton* add_ = nullptr;
-    QStackedWidget* body_ = nullptr;
-    QLabel* status_ = nullptr;
     QWidget* emptyMaterials_ = nullptr;
     QWidget* emptyMiscellaneous_ = nullptr;
     QWidget* list_ = nullptr;

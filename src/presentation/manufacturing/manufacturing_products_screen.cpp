@@ -20,24 +20,17 @@ namespace vx::mfg {
 
 ProductsPage::ProductsPage(ProviderContainer& container, std::function<void(const QString&)> onSearch,
                            OpenProductDetail openDetail, QWidget* parent)
-    : QWidget(parent), container_(container) {
-    setObjectName(QStringLiteral("manufacturingProductsPage"));
+    : ManufacturingPage(container, QStringLiteral("manufacturingProductsPage"), parent) {
     controller_ = new ProductsPageController(container, this);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    header_ = new PageHeader(tr("Bills of Materials"), tr("Select a product to add or remove its manufacturing components."),
-                             tr("Add Product to Manufacture"), this);
-    column->addWidget(header_);
+    addHeader(tr("Bills of Materials"), tr("Select a product to add or remove its manufacturing components."),
+              tr("Add Product to Manufacture"));
     connect(header_, &PageHeader::searchChanged, this, [this, onSearch](const QString& text) {
         if (onSearch) onSearch(text);
         controller_->setSearch(text);
     });
     connect(header_->action(), &QPushButton::clicked, this, [this] { openDialog(); });
 
-    body_ = new QStackedWidget(this);
-    status_ = themedLabel(tr("Loading…"), "muted", body_);
-    status_->setAlignment(Qt::AlignCenter);
-    body_->addWidget(status_);
+    makeBody(this);
     empty_ = emptyState(tr("No finished products yet"), tr("Add a product, then open it to define its components."), body_);
     body_->addWidget(empty_);
     list_ = new QWidget(body_);
@@ -52,7 +45,7 @@ ProductsPage::ProductsPage(ProviderContainer& container, std::function<void(cons
     pagination_ = new PaginationBar(list_);
     listColumn->addWidget(pagination_);
     body_->addWidget(list_);
-    column->addWidget(body_, 1);
+    column_->addWidget(body_, 1);
 
     connect(pagination_, &PaginationBar::pageChosen, controller_, &ProductsPageController::setPage);
     connect(pagination_, &PaginationBar::pageSizeChosen, controller_, &ProductsPageController::setPageSize);
@@ -65,18 +58,7 @@ ProductsPage::ProductsPage(ProviderContainer& container, std::function<void(cons
 }
 
 void ProductsPage::refresh() {
-    if (controller_->loading()) {
-        status_->setText(tr("Loading…"));
-        setTextStyle(status_, "muted");
-        body_->setCurrentWidget(status_);
-        return;
-    }
-    if (!controller_->error().isEmpty()) {
-        status_->setText(controller_->error());
-        setTextStyle(status_, "error");
-        body_->setCurrentWidget(status_);
-        return;
-    }
+    if (showStatus(*controller_)) return;
     if (controller_->total() == 0) {
         body_->setCurrentWidget(empty_);
         return;

@@ -6,6 +6,7 @@
 
 #include "presentation/manufacturing/manufacturing_elements.h"
 #include "presentation/manufacturing/manufacturing_operations_slot.h"
+#include "presentation/manufacturing/manufacturing_page.h"
 #include "presentation/manufacturing/manufacturing_page_controllers.h"
 
 #include <QCoroTask>
@@ -23,7 +24,7 @@ class FieldError;
 
 namespace vx::mfg {
 
-class ProductsPage : public QWidget {
+class ProductsPage : public ManufacturingPage {
     Q_OBJECT
 public:
     ProductsPage(ProviderContainer& container, std::function<void(const QString&)> onSearch,
@@ -39,11 +40,7 @@ public:
 private:
     void refresh();
 
-    ProviderContainer& container_;
     ProductsPageController* controller_ = nullptr;
-    PageHeader* header_ = nullptr;
-    QStackedWidget* body_ = nullptr;
-    QLabel* status_ = nullptr;
     QWidget* empty_ = nullptr;
     QWidget* list_ = nullptr;
     QTableView* table_ = nullptr;

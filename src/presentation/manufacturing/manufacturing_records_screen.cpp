@@ -22,21 +22,14 @@ namespace vx::mfg {
 // --- Page --------------------------------------------------------------------------------------
 
 RecordsScreen::RecordsScreen(ProviderContainer& container, const QString& recordType, QWidget* parent)
-    : QWidget(parent), container_(container) {
-    setObjectName(QStringLiteral("manufacturingRecordsPage"));
+    : ManufacturingPage(container, QStringLiteral("manufacturingRecordsPage"), parent) {
     controller_ = new RecordsController(container, recordType, this);
     const RecordKind& kind = controller_->kind();
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    header_ = new PageHeader(kind.title, kind.subtitle, kind.buttonLabel, this);
-    column->addWidget(header_);
+    addHeader(kind.title, kind.subtitle, kind.buttonLabel);
     connect(header_, &PageHeader::searchChanged, controller_, &RecordsController::setSearch);
     connect(header_->action(), &QPushButton::clicked, this, [this] { openDialog(); });
 
-    body_ = new QStackedWidget(this);
-    status_ = themedLabel(tr("Loading…"), "muted", body_);
-    status_->setAlignment(Qt::AlignCenter);
-    body_->addWidget(status_);
+    makeBody(this);
     empty_ = emptyState(tr("No ") + kind.title + tr(" yet"), tr("Use the button above to create the first record."),
                         body_);
     body_->addWidget(empty_);
@@ -64,7 +57,7 @@ RecordsScreen::RecordsScreen(ProviderContainer& container, const QString& record
     pagination_ = new PaginationBar(list_);
     listColumn->addWidget(pagination_);
     body_->addWidget(list_);
-    column->addWidget(body_, 1);
+    column_->addWidget(body_, 1);
     connect(pagination_, &PaginationBar::pageChosen, controller_, &RecordsController::setPage);
     connect(pagination_, &PaginationBar::pageSizeChosen, controller_, &RecordsController::setPageSize);
     connect(controller_, &WatchingController::changed, this, &RecordsScreen::refresh);
@@ -72,13 +65,7 @@ RecordsScreen::RecordsScreen(ProviderContainer& container, const QString& record
 }
 
 void RecordsScreen::refresh() {
-    if (controller_->loading() || !controller_->error().isEmpty()) {
-        const bool failed = !controller_->error().isEmpty();
-        status_->setText(failed ? controller_->error() : tr("Loading…"));
-        setTextStyle(status_, failed ? "error" : "muted");
-        body_->setCurrentWidget(status_);
-        return;
-    }
+    if (showStatus(*controller_)) return;
     const RecordsPage& data = controller_->data();
     if (data.total == 0 && controller_->paging().page == 0 && header_->searchField()->text().trimmed().isEmpty()) {
         body_->setCurrentWidget(empty_);

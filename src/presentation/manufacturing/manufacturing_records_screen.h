@@ -5,6 +5,7 @@
 // that creates a record.
 
 #include "presentation/manufacturing/manufacturing_elements.h"
+#include "presentation/manufacturing/manufacturing_page.h"
 #include "presentation/manufacturing/manufacturing_page_controllers.h"
 
 #include <QCoroTask>
@@ -25,7 +26,7 @@ class FieldError;
 
 namespace vx::mfg {
 
-class RecordsScreen : public QWidget {
+class RecordsScreen : public ManufacturingPage {
     Q_OBJECT
 public:
     RecordsScreen(ProviderContainer& container, const QString& recordType, QWidget* parent = nullptr);
@@ -41,11 +42,7 @@ public:
 private:
     void refresh();
 
-    ProviderContainer& container_;
     RecordsController* controller_ = nullptr;
-    PageHeader* header_ = nullptr;
-    QStackedWidget* body_ = nullptr;
-    QLabel* status_ = nullptr;
     QWidget* empty_ = nullptr;
     QWidget* list_ = nullptr;
     QTableView* table_ = nullptr;

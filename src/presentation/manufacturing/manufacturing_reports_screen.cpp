@@ -147,16 +147,10 @@ QWidget* mfgChartCard(const QString& title, const QString& text, QStackedWidget*
 }  // namespace
 
 ReportsScreen::ReportsScreen(ProviderContainer& container, const QString& feature, QWidget* parent)
-    : QWidget(parent), container_(container) {
-    setObjectName(QStringLiteral("manufacturingReportsPage"));
+    : ManufacturingPage(container, QStringLiteral("manufacturingReportsPage"), parent) {
     controller_ = new ReportsController(container, feature, this);
     const bool analysis = controller_->isAnalysis();
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    body_ = new QStackedWidget(this);
-    status_ = themedLabel(tr("Loading…"), "muted", body_);
-    status_->setAlignment(Qt::AlignCenter);
-    body_->addWidget(status_);
+    makeBody(this);
 
     auto* scroll = new PageScrollArea(body_);
     scroll->setWidgetResizable(true);
@@ -232,7 +226,7 @@ ReportsScreen::ReportsScreen(ProviderContainer& container, const QString& featur
     connect(pagination_, &PaginationBar::pageSizeChosen, controller_, &ReportsController::setPageSize);
     scroll->setWidget(page);
     body_->addWidget(scroll);
-    outer->addWidget(body_);
+    column_->addWidget(body_);
     connect(controller_, &WatchingController::changed, this, &ReportsScreen::refresh);
     refresh();
     arrange();
@@ -255,13 +249,7 @@ QString ReportsScreen::metricValue(int index) const { return index == 0 ? output
 QString ReportsScreen::chartFiguresText() const { return figures_->text(); }
 
 void ReportsScreen::refresh() {
-    if (controller_->loading() || !controller_->error().isEmpty()) {
-        const bool failed = !controller_->error().isEmpty();
-        status_->setText(failed ? controller_->error() : tr("Loading…"));
-        setTextStyle(status_, failed ? "error" : "muted");
-        body_->setCurrentIndex(0);
-        return;
-    }
+    if (showStatus(*controller_)) return;
     const ProductionReport& report = controller_->report();
     output_->setText(Fmt::num(report.totalOutput));
     completed_->setText(QString::number(report.completedCount));

@@ -6,6 +6,7 @@
 // a time, and the export to the clipboard.
 
 #include "presentation/manufacturing/manufacturing_elements.h"
+#include "presentation/manufacturing/manufacturing_page.h"
 #include "presentation/manufacturing/manufacturing_page_controllers.h"
 
 #include <QCoroTask>
@@ -22,7 +23,7 @@ class ChoiceBox;
 
 namespace vx::mfg {
 
-class ReportsScreen : public QWidget {
+class ReportsScreen : public ManufacturingPage {
     Q_OBJECT
 public:
     ReportsScreen(ProviderContainer& container, const QString& feature, QWidget* parent = nullptr);
@@ -44,10 +45,7 @@ private:
     // Stacks the header and the figures on a narrow page.
     void arrange();
 
-    ProviderContainer& container_;
     ReportsController* controller_ = nullptr;
-    QStackedWidget* body_ = nullptr;
-    QLabel* status_ = nullptr;
     QBoxLayout* head_ = nullptr;
     QBoxLayout* metrics_ = nullptr;
     ChoiceBox* period_ = nullptr;

@@ -33,15 +33,10 @@ QWidget* mfgSettingCard(const QString& title, const QString& description, QWidge
 
 }  // namespace
 
-SettingsScreen::SettingsScreen(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
-    setObjectName(QStringLiteral("manufacturingSettingsPage"));
+SettingsScreen::SettingsScreen(ProviderContainer& container, QWidget* parent)
+    : ManufacturingPage(container, QStringLiteral("manufacturingSettingsPage"), parent) {
     controller_ = new SettingsController(container, this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    body_ = new QStackedWidget(this);
-    status_ = themedLabel(tr("Loading…"), "muted", body_);
-    status_->setAlignment(Qt::AlignCenter);
-    body_->addWidget(status_);
+    makeBody(this);
     auto* scroll = new PageScrollArea(body_);
     scroll->setWidgetResizable(true);
     auto* page = new QWidget(scroll);
@@ -68,7 +63,7 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, QWidget* parent) : 
     column->addStretch(1);
     scroll->setWidget(page);
     body_->addWidget(scroll);
-    outer->addWidget(body_);
+    column_->addWidget(body_);
 
     connect(unit_, &QComboBox::activated, this,
             [this](int index) { save(QString::fromLatin1(kDefaultUnitKey), unit_->itemText(index)); });
@@ -83,13 +78,7 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, QWidget* parent) : 
 }
 
 void SettingsScreen::refresh() {
-    if (controller_->loading() || !controller_->error().isEmpty()) {
-        const bool failed = !controller_->error().isEmpty();
-        status_->setText(failed ? controller_->error() : tr("Loading…"));
-        setTextStyle(status_, failed ? "error" : "muted");
-        body_->setCurrentIndex(0);
-        return;
-    }
+    if (showStatus(*controller_)) return;
     const ManufacturingSettings& settings = controller_->settings();
     const QSignalBlocker unitBlocker(unit_);
     const QString unit = settings.defaultUnit();

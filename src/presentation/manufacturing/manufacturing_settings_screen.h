@@ -4,6 +4,7 @@
 // a record needs a team member, and the flag for automatic stock movement,
 // each saved as soon as it changes.
 
+#include "presentation/manufacturing/manufacturing_page.h"
 #include "presentation/manufacturing/manufacturing_page_controllers.h"
 
 #include <QCoroTask>
@@ -19,7 +20,7 @@ class ChoiceBox;
 
 namespace vx::mfg {
 
-class SettingsScreen : public QWidget {
+class SettingsScreen : public ManufacturingPage {
     Q_OBJECT
 public:
     explicit SettingsScreen(ProviderContainer& container, QWidget* parent = nullptr);
@@ -33,10 +34,7 @@ private:
     void refresh();
     QCoro::Task<void> save(QString key, QString value);
 
-    ProviderContainer& container_;
     SettingsController* controller_ = nullptr;
-    QStackedWidget* body_ = nullptr;
-    QLabel* status_ = nullptr;
     ChoiceBox* unit_ = nullptr;
     QCheckBox* assignment_ = nullptr;
     QCheckBox* stock_ = nullptr;

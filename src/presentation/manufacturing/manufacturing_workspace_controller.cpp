@@ -6,7 +6,9 @@ namespace vx::mfg {
 
 namespace {
 
-QString workspaceMfgTr(const char* text) { return QCoreApplication::translate("ManufacturingWorkspace", text); }
+struct WorkspaceMfgText {
+    Q_DECLARE_TR_FUNCTIONS(ManufacturingWorkspace)
+};
 
 }  // namespace
 
@@ -59,8 +61,8 @@ QString WorkspaceController::title() const { return areaTitle(area_); }
 
 std::optional<QString> WorkspaceController::backTooltip() const {
     if (area_ == WorkspaceArea::Home) return std::nullopt;
-    if (!feature_) return workspaceMfgTr("Manufacturing overview");
-    return workspaceMfgTr("Back to ") + areaTitle(area_);
+    if (!feature_) return WorkspaceMfgText::tr("Manufacturing overview");
+    return WorkspaceMfgText::tr("Back to ") + areaTitle(area_);
 }
 
 QString WorkspaceController::operationsPageType() const {
@@ -69,22 +71,22 @@ QString WorkspaceController::operationsPageType() const {
 
 QString WorkspaceController::areaTitle(WorkspaceArea area) {
     switch (area) {
-    case WorkspaceArea::Home: return workspaceMfgTr("Manufacturing");
-    case WorkspaceArea::Operations: return workspaceMfgTr("Operations");
-    case WorkspaceArea::Products: return workspaceMfgTr("Products");
-    case WorkspaceArea::Reports: return workspaceMfgTr("Reports");
-    case WorkspaceArea::Configuration: return workspaceMfgTr("Configuration");
+    case WorkspaceArea::Home: return WorkspaceMfgText::tr("Manufacturing");
+    case WorkspaceArea::Operations: return WorkspaceMfgText::tr("Operations");
+    case WorkspaceArea::Products: return WorkspaceMfgText::tr("Products");
+    case WorkspaceArea::Reports: return WorkspaceMfgText::tr("Reports");
+    case WorkspaceArea::Configuration: return WorkspaceMfgText::tr("Configuration");
     }
     return {};
 }
 
 QString WorkspaceController::areaDescription(WorkspaceArea area) {
     switch (area) {
-    case WorkspaceArea::Operations: return workspaceMfgTr("Plan, reverse, and account for production activity.");
+    case WorkspaceArea::Operations: return WorkspaceMfgText::tr("Plan, reverse, and account for production activity.");
     case WorkspaceArea::Products:
-        return workspaceMfgTr("Define manufactured goods and the records behind production.");
-    case WorkspaceArea::Reports: return workspaceMfgTr("Review daily output and production performance.");
-    case WorkspaceArea::Configuration: return workspaceMfgTr("Set manufacturing defaults and operating rules.");
+        return WorkspaceMfgText::tr("Define manufactured goods and the records behind production.");
+    case WorkspaceArea::Reports: return WorkspaceMfgText::tr("Review daily output and production performance.");
+    case WorkspaceArea::Configuration: return WorkspaceMfgText::tr("Set manufacturing defaults and operating rules.");
     case WorkspaceArea::Home: break;
     }
     return {};
@@ -93,40 +95,48 @@ QString WorkspaceController::areaDescription(WorkspaceArea area) {
 std::vector<WorkspaceFeature> WorkspaceController::features(WorkspaceArea area) {
     switch (area) {
     case WorkspaceArea::Operations:
-        return {{"manufacture", workspaceMfgTr("Manufacturing Orders"), workspaceMfgTr("Plan and complete production runs")},
-                {"unbuild", workspaceMfgTr("Unbuild Orders"), workspaceMfgTr("Reverse products into components")},
-                {"scrap", workspaceMfgTr("Scrap"), workspaceMfgTr("Record damaged material and wastage")}};
+        return {{"manufacture", WorkspaceMfgText::tr("Manufacturing Orders"),
+                 WorkspaceMfgText::tr("Plan and complete production runs")},
+                {"unbuild", WorkspaceMfgText::tr("Unbuild Orders"),
+                 WorkspaceMfgText::tr("Reverse products into components")},
+                {"scrap", WorkspaceMfgText::tr("Scrap"), WorkspaceMfgText::tr("Record damaged material and wastage")}};
     case WorkspaceArea::Products:
-        return {{"products", workspaceMfgTr("Products"), workspaceMfgTr("View finished manufactured goods")},
-                {"bom", workspaceMfgTr("Bills of Materials"), workspaceMfgTr("Manage the components in each product")},
-                {"lots", workspaceMfgTr("Lots / Serial Numbers"), workspaceMfgTr("Trace batches and individual units")},
-                {"requisitions", workspaceMfgTr("Requisition Records"),
-                 workspaceMfgTr("Track materials requested for production")},
-                {"daily_records", workspaceMfgTr("Daily Production Records"),
-                 workspaceMfgTr("Capture completed work by day")}};
+        return {
+            {"products", WorkspaceMfgText::tr("Products"), WorkspaceMfgText::tr("View finished manufactured goods")},
+            {"bom", WorkspaceMfgText::tr("Bills of Materials"),
+             WorkspaceMfgText::tr("Manage the components in each product")},
+            {"lots", WorkspaceMfgText::tr("Lots / Serial Numbers"),
+             WorkspaceMfgText::tr("Trace batches and individual units")},
+            {"requisitions", WorkspaceMfgText::tr("Requisition Records"),
+             WorkspaceMfgText::tr("Track materials requested for production")},
+            {"daily_records", WorkspaceMfgText::tr("Daily Production Records"),
+             WorkspaceMfgText::tr("Capture completed work by day")}};
     case WorkspaceArea::Reports:
-        return {{"daily_report", workspaceMfgTr("Daily Production Report"),
-                 workspaceMfgTr("Review production completed each day")},
-                {"analysis", workspaceMfgTr("Production Analysis"),
-                 workspaceMfgTr("Compare output, cost, and performance")}};
+        return {{"daily_report", WorkspaceMfgText::tr("Daily Production Report"),
+                 WorkspaceMfgText::tr("Review production completed each day")},
+                {"analysis", WorkspaceMfgText::tr("Production Analysis"),
+                 WorkspaceMfgText::tr("Compare output, cost, and performance")}};
     case WorkspaceArea::Configuration:
-        return {{"settings", workspaceMfgTr("Settings"), workspaceMfgTr("Configure manufacturing defaults and rules")}};
+        return {{"settings", WorkspaceMfgText::tr("Settings"),
+                 WorkspaceMfgText::tr("Configure manufacturing defaults and rules")}};
     case WorkspaceArea::Home: break;
     }
     return {};
 }
 
 std::vector<AreaCard> WorkspaceController::areaCards() {
-    return {{WorkspaceArea::Operations, workspaceMfgTr("Operations"), workspaceMfgTr("Orders, unbuilds, and scrap"), 3},
-            {WorkspaceArea::Products, workspaceMfgTr("Products"),
-             workspaceMfgTr("Products, components, lots, and production records"), 5},
-            {WorkspaceArea::Reports, workspaceMfgTr("Reports"), workspaceMfgTr("Daily reporting and production analysis"),
-             2},
-            {WorkspaceArea::Configuration, workspaceMfgTr("Configuration"), workspaceMfgTr("Manufacturing settings"), 1}};
+    return {{WorkspaceArea::Operations, WorkspaceMfgText::tr("Operations"),
+             WorkspaceMfgText::tr("Orders, unbuilds, and scrap"), 3},
+            {WorkspaceArea::Products, WorkspaceMfgText::tr("Products"),
+             WorkspaceMfgText::tr("Products, components, lots, and production records"), 5},
+            {WorkspaceArea::Reports, WorkspaceMfgText::tr("Reports"),
+             WorkspaceMfgText::tr("Daily reporting and production analysis"), 2},
+            {WorkspaceArea::Configuration, WorkspaceMfgText::tr("Configuration"),
+             WorkspaceMfgText::tr("Manufacturing settings"), 1}};
 }
 
 QString WorkspaceController::toolsBadge(int tools) {
-    return QString::number(tools) + (tools == 1 ? workspaceMfgTr(" tool") : workspaceMfgTr(" tools"));
+    return QString::number(tools) + (tools == 1 ? WorkspaceMfgText::tr(" tool") : WorkspaceMfgText::tr(" tools"));
 }
 
 }  // namespace vx::mfg

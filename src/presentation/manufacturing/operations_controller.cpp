@@ -15,7 +15,9 @@ namespace vx {
 
 namespace {
 
-QString operationsTr(const char* text) { return QCoreApplication::translate("OperationsPage", text); }
+struct OperationsText {
+    Q_DECLARE_TR_FUNCTIONS(OperationsPage)
+};
 
 std::optional<AppSession> operationsSession(ProviderContainer& container) {
     return container.read(sessionProvider).value();
@@ -34,29 +36,29 @@ OperationsController::OperationsController(ProviderContainer& container, QString
 OperationsController::~OperationsController() = default;
 
 QString OperationsController::title() const {
-    if (type_ == QLatin1String(manufacturing::kUnbuild)) return operationsTr("Unbuild Orders");
-    if (type_ == QLatin1String(manufacturing::kScrap)) return operationsTr("Scrap");
-    return operationsTr("Products to Manufacture");
+    if (type_ == QLatin1String(manufacturing::kUnbuild)) return OperationsText::tr("Unbuild Orders");
+    if (type_ == QLatin1String(manufacturing::kScrap)) return OperationsText::tr("Scrap");
+    return OperationsText::tr("Products to Manufacture");
 }
 
 QString OperationsController::subtitle() const {
     if (type_ == QLatin1String(manufacturing::kUnbuild))
-        return operationsTr("Reverse finished products back into components.");
+        return OperationsText::tr("Reverse finished products back into components.");
     if (type_ == QLatin1String(manufacturing::kScrap))
-        return operationsTr("Record damaged or unusable manufacturing stock.");
-    return operationsTr("Plan, track and complete production runs.");
+        return OperationsText::tr("Record damaged or unusable manufacturing stock.");
+    return OperationsText::tr("Plan, track and complete production runs.");
 }
 
 QString OperationsController::headerButtonText() const {
-    if (type_ == QLatin1String(manufacturing::kUnbuild)) return operationsTr("New Order");
-    if (type_ == QLatin1String(manufacturing::kScrap)) return operationsTr("Record Scrap");
-    return operationsTr("Add Product to Manufacture");
+    if (type_ == QLatin1String(manufacturing::kUnbuild)) return OperationsText::tr("New Order");
+    if (type_ == QLatin1String(manufacturing::kScrap)) return OperationsText::tr("Record Scrap");
+    return OperationsText::tr("Add Product to Manufacture");
 }
 
-QString OperationsController::emptyTitle() const { return operationsTr("No %1 yet").arg(title()); }
+QString OperationsController::emptyTitle() const { return OperationsText::tr("No %1 yet").arg(title()); }
 
 QString OperationsController::emptyText() {
-    return operationsTr("Create the first record to start tracking this operation.");
+    return OperationsText::tr("Create the first record to start tracking this operation.");
 }
 
 void OperationsController::setStateFilter(const QString& state) {
@@ -103,9 +105,9 @@ bool OperationsController::canApprove(const db::ManufacturingOrder& order) {
 
 QString OperationsController::completionLabel(const db::ManufacturingOrder& order) {
     if (order.status == QLatin1String("done") || order.stockApplied) return {};
-    if (order.operationType == QLatin1String(manufacturing::kManufacture)) return operationsTr("Complete");
-    if (order.operationType == QLatin1String(manufacturing::kUnbuild)) return operationsTr("Unbuild");
-    if (order.operationType == QLatin1String(manufacturing::kScrap)) return operationsTr("Apply scrap");
+    if (order.operationType == QLatin1String(manufacturing::kManufacture)) return OperationsText::tr("Complete");
+    if (order.operationType == QLatin1String(manufacturing::kUnbuild)) return OperationsText::tr("Unbuild");
+    if (order.operationType == QLatin1String(manufacturing::kScrap)) return OperationsText::tr("Apply scrap");
     return {};
 }
 
@@ -114,8 +116,8 @@ bool OperationsController::hasNextActivity(const db::ManufacturingOrder& order) 
 }
 
 QString OperationsController::nextActivityTip(const db::ManufacturingOrder& order) {
-    if (hasNextActivity(order)) return operationsTr("Next activity: %1").arg(order.nextActivity->trimmed());
-    return operationsTr("No next activity — click to schedule");
+    if (hasNextActivity(order)) return OperationsText::tr("Next activity: %1").arg(order.nextActivity->trimmed());
+    return OperationsText::tr("No next activity — click to schedule");
 }
 
 bool OperationsController::busy(const QString& orderId) const {

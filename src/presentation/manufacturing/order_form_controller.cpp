@@ -15,7 +15,9 @@ namespace vx {
 
 namespace {
 
-QString orderFormTr(const char* text) { return QCoreApplication::translate("OrderDialog", text); }
+struct OrderFormText {
+    Q_DECLARE_TR_FUNCTIONS(OrderDialog)
+};
 
 // A quantity or a duration typed: a finite number above zero, at most the
 // stock ceiling; the field's message otherwise (a negative or too large
@@ -39,9 +41,9 @@ OrderFormController::OrderFormController(ProviderContainer& container, QString o
 }
 
 QString OrderFormController::title() const {
-    if (isUnbuild()) return orderFormTr("New Unbuild Order");
-    if (isScrap()) return orderFormTr("Record Scrap");
-    return orderFormTr("New Manufacturing Order");
+    if (isUnbuild()) return OrderFormText::tr("New Unbuild Order");
+    if (isScrap()) return OrderFormText::tr("Record Scrap");
+    return OrderFormText::tr("New Manufacturing Order");
 }
 
 QCoro::Task<void> OrderFormController::load() {
@@ -53,8 +55,8 @@ QCoro::Task<void> OrderFormController::load() {
 OrderFormTexts OrderFormController::initialTexts() const {
     OrderFormTexts t;
     t.reference = choices_.proposedReference;
-    t.sourceLocation = isUnbuild() ? orderFormTr("Production Output") : orderFormTr("Raw Materials");
-    t.destinationLocation = isUnbuild() ? orderFormTr("Raw Materials") : orderFormTr("Production");
+    t.sourceLocation = isUnbuild() ? OrderFormText::tr("Production Output") : OrderFormText::tr("Raw Materials");
+    t.destinationLocation = isUnbuild() ? OrderFormText::tr("Raw Materials") : OrderFormText::tr("Production");
     t.quantity = QStringLiteral("1");
     t.duration = QStringLiteral("1");
     t.source = QStringLiteral("Manual");
@@ -94,18 +96,19 @@ void OrderFormController::chooseScrapTarget(const QString& target) {
 }
 
 QString OrderFormController::sourceOrderLabel(const manufacturing::SourceOrderChoice& order) {
-    return order.reference + QStringLiteral(" · ") + order.productName.value_or(orderFormTr("Product"));
+    return order.reference + QStringLiteral(" · ") + order.productName.value_or(OrderFormText::tr("Product"));
 }
 
 std::map<OrderFormController::Field, QString> OrderFormController::check(const OrderFormTexts& texts) const {
     std::map<Field, QString> messages;
     if (texts.reference.trimmed().isEmpty())
         messages[Field::Reference] = manufacturing::ManufacturingOrders::requiredMessage();
-    if (isUnbuild() && !sourceOrderId_) messages[Field::SourceOrder] = orderFormTr("Select the manufacturing order to reverse");
+    if (isUnbuild() && !sourceOrderId_)
+        messages[Field::SourceOrder] = OrderFormText::tr("Select the manufacturing order to reverse");
     if (isScrap() && scrapTarget_ == QLatin1String("built_order") && !sourceOrderId_)
-        messages[Field::SourceOrder] = orderFormTr("Select a built order");
+        messages[Field::SourceOrder] = OrderFormText::tr("Select a built order");
     if (isScrap() && scrapTarget_ == QLatin1String("batch") && !lotRecordId_)
-        messages[Field::Batch] = orderFormTr("Select a batch");
+        messages[Field::Batch] = OrderFormText::tr("Select a batch");
     if (const auto [value, message] = positiveNumberOf(texts.quantity); !value) messages[Field::Quantity] = message;
     if (const auto [value, message] = positiveNumberOf(texts.duration); !value) messages[Field::Duration] = message;
     if (texts.source.trimmed().isEmpty()) messages[Field::Source] = manufacturing::ManufacturingOrders::requiredMessage();

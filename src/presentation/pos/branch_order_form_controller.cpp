@@ -20,7 +20,9 @@ namespace vx {
 
 namespace {
 
-QString branchFormTr(const char* text) { return QCoreApplication::translate("BranchOrderForm", text); }
+struct BranchFormText {
+    Q_DECLARE_TR_FUNCTIONS(BranchOrderForm)
+};
 
 void showBranchFormMessage(ProviderContainer& container, MessageKind kind, const QString& text) {
     container.read(windowMessagesProvider).show(kind, text);
@@ -123,9 +125,10 @@ QCoro::Task<bool> BranchOrderFormController::submit() {
         co_return false;
     }
     if (kind == BranchOrderFormKind::Request) {
-        showBranchFormMessage(container, MessageKind::success, branchFormTr("Order submitted to Main Branch"));
+        showBranchFormMessage(container, MessageKind::success, BranchFormText::tr("Order submitted to Main Branch"));
     } else {
-        showBranchFormMessage(container, MessageKind::error, branchFormTr("Return request submitted to Main Branch"));
+        showBranchFormMessage(container, MessageKind::error,
+                              BranchFormText::tr("Return request submitted to Main Branch"));
     }
     lines_.clear();
     notes_.clear();
@@ -198,12 +201,12 @@ BranchOrderItemPicker::AddOutcome BranchOrderItemPicker::add() {
         }
     } else {
         if (product.quantity <= 0) {
-            refuse(branchFormTr("This product is out of stock at Main Branch."));
+            refuse(BranchFormText::tr("This product is out of stock at Main Branch."));
             return AddOutcome::Refused;
         }
         if (product.quantity < qty) {
-            refuse(branchFormTr("Insufficient stock. Available at Main Branch: ") + QString::number(product.quantity) +
-                   branchFormTr(" units."));
+            refuse(BranchFormText::tr("Insufficient stock. Available at Main Branch: ") +
+                   QString::number(product.quantity) + BranchFormText::tr(" units."));
             return AddOutcome::Refused;
         }
     }

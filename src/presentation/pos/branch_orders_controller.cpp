@@ -18,7 +18,9 @@ namespace vx {
 
 namespace {
 
-QString branchOrdersTr(const char* text) { return QCoreApplication::translate("BranchOrdersScreen", text); }
+struct BranchOrdersText {
+    Q_DECLARE_TR_FUNCTIONS(BranchOrdersScreen)
+};
 
 }  // namespace
 
@@ -38,7 +40,7 @@ std::optional<AppSession> BranchOrdersController::session() const { return conta
 bool BranchOrdersController::isMain() const { return worksAsMainBranch(session(), branch_); }
 
 QString BranchOrdersController::title() const {
-    return isMain() ? branchOrdersTr("Branch Orders") : branchOrdersTr("My Orders");
+    return isMain() ? BranchOrdersText::tr("Branch Orders") : BranchOrdersText::tr("My Orders");
 }
 
 std::optional<qint64> BranchOrdersController::badgeCount() const {
@@ -57,18 +59,21 @@ bool BranchOrdersController::canReturn() const {
 
 EmptyListTexts BranchOrdersController::defaultEmptyTexts(bool isMain) {
     if (isMain) {
-        return {branchOrdersTr("No branch orders yet"), branchOrdersTr("Orders from sub-branches will appear here")};
+        return {BranchOrdersText::tr("No branch orders yet"),
+                BranchOrdersText::tr("Orders from sub-branches will appear here")};
     }
-    return {branchOrdersTr("No orders yet"),
-            branchOrdersTr("Tap ") + QLatin1Char('"') + branchOrdersTr("New Order") + QLatin1Char('"') +
-                branchOrdersTr(" to request stock from Main Branch")};
+    return {BranchOrdersText::tr("No orders yet"),
+            BranchOrdersText::tr("Tap ") + QLatin1Char('"') + BranchOrdersText::tr("New Order") + QLatin1Char('"') +
+                BranchOrdersText::tr(" to request stock from Main Branch")};
 }
 
 EmptyListTexts BranchOrdersController::requestsEmptyTexts() const { return defaultEmptyTexts(isMain()); }
 
 EmptyListTexts BranchOrdersController::returnsEmptyTexts() const {
-    if (isMain()) return {branchOrdersTr("No returns yet"), branchOrdersTr("Returns from sub-branches will appear here")};
-    return {branchOrdersTr("No returns yet"), branchOrdersTr("Submitted returns will appear here")};
+    if (isMain())
+        return {BranchOrdersText::tr("No returns yet"),
+                BranchOrdersText::tr("Returns from sub-branches will appear here")};
+    return {BranchOrdersText::tr("No returns yet"), BranchOrdersText::tr("Submitted returns will appear here")};
 }
 
 void BranchOrdersController::followSession() {

@@ -195,8 +195,7 @@ public:
         p->restore();
     }
 
-private:
-    static QString tr(const char* text) { return QCoreApplication::translate("BranchOrdersScreen", text); }
+    Q_DECLARE_TR_FUNCTIONS(BranchOrdersScreen)
 };
 
 QLabel* centredText(const QString& text, QWidget* parent) {

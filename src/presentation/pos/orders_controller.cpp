@@ -15,7 +15,9 @@ namespace vx {
 
 namespace {
 
-QString ordersScreenTr(const char* text) { return QCoreApplication::translate("OrdersScreen", text); }
+struct OrdersScreenText {
+    Q_DECLARE_TR_FUNCTIONS(OrdersScreen)
+};
 
 std::optional<AppSession> currentSession(ProviderContainer& container) {
     return container.read(sessionProvider).value();
@@ -197,7 +199,7 @@ QCoro::Task<void> OrderDetailController::save() {
 }
 
 QString OrderDetailController::savedMessage() {
-    return ordersScreenTr("Order quantities updated and stock adjusted.");
+    return OrdersScreenText::tr("Order quantities updated and stock adjusted.");
 }
 
 }  // namespace vx

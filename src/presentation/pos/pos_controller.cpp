@@ -16,7 +16,9 @@ namespace vx {
 
 namespace {
 
-QString posTr(const char* text) { return QCoreApplication::translate("PosScreen", text); }
+struct PosText {
+    Q_DECLARE_TR_FUNCTIONS(PosScreen)
+};
 
 // Whom a sale is being built for: the user, the business and the branch.
 QStringList posSaleOwnerOf(const std::optional<AppSession>& session) {
@@ -51,6 +53,8 @@ PosController::PosController(ProviderContainer& container, PrintTarget& target, 
         emit pricesChanged();
     });
     connect(offers_, &RowWindowSignals::failed, this, &PosController::productsChanged);
+    connect(offers_, &RowWindowSignals::grown, this, &PosController::productCountChanged);
+    connect(offers_, &RowWindowSignals::progressed, this, &PosController::productCountChanged);
     connect(&cart_, &CartNotifier::changed, this, &PosController::cartChanged);
     connect(&container_.read(sessionProvider), &ValueNotifier<std::optional<AppSession>>::changed, this,
             &PosController::followSession);
@@ -82,12 +86,11 @@ void PosController::readOffers() {
     if (!current) return;
     const db::ProductsTable products = container_.read(db::dbProvider).products();
     const AppSession seller = *current;
-    const QString search = searchText();
-    offers_->setSource(RowSource<PosOffer>{
-        [seller, search](db::Executor& ex) { return countOffered(ex, seller, search); },
-        [products, seller, search](db::Executor& ex, qint64 offset, qint64 limit) {
-            return offeredWindow(ex, products, seller, search, offset, limit);
-        }});
+    offers_->setSource(keysetSource<PosOffer>(
+        offeredRows(seller, searchText()),
+        [products, seller](db::Executor& ex, const std::vector<kit::RowKey>& keys) {
+            return offersOf(ex, products, seller, keys);
+        }));
 }
 
 void PosController::resetSaleForSession() {
@@ -155,7 +158,7 @@ void PosController::showMessage(int kind, const QString& text) {
 
 QCoro::Task<void> PosController::tapProduct(db::Product product) {
     if (!tierPrice(product.id)) {
-        showMessage(int(MessageKind::info), product.name + posTr(" has no applicable active price tier."));
+        showMessage(int(MessageKind::info), product.name + PosText::tr(" has no applicable active price tier."));
         co_return;
     }
     const qint64 inCart = unitsInCart(product.id);
@@ -349,11 +352,11 @@ QCoro::Task<void> PosController::checkout() {
     const std::optional<AppSession> current = session();
     if (cart_.isEmpty() || !current || processing_) co_return;
     if (!discountMessage_.isEmpty()) {
-        showMessage(int(MessageKind::error), posTr("Discount: ") + discountMessage_);
+        showMessage(int(MessageKind::error), PosText::tr("Discount: ") + discountMessage_);
         co_return;
     }
     if (!customerId_) {
-        showMessage(int(MessageKind::error), posTr("Select a customer"));
+        showMessage(int(MessageKind::error), PosText::tr("Select a customer"));
         co_return;
     }
     CheckoutRequest request;
@@ -403,7 +406,7 @@ QCoro::Task<void> PosController::checkout() {
     discountText_ = QStringLiteral("0");
     emit saleChanged();
     emit customersChanged();
-    showMessage(int(MessageKind::success), posTr("Sale ") + sale->orderNumber + posTr(" complete"));
+    showMessage(int(MessageKind::success), PosText::tr("Sale ") + sale->orderNumber + PosText::tr(" complete"));
 
     ReceiptPrinter printer(settings_, container.read(db::dbProvider), target_);
     const Fmt fmt = Fmt::of(container);

@@ -50,10 +50,11 @@ public:
 
     // --- Products ------------------------------------------------------------
     // The offered products that match the search text, read a window at a
-    // time as the view asks for them (see RowWindow), each with its default
-    // price; again after every write to the products or their tiers.
+    // time by the key of the list's order as the view asks for them (see
+    // RowWindow), each with its default price, counted meanwhile; again after
+    // every write to the products or their tiers.
     RowWindow<PosOffer>& offers() const { return *offers_; }
-    // How many offered products match the search text.
+    // How many offered products match the search text, counted so far.
     int productCount() const { return offers_->count(); }
     // The product at the row, once its window has been read (asking for it
     // reads the window); none before.
@@ -149,6 +150,8 @@ public:
 
 signals:
     void productsChanged();
+    // More offered products were counted at the end, or productsLoading() changed.
+    void productCountChanged();
     void pricesChanged();
     void cartChanged();
     void saleChanged();

@@ -1,5 +1,7 @@
 #include "presentation/pos/pos_screen.h"
 
+#include "presentation/pos/product_grid_view.h"
+
 #include "core/utils/formatters.h"
 #include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/app/screen_task.h"
@@ -151,6 +153,10 @@ PosProductModel::PosProductModel(PosController& controller, QObject* parent)
     connect(&controller_.offers(), &RowWindowSignals::rowsArrived, this, [this](int first, int last) {
         if (last < rowCount()) emit dataChanged(index(first), index(last));
     });
+    // Rows counted after the first come at the end: the grid keeps its place.
+    connect(&controller_.offers(), &RowWindowSignals::aboutToGrow, this,
+            [this](int first, int last) { beginInsertRows(QModelIndex(), first, last); });
+    connect(&controller_.offers(), &RowWindowSignals::grown, this, [this] { endInsertRows(); });
     auto refreshAll = [this] {
         if (rowCount() > 0) emit dataChanged(index(0), index(rowCount() - 1));
     };
@@ -250,14 +256,10 @@ PosScreen::PosScreen(ProviderContainer& container, PrintTarget* target, PrinterS
     productColumn->addWidget(search_);
 
     productStack_ = new QStackedWidget(productSide_);
-    products_ = new QListView(productStack_);
+    // Cards of one size in rows: only those on screen are ever laid out or painted.
+    grid_ = new ProductGridView(productStack_);
+    products_ = grid_;
     products_->setAccessibleName(tr("Products"));
-    products_->setViewMode(QListView::IconMode);
-    products_->setFlow(QListView::LeftToRight);
-    products_->setWrapping(true);
-    products_->setResizeMode(QListView::Adjust);
-    products_->setMovement(QListView::Static);
-    products_->setUniformItemSizes(true);
     products_->setSelectionMode(QAbstractItemView::SingleSelection);
     products_->setFrameShape(QFrame::NoFrame);
     products_->setModel(model_);
@@ -416,6 +418,7 @@ PosScreen::PosScreen(ProviderContainer& container, PrintTarget* target, PrinterS
     cart->addWidget(complete_);
 
     connect(controller_, &PosController::productsChanged, this, &PosScreen::refreshProducts);
+    connect(controller_, &PosController::productCountChanged, this, &PosScreen::refreshProducts);
     connect(controller_, &PosController::cartChanged, this, &PosScreen::refreshCart);
     connect(controller_, &PosController::saleChanged, this, &PosScreen::refreshSale);
     connect(controller_, &PosController::customersChanged, this, &PosScreen::refreshCustomers);
@@ -465,9 +468,7 @@ void PosScreen::applyWidth() {
     const int cardWidth = wide_ ? 210 : 175;
     const double ratio = wide_ ? 0.95 : 0.82;
     static_cast<PosCardDelegate*>(cards_)->cell = QSize(cardWidth + 12, int(cardWidth / ratio) + 12);
-    products_->setGridSize(static_cast<PosCardDelegate*>(cards_)->cell);
-    products_->setSpacing(0);
-    products_->doItemsLayout();
+    grid_->setCell(static_cast<PosCardDelegate*>(cards_)->cell);
 }
 
 void PosScreen::resizeEvent(QResizeEvent* event) {

@@ -26,11 +26,13 @@ namespace vx {
 
 class ChoiceBox;
 class FieldError;
+class ProductGridView;
 
 class BusyButton;
 
 // The offered products as the point of sale's grid shows them: one row per
-// product, drawn by a delegate, so that a list of any length costs one view.
+// product, drawn by a delegate, so that a list of any length costs one view;
+// rows counted after the first are inserted at the end.
 class PosProductModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -140,6 +142,7 @@ private:
     QLineEdit* search_ = nullptr;
     QStackedWidget* productStack_ = nullptr;
     QListView* products_ = nullptr;
+    ProductGridView* grid_ = nullptr;  // products_, the grid of cards
     QObject* cards_ = nullptr;  // the cards' delegate
     QLabel* productsMessage_ = nullptr;
     QLabel* cartCount_ = nullptr;

@@ -14,6 +14,8 @@ ProductListController::ProductListController(ProviderContainer& container, QObje
                                            RowWindow<ProductListRow>::kDefaultKeptBlocks, this)) {
     connect(lines_, &RowWindowSignals::reset, this, &ProductListController::rowsChanged);
     connect(lines_, &RowWindowSignals::failed, this, &ProductListController::rowsChanged);
+    connect(lines_, &RowWindowSignals::grown, this, &ProductListController::countChanged);
+    connect(lines_, &RowWindowSignals::progressed, this, &ProductListController::countChanged);
     connect(&container_.read(sessionProvider), &ValueNotifier<std::optional<AppSession>>::changed, this,
             &ProductListController::readLines);
     connect(&container_.read(currentPermissionKeysProvider), &PermissionKeysNotifier::changed, this,
@@ -32,15 +34,9 @@ void ProductListController::readLines() {
         return;
     }
     const AppSession viewer = *session;
-    const QString search = search_;
-    lines_->setSource(RowSource<ProductListRow>{
-        [viewer, search](db::Executor& ex) { return countProductLines(ex, viewer, search); },
-        [viewer, search](db::Executor& ex, qint64 offset, qint64 limit) {
-            return productLinesWindow(ex, viewer, search, offset, limit);
-        },
-        // Counting the lines costs what grouping them for a window does: the
-        // count comes with the first window.
-        [viewer, search](db::Executor& ex, qint64 limit) { return firstProductLines(ex, viewer, search, limit); }});
+    lines_->setSource(keysetSource<ProductListRow>(
+        productLines(viewer, search_),
+        [viewer](db::Executor& ex, const std::vector<kit::RowKey>& keys) { return productLinesOf(ex, viewer, keys); }));
     emit rowsChanged();
 }
 

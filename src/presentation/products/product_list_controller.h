@@ -14,8 +14,9 @@ namespace vx {
 
 // The state and the actions of the product list, without widgets: the
 // business's products folded into one line each and filtered by the search
-// text, read a window at a time as the view asks for them (see RowWindow),
-// again after every change of the products, the suppliers or the session.
+// text, read a window at a time by the key of the list's order as the view
+// asks for them (see RowWindow), counted meanwhile, again after every change
+// of the products, the suppliers or the session.
 class ProductListController : public QObject {
     Q_OBJECT
 public:
@@ -28,8 +29,10 @@ public:
     const QString& error() const { return lines_->error(); }
 
     RowWindow<ProductListRow>& lines() const { return *lines_; }
-    // The number of lines that pass the search.
+    // The number of lines that pass the search, counted so far.
     int shownCount() const { return lines_->count(); }
+    // The lines are still being counted: more may follow.
+    bool counting() const { return lines_->counting(); }
     // The line at the position, once its window has been read (asking for
     // it reads the window); none before.
     const ProductListRow* shownAt(int position) const { return lines_->at(position); }
@@ -50,6 +53,8 @@ signals:
     // The lines shown changed (a new count, a new search's first lines, a
     // failed read): every line may be another.
     void rowsChanged();
+    // More lines were counted at the end, or loading() or counting() changed.
+    void countChanged();
     // The permission keys arrived or changed.
     void permissionsChanged();
 

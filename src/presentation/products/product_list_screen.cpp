@@ -44,7 +44,9 @@ constexpr int kNumberWidth = 56;
 // The shares of the width of the columns after "#".
 constexpr std::array<int, 6> kProductListColumnShares{3, 3, 2, 3, 2, 2};
 
-QString productListTr(const char* text) { return QCoreApplication::translate("ProductListScreen", text); }
+struct ProductListText {
+    Q_DECLARE_TR_FUNCTIONS(ProductListScreen)
+};
 
 // Draws "Edit" and "Delete" in an actions cell, each where it is allowed,
 // and takes the taps on them.
@@ -59,11 +61,12 @@ public:
         painter->setFont(option.font);
         if (index.data(ProductListModel::CanEditRole).toBool()) {
             painter->setPen(kProductListBlue);
-            painter->drawText(ProductListScreen::editRectIn(option.rect), Qt::AlignCenter, productListTr("Edit"));
+            painter->drawText(ProductListScreen::editRectIn(option.rect), Qt::AlignCenter, ProductListText::tr("Edit"));
         }
         if (index.data(ProductListModel::CanDeleteRole).toBool()) {
             painter->setPen(kProductListRed);
-            painter->drawText(ProductListScreen::deleteRectIn(option.rect), Qt::AlignCenter, productListTr("Delete"));
+            painter->drawText(ProductListScreen::deleteRectIn(option.rect), Qt::AlignCenter,
+                              ProductListText::tr("Delete"));
         }
         painter->restore();
     }
@@ -108,8 +111,9 @@ QPushButton* productListButton(const QString& text, QWidget* parent) {
 ProductListModel::ProductListModel(ProductListController& controller, QObject* parent)
     : WindowedTableModel(parent), controller_(controller) {
     resetOn(&controller_, &ProductListController::rowsChanged);
-    // A window of lines read after the view asked for it.
+    // A window of lines read after the view asked for it; lines counted later.
     repaintArrivals(controller_.lines());
+    followGrowth(controller_.lines());
     connect(&controller_, &ProductListController::permissionsChanged, this, [this] {
         if (rowCount() > 0) emit dataChanged(index(0, ActionsColumn), index(rowCount() - 1, ActionsColumn));
     });
@@ -139,8 +143,8 @@ QVariant ProductListModel::data(const QModelIndex& index, int role) const {
             case ActionsColumn: {
                 if (role == Qt::DisplayRole) return {};
                 QStringList actions;
-                if (controller_.canEdit()) actions << productListTr("Edit");
-                if (controller_.canDelete()) actions << productListTr("Delete");
+                if (controller_.canEdit()) actions << ProductListText::tr("Edit");
+                if (controller_.canDelete()) actions << ProductListText::tr("Delete");
                 return actions.join(QStringLiteral(", "));
             }
             default: return {};
@@ -159,12 +163,12 @@ QVariant ProductListModel::headerData(int section, Qt::Orientation orientation, 
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     switch (section) {
         case NumberColumn: return QStringLiteral("#");
-        case NameColumn: return productListTr("Name");
-        case DescriptionColumn: return productListTr("Description");
-        case CodeColumn: return productListTr("Product Code");
-        case SupplierColumn: return productListTr("Supplier");
-        case DateColumn: return productListTr("Date Added");
-        case ActionsColumn: return productListTr("Actions");
+        case NameColumn: return ProductListText::tr("Name");
+        case DescriptionColumn: return ProductListText::tr("Description");
+        case CodeColumn: return ProductListText::tr("Product Code");
+        case SupplierColumn: return ProductListText::tr("Supplier");
+        case DateColumn: return ProductListText::tr("Date Added");
+        case ActionsColumn: return ProductListText::tr("Actions");
         default: return {};
     }
 }
@@ -297,6 +301,7 @@ ProductListScreen::ProductListScreen(ProviderContainer& container, QWidget* pare
     root->addWidget(stack_, 1);
 
     connect(controller_, &ProductListController::rowsChanged, this, &ProductListScreen::refresh);
+    connect(controller_, &ProductListController::countChanged, this, &ProductListScreen::refresh);
     connect(controller_, &ProductListController::permissionsChanged, this, &ProductListScreen::refreshActions);
     connect(table_->selectionModel(), &QItemSelectionModel::currentChanged, this, &ProductListScreen::refreshActions);
     refresh();

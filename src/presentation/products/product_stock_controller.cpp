@@ -15,8 +15,6 @@ namespace vx {
 
 namespace {
 
-QString stockTr(const char* text) { return QCoreApplication::translate("ProductStockScreen", text); }
-
 std::optional<AppSession> stockSession(ProviderContainer& container) {
     return container.read(sessionProvider).value();
 }
@@ -30,12 +28,20 @@ ProductStockController::ProductStockController(ProviderContainer& container, QOb
       container_(container),
       date_(stock::businessDate(container.read(clockProvider).now())),
       rows_(new RowWindow<stock::StockRow>(container.read(db::dbProvider), RowWindow<stock::StockRow>::kDefaultBlockSize,
-                                           RowWindow<stock::StockRow>::kDefaultKeptBlocks, this)) {
+                                           RowWindow<stock::StockRow>::kDefaultKeptBlocks, this)),
+      summary_(new SlicedSum<stock::StockSummary>(container.read(db::dbProvider), this)) {
     connect(rows_, &RowWindowSignals::reset, this, [this] {
         if (!rows_->loading()) shown_ = true;
         emit rowsChanged();
     });
     connect(rows_, &RowWindowSignals::failed, this, &ProductStockController::rowsChanged);
+    auto counted = [this] {
+        if (!rows_->loading()) shown_ = true;
+        emit countChanged();
+    };
+    connect(rows_, &RowWindowSignals::grown, this, counted);
+    connect(rows_, &RowWindowSignals::progressed, this, counted);
+    connect(summary_, &SlicedSumSignals::summed, this, &ProductStockController::summaryChanged);
     auto branchName = [this] {
         QPointer<ProductStockController> self(this);
         runScreenTask(this, [self](ScreenScope&) -> QCoro::Task<void> {
@@ -98,29 +104,26 @@ bool ProductStockController::lacksBranch() const {
 }
 
 void ProductStockController::restart() {
-    summaryWatch_.reset();
     const auto session = stockSession(container_);
     if (!session) {
         rows_->clear();
         shown_ = true;
-        summary_ = {};
+        summary_->stop();
         emit summaryChanged();
         return;
     }
     readRows();
-    // The summary reads every row one at a time after the first window.
-    QPointer<ProductStockController> self(this);
-    summaryWatch_ = container_.read(db::dbProvider)
-                        .watch<stock::StockSummary>(
-                            [products = container_.read(db::dbProvider).products(), session = *session,
-                             period = period(), now = container_.read(clockProvider).now()](db::Executor& ex) {
-                                return stock::StockReport::summarize(ex, products, session, period, now);
-                            },
-                            [self](stock::StockSummary summary) {
-                                if (!self) return;
-                                self->summary_ = summary;
-                                emit self->summaryChanged();
-                            });
+    // The summary of every row, a slice of rows at a time after the first
+    // window; the figures shown stay until the new ones are whole.
+    summary_->start([products = container_.read(db::dbProvider).products(), session = *session, period = period(),
+                     now = container_.read(clockProvider).now(),
+                     pass = std::make_shared<stock::StockReport::SummaryPass>()](db::Executor& ex,
+                                                                                 const kit::RowKey& after) {
+        const stock::StockReport::SummarySlice slice = stock::StockReport::summarizeSlice(
+            ex, products, session, period, now, after, stock::StockReport::kSummarySlice, pass.get());
+        return SumSlice<stock::StockSummary>{slice.summary, slice.resume, slice.end};
+    });
+    emit summaryChanged();
 }
 
 // The rows shown stay until the new period's or search's rows arrive.
@@ -131,12 +134,11 @@ void ProductStockController::readRows() {
     const AppSession viewer = *session;
     const stock::StockPeriod shown = period();
     const QDateTime now = container_.read(clockProvider).now();
-    const QString search = search_;
-    rows_->setSource(RowSource<stock::StockRow>{
-        [viewer, search](db::Executor& ex) { return stock::StockReport::countRows(ex, viewer, search); },
-        [products, viewer, search, shown, now](db::Executor& ex, qint64 offset, qint64 limit) {
-            return stock::StockReport::window(ex, products, viewer, search, shown, now, offset, limit);
-        }});
+    rows_->setSource(keysetSource<stock::StockRow>(
+        stock::StockReport::rowList(viewer, search_),
+        [products, viewer, shown, now](db::Executor& ex, const std::vector<kit::RowKey>& keys) {
+            return stock::StockReport::rowsOf(ex, products, viewer, shown, now, keys);
+        }));
 }
 
 QCoro::Task<void> ProductStockController::readBranchName() {
@@ -177,9 +179,9 @@ void StockAdjustController::setMode(stock::AdjustMode mode) {
 
 QString StockAdjustController::fieldCaption() const {
     switch (mode_) {
-    case stock::AdjustMode::Set: return stockTr("New quantity");
-    case stock::AdjustMode::Add: return stockTr("Amount to add");
-    case stock::AdjustMode::Subtract: return stockTr("Amount to remove");
+    case stock::AdjustMode::Set: return ProductStockText::tr("New quantity");
+    case stock::AdjustMode::Add: return ProductStockText::tr("Amount to add");
+    case stock::AdjustMode::Subtract: return ProductStockText::tr("Amount to remove");
     }
     return {};
 }

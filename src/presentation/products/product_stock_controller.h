@@ -6,9 +6,11 @@
 #include "core/utils/number_parsers.h"
 #include "data/local/app_database.h"
 #include "presentation/kit/app/row_window.h"
+#include "presentation/kit/app/sliced_sum.h"
 #include "services/products/stock_adjustment.h"
 #include "services/products/stock_period.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QDate>
 #include <QObject>
@@ -19,11 +21,18 @@
 
 namespace vx {
 
+// The stock report's and the stock adjustment's texts, translated in the
+// context "ProductStockScreen".
+struct ProductStockText {
+    Q_DECLARE_TR_FUNCTIONS(ProductStockScreen)
+};
+
 // The stock report: a period (day, month or year of a selected date, opening
 // on today's business date), the rows of the products the session may see
-// that pass the search, read with their figures a window at a time as the
-// view asks for them (see RowWindow), and the summary of every row; both
-// again after every committed write to a table they read.
+// that pass the search, read with their figures a window at a time by the key
+// of the report's order as the view asks for them (see RowWindow), and the
+// summary of every row, a slice of rows at a time beside them (see
+// SlicedSum); both again after every committed write to a table they read.
 class ProductStockController : public QObject {
     Q_OBJECT
 public:
@@ -55,10 +64,12 @@ public:
     // read (asking for it reads the window); none before.
     const stock::StockRow* shownAt(int position) const { return rows_->at(position); }
     // Of every row, whatever the search: how many, and of their closing
-    // stock, 1..min stock and 0. 0 until the summary has been read.
-    qint64 totalCount() const { return summary_.rows; }
-    qint64 lowStockCount() const { return summary_.lowStock; }
-    qint64 outOfStockCount() const { return summary_.outOfStock; }
+    // stock, 1..min stock and 0. 0 until the summary has been read, which
+    // the rows never wait for.
+    qint64 totalCount() const { return summary_->value().rows; }
+    qint64 lowStockCount() const { return summary_->value().lowStock; }
+    qint64 outOfStockCount() const { return summary_->value().outOfStock; }
+    bool summaryReady() const { return summary_->ready(); }
 
     bool isAdmin() const;
     // Without a branch, a person other than an admin sees nothing.
@@ -70,6 +81,8 @@ signals:
     // The rows changed (a new count, a new search's or period's first rows,
     // a failed read): every row may be another.
     void rowsChanged();
+    // More rows were counted at the end, or the rows' loading ended.
+    void countChanged();
     void summaryChanged();
     void periodChanged();
     void branchNameChanged();
@@ -87,9 +100,8 @@ private:
     QString search_;
     RowWindow<stock::StockRow>* rows_ = nullptr;
     bool shown_ = false;  // rows have been read at least once
-    stock::StockSummary summary_;
+    SlicedSum<stock::StockSummary>* summary_ = nullptr;
     QString branchName_;
-    db::QueryWatch summaryWatch_;
 };
 
 // One stock adjustment: its mode, the typed amount and its save. The amount

@@ -33,8 +33,6 @@ namespace vx {
 
 namespace {
 
-QString stockScreenTr(const char* text) { return QCoreApplication::translate("ProductStockScreen", text); }
-
 const QColor kStockBlue(0x1e, 0x63, 0xc9);
 const QColor kStockOrange(0xef, 0x6c, 0x00);
 const QColor kStockRed(0xc6, 0x28, 0x28);
@@ -110,8 +108,9 @@ ProductStockModel::ProductStockModel(ProductStockController& controller, Fmt fmt
         admin_ = controller_.isAdmin();
         endResetModel();
     });
-    // A window of rows read after the view asked for it.
+    // A window of rows read after the view asked for it; rows counted later.
     repaintArrivals(controller_.rows());
+    followGrowth(controller_.rows());
 }
 
 int ProductStockModel::rowCount(const QModelIndex& parent) const {
@@ -129,7 +128,8 @@ QVariant ProductStockModel::headerData(int section, Qt::Orientation orientation,
                                          "Buying Price", "Stock Out", "Branch Deliveries", "Returned",
                                          "Adjusted", "Closing Available", "Stock Revenue", "Supplier", "Created By",
                                          "Actions"};
-    if (role == Qt::DisplayRole && section >= 0 && section <= ActionsColumn) return stockScreenTr(titles[section]);
+    if (role == Qt::DisplayRole && section >= 0 && section <= ActionsColumn)
+        return ProductStockText::tr(titles[section]);
     if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
     return {};
 }
@@ -157,7 +157,7 @@ QVariant ProductStockModel::data(const QModelIndex& index, int role) const {
         case RevenueColumn: return fmt_.money(row.stockRevenue);
         case SupplierColumn: return QStringLiteral("  ") + row.supplierName;
         case CreatedByColumn: return row.createdBy;
-        case ActionsColumn: return role == Qt::AccessibleTextRole ? stockScreenTr("Adjust Stock") : QVariant();
+        case ActionsColumn: return role == Qt::AccessibleTextRole ? ProductStockText::tr("Adjust Stock") : QVariant();
         default: return {};
         }
     }
@@ -190,7 +190,7 @@ QVariant ProductStockModel::data(const QModelIndex& index, int role) const {
         if (column == ActionsColumn) return appIcon(AppIcon::Settings, kStockIndigo, 20);
         return {};
     case Qt::ToolTipRole:
-        if (column == ActionsColumn) return stockScreenTr("Adjust Stock");
+        if (column == ActionsColumn) return ProductStockText::tr("Adjust Stock");
         if (column == NameColumn) return row.product.name;
         return {};
     default: return {};
@@ -202,7 +202,7 @@ QVariant ProductStockModel::data(const QModelIndex& index, int role) const {
 StockAdjustDialog::StockAdjustDialog(ProviderContainer& container, const db::Product& product, QWidget* parent)
     : QDialog(parent) {
     controller_ = new StockAdjustController(container, product, this);
-    setWindowTitle(stockScreenTr("Adjust Stock — ") + product.name);
+    setWindowTitle(ProductStockText::tr("Adjust Stock — ") + product.name);
     setAccessibleName(windowTitle());
     setMinimumWidth(360);
     auto* root = new QVBoxLayout(this);
@@ -214,13 +214,13 @@ StockAdjustDialog::StockAdjustDialog(ProviderContainer& container, const db::Pro
     auto* current = new QFrame(this);
     current->setStyleSheet(QStringLiteral("background: #f2f2f2; border-radius: 8px;"));
     auto* currentRow = new QHBoxLayout(current);
-    currentRow->addWidget(new QLabel(stockScreenTr("Current Stock:"), current));
+    currentRow->addWidget(new QLabel(ProductStockText::tr("Current Stock:"), current));
     currentRow->addStretch(1);
     auto* quantity = new QLabel(QString::number(product.quantity), current);
     QFont bold = quantity->font();
     bold.setBold(true);
     quantity->setFont(bold);
-    quantity->setAccessibleName(stockScreenTr("Current Stock: ") + QString::number(product.quantity));
+    quantity->setAccessibleName(ProductStockText::tr("Current Stock: ") + QString::number(product.quantity));
     currentRow->addWidget(quantity);
     root->addWidget(current);
 
@@ -234,7 +234,7 @@ StockAdjustDialog::StockAdjustDialog(ProviderContainer& container, const db::Pro
                  {"Add (+)", stock::AdjustMode::Add, kStockGreen},
                  {"Remove (-)", stock::AdjustMode::Subtract, kStockRed}};
     for (const auto& m : modes) {
-        auto* button = new QPushButton(stockScreenTr(m.label), this);
+        auto* button = new QPushButton(ProductStockText::tr(m.label), this);
         button->setCheckable(true);
         button->setAccessibleName(button->text());
         QColor tint = m.colour;
@@ -263,9 +263,9 @@ StockAdjustDialog::StockAdjustDialog(ProviderContainer& container, const db::Pro
 
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
-    auto* cancel = new QPushButton(stockScreenTr("Cancel"), this);
+    auto* cancel = new QPushButton(ProductStockText::tr("Cancel"), this);
     cancel->setAccessibleName(cancel->text());
-    save_ = new BusyButton(stockScreenTr("Save"), this);
+    save_ = new BusyButton(ProductStockText::tr("Save"), this);
     save_->setProperty("variant", QStringLiteral("primary"));
     actions->addWidget(cancel);
     actions->addWidget(save_);
@@ -342,7 +342,7 @@ ProductStockScreen::ProductStockScreen(ProviderContainer& container, QWidget* pa
     titleBox->setFixedWidth(260);
     auto* titleColumn = new QVBoxLayout(titleBox);
     titleColumn->setContentsMargins(0, 0, 0, 0);
-    titleColumn->addWidget(themedLabel(stockScreenTr("Product Stock"), "titleLarge", titleBox));
+    titleColumn->addWidget(themedLabel(ProductStockText::tr("Product Stock"), "titleLarge", titleBox));
     branchLine_ = new QLabel(titleBox);
     titleColumn->addWidget(branchLine_);
     headerRow->addWidget(titleBox);
@@ -357,9 +357,9 @@ ProductStockScreen::ProductStockScreen(ProviderContainer& container, QWidget* pa
                    {"Month", stock::StockPeriodMode::Month},
                    {"Year", stock::StockPeriodMode::Year}};
     for (const auto& p : periods) {
-        auto* button = new QPushButton(stockScreenTr(p.label), header);
+        auto* button = new QPushButton(ProductStockText::tr(p.label), header);
         button->setCheckable(true);
-        button->setAccessibleName(stockScreenTr("Period: ") + button->text());
+        button->setAccessibleName(ProductStockText::tr("Period: ") + button->text());
         periods_->addButton(button, int(p.mode));
         periodRow->addWidget(button);
     }
@@ -372,8 +372,8 @@ ProductStockScreen::ProductStockScreen(ProviderContainer& container, QWidget* pa
 
     search_ = new QLineEdit(header);
     search_->setFixedWidth(260);
-    search_->setPlaceholderText(stockScreenTr("Search products..."));
-    search_->setAccessibleName(stockScreenTr("Search products"));
+    search_->setPlaceholderText(ProductStockText::tr("Search products..."));
+    search_->setAccessibleName(ProductStockText::tr("Search products"));
     search_->setClearButtonEnabled(true);
     search_->addAction(appIcon(AppIcon::Search, QColor(0x75, 0x75, 0x75), 18), QLineEdit::LeadingPosition);
     connect(search_, &QLineEdit::textChanged, controller_, &ProductStockController::setSearch);
@@ -386,9 +386,11 @@ ProductStockScreen::ProductStockScreen(ProviderContainer& container, QWidget* pa
     auto* cardRow = new QHBoxLayout(cards);
     cardRow->setContentsMargins(0, 0, 0, 0);
     cardRow->setSpacing(12);
-    cardRow->addWidget(stockCard(stockScreenTr("Total Products"), AppIcon::InventoryBox, kStockBlue, &totalValue_, cards), 1);
-    cardRow->addWidget(stockCard(stockScreenTr("Low Stock"), AppIcon::Bell, kStockOrange, &lowValue_, cards), 1);
-    cardRow->addWidget(stockCard(stockScreenTr("Out of Stock"), AppIcon::Close, kStockRed, &outValue_, cards), 1);
+    cardRow->addWidget(
+        stockCard(ProductStockText::tr("Total Products"), AppIcon::InventoryBox, kStockBlue, &totalValue_, cards), 1);
+    cardRow->addWidget(stockCard(ProductStockText::tr("Low Stock"), AppIcon::Bell, kStockOrange, &lowValue_, cards), 1);
+    cardRow->addWidget(stockCard(ProductStockText::tr("Out of Stock"), AppIcon::Close, kStockRed, &outValue_, cards),
+                       1);
     root->addWidget(stockSidewaysRow(cards, this));
 
     // The body: progress until the first rows, then the table or its empty text.
@@ -396,7 +398,7 @@ ProductStockScreen::ProductStockScreen(ProviderContainer& container, QWidget* pa
     auto* progress = new QProgressBar(body_);
     progress->setRange(0, 0);
     progress->setTextVisible(false);
-    progress->setAccessibleName(stockScreenTr("Loading"));
+    progress->setAccessibleName(ProductStockText::tr("Loading"));
     auto* progressPage = new QWidget(body_);
     auto* progressLayout = new QVBoxLayout(progressPage);
     progressLayout->addStretch(1);
@@ -406,7 +408,7 @@ ProductStockScreen::ProductStockScreen(ProviderContainer& container, QWidget* pa
 
     table_ = new QTableView(body_);
     table_->setModel(model_);
-    table_->setAccessibleName(stockScreenTr("Product stock"));
+    table_->setAccessibleName(ProductStockText::tr("Product stock"));
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -431,6 +433,7 @@ ProductStockScreen::ProductStockScreen(ProviderContainer& container, QWidget* pa
     root->addWidget(body_, 1);
 
     connect(controller_, &ProductStockController::rowsChanged, this, &ProductStockScreen::refresh);
+    connect(controller_, &ProductStockController::countChanged, this, &ProductStockScreen::refresh);
     connect(controller_, &ProductStockController::summaryChanged, this, &ProductStockScreen::refresh);
     connect(controller_, &ProductStockController::periodChanged, this, &ProductStockScreen::refreshPeriod);
     connect(controller_, &ProductStockController::branchNameChanged, this, &ProductStockScreen::refresh);
@@ -461,18 +464,18 @@ void ProductStockScreen::refreshPeriod() {
     periods_->button(int(controller_->mode()))->setChecked(true);
     date_->setText(controller_->dateText());
     date_->setIcon(appIcon(AppIcon::Receipt, kStockBlue, 18));
-    date_->setAccessibleName(stockScreenTr("Date: ") + controller_->dateText());
+    date_->setAccessibleName(ProductStockText::tr("Date: ") + controller_->dateText());
 }
 
 void ProductStockScreen::refresh() {
     if (controller_->lacksBranch()) {
-        branchLine_->setText(stockScreenTr("No branch assigned - please sync"));
+        branchLine_->setText(ProductStockText::tr("No branch assigned - please sync"));
         branchLine_->setStyleSheet(QStringLiteral("color: #ef6c00;"));
     } else {
         branchLine_->setStyleSheet(QString());
         branchLine_->setText(controller_->branchName().isEmpty()
                                  ? QString()
-                                 : stockScreenTr("Branch: ") + controller_->branchName());
+                                 : ProductStockText::tr("Branch: ") + controller_->branchName());
     }
     branchLine_->setVisible(!branchLine_->text().isEmpty());
 
@@ -487,8 +490,8 @@ void ProductStockScreen::refresh() {
         body_->setCurrentIndex(0);
     } else if (controller_->shownCount() == 0) {
         empty_->setText(controller_->search().isEmpty()
-                            ? stockScreenTr("No products")
-                            : stockScreenTr("No products matching ") + u'"' + controller_->search() + u'"');
+                            ? ProductStockText::tr("No products")
+                            : ProductStockText::tr("No products matching ") + u'"' + controller_->search() + u'"');
         empty_->setAccessibleName(empty_->text());
         body_->setCurrentIndex(2);
     } else {

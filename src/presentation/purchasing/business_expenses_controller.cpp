@@ -15,9 +15,9 @@ namespace vx {
 
 namespace {
 
-QString businessExpensesTr(const char* text) {
-    return QCoreApplication::translate("BusinessExpensesScreen", text);
-}
+struct BusinessExpensesText {
+    Q_DECLARE_TR_FUNCTIONS(BusinessExpensesScreen)
+};
 
 }  // namespace
 
@@ -38,13 +38,13 @@ bool BusinessExpensesController::canDelete() const {
     return session && purchasing::ExpenseService::offersDeletion(*session);
 }
 
-QString BusinessExpensesController::recordedMessage() { return businessExpensesTr("Expense recorded"); }
+QString BusinessExpensesController::recordedMessage() { return BusinessExpensesText::tr("Expense recorded"); }
 
-QString BusinessExpensesController::syncedMessage() { return businessExpensesTr("Expense recorded & synced"); }
+QString BusinessExpensesController::syncedMessage() { return BusinessExpensesText::tr("Expense recorded & synced"); }
 
 QString BusinessExpensesController::syncFailedMessage(const std::optional<QString>& error) {
-    const QString reason = error && !error->isEmpty() ? *error : businessExpensesTr("Unknown error");
-    return businessExpensesTr("Saved locally. Sync failed: ") + reason;
+    const QString reason = error && !error->isEmpty() ? *error : BusinessExpensesText::tr("Unknown error");
+    return BusinessExpensesText::tr("Saved locally. Sync failed: ") + reason;
 }
 
 QCoro::Task<void> BusinessExpensesController::load() {

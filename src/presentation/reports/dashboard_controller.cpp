@@ -13,7 +13,9 @@ namespace vx {
 
 namespace {
 
-QString dashboardTr(const char* text) { return QCoreApplication::translate("DashboardScreen", text); }
+struct DashboardText {
+    Q_DECLARE_TR_FUNCTIONS(DashboardScreen)
+};
 
 const QColor kDashIndigo(0x63, 0x66, 0xF1);
 const QColor kDashRed(0xEF, 0x44, 0x44);
@@ -93,22 +95,30 @@ std::vector<DashboardCard> DashboardController::cards() const {
     if (!figures_) return {};
     const reports::DashboardFigures& f = *figures_;
     std::vector<DashboardCard> cards{
-        {dashboardTr("TOTAL SALES"), moneyText(f.sales), AppIcon::Till, kDashIndigo, QStringLiteral("/transactions")},
-        {dashboardTr("TOTAL EXPENSES"), moneyText(f.expenses), AppIcon::Money, kDashRed, QStringLiteral("/expenses")},
-        {dashboardTr("TOTAL PROFIT"), moneyText(f.profit), AppIcon::Growth, kDashGreen, QStringLiteral("/analytics/pnl")},
-        {dashboardTr("TOTAL DISCOUNT"), moneyText(f.discount), AppIcon::Receipt, kDashOrange, {},
+        {DashboardText::tr("TOTAL SALES"), moneyText(f.sales), AppIcon::Till, kDashIndigo,
+         QStringLiteral("/transactions")},
+        {DashboardText::tr("TOTAL EXPENSES"), moneyText(f.expenses), AppIcon::Money, kDashRed,
+         QStringLiteral("/expenses")},
+        {DashboardText::tr("TOTAL PROFIT"), moneyText(f.profit), AppIcon::Growth, kDashGreen,
+         QStringLiteral("/analytics/pnl")},
+        {DashboardText::tr("TOTAL DISCOUNT"), moneyText(f.discount), AppIcon::Receipt, kDashOrange, {},
          DashboardSheet::Discounts},
-        {dashboardTr("PRODUCTS"), countText(f.productCount), AppIcon::InventoryBox, kDashOrange, {},
+        {DashboardText::tr("PRODUCTS"), countText(f.productCount), AppIcon::InventoryBox, kDashOrange, {},
          DashboardSheet::Products},
-        {dashboardTr("SUPPLIER INVOICES"), moneyText(f.supplierOwed), AppIcon::List, kDashViolet,
+        {DashboardText::tr("SUPPLIER INVOICES"), moneyText(f.supplierOwed), AppIcon::List, kDashViolet,
          QStringLiteral("/suppliers")},
-        {dashboardTr("DEBTORS"), moneyText(f.debtorTotal), AppIcon::People, kDashGreen, QStringLiteral("/debtors")},
-        {dashboardTr("ORDERS"), countText(f.orderCount), AppIcon::Cart, kDashIndigo, QStringLiteral("/branches/orders")},
-        {dashboardTr("INVOICES"), countText(f.invoiceCount), AppIcon::Receipt, kDashBlue, QStringLiteral("/invoices/list")},
-        {dashboardTr("STOCK VALUE"), moneyText(f.stockValue), AppIcon::Store, kDashOrange, QStringLiteral("/products/stock")},
-        {dashboardTr("TOP PRODUCTS"), countText(qint64(f.topProducts.size())), AppIcon::Growth, kDashGreen, {},
+        {DashboardText::tr("DEBTORS"), moneyText(f.debtorTotal), AppIcon::People, kDashGreen,
+         QStringLiteral("/debtors")},
+        {DashboardText::tr("ORDERS"), countText(f.orderCount), AppIcon::Cart, kDashIndigo,
+         QStringLiteral("/branches/orders")},
+        {DashboardText::tr("INVOICES"), countText(f.invoiceCount), AppIcon::Receipt, kDashBlue,
+         QStringLiteral("/invoices/list")},
+        {DashboardText::tr("STOCK VALUE"), moneyText(f.stockValue), AppIcon::Store, kDashOrange,
+         QStringLiteral("/products/stock")},
+        {DashboardText::tr("TOP PRODUCTS"), countText(qint64(f.topProducts.size())), AppIcon::Growth, kDashGreen, {},
          DashboardSheet::TopProducts},
-        {dashboardTr("LOW STOCK"), countText(f.lowStockCount()), AppIcon::Info, kDashRed, {}, DashboardSheet::LowStock},
+        {DashboardText::tr("LOW STOCK"), countText(f.lowStockCount()), AppIcon::Info, kDashRed, {},
+         DashboardSheet::LowStock},
     };
     // Only the orders and the top products are of the period.
     for (DashboardCard& card : cards) card.allTime = card.path != QLatin1String("/branches/orders") &&
@@ -150,21 +160,22 @@ QList<QDate> DashboardController::chartTickDays() const {
 }
 
 QString DashboardController::chartDescription() const {
-    if (!figures_ || figures_->chart.empty()) return dashboardTr("No sales data");
+    if (!figures_ || figures_->chart.empty()) return DashboardText::tr("No sales data");
     QStringList days;
     for (const reports::DashboardChartPoint& point : figures_->chart) {
-        days << dashboardTr("%1, %2").arg(Fmt::date(QDateTime(point.day, QTime(0, 0))), moneyText(point.amount));
+        days << DashboardText::tr("%1, %2").arg(Fmt::date(QDateTime(point.day, QTime(0, 0))), moneyText(point.amount));
     }
-    return dashboardTr("Sales Overview: %1").arg(days.join(QStringLiteral("; ")));
+    return DashboardText::tr("Sales Overview: %1").arg(days.join(QStringLiteral("; ")));
 }
 
 QString DashboardController::axisText(double value) const { return fmt_.money(value); }
 
 DashboardSheetContent DashboardController::lowStockSheet() const {
-    DashboardSheetContent sheet{dashboardTr("Low Stock"),
-                                {dashboardTr("Product"), dashboardTr("Closing"), dashboardTr("Value")},
+    DashboardSheetContent sheet{DashboardText::tr("Low Stock"),
+                                {DashboardText::tr("Product"), DashboardText::tr("Closing"),
+                                 DashboardText::tr("Value")},
                                 {},
-                                dashboardTr("No low stock products"),
+                                DashboardText::tr("No low stock products"),
                                 true};
     if (!figures_) return sheet;
     for (const reports::DashboardLowStock& entry : figures_->lowStock) {
@@ -175,8 +186,8 @@ DashboardSheetContent DashboardController::lowStockSheet() const {
 }
 
 DashboardSheetContent DashboardController::topProductsSheet() const {
-    DashboardSheetContent sheet{dashboardTr("Top Products"),
-                                {dashboardTr("Product"), dashboardTr("Qty"), dashboardTr("Revenue")},
+    DashboardSheetContent sheet{DashboardText::tr("Top Products"),
+                                {DashboardText::tr("Product"), DashboardText::tr("Qty"), DashboardText::tr("Revenue")},
                                 {},
                                 {},
                                 false};
@@ -193,10 +204,10 @@ QCoro::Task<DashboardSheetContent> DashboardController::productsSheet() {
     const Fmt fmt = fmt_;
     reports::DashboardService service(container_);
     std::vector<reports::DashboardProductRow> rows = co_await service.products();
-    DashboardSheetContent sheet{dashboardTr("Products"),
-                                {dashboardTr("Product"), dashboardTr("Qty"), dashboardTr("Price")},
+    DashboardSheetContent sheet{DashboardText::tr("Products"),
+                                {DashboardText::tr("Product"), DashboardText::tr("Qty"), DashboardText::tr("Price")},
                                 {},
-                                dashboardTr("No products"),
+                                DashboardText::tr("No products"),
                                 false};
     sheet.rows.reserve(rows.size());
     for (const reports::DashboardProductRow& row : rows) {
@@ -208,13 +219,13 @@ QCoro::Task<DashboardSheetContent> DashboardController::productsSheet() {
 QCoro::Task<DashboardSheetContent> DashboardController::discountsSheet() {
     const Fmt fmt = fmt_;
     // The title carries the discounts of all time, the rows those of the period.
-    const QString title = dashboardTr("Discounts: %1").arg(moneyText(figures_ ? figures_->discount : kit::MoneyFigure()));
+    const QString title = DashboardText::tr("Discounts: %1").arg(moneyText(figures_ ? figures_->discount : kit::MoneyFigure()));
     reports::DashboardService service(container_);
     std::vector<reports::DashboardDiscountRow> rows = co_await service.discounts(filter_);
     DashboardSheetContent sheet{title,
-                                {dashboardTr("Customer"), dashboardTr("Amount")},
+                                {DashboardText::tr("Customer"), DashboardText::tr("Amount")},
                                 {},
-                                dashboardTr("No discounts in this period"),
+                                DashboardText::tr("No discounts in this period"),
                                 false};
     for (const reports::DashboardDiscountRow& row : rows) sheet.rows.push_back({row.customer, fmt.money(row.amount)});
     co_return sheet;

@@ -4,7 +4,7 @@
 // screen opens and after each deposit dialog closes; and the record-deposit
 // form: its customers, its fields and its save.
 
-#include "presentation/reports/statements_controller.h"
+#include "presentation/reports/report_controller.h"
 #include "services/reports/deposit_ledgers.h"
 #include "services/reports/deposit_recording.h"
 

@@ -4,7 +4,7 @@
 // the expenses of that range read when the screen opens and whenever the
 // range changes, and the export's rows.
 
-#include "presentation/reports/statements_controller.h"
+#include "presentation/reports/report_controller.h"
 #include "services/reports/expense_report.h"
 
 #include <QDate>

@@ -1,7 +1,6 @@
 #include "presentation/reports/payment_ledger_controller.h"
 
 #include "core/platform/clock.h"
-#include "core/utils/exceptions.h"
 #include "services/print/print_service.h"
 
 #include <QClipboard>
@@ -9,42 +8,31 @@
 #include <QPointer>
 
 #include <algorithm>
-#include <exception>
 #include <utility>
 
 namespace vx {
 
 PaymentLedgerController::PaymentLedgerController(ProviderContainer& container, reports::PaymentChannel channel,
                                                  QObject* parent)
-    : QObject(parent), container_(container), channel_(channel), fmt_(Fmt::of(container)),
+    : ReportController(container, parent), channel_(channel), fmt_(Fmt::of(container)),
       range_(reports::LedgerRange::monthOf(container.read(clockProvider).now().toLocalTime().date())) {}
 
 QCoro::Task<void> PaymentLedgerController::load() {
     QPointer<PaymentLedgerController> self(this);
-    loading_ = true;
-    error_.clear();
-    emit changed();
-    std::optional<reports::LedgerPage> page;
-    std::exception_ptr failure;
-    try {
+    ProviderContainer& container = container_;
+    QCoro::Task<void> loading = runLoad([self, &container]() -> QCoro::Task<void> {
+        if (!self) co_return;
+        // Not loaded unless this read succeeds; the lines shown before stay until then.
+        self->loaded_ = false;
         QCoro::Task<reports::LedgerPage> reading =
-            reports::loadLedgerPage(container_, channel_, range_, page_ * kPageSize, kPageSize);
-        page = co_await std::move(reading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) co_return;
-    loading_ = false;
-    if (failure) {
-        error_ = userMessageOf(failure);
-        loaded_ = false;
-    } else {
-        summary_ = page->summary;
-        lines_ = std::move(page->lines);
-        loaded_ = true;
-    }
-    emit changed();
-    if (failure) std::rethrow_exception(failure);
+            reports::loadLedgerPage(container, self->channel_, self->range_, self->page_ * kPageSize, kPageSize);
+        reports::LedgerPage page = co_await std::move(reading);
+        if (!self) co_return;
+        self->summary_ = page.summary;
+        self->lines_ = std::move(page.lines);
+        self->loaded_ = true;
+    });
+    co_await std::move(loading);
 }
 
 void PaymentLedgerController::setRange(reports::LedgerRange range) {

@@ -4,12 +4,10 @@
 // days, the range's summary and the page of lines shown (newest first, with
 // running balances over the whole range), and the exports of every line.
 
-#include "core/providers/provider_container.h"
-#include "core/utils/formatters.h"
+#include "presentation/reports/report_controller.h"
 #include "services/reports/payment_ledger.h"
 
 #include <QCoroTask>
-#include <QObject>
 #include <QString>
 
 #include <vector>
@@ -18,7 +16,7 @@ namespace vx {
 
 class PrintTarget;
 
-class PaymentLedgerController : public QObject {
+class PaymentLedgerController : public ReportController {
     Q_OBJECT
 public:
     static constexpr qint64 kPageSize = 100;
@@ -29,8 +27,6 @@ public:
 
     reports::PaymentChannel channel() const { return channel_; }
     const reports::LedgerRange& range() const { return range_; }
-    bool loading() const { return loading_; }
-    const QString& error() const { return error_; }
     bool loaded() const { return loaded_; }
     const reports::LedgerSummary& summary() const { return summary_; }
     const std::vector<reports::LedgerLine>& lines() const { return lines_; }
@@ -69,18 +65,12 @@ public:
     QCoro::Task<ExportOutcome> copyCsv();
     QCoro::Task<ExportOutcome> print(PrintTarget& target);
 
-signals:
-    void changed();
-
 private:
-    ProviderContainer& container_;
     reports::PaymentChannel channel_;
     Fmt fmt_;
     reports::LedgerRange range_;
     qint64 page_ = 0;
-    bool loading_ = true;
     bool loaded_ = false;
-    QString error_;
     reports::LedgerSummary summary_;
     std::vector<reports::LedgerLine> lines_;
 };

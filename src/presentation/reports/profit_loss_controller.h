@@ -3,7 +3,7 @@
 // The profit and loss screen's state: the figures, read once when the screen
 // opens (again on "Retry"), and the export's rows.
 
-#include "presentation/reports/statements_controller.h"
+#include "presentation/reports/report_controller.h"
 #include "services/reports/profit_loss_report.h"
 
 #include <QString>

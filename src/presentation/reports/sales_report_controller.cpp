@@ -1,46 +1,34 @@
 #include "presentation/reports/sales_report_controller.h"
 
 #include "core/platform/clock.h"
-#include "core/utils/exceptions.h"
 #include "services/print/print_service.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPointer>
 
-#include <exception>
 #include <utility>
 
 namespace vx {
 
 SalesReportController::SalesReportController(ProviderContainer& container, QObject* parent)
-    : QObject(parent), container_(container), fmt_(Fmt::of(container)),
+    : ReportController(container, parent), fmt_(Fmt::of(container)),
       today_(container.read(clockProvider).now().toLocalTime().date()),
       range_(reports::SalesReportRange::monthOf(today_)) {}
 
 QCoro::Task<void> SalesReportController::load() {
     QPointer<SalesReportController> self(this);
-    loading_ = true;
-    error_.clear();
-    emit changed();
-    std::optional<reports::SalesReportData> data;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<reports::SalesReportData> reading = reports::loadSalesReport(container_, range_);
-        data = co_await std::move(reading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) co_return;
-    loading_ = false;
-    if (failure) {
-        error_ = userMessageOf(failure);
-    } else {
-        data_ = std::move(data);
-    }
-    rebuild();
-    emit changed();
-    if (failure) std::rethrow_exception(failure);
+    ProviderContainer& container = container_;
+    QCoro::Task<void> loading = runLoad([self, &container]() -> QCoro::Task<void> {
+        if (!self) co_return;
+        QCoro::Task<reports::SalesReportData> reading = reports::loadSalesReport(container, self->range_);
+        reports::SalesReportData data = co_await std::move(reading);
+        if (!self) co_return;
+        // The figures and their table are shown together.
+        QCoro::Task<void> building = self->rebuild(std::make_shared<const reports::SalesReportData>(std::move(data)));
+        co_await std::move(building);
+    });
+    co_await std::move(loading);
 }
 
 void SalesReportController::setRange(reports::SalesReportRange range) {
@@ -49,19 +37,33 @@ void SalesReportController::setRange(reports::SalesReportRange range) {
     emit changed();
 }
 
-void SalesReportController::setType(reports::SalesReportType type) {
+QCoro::Task<void> SalesReportController::setType(reports::SalesReportType type) {
+    QPointer<SalesReportController> self(this);
     type_ = type;
-    rebuild();
     emit changed();
+    QCoro::Task<void> building = rebuild(data_);
+    co_await std::move(building);
+    if (self) emit changed();
 }
 
-void SalesReportController::rebuild() {
-    table_ = data_ ? reports::buildSalesReport(type_, *data_, fmt_, today_) : reports::ReportTable{};
+QCoro::Task<void> SalesReportController::rebuild(std::shared_ptr<const reports::SalesReportData> data) {
+    QPointer<SalesReportController> self(this);
+    const int build = ++builds_;
+    const reports::SalesReportType type = type_;
+    reports::SalesReportView view;
+    if (data) {
+        QCoro::Task<reports::SalesReportView> building =
+            reports::buildSalesReportView(container_, data, type, fmt_, today_);
+        view = co_await std::move(building);
+    }
+    // A newer choice (or range) replaced this one.
+    if (!self || build != builds_) co_return;
+    data_ = std::move(data);
+    view_ = std::move(view);
+    shownType_ = type;
 }
 
-std::vector<reports::ChartBar> SalesReportController::chart() const {
-    return data_ ? reports::salesReportChart(type_, *data_, today_) : std::vector<reports::ChartBar>{};
-}
+std::vector<reports::ChartBar> SalesReportController::chart() const { return view_.chart; }
 
 QString SalesReportController::revenueText() const {
     return kit::figureMoney(fmt_, data_ ? data_->revenue() : kit::MoneyFigure());
@@ -77,23 +79,19 @@ QString SalesReportController::discountText() const {
 
 bool SalesReportController::anyBeyondRange() const {
     if (!data_) return false;
-    if (kit::anyBeyondRange(data_->revenue(), data_->discount(), data_->revenue(true))) return true;
-    for (const QStringList& row : table_.rows) {
-        if (row.contains(kit::beyondRangeText())) return true;
-    }
-    return false;
+    return kit::anyBeyondRange(data_->revenue(), data_->discount(), data_->revenue(true)) || view_.anyBeyondRange;
 }
 
-QString SalesReportController::exportTitle() const { return reports::salesReportTitle(type_, range_); }
+QString SalesReportController::exportTitle() const { return reports::salesReportTitle(shownType_, range_); }
 
 QString SalesReportController::copyCsv() const {
-    QGuiApplication::clipboard()->setText(reports::salesReportCsv(table_));
+    QGuiApplication::clipboard()->setText(reports::salesReportCsv(view_.table));
     return tr("CSV copied to clipboard");
 }
 
 void SalesReportController::print(PrintTarget& target) const {
     target.printWithDialog(
-        DialogPrintJob{.document = reports::salesReportDocument(exportTitle(), table_), .jobName = exportTitle()});
+        DialogPrintJob{.document = reports::salesReportDocument(exportTitle(), view_.table), .jobName = exportTitle()});
 }
 
 }  // namespace vx

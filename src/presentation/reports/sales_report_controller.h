@@ -4,14 +4,13 @@
 // report, the figures read once per range (a new range reads them again, a
 // new report only rebuilds its table), and the exports of the shown table.
 
-#include "core/providers/provider_container.h"
-#include "core/utils/formatters.h"
+#include "presentation/reports/report_controller.h"
 #include "services/reports/sales_report_types.h"
 
 #include <QCoroTask>
-#include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,7 +18,7 @@ namespace vx {
 
 class PrintTarget;
 
-class SalesReportController : public QObject {
+class SalesReportController : public ReportController {
     Q_OBJECT
 public:
     // Starts on the current month (by the application's clock) and the
@@ -27,22 +26,24 @@ public:
     explicit SalesReportController(ProviderContainer& container, QObject* parent = nullptr);
 
     const reports::SalesReportRange& range() const { return range_; }
+    // The chosen report, and the one whose table is shown (the chosen one
+    // once its table is built).
     reports::SalesReportType type() const { return type_; }
-    bool loading() const { return loading_; }
-    // The failed read's text; empty when the last read did not fail.
-    const QString& error() const { return error_; }
-    bool loaded() const { return data_.has_value(); }
+    reports::SalesReportType shownType() const { return shownType_; }
+    bool loaded() const { return data_ != nullptr; }
 
-    // Reads the figures of the range. A failure ends the loading, is kept as
+    // Reads the figures of the range, and builds the chosen report's table
+    // off the window's thread. A failure ends the loading, is kept as
     // error() and reaches the caller.
     QCoro::Task<void> load();
     // A new range (the days are put in order); the caller loads it.
     void setRange(reports::SalesReportRange range);
-    // Another report over the same figures.
-    void setType(reports::SalesReportType type);
+    // Another report over the same figures: chosen at once, its table built
+    // off the window's thread and shown when ready (only the newest choice's).
+    QCoro::Task<void> setType(reports::SalesReportType type);
 
     // The shown table; the empty table before the figures arrive.
-    const reports::ReportTable& table() const { return table_; }
+    const reports::ReportTable& table() const { return view_.table; }
     // The chart's bars of the shown report.
     std::vector<reports::ChartBar> chart() const;
     // The four totals as shown: revenue, transactions, quantity, discounts.
@@ -52,7 +53,7 @@ public:
     QString discountText() const;
     // Whether a total or a figure of the table lies beyond Money's range.
     bool anyBeyondRange() const;
-    // "Customer Report - 01 Jun 2026 - 30 Jun 2026".
+    // "Customer Report - 01 Jun 2026 - 30 Jun 2026", of the shown report.
     QString exportTitle() const;
     const Fmt& format() const { return fmt_; }
 
@@ -61,21 +62,19 @@ public:
     // The table printed through the print dialog.
     void print(PrintTarget& target) const;
 
-signals:
-    void changed();
-
 private:
-    void rebuild();
+    // The view of the chosen report over the figures, shown with them; only
+    // the newest build applies.
+    QCoro::Task<void> rebuild(std::shared_ptr<const reports::SalesReportData> data);
 
-    ProviderContainer& container_;
     Fmt fmt_;
     QDate today_;
     reports::SalesReportRange range_;
     reports::SalesReportType type_ = reports::SalesReportType::Customers;
-    bool loading_ = true;
-    QString error_;
-    std::optional<reports::SalesReportData> data_;
-    reports::ReportTable table_;
+    reports::SalesReportType shownType_ = reports::SalesReportType::Customers;
+    std::shared_ptr<const reports::SalesReportData> data_;
+    reports::SalesReportView view_;
+    int builds_ = 0;
 };
 
 }  // namespace vx

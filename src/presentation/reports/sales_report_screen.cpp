@@ -190,8 +190,16 @@ SalesReportScreen::SalesReportScreen(ProviderContainer& container, PrintTarget* 
         reportButtons_.push_back(card);
     }
     stripRow->addStretch(1);
-    connect(reports_, &QButtonGroup::idClicked, this,
-            [this](int id) { controller_->setType(reports::SalesReportType(id)); });
+    connect(reports_, &QButtonGroup::idClicked, this, [this](int id) {
+        QPointer<SalesReportController> c(controller_);
+        const auto type = reports::SalesReportType(id);
+        QCoro::Task<void> screenTask = runScreenTask(this, [c, type](ScreenScope&) -> QCoro::Task<void> {
+            if (!c) co_return;
+            QCoro::Task<void> choosing = c->setType(type);
+            co_await std::move(choosing);
+        });
+        Q_UNUSED(screenTask);
+    });
     auto* stripScroll = new QScrollArea(body);
     stripScroll->setWidget(strip);
     stripScroll->setWidgetResizable(true);
@@ -299,7 +307,7 @@ void SalesReportScreen::refresh() {
         metrics_[i]->setAccessibleDescription(values[i]);
     }
     if (QAbstractButton* card = reports_->button(int(c.type()))) card->setChecked(true);
-    title_->setText(reports::salesReportLabel(c.type()));
+    title_->setText(reports::salesReportLabel(c.shownType()));
     subtitle_->setText(c.range().label());
     rows_->setText(tr("%1 rows").arg(c.table().rows.size()));
     showTable();
@@ -328,7 +336,7 @@ void SalesReportScreen::showChart() {
     const std::vector<reports::ChartBar> bars = controller_->chart();
     auto* chart = new QChart;
     chart->legend()->hide();
-    chart->setTitle(reports::salesReportLabel(controller_->type()));
+    chart->setTitle(reports::salesReportLabel(controller_->shownType()));
     auto* set = new QBarSet(tr("Sales"));
     set->setColor(kSalesBlue);
     QStringList categories;

@@ -18,7 +18,7 @@
 #include "presentation/sales/sales_lines_table.h"
 #include "presentation/sales/sales_printing.h"
 #include "presentation/kit/widgets/sync_button.h"
-#include "services/kit/print_header.h"
+#include "services/print/print_header.h"
 #include "services/print/dialog_printing.h"
 #include "services/sales/sales_print_data.h"
 

@@ -24,12 +24,17 @@ CustomersController::CustomersController(ProviderContainer& container, QObject* 
       fmt_(Fmt::of(container)),
       rows_(new RowWindow<sales::CustomerSummary>(container.read(db::dbProvider),
                                                   RowWindow<sales::CustomerSummary>::kDefaultBlockSize,
-                                                  RowWindow<sales::CustomerSummary>::kDefaultKeptBlocks, this)) {
+                                                  RowWindow<sales::CustomerSummary>::kDefaultKeptBlocks, this)),
+      totals_(new SlicedSum<sales::CustomerTotals>(container.read(db::dbProvider), this)) {
     connect(rows_, &RowWindowSignals::reset, this, [this] {
         if (!rows_->loading()) shown_ = true;
         emit changed();
     });
     connect(rows_, &RowWindowSignals::failed, this, &CustomersController::changed);
+    connect(rows_, &RowWindowSignals::grown, this, &CustomersController::countChanged);
+    connect(rows_, &RowWindowSignals::progressed, this, &CustomersController::countChanged);
+    connect(totals_, &SlicedSumSignals::summed, this, &CustomersController::totalsChanged);
+    connect(totals_, &SlicedSumSignals::failed, this, &CustomersController::totalsChanged);
     connect(&container_.read(sessionProvider), &ValueNotifierBase::changed, this, [this] {
         readRows();
         readTotals();
@@ -40,7 +45,7 @@ CustomersController::CustomersController(ProviderContainer& container, QObject* 
 
 CustomersController::~CustomersController() = default;
 
-QString CustomersController::error() const { return rows_->error().isEmpty() ? totalsError_ : rows_->error(); }
+QString CustomersController::error() const { return rows_->error().isEmpty() ? totals_->error() : rows_->error(); }
 
 // The customers that pass the search, a window at a time; only the newest
 // search's reads apply.
@@ -51,40 +56,23 @@ void CustomersController::readRows() {
         shown_ = true;
         return;
     }
-    const QString businessId = session->businessId;
-    const QString search = filter_.value().search;
-    rows_->setSource(RowSource<sales::CustomerSummary>{
-        [businessId, search](db::Executor& ex) { return sales::countCustomers(ex, businessId, search); },
-        [businessId, search](db::Executor& ex, qint64 offset, qint64 limit) {
-            return sales::customersWindow(ex, businessId, search, offset, limit);
-        }});
+    rows_->setSource(keysetSource<sales::CustomerSummary>(
+        sales::customerRows(session->businessId, filter_.value().search),
+        [](db::Executor& ex, const std::vector<kit::RowKey>& keys) { return sales::customersOf(ex, keys); }));
 }
 
+// The totals over every customer, a slice of customers at a time after the
+// first window, so that neither the list nor its search waits for them.
 void CustomersController::readTotals() {
-    totalsWatch_.reset();
-    totals_ = {};
-    totalsError_.clear();
     const std::optional<AppSession> session = container_.read(sessionProvider).value();
-    totalsRead_ = !session;
-    if (!session) return;
-    QPointer<CustomersController> self(this);
-    totalsWatch_ = container_.read(db::dbProvider)
-                       .watch<sales::CustomerTotals>(
-                           [businessId = session->businessId](db::Executor& ex) {
-                               return sales::customerTotalsOf(ex, businessId);
-                           },
-                           [self](sales::CustomerTotals totals) {
-                               if (!self) return;
-                               self->totals_ = totals;
-                               self->totalsRead_ = true;
-                               self->totalsError_.clear();
-                               emit self->changed();
-                           },
-                           [self](std::exception_ptr error) {
-                               if (!self) return;
-                               self->totalsError_ = userMessageOf(error);
-                               emit self->changed();
-                           });
+    if (!session) {
+        totals_->stop();
+        return;
+    }
+    totals_->start([businessId = session->businessId](db::Executor& ex, const kit::RowKey& after) {
+        const sales::CustomerTotalsSlice slice = sales::customerTotalsSlice(ex, businessId, after, kTotalsSlice);
+        return SumSlice<sales::CustomerTotals>{slice.totals, slice.resume, slice.end};
+    });
 }
 
 const QString& CustomersController::search() const { return filter_.value().search; }

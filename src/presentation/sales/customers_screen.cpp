@@ -9,6 +9,7 @@
 #include "presentation/kit/widgets/confirm_dialog.h"
 #include "presentation/kit/widgets/keyboard.h"
 #include "presentation/kit/widgets/paged_table.h"
+#include "presentation/kit/widgets/windowed_list_table.h"
 #include "presentation/kit/widgets/add_customer_dialog.h"
 #include "presentation/sales/customer_detail_dialog.h"
 #include "presentation/sales/stat_chip.h"
@@ -43,7 +44,9 @@ const QColor kCustomersPurple(0x6a, 0x1b, 0x9a);
 const QColor kCustomersTeal(0x00, 0x79, 0x6b);
 constexpr int kCustomerActionsWidth = 90;
 
-QString customersTr(const char* text) { return QCoreApplication::translate("CustomersScreen", text); }
+struct CustomersText {
+    Q_DECLARE_TR_FUNCTIONS(CustomersScreen)
+};
 
 // Draws the eye ("View") and, for an administrator, the bin ("Delete") of an
 // actions cell, and takes the taps on them.
@@ -90,9 +93,9 @@ public:
                    const QModelIndex& index) override {
         if (event->type() == QEvent::ToolTip) {
             if (CustomersScreen::viewRectIn(option.rect).contains(event->pos())) {
-                view->setToolTip(customersTr("View"));
+                view->setToolTip(CustomersText::tr("View"));
             } else if (index.data(CustomersTableModel::CanDeleteRole).toBool()) {
-                view->setToolTip(customersTr("Delete"));
+                view->setToolTip(CustomersText::tr("Delete"));
             }
         }
         return QStyledItemDelegate::helpEvent(event, view, option, index);
@@ -105,7 +108,7 @@ private:
 
 QString invoiceCountText(qint64 count) {
     if (count < 1) return QStringLiteral("-");
-    return QString::number(count) + customersTr(" invoice") + (count == 1 ? QString() : QStringLiteral("s"));
+    return QString::number(count) + CustomersText::tr(" invoice") + (count == 1 ? QString() : QStringLiteral("s"));
 }
 
 }  // namespace
@@ -115,6 +118,7 @@ QString invoiceCountText(qint64 count) {
 CustomersTableModel::CustomersTableModel(CustomersController& controller, QObject* parent)
     : WindowedTableModel(parent), controller_(controller) {
     resetOn(&controller_, &CustomersController::changed);
+    followGrowth(controller_.rows());
     // A window of customers read after the view asked for it.
     repaintArrivals(controller_.rows());
 }
@@ -145,8 +149,8 @@ QVariant CustomersTableModel::data(const QModelIndex& index, int role) const {
             case InvoicesColumn: return invoiceCountText(summary.invoiceCount);
             case ActionsColumn: {
                 if (role == Qt::DisplayRole) return {};
-                QStringList actions{customersTr("View")};
-                if (controller_.canDelete()) actions << customersTr("Delete");
+                QStringList actions{CustomersText::tr("View")};
+                if (controller_.canDelete()) actions << CustomersText::tr("Delete");
                 return actions.join(QStringLiteral(", "));
             }
             default: return {};
@@ -186,14 +190,14 @@ QVariant CustomersTableModel::headerData(int section, Qt::Orientation orientatio
     if (role == Qt::TextAlignmentRole && section == ActionsColumn) return int(Qt::AlignCenter);
     if (role != Qt::DisplayRole) return {};
     switch (section) {
-        case NameColumn: return customersTr("NAME");
-        case PhoneColumn: return customersTr("PHONE");
-        case LocationColumn: return customersTr("LOCATION");
-        case InvoicedColumn: return customersTr("INVOICED");
-        case PaidColumn: return customersTr("PAID");
-        case BalanceColumn: return customersTr("BALANCE");
-        case InvoicesColumn: return customersTr("INVOICES");
-        case ActionsColumn: return customersTr("ACTIONS");
+        case NameColumn: return CustomersText::tr("NAME");
+        case PhoneColumn: return CustomersText::tr("PHONE");
+        case LocationColumn: return CustomersText::tr("LOCATION");
+        case InvoicedColumn: return CustomersText::tr("INVOICED");
+        case PaidColumn: return CustomersText::tr("PAID");
+        case BalanceColumn: return CustomersText::tr("BALANCE");
+        case InvoicesColumn: return CustomersText::tr("INVOICES");
+        case ActionsColumn: return CustomersText::tr("ACTIONS");
         default: return {};
     }
 }
@@ -270,24 +274,8 @@ CustomersScreen::CustomersScreen(ProviderContainer& container, PrintTarget* targ
     root->addWidget(count_);
 
     stack_ = new QStackedWidget(this);
-    table_ = new PagedTable({10, 25, 50, 100}, stack_);
-    table_->setSourceModel(model_);
-    table_->setPageSize(controller_->pageSize());
-    connect(table_, &PagedTable::pageSizeChosen, controller_, &CustomersController::setPageSize);
-    connect(controller_, &CustomersController::filterChanged, this, [this] {
-        table_->setPageSize(controller_->pageSize());
-        table_->setPage(0);
-    });
+    table_ = windowedListTable(model_, controller_, tr("Customers"), stack_);
     QTableView* view = table_->view();
-    view->setAccessibleName(tr("Customers"));
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setWordWrap(false);
-    view->setTextElideMode(Qt::ElideRight);
-    view->setShowGrid(false);
-    view->verticalHeader()->hide();
-    view->verticalHeader()->setDefaultSectionSize(40);
     QHeaderView* header = view->horizontalHeader();
     // The figures as wide as their page's texts, the name taking the rest: on a
     // narrow window the table scrolls sideways instead of cutting every column.
@@ -296,8 +284,6 @@ CustomersScreen::CustomersScreen(ProviderContainer& container, PrintTarget* targ
     header->setSectionResizeMode(CustomersTableModel::ActionsColumn, QHeaderView::Fixed);
     header->resizeSection(CustomersTableModel::ActionsColumn, kCustomerActionsWidth);
     header->setMinimumSectionSize(90);
-    view->setStyleSheet(QStringLiteral("QTableView { border: none; } "
-                                       "QTableView::item { border-bottom: 1px solid #e6e6e6; padding: 0 6px; }"));
     auto onView = [this](const QModelIndex& index) { openDetail(shownRowOf(index.row())); };
     auto onDelete = [this](const QModelIndex& index) { confirmDelete(shownRowOf(index.row())); };
     view->setItemDelegateForColumn(CustomersTableModel::ActionsColumn,
@@ -329,6 +315,8 @@ CustomersScreen::CustomersScreen(ProviderContainer& container, PrintTarget* targ
     root->addWidget(stack_, 1);
 
     connect(controller_, &CustomersController::changed, this, &CustomersScreen::refresh);
+    connect(controller_, &CustomersController::countChanged, this, &CustomersScreen::refresh);
+    connect(controller_, &CustomersController::totalsChanged, this, &CustomersScreen::refresh);
     refresh();
 }
 
@@ -345,7 +333,8 @@ int CustomersScreen::shownRowOf(int pageRow) const { return table_->pages()->fir
 void CustomersScreen::refresh() {
     const bool hasList = !controller_->loading() && controller_->error().isEmpty();
     const sales::CustomerTotals totals = controller_->totals();
-    totalsRow_->setVisible(hasList && totals.customers > 0);
+    // The totals follow the first customers, read a slice at a time.
+    totalsRow_->setVisible(hasList && controller_->totalsReady() && totals.customers > 0);
     const Fmt& fmt = controller_->fmt();
     chips_[0]->setValue(QString::number(totals.customers));
     chips_[1]->setValue(figureMoney(fmt, totals.invoiced));

@@ -6,7 +6,7 @@
 #include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/sales/sales_printing.h"
-#include "services/kit/print_header.h"
+#include "services/print/print_header.h"
 #include "services/print/dialog_printing.h"
 #include "services/sales/sales_print_data.h"
 #include "presentation/kit/app/window_messages.h"

@@ -2,7 +2,7 @@
 
 #include "core/providers/session_provider.h"
 #include "presentation/sales/sales_printing.h"
-#include "services/kit/print_header.h"
+#include "services/print/print_header.h"
 #include "services/sales/sales_print_data.h"
 #include "presentation/kit/widgets/detail_page_stack.h"
 #include "presentation/kit/widgets/busy_button.h"

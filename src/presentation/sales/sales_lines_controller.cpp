@@ -14,7 +14,9 @@
 namespace vx {
 namespace {
 
-QString salesLinesTr(const char* text) { return QCoreApplication::translate("SalesLines", text); }
+struct SalesLinesText {
+    Q_DECLARE_TR_FUNCTIONS(SalesLines)
+};
 
 // Whether `quantity` of `price` stays within the largest entered amount
 // (checked without forming the product, which could pass what Money holds).
@@ -263,11 +265,11 @@ std::vector<sales::InvoiceLineInput> SalesLinesController::invoiceLines() const 
 }
 
 QString SalesLinesController::insufficientStockMessage(const QString& name, qint64 stock) {
-    return salesLinesTr("%1 has insufficient stock. Available stock is %2.").arg(name).arg(stock);
+    return SalesLinesText::tr("%1 has insufficient stock. Available stock is %2.").arg(name).arg(stock);
 }
 
 QString SalesLinesController::lineTotalTooLargeMessage() {
-    return salesLinesTr("The line's total cannot be more than %1")
+    return SalesLinesText::tr("The line's total cannot be more than %1")
         .arg(QLocale(QLocale::English).toString(kMaxEnteredAmount.units() / Money::kUnitsPerWhole));
 }
 

@@ -2,7 +2,7 @@
 
 // The printer of the sales screens that print a document.
 
-#include "services/kit/print_header.h"
+#include "services/print/print_header.h"
 #include "services/print/print_document.h"
 #include "services/print/print_service.h"
 

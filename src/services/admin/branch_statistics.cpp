@@ -17,7 +17,9 @@ namespace vx::admin {
 
 namespace {
 
-QString statsTr(const char* text) { return QCoreApplication::translate("BranchStatisticsService", text); }
+struct StatsText {
+    Q_DECLARE_TR_FUNCTIONS(BranchStatisticsService)
+};
 
 // The branch the session may see: one of its business's, and for a user of a
 // branch other than the main one only that branch.
@@ -106,10 +108,10 @@ bool BranchStatistics::anyBeyondRange() const {
     return kit::anyBeyondRange(totalSales, cashSales, mobileSales, bankSales, stockValue, expenses);
 }
 
-QString BranchStatisticsService::notFound() { return statsTr("Branch not found"); }
+QString BranchStatisticsService::notFound() { return StatsText::tr("Branch not found"); }
 
 QString BranchStatisticsService::permissionMessage() {
-    return statsTr("You do not have permission to view reports.");
+    return StatsText::tr("You do not have permission to view reports.");
 }
 
 BranchStatistics BranchStatisticsService::read(db::Executor& ex, const AppSession& session, const QString& branchId) {

@@ -14,7 +14,9 @@ namespace vx::admin {
 
 namespace {
 
-QString branchTr(const char* text) { return QCoreApplication::translate("BranchService", text); }
+struct BranchText {
+    Q_DECLARE_TR_FUNCTIONS(BranchService)
+};
 
 void requireBranchesKey(db::Executor& ex, const AppSession& session) {
     kit::requirePermission(ex, session, permission_keys::kAdminBranches, BranchService::permissionMessage());
@@ -57,16 +59,7 @@ void writeBranchEdit(db::Executor& ex, const BranchWrite& w) {
     changed.name = w.name;
     changed.address = w.address;
     changed.phone = w.phone;
-    changed.updatedAt = w.now;
-    ex.update(branches, branches.id().equals(stored.id), changed);
-    db::BranchesCompanion sent = changed;
-    sent.id = stored.id;
-    sent.businessId = w.session.businessId;
-    SyncNotifier::queueIn(ex, SyncContext::of(w.session), branches, SyncAction::Update,
-                          branches.payloadOf(sent, {branches.id(), branches.businessId(), branches.name(),
-                                                    branches.address(), branches.phone()})
-                              .withTime("updated_at", w.now),
-                          stored.id);
+    kit::updateQueued(ex, w.session, branches, stored.id, changed, w.now);
 }
 
 struct BranchDeactivation {
@@ -82,15 +75,7 @@ void writeBranchDeactivation(db::Executor& ex, const BranchDeactivation& w) {
     if (stored.isMain) throw Exception(BranchService::mainBranchRefusal());
     db::BranchesCompanion changed;
     changed.isActive = false;
-    changed.updatedAt = w.now;
-    ex.update(branches, branches.id().equals(stored.id), changed);
-    db::BranchesCompanion sent = changed;
-    sent.id = stored.id;
-    sent.businessId = w.session.businessId;
-    SyncNotifier::queueIn(ex, SyncContext::of(w.session), branches, SyncAction::Update,
-                          branches.payloadOf(sent, {branches.id(), branches.businessId(), branches.isActive()})
-                              .withTime("updated_at", w.now),
-                          stored.id);
+    kit::updateQueued(ex, w.session, branches, stored.id, changed, w.now);
 }
 
 }  // namespace
@@ -102,11 +87,11 @@ std::optional<db::Branche> findBranchOfBusiness(db::Executor& ex, const QString&
     return ex.getSingleOrNull(branches, byId);
 }
 
-QString BranchService::notFound() { return branchTr("Branch not found"); }
+QString BranchService::notFound() { return BranchText::tr("Branch not found"); }
 
-QString BranchService::mainBranchRefusal() { return branchTr("Cannot delete the Main Branch"); }
+QString BranchService::mainBranchRefusal() { return BranchText::tr("Cannot delete the Main Branch"); }
 
-QString BranchService::permissionMessage() { return branchTr("You do not have permission to manage branches."); }
+QString BranchService::permissionMessage() { return BranchText::tr("You do not have permission to manage branches."); }
 
 db::QueryWatch BranchService::watchList(db::AppDatabase& database, const AppSession& session,
                                         std::function<void(std::vector<db::Branche>)> onData,
@@ -129,10 +114,10 @@ QCoro::Task<std::optional<db::Branche>> BranchService::create(BranchInput input,
                       .address = address,
                       .phone = kit::trimmedOrNone(input.phone),
                       .now = std::move(now)};
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { return writeNewBranch(ex, write); };
-    std::optional<db::Branche> created = co_await database.transaction(std::move(job));
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a new branch"));
+    QCoro::Task<db::Branche> writing = kit::writeAndAnnounce(
+        container, std::move(job), kit::Announcement::sync(QStringLiteral("The synchronisation after a new branch")));
+    std::optional<db::Branche> created = co_await std::move(writing);
     co_return created;
 }
 
@@ -146,21 +131,21 @@ QCoro::Task<bool> BranchService::edit(QString branchId, BranchInput input, QDate
                       .address = kit::trimmedOrNone(input.address),
                       .phone = kit::trimmedOrNone(input.phone),
                       .now = std::move(now)};
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { writeBranchEdit(ex, write); };
-    co_await database.transaction(std::move(job));
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a branch's edit"));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(job), kit::Announcement::sync(QStringLiteral("The synchronisation after a branch's edit")));
+    co_await std::move(writing);
     co_return true;
 }
 
 QCoro::Task<void> BranchService::deactivate(QString branchId, QDateTime now) {
     ProviderContainer& container = container_;
     BranchDeactivation write{.session = kit::requireSession(container), .id = std::move(branchId), .now = std::move(now)};
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { writeBranchDeactivation(ex, write); };
-    co_await database.transaction(std::move(job));
-    co_await container.read(syncProvider).announceWrite(
-        QStringLiteral("The synchronisation after a branch's deactivation"));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(job),
+        kit::Announcement::sync(QStringLiteral("The synchronisation after a branch's deactivation")));
+    co_await std::move(writing);
 }
 
 QCoro::Task<std::vector<db::User>> BranchService::usersOf(QString branchId) {

@@ -16,7 +16,9 @@ namespace vx::admin {
 
 namespace {
 
-QString departmentTr(const char* text) { return QCoreApplication::translate("DepartmentService", text); }
+struct DepartmentText {
+    Q_DECLARE_TR_FUNCTIONS(DepartmentService)
+};
 
 void requireDepartmentsKey(db::Executor& ex, const AppSession& session) {
     kit::requirePermission(ex, session, permission_keys::kAdminDepartments, DepartmentService::permissionMessage());
@@ -57,21 +59,12 @@ void writePlacement(db::Executor& ex, const PlacementWrite& w) {
     db::UsersCompanion changed;
     changed.department = w.department;
     changed.departmentRole = w.role;
-    changed.updatedAt = w.now;
-    ex.update(users, ofUser, changed);
-    db::UsersCompanion sent = changed;
-    sent.id = w.userId;
-    sent.businessId = w.session.businessId;
-    SyncNotifier::queueIn(ex, SyncContext::of(w.session), users, SyncAction::Update,
-                          users.payloadOf(sent, {users.id(), users.businessId(), users.department(),
-                                                 users.departmentRole()})
-                              .withTime("updated_at", w.now),
-                          w.userId);
+    kit::updateQueued(ex, w.session, users, w.userId, changed, w.now);
 }
 
 }  // namespace
 
-QString unassignedGroupName() { return departmentTr("Unassigned"); }
+QString unassignedGroupName() { return DepartmentText::tr("Unassigned"); }
 
 std::vector<DepartmentGroup> departmentGroups(const DepartmentLists& lists) {
     const QString unassigned = unassignedGroupName();
@@ -120,10 +113,10 @@ int departmentCount(const std::vector<DepartmentGroup>& groups) {
     return int(std::count_if(groups.begin(), groups.end(), [](const DepartmentGroup& g) { return !g.unassigned; }));
 }
 
-QString DepartmentService::userNotFound() { return departmentTr("User not found"); }
+QString DepartmentService::userNotFound() { return DepartmentText::tr("User not found"); }
 
 QString DepartmentService::permissionMessage() {
-    return departmentTr("You do not have permission to manage departments.");
+    return DepartmentText::tr("You do not have permission to manage departments.");
 }
 
 db::QueryWatch DepartmentService::watchLists(db::AppDatabase& database, const AppSession& session,
@@ -165,10 +158,11 @@ QCoro::Task<void> DepartmentService::place(QString userId, DepartmentPlacement p
                          .department = kit::trimmedOrNone(placement.department),
                          .role = kit::trimmedOrNone(placement.role),
                          .now = std::move(now)};
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { writePlacement(ex, write); };
-    co_await database.transaction(std::move(job));
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a department change"));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(job),
+        kit::Announcement::sync(QStringLiteral("The synchronisation after a department change")));
+    co_await std::move(writing);
 }
 
 QCoro::Task<void> DepartmentService::removeFromDepartment(QString userId, QDateTime now) {

@@ -18,7 +18,9 @@ namespace vx::admin {
 
 namespace {
 
-QString matrixTr(const char* text) { return QCoreApplication::translate("PermissionMatrixService", text); }
+struct MatrixText {
+    Q_DECLARE_TR_FUNCTIONS(PermissionMatrixService)
+};
 
 bool containsFolded(const QString& text, const QString& needle) { return text.toLower().contains(needle); }
 
@@ -154,9 +156,7 @@ void removeDuplicateGrants(db::Executor& ex, const MatrixSave& w) {
             seen.insert(grant.actionKey);
             continue;
         }
-        ex.deleteWhere(grants, grants.id().equals(grant.id));
-        SyncNotifier::queueIn(ex, SyncContext::of(w.session), grants, SyncAction::Delete,
-                              grants.payloadOf(grant, {grants.id(), grants.businessId()}), grant.id);
+        kit::deleteQueued(ex, w.session, grants, grant.id);
     }
 }
 
@@ -177,20 +177,12 @@ void writeMatrixChange(db::Executor& ex, const MatrixSave& w, const PermissionCh
     row.isSynced = false;
     row.createdAt = createdAt;
     row.updatedAt = w.request.now;
-    if (change.allowed) {
-        ex.insertOnConflictUpdate(grants, row);
-    } else {
-        db::PermissionGrantsCompanion withdrawn;
-        withdrawn.isAllowed = false;
-        withdrawn.isSynced = false;
-        withdrawn.updatedAt = w.request.now;
-        ex.update(grants, grants.id().equals(id), withdrawn);
-    }
-    SyncNotifier::queueIn(ex, SyncContext::of(w.session), grants, existing ? SyncAction::Update : SyncAction::Create,
-                          grants.payloadOf(row, {grants.id(), grants.businessId(), grants.targetType(),
-                                                 grants.targetId(), grants.actionKey(), grants.isAllowed(),
-                                                 grants.createdAt(), grants.updatedAt()}),
-                          id);
+    // A withdrawn key's row is written whole too: it keeps its target, key and
+    // creation time, and takes the flag and the time of the change.
+    kit::saveQueued(ex, w.session, grants, row,
+                    {grants.id(), grants.businessId(), grants.targetType(), grants.targetId(), grants.actionKey(),
+                     grants.isAllowed(), grants.createdAt(), grants.updatedAt()},
+                    id, existing ? SyncAction::Update : SyncAction::Create);
 }
 
 void writeMatrixSave(db::Executor& ex, const MatrixSave& w) {
@@ -281,10 +273,10 @@ const std::vector<PermissionArea>& permissionAreas() {
 QString userRoleName(const QString& role, const QHash<QString, QString>& businessRoleNames) {
     const auto named = businessRoleNames.constFind(role);
     if (named != businessRoleNames.constEnd()) return *named;
-    if (role == QLatin1String("admin")) return matrixTr("Admin");
-    if (role == QLatin1String("manager")) return matrixTr("Manager");
-    if (role == QLatin1String("employee")) return matrixTr("Employee");
-    return matrixTr("Custom role");
+    if (role == QLatin1String("admin")) return MatrixText::tr("Admin");
+    if (role == QLatin1String("manager")) return MatrixText::tr("Manager");
+    if (role == QLatin1String("employee")) return MatrixText::tr("Employee");
+    return MatrixText::tr("Custom role");
 }
 
 std::vector<PermissionAction> allPermissionActions() {
@@ -338,10 +330,12 @@ PermissionMatrixView readPermissionMatrix(db::Executor& ex, const QString& busin
 }
 
 QString PermissionMatrixService::permissionMessage() {
-    return matrixTr("You do not have permission to manage permissions.");
+    return MatrixText::tr("You do not have permission to manage permissions.");
 }
 
-QString PermissionMatrixService::targetNotFound() { return matrixTr("The selected user, role or department no longer exists."); }
+QString PermissionMatrixService::targetNotFound() {
+    return MatrixText::tr("The selected user, role or department no longer exists.");
+}
 
 db::QueryWatch PermissionMatrixService::watch(db::AppDatabase& database, const std::optional<AppSession>& session,
                                               PermissionTargetType type, QString search, std::optional<QString> wished,
@@ -363,10 +357,9 @@ QCoro::Task<int> PermissionMatrixService::save(PermissionSaveRequest request) {
     const int count = request.changes.size();
     if (count == 0) co_return 0;
     MatrixSave write{.session = kit::requireSession(container), .request = std::move(request)};
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { writeMatrixSave(ex, write); };
-    co_await database.transaction(std::move(job));
-    co_await container.read(syncProvider).publishPending();
+    QCoro::Task<void> writing = kit::writeAndAnnounce(container, std::move(job), kit::Announcement::pendingCount());
+    co_await std::move(writing);
     co_return count;
 }
 
@@ -375,7 +368,7 @@ QCoro::Task<std::optional<QString>> PermissionMatrixService::synchronise() {
     co_await sync.sync();
     std::optional<QString> error;
     if (sync.state().status == SyncStatus::error)
-        error = sync.state().error.value_or(matrixTr("The synchronisation failed."));
+        error = sync.state().error.value_or(MatrixText::tr("The synchronisation failed."));
     co_return error;
 }
 
@@ -388,10 +381,10 @@ QCoro::Task<std::optional<db::BusinessRole>> PermissionMatrixService::createRole
                     .name = name,
                     .description = kit::trimmedOrNone(input.description),
                     .now = std::move(now)};
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { return writeNewRole(ex, write); };
-    std::optional<db::BusinessRole> created = co_await database.transaction(std::move(job));
-    co_await container.read(syncProvider).publishPending();
+    QCoro::Task<db::BusinessRole> writing =
+        kit::writeAndAnnounce(container, std::move(job), kit::Announcement::pendingCount());
+    std::optional<db::BusinessRole> created = co_await std::move(writing);
     co_return created;
 }
 

@@ -33,7 +33,9 @@ namespace vx::admin {
 
 namespace {
 
-QString settingsTr(const char* text) { return QCoreApplication::translate("SettingsService", text); }
+struct SettingsText {
+    Q_DECLARE_TR_FUNCTIONS(SettingsService)
+};
 
 struct BusinessSettingWrite {
     AppSession session;
@@ -52,15 +54,7 @@ void writeBusinessSetting(db::Executor& ex, const BusinessSettingWrite& w) {
     } else {
         changed.language = w.code;
     }
-    changed.updatedAt = w.now;
-    ex.update(businesses, businesses.id().equals(w.session.businessId), changed);
-    db::BusinessesCompanion sent = changed;
-    sent.id = w.session.businessId;
-    const auto payload =
-        w.currency ? businesses.payloadOf(sent, {businesses.id(), businesses.currency(), businesses.updatedAt()})
-                   : businesses.payloadOf(sent, {businesses.id(), businesses.language(), businesses.updatedAt()});
-    SyncNotifier::queueIn(ex, SyncContext::of(w.session), businesses, SyncAction::Update, payload,
-                          w.session.businessId);
+    kit::updateQueued(ex, w.session, businesses, w.session.businessId, changed, w.now);
 }
 
 struct StockResetWrite {
@@ -95,15 +89,7 @@ qint64 writeStockReset(db::Executor& ex, const StockResetWrite& w) {
     for (const db::Product& product : rows) {
         db::ProductsCompanion changed;
         changed.quantity = 0;
-        changed.updatedAt = w.now;
-        ex.update(products, products.id().equals(product.id), changed);
-        db::ProductsCompanion sent = changed;
-        sent.id = product.id;
-        sent.businessId = businessId;
-        SyncNotifier::queueIn(
-            ex, SyncContext::of(w.session), products, SyncAction::Update,
-            products.payloadOf(sent, {products.id(), products.businessId(), products.quantity(), products.updatedAt()}),
-            product.id);
+        kit::updateQueued(ex, w.session, products, product.id, changed, w.now);
 
         const QString dayId = stock::stockDayId(businessId, std::nullopt, product.id, day);
         db::Query byId;
@@ -252,52 +238,55 @@ std::optional<RefusedRegistration> refusedRegistrationOf(const QString& errorMes
 }
 
 QString SettingsService::unregisteredSignOutRefusal() {
-    return settingsTr("This business has not reached the server yet, so signing out would lock it out of this "
+    return SettingsText::tr("This business has not reached the server yet, so signing out would lock it out of this "
                       "device. Connect to the internet and synchronise first.");
 }
 
 QString SettingsService::refusedSignOutRefusal() {
-    return settingsTr("The server refused to register this business, so there is nothing to sign in to again. "
+    return SettingsText::tr("The server refused to register this business, so there is nothing to sign in to again. "
                       "Remove the business from this device in the settings instead.");
 }
 
 QString SettingsService::settingsRefused() {
-    return settingsTr("You do not have permission to change the business's currency or language.");
+    return SettingsText::tr("You do not have permission to change the business's currency or language.");
 }
 
 QString SettingsService::resetRefused() {
-    return settingsTr("Only an administrator without a branch can reset the main stock.");
+    return SettingsText::tr("Only an administrator without a branch can reset the main stock.");
 }
 
 QString SettingsService::currencySetMessage(const QString& code) {
-    return settingsTr("Currency set to %1").arg(code);
+    return SettingsText::tr("Currency set to %1").arg(code);
 }
 
 QString SettingsService::resetMessage(qint64 count) {
-    return settingsTr("%1 main stock product quantities have been reset to 0.").arg(count);
+    return SettingsText::tr("%1 main stock product quantities have been reset to 0.").arg(count);
 }
 
 QString SettingsService::unsentWarning(qint64 unsent, const QString& businessName) {
     if (unsent < 1) return {};
-    return settingsTr("%1 changes have not reached the server yet. They will be sent when you sign in to %2 on this "
-                      "device again.")
+    return SettingsText::tr(
+               "%1 changes have not reached the server yet. They will be sent when you sign in to %2 on this "
+               "device again.")
         .arg(unsent)
         .arg(businessName);
 }
 
 QString SettingsService::refusedRegistrationText(const RefusedRegistration& refused) {
     if (refused.status == 409) {
-        return settingsTr("The server refused to register this business: its email address is already registered. "
-                          "Nothing of it can be sent to the server.");
+        return SettingsText::tr(
+            "The server refused to register this business: its email address is already registered. "
+            "Nothing of it can be sent to the server.");
     }
-    return settingsTr("The server refused to register this business (%1). Nothing of it can be sent to the server.")
+    return SettingsText::tr(
+               "The server refused to register this business (%1). Nothing of it can be sent to the server.")
         .arg(refused.serverAnswer);
 }
 
 QString SettingsService::removalWarning(const UnsentLosses& losses, const QString& businessName) {
     QStringList lost;
     auto count = [&lost](qint64 n, const char* one, const char* many) {
-        if (n > 0) lost << (n == 1 ? settingsTr(one) : settingsTr(many).arg(n));
+        if (n > 0) lost << (n == 1 ? SettingsText::tr(one) : SettingsText::tr(many).arg(n));
     };
     count(losses.sales, "1 sale", "%1 sales");
     count(losses.invoices, "1 invoice", "%1 invoices");
@@ -307,17 +296,17 @@ QString SettingsService::removalWarning(const UnsentLosses& losses, const QStrin
     count(losses.products, "1 product", "%1 products");
     count(losses.expenses, "1 expense", "%1 expenses");
     count(losses.other, "1 other change", "%1 other changes");
-    QString text = settingsTr("%1 and everything recorded in it will be removed from this device. None of it has "
+    QString text = SettingsText::tr("%1 and everything recorded in it will be removed from this device. None of it has "
                               "reached the server, so it cannot be brought back.")
                        .arg(businessName);
-    if (lost.isEmpty()) return text + QLatin1Char(' ') + settingsTr("Nothing of it is waiting to be sent.");
+    if (lost.isEmpty()) return text + QLatin1Char(' ') + SettingsText::tr("Nothing of it is waiting to be sent.");
     const QString last = lost.takeLast();
-    const QString listed = lost.isEmpty() ? last : lost.join(QStringLiteral(", ")) + settingsTr(" and ") + last;
-    return text + QLatin1Char(' ') + settingsTr("Lost for good: %1.").arg(listed);
+    const QString listed = lost.isEmpty() ? last : lost.join(QStringLiteral(", ")) + SettingsText::tr(" and ") + last;
+    return text + QLatin1Char(' ') + SettingsText::tr("Lost for good: %1.").arg(listed);
 }
 
 QString SettingsService::removalRefused() {
-    return settingsTr("This business's registration is no longer refused by the server; it was not removed.");
+    return SettingsText::tr("This business's registration is no longer refused by the server; it was not removed.");
 }
 
 QCoro::Task<bool> SettingsService::setCurrency(QString code, QDateTime now) {
@@ -333,11 +322,10 @@ QCoro::Task<bool> SettingsService::setBusinessSetting(bool currency, QString cod
     const std::optional<AppSession> session = container.read(sessionProvider).value();
     if (!session) co_return false;
     BusinessSettingWrite write{.session = *session, .currency = currency, .code = code, .now = std::move(now)};
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { writeBusinessSetting(ex, write); };
-    co_await database.transaction(std::move(job));
     // The change goes up with the next synchronisation; none starts here.
-    co_await container.read(syncProvider).publishPending();
+    QCoro::Task<void> writing = kit::writeAndAnnounce(container, std::move(job), kit::Announcement::pendingCount());
+    co_await std::move(writing);
     AppSession changed = *session;
     if (currency) {
         changed.currency = code;
@@ -352,10 +340,10 @@ QCoro::Task<qint64> SettingsService::resetMainStock(QDateTime now) {
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);
     StockResetWrite write{.session = session, .now = std::move(now)};
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { return writeStockReset(ex, write); };
-    const qint64 count = co_await database.transaction(std::move(job));
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a stock reset"));
+    QCoro::Task<qint64> writing = kit::writeAndAnnounce(
+        container, std::move(job), kit::Announcement::sync(QStringLiteral("The synchronisation after a stock reset")));
+    const qint64 count = co_await std::move(writing);
     co_return count;
 }
 
@@ -410,7 +398,7 @@ QCoro::Task<void> SettingsService::removeRefusedBusiness() {
     co_await sync.passwords().forget(std::move(removedRows));
     co_await container.read(apiClientProvider).clearTokens();
     co_await container.read(sessionNotifierProvider).clear();
-    co_await sync.publishPending();
+    co_await kit::announce(container, kit::Announcement::pendingCount());
 }
 
 QCoro::Task<void> SettingsService::signOut() {

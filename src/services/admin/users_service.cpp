@@ -18,7 +18,9 @@ namespace vx::admin {
 
 namespace {
 
-QString usersTr(const char* text) { return QCoreApplication::translate("UsersService", text); }
+struct UsersText {
+    Q_DECLARE_TR_FUNCTIONS(UsersService)
+};
 
 const QString kAdminRole = QStringLiteral("admin");
 const QString kUserTarget = QStringLiteral("user");
@@ -91,13 +93,11 @@ void writeNewUser(db::Executor& ex, const NewUserWrite& w, const OutboxPasswords
     row.departmentRole = w.departmentRole;
     row.createdAt = w.now;
     row.updatedAt = w.now;
-    ex.insert(users, row);
     // The password follows the listed keys; it stays in the keychain, not in the file.
-    SyncNotifier::queueIn(ex, SyncContext::of(w.session), users, SyncAction::Create,
-                          users.payloadOf(row, {users.id(), users.businessId(), users.branchId(), users.name(),
-                                                users.email(), users.role(), users.department(),
-                                                users.departmentRole()}),
-                          w.id, held);
+    kit::insertQueued(ex, w.session, users, row,
+                      {users.id(), users.businessId(), users.branchId(), users.name(), users.email(), users.role(),
+                       users.department(), users.departmentRole()},
+                      w.id, held);
 }
 
 struct ProfileWrite {
@@ -121,12 +121,10 @@ void writeGrantChange(db::Executor& ex, const ProfileWrite& w, const QString& ke
     row.isSynced = false;
     row.createdAt = existing ? existing->createdAt : w.now;
     row.updatedAt = w.now;
-    ex.insertOnConflictUpdate(grants, row);
-    SyncNotifier::queueIn(ex, SyncContext::of(w.session), grants, existing ? SyncAction::Update : SyncAction::Create,
-                          grants.payloadOf(row, {grants.id(), grants.businessId(), grants.targetType(),
-                                                 grants.targetId(), grants.actionKey(), grants.isAllowed(),
-                                                 grants.createdAt(), grants.updatedAt()}),
-                          id);
+    kit::saveQueued(ex, w.session, grants, row,
+                    {grants.id(), grants.businessId(), grants.targetType(), grants.targetId(), grants.actionKey(),
+                     grants.isAllowed(), grants.createdAt(), grants.updatedAt()},
+                    id, existing ? SyncAction::Update : SyncAction::Create);
 }
 
 void writeProfile(db::Executor& ex, const ProfileWrite& w) {
@@ -134,21 +132,12 @@ void writeProfile(db::Executor& ex, const ProfileWrite& w) {
     const db::User stored = userOfBusiness(ex, w.session.businessId, w.userId);
     refuseTakenEmail(ex, w.email, stored.id);
     db::UsersCompanion change;
-    change.id = stored.id;
-    change.businessId = w.session.businessId;
     change.name = w.name;
     change.email = w.email;
     change.phone = w.phone;
     change.role = w.role;
-    change.updatedAt = w.now;
-    db::UsersCompanion written = change;
-    written.id = db::Value<QString>();
-    written.businessId = db::Value<QString>();
-    ex.update(users, users.id().equals(stored.id), written);
-    SyncNotifier::queueIn(ex, SyncContext::of(w.session), users, SyncAction::Update,
-                          users.payloadOf(change, {users.id(), users.businessId(), users.name(), users.email(),
-                                                   users.phone(), users.role(), users.updatedAt()}),
-                          stored.id);
+    kit::updateQueued(ex, w.session, users, stored.id, change, w.now,
+                      {users.id(), users.businessId(), users.name(), users.email(), users.phone(), users.role()});
 
     // Every grant row of a key counts: a withdrawn key must not survive
     // through a second row of the same key.
@@ -177,19 +166,12 @@ void writeProfile(db::Executor& ex, const ProfileWrite& w) {
     }
 }
 
-// One change of a users row's columns, queued as an update with `keys`
-// (which start with "id" and "business_id") and "updated_at".
-void writeUserChange(db::Executor& ex, const AppSession& session, const QString& userId, db::UsersCompanion change,
-                     const QDateTime& now, db::PayloadColumns keys) {
+// One change of a users row's columns, with its queue row.
+void writeUserChange(db::Executor& ex, const AppSession& session, const QString& userId,
+                     const db::UsersCompanion& change, const QDateTime& now) {
     const db::UsersTable users;
     const db::User stored = userOfBusiness(ex, session.businessId, userId);
-    change.updatedAt = now;
-    ex.update(users, users.id().equals(stored.id), change);
-    db::Query byId;
-    byId.where = users.id().equals(stored.id);
-    const db::User after = ex.getSingle(users, byId);
-    SyncNotifier::queueIn(ex, SyncContext::of(session), users, SyncAction::Update,
-                          users.payloadOf(after, keys).withTime("updated_at", now), stored.id);
+    kit::updateQueued(ex, session, users, stored.id, change, now);
 }
 
 }  // namespace
@@ -207,12 +189,14 @@ QSet<QString> DirectGrants::allowedKeys() const {
     return keys;
 }
 
-QString UsersService::adminOnly() { return usersTr("Only an administrator can change users."); }
-QString UsersService::userNotFound() { return usersTr("User not found"); }
-QString UsersService::newUserRequired() { return usersTr("Name, email and password (min 6 chars) are required"); }
-QString UsersService::branchRequired() { return usersTr("Please assign the user to a branch"); }
-QString UsersService::emailTaken() { return usersTr("Another user on this device already has this email address"); }
-QString UsersService::invalidProfile() { return usersTr("Enter a valid name and email address"); }
+QString UsersService::adminOnly() { return UsersText::tr("Only an administrator can change users."); }
+QString UsersService::userNotFound() { return UsersText::tr("User not found"); }
+QString UsersService::newUserRequired() { return UsersText::tr("Name, email and password (min 6 chars) are required"); }
+QString UsersService::branchRequired() { return UsersText::tr("Please assign the user to a branch"); }
+QString UsersService::emailTaken() {
+    return UsersText::tr("Another user on this device already has this email address");
+}
+QString UsersService::invalidProfile() { return UsersText::tr("Enter a valid name and email address"); }
 
 const std::vector<QString>& UsersService::directPermissionKeys() {
     static const std::vector<QString> keys = [] {
@@ -245,7 +229,7 @@ QString UsersService::permissionLabel(const QString& key) {
 
 QString UsersService::roleText(const QString& role, const UserChoices& choices) {
     if (const std::optional<QString> name = choices.roleName(role)) return *name;
-    if (role == kAdminRole) return usersTr("Administrator");
+    if (role == kAdminRole) return UsersText::tr("Administrator");
     return firstUpper(role);
 }
 
@@ -323,7 +307,7 @@ QCoro::Task<db::User> UsersService::addUser(NewUserInput input) {
         return ex.getSingle(users, byId);
     };
     db::User created = co_await database.run(std::move(read));
-    co_await sync.announceWrite(QStringLiteral("The synchronisation after a new user"));
+    co_await kit::announce(container, kit::Announcement::sync(QStringLiteral("The synchronisation after a new user")));
     co_return created;
 }
 
@@ -364,49 +348,46 @@ QCoro::Task<void> UsersService::saveProfile(ProfileInput input) {
                        .role = input.role,
                        .allowedKeys = input.allowedKeys,
                        .now = input.now};
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { writeProfile(ex, write); };
-    co_await database.transaction(std::move(job));
-    co_await container.read(syncProvider).publishPending();
+    QCoro::Task<void> writing = kit::writeAndAnnounce(container, std::move(job), kit::Announcement::pendingCount());
+    co_await std::move(writing);
 }
 
 QCoro::Task<std::optional<QString>> UsersService::syncAfterProfile() {
     SyncNotifier& sync = container_.read(syncProvider);
     co_await sync.sync();
     std::optional<QString> error;
-    if (sync.state().status == SyncStatus::error) error = sync.state().error.value_or(usersTr("Sync failed"));
+    if (sync.state().status == SyncStatus::error) error = sync.state().error.value_or(UsersText::tr("Sync failed"));
     co_return error;
 }
 
 QCoro::Task<void> UsersService::assignRole(QString userId, QString roleId, QDateTime now) {
     ProviderContainer& container = container_;
     const AppSession session = requireAdmin();
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [session, userId, roleId, now](db::Executor& ex) {
-        const db::UsersTable users;
         db::UsersCompanion change;
         change.role = roleId;
-        writeUserChange(ex, session, userId, change, now, {users.id(), users.businessId(), users.role()});
+        writeUserChange(ex, session, userId, change, now);
     };
-    co_await database.transaction(std::move(job));
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a role change"));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(job), kit::Announcement::sync(QStringLiteral("The synchronisation after a role change")));
+    co_await std::move(writing);
 }
 
 QCoro::Task<QString> UsersService::assignBranch(QString userId, std::optional<QString> branchId, QDateTime now) {
     ProviderContainer& container = container_;
     const AppSession session = requireAdmin();
     if (branchId && branchId->isEmpty()) branchId.reset();
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [session, userId, branchId, now](db::Executor& ex) {
-        const db::UsersTable users;
         db::UsersCompanion change;
         change.branchId = branchId;
-        writeUserChange(ex, session, userId, change, now, {users.id(), users.businessId(), users.branchId()});
+        writeUserChange(ex, session, userId, change, now);
         return userOfBusiness(ex, session.businessId, userId).name;
     };
-    const QString name = co_await database.transaction(std::move(job));
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a branch change"));
-    QString message = branchId ? usersTr("%1 assigned to branch") : usersTr("%1 removed from branch");
+    QCoro::Task<QString> writing = kit::writeAndAnnounce(
+        container, std::move(job), kit::Announcement::sync(QStringLiteral("The synchronisation after a branch change")));
+    const QString name = co_await std::move(writing);
+    QString message = branchId ? UsersText::tr("%1 assigned to branch") : UsersText::tr("%1 removed from branch");
     co_return message.arg(name);
 }
 
@@ -416,18 +397,16 @@ QCoro::Task<void> UsersService::assignDepartment(QString userId, std::optional<Q
     const AppSession session = requireAdmin();
     if (department && department->trimmed().isEmpty()) department.reset();
     const std::optional<QString> role = department ? kit::trimmedOrNone(departmentRole) : std::nullopt;
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [session, userId, department, role, now](db::Executor& ex) {
-        const db::UsersTable users;
         db::UsersCompanion change;
         change.department = department;
         change.departmentRole = role;
-        writeUserChange(ex, session, userId, change, now,
-                        {users.id(), users.businessId(), users.department(), users.departmentRole()});
+        writeUserChange(ex, session, userId, change, now);
     };
-    co_await database.transaction(std::move(job));
-    co_await container.read(syncProvider).announceWrite(
-        QStringLiteral("The synchronisation after a department change"));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(job),
+        kit::Announcement::sync(QStringLiteral("The synchronisation after a department change")));
+    co_await std::move(writing);
 }
 
 }  // namespace vx::admin

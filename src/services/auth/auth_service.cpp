@@ -300,7 +300,10 @@ QCoro::Task<AppSession> AuthService::registerOffline(Registration r) {
                                                      .createdAt = registeredAt,
                                                      .updatedAt = registeredAt}));
         // The password is in the keychain already, under the row's id; the
-        // payload keeps it only where the keychain would not take it.
+        // payload keeps it only where the keychain would not take it. Queued
+        // by the engine's own call, not the kit's: a registration has no
+        // session yet and no local table; it is the one change sent to its
+        // own path before any other.
         SyncNotifier::queueRegistrationIn(ex, SyncContext{businessId, userId}, payload, registeredAt, held);
     };
     co_await passwords_->writeWithPassword(r.password, std::move(write));

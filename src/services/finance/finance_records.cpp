@@ -29,7 +29,9 @@ namespace vx::finance {
 
 namespace {
 
-QString recordsTr(const char* text) { return QCoreApplication::translate("FinanceRecords", text); }
+struct RecordsText {
+    Q_DECLARE_TR_FUNCTIONS(FinanceRecords)
+};
 
 // Runs `use` with the table of the register's records. The eleven tables
 // share one shape but are tables of their own; the table name comes from the
@@ -174,11 +176,13 @@ QString FinanceRecord::descriptionText() const {
 
 QString FinanceRecord::owner() const { return department.value_or(primaryName); }
 
-QString FinanceRecordsService::noAccessMessage() { return recordsTr("You do not have access to this finance section"); }
+QString FinanceRecordsService::noAccessMessage() {
+    return RecordsText::tr("You do not have access to this finance section");
+}
 
-QString FinanceRecordsService::incompleteMessage() { return recordsTr("Please complete all fields"); }
+QString FinanceRecordsService::incompleteMessage() { return RecordsText::tr("Please complete all fields"); }
 
-QString FinanceRecordsService::unknownStatusMessage() { return recordsTr("Choose one of the record statuses."); }
+QString FinanceRecordsService::unknownStatusMessage() { return RecordsText::tr("Choose one of the record statuses."); }
 
 QCoro::Task<FinanceRegisterListing> FinanceRecordsService::load(QString registerId, QDate today) {
     ProviderContainer& container = container_;
@@ -250,10 +254,9 @@ QCoro::Task<QString> FinanceRecordsService::create(FinanceRecordInput input) {
                              .status = input.status,
                              .recordDate = input.now.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")),
                              .now = input.now};
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { writeNewFinanceRecord(ex, write); };
-    co_await database.transaction(std::move(job));
-    co_await container.read(syncProvider).publishPending();
+    QCoro::Task<void> writing = kit::writeAndAnnounce(container, std::move(job), kit::Announcement::pendingCount());
+    co_await std::move(writing);
     co_return write.id;
 }
 

@@ -8,10 +8,12 @@ namespace vx::finance {
 
 namespace {
 
-QString registerTr(const char* text) { return QCoreApplication::translate("FinanceRegisters", text); }
+struct RegisterText {
+    Q_DECLARE_TR_FUNCTIONS(FinanceRegisters)
+};
 
 std::vector<FinanceRegister> makeRegisters() {
-    const auto s = [](const char* text) { return registerTr(text); };
+    const auto s = [](const char* text) { return RegisterText::tr(text); };
     return {
         {"payment-requisitions", "clipboard_check", 0xFFEC4899, s("Payment Requisitions"),
          s("Payment requests and approval workflows"),
@@ -118,10 +120,17 @@ QString pendingApprovalStatus() { return recordStatuses().at(1); }
 
 const QStringList& financeFlowSteps() {
     static const QStringList steps{
-        registerTr("Payment Requisition"),    registerTr("Accounts Payable"),    registerTr("Petty Cash"),
-        registerTr("Accounts Receivable"),    registerTr("Cash Management"),     registerTr("Fixed Assets"),
-        registerTr("Budgeting and Forecasting"), registerTr("General Ledger"),   registerTr("Tax Management"),
-        registerTr("Financial Reporting"),    registerTr("Compliance and Audit"),
+        RegisterText::tr("Payment Requisition"),
+        RegisterText::tr("Accounts Payable"),
+        RegisterText::tr("Petty Cash"),
+        RegisterText::tr("Accounts Receivable"),
+        RegisterText::tr("Cash Management"),
+        RegisterText::tr("Fixed Assets"),
+        RegisterText::tr("Budgeting and Forecasting"),
+        RegisterText::tr("General Ledger"),
+        RegisterText::tr("Tax Management"),
+        RegisterText::tr("Financial Reporting"),
+        RegisterText::tr("Compliance and Audit"),
     };
     return steps;
 }

@@ -20,7 +20,9 @@ namespace vx::finance {
 
 namespace {
 
-QString correctionsTr(const char* text) { return QCoreApplication::translate("LedgerCorrections", text); }
+struct CorrectionsText {
+    Q_DECLARE_TR_FUNCTIONS(LedgerCorrections)
+};
 
 // The transaction of the session's business with that id.
 db::Transaction businessTransaction(db::Executor& ex, const AppSession& session, const QString& transactionId) {
@@ -32,55 +34,42 @@ db::Transaction businessTransaction(db::Executor& ex, const AppSession& session,
     return std::move(*row);
 }
 
-// Deletes the transaction with its unsent changes and queues its deletion.
+// Drops the transaction's unsent changes, deletes it and queues its deletion.
 void removeTransaction(db::Executor& ex, const AppSession& session, const db::Transaction& row,
                        PaymentsTouched& touched) {
     const db::TransactionsTable transactions;
-    ex.deleteWhere(transactions, transactions.id().equals(row.id) && transactions.businessId().equals(session.businessId));
     dropPendingChanges(ex, session, row.id);
-    db::Transaction sent = row;
-    sent.businessId = session.businessId;
-    SyncNotifier::queueIn(ex, SyncContext::of(session), transactions, SyncAction::Delete,
-                          transactions.payloadOf(sent, {transactions.id(), transactions.businessId()}), row.id);
+    kit::deleteQueued(ex, session, transactions, row.id);
     touched.add(row.customerId, row.invoiceId);
 }
 
-// Marks the record deleted, drops its unsent changes and queues its
+// Drops the record's unsent changes, marks it deleted and queues its
 // deletion as an "update" of "is_deleted".
 template <class Table, class Row>
-void markDeleted(db::Executor& ex, const AppSession& session, const Table& table, Row row, const QDateTime& now) {
+void markDeleted(db::Executor& ex, const AppSession& session, const Table& table, const Row& row,
+                 const QDateTime& now) {
+    dropPendingChanges(ex, session, row.id);
     typename Table::Companion changed;
     changed.isDeleted = true;
-    changed.updatedAt = now;
-    ex.update(table, table.id().equals(row.id) && table.businessId().equals(session.businessId), changed);
-    dropPendingChanges(ex, session, row.id);
-    row.isDeleted = true;
-    row.updatedAt = now;
-    SyncNotifier::queueIn(ex, SyncContext::of(session), table, SyncAction::Update,
-                          table.payloadOf(row, {table.id(), table.businessId(), table.isDeleted(), table.updatedAt()}),
-                          row.id);
+    kit::updateQueued(ex, session, table, row.id, changed, now);
 }
 
 void writePaymentEdit(db::Executor& ex, const AppSession& session, const QString& transactionId,
                       const PaymentChange& change, const QDateTime& now) {
     kit::requirePermission(ex, session, permission_keys::kSalesEdit, noPermissionToChange());
     kit::checkEnteredAmount(change.amount);
-    db::Transaction row = businessTransaction(ex, session, transactionId);
+    const db::Transaction row = businessTransaction(ex, session, transactionId);
 
     const db::TransactionsTable transactions;
-    row.amount = change.amount;
-    row.paymentMethod = change.paymentMethod;
-    row.description = change.narration.trimmed();
     db::TransactionsCompanion changed;
-    changed.amount = row.amount;
-    changed.paymentMethod = row.paymentMethod;
-    changed.description = row.description;
-    ex.update(transactions, transactions.id().equals(row.id) && transactions.businessId().equals(session.businessId),
-              changed);
-    SyncNotifier::queueIn(ex, SyncContext::of(session), transactions, SyncAction::Update,
-                          transactions.payloadOf(row, {transactions.id(), transactions.amount(),
-                                                       transactions.paymentMethod(), transactions.description()}),
-                          row.id);
+    changed.amount = change.amount;
+    changed.paymentMethod = change.paymentMethod;
+    changed.description = change.narration.trimmed();
+    // The server takes a payment's edit by its id alone, without a time: the table keeps none.
+    kit::updateQueued(ex, session, transactions, row.id, changed, now,
+                      {transactions.id(), transactions.amount(), transactions.paymentMethod(),
+                       transactions.description()},
+                      kit::UpdateTime::NotSent);
 
     PaymentsTouched touched;
     touched.add(row.customerId, row.invoiceId);
@@ -156,14 +145,14 @@ void writeOrderDeletion(db::Executor& ex, const AppSession& session, const QStri
 
 }  // namespace
 
-QString noPermissionToChange() { return correctionsTr("You do not have permission to change this entry."); }
+QString noPermissionToChange() { return CorrectionsText::tr("You do not have permission to change this entry."); }
 
-QString entryNotFound() { return correctionsTr("This entry no longer exists."); }
+QString entryNotFound() { return CorrectionsText::tr("This entry no longer exists."); }
 
-QString notAPointOfSaleSale() { return correctionsTr("Only a point-of-sale sale can be corrected here."); }
+QString notAPointOfSaleSale() { return CorrectionsText::tr("Only a point-of-sale sale can be corrected here."); }
 
 QString shortStockMessage(const QString& name, qint64 stock) {
-    return correctionsTr("%1 has only %2 in stock.").arg(name, QString::number(stock));
+    return CorrectionsText::tr("%1 has only %2 in stock.").arg(name, QString::number(stock));
 }
 
 const QStringList& correctionPaymentMethods() {
@@ -220,16 +209,9 @@ bool moveStock(db::Executor& ex, const AppSession& session, const QString& produ
 
     const qint64 wouldBe = product->quantity + quantity;
     if (wouldBe < 0) throw Exception(shortStockMessage(shortName, product->quantity));
-    product->quantity = kit::checkedStock(product->name, wouldBe);
-    product->updatedAt = now;
     db::ProductsCompanion changed;
-    changed.quantity = product->quantity;
-    changed.updatedAt = now;
-    ex.update(products, q.where.value(), changed);
-    SyncNotifier::queueIn(
-        ex, SyncContext::of(session), products, SyncAction::Update,
-        products.payloadOf(*product, {products.id(), products.businessId(), products.quantity(), products.updatedAt()}),
-        product->id);
+    changed.quantity = kit::checkedStock(product->name, wouldBe);
+    kit::updateQueued(ex, session, products, product->id, changed, now);
     return true;
 }
 
@@ -239,9 +221,9 @@ QCoro::Task<void> LedgerCorrections::editPayment(QString transactionId, PaymentC
     auto body = [session, transactionId, change, now](db::Executor& ex) {
         writePaymentEdit(ex, session, transactionId, change, now);
     };
-    QCoro::Task<void> writing = container.read(db::dbProvider).transaction(std::move(body));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(body), kit::Announcement::sync(QStringLiteral("The synchronisation after a payment's edit")));
     co_await std::move(writing);
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a payment's edit"));
 }
 
 QCoro::Task<void> LedgerCorrections::deletePayment(QString transactionId, QDateTime now) {
@@ -250,30 +232,29 @@ QCoro::Task<void> LedgerCorrections::deletePayment(QString transactionId, QDateT
     auto body = [session, transactionId, now](db::Executor& ex) {
         writePaymentDeletion(ex, session, transactionId, now);
     };
-    QCoro::Task<void> writing = container.read(db::dbProvider).transaction(std::move(body));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(body),
+        kit::Announcement::sync(QStringLiteral("The synchronisation after a payment's deletion")));
     co_await std::move(writing);
-    co_await container.read(syncProvider).announceWrite(
-        QStringLiteral("The synchronisation after a payment's deletion"));
 }
 
 QCoro::Task<void> LedgerCorrections::deleteInvoice(QString invoiceId, QDateTime now) {
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);
     auto body = [session, invoiceId, now](db::Executor& ex) { writeInvoiceDeletion(ex, session, invoiceId, now); };
-    QCoro::Task<void> writing = container.read(db::dbProvider).transaction(std::move(body));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(body),
+        kit::Announcement::sync(QStringLiteral("The synchronisation after an invoice's deletion")));
     co_await std::move(writing);
-    co_await container.read(syncProvider).announceWrite(
-        QStringLiteral("The synchronisation after an invoice's deletion"));
 }
 
 QCoro::Task<void> LedgerCorrections::deleteOrder(QString orderId, QDateTime now) {
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);
     auto body = [session, orderId, now](db::Executor& ex) { writeOrderDeletion(ex, session, orderId, now); };
-    QCoro::Task<void> writing = container.read(db::dbProvider).transaction(std::move(body));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(body), kit::Announcement::sync(QStringLiteral("The synchronisation after a sale's deletion")));
     co_await std::move(writing);
-    co_await container.read(syncProvider).announceWrite(
-        QStringLiteral("The synchronisation after a sale's deletion"));
 }
 
 }  // namespace vx::finance

@@ -17,7 +17,7 @@
 #include "data/local/tables/order_items_table.h"
 #include "data/local/tables/orders_table.h"
 #include "services/finance/ledger_entry.h"
-#include "services/kit/print_header.h"
+#include "services/print/print_header.h"
 #include "services/print/print_document.h"
 
 #include <QCoroTask>

@@ -15,6 +15,10 @@
 #include <QStringList>
 #include <QTime>
 
+#include <sqlite3.h>
+
+#include <algorithm>
+
 namespace vx::finance {
 
 QRgb labelColor(const QString& label) {
@@ -45,6 +49,8 @@ public:
         return QStringLiteral("?%1").arg(values_.size());
     }
     const std::vector<db::SqlValue>& values() const { return values_; }
+    // Binds another value to a placeholder that add() gave.
+    void set(const QString& placeholder, db::SqlValue value) { values_.at(placeholder.mid(1).toInt() - 1) = std::move(value); }
 
 private:
     std::vector<db::SqlValue> values_;
@@ -57,13 +63,22 @@ struct LedgerFilterSql {
     QString to;      // the last second's placeholder; empty: none
     QString search;  // the search's condition; empty: none
     QString needle;  // the search's placeholder (lower-cased); empty: none
+    QString lowered; // the search, lower-cased, for the texts compared here
     bool commaInSearch = false;
     // Whether any customer, branch or user of the business has a name that
     // contains the search (read once, before the lines).
     bool customerNamed = false;
     bool branchNamed = false;
     bool userNamed = false;
+    // The placeholders of their ids, read with the question (a JSON array),
+    // so that no statement looks for them again; empty when they are many.
+    QString customerIds;
+    QString branchIds;
+    QString userIds;
 
+    // Whether a text every line of a kind shows (a label, a name put in
+    // where none is known) contains the search, as folded_contains() tells.
+    bool folds(const QString& text) const { return !lowered.isEmpty() && text.toLower().contains(lowered); }
     // The dates on the column (" AND ..." or "").
     QString datesOn(const QString& column) const {
         QString terms;
@@ -79,23 +94,39 @@ struct LedgerFilterSql {
     }
 };
 
+// Past this many customers (branches, users) whose names contain a search,
+// the statements find them themselves.
+constexpr int kMostNamedRows = 2'000;
+
+qint64 firstSecondOf(QDate day) { return QDateTime(day, QTime(0, 0)).toSecsSinceEpoch(); }
+qint64 lastSecondOf(QDate day) { return QDateTime(day, QTime(23, 59, 59)).toSecsSinceEpoch(); }
+
+// With `bounded`, both dates have a placeholder, whatever the filter's (the
+// caller binds the times it reads between).
 LedgerFilterSql ledgerFilterSql(db::Executor& ex, LedgerArgs& args, const LedgerScope& scope,
-                                const LedgerFilter& filter) {
+                                const LedgerFilter& filter, bool bounded = false) {
     LedgerFilterSql sql;
-    if (filter.from) sql.from = args.add(QDateTime(*filter.from, QTime(0, 0)).toSecsSinceEpoch());
-    if (filter.to) sql.to = args.add(QDateTime(*filter.to, QTime(23, 59, 59)).toSecsSinceEpoch());
+    if (filter.from || bounded) sql.from = args.add(filter.from ? firstSecondOf(*filter.from) : 0);
+    if (filter.to || bounded) sql.to = args.add(filter.to ? lastSecondOf(*filter.to) : 0);
     if (!filter.search.isEmpty()) {
         const QString needle = args.add(filter.search.toLower());
         sql.needle = needle;
+        sql.lowered = filter.search.toLower();
         sql.commaInSearch = filter.search.contains(QLatin1Char(','));
-        const std::vector<db::ResultRow> named = ex.query(
-            QStringLiteral("SELECT EXISTS (SELECT 1 FROM customers WHERE business_id = ?1 AND folded_contains(name, ?2)), "
-                           "EXISTS (SELECT 1 FROM branches WHERE business_id = ?1 AND folded_contains(name, ?2)), "
-                           "EXISTS (SELECT 1 FROM users WHERE business_id = ?1 AND folded_contains(name, ?2))"),
-            {scope.businessId, filter.search.toLower()});
-        sql.customerNamed = db::readInteger(named.front().at(0)) != 0;
-        sql.branchNamed = db::readInteger(named.front().at(1)) != 0;
-        sql.userNamed = db::readInteger(named.front().at(2)) != 0;
+        // Whether a name of the table contains the search, and which rows have one.
+        auto named = [&](const char* table, QString& ids) {
+            QStringList found;
+            ex.forEachRow(QStringLiteral("SELECT id FROM %1 WHERE business_id = ?1 AND folded_contains(name, ?2) LIMIT ?3")
+                              .arg(QLatin1String(table)),
+                          {scope.businessId, sql.lowered, qint64(kMostNamedRows + 1)},
+                          [&](db::ResultRow&& r) { found << db::readText(r.at(0)); });
+            if (!found.isEmpty() && found.size() <= kMostNamedRows)
+                ids = args.add(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(found)).toJson(QJsonDocument::Compact)));
+            return !found.isEmpty();
+        };
+        sql.customerNamed = named("customers", sql.customerIds);
+        sql.branchNamed = named("branches", sql.branchIds);
+        sql.userNamed = named("users", sql.userIds);
         QStringList fields;
         for (const char* column :
              {"doc_no", "customer_name", "label", "branch_name", "cashier_name", "payment_method", "status"})
@@ -150,29 +181,85 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const LedgerF
                               "AND %2.is_deleted = 0)")
             .arg(t, i, b);
     };
-    // With a search, a necessary condition of a match on the source row (and
-    // its linked order) alone: its own texts, or its customer, branch or user
-    // among those whose names match (a set read once per statement, and only
-    // when the business has such a name at all). It keeps every line the
-    // search keeps (names are compared exactly on the lines it lets through,
-    // by the search on the lines' columns) and spares the ledger's rules, its
-    // nets and its names on the others.
-    auto mayMatch = [&](const QStringList& texts, const QStringList& customers, const QStringList& branches,
-                        const QStringList& users) {
-        if (filter.needle.isEmpty()) return QString();
-        const QString s = filter.needle;
-        QStringList terms{QStringLiteral("folded_contains(%1, %2)").arg(user, s)};
-        for (const QString& text : texts) terms << QStringLiteral("folded_contains(%1, %2)").arg(text, s);
-        auto among = [&](const QStringList& columns, const char* table) {
-            for (const QString& column : columns)
-                terms << QStringLiteral("%1 IN (SELECT id FROM %2 WHERE business_id = %3 AND folded_contains(name, %4))")
-                             .arg(column, QLatin1String(table), b, s);
-        };
-        if (filter.customerNamed) among(customers, "customers");
-        if (filter.branchNamed) among(branches, "branches");
-        if (filter.userNamed) among(users, "users");
-        return QStringLiteral(" AND (") + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    // With a search, a necessary condition of a match on the source row
+    // alone: its own texts, or its customer, branch or user among those whose
+    // names match (a set read once per statement, and only when the business
+    // has such a name at all); a payment's order is looked at only when the
+    // payment's own texts do not match. It keeps every line the search keeps
+    // (the search on the lines' columns decides, on the rows it lets through)
+    // and spares the ledger's rules, joins, nets and names on the others, so
+    // it comes first in each source's conditions. The texts that every line
+    // of a source may show whatever its row (its label, the session user's
+    // name as the cashier's, "Main Branch", "Credit") are compared here,
+    // once: when one of them matches, any row of the source may match and
+    // the source has no condition ("").
+    auto folded = [&](const QString& text) { return QStringLiteral("folded_contains(%1, %2)").arg(text, filter.needle); };
+    // The ids of the rows of the table whose names contain the search.
+    auto namedSet = [&](const char* table, const QString& ids) {
+        return ids.isEmpty() ? QStringLiteral("(SELECT id FROM %1 WHERE business_id = %2 AND %3)")
+                                   .arg(QLatin1String(table), b, folded(QStringLiteral("name")))
+                             : QStringLiteral("(SELECT value FROM json_each(%1))").arg(ids);
     };
+    auto among = [&](QStringList& terms, const QString& customerId, const QString& branchId, const QString& userId) {
+        auto add = [&](const QString& column, const char* table, const QString& ids) {
+            if (!column.isEmpty()) terms << column + QStringLiteral(" IN ") + namedSet(table, ids);
+        };
+        if (filter.customerNamed) add(customerId, "customers", filter.customerIds);
+        if (filter.branchNamed) add(branchId, "branches", filter.branchIds);
+        if (filter.userNamed) add(userId, "users", filter.userIds);
+    };
+    auto anyOf = [](const QStringList& terms) { return QStringLiteral(" AND (") + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')'); };
+    auto isReturn = [](const QString& o) {
+        return QStringLiteral("(substr(%1.order_number, 1, 3) = 'RET' OR %1.is_return = 1)").arg(o);
+    };
+    QString orderMayMatch, paymentMayMatch, quotationMayMatch;
+    const bool searched = !filter.needle.isEmpty();
+    const bool anyCashier = filter.folds(scope.userName);
+    const bool posFolds = filter.folds(QLatin1String(kPosLabel));
+    const bool returnFolds = filter.folds(QLatin1String(kReturnLabel));
+    if (searched && !anyCashier && !(posFolds && returnFolds)) {
+        QStringList terms{folded(QStringLiteral("o.order_number")), folded(QStringLiteral("o.payment_method")),
+                          folded(QStringLiteral("o.payment_status"))};
+        if (returnFolds) terms << isReturn(QStringLiteral("o"));
+        if (posFolds) terms << QStringLiteral("NOT ") + isReturn(QStringLiteral("o"));
+        among(terms, QStringLiteral("o.customer_id"), QStringLiteral("o.branch_id"), QStringLiteral("o.user_id"));
+        orderMayMatch = anyOf(terms);
+    }
+    if (searched && !anyCashier) {
+        // (The label of another type is the type in upper case, which the type's own term finds.)
+        QStringList terms{folded(QStringLiteral("t.transaction_number")), folded(QStringLiteral("t.payment_method")),
+                          folded(QStringLiteral("t.type"))};
+        if (filter.folds(QLatin1String(kReceiptLabel))) terms << QStringLiteral("t.type = 'income'");
+        if (filter.folds(QLatin1String(kExpenseLabel))) terms << QStringLiteral("t.type = 'expense'");
+        among(terms, QStringLiteral("t.customer_id"), QStringLiteral("t.branch_id"), QStringLiteral("t.user_id"));
+        if (posFolds || returnFolds) {
+            terms << QStringLiteral("t.order_id IS NOT NULL");
+        } else {
+            // What the payment's line shows of its order: its number, its
+            // method when the payment has none, its customer, branch and user
+            // when the payment names none. The order is looked up only for a
+            // payment where one of those may match.
+            QStringList ofOrder{folded(QStringLiteral("x.order_number")),
+                                QStringLiteral("(t.payment_method IS NULL AND %1)").arg(folded(QStringLiteral("x.payment_method")))};
+            auto ofOrderNamed = [&](bool named, const char* column, const char* table, const QString& ids) {
+                if (named)
+                    ofOrder << QStringLiteral("(NULLIF(t.%1, '') IS NULL AND x.%1 IN %2)")
+                                   .arg(QLatin1String(column), namedSet(table, ids));
+            };
+            ofOrderNamed(filter.customerNamed, "customer_id", "customers", filter.customerIds);
+            ofOrderNamed(filter.branchNamed, "branch_id", "branches", filter.branchIds);
+            ofOrderNamed(filter.userNamed, "user_id", "users", filter.userIds);
+            terms << QStringLiteral("EXISTS (SELECT 1 FROM orders x WHERE x.id = t.order_id AND (%1))")
+                         .arg(ofOrder.join(QStringLiteral(" OR ")));
+        }
+        paymentMayMatch = anyOf(terms);
+    }
+    if (searched && !filter.folds(QLatin1String(kQuotationLabel))) {
+        // (A quotation's line shows no branch, cashier or payment method.)
+        QStringList terms{folded(QStringLiteral("q.quotation_number")), folded(QStringLiteral("q.status"))};
+        among(terms, QStringLiteral("q.customer_id"), QString(), QString());
+        quotationMayMatch = anyOf(terms);
+    }
     const QString orderNet = kit::orderNetUnitsSql(QStringLiteral("o"));
     const QString linkedNet = kit::orderNetUnitsSql(QStringLiteral("lo"));
     const QString nonZero = QStringLiteral("%1 <> 0");
@@ -183,13 +270,10 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const LedgerF
     // merging it into the line's columns, which would repeat the net), with
     // the dates inside it.
     const QString ordersWhere =
-        QStringLiteral("o.business_id = %1 AND o.is_deleted = 0%2%5 AND %3 AND NOT EXISTS (SELECT 1 FROM transactions ot "
+        QStringLiteral("o.business_id = %1%5 AND o.is_deleted = 0%2 AND %3 AND NOT EXISTS (SELECT 1 FROM transactions ot "
                        "WHERE ot.order_id = o.id AND ot.business_id = %1%4)")
             .arg(b, inScope(QStringLiteral("o")), notStockRequest(QStringLiteral("o")), inScope(QStringLiteral("ot")),
-                 mayMatch({QStringLiteral("o.order_number"), returnLabel(QStringLiteral("o")),
-                           QStringLiteral("o.payment_method"), QStringLiteral("o.payment_status")},
-                          {QStringLiteral("o.customer_id")}, {QStringLiteral("o.branch_id")},
-                          {QStringLiteral("o.user_id")}));
+                 orderMayMatch);
     const QString ordersFrom =
         totals ? QStringLiteral("(SELECT o.*, o.rowid AS ledger_seq, %1 AS ledger_net FROM orders o WHERE %2%3 LIMIT -1) o")
                      .arg(orderNet, ordersWhere, filter.datesOn(QStringLiteral("o.created_at")))
@@ -243,20 +327,14 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const LedgerF
             "LEFT JOIN branches lob ON lob.id = lo.branch_id AND lob.business_id = %1 "
             "LEFT JOIN users tu ON tu.id = t.user_id AND tu.business_id = %1 "
             "LEFT JOIN users lou ON lou.id = lo.user_id AND lou.business_id = %1 "
-            "WHERE t.business_id = %1%9 AND %10 AND (lo.id IS NULL OR %11) AND %12")
+            "WHERE t.business_id = %1%12%9 AND %10 AND (lo.id IS NULL OR %11) AND ti.id IS NULL")
             // (No %2 here: the user's name is in the cashier's column, %15.)
             .arg(b, transactionLabel, ledgerUnits(QStringLiteral("t.amount")),
                  kit::saleOrderSql(QStringLiteral("lo")), firstPayment, linkedNet, inScope(QStringLiteral("lo")),
                  inScope(QStringLiteral("t")), nonZero.arg(ledgerUnits(QStringLiteral("t.amount"))))
             // (The live invoice is a join rather than NOT EXISTS: with a date range SQLite then still reads
             // the transactions in time order through their index instead of sorting every one of the range.)
-            .arg(notStockRequest(QStringLiteral("lo")),
-                 QStringLiteral("ti.id IS NULL") +
-                     mayMatch({QStringLiteral("COALESCE(lo.order_number, t.transaction_number)"), transactionLabel,
-                               QStringLiteral("COALESCE(t.payment_method, lo.payment_method)"), QStringLiteral("t.type")},
-                              {QStringLiteral("t.customer_id"), QStringLiteral("lo.customer_id")},
-                              {QStringLiteral("t.branch_id"), QStringLiteral("lo.branch_id")},
-                              {QStringLiteral("t.user_id"), QStringLiteral("lo.user_id")}))
+            .arg(notStockRequest(QStringLiteral("lo")), paymentMayMatch)
             .arg(name(QStringLiteral("CASE WHEN NULLIF(t.customer_id, '') IS NOT NULL THEN tc.name ELSE loc.name END")),
                  name(QStringLiteral("CASE WHEN NULLIF(t.branch_id, '') IS NOT NULL THEN tb.name ELSE lob.name END")),
                  name(QStringLiteral("CASE WHEN NULLIF(t.user_id, '') IS NOT NULL THEN COALESCE(tu.name, %1) "
@@ -288,19 +366,15 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const LedgerF
     // lies within one method or starts at the blank before one. (When a
     // branch's or a user's name matches, any invoice may.)
     QString invoiceMayMatch;
-    if (!filter.needle.isEmpty() && !filter.commaInSearch && !filter.branchNamed && !filter.userNamed) {
-        const QString s = filter.needle;
-        auto folded = [&](const QString& text) { return QStringLiteral("folded_contains(%1, %2)").arg(text, s); };
-        QStringList terms{folded(user), folded(QStringLiteral("'INVOICE'")), folded(QStringLiteral("'Main Branch'")),
-                          folded(QStringLiteral("'Credit'")), folded(QStringLiteral("i.invoice_number")),
-                          folded(QStringLiteral("i.status"))};
-        if (filter.customerNamed)
-            terms << QStringLiteral("i.customer_id IN (SELECT id FROM customers WHERE business_id = %1 AND %2)")
-                         .arg(b, folded(QStringLiteral("name")));
+    if (searched && !filter.commaInSearch && !filter.branchNamed && !filter.userNamed && !anyCashier &&
+        !filter.folds(QLatin1String(kInvoiceLabel)) && !filter.folds(QStringLiteral("Main Branch")) &&
+        !filter.folds(QStringLiteral("Credit"))) {
+        QStringList terms{folded(QStringLiteral("i.invoice_number")), folded(QStringLiteral("i.status"))};
+        among(terms, QStringLiteral("i.customer_id"), QString(), QString());
         terms << folded(QStringLiteral("' ' || trim(i.payment_method, %1)").arg(blank))
               << QStringLiteral("EXISTS (SELECT 1 FROM transactions p WHERE %1 AND %2)")
                      .arg(payments, folded(QStringLiteral("' ' || trim(p.payment_method, %1)").arg(blank)));
-        invoiceMayMatch = QStringLiteral(" AND (") + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+        invoiceMayMatch = anyOf(terms);
     }
     const QString invoices =
         QStringLiteral(
@@ -315,22 +389,21 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const LedgerF
             "AND iu0.business_id = %1 "
             "LEFT JOIN branches ib ON ib.id = %9 AND ib.business_id = %1 "
             "LEFT JOIN users iu ON iu.id = %10 AND iu.business_id = %1 "
-            "WHERE i.business_id = %1 AND i.is_deleted = 0 AND %3 > 0")
+            "WHERE i.business_id = %1%14 AND i.is_deleted = 0 AND %3 > 0")
             // (No %2 here: the user's name is in the cashier's column, %13.)
             .arg(b, ledgerUnits(QStringLiteral("i.grand_total")), ledgerUnits(QStringLiteral("i.discount_amount")),
                  paymentText, kit::saleInvoiceSql(QStringLiteral("i")), kit::invoiceSaleUnitsSql(QStringLiteral("i")),
                  payments, invoiceBranch, invoiceUser)
             .arg(name(QStringLiteral("ic.name")), name(QStringLiteral("COALESCE(ib.name, 'Main Branch')")),
-                 name(QStringLiteral("COALESCE(iu.name, %1)").arg(user))) +
-        invoiceMayMatch;
+                 name(QStringLiteral("COALESCE(iu.name, %1)").arg(user)), invoiceMayMatch);
 
     const QString quotations =
         QStringLiteral("SELECT +3, +q.id, +q.quotation_number, +'QUOTATION', +(%2), +0, +qc.name, +NULL, +NULL, +NULL, "
                        "+q.status, q.created_at, q.rowid, +NULL, +NULL, +NULL, +q.id, +q.customer_id, +0, +0 "
                        "FROM quotations q "
                        "LEFT JOIN customers qc ON qc.id = q.customer_id AND qc.business_id = %1 "
-                       "WHERE q.business_id = %1 AND q.is_deleted = 0 AND %2 > 0")
-            .arg(b, ledgerUnits(QStringLiteral("q.total_amount")));
+                       "WHERE q.business_id = %1%3 AND q.is_deleted = 0 AND %2 > 0")
+            .arg(b, ledgerUnits(QStringLiteral("q.total_amount")), quotationMayMatch);
 
     return QStringLiteral("SELECT * FROM (%1 UNION ALL %2 UNION ALL %3 UNION ALL %4)%5")
         .arg(orders, transactions, invoices, quotations, where);
@@ -411,9 +484,59 @@ std::vector<LedgerEntry> readEntries(db::Executor& ex, const QString& sql, const
 
 const QString kLedgerOrder = QStringLiteral(" ORDER BY created_at DESC, seq DESC");
 
+// While it lives, the statements of the connection stop once the flag is
+// set (SQLite asks every few thousand steps); a read whose flag is set
+// before it starts does not start.
+class StopWhenAsked {
+public:
+    StopWhenAsked(db::Executor& ex, const LedgerStop& stop) : handle_(ex.handle()), stop_(stop) {
+        if (!stop_) return;
+        if (stop_->load()) throw LedgerReadStopped();
+        sqlite3_progress_handler(handle_, kSteps, &StopWhenAsked::asked, stop_.get());
+    }
+    ~StopWhenAsked() {
+        if (stop_) sqlite3_progress_handler(handle_, 0, nullptr, nullptr);
+    }
+    StopWhenAsked(const StopWhenAsked&) = delete;
+    StopWhenAsked& operator=(const StopWhenAsked&) = delete;
+
+    // Runs the read; a statement stopped by the flag fails as a stopped read.
+    template <class F>
+    auto operator()(F&& read) -> std::invoke_result_t<F&> {
+        try {
+            return read();
+        } catch (const db::SqliteException& e) {
+            if (stop_ && stop_->load() && e.primaryCode() == SQLITE_INTERRUPT) throw LedgerReadStopped();
+            throw;
+        }
+    }
+
+private:
+    static constexpr int kSteps = 4000;
+    static int asked(void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load(std::memory_order_relaxed) ? 1 : 0; }
+
+    sqlite3* handle_;
+    LedgerStop stop_;
+};
+
 }  // namespace
 
-LedgerTotals ledgerTotals(db::Executor& ex, const LedgerScope& scope, const LedgerFilter& filter) {
+LedgerTotals& operator+=(LedgerTotals& totals, const LedgerTotals& part) {
+    totals.lines += part.lines;
+    totals.sales += part.sales;
+    totals.expenses += part.expenses;
+    totals.discount += part.discount;
+    totals.cash += part.cash;
+    totals.mobile += part.mobile;
+    totals.bank += part.bank;
+    return totals;
+}
+
+LedgerReadStopped::LedgerReadStopped() : Exception(QStringLiteral("A newer read of the ledger took the place of this one.")) {}
+
+namespace {
+
+LedgerTotals totalsOf(db::Executor& ex, const LedgerScope& scope, const LedgerFilter& filter) {
     LedgerArgs args;
     const LedgerFilterSql where = ledgerFilterSql(ex, args, scope, filter);
     const QString lines = ledgerLinesSql(args, scope, where, LedgerRead::Totals);
@@ -439,8 +562,94 @@ LedgerTotals ledgerTotals(db::Executor& ex, const LedgerScope& scope, const Ledg
     return totals;
 }
 
-std::vector<LedgerEntry> ledgerWindow(db::Executor& ex, const LedgerScope& scope, const LedgerFilter& filter,
-                                      qint64 offset, qint64 limit) {
+// The first and the last creation time of the business's rows of the four
+// sources within the filter's dates, each a MIN or a MAX alone at one end of
+// a source's index of times; none when there is none.
+std::optional<std::pair<qint64, qint64>> timeBounds(db::Executor& ex, const QString& businessId,
+                                                    const LedgerFilter& filter) {
+    std::vector<db::SqlValue> args{businessId};
+    QString dates;
+    if (filter.from) {
+        args.push_back(firstSecondOf(*filter.from));
+        dates += QStringLiteral(" AND created_at >= ?%1").arg(args.size());
+    }
+    if (filter.to) {
+        args.push_back(lastSecondOf(*filter.to));
+        dates += QStringLiteral(" AND created_at <= ?%1").arg(args.size());
+    }
+    QStringList bounds;
+    for (const char* aggregate : {"MIN", "MAX"})
+        for (const char* table : {"orders", "transactions", "invoices", "quotations"})
+            bounds << QStringLiteral("(SELECT %1(created_at) FROM %2 WHERE business_id = ?1%3)")
+                          .arg(QLatin1String(aggregate), QLatin1String(table), dates);
+    const std::vector<db::ResultRow> rows = ex.query(QStringLiteral("SELECT ") + bounds.join(QStringLiteral(", ")), args);
+    std::optional<qint64> first, last;
+    for (int i = 0; i < 8; ++i) {
+        const db::SqlValue& value = rows.front().at(i);
+        if (db::isNull(value)) continue;
+        const qint64 at = db::readInteger(value);
+        if (i < 4) first = first ? std::min(*first, at) : at;
+        else last = last ? std::max(*last, at) : at;
+    }
+    if (!first || !last) return std::nullopt;
+    return std::make_pair(*first, *last);
+}
+
+// A window of a search, read a span of time at a time, newest first, until
+// the window is full: the last day, newest first (a search that keeps many
+// lines stops there after the window's lines), then older spans whose rows
+// are read in their stored order, which SQLite reads much faster than newest
+// first, and whose lines the search keeps are sorted. (One statement over the
+// whole range, newest first, would read every row of a source that has few
+// lines to keep before it could give the first line of another.) Each next
+// span is as long as the lines found so far say the lines still wanted need,
+// with a quarter more, or twice the time read so far when no line was found
+// yet; two weeks at most, since every line a span keeps is worked out before
+// the newest are taken.
+constexpr qint64 kFirstSpanSeconds = 24 * 3600;
+constexpr qint64 kLongestSpanSeconds = 14 * kFirstSpanSeconds;
+
+qint64 nextSpan(qint64 readSeconds, qint64 found, qint64 wanted) {
+    if (found <= 0) return std::min(2 * readSeconds, kLongestSpanSeconds);
+    const double needed = double(readSeconds) * double(wanted - found) / double(found) * 1.25;
+    return std::clamp(qint64(std::min(needed, double(kLongestSpanSeconds))), kFirstSpanSeconds / 24, kLongestSpanSeconds);
+}
+
+std::vector<LedgerEntry> searchedWindowOf(db::Executor& ex, const LedgerScope& scope, const LedgerFilter& filter,
+                                          qint64 offset, qint64 limit) {
+    std::vector<LedgerEntry> found;
+    const std::optional<std::pair<qint64, qint64>> bounds = timeBounds(ex, scope.businessId, filter);
+    if (!bounds || limit <= 0) return found;
+    LedgerArgs args;
+    const LedgerFilterSql where = ledgerFilterSql(ex, args, scope, filter, true);
+    const QString limitArg = args.add(qint64(0));
+    const QString lines = ledgerLinesSql(args, scope, where, LedgerRead::Window);
+    const QString newestFirst = lines + kLedgerOrder + QStringLiteral(" LIMIT %1").arg(limitArg);
+    // (Of equal times and rows, the sources in the order of the merge of the first span.)
+    const QString sorted = lines + QStringLiteral(" ORDER BY +created_at DESC, +seq DESC, +src LIMIT %1").arg(limitArg);
+    const qint64 wanted = offset + limit;
+    qint64 span = kFirstSpanSeconds;
+    qint64 end = bounds->second;
+    while (qint64(found.size()) < wanted) {
+        const qint64 start = end - bounds->first < span ? bounds->first : end - span + 1;
+        args.set(where.from, start);
+        args.set(where.to, end);
+        args.set(limitArg, wanted - qint64(found.size()));
+        const QString& sql = end == bounds->second ? newestFirst : sorted;
+        for (LedgerEntry& e : readEntries(ex, sql, args.values(), scope.businessId)) found.push_back(std::move(e));
+        if (start == bounds->first) break;
+        end = start - 1;
+        span = nextSpan(bounds->second - end, qint64(found.size()), wanted);
+    }
+    if (qint64(found.size()) <= offset) return {};
+    found.erase(found.begin(), found.begin() + offset);
+    if (qint64(found.size()) > limit) found.resize(std::size_t(limit));
+    return found;
+}
+
+std::vector<LedgerEntry> windowOf(db::Executor& ex, const LedgerScope& scope, const LedgerFilter& filter,
+                                  qint64 offset, qint64 limit) {
+    if (!filter.search.isEmpty()) return searchedWindowOf(ex, scope, filter, offset, limit);
     LedgerArgs args;
     const LedgerFilterSql where = ledgerFilterSql(ex, args, scope, filter);
     const QString lines = ledgerLinesSql(args, scope, where, LedgerRead::Window);
@@ -448,6 +657,45 @@ std::vector<LedgerEntry> ledgerWindow(db::Executor& ex, const LedgerScope& scope
     const QString offsetArg = args.add(offset);
     return readEntries(ex, lines + kLedgerOrder + QStringLiteral(" LIMIT %1 OFFSET %2").arg(limitArg, offsetArg),
                        args.values(), scope.businessId);
+}
+
+}  // namespace
+
+LedgerTotals ledgerTotals(db::Executor& ex, const LedgerScope& scope, const LedgerFilter& filter,
+                          const LedgerStop& stop) {
+    StopWhenAsked stopping(ex, stop);
+    return stopping([&] { return totalsOf(ex, scope, filter); });
+}
+
+std::vector<LedgerEntry> ledgerWindow(db::Executor& ex, const LedgerScope& scope, const LedgerFilter& filter,
+                                      qint64 offset, qint64 limit, const LedgerStop& stop) {
+    StopWhenAsked stopping(ex, stop);
+    return stopping([&] { return windowOf(ex, scope, filter, offset, limit); });
+}
+
+std::optional<std::pair<QDate, QDate>> ledgerDays(db::Executor& ex, const LedgerScope& scope, const LedgerFilter& filter) {
+    const std::optional<std::pair<qint64, qint64>> bounds = timeBounds(ex, scope.businessId, filter);
+    if (!bounds) return std::nullopt;
+    return std::make_pair(QDateTime::fromSecsSinceEpoch(bounds->first).date(),
+                          QDateTime::fromSecsSinceEpoch(bounds->second).date());
+}
+
+LedgerTotalsParts::LedgerTotalsParts(LedgerFilter filter, QDate first, QDate last)
+    : filter_(std::move(filter)), first_(first), end_(last) {}
+
+std::optional<LedgerFilter> LedgerTotalsParts::next() const {
+    if (!first_.isValid() || !end_.isValid() || end_ < first_) return std::nullopt;
+    LedgerFilter part = filter_;
+    part.from = std::max(first_, end_.addDays(1 - days_));
+    part.to = end_;
+    return part;
+}
+
+void LedgerTotalsParts::read(qint64 tookMs) {
+    end_ = std::max(first_, end_.addDays(1 - days_)).addDays(-1);
+    // Scaled by at most four either way, so that one slow or quick part does not swing the next.
+    const double scale = tookMs <= 0 ? 4.0 : std::clamp(double(kPartMs) / double(tookMs), 0.25, 4.0);
+    days_ = std::clamp(int(double(days_) * scale), 1, kMostDays);
 }
 
 std::vector<LedgerEntry> everyLedgerEntry(db::Executor& ex, const LedgerScope& scope, const LedgerFilter& filter) {

@@ -31,6 +31,7 @@
 // name is read from the business's own rows.
 
 #include "core/providers/app_session.h"
+#include "core/utils/exceptions.h"
 #include "data/local/executor.h"
 #include "data/local/tables/order_items_table.h"
 #include "data/local/tables/orders_table.h"
@@ -40,7 +41,10 @@
 #include <QDate>
 #include <QString>
 
+#include <atomic>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vx::finance {
@@ -94,12 +98,63 @@ struct LedgerTotals {
     bool operator==(const LedgerTotals&) const = default;
 };
 
-LedgerTotals ledgerTotals(db::Executor& ex, const LedgerScope& scope, const LedgerFilter& filter);
+// The totals of a part of the lines added to those of another part (the
+// parts share no line): the counts and the figures added, a figure beyond
+// range when either part's is.
+LedgerTotals& operator+=(LedgerTotals& totals, const LedgerTotals& part);
+
+// A read that is no longer wanted (a newer search took its place) is stopped
+// by setting its flag, from any thread: a statement that runs stops within a
+// moment, and the read fails with LedgerReadStopped. No flag: the read runs to
+// its end.
+using LedgerStop = std::shared_ptr<std::atomic<bool>>;
+inline LedgerStop newLedgerStop() { return std::make_shared<std::atomic<bool>>(false); }
+
+class LedgerReadStopped : public Exception {
+public:
+    LedgerReadStopped();
+};
+
+LedgerTotals ledgerTotals(db::Executor& ex, const LedgerScope& scope, const LedgerFilter& filter,
+                          const LedgerStop& stop = {});
 
 // The lines [offset, offset + limit) of those the filter keeps, newest first
 // (of equal times, the later stored first).
 std::vector<LedgerEntry> ledgerWindow(db::Executor& ex, const LedgerScope& scope, const LedgerFilter& filter,
-                                      qint64 offset, qint64 limit);
+                                      qint64 offset, qint64 limit, const LedgerStop& stop = {});
+
+// The first and the last local day within the filter's dates on which the
+// business has an order, a transaction, an invoice or a quotation (whether
+// it gives a line or not); none when there is none. Read through the sources'
+// indexes of times: a moment, whatever their size.
+std::optional<std::pair<QDate, QDate>> ledgerDays(db::Executor& ex, const LedgerScope& scope, const LedgerFilter& filter);
+
+// The totals of a long range read a few days at a time, each part a short
+// read of its own, so that other reads (a page, a search, another screen's)
+// run between them rather than wait for the whole range: the days from
+// `first` to `last`, newest first, each part the filter with its own dates.
+// The first part is a week; each next one is sized by the time the last one
+// took, to take about kPartMs (from a day to a year). The parts' totals
+// added up are the totals of the whole.
+class LedgerTotalsParts {
+public:
+    static constexpr qint64 kPartMs = 100;
+    static constexpr int kFirstDays = 7;
+    static constexpr int kMostDays = 366;
+
+    LedgerTotalsParts(LedgerFilter filter, QDate first, QDate last);
+
+    // The filter of the next part to read; none once every day is read.
+    std::optional<LedgerFilter> next() const;
+    // The part next() gave was read in `tookMs`.
+    void read(qint64 tookMs);
+
+private:
+    LedgerFilter filter_;
+    QDate first_;
+    QDate end_;  // the last day of the next part
+    int days_ = kFirstDays;
+};
 
 // Every line the filter keeps, in the same order: what the exports write.
 std::vector<LedgerEntry> everyLedgerEntry(db::Executor& ex, const LedgerScope& scope, const LedgerFilter& filter);

@@ -18,7 +18,9 @@ namespace vx::finance {
 
 namespace {
 
-QString posCorrectionTr(const char* text) { return QCoreApplication::translate("PosOrderCorrection", text); }
+struct PosCorrectionText {
+    Q_DECLARE_TR_FUNCTIONS(PosOrderCorrection)
+};
 
 PosOrderToCorrect readSaleToCorrect(db::Executor& ex, const AppSession& session, const QString& orderId) {
     const db::OrdersTable orders;
@@ -50,28 +52,25 @@ void correctLine(db::Executor& ex, const AppSession& session, const db::OrderIte
         moveStock(ex, session, stored.productId, stored.quantity - line.quantity, stored.productName, now);
 
     const db::OrderItemsTable items;
+    // An item goes to the server with its order; a changed one whole, but for its discount.
+    db::OrderItemsCompanion sentWith;
+    sentWith.orderId = stored.orderId;
     if (line.quantity == 0) {
-        ex.deleteWhere(items, items.id().equals(stored.id));
-        SyncNotifier::queueIn(ex, SyncContext::of(session), items, SyncAction::Delete,
-                              items.payloadOf(stored, {items.id(), items.orderId()}), stored.id);
+        kit::deleteQueued(ex, session, items, stored.id, sentWith);
         return;
     }
-    db::OrderItem written = stored;
+    sentWith.productId = stored.productId;
+    sentWith.costPrice = stored.costPrice;
+    sentWith.priceTierId = stored.priceTierId;
+    sentWith.priceTierName = stored.priceTierName;
+    sentWith.expiryDate = stored.expiryDate;
+    sentWith.batchNumber = stored.batchNumber;
     const QString name = line.name.trimmed();
-    if (!name.isEmpty()) written.productName = name;
-    written.quantity = line.quantity;
-    written.unitPrice = line.unitPrice;
     db::OrderItemsCompanion changed;
-    changed.productName = written.productName;
-    changed.quantity = written.quantity;
-    changed.unitPrice = written.unitPrice;
-    ex.update(items, items.id().equals(stored.id), changed);
-    SyncNotifier::queueIn(
-        ex, SyncContext::of(session), items, SyncAction::Update,
-        items.payloadOf(written, {items.id(), items.orderId(), items.productId(), items.productName(), items.quantity(),
-                                  items.unitPrice(), items.costPrice(), items.priceTierId(), items.priceTierName(),
-                                  items.expiryDate(), items.batchNumber()}),
-        stored.id);
+    changed.productName = name.isEmpty() ? stored.productName : name;
+    changed.quantity = line.quantity;
+    changed.unitPrice = line.unitPrice;
+    kit::updateQueued(ex, session, items, stored.id, changed, sentWith, now, kit::UpdateTime::NotSent);
 }
 
 PosOrderCorrected writeSaleCorrection(db::Executor& ex, const AppSession& session, const QString& orderId,
@@ -116,21 +115,13 @@ PosOrderCorrected writeSaleCorrection(db::Executor& ex, const AppSession& sessio
     corrected.status = anyLeft ? sale.order.status : QStringLiteral("cancelled");
 
     const db::OrdersTable orders;
-    db::Order order = sale.order;
-    order.status = corrected.status;
-    order.paymentMethod = change.paymentMethod;
-    order.discount = corrected.discount;
-    order.updatedAt = now;
+    const db::Order& order = sale.order;
     db::OrdersCompanion changedOrder;
-    changedOrder.status = order.status;
-    changedOrder.paymentMethod = order.paymentMethod;
-    changedOrder.discount = order.discount;
-    changedOrder.updatedAt = now;
-    ex.update(orders, orders.id().equals(order.id) && orders.businessId().equals(session.businessId), changedOrder);
-    SyncNotifier::queueIn(ex, SyncContext::of(session), orders, SyncAction::Update,
-                          orders.payloadOf(order, {orders.id(), orders.businessId(), orders.discount(),
-                                                   orders.paymentMethod(), orders.status(), orders.updatedAt()}),
-                          order.id);
+    changedOrder.status = corrected.status;
+    changedOrder.paymentMethod = change.paymentMethod;
+    changedOrder.discount = corrected.discount;
+    kit::updateQueued(ex, session, orders, order.id, changedOrder, now,
+                      {orders.id(), orders.businessId(), orders.discount(), orders.paymentMethod(), orders.status()});
 
     // The sale's payments change as its total does: a part-paid sale stays part-paid.
     const db::TransactionsTable transactions;
@@ -141,18 +132,12 @@ PosOrderCorrected writeSaleCorrection(db::Executor& ex, const AppSession& sessio
     const std::vector<Money> amounts = scaledPayments(stored, oldTotal, corrected.total);
     PaymentsTouched touched;
     for (size_t i = 0; i < payments.size(); ++i) {
-        db::Transaction& payment = payments[i];
-        payment.amount = amounts[i];
-        payment.paymentMethod = change.paymentMethod;
+        const db::Transaction& payment = payments[i];
         db::TransactionsCompanion changedPayment;
-        changedPayment.amount = payment.amount;
-        changedPayment.paymentMethod = payment.paymentMethod;
-        ex.update(transactions, transactions.id().equals(payment.id) && transactions.businessId().equals(session.businessId),
-                  changedPayment);
-        SyncNotifier::queueIn(ex, SyncContext::of(session), transactions, SyncAction::Update,
-                              transactions.payloadOf(payment, {transactions.id(), transactions.businessId(),
-                                                               transactions.amount(), transactions.paymentMethod()}),
-                              payment.id);
+        changedPayment.amount = amounts[i];
+        changedPayment.paymentMethod = change.paymentMethod;
+        // A payment's change carries no time: the table keeps none.
+        kit::updateQueued(ex, session, transactions, payment.id, changedPayment, now, kit::UpdateTime::NotSent);
         touched.add(payment.customerId, payment.invoiceId);
     }
     touched.settle(ex, session, now);
@@ -161,9 +146,11 @@ PosOrderCorrected writeSaleCorrection(db::Executor& ex, const AppSession& sessio
 
 }  // namespace
 
-QString discountAboveSubtotal() { return posCorrectionTr("The discount cannot be more than the subtotal."); }
+QString discountAboveSubtotal() { return PosCorrectionText::tr("The discount cannot be more than the subtotal."); }
 
-QString saleChangedMeanwhile() { return posCorrectionTr("The sale has changed since it was opened. Open it again."); }
+QString saleChangedMeanwhile() {
+    return PosCorrectionText::tr("The sale has changed since it was opened. Open it again.");
+}
 
 std::vector<Money> scaledPayments(const std::vector<Money>& stored, Money oldTotal, Money newTotal) {
     if (stored.empty()) return {};
@@ -210,10 +197,9 @@ QCoro::Task<PosOrderCorrected> PosOrderCorrection::correct(QString orderId, PosO
     auto body = [session, orderId, change, now](db::Executor& ex) {
         return writeSaleCorrection(ex, session, orderId, change, now);
     };
-    QCoro::Task<PosOrderCorrected> writing = container.read(db::dbProvider).transaction(std::move(body));
+    QCoro::Task<PosOrderCorrected> writing = kit::writeAndAnnounce(
+        container, std::move(body), kit::Announcement::sync(QStringLiteral("The synchronisation after a sale's correction")));
     const PosOrderCorrected corrected = co_await std::move(writing);
-    co_await container.read(syncProvider).announceWrite(
-        QStringLiteral("The synchronisation after a sale's correction"));
     co_return corrected;
 }
 

@@ -4,7 +4,7 @@
 #include "data/local/tables/customers_table.h"
 #include "data/local/tables/invoices_table.h"
 #include "services/kit/money_figure.h"
-#include "services/sync/sync_notifier.h"
+#include "services/kit/service_kit.h"
 
 #include <QCoreApplication>
 
@@ -12,14 +12,16 @@ namespace vx::kit {
 
 namespace {
 
-QString balanceTr(const char* text) { return QCoreApplication::translate("CustomerBalance", text); }
+struct BalanceText {
+    Q_DECLARE_TR_FUNCTIONS(CustomerBalance)
+};
 
 // One exact sum in SQL over whole units of Money. A sum beyond Money's range
 // cannot be stored as a balance: the write is refused rather than stored wrong.
 Money summedAmount(db::Executor& ex, const QString& sql, const std::vector<db::SqlValue>& args) {
     const std::vector<db::ResultRow> rows = ex.query(sql, args);
     const MoneyFigure figure = figureOfUnits(rows.front().at(0));
-    if (!figure.inRange()) throw MoneyError(balanceTr("The amounts of this customer are too large to add up."));
+    if (!figure.inRange()) throw MoneyError(BalanceText::tr("The amounts of this customer are too large to add up."));
     return *figure.amount();
 }
 
@@ -66,15 +68,9 @@ std::optional<Money> recomputeCustomerBalance(db::Executor& ex, const AppSession
                                       receivedInBusiness(ex, session.businessId, customerId));
     db::CustomersCompanion changed;
     changed.balance = balance;
-    changed.updatedAt = now;
-    ex.update(customers, byId.where.value(), changed);
-
-    // The payload carries the values as the row now holds them.
+    // The balance's time goes to the server as the row keeps it, in whole seconds.
+    updateQueued(ex, session, customers, customerId, changed, QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch()));
     row = ex.getSingle(customers, byId);
-    SyncNotifier::queueIn(
-        ex, SyncContext::of(session), customers, SyncAction::Update,
-        customers.payloadOf(*row, {customers.id(), customers.businessId(), customers.balance(), customers.updatedAt()}),
-        customerId);
     return row->balance;
 }
 
@@ -98,17 +94,10 @@ std::optional<QString> recomputeInvoiceStatus(db::Executor& ex, const AppSession
     std::optional<db::Invoice> row = ex.getSingleOrNull(invoices, byId);
     if (!row) return std::nullopt;
 
-    row->status = settledInvoiceStatus(row->status, row->grandTotal, incomeOnInvoice(ex, session.businessId, invoiceId));
-    row->updatedAt = now;
     db::InvoicesCompanion changed;
-    changed.status = row->status;
-    changed.updatedAt = now;
-    ex.update(invoices, byId.where.value(), changed);
-    SyncNotifier::queueIn(
-        ex, SyncContext::of(session), invoices, SyncAction::Update,
-        invoices.payloadOf(*row, {invoices.id(), invoices.businessId(), invoices.status(), invoices.updatedAt()}),
-        invoiceId);
-    return row->status;
+    changed.status = settledInvoiceStatus(row->status, row->grandTotal, incomeOnInvoice(ex, session.businessId, invoiceId));
+    updateQueued(ex, session, invoices, invoiceId, changed, now);
+    return changed.status.value();
 }
 
 }  // namespace vx::kit

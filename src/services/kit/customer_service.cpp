@@ -14,7 +14,9 @@ namespace vx {
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("CustomerService", text); }
+struct CustomerServiceText {
+    Q_DECLARE_TR_FUNCTIONS(CustomerService)
+};
 
 }  // namespace
 
@@ -28,7 +30,7 @@ QCoro::Task<std::vector<db::Customer>> loadCustomersByName(db::AppDatabase& data
 }
 
 std::optional<QString> CustomerService::validate(const NewCustomerInput& input) {
-    if (input.name.trimmed().isEmpty()) return tr("Name is required");
+    if (input.name.trimmed().isEmpty()) return CustomerServiceText::tr("Name is required");
     return std::nullopt;
 }
 
@@ -54,9 +56,9 @@ QCoro::Task<db::Customer> CustomerService::create(NewCustomerInput input) {
                            customers.email(), customers.address()},
                           id);
     };
-    co_await database.transaction(std::move(write));
-
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a new customer"));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(write), kit::Announcement::sync(QStringLiteral("The synchronisation after a new customer")));
+    co_await std::move(writing);
 
     db::Query byId{.where = customers.id().equals(id)};
     db::Customer stored = co_await database.getSingle(customers, byId);

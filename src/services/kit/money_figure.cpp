@@ -1,5 +1,7 @@
 #include "services/kit/money_figure.h"
 
+#include "data/local/sales_rules.h"
+
 #include <ostream>
 
 namespace vx::kit {
@@ -45,14 +47,7 @@ QString figureMoney(const Fmt& fmt, const MoneyFigure& figure) {
     return figureText(figure, [&fmt](Money amount) { return fmt.money(amount); });
 }
 
-QString unitsSql(const QString& amountExpression) {
-    // SQLite casts a REAL past 64 bits to the largest (or smallest) integer:
-    // such an amount stays a REAL, which reads as beyond range. (Compared
-    // with an INTEGER, a REAL is compared exactly: 2^63 is not below 2^63 - 1.)
-    const QString scaled = QStringLiteral("ROUND((%1) * %2)").arg(amountExpression).arg(Money::kUnitsPerWhole);
-    return QStringLiteral("CASE WHEN ABS(%1) <= 9223372036854775807 THEN CAST(%1 AS INTEGER) ELSE %1 END")
-        .arg(scaled);
-}
+QString unitsSql(const QString& amountExpression) { return db::sales::unitsSql(amountExpression); }
 
 QString exactSumSql(const QString& unitsExpression) { return QStringLiteral("exact_sum(%1)").arg(unitsExpression); }
 

@@ -16,7 +16,9 @@
 // received for an invoice is the invoice's, not a second sale.
 //
 // The amounts are SQL expressions in Money's units (whole ten-thousandths),
-// to be summed with exact_sum() and read with kit::figureOfUnits().
+// to be summed with exact_sum() and read with kit::figureOfUnits(). Their SQL
+// is that of data/local/sales_rules.h, by which the sales totals that every
+// write keeps (data/local/sales_totals.h) count too.
 
 #include <QString>
 

@@ -7,15 +7,20 @@
 #include <QLocale>
 #include <QUuid>
 
+#include <stdexcept>
+#include <string>
+
 namespace vx::kit {
 
 namespace {
 
-QString kitTr(const char* text) { return QCoreApplication::translate("ServiceKit", text); }
+struct KitText {
+    Q_DECLARE_TR_FUNCTIONS(ServiceKit)
+};
 
 }  // namespace
 
-QString notLoggedInMessage() { return kitTr("Not logged in. Please log in again."); }
+QString notLoggedInMessage() { return KitText::tr("Not logged in. Please log in again."); }
 
 AppSession requireSession(ProviderContainer& container) {
     return requireSession(container.read(sessionProvider).value());
@@ -35,6 +40,26 @@ void requirePermission(db::Executor& ex, const AppSession& session, const char* 
     if (!sessionCan(session, readPermissionKeys(ex, session), QString::fromLatin1(key))) throw Exception(refusal);
 }
 
+namespace detail {
+
+void checkUpdatePayload(const char* table, size_t keysGiven, size_t keysSent, size_t changedSent) {
+    if (keysSent != keysGiven || keysSent != changedSent) {
+        throw std::logic_error(std::string("The update of ") + table +
+                               " names other columns in its payload than it changes.");
+    }
+}
+
+}  // namespace detail
+
+QCoro::Task<void> announce(ProviderContainer& container, Announcement announcement) {
+    SyncNotifier& sync = container.read(syncProvider);
+    if (announcement.syncWhat) {
+        co_await sync.announceWrite(*announcement.syncWhat);
+    } else {
+        co_await sync.publishPending();
+    }
+}
+
 QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 std::optional<QString> trimmedOrNone(const QString& text) {
@@ -51,7 +76,7 @@ void checkEnteredAmount(Money amount, AmountRules rules) {
 
 QString stockCeilingMessage(const QString& productName, qint64 wouldBe) {
     const QLocale english(QLocale::English);
-    return kitTr("%1 would have %2 in stock, more than the %3 a product can hold.")
+    return KitText::tr("%1 would have %2 in stock, more than the %3 a product can hold.")
         .arg(productName, english.toString(wouldBe), english.toString(kStockCeiling));
 }
 

@@ -24,29 +24,44 @@ const QString kCountedOrdersSql = QStringLiteral(
     " THEN oi.quantity ELSE 0 END),"
     " SUM(CASE WHEN o.is_return = 0 AND NOT (substr(o.order_number, 1, 5) = 'BORD-' AND (?1 OR o.branch_id IS ?2))"
     " THEN oi.quantity ELSE 0 END)"
-    " FROM orders o JOIN order_items oi ON oi.order_id = o.id"
+    " FROM %1"
     " WHERE o.business_id = ?3 AND o.is_deleted = 0 AND o.status = 'completed'"
-    " AND o.created_at >= ?4 AND o.created_at < ?5%1"
+    " AND o.created_at >= ?4 AND o.created_at < ?5%2"
     " GROUP BY oi.product_id, oi.product_name");
+// The period's orders, then their lines; or the lines first (CROSS JOIN keeps
+// that order), then their orders.
+const QString kOrdersThenLines = QStringLiteral("orders o JOIN order_items oi ON oi.order_id = o.id");
+const QString kLinesThenOrders = QStringLiteral("order_items oi CROSS JOIN orders o ON o.id = oi.order_id");
 // The items of the rows (?6: their ids) and those that name them (?7: their name keys).
 const QString kCountedOrdersOfRows = QStringLiteral(
     " AND (oi.product_id IN (SELECT value FROM json_each(?6))"
     " OR product_fold_key(NULL, oi.product_name) IN (SELECT value FROM json_each(?7)))");
+// The same found through the items of the rows (the indexes of items by
+// product and by the name they name) rather than through the period's
+// orders: for a long period, whose orders are many more than those rows'.
+const QString kCountedOrdersOfRowsByItem = QStringLiteral(
+    " AND oi.rowid IN (SELECT rowid FROM order_items WHERE product_id IN (SELECT value FROM json_each(?6))"
+    " UNION SELECT rowid FROM order_items WHERE product_fold_key(NULL, product_name) IN"
+    " (SELECT value FROM json_each(?7)))");
+
+// Above this many days a period's movements of some rows are found through
+// the rows' items.
+constexpr qint64 kDaysReadByOrders = 7;
 
 // Quantities sold on the business's invoices of the period that are not
 // deleted, by product: an invoice lowers the stock of the very row it names.
 const QString kCountedInvoicesSql = QStringLiteral(
     "SELECT ii.product_id, SUM(ii.quantity)"
-    " FROM invoices i JOIN invoice_items ii ON ii.invoice_id = i.id"
+    " FROM %1"
     " WHERE i.business_id = ?1 AND i.is_deleted = 0 AND i.created_at >= ?2 AND i.created_at < ?3"
-    " AND ii.product_id IS NOT NULL%1"
+    " AND ii.product_id IS NOT NULL%2"
     " GROUP BY ii.product_id");
 
 // Quantities received from suppliers in the period, by product.
 const QString kCountedReceiptsSql = QStringLiteral(
     "SELECT sii.product_id, SUM(sii.quantity)"
-    " FROM supplier_invoices si JOIN supplier_invoice_items sii ON sii.supplier_invoice_id = si.id"
-    " WHERE si.business_id = ?1 AND si.created_at >= ?2 AND si.created_at < ?3 AND sii.product_id IS NOT NULL%1"
+    " FROM %1"
+    " WHERE si.business_id = ?1 AND si.created_at >= ?2 AND si.created_at < ?3 AND sii.product_id IS NOT NULL%2"
     " GROUP BY sii.product_id");
 
 // A day's change is added to its record; nothing changes without one.
@@ -102,7 +117,10 @@ PeriodMovements::PeriodMovements(db::Executor& ex, const QString& businessId, co
         args.emplace_back(idList);
         args.emplace_back(stockDaysJsonArray(keys));
     }
-    for (const db::ResultRow& r : ex.query(kCountedOrdersSql.arg(only ? kCountedOrdersOfRows : QString()), args)) {
+    const bool byItem = only && start.daysTo(end) > kDaysReadByOrders;
+    const QString ofRows = !only ? QString() : byItem ? kCountedOrdersOfRowsByItem : kCountedOrdersOfRows;
+    for (const db::ResultRow& r :
+         ex.query(kCountedOrdersSql.arg(byItem ? kLinesThenOrders : kOrdersThenLines, ofRows), args)) {
         const std::optional<QString> productId =
             db::isNull(r.at(0)) ? std::nullopt : std::optional<QString>(db::readText(r.at(0)));
         const QString key = PriceTierResolver::nameKey(db::isNull(r.at(1)) ? QString() : db::readText(r.at(1)));
@@ -114,17 +132,34 @@ PeriodMovements::PeriodMovements(db::Executor& ex, const QString& businessId, co
         add(byName_[key], moved, false);
     }
 
-    const QString onlyRows =
-        only ? QStringLiteral(" AND %1 IN (SELECT value FROM json_each(?4))") : QString();
+    // The rows' lines of the period's documents; for a long period found
+    // through the lines of the rows.
+    auto linesOfRows = [&](const QString& alias, const QString& table) {
+        if (!only) return QString();
+        if (!byItem) return QStringLiteral(" AND %1.product_id IN (SELECT value FROM json_each(?4))").arg(alias);
+        return QStringLiteral(" AND %1.rowid IN (SELECT rowid FROM %2 WHERE product_id IN (SELECT value FROM "
+                              "json_each(?4)))")
+            .arg(alias, table);
+    };
     std::vector<db::SqlValue> periodArgs{businessId, from, to};
     if (only) periodArgs.emplace_back(idList);
-    for (const db::ResultRow& r :
-         ex.query(kCountedInvoicesSql.arg(onlyRows.arg(QStringLiteral("ii.product_id"))), periodArgs)) {
+    const QString invoiceLines = byItem ? QStringLiteral("invoice_items ii CROSS JOIN invoices i ON i.id = ii.invoice_id")
+                                        : QStringLiteral("invoices i JOIN invoice_items ii ON ii.invoice_id = i.id");
+    for (const db::ResultRow& r : ex.query(
+             kCountedInvoicesSql.arg(invoiceLines, linesOfRows(QStringLiteral("ii"), QStringLiteral("invoice_items"))),
+             periodArgs)) {
         invoiced_.insert(db::readText(r.at(0)), db::readInteger(r.at(1)));
     }
     if (viewer.admin) {
-        for (const db::ResultRow& r :
-             ex.query(kCountedReceiptsSql.arg(onlyRows.arg(QStringLiteral("sii.product_id"))), periodArgs)) {
+        const QString receiptLines =
+            byItem ? QStringLiteral("supplier_invoice_items sii CROSS JOIN supplier_invoices si ON si.id = "
+                                    "sii.supplier_invoice_id")
+                   : QStringLiteral("supplier_invoices si JOIN supplier_invoice_items sii ON sii.supplier_invoice_id = "
+                                    "si.id");
+        for (const db::ResultRow& r : ex.query(
+                 kCountedReceiptsSql.arg(receiptLines,
+                                         linesOfRows(QStringLiteral("sii"), QStringLiteral("supplier_invoice_items"))),
+                 periodArgs)) {
             received_.insert(db::readText(r.at(0)), db::readInteger(r.at(1)));
         }
     }

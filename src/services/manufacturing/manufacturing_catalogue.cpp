@@ -17,7 +17,9 @@ namespace vx::mfg {
 
 namespace {
 
-QString catalogueMfgTr(const char* text) { return QCoreApplication::translate("ManufacturingCatalogue", text); }
+struct CatalogueMfgText {
+    Q_DECLARE_TR_FUNCTIONS(ManufacturingCatalogue)
+};
 
 const QString kMfgComponentsSql = QStringLiteral(
     "SELECT * FROM manufacturing_components WHERE finished_product_id = ?1 ORDER BY created_at ASC, rowid ASC");
@@ -42,7 +44,7 @@ double mfgStoredQuantity(Money quantity) { return quantity.toReal(); }
 // large one is refused in the shared readers' words.
 void mfgRequireQuantityAboveZero(Money quantity) {
     if (quantity.isNegative()) throw Exception(quantityNegativeMessage());
-    if (quantity.units() == 0) throw Exception(catalogueMfgTr("Enter a number above zero"));
+    if (quantity.units() == 0) throw Exception(CatalogueMfgText::tr("Enter a number above zero"));
     if (quantity > Money::fromWhole(kMaxQuantity)) throw Exception(quantityTooLargeMessage());
 }
 
@@ -78,16 +80,12 @@ void mfgInsertComponentProduct(db::Executor& ex, const AppSession& session, cons
     optional.costPrice = costPrice;
     optional.createdAt = now;
     optional.updatedAt = now;
-    ex.insert(products, db::ProductsCompanion::insert(id, session.businessId, name, optional));
-    db::Query byId{.where = products.id().equals(id)};
-    const db::Product stored = ex.getSingle(products, byId);
-    SyncNotifier::queueIn(ex, SyncContext::of(session), products, SyncAction::Create,
-                          products.payloadOf(stored, {products.id(), products.businessId(), products.branchId(),
-                                                      products.categoryId(), products.name(), products.description(),
-                                                      products.basePrice(), products.costPrice(), products.quantity(),
-                                                      products.minStock(), products.isDeleted(), products.createdAt(),
-                                                      products.updatedAt()}),
-                          id);
+    kit::insertQueuedAsStored(ex, session, products, db::ProductsCompanion::insert(id, session.businessId, name, optional),
+                              {products.id(), products.businessId(), products.branchId(), products.categoryId(),
+                               products.name(), products.description(), products.basePrice(), products.costPrice(),
+                               products.quantity(), products.minStock(), products.isDeleted(), products.createdAt(),
+                               products.updatedAt()},
+                              id);
 }
 
 void mfgInsertLine(db::Executor& ex, const AppSession& session, const QString& finishedProductId,
@@ -101,15 +99,12 @@ void mfgInsertLine(db::Executor& ex, const AppSession& session, const QString& f
     optional.unit = unit;
     optional.createdAt = now;
     optional.updatedAt = now;
-    ex.insert(lines, db::ManufacturingComponentsCompanion::insert(id, session.businessId, finishedProductId,
-                                                                  componentId, optional));
-    db::Query byId{.where = lines.id().equals(id)};
-    const db::ManufacturingComponent stored = ex.getSingle(lines, byId);
-    SyncNotifier::queueIn(ex, SyncContext::of(session), lines, SyncAction::Create,
-                          lines.payloadOf(stored, {lines.id(), lines.businessId(), lines.finishedProductId(),
-                                                   lines.componentProductId(), lines.quantity(), lines.unitPrice(),
-                                                   lines.unit(), lines.createdAt(), lines.updatedAt()}),
-                          id);
+    kit::insertQueuedAsStored(ex, session, lines,
+                              db::ManufacturingComponentsCompanion::insert(id, session.businessId, finishedProductId,
+                                                                           componentId, optional),
+                              {lines.id(), lines.businessId(), lines.finishedProductId(), lines.componentProductId(),
+                               lines.quantity(), lines.unitPrice(), lines.unit(), lines.createdAt(), lines.updatedAt()},
+                              id);
 }
 
 std::optional<db::ManufacturingComponent> mfgLineOfBusiness(db::Executor& ex, const AppSession& session,
@@ -287,19 +282,21 @@ QStringList miscellaneousUnits() {
 // --- Writes ---------------------------------------------------------------------
 
 QString ManufacturingCatalogue::duplicateCodeMessage(const QString& code) {
-    return catalogueMfgTr("Product reference “%1” already exists. References must be unique.").arg(code);
+    return CatalogueMfgText::tr("Product reference “%1” already exists. References must be unique.").arg(code);
 }
 
 QString ManufacturingCatalogue::duplicateNameMessage(const QString& name) {
-    return catalogueMfgTr("A product named “%1” already exists.").arg(name);
+    return CatalogueMfgText::tr("A product named “%1” already exists.").arg(name);
 }
 
-QString ManufacturingCatalogue::lineNotFound() { return catalogueMfgTr("This component is no longer in the bill."); }
+QString ManufacturingCatalogue::lineNotFound() {
+    return CatalogueMfgText::tr("This component is no longer in the bill.");
+}
 
-QString ManufacturingCatalogue::productNotFound() { return catalogueMfgTr("This product no longer exists."); }
+QString ManufacturingCatalogue::productNotFound() { return CatalogueMfgText::tr("This product no longer exists."); }
 
 QString ManufacturingCatalogue::noRightMessage() {
-    return catalogueMfgTr("You do not have permission to manage manufacturing.");
+    return CatalogueMfgText::tr("You do not have permission to manage manufacturing.");
 }
 
 QCoro::Task<QString> ManufacturingCatalogue::addFinishedProduct(NewFinishedProduct product, QDateTime now) {
@@ -307,7 +304,7 @@ QCoro::Task<QString> ManufacturingCatalogue::addFinishedProduct(NewFinishedProdu
     const AppSession session = kit::requireSession(container);
     const QString name = product.name.trimmed();
     const QString code = product.code.trimmed();
-    if (name.isEmpty()) throw Exception(catalogueMfgTr("Required"));
+    if (name.isEmpty()) throw Exception(CatalogueMfgText::tr("Required"));
     mfgRequireNotNegative(product.sellingPrice);
     if (product.openingQuantity < 0) throw Exception(quantityNegativeMessage());
     kit::checkedStock(name, product.openingQuantity);
@@ -338,17 +335,13 @@ QCoro::Task<QString> ManufacturingCatalogue::addFinishedProduct(NewFinishedProdu
         optional.quantity = product.openingQuantity;
         optional.createdAt = now;
         optional.updatedAt = now;
-        ex.insert(products, db::ProductsCompanion::insert(id, session.businessId, name, optional));
-        db::Query byId{.where = products.id().equals(id)};
-        const db::Product stored = ex.getSingle(products, byId);
-        SyncNotifier::queueIn(
-            ex, SyncContext::of(session), products, SyncAction::Create,
-            products.payloadOf(stored, {products.id(), products.businessId(), products.branchId(),
-                                        products.categoryId(), products.name(), products.sku(),
-                                        products.description(), products.basePrice(), products.costPrice(),
-                                        products.quantity(), products.minStock(), products.isDeleted(),
-                                        products.createdAt(), products.updatedAt()}),
-            id);
+        kit::insertQueuedAsStored(ex, session, products,
+                                  db::ProductsCompanion::insert(id, session.businessId, name, optional),
+                                  {products.id(), products.businessId(), products.branchId(), products.categoryId(),
+                                   products.name(), products.sku(), products.description(), products.basePrice(),
+                                   products.costPrice(), products.quantity(), products.minStock(),
+                                   products.isDeleted(), products.createdAt(), products.updatedAt()},
+                                  id);
         return id;
     };
     db::AppDatabase& database = container.read(db::dbProvider);
@@ -363,7 +356,7 @@ QCoro::Task<void> ManufacturingCatalogue::addComponent(NewComponentLine line, QD
     mfgRequireQuantityAboveZero(line.quantity);
     mfgRequireNotNegative(line.unitPrice);
     const QString newName = line.newMaterialName.trimmed();
-    if (!line.materialId && newName.isEmpty()) throw Exception(catalogueMfgTr("Enter the component name"));
+    if (!line.materialId && newName.isEmpty()) throw Exception(CatalogueMfgText::tr("Enter the component name"));
 
     auto body = [session, line, newName, now](db::Executor& ex) {
         mfgRequireManufacturingRight(ex, session);
@@ -374,7 +367,7 @@ QCoro::Task<void> ManufacturingCatalogue::addComponent(NewComponentLine line, QD
                 QStringLiteral("SELECT 1 FROM products WHERE id = ?1 AND business_id = ?2 AND is_deleted = 0 AND ") +
                     kit::kindConditionSql(kit::ProductKind::RawMaterial),
                 {*line.materialId, session.businessId});
-            if (found.empty()) throw Exception(catalogueMfgTr("This raw material no longer exists."));
+            if (found.empty()) throw Exception(CatalogueMfgText::tr("This raw material no longer exists."));
             componentId = *line.materialId;
         } else {
             componentId = kit::newId();
@@ -392,7 +385,7 @@ QCoro::Task<void> ManufacturingCatalogue::addMiscellaneous(NewMiscellaneousLine 
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);
     const QString name = line.name.trimmed();
-    if (name.isEmpty()) throw Exception(catalogueMfgTr("Required"));
+    if (name.isEmpty()) throw Exception(CatalogueMfgText::tr("Required"));
     mfgRequireQuantityAboveZero(line.quantity);
     mfgRequireNotNegative(line.unitCost);
 
@@ -415,19 +408,11 @@ QCoro::Task<void> ManufacturingCatalogue::changeLineQuantity(QString lineId, Mon
 
     auto body = [session, lineId, quantity, now](db::Executor& ex) {
         mfgRequireManufacturingRight(ex, session);
-        std::optional<db::ManufacturingComponent> line = mfgLineOfBusiness(ex, session, lineId);
-        if (!line) throw Exception(lineNotFound());
+        if (!mfgLineOfBusiness(ex, session, lineId)) throw Exception(lineNotFound());
         const db::ManufacturingComponentsTable lines;
         db::ManufacturingComponentsCompanion changed;
         changed.quantity = mfgStoredQuantity(quantity);
-        changed.updatedAt = now;
-        ex.update(lines, lines.id().equals(lineId), changed);
-        line->quantity = mfgStoredQuantity(quantity);
-        line->updatedAt = now;
-        SyncNotifier::queueIn(ex, SyncContext::of(session), lines, SyncAction::Update,
-                              lines.payloadOf(*line, {lines.id(), lines.businessId(), lines.quantity(),
-                                                      lines.updatedAt()}),
-                              lineId);
+        kit::updateQueued(ex, session, lines, lineId, changed, now);
     };
     db::AppDatabase& database = container.read(db::dbProvider);
     QCoro::Task<void> writing = database.transaction(std::move(body));
@@ -440,13 +425,9 @@ QCoro::Task<void> ManufacturingCatalogue::removeLine(QString lineId) {
 
     auto body = [session, lineId](db::Executor& ex) {
         mfgRequireManufacturingRight(ex, session);
-        const std::optional<db::ManufacturingComponent> line = mfgLineOfBusiness(ex, session, lineId);
-        // Removed already (a second press, another device's change).
-        if (!line) return;
+        // Removed already (a second press, another device's change): nothing is deleted or queued.
         const db::ManufacturingComponentsTable lines;
-        ex.deleteWhere(lines, lines.id().equals(lineId));
-        SyncNotifier::queueIn(ex, SyncContext::of(session), lines, SyncAction::Delete,
-                              lines.payloadOf(*line, {lines.id(), lines.businessId()}), lineId);
+        kit::deleteQueued(ex, session, lines, lineId);
     };
     db::AppDatabase& database = container.read(db::dbProvider);
     QCoro::Task<void> writing = database.transaction(std::move(body));

@@ -21,7 +21,9 @@ namespace vx::manufacturing {
 
 namespace {
 
-QString ordersTr(const char* text) { return QCoreApplication::translate("ManufacturingOrders", text); }
+struct OrdersText {
+    Q_DECLARE_TR_FUNCTIONS(ManufacturingOrders)
+};
 
 // The conditions of the page's list, its arguments in the order of the
 // placeholders; the business and the type always, the rest when filtered.
@@ -69,13 +71,13 @@ const QString kReferenceNumbersSql = QStringLiteral(
 
 }  // namespace
 
-QString ManufacturingOrders::requiredMessage() { return ordersTr("Required"); }
-QString ManufacturingOrders::positiveNumberMessage() { return ordersTr("Enter a number above zero"); }
+QString ManufacturingOrders::requiredMessage() { return OrdersText::tr("Required"); }
+QString ManufacturingOrders::positiveNumberMessage() { return OrdersText::tr("Enter a number above zero"); }
 QString ManufacturingOrders::noFinishedProductMessage() {
-    return ordersTr("Add a finished product before creating an order.");
+    return OrdersText::tr("Add a finished product before creating an order.");
 }
 QString ManufacturingOrders::referenceTakenMessage(const QString& reference) {
-    return ordersTr("Another order already has the reference %1.").arg(reference);
+    return OrdersText::tr("Another order already has the reference %1.").arg(reference);
 }
 double ManufacturingOrders::unbuiltOf(db::Executor& ex, const QString& businessId, const QString& sourceOrderId) {
     const auto summed = ex.query(
@@ -86,7 +88,7 @@ double ManufacturingOrders::unbuiltOf(db::Executor& ex, const QString& businessI
 }
 
 QString ManufacturingOrders::unbuildLimitMessage(const QString& sourceReference, double left) {
-    return ordersTr("Only %1 of %2 can still be unbuilt.").arg(Fmt::num(std::max(left, 0.0)), sourceReference);
+    return OrdersText::tr("Only %1 of %2 can still be unbuilt.").arg(Fmt::num(std::max(left, 0.0)), sourceReference);
 }
 
 void ManufacturingOrders::requireQuantity(double quantity) {
@@ -95,8 +97,10 @@ void ManufacturingOrders::requireQuantity(double quantity) {
     if (quantity > double(kMaxQuantity)) throw Exception(quantityTooLargeMessage());
 }
 
-QString ManufacturingOrders::rightMessage() { return ordersTr("You do not have permission to manage manufacturing."); }
-QString ManufacturingOrders::orderNotFoundMessage() { return ordersTr("Manufacturing order not found"); }
+QString ManufacturingOrders::rightMessage() {
+    return OrdersText::tr("You do not have permission to manage manufacturing.");
+}
+QString ManufacturingOrders::orderNotFoundMessage() { return OrdersText::tr("Manufacturing order not found"); }
 
 OrdersWindow ManufacturingOrders::readWindow(db::Executor& ex, const QString& businessId, const OrderFilter& filter,
                                              qint64 offset, qint64 limit) {
@@ -200,7 +204,7 @@ QCoro::Task<OrderChoices> ManufacturingOrders::choices(QString operationType) {
 
 QCoro::Task<CreatedOrder> ManufacturingOrders::create(NewOrder order, QDateTime now) {
     const AppSession session = kit::requireSession(container_);
-    if (!isManufacturingOperationType(order.operationType)) throw Exception(ordersTr("Unknown operation type"));
+    if (!isManufacturingOperationType(order.operationType)) throw Exception(OrdersText::tr("Unknown operation type"));
     order.reference = order.reference.trimmed();
     order.source = order.source.trimmed();
     if (order.reference.isEmpty() || order.source.isEmpty()) throw Exception(requiredMessage());
@@ -211,7 +215,6 @@ QCoro::Task<CreatedOrder> ManufacturingOrders::create(NewOrder order, QDateTime 
     auto write = [orders = database.manufacturingOrders(), lines = database.manufacturingOrderComponents(),
                   bom = database.manufacturingComponents(), session, order, now](db::Executor& ex) {
         kit::requirePermission(ex, session, permission_keys::kProductsCreate, rightMessage());
-        const SyncContext context = SyncContext::of(session);
 
         NewOrder o = order;
         // A source order: a done manufacture order of the business.
@@ -222,8 +225,8 @@ QCoro::Task<CreatedOrder> ManufacturingOrders::create(NewOrder order, QDateTime 
         if (o.operationType != QLatin1String(kScrap)) o.scrapTargetType.clear();
         if (needsSource) {
             const QString missing = o.operationType == QLatin1String(kUnbuild)
-                                        ? ordersTr("Select the manufacturing order to reverse")
-                                        : ordersTr("Select a built order");
+                                        ? OrdersText::tr("Select the manufacturing order to reverse")
+                                        : OrdersText::tr("Select a built order");
             if (!o.sourceOrderId) throw Exception(missing);
             db::Query q;
             q.where = orders.id().equals(*o.sourceOrderId) && orders.businessId().equals(session.businessId) &&
@@ -241,7 +244,7 @@ QCoro::Task<CreatedOrder> ManufacturingOrders::create(NewOrder order, QDateTime 
         }
         if (o.operationType == QLatin1String(kScrap) && o.scrapTargetType == QLatin1String("batch") &&
             !o.lotRecordId)
-            throw Exception(ordersTr("Select a batch"));
+            throw Exception(OrdersText::tr("Select a batch"));
 
         if (ex.query(QStringLiteral("SELECT 1 FROM products WHERE id = ? AND business_id = ? AND is_deleted = 0 AND ") +
                          kit::kindConditionSql(kit::ProductKind::Finished),
@@ -312,19 +315,17 @@ QCoro::Task<CreatedOrder> ManufacturingOrders::create(NewOrder order, QDateTime 
         c.notes = row.notes;
         c.createdAt = now;
         c.updatedAt = now;
-        ex.insert(orders, db::ManufacturingOrdersCompanion::insert(id, row.businessId, row.reference, row.productId, c));
-        SyncNotifier::queueIn(
-            ex, context, orders, SyncAction::Create,
-            orders.payloadOf(row, {orders.id(), orders.businessId(), orders.branchId(), orders.reference(),
-                                   orders.isPriority(), orders.operationType(), orders.productId(),
-                                   orders.scrapTargetType(), orders.sourceOrderId(), orders.lotRecordId(),
-                                   orders.sourceLocation(), orders.destinationLocation(), orders.quantity(),
-                                   orders.unit(), orders.status(), orders.durationMinutes(), orders.durationValue(),
-                                   orders.durationUnit(), orders.nextActivity(), orders.source(),
-                                   orders.componentStatus(), orders.assignedUserId(), orders.stockApplied(),
-                                   orders.scheduledAt(), orders.completedAt(), orders.notes(), orders.createdAt(),
-                                   orders.updatedAt()}),
-            id);
+        kit::insertQueued(ex, session, orders,
+                          db::ManufacturingOrdersCompanion::insert(id, row.businessId, row.reference, row.productId, c),
+                          {orders.id(), orders.businessId(), orders.branchId(), orders.reference(), orders.isPriority(),
+                           orders.operationType(), orders.productId(), orders.scrapTargetType(),
+                           orders.sourceOrderId(), orders.lotRecordId(), orders.sourceLocation(),
+                           orders.destinationLocation(), orders.quantity(), orders.unit(), orders.status(),
+                           orders.durationMinutes(), orders.durationValue(), orders.durationUnit(),
+                           orders.nextActivity(), orders.source(), orders.componentStatus(), orders.assignedUserId(),
+                           orders.stockApplied(), orders.scheduledAt(), orders.completedAt(), orders.notes(),
+                           orders.createdAt(), orders.updatedAt()},
+                          id);
 
         if (o.operationType == QLatin1String(kManufacture)) {
             db::Query q;
@@ -344,28 +345,29 @@ QCoro::Task<CreatedOrder> ManufacturingOrders::create(NewOrder order, QDateTime 
                 line.updatedAt = now;
                 db::ManufacturingOrderComponentsCompanion lc;
                 lc.bomComponentId = line.bomComponentId;
+                lc.consumedQuantity = line.consumedQuantity;
+                lc.restoredQuantity = line.restoredQuantity;
                 lc.unit = line.unit;
+                lc.status = line.status;
+                lc.approvedAt = line.approvedAt;
                 lc.createdAt = now;
                 lc.updatedAt = now;
-                ex.insert(lines, db::ManufacturingOrderComponentsCompanion::insert(
-                                     line.id, line.businessId, line.orderId, line.componentProductId,
-                                     line.plannedQuantity, lc));
-                SyncNotifier::queueIn(
-                    ex, context, lines, SyncAction::Create,
-                    lines.payloadOf(line, {lines.id(), lines.businessId(), lines.orderId(), lines.bomComponentId(),
-                                           lines.componentProductId(), lines.plannedQuantity(),
-                                           lines.consumedQuantity(), lines.restoredQuantity(), lines.unit(),
-                                           lines.status(), lines.approvedAt(), lines.createdAt(),
-                                           lines.updatedAt()}),
-                    line.id);
+                kit::insertQueued(ex, session, lines,
+                                  db::ManufacturingOrderComponentsCompanion::insert(
+                                      line.id, line.businessId, line.orderId, line.componentProductId,
+                                      line.plannedQuantity, lc),
+                                  {lines.id(), lines.businessId(), lines.orderId(), lines.bomComponentId(),
+                                   lines.componentProductId(), lines.plannedQuantity(), lines.consumedQuantity(),
+                                   lines.restoredQuantity(), lines.unit(), lines.status(), lines.approvedAt(),
+                                   lines.createdAt(), lines.updatedAt()},
+                                  line.id);
             }
         }
         return CreatedOrder{id, completeNow};
     };
-    QCoro::Task<CreatedOrder> writing = database.transaction(std::move(write));
+    QCoro::Task<CreatedOrder> writing =
+        kit::writeAndAnnounce(container_, std::move(write), kit::Announcement::pendingCount());
     CreatedOrder created = co_await std::move(writing);
-    QCoro::Task<void> publishing = container_.read(syncProvider).publishPending();
-    co_await std::move(publishing);
     co_return created;
 }
 
@@ -399,22 +401,13 @@ QCoro::Task<void> ManufacturingOrders::setPriority(QString orderId, bool priorit
     db::AppDatabase& database = container_.read(db::dbProvider);
     auto write = [orders = database.manufacturingOrders(), session, orderId, priority, now](db::Executor& ex) {
         kit::requirePermission(ex, session, permission_keys::kProductsCreate, rightMessage());
-        db::ManufacturingOrder row = manufacturingOrderOfBusiness(ex, orders, session, orderId);
-        row.isPriority = priority;
-        row.updatedAt = now;
+        manufacturingOrderOfBusiness(ex, orders, session, orderId);
         db::ManufacturingOrdersCompanion c;
         c.isPriority = priority;
-        c.updatedAt = now;
-        ex.update(orders, orders.id().equals(orderId), c);
-        SyncNotifier::queueIn(
-            ex, SyncContext::of(session), orders, SyncAction::Update,
-            orders.payloadOf(row, {orders.id(), orders.businessId(), orders.isPriority(), orders.updatedAt()}),
-            orderId);
+        kit::updateQueued(ex, session, orders, orderId, c, now);
     };
-    QCoro::Task<void> writing = database.transaction(std::move(write));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(container_, std::move(write), kit::Announcement::pendingCount());
     co_await std::move(writing);
-    QCoro::Task<void> publishing = container_.read(syncProvider).publishPending();
-    co_await std::move(publishing);
 }
 
 QCoro::Task<void> ManufacturingOrders::setNextActivity(QString orderId, QString text, QDateTime now) {
@@ -422,22 +415,13 @@ QCoro::Task<void> ManufacturingOrders::setNextActivity(QString orderId, QString 
     db::AppDatabase& database = container_.read(db::dbProvider);
     auto write = [orders = database.manufacturingOrders(), session, orderId, text, now](db::Executor& ex) {
         kit::requirePermission(ex, session, permission_keys::kProductsCreate, rightMessage());
-        db::ManufacturingOrder row = manufacturingOrderOfBusiness(ex, orders, session, orderId);
-        row.nextActivity = kit::trimmedOrNone(text);
-        row.updatedAt = now;
+        manufacturingOrderOfBusiness(ex, orders, session, orderId);
         db::ManufacturingOrdersCompanion c;
-        c.nextActivity = row.nextActivity;
-        c.updatedAt = now;
-        ex.update(orders, orders.id().equals(orderId), c);
-        SyncNotifier::queueIn(
-            ex, SyncContext::of(session), orders, SyncAction::Update,
-            orders.payloadOf(row, {orders.id(), orders.businessId(), orders.nextActivity(), orders.updatedAt()}),
-            orderId);
+        c.nextActivity = kit::trimmedOrNone(text);
+        kit::updateQueued(ex, session, orders, orderId, c, now);
     };
-    QCoro::Task<void> writing = database.transaction(std::move(write));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(container_, std::move(write), kit::Announcement::pendingCount());
     co_await std::move(writing);
-    QCoro::Task<void> publishing = container_.read(syncProvider).publishPending();
-    co_await std::move(publishing);
 }
 
 }  // namespace vx::manufacturing

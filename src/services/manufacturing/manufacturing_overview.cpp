@@ -13,7 +13,9 @@ namespace vx::mfg {
 
 namespace {
 
-QString overviewMfgTr(const char* text) { return QCoreApplication::translate("ManufacturingOverview", text); }
+struct OverviewMfgText {
+    Q_DECLARE_TR_FUNCTIONS(ManufacturingOverview)
+};
 
 // One line per group: its latest order (newest created, the later stored of
 // equals) with that order's product, its count and planned sum. One GROUP BY
@@ -41,10 +43,10 @@ QString mfgGroupsSql() {
 }  // namespace
 
 std::vector<std::pair<QString, QString>> overviewStatusFilters() {
-    return {{overviewMfgTr("All statuses"), QStringLiteral("all")},
-            {overviewMfgTr("Not started"), QStringLiteral("draft")},
-            {overviewMfgTr("In progress"), QStringLiteral("in_progress")},
-            {overviewMfgTr("Done"), QStringLiteral("done")}};
+    return {{OverviewMfgText::tr("All statuses"), QStringLiteral("all")},
+            {OverviewMfgText::tr("Not started"), QStringLiteral("draft")},
+            {OverviewMfgText::tr("In progress"), QStringLiteral("in_progress")},
+            {OverviewMfgText::tr("Done"), QStringLiteral("done")}};
 }
 
 OverviewPage overviewPage(db::Executor& ex, const QString& businessId, const QString& search,

@@ -17,7 +17,9 @@ namespace vx::mfg {
 
 namespace {
 
-QString recordsMfgTr(const char* text) { return QCoreApplication::translate("ManufacturingRecords", text); }
+struct RecordsMfgText {
+    Q_DECLARE_TR_FUNCTIONS(ManufacturingRecords)
+};
 
 // The records of the type, each with its product's name (among the products
 // of the type's kind) and its active assignee's: ?1 the business, ?2 the type.
@@ -42,26 +44,26 @@ RecordKind recordKindOf(const QString& type) {
     RecordKind kind;
     kind.type = type;
     if (type == QLatin1String(kLotsRecord)) {
-        kind.title = recordsMfgTr("Lots / Serial Numbers");
-        kind.subtitle = recordsMfgTr("Trace production batches, expiry dates and individual units.");
-        kind.buttonLabel = recordsMfgTr("Add Lot / Serial");
-        kind.dialogTitle = recordsMfgTr("Add Lot / Serial Number");
+        kind.title = RecordsMfgText::tr("Lots / Serial Numbers");
+        kind.subtitle = RecordsMfgText::tr("Trace production batches, expiry dates and individual units.");
+        kind.buttonLabel = RecordsMfgText::tr("Add Lot / Serial");
+        kind.dialogTitle = RecordsMfgText::tr("Add Lot / Serial Number");
         kind.prefix = QStringLiteral("LOT");
         kind.initialStatus = QStringLiteral("draft");
         kind.hasExpiry = true;
     } else if (type == QLatin1String(kRequisitionsRecord)) {
-        kind.title = recordsMfgTr("Requisition Records");
-        kind.subtitle = recordsMfgTr("Request materials for production and assign responsibility.");
-        kind.buttonLabel = recordsMfgTr("New Requisition");
-        kind.dialogTitle = recordsMfgTr("New Material Requisition");
+        kind.title = RecordsMfgText::tr("Requisition Records");
+        kind.subtitle = RecordsMfgText::tr("Request materials for production and assign responsibility.");
+        kind.buttonLabel = RecordsMfgText::tr("New Requisition");
+        kind.dialogTitle = RecordsMfgText::tr("New Material Requisition");
         kind.prefix = QStringLiteral("REQ");
         kind.initialStatus = QStringLiteral("draft");
         kind.productKind = kit::ProductKind::RawMaterial;
     } else {
-        kind.title = recordsMfgTr("Daily Production Records");
-        kind.subtitle = recordsMfgTr("Capture completed production quantities by day.");
-        kind.buttonLabel = recordsMfgTr("Add Daily Record");
-        kind.dialogTitle = recordsMfgTr("Add Daily Production Record");
+        kind.title = RecordsMfgText::tr("Daily Production Records");
+        kind.subtitle = RecordsMfgText::tr("Capture completed production quantities by day.");
+        kind.buttonLabel = RecordsMfgText::tr("Add Daily Record");
+        kind.dialogTitle = RecordsMfgText::tr("Add Daily Production Record");
         kind.prefix = QStringLiteral("DPR");
         kind.initialStatus = type == QLatin1String(kDailyRecord) ? QStringLiteral("done") : QStringLiteral("draft");
     }
@@ -74,9 +76,9 @@ QString proposedReference(const QString& type, const QDateTime& now) {
 }
 
 std::vector<std::pair<QString, QString>> recordStatuses() {
-    return {{recordsMfgTr("Draft"), QStringLiteral("draft")},
-            {recordsMfgTr("Approved"), QStringLiteral("approved")},
-            {recordsMfgTr("Completed"), QStringLiteral("done")}};
+    return {{RecordsMfgText::tr("Draft"), QStringLiteral("draft")},
+            {RecordsMfgText::tr("Approved"), QStringLiteral("approved")},
+            {RecordsMfgText::tr("Completed"), QStringLiteral("done")}};
 }
 
 RecordsPage recordsPage(db::Executor& ex, const QString& businessId, const QString& type, const QString& search,
@@ -134,10 +136,10 @@ RecordDialogData recordDialogData(db::Executor& ex, const QString& businessId, c
 }
 
 QString ManufacturingRecords::assignmentRequired() {
-    return recordsMfgTr("Assign this record to a team member before saving.");
+    return RecordsMfgText::tr("Assign this record to a team member before saving.");
 }
 
-QString ManufacturingRecords::referenceRequired() { return recordsMfgTr("Required"); }
+QString ManufacturingRecords::referenceRequired() { return RecordsMfgText::tr("Required"); }
 
 QCoro::Task<QString> ManufacturingRecords::add(NewRecord record, QDateTime now) {
     ProviderContainer& container = container_;
@@ -148,11 +150,11 @@ QCoro::Task<QString> ManufacturingRecords::add(NewRecord record, QDateTime now) 
     if (record.quantity > Money::fromWhole(kMaxQuantity)) throw Exception(quantityTooLargeMessage());
     bool knownStatus = false;
     for (const auto& [label, value] : recordStatuses()) knownStatus = knownStatus || value == record.status;
-    if (!knownStatus) throw Exception(recordsMfgTr("Choose a status."));
+    if (!knownStatus) throw Exception(RecordsMfgText::tr("Choose a status."));
 
     auto body = [session, record, reference, now](db::Executor& ex) -> QString {
         kit::requirePermission(ex, session, permission_keys::kProductsCreate,
-                               recordsMfgTr("You do not have permission to manage manufacturing."));
+                               RecordsMfgText::tr("You do not have permission to manage manufacturing."));
         if (!record.assignedUserId && settingsOf(ex, session.businessId).requireAssignment()) {
             throw Exception(assignmentRequired());
         }
@@ -172,17 +174,12 @@ QCoro::Task<QString> ManufacturingRecords::add(NewRecord record, QDateTime now) 
         optional.notes = kit::trimmedOrNone(record.notes);
         optional.createdAt = now;
         optional.updatedAt = now;
-        ex.insert(records, db::ManufacturingRecordsCompanion::insert(id, session.businessId, record.type, reference,
-                                                                    optional));
-        db::Query byId{.where = records.id().equals(id)};
-        const db::ManufacturingRecord stored = ex.getSingle(records, byId);
-        SyncNotifier::queueIn(
-            ex, SyncContext::of(session), records, SyncAction::Create,
-            records.payloadOf(stored, {records.id(), records.businessId(), records.branchId(), records.recordType(),
-                                       records.reference(), records.productId(), records.quantity(), records.unit(),
-                                       records.status(), records.assignedUserId(), records.recordDate(),
-                                       records.expiryDate(), records.notes(), records.createdAt(),
-                                       records.updatedAt()}),
+        kit::insertQueuedAsStored(
+            ex, session, records,
+            db::ManufacturingRecordsCompanion::insert(id, session.businessId, record.type, reference, optional),
+            {records.id(), records.businessId(), records.branchId(), records.recordType(), records.reference(),
+             records.productId(), records.quantity(), records.unit(), records.status(), records.assignedUserId(),
+             records.recordDate(), records.expiryDate(), records.notes(), records.createdAt(), records.updatedAt()},
             id);
         return id;
     };
@@ -197,14 +194,10 @@ QCoro::Task<void> ManufacturingRecords::remove(QString recordId) {
     const AppSession session = kit::requireSession(container);
     auto body = [session, recordId](db::Executor& ex) {
         kit::requirePermission(ex, session, permission_keys::kProductsCreate,
-                               recordsMfgTr("You do not have permission to manage manufacturing."));
+                               RecordsMfgText::tr("You do not have permission to manage manufacturing."));
+        // A record removed already is neither deleted nor queued again.
         const db::ManufacturingRecordsTable records;
-        db::Query byId{.where = records.id().equals(recordId) && records.businessId().equals(session.businessId)};
-        const std::optional<db::ManufacturingRecord> record = ex.getSingleOrNull(records, byId);
-        if (!record) return;
-        ex.deleteWhere(records, records.id().equals(recordId));
-        SyncNotifier::queueIn(ex, SyncContext::of(session), records, SyncAction::Delete,
-                              records.payloadOf(*record, {records.id(), records.businessId()}), recordId);
+        kit::deleteQueued(ex, session, records, recordId);
     };
     db::AppDatabase& database = container.read(db::dbProvider);
     QCoro::Task<void> writing = database.transaction(std::move(body));

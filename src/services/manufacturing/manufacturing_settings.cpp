@@ -14,7 +14,9 @@ namespace vx::mfg {
 
 namespace {
 
-QString settingsMfgTr(const char* text) { return QCoreApplication::translate("ManufacturingSettings", text); }
+struct SettingsMfgText {
+    Q_DECLARE_TR_FUNCTIONS(ManufacturingSettings)
+};
 
 // Oldest change first, so that the value changed last stands.
 const QString kMfgSettingsSql = QStringLiteral(
@@ -66,11 +68,11 @@ QStringList recordUnits() {
 QCoro::Task<void> ManufacturingSettingsService::save(QString key, QString value, QDateTime now) {
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);
-    if (!mfgAcceptedValue(key, value)) throw Exception(settingsMfgTr("This setting does not take that value."));
+    if (!mfgAcceptedValue(key, value)) throw Exception(SettingsMfgText::tr("This setting does not take that value."));
 
     auto body = [session, key, value, now](db::Executor& ex) {
         kit::requirePermission(ex, session, permission_keys::kProductsCreate,
-                               settingsMfgTr("You do not have permission to manage manufacturing."));
+                               SettingsMfgText::tr("You do not have permission to manage manufacturing."));
         const db::ManufacturingSettingsTable table;
         const auto found = ex.query(QStringLiteral("SELECT id FROM manufacturing_settings WHERE business_id = ?1 AND "
                                                    "setting_key = ?2 ORDER BY updated_at DESC, rowid DESC LIMIT 1"),
@@ -79,14 +81,10 @@ QCoro::Task<void> ManufacturingSettingsService::save(QString key, QString value,
         const QString id = exists ? db::readText(found.front().at(0)) : kit::newId();
         db::ManufacturingSettingsCompanion optional;
         optional.updatedAt = now;
-        ex.insertOnConflictUpdate(table,
-                                  db::ManufacturingSettingsCompanion::insert(id, session.businessId, key, value, optional));
-        const db::ManufacturingSetting row{.id = id, .businessId = session.businessId, .settingKey = key,
-                                           .settingValue = value, .updatedAt = now};
-        SyncNotifier::queueIn(ex, SyncContext::of(session), table, exists ? SyncAction::Update : SyncAction::Create,
-                              table.payloadOf(row, {table.id(), table.businessId(), table.settingKey(),
-                                                    table.settingValue(), table.updatedAt()}),
-                              id);
+        kit::saveQueued(ex, session, table,
+                        db::ManufacturingSettingsCompanion::insert(id, session.businessId, key, value, optional),
+                        {table.id(), table.businessId(), table.settingKey(), table.settingValue(), table.updatedAt()},
+                        id, exists ? SyncAction::Update : SyncAction::Create);
     };
     db::AppDatabase& database = container.read(db::dbProvider);
     QCoro::Task<void> writing = database.transaction(std::move(body));

@@ -15,7 +15,6 @@
 #include "services/kit/service_kit.h"
 #include "services/kit/stock_days.h"
 #include "services/manufacturing/manufacturing_orders.h"
-#include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -35,7 +34,9 @@ namespace vx::manufacturing {
 
 namespace {
 
-QString stockTr(const char* text) { return QCoreApplication::translate("ManufacturingStock", text); }
+struct StockText {
+    Q_DECLARE_TR_FUNCTIONS(ManufacturingStock)
+};
 
 // A refusal inside the transaction: thrown to roll every write back, and
 // caught after it as the outcome to tell.
@@ -121,10 +122,7 @@ std::optional<QString> locationOrFallback(const std::optional<QString>& value, c
 class StockRun {
 public:
     StockRun(db::Executor& ex, AppSession session, QDateTime now)
-        : ex(ex),
-          session(std::move(session)),
-          context(SyncContext::of(this->session)),
-          now(std::move(now)) {}
+        : ex(ex), session(std::move(session)), now(std::move(now)) {}
 
     db::Executor& ex;
     db::ManufacturingOrdersTable orders;
@@ -134,7 +132,6 @@ public:
     db::ManufacturingRecordsTable records;
     db::ProductsTable products;
     AppSession session;
-    SyncContext context;
     QDateTime now;
 
     db::ManufacturingOrder order(const QString& id) {
@@ -209,7 +206,7 @@ public:
         db::Query q;
         q.where = products.id().equals(id) && products.businessId().equals(session.businessId);
         std::optional<db::Product> row = ex.getSingleOrNull(products, q);
-        if (!row) throw Exception(stockTr("A product of this manufacturing order no longer exists."));
+        if (!row) throw Exception(StockText::tr("A product of this manufacturing order no longer exists."));
         touched_.push_back({*row, *row, false});
         return touched_.back().row;
     }
@@ -222,7 +219,8 @@ public:
         qint64 wouldBe = 0;
         if (__builtin_add_overflow(p.quantity, delta, &wouldBe)) refuseBeyondRange(p.name);
         if (wouldBe < 0)
-            refuseStockStep(stockTr("%1 has only %2 in stock.").arg(p.name, stockWholeText(p.quantity)), Tone::Refusal);
+            refuseStockStep(StockText::tr("%1 has only %2 in stock.").arg(p.name, stockWholeText(p.quantity)),
+                            Tone::Refusal);
         p.quantity = kit::checkedStock(p.name, wouldBe);
         for (Touched& t : touched_)
             if (t.row.id == id) t.changed = true;
@@ -236,18 +234,10 @@ public:
             if (!t.changed) continue;
             if (!kit::isOfKind(t.original, kit::ProductKind::RawMaterial))
                 stock::recordStockChange(ex, t.original, t.row.quantity - t.original.quantity, now);
-            t.row.isSynced = false;
-            t.row.updatedAt = now;
             db::ProductsCompanion c;
             c.quantity = t.row.quantity;
             c.isSynced = false;
-            c.updatedAt = now;
-            ex.update(products, products.id().equals(t.row.id), c);
-            SyncNotifier::queueIn(
-                ex, context, products, SyncAction::Update,
-                products.payloadOf(t.row, {products.id(), products.businessId(), products.quantity(),
-                                           products.updatedAt()}),
-                t.row.id);
+            kit::updateQueued(ex, session, products, t.row.id, c, now);
         }
     }
 
@@ -262,16 +252,15 @@ public:
         c.approvedAt = line.approvedAt;
         c.createdAt = line.createdAt;
         c.updatedAt = line.updatedAt;
-        ex.insert(lines, db::ManufacturingOrderComponentsCompanion::insert(line.id, line.businessId, line.orderId,
-                                                                           line.componentProductId,
-                                                                           line.plannedQuantity, c));
-        SyncNotifier::queueIn(
-            ex, context, lines, SyncAction::Create,
-            lines.payloadOf(line, {lines.id(), lines.businessId(), lines.orderId(), lines.bomComponentId(),
-                                   lines.componentProductId(), lines.plannedQuantity(), lines.consumedQuantity(),
-                                   lines.restoredQuantity(), lines.unit(), lines.status(), lines.approvedAt(),
-                                   lines.createdAt(), lines.updatedAt()}),
-            line.id);
+        kit::insertQueued(ex, session, lines,
+                          db::ManufacturingOrderComponentsCompanion::insert(line.id, line.businessId, line.orderId,
+                                                                            line.componentProductId,
+                                                                            line.plannedQuantity, c),
+                          {lines.id(), lines.businessId(), lines.orderId(), lines.bomComponentId(),
+                           lines.componentProductId(), lines.plannedQuantity(), lines.consumedQuantity(),
+                           lines.restoredQuantity(), lines.unit(), lines.status(), lines.approvedAt(),
+                           lines.createdAt(), lines.updatedAt()},
+                          line.id);
     }
 
     // Copies the bill of materials of the order's product into new lines:
@@ -325,15 +314,13 @@ public:
         c.destinationLocation = m.destinationLocation;
         c.status = m.status;
         c.movedAt = m.movedAt;
-        ex.insert(moves, db::ManufacturingStockMovesCompanion::insert(m.id, m.businessId, m.orderId, m.productId,
-                                                                      m.movementType, m.quantity, c));
-        SyncNotifier::queueIn(
-            ex, context, moves, SyncAction::Create,
-            moves.payloadOf(m, {moves.id(), moves.businessId(), moves.orderId(), moves.sourceOrderId(),
-                                moves.productId(), moves.lotRecordId(), moves.movementType(), moves.quantity(),
-                                moves.unit(), moves.sourceLocation(), moves.destinationLocation(), moves.status(),
-                                moves.movedAt()}),
-            m.id);
+        kit::insertQueued(ex, session, moves,
+                          db::ManufacturingStockMovesCompanion::insert(m.id, m.businessId, m.orderId, m.productId,
+                                                                       m.movementType, m.quantity, c),
+                          {moves.id(), moves.businessId(), moves.orderId(), moves.sourceOrderId(), moves.productId(),
+                           moves.lotRecordId(), moves.movementType(), moves.quantity(), moves.unit(),
+                           moves.sourceLocation(), moves.destinationLocation(), moves.status(), moves.movedAt()},
+                          m.id);
     }
 
     // Writes the order's completion and queues it.
@@ -348,13 +335,7 @@ public:
         c.componentStatus = order.componentStatus;
         c.stockApplied = true;
         c.completedAt = order.completedAt;
-        c.updatedAt = now;
-        ex.update(orders, orders.id().equals(order.id), c);
-        SyncNotifier::queueIn(
-            ex, context, orders, SyncAction::Update,
-            orders.payloadOf(order, {orders.id(), orders.businessId(), orders.status(), orders.componentStatus(),
-                                     orders.stockApplied(), orders.completedAt(), orders.updatedAt()}),
-            order.id);
+        kit::updateQueued(ex, session, orders, order.id, c, now);
     }
 
 private:
@@ -390,8 +371,8 @@ void addStockTotal(std::vector<StockProductTotal>& totals, const db::Product& pr
 }
 
 // Takes the components of the order out of stock (see approve()). Writes the
-// lines, the moves and the order's component status "approved"; the caller
-// writes the stock and queues the order.
+// lines and the moves, and sets the order's component status "approved" in
+// memory; the caller writes the stock and the order with its queue row.
 void approveIn(StockRun& run, db::ManufacturingOrder& order) {
     std::vector<db::ManufacturingOrderComponent> lines = run.linesOf(order.id);
     if (lines.empty()) {
@@ -434,13 +415,7 @@ void approveIn(StockRun& run, db::ManufacturingOrder& order) {
         c.consumedQuantity = line.consumedQuantity;
         c.status = line.status;
         c.approvedAt = line.approvedAt;
-        c.updatedAt = run.now;
-        run.ex.update(run.lines, run.lines.id().equals(line.id), c);
-        SyncNotifier::queueIn(
-            run.ex, run.context, run.lines, SyncAction::Update,
-            run.lines.payloadOf(line, {run.lines.id(), run.lines.businessId(), run.lines.consumedQuantity(),
-                                       run.lines.status(), run.lines.approvedAt(), run.lines.updatedAt()}),
-            line.id);
+        kit::updateQueued(run.ex, run.session, run.lines, line.id, c, run.now);
         if (take.delta != 0 || firstTime) {
             run.addMove(order, line.componentProductId,
                         take.delta >= 0 ? "component_consumption" : "component_adjustment_restore",
@@ -452,10 +427,6 @@ void approveIn(StockRun& run, db::ManufacturingOrder& order) {
 
     order.componentStatus = QStringLiteral("approved");
     order.updatedAt = run.now;
-    db::ManufacturingOrdersCompanion c;
-    c.componentStatus = order.componentStatus;
-    c.updatedAt = run.now;
-    run.ex.update(run.orders, run.orders.id().equals(order.id), c);
 }
 
 StockOutcome completeManufactureIn(StockRun& run, db::ManufacturingOrder& order) {
@@ -470,7 +441,8 @@ StockOutcome completeManufactureIn(StockRun& run, db::ManufacturingOrder& order)
     run.writeCompletion(order, "consumed");
     run.writeStock();
     return {true,
-            stockTr("%1 %2 added to products. Approved components were already deducted.").arg(stockWholeText(made), name),
+            StockText::tr("%1 %2 added to products. Approved components were already deducted.")
+                .arg(stockWholeText(made), name),
             Tone::Plain};
 }
 
@@ -479,7 +451,9 @@ StockOutcome completeScrapIn(StockRun& run, db::ManufacturingOrder& order) {
     const QString name = finished.name;
     const qint64 scrapped = checkedWhole(order.quantity, name);
     if (scrapped < 1 || finished.quantity < scrapped)
-        refuseStockStep(stockTr("Only %1 %2 are available to scrap.").arg(stockWholeText(finished.quantity), name), Tone::Refusal);
+        refuseStockStep(
+            StockText::tr("Only %1 %2 are available to scrap.").arg(stockWholeText(finished.quantity), name),
+            Tone::Refusal);
 
     std::optional<db::ManufacturingRecord> batch;
     if (order.lotRecordId) {
@@ -487,37 +461,31 @@ StockOutcome completeScrapIn(StockRun& run, db::ManufacturingOrder& order) {
         q.where = run.records.id().equals(*order.lotRecordId) && run.records.businessId().equals(run.session.businessId);
         batch = run.ex.getSingleOrNull(run.records, q);
         if (batch && batch->quantity < order.quantity)
-            refuseStockStep(stockTr("Batch %1 only has %2 %3 available.")
+            refuseStockStep(StockText::tr("Batch %1 only has %2 %3 available.")
                        .arg(batch->reference, stockDecimalText(batch->quantity), batch->unit),
                    Tone::Refusal);
     }
 
     run.changeStock(order.productId, -scrapped);
     if (batch) {
-        batch->quantity = std::max(0.0, batch->quantity - order.quantity);
-        batch->updatedAt = run.now;
         db::ManufacturingRecordsCompanion c;
-        c.quantity = batch->quantity;
-        c.updatedAt = run.now;
-        run.ex.update(run.records, run.records.id().equals(batch->id), c);
-        SyncNotifier::queueIn(run.ex, run.context, run.records, SyncAction::Update,
-                              run.records.payloadOf(*batch, {run.records.id(), run.records.businessId(),
-                                                             run.records.quantity(), run.records.updatedAt()}),
-                              batch->id);
+        c.quantity = std::max(0.0, batch->quantity - order.quantity);
+        kit::updateQueued(run.ex, run.session, run.records, batch->id, c, run.now);
     }
     run.addMove(order, order.productId, "finished_product_scrap", order.quantity, order.unit,
                 locationOrFallback(order.sourceLocation, "Stock"), locationOrFallback(order.destinationLocation, "Scrap"),
                 order.sourceOrderId, order.lotRecordId);
     run.writeCompletion(order, "scrapped");
     run.writeStock();
-    return {true, stockTr("%1 %2 removed from inventory as scrap.").arg(stockWholeText(scrapped), name), Tone::Success};
+    return {true, StockText::tr("%1 %2 removed from inventory as scrap.").arg(stockWholeText(scrapped), name),
+            Tone::Success};
 }
 
 StockOutcome completeUnbuildIn(StockRun& run, db::ManufacturingOrder& order) {
-    if (!order.sourceOrderId) refuseStockStep(stockTr("Select the manufacturing order to unbuild."), Tone::Plain);
+    if (!order.sourceOrderId) refuseStockStep(StockText::tr("Select the manufacturing order to unbuild."), Tone::Plain);
     const std::optional<db::ManufacturingOrder> source = run.orderOrNone(*order.sourceOrderId);
     if (!source || source->status != QLatin1String("done"))
-        refuseStockStep(stockTr("The linked manufacturing order is not completed."), Tone::Plain);
+        refuseStockStep(StockText::tr("The linked manufacturing order is not completed."), Tone::Plain);
     // No more than the source order made, less what earlier unbuilds took back.
     const double left = source->quantity - ManufacturingOrders::unbuiltOf(run.ex, run.session.businessId, source->id);
     if (order.quantity > left + ManufacturingOrders::kUnbuildSlack)
@@ -529,10 +497,13 @@ StockOutcome completeUnbuildIn(StockRun& run, db::ManufacturingOrder& order) {
     const QString name = finished.name;
     const qint64 unbuilt = checkedWhole(order.quantity, name);
     if (finished.quantity < unbuilt)
-        refuseStockStep(stockTr("Only %1 %2 are available to unbuild.").arg(stockWholeText(finished.quantity), name), Tone::Plain);
+        refuseStockStep(
+            StockText::tr("Only %1 %2 are available to unbuild.").arg(stockWholeText(finished.quantity), name),
+            Tone::Plain);
 
     std::vector<db::ManufacturingOrderComponent> lines = run.linesOf(source->id);
-    if (lines.empty()) refuseStockStep(stockTr("The source order has no consumed component record."), Tone::Plain);
+    if (lines.empty())
+        refuseStockStep(StockText::tr("The source order has no consumed component record."), Tone::Plain);
 
     run.changeStock(finishedId, -unbuilt);
     for (db::ManufacturingOrderComponent& line : lines) {
@@ -552,13 +523,7 @@ StockOutcome completeUnbuildIn(StockRun& run, db::ManufacturingOrder& order) {
         db::ManufacturingOrderComponentsCompanion c;
         c.restoredQuantity = line.restoredQuantity;
         c.status = line.status;
-        c.updatedAt = run.now;
-        run.ex.update(run.lines, run.lines.id().equals(line.id), c);
-        SyncNotifier::queueIn(
-            run.ex, run.context, run.lines, SyncAction::Update,
-            run.lines.payloadOf(line, {run.lines.id(), run.lines.businessId(), run.lines.restoredQuantity(),
-                                       run.lines.status(), run.lines.updatedAt()}),
-            line.id);
+        kit::updateQueued(run.ex, run.session, run.lines, line.id, c, run.now);
         run.addMove(order, line.componentProductId, "unbuild_component_restore", double(restore), line.unit,
                     locationOrFallback(order.sourceLocation, "Production"),
                     locationOrFallback(order.destinationLocation, "Raw Materials"), source->id, std::nullopt);
@@ -568,15 +533,10 @@ StockOutcome completeUnbuildIn(StockRun& run, db::ManufacturingOrder& order) {
                 source->id, order.lotRecordId);
     run.writeCompletion(order, "restored");
     run.writeStock();
-    return {true, stockTr("%1 %2 unbuilt; raw materials restored.").arg(stockWholeText(unbuilt), name), Tone::Plain};
+    return {true, StockText::tr("%1 %2 unbuilt; raw materials restored.").arg(stockWholeText(unbuilt), name),
+            Tone::Plain};
 }
 
-void queueOrderQuantity(StockRun& run, const db::ManufacturingOrder& order) {
-    SyncNotifier::queueIn(run.ex, run.context, run.orders, SyncAction::Update,
-                          run.orders.payloadOf(order, {run.orders.id(), run.orders.businessId(), run.orders.quantity(),
-                                                       run.orders.componentStatus(), run.orders.updatedAt()}),
-                          order.id);
-}
 
 StockOutcome adjustBagsIn(StockRun& run, db::ManufacturingOrder& order, double bags) {
     // Bags are what a manufacture order makes; a scrap or an unbuild order
@@ -591,27 +551,15 @@ StockOutcome adjustBagsIn(StockRun& run, db::ManufacturingOrder& order, double b
             for (db::ManufacturingOrderComponent& line : run.linesOf(order.id)) {
                 const double planned = line.plannedQuantity / old * bags;
                 if (planned == line.plannedQuantity) continue;
-                line.plannedQuantity = planned;
-                line.updatedAt = run.now;
                 db::ManufacturingOrderComponentsCompanion c;
                 c.plannedQuantity = planned;
-                c.updatedAt = run.now;
-                run.ex.update(run.lines, run.lines.id().equals(line.id), c);
-                SyncNotifier::queueIn(run.ex, run.context, run.lines, SyncAction::Update,
-                                      run.lines.payloadOf(line, {run.lines.id(), run.lines.businessId(),
-                                                                 run.lines.plannedQuantity(), run.lines.updatedAt()}),
-                                      line.id);
+                kit::updateQueued(run.ex, run.session, run.lines, line.id, c, run.now);
             }
         }
-        order.quantity = bags;
-        order.componentStatus = QStringLiteral("pending");
-        order.updatedAt = run.now;
         db::ManufacturingOrdersCompanion c;
         c.quantity = bags;
-        c.componentStatus = order.componentStatus;
-        c.updatedAt = run.now;
-        run.ex.update(run.orders, run.orders.id().equals(order.id), c);
-        queueOrderQuantity(run, order);
+        c.componentStatus = QStringLiteral("pending");
+        kit::updateQueued(run.ex, run.session, run.orders, order.id, c, run.now);
         return {true, {}, Tone::Plain};
     }
 
@@ -623,8 +571,9 @@ StockOutcome adjustBagsIn(StockRun& run, db::ManufacturingOrder& order, double b
     if (bags + ManufacturingOrders::kUnbuildSlack < unbuilt)
         refuseStockStep(ManufacturingStock::bagsBelowUnbuiltMessage(unbuilt), Tone::Refusal);
     if (finishedChange < 0 && finished.quantity < -finishedChange)
-        refuseStockStep(stockTr("The produced stock has already been used. Reduce it through an unbuild or scrap order."),
-               Tone::Plain);
+        refuseStockStep(
+            StockText::tr("The produced stock has already been used. Reduce it through an unbuild or scrap order."),
+            Tone::Plain);
 
     std::vector<db::ManufacturingOrderComponent> lines = run.linesOf(order.id);
     if (lines.empty()) {
@@ -649,7 +598,7 @@ StockOutcome adjustBagsIn(StockRun& run, db::ManufacturingOrder& order, double b
     for (const StockProductTotal& t : totals) {
         const db::Product& p = run.product(t.productId);
         if (t.amount > 0 && p.quantity < t.amount)
-            refuseStockStep(stockTr("%1: %2 more %3 required, but only %4 available.")
+            refuseStockStep(StockText::tr("%1: %2 more %3 required, but only %4 available.")
                        .arg(p.name, stockWholeText(t.amount), t.unit, stockWholeText(p.quantity)),
                    Tone::Refusal);
     }
@@ -660,29 +609,21 @@ StockOutcome adjustBagsIn(StockRun& run, db::ManufacturingOrder& order, double b
         db::ManufacturingOrderComponent& line = lines[change.line];
         line.plannedQuantity += double(change.delta);
         line.consumedQuantity += double(change.delta);
-        line.updatedAt = run.now;
         db::ManufacturingOrderComponentsCompanion c;
         c.plannedQuantity = line.plannedQuantity;
         c.consumedQuantity = line.consumedQuantity;
-        c.updatedAt = run.now;
-        run.ex.update(run.lines, run.lines.id().equals(line.id), c);
-        SyncNotifier::queueIn(
-            run.ex, run.context, run.lines, SyncAction::Update,
-            run.lines.payloadOf(line, {run.lines.id(), run.lines.businessId(), run.lines.plannedQuantity(),
-                                       run.lines.consumedQuantity(), run.lines.updatedAt()}),
-            line.id);
+        kit::updateQueued(run.ex, run.session, run.lines, line.id, c, run.now);
         run.addMove(order, line.componentProductId,
                     change.delta > 0 ? "component_adjustment_consumption" : "component_adjustment_restore",
                     double(change.delta > 0 ? change.delta : -change.delta), line.unit, order.sourceLocation,
                     order.destinationLocation, std::nullopt, std::nullopt);
     }
-    order.quantity = bags;
-    order.updatedAt = run.now;
     db::ManufacturingOrdersCompanion c;
     c.quantity = bags;
-    c.updatedAt = run.now;
-    run.ex.update(run.orders, run.orders.id().equals(order.id), c);
-    queueOrderQuantity(run, order);
+    // The server is sent the order's component status with its bags.
+    db::ManufacturingOrdersCompanion sentWith;
+    sentWith.componentStatus = order.componentStatus;
+    kit::updateQueued(run.ex, run.session, run.orders, order.id, c, sentWith, run.now);
     run.writeStock();
     return {true, {}, Tone::Plain};
 }
@@ -710,10 +651,9 @@ QCoro::Task<StockOutcome> runStockStep(ProviderContainer& container, QString ord
                 return StockOutcome{};
             approveIn(run, order);
             run.writeStock();
-            SyncNotifier::queueIn(ex, run.context, run.orders, SyncAction::Update,
-                                  run.orders.payloadOf(order, {run.orders.id(), run.orders.businessId(),
-                                                               run.orders.componentStatus(), run.orders.updatedAt()}),
-                                  order.id);
+            db::ManufacturingOrdersCompanion c;
+            c.componentStatus = order.componentStatus;
+            kit::updateQueued(ex, run.session, run.orders, order.id, c, run.now);
             return StockOutcome{true, ManufacturingStock::approvedMessage(), Tone::Plain};
         }
         case StockStep::Complete:
@@ -734,7 +674,7 @@ QCoro::Task<StockOutcome> runStockStep(ProviderContainer& container, QString ord
         co_return refused.outcome;
     }
     if (outcome.applied) {
-        QCoro::Task<void> publishing = container.read(syncProvider).publishPending();
+        QCoro::Task<void> publishing = kit::announce(container, kit::Announcement::pendingCount());
         co_await std::move(publishing);
     }
     co_return outcome;
@@ -753,18 +693,21 @@ qint64 ManufacturingStock::whole(double quantity) {
 bool ManufacturingStock::isRunning(const QString& orderId) { return runningStockOrders().contains(orderId); }
 
 QString ManufacturingStock::beyondRangeMessage(const QString& productName) {
-    return stockTr("The quantity of %1 this order needs is beyond range.").arg(productName);
+    return StockText::tr("The quantity of %1 this order needs is beyond range.").arg(productName);
 }
 QString ManufacturingStock::bagsOfManufactureOnlyMessage() {
-    return stockTr("Only a manufacturing order's bags can be changed.");
+    return StockText::tr("Only a manufacturing order's bags can be changed.");
 }
 QString ManufacturingStock::bagsBelowUnbuiltMessage(double unbuilt) {
-    return stockTr("%1 bags of this order have been unbuilt: it cannot have fewer.").arg(Fmt::num(unbuilt));
+    return StockText::tr("%1 bags of this order have been unbuilt: it cannot have fewer.").arg(Fmt::num(unbuilt));
 }
-QString ManufacturingStock::approvedMessage() { return stockTr("Component request approved and stock deducted."); }
-QString ManufacturingStock::noBillMessage() { return stockTr("Add a bill of materials before approval."); }
+QString ManufacturingStock::approvedMessage() {
+    return StockText::tr("Component request approved and stock deducted.");
+}
+QString ManufacturingStock::noBillMessage() { return StockText::tr("Add a bill of materials before approval."); }
 QString ManufacturingStock::shortMessage(const QString& name, qint64 need, const QString& unit, qint64 available) {
-    return stockTr("%1: required %2 %3, available %4.").arg(name, stockWholeText(need), unit, stockWholeText(available));
+    return StockText::tr("%1: required %2 %3, available %4.")
+        .arg(name, stockWholeText(need), unit, stockWholeText(available));
 }
 
 QCoro::Task<StockOutcome> ManufacturingStock::approve(QString orderId, QDateTime now) {

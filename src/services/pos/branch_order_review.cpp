@@ -20,7 +20,9 @@ namespace vx {
 
 namespace {
 
-QString reviewTr(const char* text) { return QCoreApplication::translate("BranchOrderReview", text); }
+struct ReviewText {
+    Q_DECLARE_TR_FUNCTIONS(BranchOrderReview)
+};
 
 // Everything the transaction needs, copied for the database worker.
 struct ReviewWrite {
@@ -57,14 +59,10 @@ void approveItems(db::Executor& ex, const ReviewWrite& w, const db::Order& order
         const qint64 q = quantityOf(item);
         db::OrderItemsCompanion received;
         received.quantity = q;
-        ex.update(itemsTable, itemsTable.id().equals(item.id), received);
-        db::OrderItem queuedItem = item;
-        queuedItem.quantity = q;
-        SyncNotifier::queueIn(
-            ex, SyncContext::of(w.session), itemsTable, SyncAction::Update,
-            itemsTable.payloadOf(queuedItem, {itemsTable.id(), itemsTable.orderId(), itemsTable.quantity()})
-                .withTime("updated_at", w.now),
-            item.id);
+        // An item goes to the server with its order.
+        db::OrderItemsCompanion sentWith;
+        sentWith.orderId = item.orderId;
+        kit::updateQueued(ex, w.session, itemsTable, item.id, received, sentWith, w.now);
 
         const std::optional<db::Product> named = products.byId(item.productId);
         if (!named) continue;
@@ -139,38 +137,29 @@ void writeReview(db::Executor& ex, const ReviewWrite& w) {
         giveReservationBack(ex, w, items);
     }
 
-    db::Order settled = *order;
-    settled.status = w.approve ? QStringLiteral("completed") : QStringLiteral("cancelled");
-    settled.stockReserved = false;
-    settled.updatedAt = w.now;
     db::OrdersCompanion changed;
-    changed.status = settled.status;
+    changed.status = w.approve ? QStringLiteral("completed") : QStringLiteral("cancelled");
     changed.stockReserved = false;
-    changed.updatedAt = w.now;
-    ex.update(orders, orders.id().equals(order->id), changed);
-    SyncNotifier::queueIn(ex, SyncContext::of(w.session), orders, SyncAction::Update,
-                          orders.payloadOf(settled, {orders.id(), orders.businessId(), orders.status(),
-                                                     orders.stockReserved(), orders.updatedAt()}),
-                          order->id);
+    kit::updateQueued(ex, w.session, orders, order->id, changed, w.now);
 }
 
 }  // namespace
 
-QString BranchOrderReviewService::changedElsewhere() { return reviewTr("This order was changed elsewhere"); }
+QString BranchOrderReviewService::changedElsewhere() { return ReviewText::tr("This order was changed elsewhere"); }
 
 QString BranchOrderReviewService::quantityMessage(const QString& productName) {
-    return reviewTr("The quantity of %1 must be a whole number from 0 to 999,999.").arg(productName);
+    return ReviewText::tr("The quantity of %1 must be a whole number from 0 to 999,999.").arg(productName);
 }
 
 QString BranchOrderReviewService::shortMessage(const QString& name, qint64 held) {
-    return name + reviewTr(" has only ") + QString::number(held) + reviewTr(" extra in main stock.");
+    return name + ReviewText::tr(" has only ") + QString::number(held) + ReviewText::tr(" extra in main stock.");
 }
 
 QCoro::Task<void> BranchOrderReviewService::updateStatus(QString orderId, QString status,
                                                          std::map<QString, qint64> quantities, QDateTime now) {
     const bool approve = status == QLatin1String("completed");
     if (!approve && status != QLatin1String("cancelled")) {
-        throw Exception(reviewTr("A branch order can only be completed or cancelled."));
+        throw Exception(ReviewText::tr("A branch order can only be completed or cancelled."));
     }
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);
@@ -180,11 +169,11 @@ QCoro::Task<void> BranchOrderReviewService::updateStatus(QString orderId, QStrin
                       .approve = approve,
                       .quantities = std::move(quantities),
                       .now = std::move(now)};
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto body = [write](db::Executor& ex) { writeReview(ex, write); };
-    co_await database.transaction(std::move(body));
-
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a branch order review"));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(body),
+        kit::Announcement::sync(QStringLiteral("The synchronisation after a branch order review")));
+    co_await std::move(writing);
 }
 
 }  // namespace vx

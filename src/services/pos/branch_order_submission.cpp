@@ -19,7 +19,9 @@ namespace vx {
 
 namespace {
 
-QString submissionTr(const char* text) { return QCoreApplication::translate("BranchOrderSubmission", text); }
+struct SubmissionText {
+    Q_DECLARE_TR_FUNCTIONS(BranchOrderSubmission)
+};
 
 enum class BranchOrderKind { Request, Return };
 
@@ -85,7 +87,6 @@ QString writeBranchOrder(db::Executor& ex, const BranchOrderWrite& w) {
             // Never below 0 (checked above), and a stock only lowered is never cut to the ceiling.
             db::Product lowered = *row;
             lowered.quantity = row->quantity - total.total;
-            lowered.updatedAt = w.now;
             reserved.push_back(std::move(lowered));
         }
     }
@@ -93,7 +94,6 @@ QString writeBranchOrder(db::Executor& ex, const BranchOrderWrite& w) {
     const QString orderNumber =
         pos::firstFreeOrderNumber(ex, session.businessId, branchOrderPrefix(w.kind), w.now.toMSecsSinceEpoch());
 
-    const SyncContext context = SyncContext::of(session);
     db::OrdersCompanion order = db::OrdersCompanion::insert(w.orderId, session.businessId, orderNumber);
     order.branchId = session.branchId;
     order.customerId = std::optional<QString>();
@@ -106,17 +106,19 @@ QString writeBranchOrder(db::Executor& ex, const BranchOrderWrite& w) {
     order.stockReserved = isRequest;
     order.createdAt = w.now;
     order.updatedAt = w.now;
-    ex.insert(orders, order);
-    const auto orderPayload =
-        isRequest ? orders.payloadOf(order, {orders.id(), orders.orderNumber(), orders.businessId(), orders.branchId(),
-                                             orders.userId(), orders.status(), orders.paymentStatus(),
-                                             orders.stockReserved(), orders.notes(), orders.createdAt(),
-                                             orders.updatedAt()})
-                  : orders.payloadOf(order, {orders.id(), orders.orderNumber(), orders.businessId(), orders.branchId(),
-                                             orders.userId(), orders.status(), orders.paymentStatus(),
-                                             orders.isReturn(), orders.notes(), orders.createdAt(),
-                                             orders.updatedAt()});
-    SyncNotifier::queueIn(ex, context, orders, SyncAction::Create, orderPayload, w.orderId);
+    if (isRequest) {
+        kit::insertQueued(ex, session, orders, order,
+                          {orders.id(), orders.orderNumber(), orders.businessId(), orders.branchId(), orders.userId(),
+                           orders.status(), orders.paymentStatus(), orders.stockReserved(), orders.notes(),
+                           orders.createdAt(), orders.updatedAt()},
+                          w.orderId);
+    } else {
+        kit::insertQueued(ex, session, orders, order,
+                          {orders.id(), orders.orderNumber(), orders.businessId(), orders.branchId(), orders.userId(),
+                           orders.status(), orders.paymentStatus(), orders.isReturn(), orders.notes(),
+                           orders.createdAt(), orders.updatedAt()},
+                          w.orderId);
+    }
 
     for (size_t i = 0; i < w.lines.size(); ++i) {
         const BranchOrderLine& line = w.lines[i];
@@ -124,24 +126,16 @@ QString writeBranchOrder(db::Executor& ex, const BranchOrderWrite& w) {
         item.quantity = line.qty;
         item.unitPrice = Money();
         item.costPrice = Money();
-        ex.insert(items, item);
-        SyncNotifier::queueIn(ex, context, items, SyncAction::Create,
-                              items.payloadOf(item, {items.id(), items.orderId(), items.productId(),
-                                                     items.productName(), items.quantity(), items.unitPrice(),
-                                                     items.costPrice()}),
-                              w.itemIds[i]);
+        kit::insertQueued(ex, session, items, item,
+                          {items.id(), items.orderId(), items.productId(), items.productName(), items.quantity(),
+                           items.unitPrice(), items.costPrice()},
+                          w.itemIds[i]);
     }
 
     for (const db::Product& row : reserved) {
         db::ProductsCompanion lowered;
         lowered.quantity = row.quantity;
-        lowered.updatedAt = row.updatedAt;
-        ex.update(products, products.id().equals(row.id), lowered);
-        // The row was read within the session's business.
-        SyncNotifier::queueIn(
-            ex, context, products, SyncAction::Update,
-            products.payloadOf(row, {products.id(), products.businessId(), products.quantity(), products.updatedAt()}),
-            row.id);
+        kit::updateQueued(ex, session, products, row.id, lowered, w.now);
     }
     return orderNumber;
 }
@@ -171,11 +165,10 @@ QCoro::Task<std::optional<SubmittedBranchOrder>> submitBranchOrder(ProviderConta
     write.lines = std::move(lines);
     for (size_t i = 0; i < write.lines.size(); ++i) write.itemIds.push_back(kit::newId());
 
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto body = [write](db::Executor& ex) { return writeBranchOrder(ex, write); };
-    const QString orderNumber = co_await database.transaction(std::move(body));
-
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a branch order"));
+    QCoro::Task<QString> writing = kit::writeAndAnnounce(
+        container, std::move(body), kit::Announcement::sync(QStringLiteral("The synchronisation after a branch order")));
+    const QString orderNumber = co_await std::move(writing);
     SubmittedBranchOrder submitted{write.orderId, orderNumber};
     co_return submitted;
 }
@@ -183,15 +176,15 @@ QCoro::Task<std::optional<SubmittedBranchOrder>> submitBranchOrder(ProviderConta
 }  // namespace
 
 QString branchOrderPermissionMessage() {
-    return submissionTr("You do not have permission to place branch orders.");
+    return SubmissionText::tr("You do not have permission to place branch orders.");
 }
 
 QString branchReturnNeedsBranchMessage() {
-    return submissionTr("Only a branch can return stock to the main branch, and your account has no branch.");
+    return SubmissionText::tr("Only a branch can return stock to the main branch, and your account has no branch.");
 }
 
 QString branchOrderQuantityMessage(const QString& productName) {
-    return submissionTr("The quantity of %1 must be a whole number from 1 to 999,999.").arg(productName);
+    return SubmissionText::tr("The quantity of %1 must be a whole number from 1 to 999,999.").arg(productName);
 }
 
 QCoro::Task<std::optional<SubmittedBranchOrder>> BranchRequestService::submit(std::vector<BranchOrderLine> lines,
@@ -200,8 +193,8 @@ QCoro::Task<std::optional<SubmittedBranchOrder>> BranchRequestService::submit(st
 }
 
 QString BranchRequestService::stockMessage(const QString& name, qint64 available, qint64 total) {
-    return name + submissionTr(" has only ") + QString::number(available) +
-           submissionTr(" in stock. You cannot request ") + QString::number(total) + QStringLiteral(".");
+    return name + SubmissionText::tr(" has only ") + QString::number(available) +
+           SubmissionText::tr(" in stock. You cannot request ") + QString::number(total) + QStringLiteral(".");
 }
 
 QString BranchRequestService::orderNumberAt(qint64 msecsSinceEpoch) {
@@ -214,8 +207,8 @@ QCoro::Task<std::optional<SubmittedBranchOrder>> BranchReturnService::submit(std
 }
 
 QString BranchReturnService::stockMessage(const QString& name, qint64 available, qint64 total) {
-    return name + submissionTr(" has only ") + QString::number(available) +
-           submissionTr(" in stock. You cannot return ") + QString::number(total) + QStringLiteral(".");
+    return name + SubmissionText::tr(" has only ") + QString::number(available) +
+           SubmissionText::tr(" in stock. You cannot return ") + QString::number(total) + QStringLiteral(".");
 }
 
 QString BranchReturnService::orderNumberAt(qint64 msecsSinceEpoch) {

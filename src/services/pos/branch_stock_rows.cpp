@@ -28,17 +28,12 @@ std::optional<db::Product> BranchStockRows::branchCopyNamed(const QString& name,
 void BranchStockRows::setStock(db::Product row, qint64 quantity, bool withBranch) const {
     // Only a rise is held to the ceiling: a row above it (as a download may
     // bring) may still give units away.
-    row.quantity = quantity > row.quantity ? kit::checkedStock(row.name, quantity) : quantity;
-    row.updatedAt = now_;
     db::ProductsCompanion changed;
-    changed.quantity = row.quantity;
-    changed.updatedAt = row.updatedAt;
-    ex_.update(table_, table_.id().equals(row.id), changed);
-    const auto payload =
-        withBranch ? table_.payloadOf(row, {table_.id(), table_.businessId(), table_.branchId(), table_.quantity(),
-                                            table_.updatedAt()})
-                   : table_.payloadOf(row, {table_.id(), table_.businessId(), table_.quantity(), table_.updatedAt()});
-    SyncNotifier::queueIn(ex_, SyncContext::of(session_), table_, SyncAction::Update, payload, row.id);
+    changed.quantity = quantity > row.quantity ? kit::checkedStock(row.name, quantity) : quantity;
+    // A branch's copy goes to the server with its branch.
+    db::ProductsCompanion sentWith;
+    if (withBranch) sentWith.branchId = row.branchId;
+    kit::updateQueued(ex_, session_, table_, row.id, changed, sentWith, now_);
 }
 
 void BranchStockRows::createCopy(const db::Product& source, const QString& branchId, qint64 quantity) const {
@@ -57,14 +52,11 @@ void BranchStockRows::createCopy(const db::Product& source, const QString& branc
     copy.createdAt = now_;
     copy.updatedAt = now_;
     copy = db::ProductsCompanion::insert(id, session_.businessId, source.name, copy);
-    ex_.insert(table_, copy);
-    SyncNotifier::queueIn(
-        ex_, SyncContext::of(session_), table_, SyncAction::Create,
-        table_.payloadOf(copy, {table_.id(), table_.businessId(), table_.branchId(), table_.name(),
-                                table_.description(), table_.sku(), table_.basePrice(), table_.costPrice(),
-                                table_.quantity(), table_.minStock(), table_.categoryId(), table_.supplierId(),
-                                table_.createdAt(), table_.updatedAt()}),
-        id);
+    kit::insertQueued(ex_, session_, table_, copy,
+                      {table_.id(), table_.businessId(), table_.branchId(), table_.name(), table_.description(),
+                       table_.sku(), table_.basePrice(), table_.costPrice(), table_.quantity(), table_.minStock(),
+                       table_.categoryId(), table_.supplierId(), table_.createdAt(), table_.updatedAt()},
+                      id);
 }
 
 }  // namespace vx::pos

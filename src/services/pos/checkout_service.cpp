@@ -20,11 +20,13 @@ namespace vx {
 
 namespace {
 
-QString checkoutTr(const char* text) { return QCoreApplication::translate("CheckoutService", text); }
+struct CheckoutText {
+    Q_DECLARE_TR_FUNCTIONS(CheckoutService)
+};
 
 // Everything the transaction needs, copied for the database worker.
 struct SaleWrite {
-    SyncContext context;
+    AppSession session;
     QString businessId;
     std::optional<QString> branchId;
     QString userId;
@@ -55,13 +57,11 @@ QString writeSale(db::Executor& ex, const SaleWrite& sale, const db::OrdersTable
     order.discount = sale.discount;
     order.createdAt = sale.saleDate;
     order.updatedAt = sale.saleDate;
-    ex.insert(orders, order);
-    SyncNotifier::queueIn(
-        ex, sale.context, orders, SyncAction::Create,
-        orders.payloadOf(order, {orders.id(), orders.orderNumber(), orders.businessId(), orders.branchId(),
-                                 orders.userId(), orders.customerId(), orders.status(), orders.paymentMethod(),
-                                 orders.paymentStatus(), orders.discount(), orders.createdAt(), orders.updatedAt()}),
-        sale.orderId);
+    kit::insertQueued(ex, sale.session, orders, order,
+                      {orders.id(), orders.orderNumber(), orders.businessId(), orders.branchId(), orders.userId(),
+                       orders.customerId(), orders.status(), orders.paymentMethod(), orders.paymentStatus(),
+                       orders.discount(), orders.createdAt(), orders.updatedAt()},
+                      sale.orderId);
 
     for (const CartLine& line : sale.lines) {
         // The stock as it is now, read in the same transaction that lowers it.
@@ -83,27 +83,17 @@ QString writeSale(db::Executor& ex, const SaleWrite& sale, const db::OrdersTable
         item.priceTierName = line.price.priceTierName;
         item.expiryDate = line.expiryDate;
         item.batchNumber = line.batchNumber;
-        ex.insert(items, item);
-        SyncNotifier::queueIn(
-            ex, sale.context, items, SyncAction::Create,
-            items.payloadOf(item, {items.id(), items.orderId(), items.productId(), items.productName(),
-                                   items.quantity(), items.unitPrice(), items.costPrice(), items.priceTierId(),
-                                   items.priceTierName(), items.expiryDate(), items.batchNumber()}),
-            itemId);
+        kit::insertQueued(ex, sale.session, items, item,
+                          {items.id(), items.orderId(), items.productId(), items.productName(), items.quantity(),
+                           items.unitPrice(), items.costPrice(), items.priceTierId(), items.priceTierName(),
+                           items.expiryDate(), items.batchNumber()},
+                          itemId);
 
         // Never below 0 (checked above); a stock above the ceiling (a
         // download's) only goes down, so it is kept as it is, never cut.
-        db::Product sold = *current;
-        sold.quantity = stock - line.quantity;
-        sold.updatedAt = sale.saleDate;
         db::ProductsCompanion lowered;
-        lowered.quantity = sold.quantity;
-        lowered.updatedAt = sold.updatedAt;
-        ex.update(products, products.id().equals(sold.id), lowered);
-        SyncNotifier::queueIn(
-            ex, sale.context, products, SyncAction::Update,
-            products.payloadOf(sold, {products.id(), products.businessId(), products.quantity(), products.updatedAt()}),
-            sold.id);
+        lowered.quantity = stock - line.quantity;
+        kit::updateQueued(ex, sale.session, products, current->id, lowered, sale.saleDate);
     }
     return orderNumber;
 }
@@ -117,14 +107,14 @@ QDateTime CheckoutService::saleTimeAt(const std::optional<QDate>& saleDay, const
 
 std::optional<QString> CheckoutService::discountProblem(Money discount, Money subtotal) {
     if (discount.isNegative() || discount > subtotal) {
-        return checkoutTr("The discount must be an amount from 0 to the subtotal (%1).").arg(subtotal.toText());
+        return CheckoutText::tr("The discount must be an amount from 0 to the subtotal (%1).").arg(subtotal.toText());
     }
     return std::nullopt;
 }
 
 QString CheckoutService::stockMessage(const QString& productName, qint64 stock, qint64 quantity) {
-    return productName + checkoutTr(" has only ") + QString::number(stock) + checkoutTr(" in stock. You cannot sell ") +
-           QString::number(quantity) + QStringLiteral(".");
+    return productName + CheckoutText::tr(" has only ") + QString::number(stock) +
+           CheckoutText::tr(" in stock. You cannot sell ") + QString::number(quantity) + QStringLiteral(".");
 }
 
 QString CheckoutService::orderNumberAt(qint64 msecsSinceEpoch) {
@@ -137,7 +127,7 @@ QCoro::Task<std::optional<CompletedSale>> CheckoutService::checkout(CheckoutRequ
     const std::shared_ptr<const CartLines> lines = cart.lines();
     const std::optional<AppSession> session = container.read(sessionProvider).value();
     if (lines->empty() || !session) co_return std::nullopt;
-    if (!request.customerId || request.customerId->isEmpty()) throw Exception(checkoutTr("Select a customer"));
+    if (!request.customerId || request.customerId->isEmpty()) throw Exception(CheckoutText::tr("Select a customer"));
 
     Money subtotal;
     for (const CartLine& line : *lines) subtotal += line.lineTotal();
@@ -147,7 +137,7 @@ QCoro::Task<std::optional<CompletedSale>> CheckoutService::checkout(CheckoutRequ
     const QDateTime saleDate = saleTimeAt(request.saleDay, container.read(clockProvider).now());
 
     SaleWrite sale;
-    sale.context = SyncContext::of(*session);
+    sale.session = *session;
     sale.businessId = session->businessId;
     sale.branchId = session->branchId;
     sale.userId = session->userId;
@@ -180,7 +170,7 @@ QCoro::Task<std::optional<CompletedSale>> CheckoutService::checkout(CheckoutRequ
 
     // The sale is stored: the cart is done with, whatever follows.
     cart.clear();
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a sale"));
+    co_await kit::announce(container, kit::Announcement::sync(QStringLiteral("The synchronisation after a sale")));
     co_return completed;
 }
 

@@ -18,7 +18,9 @@ namespace vx {
 
 namespace {
 
-QString correctionTr(const char* text) { return QCoreApplication::translate("OrderCorrection", text); }
+struct CorrectionText {
+    Q_DECLARE_TR_FUNCTIONS(OrderCorrection)
+};
 
 struct CorrectionWrite {
     AppSession session;
@@ -64,13 +66,10 @@ void correctItem(db::Executor& ex, const CorrectionWrite& w, const pos::BranchSt
     const db::OrderItemsTable itemsTable;
     db::OrderItemsCompanion changed;
     changed.quantity = next;
-    ex.update(itemsTable, itemsTable.id().equals(item.id), changed);
-    db::OrderItem queued = item;
-    queued.quantity = next;
-    SyncNotifier::queueIn(ex, SyncContext::of(w.session), itemsTable, SyncAction::Update,
-                          itemsTable.payloadOf(queued, {itemsTable.id(), itemsTable.orderId(), itemsTable.quantity()})
-                              .withTime("updated_at", w.now),
-                          item.id);
+    // An item goes to the server with its order.
+    db::OrderItemsCompanion sentWith;
+    sentWith.orderId = item.orderId;
+    kit::updateQueued(ex, w.session, itemsTable, item.id, changed, sentWith, w.now);
 }
 
 void writeCorrection(db::Executor& ex, const CorrectionWrite& w) {
@@ -102,33 +101,27 @@ void writeCorrection(db::Executor& ex, const CorrectionWrite& w) {
         correctItem(ex, w, products, *order, item, next);
     }
 
-    db::Order touched = *order;
-    touched.updatedAt = w.now;
-    db::OrdersCompanion changed;
-    changed.updatedAt = w.now;
-    ex.update(orders, orders.id().equals(order->id), changed);
-    SyncNotifier::queueIn(ex, SyncContext::of(w.session), orders, SyncAction::Update,
-                          orders.payloadOf(touched, {orders.id(), orders.businessId(), orders.updatedAt()}),
-                          order->id);
+    // The order itself changes only its time.
+    kit::updateQueued(ex, w.session, orders, order->id, db::OrdersCompanion{}, w.now);
 }
 
 }  // namespace
 
-QString OrderCorrectionService::notFound() { return correctionTr("Order not found"); }
+QString OrderCorrectionService::notFound() { return CorrectionText::tr("Order not found"); }
 
 QString OrderCorrectionService::notBranchOrder() {
-    return correctionTr("Only a branch's stock request or return is corrected here; a sale is corrected in the "
+    return CorrectionText::tr("Only a branch's stock request or return is corrected here; a sale is corrected in the "
                         "transactions ledger.");
 }
 
 QString OrderCorrectionService::mainShortMessage(const QString& name, qint64 held) {
-    return correctionTr("Bad state: ") + name + correctionTr(" has only ") + QString::number(held) +
-           correctionTr(" in main stock.");
+    return CorrectionText::tr("Bad state: ") + name + CorrectionText::tr(" has only ") + QString::number(held) +
+           CorrectionText::tr(" in main stock.");
 }
 
 QString OrderCorrectionService::branchShortMessage(const QString& name, qint64 held) {
-    return correctionTr("Bad state: ") + name + correctionTr(" has only ") + QString::number(held) +
-           correctionTr(" in branch stock.");
+    return CorrectionText::tr("Bad state: ") + name + CorrectionText::tr(" has only ") + QString::number(held) +
+           CorrectionText::tr(" in branch stock.");
 }
 
 QCoro::Task<void> OrderCorrectionService::correct(QString orderId, std::map<QString, qint64> quantities,
@@ -140,11 +133,11 @@ QCoro::Task<void> OrderCorrectionService::correct(QString orderId, std::map<QStr
                           .orderId = std::move(orderId),
                           .quantities = std::move(quantities),
                           .now = std::move(now)};
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto body = [write](db::Executor& ex) { writeCorrection(ex, write); };
-    co_await database.transaction(std::move(body));
-
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after an order correction"));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(body),
+        kit::Announcement::sync(QStringLiteral("The synchronisation after an order correction")));
+    co_await std::move(writing);
 }
 
 }  // namespace vx

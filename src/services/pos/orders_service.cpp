@@ -16,7 +16,9 @@ namespace vx {
 
 namespace {
 
-QString ordersTr(const char* text) { return QCoreApplication::translate("Orders", text); }
+struct OrdersText {
+    Q_DECLARE_TR_FUNCTIONS(Orders)
+};
 
 db::Query listedRequests(const db::OrdersTable& orders, const QString& businessId) {
     db::Query q;
@@ -43,7 +45,6 @@ void writeDeletion(db::Executor& ex, const OrderDeletion& w) {
     const db::OrdersTable orders;
     const db::OrderItemsTable items;
     const db::ProductsTable products;
-    const SyncContext context = SyncContext::of(w.session);
 
     db::Query byId;
     byId.where = orders.id().equals(w.orderId) && orders.businessId().equals(w.session.businessId);
@@ -52,7 +53,7 @@ void writeDeletion(db::Executor& ex, const OrderDeletion& w) {
     // Deleted already (by an earlier press, another screen or the server).
     if (order->isDeleted) return;
     if (order->status == QLatin1String("completed")) {
-        throw Exception(ordersTr("A completed order cannot be deleted."));
+        throw Exception(OrdersText::tr("A completed order cannot be deleted."));
     }
 
     if (order->stockReserved) {
@@ -64,35 +65,21 @@ void writeDeletion(db::Executor& ex, const OrderDeletion& w) {
                 products.id().equals(item.productId) && products.businessId().equals(w.session.businessId);
             std::optional<db::Product> product = ex.getSingleOrNull(products, productById);
             if (!product) continue;
-            product->quantity = kit::checkedStock(product->name, product->quantity + item.quantity);
-            product->updatedAt = w.now;
             db::ProductsCompanion stock;
-            stock.quantity = product->quantity;
-            stock.updatedAt = w.now;
-            ex.update(products, products.id().equals(product->id), stock);
-            SyncNotifier::queueIn(
-                ex, context, products, SyncAction::Update,
-                products.payloadOf(*product, {products.id(), products.businessId(), products.quantity(),
-                                              products.updatedAt()}),
-                product->id);
+            stock.quantity = kit::checkedStock(product->name, product->quantity + item.quantity);
+            kit::updateQueued(ex, w.session, products, product->id, stock, w.now);
         }
     }
 
-    db::Order deleted = *order;
-    deleted.isDeleted = true;
-    deleted.stockReserved = false;
-    deleted.updatedAt = w.now;
     db::OrdersCompanion changed;
     changed.isDeleted = true;
-    changed.updatedAt = w.now;
-    if (order->stockReserved) changed.stockReserved = false;
-    ex.update(orders, orders.id().equals(order->id), changed);
-    const auto payload =
-        order->stockReserved
-            ? orders.payloadOf(deleted, {orders.id(), orders.businessId(), orders.isDeleted(), orders.stockReserved(),
-                                         orders.updatedAt()})
-            : orders.payloadOf(deleted, {orders.id(), orders.businessId(), orders.isDeleted(), orders.updatedAt()});
-    SyncNotifier::queueIn(ex, context, orders, SyncAction::Update, payload, order->id);
+    if (order->stockReserved) {
+        changed.stockReserved = false;
+        kit::updateQueued(ex, w.session, orders, order->id, changed, w.now,
+                          {orders.id(), orders.businessId(), orders.isDeleted(), orders.stockReserved()});
+    } else {
+        kit::updateQueued(ex, w.session, orders, order->id, changed, w.now);
+    }
 }
 
 }  // namespace
@@ -130,14 +117,14 @@ db::QueryWatch OrdersService::watchRequests(db::AppDatabase& database, const App
 QCoro::Task<void> OrdersService::deleteOrder(QString orderId, QDateTime now) {
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);
-    kit::requireAdmin(session, ordersTr("Only an administrator can delete an order."));
+    kit::requireAdmin(session, OrdersText::tr("Only an administrator can delete an order."));
 
     OrderDeletion write{.session = session, .orderId = std::move(orderId), .now = std::move(now)};
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto body = [write](db::Executor& ex) { writeDeletion(ex, write); };
-    co_await database.transaction(std::move(body));
-
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after an order's deletion"));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(body),
+        kit::Announcement::sync(QStringLiteral("The synchronisation after an order's deletion")));
+    co_await std::move(writing);
 }
 
 QCoro::Task<OrderDetail> OrdersService::load(QString orderId) {

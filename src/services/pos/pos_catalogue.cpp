@@ -96,30 +96,6 @@ ResolvedPrice defaultPriceOf(const AppSession& session, const db::Product& row,
     return price;
 }
 
-// The offered rows' condition with its arguments, numbered from ?1: the
-// business, the branch when the session sells from a branch's rows, the
-// lower-cased search text when there is one.
-struct OfferedCondition {
-    QString where;
-    std::vector<db::SqlValue> args;
-
-    OfferedCondition(const AppSession& session, const QString& search) : args{session.businessId} {
-        where = QStringLiteral("business_id = ?1 AND is_deleted = 0 AND is_sellable = 1 AND ");
-        if (sellsFromMainRows(session)) {
-            where += QStringLiteral("branch_id IS NULL");
-        } else {
-            args.emplace_back(*session.branchId);
-            where += QStringLiteral("branch_id = ?") + QString::number(args.size());
-        }
-        if (!search.isEmpty()) {
-            args.emplace_back(search.toLower());
-            where += QStringLiteral(" AND folded_contains(name, ?") + QString::number(args.size()) + QLatin1Char(')');
-        }
-    }
-    // The next argument's number.
-    QString next() const { return QStringLiteral("?") + QString::number(args.size() + 1); }
-};
-
 }  // namespace
 
 DefaultPrices defaultPricesOf(db::Executor& ex, const AppSession& session, const std::vector<db::Product>& offered) {
@@ -132,25 +108,40 @@ DefaultPrices defaultPricesOf(db::Executor& ex, const AppSession& session, const
     return prices;
 }
 
-qint64 countOffered(db::Executor& ex, const AppSession& session, const QString& search) {
-    const OfferedCondition offered(session, search);
-    const std::vector<db::ResultRow> rows =
-        ex.query(QStringLiteral("SELECT COUNT(*) FROM products WHERE ") + offered.where, offered.args);
-    return rows.empty() ? 0 : db::readValue<qint64>(rows.front().at(0));
+kit::KeysetList offeredRows(const AppSession& session, const QString& search) {
+    kit::KeysetList list;
+    list.table = QStringLiteral("products");
+    list.index = QStringLiteral("products_business_branch_name");
+    list.args = {session.businessId};
+    list.where = QStringLiteral("business_id = ?1 AND ");
+    if (sellsFromMainRows(session)) {
+        list.where += QStringLiteral("branch_id IS NULL");
+    } else {
+        list.args.emplace_back(*session.branchId);
+        list.where += QStringLiteral("branch_id = ?2");
+    }
+    list.where += QStringLiteral(" AND is_deleted = 0 AND is_sellable = 1");
+    list.keyColumns = {QStringLiteral("name"), QStringLiteral("rowid")};
+    list.order = {QStringLiteral("name"), QStringLiteral("rowid")};
+    list.orderOfKey = {QStringLiteral("%1"), QStringLiteral("%2")};
+    if (!search.isEmpty()) {
+        list.args.emplace_back(search.toLower());
+        list.filter = QStringLiteral("folded_contains(name, ?") + QString::number(list.args.size()) + QLatin1Char(')');
+    }
+    return list;
 }
 
-std::vector<PosOffer> offeredWindow(db::Executor& ex, const db::ProductsTable& products, const AppSession& session,
-                                    const QString& search, qint64 offset, qint64 limit) {
-    OfferedCondition offered(session, search);
-    QString sql = QStringLiteral("SELECT * FROM products WHERE ") + offered.where + QStringLiteral(" ORDER BY name ASC LIMIT ");
-    sql += offered.next();
-    offered.args.emplace_back(limit);
-    sql += QStringLiteral(" OFFSET ") + offered.next();
-    offered.args.emplace_back(offset);
-    std::vector<db::SqlValue>& args = offered.args;
-    std::vector<PosOffer> window;
-    window.reserve(std::size_t(std::max<qint64>(0, limit)));
-    ex.forEachRow(sql, args, [&](const db::ResultRow& row) { window.push_back(PosOffer{products.map(row), {}}); });
+std::vector<PosOffer> offersOf(db::Executor& ex, const db::ProductsTable& products, const AppSession& session,
+                               const std::vector<kit::RowKey>& keys) {
+    if (keys.empty()) return {};
+    std::vector<std::pair<qint64, PosOffer>> read;
+    read.reserve(keys.size());
+    ex.forEachRow(QStringLiteral("SELECT rowid AS offer_rowid, * FROM products WHERE rowid IN "
+                                 "(SELECT value FROM json_each(?1))"),
+                  {kit::rowidsJson(keys)}, [&](const db::ResultRow& row) {
+                      read.emplace_back(db::readInteger(row.at(0)), PosOffer{products.map(row), {}});
+                  });
+    std::vector<PosOffer> window = kit::inKeyOrder(keys, std::move(read));
 
     // The tiers of these rows alone; a branch's row without its own borrows
     // those of the main row of its name.

@@ -6,6 +6,7 @@
 #include "core/providers/app_session.h"
 #include "data/local/app_database.h"
 #include "data/local/tables/products_table.h"
+#include "services/kit/keyset_list.h"
 #include "services/kit/price_tier_resolver.h"
 
 #include <QCoroTask>
@@ -36,13 +37,17 @@ struct PosOffer {
     ResolvedPrice price;
 };
 
-// The point of sale's list read a window at a time: the number of offered
-// rows whose name contains the search text in any letter case (every offered
-// row for an empty text), and the rows [offset, offset + limit) of those by
-// name, each with its default price, reading the tiers of those rows alone.
-qint64 countOffered(db::Executor& ex, const AppSession& session, const QString& search);
-std::vector<PosOffer> offeredWindow(db::Executor& ex, const db::ProductsTable& products, const AppSession& session,
-                                    const QString& search, qint64 offset, qint64 limit);
+// The point of sale's list, read by the key of its order (see
+// kit::KeysetList) over the index products_business_branch_name, a window's
+// rows in time independent of the list's length: the offered rows whose
+// name contains the search text in any letter case (every offered row for an
+// empty text), by name (equal names as stored). A row's key is its name and
+// rowid.
+kit::KeysetList offeredRows(const AppSession& session, const QString& search);
+// The offered rows of those keys, in their order, each with its default
+// price, reading the tiers of those rows alone.
+std::vector<PosOffer> offersOf(db::Executor& ex, const db::ProductsTable& products, const AppSession& session,
+                               const std::vector<kit::RowKey>& keys);
 
 // What the point of sale shows: the offered rows and the default price of each,
 // read together.

@@ -1,7 +1,7 @@
 #include "services/print/print_service.h"
 
-#include "services/kit/print_header.h"
 #include "services/print/print_document.h"
+#include "services/print/print_header.h"
 
 namespace vx {
 

@@ -4,8 +4,8 @@
 #include "core/providers/app_session.h"
 #include "core/utils/formatters.h"
 #include "core/utils/money.h"
-#include "services/kit/print_header.h"
 #include "services/print/print_document.h"
+#include "services/print/print_header.h"
 
 #include <QDateTime>
 #include <QSizeF>

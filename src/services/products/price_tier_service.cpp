@@ -17,7 +17,9 @@ namespace vx {
 
 namespace {
 
-QString tierTr(const char* text) { return QCoreApplication::translate("PriceTiers", text); }
+struct TierText {
+    Q_DECLARE_TR_FUNCTIONS(PriceTiers)
+};
 
 std::optional<AppSession> tierSession(ProviderContainer& container) {
     return container.read(sessionProvider).value();
@@ -37,11 +39,6 @@ const char* const kTierColumns =
     "t.id AS id, t.business_id AS business_id, t.product_id AS product_id, t.branch_id AS branch_id, "
     "t.name AS name, t.min_qty AS min_qty, t.max_qty AS max_qty, t.price AS price, t.is_active AS is_active, "
     "t.is_synced AS is_synced, t.created_at AS created_at, t.updated_at AS updated_at";
-
-db::SyncPayload<db::PriceTiersTable> tierPayload(const db::PriceTiersTable& tiers, const db::PriceTier& row) {
-    return tiers.payloadOf(row, {tiers.id(), tiers.businessId(), tiers.productId(), tiers.branchId(), tiers.name(),
-                                 tiers.minQty(), tiers.maxQty(), tiers.price(), tiers.isActive()});
-}
 
 std::vector<BusinessTierRow> readBusinessTiers(db::Executor& ex, const QString& businessId) {
     const db::PriceTiersTable tiers;
@@ -82,7 +79,8 @@ QString TierFieldErrors::first() const {
 QString PriceTierService::noSessionMessage() { return kit::notLoggedInMessage(); }
 
 QString PriceTierService::maxBelowMinMessage(qint64 minimum) {
-    return tierTr("The maximum cannot be less than the minimum (%1)").arg(QLocale(QLocale::English).toString(minimum));
+    return TierText::tr("The maximum cannot be less than the minimum (%1)")
+        .arg(QLocale(QLocale::English).toString(minimum));
 }
 
 QString PriceTierService::priceText(Money price) { return db::realText(price.toReal()); }
@@ -91,10 +89,11 @@ TierFieldErrors PriceTierService::check(const TierDraft& draft) {
     TierFieldErrors errors;
     const bool dialog = draft.kind == TierFormKind::ManagementDialog;
     if (draft.specificBranch && (!draft.branchId || draft.branchId->isEmpty())) {
-        errors.branch = tierTr("Select a branch");
+        errors.branch = TierText::tr("Select a branch");
     }
-    if (draft.productId.isEmpty()) errors.product = tierTr("Select a product");
-    if (draft.name.trimmed().isEmpty()) errors.name = dialog ? tierTr("Enter a tier name") : tierTr("Required");
+    if (draft.productId.isEmpty()) errors.product = TierText::tr("Select a product");
+    if (draft.name.trimmed().isEmpty())
+        errors.name = dialog ? TierText::tr("Enter a tier name") : TierText::tr("Required");
     const FieldReading<qint64> minimum = tierMinimumOf(draft);
     errors.minQty = minimum.message;
     if (const auto maximum = tierMaximumOf(draft)) {
@@ -133,8 +132,7 @@ QCoro::Task<db::PriceTier> PriceTierService::save(TierDraft draft, QDateTime now
 
     const db::PriceTier row = rowOf(draft, *session, kit::newId(), now);
     const SyncAction action = draft.editing ? SyncAction::Update : SyncAction::Create;
-    const SyncContext context = SyncContext::of(*session);
-    auto body = [row, action, context](db::Executor& ex) {
+    auto body = [row, action, session = *session](db::Executor& ex) {
         const db::PriceTiersTable tiers;
         db::PriceTiersCompanion values;
         values.id = row.id;
@@ -149,13 +147,15 @@ QCoro::Task<db::PriceTier> PriceTierService::save(TierDraft draft, QDateTime now
         values.isSynced = row.isSynced;
         values.createdAt = row.createdAt;
         values.updatedAt = row.updatedAt;
-        ex.insertOnConflictUpdate(tiers, values);
-        SyncNotifier::queueIn(ex, context, tiers, action, tierPayload(tiers, row), row.id);
+        kit::saveQueued(ex, session, tiers, values,
+                        {tiers.id(), tiers.businessId(), tiers.productId(), tiers.branchId(), tiers.name(),
+                         tiers.minQty(), tiers.maxQty(), tiers.price(), tiers.isActive()},
+                        row.id, action);
     };
-    db::AppDatabase& database = container.read(db::dbProvider);
-    co_await database.transaction(std::move(body));
-
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a price tier's save"));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(body),
+        kit::Announcement::sync(QStringLiteral("The synchronisation after a price tier's save")));
+    co_await std::move(writing);
     co_return row;
 }
 
@@ -163,25 +163,16 @@ QCoro::Task<void> PriceTierService::remove(QString tierId) {
     ProviderContainer& container = container_;
     const std::optional<AppSession> session = kit::requireSession(container);
 
-    const SyncContext context = SyncContext::of(*session);
-    const QString businessId = session->businessId;
-    auto body = [tierId, businessId, context](db::Executor& ex) {
+    auto body = [tierId, session = *session](db::Executor& ex) {
         const db::PriceTiersTable tiers;
         db::PriceTiersCompanion inactive;
         inactive.isActive = false;
-        const qint64 changed = ex.update(tiers,
-                                         tiers.id().equals(tierId) && tiers.businessId().equals(businessId) &&
-                                             tiers.isActive().equals(true),
-                                         inactive);
-        if (changed == 0) return;
-        db::PriceTier removed{};
-        removed.id = tierId;
-        SyncNotifier::queueIn(ex, context, tiers, SyncAction::Delete, tiers.payloadOf(removed, {tiers.id()}), tierId);
+        kit::markGoneQueued(ex, session, tiers, tierId, inactive, tiers.isActive().equals(true));
     };
-    db::AppDatabase& database = container.read(db::dbProvider);
-    co_await database.transaction(std::move(body));
-
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a price tier's removal"));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(body),
+        kit::Announcement::sync(QStringLiteral("The synchronisation after a price tier's removal")));
+    co_await std::move(writing);
 }
 
 QCoro::Task<std::vector<db::PriceTier>> PriceTierService::tiersOf(QString productId) {

@@ -16,7 +16,9 @@ namespace vx {
 
 namespace {
 
-QString catalogueTr(const char* text) { return QCoreApplication::translate("ProductCatalogue", text); }
+struct CatalogueText {
+    Q_DECLARE_TR_FUNCTIONS(ProductCatalogue)
+};
 
 using kit::trimmedOrNone;
 
@@ -107,108 +109,42 @@ QString writeProductForm(db::Executor& ex, const CatalogueSave& s) {
         if (!ex.select(products, taken).empty()) throw Exception(ProductCatalogue::barcodeTakenMessage());
     }
 
-    ex.insertOnConflictUpdate(products, companionOf(row));
-    const SyncContext context = SyncContext::of(s.session);
     if (s.loaded) {
-        SyncNotifier::queueIn(ex, context, products, SyncAction::Update,
-                              products.payloadOf(row, {products.id(), products.businessId(), products.name(),
-                                                       products.basePrice(), products.costPrice(),
-                                                       products.quantity(), products.minStock(), products.sku(),
-                                                       products.barcode(), products.itemPurpose(),
-                                                       products.isSellable(), products.description(),
-                                                       products.branchId(), products.updatedAt()}),
-                              id);
+        kit::saveQueued(ex, s.session, products, companionOf(row),
+                        {products.id(), products.businessId(), products.name(), products.basePrice(),
+                         products.costPrice(), products.quantity(), products.minStock(), products.sku(),
+                         products.barcode(), products.itemPurpose(), products.isSellable(), products.description(),
+                         products.branchId(), products.updatedAt()},
+                        id, SyncAction::Update);
     } else {
-        SyncNotifier::queueIn(
-            ex, context, products, SyncAction::Create,
-            products.payloadOf(row, {products.id(), products.businessId(), products.branchId(), products.categoryId(),
-                                     products.supplierId(), products.name(), products.description(), products.sku(),
-                                     products.barcode(), products.itemPurpose(), products.isSellable(),
-                                     products.basePrice(), products.costPrice(), products.quantity(),
-                                     products.minStock(), products.image(), products.shelfLocation(),
-                                     products.isDeleted(), products.isSynced(), products.createdAt(),
-                                     products.updatedAt()}),
-            id);
+        // A new product is sent whole: the columns the form does not fill
+        // go as the new row holds them.
+        db::ProductsCompanion created = companionOf(row);
+        created.categoryId = row.categoryId;
+        created.supplierId = row.supplierId;
+        created.image = row.image;
+        created.shelfLocation = row.shelfLocation;
+        created.isDeleted = row.isDeleted;
+        kit::saveQueued(ex, s.session, products, created,
+                        {products.id(), products.businessId(), products.branchId(), products.categoryId(),
+                         products.supplierId(), products.name(), products.description(), products.sku(),
+                         products.barcode(), products.itemPurpose(), products.isSellable(), products.basePrice(),
+                         products.costPrice(), products.quantity(), products.minStock(), products.image(),
+                         products.shelfLocation(), products.isDeleted(), products.isSynced(), products.createdAt(),
+                         products.updatedAt()},
+                        id, SyncAction::Create);
     }
     return id;
 }
 
-// The product list's reads: ?1 the business, ?2 the branch when the session
-// sees one branch's rows beside the main rows, then the lower-cased search.
-class ProductLines {
-public:
-    ProductLines(const AppSession& session, const QString& search) : args_{session.businessId} {
-        // The same terms as the index of the listed products, so that its
-        // partial condition covers this one.
-        where_ = QStringLiteral("business_id = ?1 AND is_deleted = 0 AND ") +
-                 kit::notKindConditionSql(kit::ProductKind::RawMaterial);
-        if (!session.isAdmin() && session.branchId) {
-            args_.emplace_back(*session.branchId);
-            where_ += QStringLiteral(" AND (branch_id IS NULL OR branch_id = ?2)");
-        }
-        if (search.isEmpty()) return;
-        const QString needle = search.toLower();
-        args_.emplace_back(needle);
-        const QString n = QStringLiteral("?") + QString::number(args_.size());
-        matches_ = QStringLiteral(" WHERE folded_contains(name, %1) OR folded_contains(sku, %1) OR supplier_id IN "
-                                  "(SELECT id FROM suppliers WHERE business_id = ?1 AND folded_contains(name, %1))")
-                       .arg(n);
-        // A line without a supplier of the business shows "-", which a
-        // search for "-" finds.
-        if (QStringLiteral("-").contains(needle)) {
-            matches_ += QStringLiteral(" OR supplier_id IS NULL OR supplier_id NOT IN "
-                                       "(SELECT id FROM suppliers WHERE business_id = ?1)");
-        }
-    }
-
-    // Each line's row (the winner of its key: the highest rank, then the
-    // later update; of equal ones the first in the index, by name), with
-    // what the search reads. The index holds every column read, and walks
-    // the rows of one key together, so nothing is sorted.
-    QString lines() const {
-        return QStringLiteral(
-                   "SELECT rowid AS line, name, sku, supplier_id, MAX((CASE WHEN branch_id IS NULL THEN 2 "
-                   "WHEN quantity > 0 THEN 1 ELSE 0 END) * 1099511627776 + updated_at) "
-                   "FROM products INDEXED BY products_business_line WHERE ") +
-               where_ + QStringLiteral(" GROUP BY product_fold_key(sku, name)");
-    }
-
-    QString countSql() const {
-        if (matches_.isEmpty()) {
-            return QStringLiteral("SELECT COUNT(DISTINCT product_fold_key(sku, name)) FROM products INDEXED BY "
-                                  "products_business_line WHERE ") +
-                   where_;
-        }
-        return QStringLiteral("SELECT COUNT(*) FROM (") + lines() + QStringLiteral(")") + matches_;
-    }
-
-    // The window's lines, ordered as the list shows them, read in full from
-    // their rows; the last column, with `counted`, the number of lines that
-    // pass the search (else 0).
-    QString windowSql(bool counted) {
-        const QString limit = next();
-        const QString offset = QStringLiteral("?") + QString::number(args_.size() + 2);
-        return QStringLiteral(
-                   "SELECT p.id, p.branch_id, p.name, p.description, p.sku, s.name, p.quantity, p.created_at, "
-                   "p.updated_at, w.lines FROM (SELECT line, name, ") +
-               (counted ? QStringLiteral("COUNT(*) OVER ()") : QStringLiteral("0")) + QStringLiteral(" AS lines FROM (") +
-               lines() + QStringLiteral(")") + matches_ +
-               QStringLiteral(" ORDER BY folded_order(name), name, line LIMIT %1 OFFSET %2) AS w "
-                              "JOIN products p ON p.rowid = w.line "
-                              "LEFT JOIN suppliers s ON s.id = p.supplier_id AND s.business_id = ?1 "
-                              "ORDER BY folded_order(w.name), w.name, w.line")
-                   .arg(limit, offset);
-    }
-
-    std::vector<db::SqlValue>& args() { return args_; }
-
-private:
-    QString next() const { return QStringLiteral("?") + QString::number(args_.size() + 1); }
-
-    QString where_;
-    QString matches_;
-    std::vector<db::SqlValue> args_;
-};
+// A row's rank among the rows of its product, as SQL over the row's columns
+// (prefixed): a main row, then a branch copy in stock, then one without,
+// the later update on equal ranks.
+QString foldRankSql(const QString& row) {
+    return QStringLiteral("((CASE WHEN %1branch_id IS NULL THEN 2 WHEN %1quantity > 0 THEN 1 ELSE 0 END) * "
+                          "1099511627776 + %1updated_at)")
+        .arg(row);
+}
 
 }  // namespace
 
@@ -216,16 +152,16 @@ private:
 
 const std::vector<ItemPurpose>& itemPurposes() {
     static const std::vector<ItemPurpose> purposes{
-        {QStringLiteral("resale"), catalogueTr("For sale / resale")},
-        {QStringLiteral("internal_use"), catalogueTr("Internal use (not sold)")},
-        {QStringLiteral("raw_material"), catalogueTr("Raw material / component")},
+        {QStringLiteral("resale"), CatalogueText::tr("For sale / resale")},
+        {QStringLiteral("internal_use"), CatalogueText::tr("Internal use (not sold)")},
+        {QStringLiteral("raw_material"), CatalogueText::tr("Raw material / component")},
     };
     return purposes;
 }
 
-QString productNameRequiredMessage() { return catalogueTr("Required"); }
+QString productNameRequiredMessage() { return CatalogueText::tr("Required"); }
 
-QString productNameTooLongMessage() { return catalogueTr("At most %1 characters").arg(kMaxNameLength); }
+QString productNameTooLongMessage() { return CatalogueText::tr("At most %1 characters").arg(kMaxNameLength); }
 
 QString ProductFormErrors::first() const {
     for (const QString* message : {&name, &basePrice, &costPrice, &quantity, &minStock}) {
@@ -267,59 +203,93 @@ ProductFormTexts productFormTextsOf(const db::Product& row) {
 
 // --- The list ---------------------------------------------------------------------------
 
-qint64 countProductLines(db::Executor& ex, const AppSession& session, const QString& search) {
-    ProductLines lines(session, search);
-    const std::vector<db::ResultRow> rows = ex.query(lines.countSql(), lines.args());
-    return rows.empty() ? 0 : db::readValue<qint64>(rows.front().at(0));
+kit::KeysetList productLines(const AppSession& session, const QString& search) {
+    kit::KeysetList list;
+    list.args = {session.businessId};
+    // The same terms as the index's partial condition, so that it covers them.
+    QString rows = QStringLiteral("business_id = ?1 AND is_deleted = 0 AND ") +
+                   kit::notKindConditionSql(kit::ProductKind::RawMaterial);
+    QString otherRows = QStringLiteral("q.business_id = ?1 AND q.is_deleted = 0 AND ") +
+                        kit::notKindConditionSql(kit::ProductKind::RawMaterial, QStringLiteral("q"));
+    if (!session.isAdmin() && session.branchId) {
+        list.args.emplace_back(*session.branchId);
+        rows += QStringLiteral(" AND (branch_id IS NULL OR branch_id = ?2)");
+        otherRows += QStringLiteral(" AND (q.branch_id IS NULL OR q.branch_id = ?2)");
+    }
+    list.table = QStringLiteral("products");
+    list.index = QStringLiteral("products_business_listed_name");
+    list.where = rows;
+    list.keyColumns = {QStringLiteral("name"), QStringLiteral("rowid")};
+    list.order = {QStringLiteral("folded_order(name)"), QStringLiteral("name"), QStringLiteral("rowid")};
+    list.orderOfKey = {QStringLiteral("folded_order(%1)"), QStringLiteral("%1"), QStringLiteral("%2")};
+
+    // A row shows as its product's line when no other row of its key ranks
+    // above it: the higher rank, then the later update; of equal ones the
+    // first by name, then by branch, stock and as stored.
+    const QString outranked =
+        QStringLiteral("NOT EXISTS (SELECT 1 FROM products q INDEXED BY products_business_line WHERE %1 AND "
+                       "product_fold_key(q.sku, q.name) = product_fold_key(products.sku, products.name) AND "
+                       "(%2 > %3 OR (%2 = %3 AND (q.name, COALESCE(q.branch_id, ''), q.quantity, q.rowid) < "
+                       "(products.name, COALESCE(products.branch_id, ''), products.quantity, products.rowid))))")
+            .arg(otherRows, foldRankSql(QStringLiteral("q.")), foldRankSql(QStringLiteral("products.")));
+    if (search.isEmpty()) {
+        list.filter = outranked;
+        return list;
+    }
+    const QString needle = search.toLower();
+    list.args.emplace_back(needle);
+    const QString n = QStringLiteral("?") + QString::number(list.args.size());
+    QString matches = QStringLiteral("folded_contains(name, %1) OR folded_contains(sku, %1) OR supplier_id IN "
+                                     "(SELECT id FROM suppliers WHERE business_id = ?1 AND folded_contains(name, %1))")
+                          .arg(n);
+    // A line without a supplier of the business shows "-", which a search
+    // for "-" finds.
+    if (QStringLiteral("-").contains(needle)) {
+        matches += QStringLiteral(" OR supplier_id IS NULL OR supplier_id NOT IN "
+                                  "(SELECT id FROM suppliers WHERE business_id = ?1)");
+    }
+    // The search first: the fold is looked at for the rows it finds alone.
+    list.filter = QStringLiteral("CASE WHEN ") + matches + QStringLiteral(" THEN ") + outranked +
+                  QStringLiteral(" ELSE 0 END");
+    return list;
 }
 
-namespace {
-
-// The lines [offset, offset + limit) and, when `counted`, the number of
-// lines that pass the search (0 when the window is past the end).
-std::pair<qint64, std::vector<ProductListRow>> readProductLines(db::Executor& ex, const AppSession& session,
-                                                                const QString& search, qint64 offset, qint64 limit,
-                                                                bool counted) {
-    ProductLines lines(session, search);
-    const QString sql = lines.windowSql(counted);
-    lines.args().emplace_back(limit);
-    lines.args().emplace_back(offset);
+std::vector<ProductListRow> productLinesOf(db::Executor& ex, const AppSession& session,
+                                           const std::vector<kit::RowKey>& keys) {
+    if (keys.empty()) return {};
     const QString none = QStringLiteral("-");
-    qint64 count = 0;
-    std::vector<ProductListRow> window;
-    window.reserve(std::size_t(std::clamp<qint64>(limit, 0, 1000)));
-    ex.forEachRow(sql, lines.args(), [&](db::ResultRow&& r) {
-        count = db::readValue<qint64>(r.at(9));
-        ProductListRow& row = window.emplace_back();
-        row.id = db::readValue<QString>(r.at(0));
-        if (!db::isNull(r.at(1))) row.branchId = db::readValue<QString>(r.at(1));
-        row.name = db::readValue<QString>(r.at(2));
-        if (!db::isNull(r.at(3))) row.description = db::readValue<QString>(r.at(3));
-        if (!db::isNull(r.at(4))) row.sku = db::readValue<QString>(r.at(4));
-        row.supplier = db::isNull(r.at(5)) ? none : db::readValue<QString>(r.at(5));
-        row.quantity = db::readValue<qint64>(r.at(6));
-        row.createdSecs = db::readValue<qint64>(r.at(7));
-        row.updatedSecs = db::readValue<qint64>(r.at(8));
-    });
-    return {count, std::move(window)};
+    std::vector<std::pair<qint64, ProductListRow>> read;
+    read.reserve(keys.size());
+    ex.forEachRow(
+        QStringLiteral("SELECT p.rowid, p.id, p.branch_id, p.name, p.description, p.sku, s.name, p.quantity, "
+                       "p.created_at, p.updated_at FROM products p "
+                       "LEFT JOIN suppliers s ON s.id = p.supplier_id AND s.business_id = ?1 "
+                       "WHERE p.rowid IN (SELECT value FROM json_each(?2))"),
+        {session.businessId, kit::rowidsJson(keys)}, [&](db::ResultRow&& r) {
+            auto& [rowid, row] = read.emplace_back();
+            rowid = db::readValue<qint64>(r.at(0));
+            row.id = db::readValue<QString>(r.at(1));
+            if (!db::isNull(r.at(2))) row.branchId = db::readValue<QString>(r.at(2));
+            row.name = db::readValue<QString>(r.at(3));
+            if (!db::isNull(r.at(4))) row.description = db::readValue<QString>(r.at(4));
+            if (!db::isNull(r.at(5))) row.sku = db::readValue<QString>(r.at(5));
+            row.supplier = db::isNull(r.at(6)) ? none : db::readValue<QString>(r.at(6));
+            row.quantity = db::readValue<qint64>(r.at(7));
+            row.createdSecs = db::readValue<qint64>(r.at(8));
+            row.updatedSecs = db::readValue<qint64>(r.at(9));
+        });
+    return kit::inKeyOrder(keys, std::move(read));
 }
 
-}  // namespace
-
-std::vector<ProductListRow> productLinesWindow(db::Executor& ex, const AppSession& session, const QString& search,
-                                               qint64 offset, qint64 limit) {
-    return readProductLines(ex, session, search, offset, limit, false).second;
-}
-
-std::pair<qint64, std::vector<ProductListRow>> firstProductLines(db::Executor& ex, const AppSession& session,
-                                                                 const QString& search, qint64 limit) {
-    return readProductLines(ex, session, search, 0, limit, true);
+std::vector<ProductListRow> firstProductLines(db::Executor& ex, const AppSession& session, const QString& search,
+                                              qint64 limit) {
+    return ex.reading([&] { return productLinesOf(ex, session, productLines(session, search).keysAfter(ex, {}, {}, limit)); });
 }
 
 // --- The service ------------------------------------------------------------------------
 
 QString ProductCatalogue::barcodeTakenMessage() {
-    return catalogueTr("That barcode is already assigned to another item.");
+    return CatalogueText::tr("That barcode is already assigned to another item.");
 }
 
 QCoro::Task<std::optional<db::Product>> ProductCatalogue::load(QString id) {
@@ -341,11 +311,10 @@ QCoro::Task<QString> ProductCatalogue::save(std::optional<db::Product> loaded, P
                         .loaded = std::move(loaded),
                         .texts = std::move(texts),
                         .now = std::move(now)};
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto body = [write](db::Executor& ex) { return writeProductForm(ex, write); };
-    QString id = co_await database.transaction(std::move(body));
-
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a product's save"));
+    QCoro::Task<QString> writing = kit::writeAndAnnounce(
+        container, std::move(body), kit::Announcement::sync(QStringLiteral("The synchronisation after a product's save")));
+    QString id = co_await std::move(writing);
     co_return id;
 }
 
@@ -353,47 +322,32 @@ QCoro::Task<void> ProductCatalogue::rename(QString id, QString name, QString des
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);
     if (const QString problem = productNameProblem(name); !problem.isEmpty()) throw Exception(problem);
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto body = [session, id, name = name.trimmed(), description = trimmedOrNone(description), now](db::Executor& ex) {
         const db::ProductsTable products;
         db::ProductsCompanion changed;
         changed.name = name;
         changed.description = description;
-        changed.updatedAt = now;
-        const qint64 count = ex.update(
-            products, products.id().equals(id) && products.businessId().equals(session.businessId), changed);
-        if (count == 0) return;
-        changed.id = id;
-        changed.businessId = session.businessId;
-        SyncNotifier::queueIn(ex, SyncContext::of(session), products, SyncAction::Update,
-                              products.payloadOf(changed, {products.id(), products.businessId(), products.name(),
-                                                           products.description(), products.updatedAt()}),
-                              id);
+        kit::updateQueued(ex, session, products, id, changed, now);
     };
-    co_await database.transaction(std::move(body));
-
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a product's rename"));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(body),
+        kit::Announcement::sync(QStringLiteral("The synchronisation after a product's rename")));
+    co_await std::move(writing);
 }
 
 QCoro::Task<void> ProductCatalogue::remove(QString id) {
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto body = [session, id](db::Executor& ex) {
         const db::ProductsTable products;
         db::ProductsCompanion changed;
         changed.isDeleted = true;
-        const qint64 count = ex.update(
-            products, products.id().equals(id) && products.businessId().equals(session.businessId), changed);
-        if (count == 0) return;
-        db::ProductsCompanion key;
-        key.id = id;
-        SyncNotifier::queueIn(ex, SyncContext::of(session), products, SyncAction::Delete,
-                              products.payloadOf(key, {products.id()}), id);
+        kit::markGoneQueued(ex, session, products, id, changed);
     };
-    co_await database.transaction(std::move(body));
-
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a product's deletion"));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(body),
+        kit::Announcement::sync(QStringLiteral("The synchronisation after a product's deletion")));
+    co_await std::move(writing);
 }
 
 }  // namespace vx

@@ -8,6 +8,7 @@
 #include "core/providers/provider_container.h"
 #include "data/local/app_database.h"
 #include "data/local/tables/products_table.h"
+#include "services/kit/keyset_list.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -90,28 +91,28 @@ struct ProductListRow {
     QDateTime createdAt() const { return QDateTime::fromSecsSinceEpoch(createdSecs, Qt::LocalTime); }
 };
 
-// The product list, read a window at a time, all of it in SQL over the index
-// products_business_line. The rows the session may see: its business's, not
-// deleted, no raw material; a non-administrator with a branch sees the main
-// rows and that branch's. One line per product: rows with the same key (the
-// trimmed, lower-cased SKU, or the trimmed, lower-cased name without one;
-// the two kinds of key never meet) fold into the one of highest rank (a main
-// row, then a branch copy in stock, then one without stock), the later
-// update on equal ranks, the first by name on equal times. The lines are
-// ordered by the lower-cased name, character code by character code (equal
-// ones by name, then as stored). A search keeps the lines whose lower-cased
-// name, SKU or supplier's name ("-" for none) contains the lower-cased text
-// (not trimmed); an empty one keeps every line.
-//
-// The number of lines that pass the search, and the lines [offset, offset +
-// limit) of those, with their supplier names.
-qint64 countProductLines(db::Executor& ex, const AppSession& session, const QString& search);
-std::vector<ProductListRow> productLinesWindow(db::Executor& ex, const AppSession& session, const QString& search,
-                                               qint64 offset, qint64 limit);
-// The number of lines that pass the search and the first `limit` of them,
-// in one read.
-std::pair<qint64, std::vector<ProductListRow>> firstProductLines(db::Executor& ex, const AppSession& session,
-                                                                 const QString& search, qint64 limit);
+// The product list, read by the key of its order (see kit::KeysetList), all
+// of it in SQL over the index products_business_listed_name, a window's rows
+// in time independent of the list's length. The rows the session may see:
+// its business's, not deleted, no raw material; a non-administrator with a
+// branch sees the main rows and that branch's. One line per product: rows
+// with the same key (the trimmed, lower-cased SKU, or the trimmed,
+// lower-cased name without one; the two kinds of key never meet) fold into
+// the one of highest rank (a main row, then a branch copy in stock, then one
+// without stock), the later update on equal ranks, the first by name (then
+// by branch, stock and as stored) on equal times. The lines are ordered by
+// the lower-cased name, character code by character code (equal ones by
+// name, then as stored). A search keeps the lines whose lower-cased name, SKU
+// or supplier's name ("-" for none) contains the lower-cased text (not
+// trimmed); an empty one keeps every line. A line's key is its row's name
+// and rowid.
+kit::KeysetList productLines(const AppSession& session, const QString& search);
+// The lines of those keys with their supplier names, in the keys' order.
+std::vector<ProductListRow> productLinesOf(db::Executor& ex, const AppSession& session,
+                                           const std::vector<kit::RowKey>& keys);
+// The first `limit` lines that pass the search, in one read.
+std::vector<ProductListRow> firstProductLines(db::Executor& ex, const AppSession& session, const QString& search,
+                                              qint64 limit);
 
 class ProductCatalogue {
 public:

@@ -14,7 +14,9 @@ namespace vx::stock {
 
 namespace {
 
-QString adjustmentTr(const char* text) { return QCoreApplication::translate("StockAdjustment", text); }
+struct AdjustmentText {
+    Q_DECLARE_TR_FUNCTIONS(StockAdjustment)
+};
 
 }  // namespace
 
@@ -30,40 +32,33 @@ qint64 StockAdjustment::newQuantity(AdjustMode mode, qint64 base, qint64 amount)
     return base;
 }
 
-QString StockAdjustment::adminMessage() { return adjustmentTr("Only an administrator can adjust stock."); }
+QString StockAdjustment::adminMessage() { return AdjustmentText::tr("Only an administrator can adjust stock."); }
 
 QCoro::Task<qint64> StockAdjustment::apply(db::Product product, AdjustMode mode, qint64 amount, QDateTime now) {
     const AppSession session = kit::requireSession(container_);
     kit::requireAdmin(session, adminMessage());
-    if (amount < 0) throw Exception(adjustmentTr("The amount cannot be negative"));
+    if (amount < 0) throw Exception(AdjustmentText::tr("The amount cannot be negative"));
     db::AppDatabase& database = container_.read(db::dbProvider);
 
     auto write = [products = database.products(), session, id = product.id, mode, amount, now](db::Executor& ex) {
         db::Query q;
         q.where = products.id().equals(id) && products.businessId().equals(session.businessId);
         const std::optional<db::Product> stored = ex.getSingleOrNull(products, q);
-        if (!stored || stored->isDeleted) throw Exception(adjustmentTr("Product not found"));
+        if (!stored || stored->isDeleted) throw Exception(AdjustmentText::tr("Product not found"));
         const qint64 quantity = kit::checkedStock(stored->name, newQuantity(mode, stored->quantity, amount));
         // The change is a movement of today: today's record (made as the
         // report makes it when there is none) keeps it beside the day's sales.
         recordStockChange(ex, *stored, quantity - stored->quantity, now);
 
-        db::Product row = *stored;
-        row.quantity = quantity;
-        row.updatedAt = now;
         db::ProductsCompanion changed;
-        changed.quantity = row.quantity;
-        changed.updatedAt = row.updatedAt;
-        ex.update(products, q.where.value(), changed);
-        SyncNotifier::queueIn(
-            ex, SyncContext::of(session), products, SyncAction::Update,
-            products.payloadOf(row, {products.id(), products.businessId(), products.quantity(), products.updatedAt()}),
-            row.id);
+        changed.quantity = quantity;
+        kit::updateQueued(ex, session, products, stored->id, changed, now);
         return quantity;
     };
-    const qint64 quantity = co_await database.transaction(std::move(write));
-
-    co_await container_.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a stock adjustment"));
+    QCoro::Task<qint64> writing = kit::writeAndAnnounce(
+        container_, std::move(write),
+        kit::Announcement::sync(QStringLiteral("The synchronisation after a stock adjustment")));
+    const qint64 quantity = co_await std::move(writing);
     co_return quantity;
 }
 

@@ -10,6 +10,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace vx::stock {
@@ -25,8 +26,8 @@ QDateTime localMidnight(const QDate& day) { return QDateTime(day, QTime(0, 0)); 
 // Each product's unit cost on its latest supplier invoice that gave one.
 const QString kLastCostSql = QStringLiteral(
     "SELECT sii.product_id, sii.unit_cost, MAX(si.created_at)"
-    " FROM supplier_invoices si JOIN supplier_invoice_items sii ON sii.supplier_invoice_id = si.id"
-    " WHERE si.business_id = ?1 AND sii.unit_cost > 0 AND sii.product_id IS NOT NULL%1"
+    " FROM %1"
+    " WHERE si.business_id = ?1 AND sii.unit_cost > 0 AND sii.product_id IS NOT NULL%2"
     " GROUP BY sii.product_id");
 
 const QString kMainRowsSql = QStringLiteral(
@@ -43,7 +44,13 @@ const QString kRecordsSql = QStringLiteral(
 // manufacturing), by product row.
 const QString kAdjustedSql = QStringLiteral(
     "SELECT product_id, branch_id, SUM(adjusted_stock) FROM product_stock_days"
-    " WHERE business_id = ?1 AND stock_date >= ?2 AND stock_date < ?3%1 GROUP BY product_id, branch_id");
+    " WHERE business_id = ?1 AND stock_date >= ?2 AND stock_date < ?3 GROUP BY product_id, branch_id");
+// The same of some rows, each row's records found by their ids (?4: each
+// row's id before its day, "<business>:<branch>:<product>:").
+const QString kAdjustedOfRowsSql = QStringLiteral(
+    "SELECT d.product_id, d.branch_id, SUM(d.adjusted_stock) FROM json_each(?4) AS r"
+    " JOIN product_stock_days d ON d.id >= r.value || ?2 AND d.id < r.value || ?3 AND d.business_id = ?1"
+    " GROUP BY d.product_id, d.branch_id");
 
 // The restriction of a read to some rows: its column in a JSON array of values.
 QString restrictedTo(const QString& column, int parameter) {
@@ -132,12 +139,15 @@ QString nameFoldKey(const QString& name) { return QLatin1Char('n') + PriceTierRe
 // for some rows only (their ids and name keys), or for every row.
 class PeriodReads {
 public:
+    // The period's movements are those given, when given.
     PeriodReads(db::Executor& ex, const AppSession& session, const StockPeriod& period,
-                const std::vector<db::Product>* only)
+                const std::vector<db::Product>* only, std::shared_ptr<const PeriodMovements> movements = {})
         : session_(session),
           period_(period),
-          moved_(ex, session.businessId, StockViewer{session.isAdmin(), session.branchId}, period.start, period.end,
-                 only) {
+          moved_(movements ? std::move(movements)
+                           : std::make_shared<const PeriodMovements>(ex, session.businessId,
+                                                                     StockViewer{session.isAdmin(), session.branchId},
+                                                                     period.start, period.end, only)) {
         const QString& business = session.businessId;
         QStringList ids, suppliers, records;
         if (only) {
@@ -155,8 +165,18 @@ public:
         };
         std::vector<db::SqlValue> businessArgs{business};
         if (only) businessArgs.emplace_back(idList);
-        for (const db::ResultRow& r :
-             ex.query(restricted(kLastCostSql, QStringLiteral("sii.product_id"), 2), businessArgs)) {
+        // The rows' receipt lines, found by their product.
+        const QString ownLines =
+            only ? QStringLiteral(" AND sii.rowid IN (SELECT rowid FROM supplier_invoice_items WHERE product_id IN "
+                                  "(SELECT value FROM json_each(?2)))")
+                 : QString();
+        // Some rows' lines first (CROSS JOIN keeps that order), then their invoices.
+        const QString lines =
+            only ? QStringLiteral("supplier_invoice_items sii CROSS JOIN supplier_invoices si ON si.id = "
+                                  "sii.supplier_invoice_id")
+                 : QStringLiteral("supplier_invoices si JOIN supplier_invoice_items sii ON sii.supplier_invoice_id = "
+                                  "si.id");
+        for (const db::ResultRow& r : ex.query(kLastCostSql.arg(lines, ownLines), businessArgs)) {
             lastCost_.insert(db::readText(r.at(0)), db::readMoney(r.at(1)));
         }
         // The main rows' prices serve a row without a buying price of its
@@ -190,9 +210,12 @@ public:
         // A month's or a year's recorded changes, of all its days.
         if (period.mode != StockPeriodMode::Day) {
             std::vector<db::SqlValue> adjustedArgs{business, firstLabel(), dayText(period.end.date())};
-            if (only) adjustedArgs.emplace_back(idList);
-            for (const db::ResultRow& r :
-                 ex.query(restricted(kAdjustedSql, QStringLiteral("product_id"), 4), adjustedArgs)) {
+            if (only) {
+                QStringList rowDays;
+                for (const db::Product& p : *only) rowDays << stockDayId(business, p.branchId, p.id, QString());
+                adjustedArgs.emplace_back(jsonArray(rowDays));
+            }
+            for (const db::ResultRow& r : ex.query(only ? kAdjustedOfRowsSql : kAdjustedSql, adjustedArgs)) {
                 const std::optional<QString> branch =
                     db::isNull(r.at(1)) ? std::nullopt : std::optional<QString>(db::readText(r.at(1)));
                 periodAdjusted_.insert(stockDayId(business, branch, db::readText(r.at(0)), QString()),
@@ -205,7 +228,7 @@ public:
     // record is stored unless it holds them already (`wrote` then set).
     StockRow figuresOf(db::Executor& ex, const db::Product& p, const QDateTime& now, bool& wrote) const {
         const QString& business = session_.businessId;
-        const CountedMovements moved = moved_.of(p);
+        const CountedMovements moved = moved_->of(p);
 
         StockRow row;
         row.product = p;
@@ -260,7 +283,7 @@ private:
 
     const AppSession& session_;
     const StockPeriod& period_;
-    PeriodMovements moved_;
+    std::shared_ptr<const PeriodMovements> moved_;
     QHash<QString, Money> lastCost_;
     QHash<QString, FallbackPrices> mainPrices_;
     QHash<QString, QString> suppliers_;
@@ -272,37 +295,17 @@ private:
 // row rather than list the rows in its statements.
 constexpr std::size_t kRowsReadByList = 1000;
 
-// The report's rows as SQL: the rows a session may see that pass the search
-// (?1 the business, ?2 the branch, ?3 the lower-cased search text).
-struct StockRowsSql {
-    QString where;
-    std::vector<db::SqlValue> args;
-
-    StockRowsSql(const AppSession& session, const QString& search) {
-        where = QStringLiteral("business_id = ?1 AND is_deleted = 0 AND ") +
-                kit::notKindConditionSql(kit::ProductKind::RawMaterial);
-        args = {session.businessId};
-        if (session.isAdmin()) {
-            where += QStringLiteral(" AND branch_id IS NULL");
-        } else {
-            // A branch nobody has: a person without a branch sees no rows.
-            args.emplace_back(session.branchId.value_or(QStringLiteral("__no_branch__")));
-            where += QStringLiteral(" AND branch_id = ?2");
-        }
-        if (!search.isEmpty()) {
-            args.emplace_back(search.toLower());
-            const QString n = QString::number(args.size());
-            where += QStringLiteral(" AND (folded_contains(name, ?%1) OR folded_contains(sku, ?%1))").arg(n);
-        }
-    }
-};
-
 }  // namespace
 
-std::vector<StockRow> StockReport::compute(db::Executor& ex, const AppSession& session,
-                                           const std::vector<db::Product>& products, const StockPeriod& period,
-                                           const QDateTime& now) {
-    const PeriodReads reads(ex, session, period, products.size() <= kRowsReadByList ? &products : nullptr);
+namespace {
+
+// The figures of the rows, as compute() gives them, from the movements given
+// when given.
+std::vector<StockRow> figuresOfRows(db::Executor& ex, const AppSession& session,
+                                    const std::vector<db::Product>& products, const StockPeriod& period,
+                                    const QDateTime& now, std::shared_ptr<const PeriodMovements> movements) {
+    const PeriodReads reads(ex, session, period, products.size() <= kRowsReadByList ? &products : nullptr,
+                            std::move(movements));
     bool wrote = false;
     std::vector<StockRow> rows;
     rows.reserve(products.size());
@@ -311,51 +314,109 @@ std::vector<StockRow> StockReport::compute(db::Executor& ex, const AppSession& s
     return rows;
 }
 
-qint64 StockReport::countRows(db::Executor& ex, const AppSession& session, const QString& search) {
-    const StockRowsSql rows(session, search);
-    const std::vector<db::ResultRow> counted =
-        ex.query(QStringLiteral("SELECT COUNT(*) FROM products WHERE ") + rows.where, rows.args);
-    return counted.empty() ? 0 : db::readInteger(counted.front().at(0));
+// The rows of the keys, in their order.
+std::vector<db::Product> productsOf(db::Executor& ex, const db::ProductsTable& products,
+                                    const std::vector<kit::RowKey>& keys) {
+    std::vector<std::pair<qint64, db::Product>> read;
+    read.reserve(keys.size());
+    ex.forEachRow(QStringLiteral("SELECT rowid AS report_rowid, * FROM products WHERE rowid IN "
+                                 "(SELECT value FROM json_each(?1))"),
+                  {kit::rowidsJson(keys)},
+                  [&](db::ResultRow&& r) { read.emplace_back(db::readInteger(r.at(0)), products.map(r)); });
+    return kit::inKeyOrder(keys, std::move(read));
 }
 
-std::vector<StockRow> StockReport::window(db::Executor& ex, const db::ProductsTable& products,
-                                          const AppSession& session, const QString& search,
-                                          const StockPeriod& period, const QDateTime& now, qint64 offset,
-                                          qint64 limit) {
+}  // namespace
+
+std::vector<StockRow> StockReport::compute(db::Executor& ex, const AppSession& session,
+                                           const std::vector<db::Product>& products, const StockPeriod& period,
+                                           const QDateTime& now) {
+    return figuresOfRows(ex, session, products, period, now, {});
+}
+
+StockSummary& StockSummary::operator+=(const StockSummary& other) {
+    rows += other.rows;
+    lowStock += other.lowStock;
+    outOfStock += other.outOfStock;
+    return *this;
+}
+
+kit::KeysetList StockReport::rowList(const AppSession& session, const QString& search) {
+    kit::KeysetList list;
+    list.table = QStringLiteral("products");
+    list.index = QStringLiteral("products_business_branch_name");
+    list.args = {session.businessId};
+    if (session.isAdmin()) {
+        list.where = QStringLiteral("business_id = ?1 AND branch_id IS NULL");
+    } else {
+        // A branch nobody has: a person without a branch sees no rows.
+        list.args.emplace_back(session.branchId.value_or(QStringLiteral("__no_branch__")));
+        list.where = QStringLiteral("business_id = ?1 AND branch_id = ?2");
+    }
+    list.where += QStringLiteral(" AND is_deleted = 0");
+    list.keyColumns = {QStringLiteral("name"), QStringLiteral("rowid")};
+    list.order = {QStringLiteral("name"), QStringLiteral("rowid")};
+    list.orderOfKey = {QStringLiteral("%1"), QStringLiteral("%2")};
+    list.filter = kit::notKindConditionSql(kit::ProductKind::RawMaterial);
+    if (!search.isEmpty()) {
+        list.args.emplace_back(search.toLower());
+        list.filter += QStringLiteral(" AND (folded_contains(name, ?%1) OR folded_contains(sku, ?%1))")
+                           .arg(list.args.size());
+    }
+    return list;
+}
+
+std::vector<StockRow> StockReport::rowsOf(db::Executor& ex, const db::ProductsTable& products,
+                                          const AppSession& session, const StockPeriod& period, const QDateTime& now,
+                                          const std::vector<kit::RowKey>& keys) {
+    if (keys.empty()) return {};
+    return ex.transaction([&] { return compute(ex, session, productsOf(ex, products, keys), period, now); });
+}
+
+StockReport::SummarySlice StockReport::summarizeSlice(db::Executor& ex, const db::ProductsTable& products,
+                                                      const AppSession& session, const StockPeriod& period,
+                                                      const QDateTime& now, const kit::RowKey& after, qint64 budget,
+                                                      SummaryPass* pass) {
     return ex.transaction([&] {
-        StockRowsSql rows(session, search);
-        const QString n = QString::number(rows.args.size());
-        rows.args.emplace_back(limit);
-        rows.args.emplace_back(offset);
-        std::vector<db::Product> shown;
-        ex.forEachRow(QStringLiteral("SELECT * FROM products WHERE %1 ORDER BY name ASC, rowid ASC "
-                                     "LIMIT ?%2 OFFSET ?%3")
-                          .arg(rows.where)
-                          .arg(n.toInt() + 1)
-                          .arg(n.toInt() + 2),
-                      rows.args, [&](db::ResultRow&& r) { shown.push_back(products.map(r)); });
-        return compute(ex, session, shown, period, now);
+        SummarySlice slice;
+        std::vector<kit::RowKey> keys;
+        const kit::KeyScanEnd end =
+            rowList(session, QString()).scan(ex, after, budget, [&](kit::RowKey&& key) { keys.push_back(std::move(key)); });
+        slice.resume = end.resume;
+        slice.end = end.end;
+        // A day's movements of every row, read once for the whole pass: each
+        // slice would otherwise read the day's orders again for its rows.
+        std::shared_ptr<const PeriodMovements> movements;
+        if (pass && period.mode == StockPeriodMode::Day) {
+            if (after.empty() || !pass->movements) {
+                pass->movements = std::make_shared<const PeriodMovements>(
+                    ex, session.businessId, StockViewer{session.isAdmin(), session.branchId}, period.start,
+                    period.end, nullptr);
+            }
+            movements = pass->movements;
+        }
+        if (keys.empty()) return slice;
+        const std::vector<StockRow> rows =
+            figuresOfRows(ex, session, productsOf(ex, products, keys), period, now, std::move(movements));
+        for (const StockRow& row : rows) {
+            ++slice.summary.rows;
+            if (row.closing == 0) ++slice.summary.outOfStock;
+            if (row.closing >= 1 && row.closing <= row.product.minStock) ++slice.summary.lowStock;
+        }
+        return slice;
     });
 }
 
 StockSummary StockReport::summarize(db::Executor& ex, const db::ProductsTable& products, const AppSession& session,
                                     const StockPeriod& period, const QDateTime& now) {
-    return ex.transaction([&] {
-        const PeriodReads reads(ex, session, period, nullptr);
-        const StockRowsSql rows(session, QString());
-        StockSummary summary;
-        bool wrote = false;
-        // One row at a time: the rows are never held together.
-        ex.forEachRow(QStringLiteral("SELECT * FROM products WHERE ") + rows.where, rows.args,
-                      [&](db::ResultRow&& r) {
-                          const StockRow row = reads.figuresOf(ex, products.map(r), now, wrote);
-                          ++summary.rows;
-                          if (row.closing == 0) ++summary.outOfStock;
-                          if (row.closing >= 1 && row.closing <= row.product.minStock) ++summary.lowStock;
-                      });
-        if (wrote) ex.markWritten(QStringLiteral("product_stock_days"));
-        return summary;
-    });
+    StockSummary summary;
+    SummarySlice slice;
+    SummaryPass pass;
+    do {
+        slice = summarizeSlice(ex, products, session, period, now, slice.resume, kSummarySlice, &pass);
+        summary += slice.summary;
+    } while (!slice.end);
+    return summary;
 }
 
 QCoro::Task<std::vector<StockRow>> StockReport::load(db::AppDatabase& database, AppSession session,

@@ -10,10 +10,12 @@
 // to the product rows in memory (the kit's PeriodMovements). The changes no
 // sale or order shows, adjustments and manufacturing orders, are the ones
 // the daily records hold for the period's days: a day closes at its opening
-// plus all of them. The screen reads the report a window of rows
-// at a time, each window's figures from the aggregates of its rows alone,
-// and the summary of every row (how many, how many low or out of stock) in
-// one pass that holds no row beside the next.
+// plus all of them. The screen reads the report a window of rows at a time
+// by the key of its order, each window's figures from the aggregates of its
+// rows alone (for a month or a year found through the rows' own order items,
+// invoice lines and receipt lines), and the summary of every row (how many,
+// how many low or out of stock) a slice of rows at a time, each slice's
+// figures from its rows alone.
 //
 // A business day runs in UTC+3. The opening and closing stock of each product
 // row and business day are kept on the device in product_stock_days (never
@@ -26,6 +28,7 @@
 #include "data/local/app_database.h"
 #include "data/local/executor.h"
 #include "data/local/tables/products_table.h"
+#include "services/kit/keyset_list.h"
 #include "services/kit/stock_days.h"
 
 #include <QCoroTask>
@@ -35,6 +38,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -84,6 +88,9 @@ struct StockSummary {
     qint64 lowStock = 0;    // closing stock 1 .. the row's minimum
     qint64 outOfStock = 0;  // closing stock 0
 
+    // The summary of two sets of rows together.
+    StockSummary& operator+=(const StockSummary& other);
+
     bool operator==(const StockSummary&) const = default;
 };
 
@@ -106,17 +113,41 @@ public:
                                          const std::vector<db::Product>& products, const StockPeriod& period,
                                          const QDateTime& now);
 
-    // The report a window at a time, the rows ordered by name (as stored on
-    // equal names): the number of rows whose lower-cased name or SKU contains
-    // the lower-cased search (every row for an empty one), and the figures of
-    // the rows [offset, offset + limit) of those, computed as compute() does
-    // (today's records of those rows stored), in one transaction.
-    static qint64 countRows(db::Executor& ex, const AppSession& session, const QString& search);
-    static std::vector<StockRow> window(db::Executor& ex, const db::ProductsTable& products,
-                                        const AppSession& session, const QString& search, const StockPeriod& period,
-                                        const QDateTime& now, qint64 offset, qint64 limit);
-    // The summary of every row, computing each row's figures as compute()
-    // does (today's records stored) one row at a time, in one transaction.
+    // The report by the key of its order (see kit::KeysetList) over the
+    // index products_business_branch_name, a window's rows in time
+    // independent of the report's length: the rows whose lower-cased name or
+    // SKU contains the lower-cased search (every row for an empty one),
+    // ordered by name (as stored on equal names). A row's key is its name and
+    // rowid.
+    static kit::KeysetList rowList(const AppSession& session, const QString& search);
+    // The figures of the rows of those keys, in their order, computed as
+    // compute() does from the movements of those rows alone (today's records
+    // of those rows stored), in one transaction.
+    static std::vector<StockRow> rowsOf(db::Executor& ex, const db::ProductsTable& products,
+                                        const AppSession& session, const StockPeriod& period, const QDateTime& now,
+                                        const std::vector<kit::RowKey>& keys);
+    // The summary of one slice of the report (every row, whatever the
+    // search): about `budget` rows after `after`, each row's figures computed
+    // as rowsOf() does, with where the next slice starts and whether this one
+    // reached the end. Summed slice by slice they give the summary of every
+    // row, and no slice holds more than its rows' figures.
+    struct SummarySlice {
+        StockSummary summary;
+        kit::RowKey resume;
+        bool end = false;
+    };
+    // What the slices of one pass share, on the worker: a day's movements of
+    // every row, read by the pass's first slice (a short period's are few;
+    // a longer one's are read slice by slice, through the rows' own lines).
+    struct SummaryPass {
+        std::shared_ptr<const PeriodMovements> movements;
+    };
+    static SummarySlice summarizeSlice(db::Executor& ex, const db::ProductsTable& products, const AppSession& session,
+                                       const StockPeriod& period, const QDateTime& now, const kit::RowKey& after,
+                                       qint64 budget, SummaryPass* pass = nullptr);
+    // The rows of one slice of the summary.
+    static constexpr qint64 kSummarySlice = 500;
+    // The summary of every row, slice by slice in one job.
     static StockSummary summarize(db::Executor& ex, const db::ProductsTable& products, const AppSession& session,
                                   const StockPeriod& period, const QDateTime& now);
 

@@ -16,7 +16,9 @@ namespace vx::purchasing {
 
 namespace {
 
-QString expenseTr(const char* text) { return QCoreApplication::translate("ExpenseService", text); }
+struct ExpenseText {
+    Q_DECLARE_TR_FUNCTIONS(ExpenseService)
+};
 
 // Refuses the write unless the session holds the key, read in the
 // transaction that writes.
@@ -45,10 +47,8 @@ db::ExpenseType writeNewExpenseType(db::Executor& ex, const ExpenseTypeWrite& w)
     db::ExpenseTypesCompanion row = db::ExpenseTypesCompanion::insert(w.id, w.session.businessId, w.name);
     row.description = w.description;
     row.createdAt = w.now;
-    ex.insert(types, row);
-    SyncNotifier::queueIn(ex, SyncContext::of(w.session), types, SyncAction::Create,
-                          types.payloadOf(row, {types.id(), types.businessId(), types.name(), types.description()}),
-                          w.id);
+    kit::insertQueued(ex, w.session, types, row, {types.id(), types.businessId(), types.name(), types.description()},
+                      w.id);
     db::Query byId;
     byId.where = types.id().equals(w.id);
     return ex.getSingle(types, byId);
@@ -62,15 +62,8 @@ void writeExpenseTypeEdit(db::Executor& ex, const ExpenseTypeWrite& w) {
     db::ExpenseTypesCompanion changed;
     changed.name = w.name;
     changed.description = w.description;
-    ex.update(types, types.id().equals(stored->id), changed);
-    stored->name = w.name;
-    stored->description = w.description;
     // The table keeps no time of a change; the server does.
-    SyncNotifier::queueIn(
-        ex, SyncContext::of(w.session), types, SyncAction::Update,
-        types.payloadOf(*stored, {types.id(), types.businessId(), types.name(), types.description()})
-            .withTime("updated_at", w.now),
-        stored->id);
+    kit::updateQueued(ex, w.session, types, stored->id, changed, w.now);
 }
 
 struct ExpenseRowDeletion {
@@ -83,9 +76,7 @@ bool writeExpenseTypeDeletion(db::Executor& ex, const ExpenseRowDeletion& w) {
     const db::ExpenseTypesTable types;
     std::optional<db::ExpenseType> stored = expenseTypeOfBusiness(ex, w.session.businessId, w.id);
     if (!stored) return false;
-    ex.deleteWhere(types, types.id().equals(stored->id));
-    SyncNotifier::queueIn(ex, SyncContext::of(w.session), types, SyncAction::Delete,
-                          types.payloadOf(*stored, {types.id(), types.businessId()}), stored->id);
+    kit::deleteQueued(ex, w.session, types, stored->id);
     return true;
 }
 
@@ -110,15 +101,12 @@ db::Expense writeNewExpense(db::Executor& ex, const ExpenseWrite& w) {
     row.paymentMethod = std::optional<QString>(QString::fromLatin1(ExpenseService::kPaymentMethod));
     row.createdAt = w.now;
     row.updatedAt = w.now;
-    ex.insert(expenses, row);
     // The payload carries the row as stored: an expense without a
     // description sends null.
-    SyncNotifier::queueIn(ex, SyncContext::of(w.session), ExpenseService::kServerTable, expenses, SyncAction::Create,
-                          expenses.payloadOf(row, {expenses.id(), expenses.businessId(), expenses.branchId(),
-                                                    expenses.expenseTypeId(), expenses.amount(),
-                                                    expenses.description(), expenses.expenseDate(),
-                                                    expenses.paymentMethod()}),
-                          w.id);
+    kit::insertQueued(ex, w.session, kit::QueuedAs<db::ExpensesTable>{ExpenseService::kServerTable, expenses}, row,
+                      {expenses.id(), expenses.businessId(), expenses.branchId(), expenses.expenseTypeId(),
+                       expenses.amount(), expenses.description(), expenses.expenseDate(), expenses.paymentMethod()},
+                      w.id);
     db::Query byId;
     byId.where = expenses.id().equals(w.id);
     return ex.getSingle(expenses, byId);
@@ -131,9 +119,8 @@ bool writeExpenseDeletion(db::Executor& ex, const ExpenseRowDeletion& w) {
     byId.where = expenses.id().equals(w.id) && expenses.businessId().equals(w.session.businessId);
     std::optional<db::Expense> stored = ex.getSingleOrNull(expenses, byId);
     if (!stored) return false;
-    ex.deleteWhere(expenses, expenses.id().equals(stored->id));
-    SyncNotifier::queueIn(ex, SyncContext::of(w.session), ExpenseService::kServerTable, expenses, SyncAction::Delete,
-                          expenses.payloadOf(*stored, {expenses.id(), expenses.businessId()}), stored->id);
+    kit::deleteQueued(ex, w.session, kit::QueuedAs<db::ExpensesTable>{ExpenseService::kServerTable, expenses},
+                      stored->id);
     return true;
 }
 
@@ -162,13 +149,13 @@ kit::MoneyFigure ExpenseLists::total() const {
 
 QString ExpenseService::notLoggedIn() { return kit::notLoggedInMessage(); }
 
-QString ExpenseService::typeNotFound() { return expenseTr("Expense type not found"); }
+QString ExpenseService::typeNotFound() { return ExpenseText::tr("Expense type not found"); }
 
 QString ExpenseService::permissionMessage() {
-    return expenseTr("You do not have permission to change the business's expenses.");
+    return ExpenseText::tr("You do not have permission to change the business's expenses.");
 }
 
-QString ExpenseService::amountMessage() { return expenseTr("Select expense type and enter amount"); }
+QString ExpenseService::amountMessage() { return ExpenseText::tr("Select expense type and enter amount"); }
 
 QCoro::Task<std::vector<db::ExpenseType>> ExpenseService::listTypes() {
     ProviderContainer& container = container_;
@@ -190,10 +177,10 @@ QCoro::Task<std::optional<db::ExpenseType>> ExpenseService::createType(ExpenseTy
                            .name = name,
                            .description = kit::trimmedOrNone(input.description),
                            .now = std::move(now)};
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { return writeNewExpenseType(ex, write); };
-    std::optional<db::ExpenseType> created = co_await database.transaction(std::move(job));
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after an expense type"));
+    QCoro::Task<db::ExpenseType> writing = kit::writeAndAnnounce(
+        container, std::move(job), kit::Announcement::sync(QStringLiteral("The synchronisation after an expense type")));
+    std::optional<db::ExpenseType> created = co_await std::move(writing);
     co_return created;
 }
 
@@ -206,11 +193,11 @@ QCoro::Task<bool> ExpenseService::editType(QString expenseTypeId, ExpenseTypeInp
                            .name = name,
                            .description = kit::trimmedOrNone(input.description),
                            .now = std::move(now)};
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { writeExpenseTypeEdit(ex, write); };
-    co_await database.transaction(std::move(job));
-    co_await container.read(syncProvider).announceWrite(
-        QStringLiteral("The synchronisation after an expense type's edit"));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(job),
+        kit::Announcement::sync(QStringLiteral("The synchronisation after an expense type's edit")));
+    co_await std::move(writing);
     co_return true;
 }
 
@@ -221,8 +208,8 @@ QCoro::Task<void> ExpenseService::deleteType(QString expenseTypeId) {
     auto job = [write](db::Executor& ex) { return writeExpenseTypeDeletion(ex, write); };
     const bool deleted = co_await database.transaction(std::move(job));
     if (!deleted) co_return;
-    co_await container.read(syncProvider).announceWrite(
-        QStringLiteral("The synchronisation after an expense type's deletion"));
+    co_await kit::announce(container,
+                           kit::Announcement::sync(QStringLiteral("The synchronisation after an expense type's deletion")));
 }
 
 QCoro::Task<ExpenseLists> ExpenseService::list() {
@@ -259,14 +246,12 @@ QCoro::Task<db::Expense> ExpenseService::record(ExpenseRequest request) {
                        .description = kit::trimmedOrNone(request.description),
                        .expenseDate = request.now.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")),
                        .now = request.now};
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { return writeNewExpense(ex, write); };
-    db::Expense recorded = co_await database.transaction(std::move(job));
-    if (request.startSync) {
-        co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after an expense"));
-    } else {
-        co_await container.read(syncProvider).publishPending();
-    }
+    QCoro::Task<db::Expense> writing = kit::writeAndAnnounce(
+        container, std::move(job),
+        request.startSync ? kit::Announcement::sync(QStringLiteral("The synchronisation after an expense"))
+                          : kit::Announcement::pendingCount());
+    db::Expense recorded = co_await std::move(writing);
     co_return recorded;
 }
 
@@ -277,8 +262,8 @@ QCoro::Task<void> ExpenseService::deleteExpense(QString expenseId) {
     auto job = [write](db::Executor& ex) { return writeExpenseDeletion(ex, write); };
     const bool deleted = co_await database.transaction(std::move(job));
     if (!deleted) co_return;
-    co_await container.read(syncProvider).announceWrite(
-        QStringLiteral("The synchronisation after an expense's deletion"));
+    co_await kit::announce(container,
+                           kit::Announcement::sync(QStringLiteral("The synchronisation after an expense's deletion")));
 }
 
 }  // namespace vx::purchasing

@@ -23,22 +23,24 @@ namespace vx::purchasing {
 
 namespace {
 
-QString purchaseTr(const char* text) { return QCoreApplication::translate("PurchaseService", text); }
+struct PurchaseText {
+    Q_DECLARE_TR_FUNCTIONS(PurchaseService)
+};
 
 const QString kPurchaseDateFormat = QStringLiteral("yyyy-MM-dd");
 
 bool isNamed(const PurchaseLineInput& line) { return !line.name.trimmed().isEmpty(); }
 
 QString purchaseNameTooLongMessage() {
-    return purchaseTr("A name can be at most %1 characters").arg(kMaxNameLength);
+    return PurchaseText::tr("A name can be at most %1 characters").arg(kMaxNameLength);
 }
 
 // What is wrong with a line's name or numbers; empty when nothing is.
 QString lineProblem(const PurchaseLineInput& line) {
     if (line.name.trimmed().size() > kMaxNameLength) return purchaseNameTooLongMessage();
-    if (line.quantity < 1) return purchaseTr("Quantity must be at least 1");
+    if (line.quantity < 1) return PurchaseText::tr("Quantity must be at least 1");
     if (line.quantity > kMaxQuantity) return quantityTooLargeMessage();
-    if (line.unitCost.isNegative()) return purchaseTr("The unit cost cannot be negative");
+    if (line.unitCost.isNegative()) return PurchaseText::tr("The unit cost cannot be negative");
     if (line.unitCost > kMaxEnteredAmount) return amountTooLargeMessage();
     return {};
 }
@@ -101,7 +103,7 @@ QHash<QString, StockedProduct> headOfficeProducts(db::Executor& ex, const QStrin
     return byName;
 }
 
-QString supplierOf(db::Executor& ex, const PurchaseWrite& w, const SyncContext& context, SavedPurchase& saved) {
+QString supplierOf(db::Executor& ex, const PurchaseWrite& w, SavedPurchase& saved) {
     const db::SuppliersTable suppliers;
     db::Query byName;
     byName.where = suppliers.businessId().equals(w.session.businessId) && suppliers.name().equals(w.supplierName) &&
@@ -117,19 +119,17 @@ QString supplierOf(db::Executor& ex, const PurchaseWrite& w, const SyncContext& 
     supplier.isDeleted = false;
     supplier.createdAt = w.now;
     supplier.updatedAt = w.now;
-    ex.insert(suppliers, supplier);
-    SyncNotifier::queueIn(ex, context, suppliers, SyncAction::Create,
-                          suppliers.payloadOf(supplier, {suppliers.id(), suppliers.businessId(), suppliers.name(),
-                                                         suppliers.email(), suppliers.phone(), suppliers.address(),
-                                                         suppliers.isDeleted()}),
-                          w.newSupplierId);
+    kit::insertQueued(ex, w.session, suppliers, supplier,
+                      {suppliers.id(), suppliers.businessId(), suppliers.name(), suppliers.email(), suppliers.phone(),
+                       suppliers.address(), suppliers.isDeleted()},
+                      w.newSupplierId);
     saved.supplierCreated = true;
     return w.newSupplierId;
 }
 
 // Restocks the line's product or creates it; gives the product's id and stock.
-SavedPurchaseLine stockLine(db::Executor& ex, const PurchaseWrite& w, const SyncContext& context,
-                            const QString& supplierId, const PurchaseLineWrite& line,
+SavedPurchaseLine stockLine(db::Executor& ex, const PurchaseWrite& w, const QString& supplierId,
+                            const PurchaseLineWrite& line,
                             QHash<QString, StockedProduct>& byName) {
     const db::ProductsTable products;
     SavedPurchaseLine saved;
@@ -146,14 +146,11 @@ SavedPurchaseLine stockLine(db::Executor& ex, const PurchaseWrite& w, const Sync
         product.minStock = qint64(0);
         product.createdAt = w.now;
         product.updatedAt = w.now;
-        ex.insert(products, product);
-        SyncNotifier::queueIn(
-            ex, context, products, SyncAction::Create,
-            products.payloadOf(product, {products.id(), products.businessId(), products.supplierId(), products.name(),
-                                         products.description(), products.costPrice(), products.basePrice(),
-                                         products.quantity(), products.minStock(), products.createdAt(),
-                                         products.updatedAt()}),
-            line.newProductId);
+        kit::insertQueued(ex, w.session, products, product,
+                          {products.id(), products.businessId(), products.supplierId(), products.name(),
+                           products.description(), products.costPrice(), products.basePrice(), products.quantity(),
+                           products.minStock(), products.createdAt(), products.updatedAt()},
+                          line.newProductId);
         byName.insert(key, StockedProduct{line.newProductId, line.quantity});
         saved.productId = line.newProductId;
         saved.productCreated = true;
@@ -170,14 +167,8 @@ SavedPurchaseLine stockLine(db::Executor& ex, const PurchaseWrite& w, const Sync
     db::ProductsCompanion restock;
     restock.quantity = stock;
     restock.costPrice = line.unitCost;
-    restock.updatedAt = w.now;
-    ex.update(products, products.id().equals(match->id), restock);
-    restock.id = match->id;
-    restock.businessId = w.session.businessId;
-    SyncNotifier::queueIn(ex, context, products, SyncAction::Update,
-                          products.payloadOf(restock, {products.id(), products.businessId(), products.quantity(),
-                                                       products.costPrice(), products.updatedAt()}),
-                          match->id);
+    kit::updateQueued(ex, w.session, products, match->id, restock, w.now,
+                      {products.id(), products.businessId(), products.quantity(), products.costPrice()});
     match->quantity = stock;
     saved.productId = match->id;
     saved.stock = stock;
@@ -190,11 +181,10 @@ SavedPurchase writePurchase(db::Executor& ex, const PurchaseWrite& w) {
     } catch (const Exception& e) {
         throw PurchaseRefusal(e.message());
     }
-    const SyncContext context = SyncContext::of(w.session);
     SavedPurchase saved;
     saved.invoiceId = w.invoiceId;
     saved.total = w.total;
-    saved.supplierId = supplierOf(ex, w, context, saved);
+    saved.supplierId = supplierOf(ex, w, saved);
 
     const db::SupplierInvoicesTable invoices;
     db::SupplierInvoicesCompanion invoice = db::SupplierInvoicesCompanion::insert(
@@ -203,12 +193,11 @@ SavedPurchase writePurchase(db::Executor& ex, const PurchaseWrite& w) {
     invoice.status = QStringLiteral("unpaid");
     invoice.createdAt = w.now;
     invoice.updatedAt = w.now;
-    ex.insert(invoices, invoice);
 
     const db::SupplierInvoiceItemsTable items;
     QHash<QString, StockedProduct> byName = headOfficeProducts(ex, w.session.businessId);
     for (const PurchaseLineWrite& line : w.lines) {
-        SavedPurchaseLine stocked = stockLine(ex, w, context, saved.supplierId, line, byName);
+        SavedPurchaseLine stocked = stockLine(ex, w, saved.supplierId, line, byName);
         db::SupplierInvoiceItemsCompanion item =
             db::SupplierInvoiceItemsCompanion::insert(line.itemId, w.invoiceId, line.name);
         item.productId = std::optional<QString>(stocked.productId);
@@ -217,21 +206,18 @@ SavedPurchase writePurchase(db::Executor& ex, const PurchaseWrite& w) {
         item.quantity = line.quantity;
         item.unitCost = line.unitCost;
         item.total = line.total;
-        ex.insert(items, item);
-        SyncNotifier::queueIn(ex, context, items, SyncAction::Create,
-                              items.payloadOf(item, {items.id(), items.supplierInvoiceId(), items.productId(),
-                                                     items.description(), items.expiryDate(), items.batchNumber(),
-                                                     items.quantity(), items.unitCost(), items.total()}),
-                              line.itemId);
+        kit::insertQueued(ex, w.session, items, item,
+                          {items.id(), items.supplierInvoiceId(), items.productId(), items.description(),
+                           items.expiryDate(), items.batchNumber(), items.quantity(), items.unitCost(), items.total()},
+                          line.itemId);
         saved.lines.push_back(std::move(stocked));
     }
 
     // The invoice goes last, once its items are queued.
-    SyncNotifier::queueIn(ex, context, invoices, SyncAction::Create,
-                          invoices.payloadOf(invoice, {invoices.id(), invoices.businessId(), invoices.supplierId(),
-                                                       invoices.invoiceNumber(), invoices.invoiceDate(),
-                                                       invoices.totalAmount(), invoices.status()}),
-                          w.invoiceId);
+    kit::insertQueued(ex, w.session, invoices, invoice,
+                      {invoices.id(), invoices.businessId(), invoices.supplierId(), invoices.invoiceNumber(),
+                       invoices.invoiceDate(), invoices.totalAmount(), invoices.status()},
+                      w.invoiceId);
     return saved;
 }
 
@@ -274,20 +260,20 @@ Money purchaseTotal(const std::vector<PurchaseLineInput>& lines) {
 }
 
 QString PurchaseService::permissionMessage() {
-    return purchaseTr("You do not have permission to add stock.");
+    return PurchaseText::tr("You do not have permission to add stock.");
 }
 
 QString PurchaseService::lineMessage(int lineNumber, const QString& problem) {
-    return purchaseTr("Line %1: ").arg(lineNumber) + problem;
+    return PurchaseText::tr("Line %1: ").arg(lineNumber) + problem;
 }
 
 QCoro::Task<SavedPurchase> PurchaseService::save(PurchaseRequest request) {
     ProviderContainer& container = container_;
-    if (request.supplierName.trimmed().isEmpty()) throw Exception(purchaseTr("Enter supplier name"));
-    if (request.invoiceNumber.trimmed().isEmpty()) throw Exception(purchaseTr("Enter invoice number"));
+    if (request.supplierName.trimmed().isEmpty()) throw Exception(PurchaseText::tr("Enter supplier name"));
+    if (request.invoiceNumber.trimmed().isEmpty()) throw Exception(PurchaseText::tr("Enter invoice number"));
     if (request.supplierName.trimmed().size() > kMaxNameLength) throw Exception(purchaseNameTooLongMessage());
     if (std::none_of(request.lines.begin(), request.lines.end(), isNamed)) {
-        throw Exception(purchaseTr("Add at least one product"));
+        throw Exception(PurchaseText::tr("Add at least one product"));
     }
     for (std::size_t i = 0; i < request.lines.size(); ++i) {
         const QString problem = lineProblem(request.lines[i]);
@@ -307,10 +293,10 @@ QCoro::Task<SavedPurchase> PurchaseService::save(PurchaseRequest request) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) throw Exception(purchaseTr("Error saving invoice: ") + userMessageOf(failure));
+    if (failure) throw Exception(PurchaseText::tr("Error saving invoice: ") + userMessageOf(failure));
 
     SavedPurchase result = std::move(*saved);
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a purchase"));
+    co_await kit::announce(container, kit::Announcement::sync(QStringLiteral("The synchronisation after a purchase")));
     co_return result;
 }
 

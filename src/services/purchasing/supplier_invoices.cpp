@@ -20,12 +20,14 @@ namespace vx::purchasing {
 
 namespace {
 
-QString supplierInvoiceTr(const char* text) { return QCoreApplication::translate("SupplierInvoiceService", text); }
+struct SupplierInvoiceText {
+    Q_DECLARE_TR_FUNCTIONS(SupplierInvoiceService)
+};
 
 const QString kSupplierInvoiceDateFormat = QStringLiteral("yyyy-MM-dd");
 
 QString supplierInvoiceNameTooLongMessage() {
-    return supplierInvoiceTr("A name can be at most %1 characters").arg(kMaxNameLength);
+    return SupplierInvoiceText::tr("A name can be at most %1 characters").arg(kMaxNameLength);
 }
 
 // The business's invoice by id, deleted or not; none when it is another's.
@@ -61,15 +63,7 @@ void writeSupplierInvoicePayment(db::Executor& ex, const SupplierInvoicePayment&
     db::SupplierInvoicesCompanion changed;
     changed.paidAmount = paid;
     changed.status = paid >= row->totalAmount ? QStringLiteral("paid") : QStringLiteral("partial");
-    changed.updatedAt = w.now;
-    ex.update(invoices, invoices.id().equals(row->id), changed);
-    row->paidAmount = paid;
-    row->status = changed.status.value();
-    row->updatedAt = w.now;
-    SyncNotifier::queueIn(ex, SyncContext::of(w.session), invoices, SyncAction::Update,
-                          invoices.payloadOf(*row, {invoices.id(), invoices.businessId(), invoices.paidAmount(),
-                                                    invoices.status(), invoices.updatedAt()}),
-                          row->id);
+    kit::updateQueued(ex, w.session, invoices, row->id, changed, w.now);
 }
 
 struct SupplierInvoiceDeletion {
@@ -87,14 +81,7 @@ void writeSupplierInvoiceDeletion(db::Executor& ex, const SupplierInvoiceDeletio
 
     db::SupplierInvoicesCompanion changed;
     changed.isDeleted = true;
-    changed.updatedAt = w.now;
-    ex.update(invoices, invoices.id().equals(row->id), changed);
-    row->isDeleted = true;
-    row->updatedAt = w.now;
-    SyncNotifier::queueIn(ex, SyncContext::of(w.session), invoices, SyncAction::Update,
-                          invoices.payloadOf(*row, {invoices.id(), invoices.businessId(), invoices.isDeleted(),
-                                                    invoices.updatedAt()}),
-                          row->id);
+    kit::updateQueued(ex, w.session, invoices, row->id, changed, w.now);
 }
 
 struct SupplierInvoiceEditWrite {
@@ -119,14 +106,7 @@ void renameInvoiceSupplier(db::Executor& ex, const SupplierInvoiceEditWrite& w, 
 
     db::SuppliersCompanion changed;
     changed.name = w.edit.supplierName;
-    changed.updatedAt = w.edit.now;
-    ex.update(suppliers, suppliers.id().equals(supplier->id), changed);
-    supplier->name = w.edit.supplierName;
-    supplier->updatedAt = w.edit.now;
-    SyncNotifier::queueIn(ex, SyncContext::of(w.session), suppliers, SyncAction::Update,
-                          suppliers.payloadOf(*supplier, {suppliers.id(), suppliers.businessId(), suppliers.name(),
-                                                          suppliers.updatedAt()}),
-                          supplier->id);
+    kit::updateQueued(ex, w.session, suppliers, supplier->id, changed, w.edit.now);
     wrote = true;
 }
 
@@ -141,29 +121,22 @@ void followItemProduct(db::Executor& ex, const SupplierInvoiceEditWrite& w, cons
     std::optional<db::Product> product = ex.getSingleOrNull(products, byId);
     if (!product) return;
 
+    const bool renamed = edited.description != stored.description || edited.unitCost != stored.unitCost;
+    const bool restocked = edited.quantity != stored.quantity;
+    if (!renamed && !restocked) return;
+    // The product goes to the server with its name, stock and cost together,
+    // and its row is written with the three as they now stand.
     db::ProductsCompanion changed;
-    if (edited.description != stored.description || edited.unitCost != stored.unitCost) {
-        changed.name = edited.description;
-        changed.costPrice = edited.unitCost;
-        product->name = edited.description;
-        product->costPrice = edited.unitCost;
-    }
-    if (edited.quantity != stored.quantity) {
-        // Never below 0 (the goods may be sold already); never past the ceiling.
-        const qint64 stock = kit::checkedStock(
-            product->name, std::max<qint64>(product->quantity + edited.quantity - stored.quantity, 0));
-        changed.quantity = stock;
-        product->quantity = stock;
-    }
-    if (!changed.name.present() && !changed.quantity.present()) return;
-    changed.updatedAt = w.edit.now;
-    ex.update(products, products.id().equals(product->id), changed);
-    product->updatedAt = w.edit.now;
-    SyncNotifier::queueIn(ex, SyncContext::of(w.session), products, SyncAction::Update,
-                          products.payloadOf(*product, {products.id(), products.businessId(), products.name(),
-                                                        products.quantity(), products.costPrice(),
-                                                        products.updatedAt()}),
-                          product->id);
+    changed.name = renamed ? edited.description : product->name;
+    changed.costPrice = renamed ? edited.unitCost : product->costPrice;
+    // Never below 0 (the goods may be sold already); never past the ceiling.
+    changed.quantity = restocked ? kit::checkedStock(changed.name.value(),
+                                                     std::max<qint64>(product->quantity + edited.quantity -
+                                                                          stored.quantity, 0))
+                                 : product->quantity;
+    kit::updateQueued(ex, w.session, products, product->id, changed, w.edit.now,
+                      {products.id(), products.businessId(), products.name(), products.quantity(),
+                       products.costPrice()});
     wrote = true;
 }
 
@@ -212,15 +185,10 @@ bool writeSupplierInvoiceEdit(db::Executor& ex, const SupplierInvoiceEditWrite& 
         changed.totalAmount = next.totalAmount;
         changed.paidAmount = next.paidAmount;
         changed.status = next.status;
-        changed.updatedAt = w.edit.now;
-        ex.update(invoices, invoices.id().equals(next.id), changed);
-        next.updatedAt = w.edit.now;
-        SyncNotifier::queueIn(
-            ex, SyncContext::of(w.session), invoices, SyncAction::Update,
-            invoices.payloadOf(next, {invoices.id(), invoices.businessId(), invoices.supplierId(),
-                                      invoices.invoiceNumber(), invoices.invoiceDate(), invoices.totalAmount(),
-                                      invoices.paidAmount(), invoices.status(), invoices.updatedAt()}),
-            next.id);
+        // The invoice goes with its supplier.
+        db::SupplierInvoicesCompanion sentWith;
+        sentWith.supplierId = next.supplierId;
+        kit::updateQueued(ex, w.session, invoices, next.id, changed, sentWith, w.edit.now);
         wrote = true;
     }
 
@@ -235,12 +203,11 @@ bool writeSupplierInvoiceEdit(db::Executor& ex, const SupplierInvoiceEditWrite& 
         changed.quantity = after.quantity;
         changed.unitCost = after.unitCost;
         changed.total = after.total;
-        ex.update(items, items.id().equals(after.id), changed);
-        SyncNotifier::queueIn(ex, SyncContext::of(w.session), items, SyncAction::Update,
-                              items.payloadOf(after, {items.id(), items.supplierInvoiceId(), items.productId(),
-                                                      items.description(), items.expiryDate(), items.quantity(),
-                                                      items.unitCost(), items.total()}),
-                              after.id);
+        // An item goes with its invoice and product, without a time: the table keeps none.
+        db::SupplierInvoiceItemsCompanion sentWith;
+        sentWith.supplierInvoiceId = after.supplierInvoiceId;
+        sentWith.productId = after.productId;
+        kit::updateQueued(ex, w.session, items, after.id, changed, sentWith, w.edit.now, kit::UpdateTime::NotSent);
         wrote = true;
         followItemProduct(ex, w, before, after, wrote);
     }
@@ -255,22 +222,22 @@ QString supplierInvoiceStatus(Money total, Money paid) {
     return QStringLiteral("unpaid");
 }
 
-QString SupplierInvoiceService::notFound() { return supplierInvoiceTr("Supplier invoice not found"); }
+QString SupplierInvoiceService::notFound() { return SupplierInvoiceText::tr("Supplier invoice not found"); }
 
 QString SupplierInvoiceService::payMessage() {
-    return supplierInvoiceTr("You do not have permission to pay a supplier invoice.");
+    return SupplierInvoiceText::tr("You do not have permission to pay a supplier invoice.");
 }
 
 QString SupplierInvoiceService::editMessage() {
-    return supplierInvoiceTr("You do not have permission to edit a supplier invoice.");
+    return SupplierInvoiceText::tr("You do not have permission to edit a supplier invoice.");
 }
 
 QString SupplierInvoiceService::requiredMessage() {
-    return supplierInvoiceTr("Supplier, invoice number, and item names are required");
+    return SupplierInvoiceText::tr("Supplier, invoice number, and item names are required");
 }
 
 QString SupplierInvoiceService::negativeTotalMessage() {
-    return supplierInvoiceTr("The invoice total cannot be below zero");
+    return SupplierInvoiceText::tr("The invoice total cannot be below zero");
 }
 
 QCoro::Task<SupplierInvoiceList> SupplierInvoiceService::list() {
@@ -341,25 +308,25 @@ QCoro::Task<bool> SupplierInvoiceService::pay(QString invoiceId, Money amount, Q
 
     SupplierInvoicePayment write{
         .session = session, .invoiceId = std::move(invoiceId), .amount = amount, .now = std::move(now)};
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { writeSupplierInvoicePayment(ex, write); };
-    co_await database.transaction(std::move(job));
-    co_await container.read(syncProvider).announceWrite(
-        QStringLiteral("The synchronisation after a supplier invoice payment"));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(job),
+        kit::Announcement::sync(QStringLiteral("The synchronisation after a supplier invoice payment")));
+    co_await std::move(writing);
     co_return true;
 }
 
 QCoro::Task<void> SupplierInvoiceService::deleteInvoice(QString invoiceId, QDateTime now) {
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);
-    kit::requireAdmin(session, supplierInvoiceTr("Only an administrator can delete a supplier invoice."));
+    kit::requireAdmin(session, SupplierInvoiceText::tr("Only an administrator can delete a supplier invoice."));
 
     SupplierInvoiceDeletion write{.session = session, .invoiceId = std::move(invoiceId), .now = std::move(now)};
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { writeSupplierInvoiceDeletion(ex, write); };
-    co_await database.transaction(std::move(job));
-    co_await container.read(syncProvider).announceWrite(
-        QStringLiteral("The synchronisation after a supplier invoice's deletion"));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(job),
+        kit::Announcement::sync(QStringLiteral("The synchronisation after a supplier invoice's deletion")));
+    co_await std::move(writing);
 }
 
 QCoro::Task<void> SupplierInvoiceService::edit(SupplierInvoiceEdit edit) {
@@ -377,7 +344,7 @@ QCoro::Task<void> SupplierInvoiceService::edit(SupplierInvoiceEdit edit) {
     if (edit.supplierName.size() > kMaxNameLength) throw Exception(supplierInvoiceNameTooLongMessage());
     for (const SupplierInvoiceItemEdit& item : edit.items) {
         if (item.description.size() > kMaxNameLength) throw Exception(supplierInvoiceNameTooLongMessage());
-        if (item.quantity < 1) throw Exception(supplierInvoiceTr("Quantity must be at least 1"));
+        if (item.quantity < 1) throw Exception(SupplierInvoiceText::tr("Quantity must be at least 1"));
         if (item.quantity > kMaxQuantity) throw Exception(quantityTooLargeMessage());
         if (item.unitCost > kMaxEnteredAmount || item.unitCost < -kMaxEnteredAmount) {
             throw Exception(amountTooLargeMessage());
@@ -388,9 +355,10 @@ QCoro::Task<void> SupplierInvoiceService::edit(SupplierInvoiceEdit edit) {
     db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { return writeSupplierInvoiceEdit(ex, write); };
     const bool wrote = co_await database.transaction(std::move(job));
+    // An edit that changed nothing announces nothing.
     if (wrote) {
-        co_await container.read(syncProvider).announceWrite(
-            QStringLiteral("The synchronisation after a supplier invoice edit"));
+        co_await kit::announce(container,
+                               kit::Announcement::sync(QStringLiteral("The synchronisation after a supplier invoice edit")));
     }
 }
 

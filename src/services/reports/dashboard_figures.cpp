@@ -2,6 +2,7 @@
 
 #include "core/platform/clock.h"
 #include "data/local/app_database.h"
+#include "data/local/sales_totals.h"
 #include "data/local/sql_value.h"
 #include "services/auth/permission_keys.h"
 #include "services/kit/branch_scope.h"
@@ -19,7 +20,9 @@ namespace vx::reports {
 
 namespace {
 
-QString dashTr(const char* text) { return QCoreApplication::translate("DashboardService", text); }
+struct DashText {
+    Q_DECLARE_TR_FUNCTIONS(DashboardService)
+};
 
 // Every statement takes the business as ?1 and the branch as ?2 (NULL for
 // every branch); the period's statements take its bounds, in seconds since
@@ -50,61 +53,36 @@ void between() {
     if (DashboardService::betweenReadsHook) DashboardService::betweenReadsHook();
 }
 
-// The till's sales of all time at their net, the discounts of those whose
-// net is above 0 (a discount past the items' total took the whole order), and
-// the paid returns at their net.
-void readOrderSales(db::Executor& ex, const DashboardScope& scope, DashboardFigures& out) {
+// The sales of all time from the stored sales totals (data/local/sales_totals.h),
+// which count by the kit's one definition: the till's sales at their net, the
+// discounts of those whose net is above 0 (a discount past the items' total
+// took the whole order), the invoices that are sales at their grand total
+// with their discounts, every invoice not deleted counted, the paid returns at
+// their net. The cost of the goods sold: the items of the sales less those
+// that came back with the paid returns (as the profit and loss counts them),
+// a till item at the cost it was sold at, one without (0 or less) and an
+// invoice item at its product's cost price, 0 when the product is gone.
+void readSalesTotals(db::Executor& ex, const DashboardScope& scope, DashboardFigures& out) {
     static const QString sql =
-        QStringLiteral("SELECT exact_sum(CASE WHEN sale THEN net END), "
-                       "exact_sum(CASE WHEN sale AND net > 0 THEN off ELSE 0 END), "
-                       "exact_sum(CASE WHEN sale THEN NULL ELSE net END) FROM "
-                       "(SELECT %4 AS sale, %1 AS net, %2 AS off FROM orders o WHERE %3 AND (%4 OR %5))")
-            .arg(kit::orderNetUnitsSql(QStringLiteral("o")), kit::unitsSql(QStringLiteral("o.discount")),
-                 inScope(QStringLiteral("o")), kit::saleOrderSql(QStringLiteral("o")),
-                 paidReturnOrderSql(QStringLiteral("o")));
+        QStringLiteral("SELECT %1, %2, %3, %4, %5, %6, COALESCE(SUM(t.invoices), 0) FROM sales_days t WHERE %7")
+            .arg(db::salesTotalSql(QStringLiteral("t.order_sales")),
+                 db::salesTotalSql(QStringLiteral("t.invoice_sales")),
+                 db::salesTotalSql(QStringLiteral("t.counted_discounts")),
+                 db::salesTotalSql(QStringLiteral("t.invoice_discounts")), db::salesTotalSql(QStringLiteral("t.returns")),
+                 db::salesTotalSql(QStringLiteral("t.own_cost")), inScope(QStringLiteral("t")));
     const db::ResultRow row = oneRow(ex, sql, scopeArgs(scope));
-    out.sales += kit::figureOfUnits(row.at(0));
-    out.discount += kit::figureOfUnits(row.at(1));
-    out.returns = kit::figureOfUnits(row.at(2));
-}
-
-// The invoices: those that are sales at their grand total with their
-// discounts, and every one not deleted counted.
-void readInvoiceSales(db::Executor& ex, const DashboardScope& scope, DashboardFigures& out) {
-    static const QString sql =
-        QStringLiteral("SELECT COUNT(*), exact_sum(%1) FILTER (WHERE %3), exact_sum(%2) FILTER (WHERE %3) "
-                       "FROM invoices i WHERE %4 AND i.is_deleted = 0")
-            .arg(kit::invoiceSaleUnitsSql(QStringLiteral("i")), kit::unitsSql(QStringLiteral("i.discount_amount")),
-                 kit::saleInvoiceSql(QStringLiteral("i")), inScope(QStringLiteral("i")));
-    const db::ResultRow row = oneRow(ex, sql, scopeArgs(scope));
-    out.invoiceCount = db::readInteger(row.at(0));
-    out.sales += kit::figureOfUnits(row.at(1));
-    out.discount += kit::figureOfUnits(row.at(2));
-}
-
-// What the goods sold cost: the items of the sales, less the items that came
-// back with the paid returns (as the profit and loss counts them). A till
-// item keeps the cost it was sold at; one without (0 or less) and an invoice
-// item take their product's cost price, 0 when the product is gone.
-void readCostOfSales(db::Executor& ex, const DashboardScope& scope, DashboardFigures& out) {
-    static const QString productCost = QStringLiteral(
-        "COALESCE((SELECT %1 FROM products p WHERE p.id = %2.product_id AND p.business_id = ?1 AND p.is_deleted = 0), 0)");
-    static const QString ordersSql =
-        QStringLiteral("SELECT exact_sum((CASE WHEN %4 THEN 1 ELSE -1 END) * "
-                       "(CASE WHEN oi.cost_price > 0 THEN %1 ELSE %2 END) * oi.quantity) "
-                       "FROM orders o JOIN order_items oi ON oi.order_id = o.id WHERE %3 AND (%4 OR %5)")
-            .arg(kit::unitsSql(QStringLiteral("oi.cost_price")),
-                 productCost.arg(kit::unitsSql(QStringLiteral("p.cost_price")), QStringLiteral("oi")),
-                 inScope(QStringLiteral("o")), kit::saleOrderSql(QStringLiteral("o")),
-                 paidReturnOrderSql(QStringLiteral("o")));
-    static const QString invoicesSql =
-        QStringLiteral("SELECT exact_sum(%1 * ii.quantity) "
-                       "FROM invoices i JOIN invoice_items ii ON ii.invoice_id = i.id WHERE %2 AND %3")
-            .arg(productCost.arg(kit::unitsSql(QStringLiteral("p.cost_price")), QStringLiteral("ii")),
-                 inScope(QStringLiteral("i")), kit::saleInvoiceSql(QStringLiteral("i")));
-    out.costOfSales = kit::figureOfUnits(oneRow(ex, ordersSql, scopeArgs(scope)).at(0));
+    out.sales = kit::figureOfUnits(row.at(0)) + kit::figureOfUnits(row.at(1));
+    out.discount = kit::figureOfUnits(row.at(2)) + kit::figureOfUnits(row.at(3));
+    out.returns = kit::figureOfUnits(row.at(4));
+    out.costOfSales = kit::figureOfUnits(row.at(5));
+    out.invoiceCount = db::readInteger(row.at(6));
     between();
-    out.costOfSales += kit::figureOfUnits(oneRow(ex, invoicesSql, scopeArgs(scope)).at(0));
+    // The units sold at their product's cost price, at that price now.
+    static const QString productCosts =
+        QStringLiteral("SELECT exact_sum(c.quantity * %1) FROM sales_product_costs c JOIN products p ON "
+                       "p.id = c.product_id AND p.business_id = ?1 AND p.is_deleted = 0 WHERE %2")
+            .arg(kit::unitsSql(QStringLiteral("p.cost_price")), inScope(QStringLiteral("c")));
+    out.costOfSales += kit::figureOfUnits(oneRow(ex, productCosts, scopeArgs(scope)).at(0));
 }
 
 void readExpensesAndBalances(db::Executor& ex, const DashboardScope& scope, DashboardFigures& out) {
@@ -149,9 +127,29 @@ void readLowStock(db::Executor& ex, const DashboardScope& scope, DashboardFigure
     });
 }
 
-// The period's sales by local day, and the number of the till's among them.
+// Whether the period's bounds are those of local days, as the sales totals'
+// days are (SQLite's 'localtime'): its first second opens a day and its last
+// closes one.
+bool coversWholeDays(db::Executor& ex, const DashboardFilter& period) {
+    static const QString sql = QStringLiteral(
+        "SELECT date(?1 - 1, 'unixepoch', 'localtime') < date(?1, 'unixepoch', 'localtime') AND "
+        "date(?2 + 1, 'unixepoch', 'localtime') > date(?2, 'unixepoch', 'localtime')");
+    const db::SqlValue answer = oneRow(ex, sql, {db::toSql(period.from), db::toSql(period.to)}).at(0);
+    return !db::isNull(answer) && db::readInteger(answer) != 0;
+}
+
+// The period's sales by local day, and the number of the till's among them:
+// from the sales totals' days when the period is made of whole local days,
+// else from the rows.
 void readChart(db::Executor& ex, const DashboardScope& scope, const DashboardFilter& period, DashboardFigures& out) {
-    static const QString sql =
+    static const QString daysSql =
+        QStringLiteral("SELECT t.day, CASE WHEN COUNT(*) = COUNT(t.order_sales) AND COUNT(*) = COUNT(t.invoice_sales) "
+                       "THEN exact_sum(t.order_sales) + exact_sum(t.invoice_sales) ELSE 1e19 END, SUM(t.sale_orders) "
+                       "FROM sales_days t WHERE %1 AND t.day <> '' AND t.day >= date(?3, 'unixepoch', 'localtime') AND "
+                       "t.day <= date(?4, 'unixepoch', 'localtime') GROUP BY t.day "
+                       "HAVING SUM(t.sale_orders) + SUM(t.sale_invoices) > 0 ORDER BY t.day")
+            .arg(inScope(QStringLiteral("t")));
+    static const QString rowsSql =
         QStringLiteral(
             "SELECT day, exact_sum(units), SUM(till) FROM ("
             "SELECT strftime('%Y-%m-%d', o.created_at, 'unixepoch', 'localtime') AS day, %1 AS units, 1 AS till "
@@ -163,35 +161,103 @@ void readChart(db::Executor& ex, const DashboardScope& scope, const DashboardFil
             .arg(kit::orderNetUnitsSql(QStringLiteral("o")), kit::invoiceSaleUnitsSql(QStringLiteral("i")),
                  inScope(QStringLiteral("o")), kit::saleOrderSql(QStringLiteral("o")), inScope(QStringLiteral("i")),
                  kit::saleInvoiceSql(QStringLiteral("i")));
-    ex.forEachRow(sql, periodArgs(scope, period), [&out](db::ResultRow&& row) {
-        out.chart.push_back({QDate::fromString(db::readText(row.at(0)), Qt::ISODate), kit::figureOfUnits(row.at(1))});
-        out.orderCount += db::readInteger(row.at(2));
-    });
+    ex.forEachRow(coversWholeDays(ex, period) ? daysSql : rowsSql, periodArgs(scope, period),
+                  [&out](db::ResultRow&& row) {
+                      out.chart.push_back(
+                          {QDate::fromString(db::readText(row.at(0)), Qt::ISODate), kit::figureOfUnits(row.at(1))});
+                      out.orderCount += db::readInteger(row.at(2));
+                  });
+}
+
+// The whole local months of the period before the current month, first and
+// last (none when there is none): the products of such a month are read from
+// the months the sales totals keep, those of the current month, which every
+// sale changes, from the rows.
+struct WholeMonths {
+    QDate first;
+    QDate last;
+    bool any() const { return first.isValid() && last.isValid() && first <= last; }
+};
+
+WholeMonths wholeMonthsOf(db::Executor& ex, const DashboardFilter& period) {
+    static const QString sql = QStringLiteral(
+        "SELECT date(?1, 'unixepoch', 'localtime'), date(?2, 'unixepoch', 'localtime'), date('now', 'localtime')");
+    const db::ResultRow row = oneRow(ex, sql, {db::toSql(period.from), db::toSql(period.to)});
+    const auto day = [&row](int i) {
+        return db::isNull(row.at(i)) ? QDate() : QDate::fromString(db::readText(row.at(i)), Qt::ISODate);
+    };
+    const QDate from = day(0), to = day(1), today = day(2);
+    if (!from.isValid() || !to.isValid() || !today.isValid()) return {};
+    const QDate firstOfFrom(from.year(), from.month(), 1);
+    const QDate firstOfTo(to.year(), to.month(), 1);
+    const QDate first = from.day() == 1 ? firstOfFrom : firstOfFrom.addMonths(1);
+    QDate last = to == firstOfTo.addMonths(1).addDays(-1) ? firstOfTo : firstOfTo.addMonths(-1);
+    last = std::min(last, QDate(today.year(), today.month(), 1).addMonths(-1));
+    return {first, last};
 }
 
 // The ten products sold most in the period, by units, over the items of its
 // sales (an invoice line without a product is no product). The name is that
-// of the newest line.
+// of the newest line. For every branch over a period of whole days, its past
+// whole months are read from the products' months of the sales totals and
+// its other days from the rows; otherwise every line of the period is read.
 void readTopProducts(db::Executor& ex, const DashboardScope& scope, const DashboardFilter& period,
                      DashboardFigures& out) {
-    static const QString sql =
-        QStringLiteral(
-            "SELECT name, SUM(qty) AS units_sold, exact_sum(takings), MAX(seen) FROM ("
-            "SELECT oi.product_id AS product, oi.product_name AS name, oi.quantity AS qty, %1 AS takings, "
-            "o.created_at AS seen "
-            "FROM orders o JOIN order_items oi ON oi.order_id = o.id "
-            "WHERE %3 AND %4 AND o.created_at >= ?3 AND o.created_at <= ?4 "
-            "UNION ALL "
-            "SELECT ii.product_id, ii.description, ii.quantity, %2, i.created_at "
-            "FROM invoices i JOIN invoice_items ii ON ii.invoice_id = i.id "
-            "WHERE %5 AND %6 AND i.created_at >= ?3 AND i.created_at <= ?4 AND ii.product_id IS NOT NULL"
-            ") GROUP BY product ORDER BY units_sold DESC, name, product LIMIT 10")
+    // The sales' lines and the invoices' lines of a span of time, {range}.
+    static const QString lines =
+        QStringLiteral("SELECT oi.product_id AS product, oi.product_name AS name, oi.quantity AS qty, %1 AS takings, "
+                       "o.created_at AS seen FROM orders o JOIN order_items oi ON oi.order_id = o.id "
+                       "WHERE %3 AND %4 AND {orders} "
+                       "UNION ALL "
+                       "SELECT ii.product_id, ii.description, ii.quantity, %2, i.created_at "
+                       "FROM invoices i JOIN invoice_items ii ON ii.invoice_id = i.id "
+                       "WHERE %5 AND %6 AND {invoices} AND ii.product_id IS NOT NULL")
             .arg(unitPriceTimesQuantity(QStringLiteral("oi")), unitPriceTimesQuantity(QStringLiteral("ii")),
                  inScope(QStringLiteral("o")), kit::saleOrderSql(QStringLiteral("o")), inScope(QStringLiteral("i")),
                  kit::saleInvoiceSql(QStringLiteral("i")));
-    ex.forEachRow(sql, periodArgs(scope, period), [&out](db::ResultRow&& row) {
+    const auto linesOf = [](const QString& range) {
+        return QString(lines)
+            .replace(QStringLiteral("{orders}"), QString(range).replace(QStringLiteral("{t}"), QStringLiteral("o")))
+            .replace(QStringLiteral("{invoices}"), QString(range).replace(QStringLiteral("{t}"), QStringLiteral("i")));
+    };
+    static const QString ranked = QStringLiteral(
+        "SELECT name, SUM(qty) AS units_sold, CASE WHEN COUNT(*) = COUNT(takings) THEN exact_sum(takings) ELSE 1e19 "
+        "END, MAX(seen) FROM (%1) GROUP BY product ORDER BY units_sold DESC, name, product LIMIT 10");
+    static const QString fromRows =
+        ranked.arg(linesOf(QStringLiteral("{t}.created_at >= ?3 AND {t}.created_at <= ?4")));
+    // The months ?5 to ?6 from the sales totals; the days before them (from
+    // ?3) and after them (to ?4) from the rows, found by time within two
+    // hours of the months' bounds ?7 and ?8 and kept by their local month.
+    static const QString fromMonths = ranked.arg(
+        QStringLiteral("SELECT m.product_id AS product, m.name AS name, m.quantity AS qty, m.takings AS takings, "
+                       "m.last_at AS seen FROM sales_product_months m WHERE m.business_id = ?1 AND m.month >= ?5 AND "
+                       "m.month <= ?6 AND m.product_id <> '' UNION ALL ") +
+        linesOf(QStringLiteral("{t}.created_at >= ?3 AND {t}.created_at < ?7 + 7200 AND "
+                               "strftime('%Y-%m', {t}.created_at, 'unixepoch', 'localtime') < ?5")) +
+        QStringLiteral(" UNION ALL ") +
+        linesOf(QStringLiteral("{t}.created_at >= ?8 - 7200 AND {t}.created_at <= ?4 AND "
+                               "strftime('%Y-%m', {t}.created_at, 'unixepoch', 'localtime') > ?6")));
+    const auto keep = [&out](db::ResultRow&& row) {
         out.topProducts.push_back({db::readText(row.at(0)), db::readInteger(row.at(1)), kit::figureOfUnits(row.at(2))});
-    });
+    };
+    const WholeMonths months =
+        !scope.branchId && coversWholeDays(ex, period) ? wholeMonthsOf(ex, period) : WholeMonths{};
+    if (!months.any()) {
+        ex.forEachRow(fromRows, periodArgs(scope, period), keep);
+        return;
+    }
+    ex.transaction([&] { db::workOutProductMonths(ex, scope.businessId, months.first, months.last); });
+    static const QString boundsSql = QStringLiteral(
+        "SELECT CAST(strftime('%s', ?1, 'utc') AS INTEGER), CAST(strftime('%s', ?2, '+1 month', 'utc') AS INTEGER)");
+    const db::ResultRow bounds = oneRow(ex, boundsSql,
+                                        {db::toSql(months.first.toString(Qt::ISODate)),
+                                         db::toSql(months.last.toString(Qt::ISODate))});
+    std::vector<db::SqlValue> args = periodArgs(scope, period);
+    args.push_back(db::toSql(months.first.toString(QStringLiteral("yyyy-MM"))));
+    args.push_back(db::toSql(months.last.toString(QStringLiteral("yyyy-MM"))));
+    args.push_back(bounds.at(0));
+    args.push_back(bounds.at(1));
+    ex.forEachRow(fromMonths, args, keep);
 }
 
 }  // namespace
@@ -211,12 +277,11 @@ DashboardScope DashboardScope::of(const AppSession& session) {
 }
 
 DashboardFigures readDashboardFigures(db::Executor& ex, const DashboardScope& scope, const DashboardFilter& period) {
+    // What writes marked (outside a transaction, or in another program) first.
+    db::ensureSalesTotals(ex);
+    between();
     DashboardFigures out;
-    readOrderSales(ex, scope, out);
-    between();
-    readInvoiceSales(ex, scope, out);
-    between();
-    readCostOfSales(ex, scope, out);
+    readSalesTotals(ex, scope, out);
     between();
     readExpensesAndBalances(ex, scope, out);
     between();
@@ -291,7 +356,7 @@ const Provider<DashboardState> dashboardStateProvider{"dashboardStateProvider", 
                                                               [clock] { return clock->now(); });
                                                       }};
 
-QString DashboardService::permissionMessage() { return dashTr("You do not have permission to view reports."); }
+QString DashboardService::permissionMessage() { return DashText::tr("You do not have permission to view reports."); }
 
 QCoro::Task<std::shared_ptr<const DashboardFigures>> DashboardService::figures(DashboardFilter period) {
     const AppSession session = kit::requireSession(container_);

@@ -17,7 +17,11 @@
 //
 // Each figure is one SQL aggregate (or a few) run on the database's worker;
 // amounts are summed exactly in Money's units, and a sum beyond Money's range
-// is that figure alone beyond range.
+// is that figure alone beyond range. The sales of all time, their cost and
+// the chart's days are read from the sales totals that every write keeps per
+// branch and local day (data/local/sales_totals.h), so their cost does not
+// grow with the history; the ten products sold most are summed from the
+// period's rows.
 
 #include "core/providers/app_session.h"
 #include "core/providers/provider_container.h"

@@ -16,7 +16,9 @@ namespace vx::reports {
 
 namespace {
 
-QString depositTr(const char* text) { return QCoreApplication::translate("DepositLedgers", text); }
+struct DepositText {
+    Q_DECLARE_TR_FUNCTIONS(DepositLedgers)
+};
 
 bool isLedgerBankLine(const QString& line) { return line.trimmed().toLower().startsWith(QLatin1String("bank:")); }
 
@@ -28,14 +30,14 @@ std::optional<QString> optionalLedgerText(const db::SqlValue& v) {
 
 const std::vector<LedgerTypeInfo>& ledgerTypes() {
     static const std::vector<LedgerTypeInfo> types{
-        {LedgerType::Bank, QStringLiteral("bank"), depositTr("Bank Ledger"), depositTr("View bank transactions"),
-         QStringLiteral("Bank"), 0xFF8B5CF6},
-        {LedgerType::Cash, QStringLiteral("cash"), depositTr("Cash Ledger"), depositTr("View cash transactions"),
-         QStringLiteral("Cash"), 0xFFF97316},
-        {LedgerType::Mobile, QStringLiteral("mobile_money"), depositTr("Mobile Money"),
-         depositTr("View mobile money transactions"), QStringLiteral("Mobile Money"), 0xFF06B6D4},
-        {LedgerType::Banked, QStringLiteral("banked"), depositTr("Banked Amounts"),
-         depositTr("View all recorded deposits"), std::nullopt, 0xFF10B981},
+        {LedgerType::Bank, QStringLiteral("bank"), DepositText::tr("Bank Ledger"),
+         DepositText::tr("View bank transactions"), QStringLiteral("Bank"), 0xFF8B5CF6},
+        {LedgerType::Cash, QStringLiteral("cash"), DepositText::tr("Cash Ledger"),
+         DepositText::tr("View cash transactions"), QStringLiteral("Cash"), 0xFFF97316},
+        {LedgerType::Mobile, QStringLiteral("mobile_money"), DepositText::tr("Mobile Money"),
+         DepositText::tr("View mobile money transactions"), QStringLiteral("Mobile Money"), 0xFF06B6D4},
+        {LedgerType::Banked, QStringLiteral("banked"), DepositText::tr("Banked Amounts"),
+         DepositText::tr("View all recorded deposits"), std::nullopt, 0xFF10B981},
     };
     return types;
 }
@@ -61,7 +63,9 @@ std::optional<QString> notesWithoutBank(const std::optional<QString>& text) {
     return rest.isEmpty() ? std::nullopt : std::optional<QString>(rest);
 }
 
-QString DepositLedgerService::permissionMessage() { return depositTr("You do not have permission to view reports."); }
+QString DepositLedgerService::permissionMessage() {
+    return DepositText::tr("You do not have permission to view reports.");
+}
 
 DepositLedger DepositLedgerService::read(db::Executor& ex, const AppSession& session, LedgerType type) {
     const LedgerTypeInfo& info = ledgerTypeInfo(type);
@@ -88,7 +92,7 @@ DepositLedger DepositLedgerService::read(db::Executor& ex, const AppSession& ses
                        "payment_method = ?3 ORDER BY created_at DESC, rowid DESC LIMIT %2))")
             .arg(kit::unitsSql(QStringLiteral("amount")))
             .arg(kLedgerTransactionLimit);
-    const QString mainBranch = depositTr("Main Branch");
+    const QString mainBranch = DepositText::tr("Main Branch");
     auto lineOf = [](db::ResultRow& r, bool deposit) {
         const std::optional<QString> notes = optionalLedgerText(r.at(3));
         return DepositLedgerLine{.buyerName = db::readText(r.at(0)),
@@ -105,7 +109,7 @@ DepositLedger DepositLedgerService::read(db::Executor& ex, const AppSession& ses
         DepositLedger ledger;
         ex.forEachRow(depositsSql,
                       {db::toSql(session.businessId), db::toSql(info.depositType),
-                       db::toSql(depositTr("General Deposit")), db::toSql(mainBranch)},
+                       db::toSql(DepositText::tr("General Deposit")), db::toSql(mainBranch)},
                       [&](db::ResultRow&& r) { ledger.lines.push_back(lineOf(r, true)); });
         if (info.transactionMethod) {
             ex.forEachRow(transactionsSql,
@@ -155,8 +159,9 @@ QString depositLedgerCsv(const DepositLedger& ledger) {
 print::Document depositLedgerDocument(const QString& label, const std::vector<std::vector<QString>>& rows) {
     return kit::titledTableDocument(
         label,
-        kit::weightedColumns({depositTr("Buyer Name"), depositTr("Branch"), depositTr("Document Number"),
-                              depositTr("Description"), depositTr("Bank Name"), depositTr("Date"), depositTr("Amount")},
+        kit::weightedColumns({DepositText::tr("Buyer Name"), DepositText::tr("Branch"),
+                              DepositText::tr("Document Number"), DepositText::tr("Description"),
+                              DepositText::tr("Bank Name"), DepositText::tr("Date"), DepositText::tr("Amount")},
                              {2, 2, 2, 3, 2, 2, 2}, 6),
         rows, kit::PageOrientation::Landscape);
 }

@@ -17,7 +17,9 @@ namespace vx::reports {
 
 namespace {
 
-QString recordingTr(const char* text) { return QCoreApplication::translate("DepositRecording", text); }
+struct RecordingText {
+    Q_DECLARE_TR_FUNCTIONS(DepositRecording)
+};
 
 }  // namespace
 
@@ -30,18 +32,18 @@ std::optional<QString> encodedDepositNotes(const QString& bankName, const QStrin
 }
 
 QString recordDepositTitle(LedgerType type) {
-    return recordingTr("Record %1 Deposit").arg(ledgerTypeInfo(type).label);
+    return RecordingText::tr("Record %1 Deposit").arg(ledgerTypeInfo(type).label);
 }
 
 QString depositRecordedMessage(LedgerType type) {
-    return recordingTr("%1 deposit recorded").arg(ledgerTypeInfo(type).label);
+    return RecordingText::tr("%1 deposit recorded").arg(ledgerTypeInfo(type).label);
 }
 
 QString DepositRecordingService::permissionMessage() {
-    return recordingTr("You do not have permission to record deposits.");
+    return RecordingText::tr("You do not have permission to record deposits.");
 }
 
-QString DepositRecordingService::amountMessage() { return recordingTr("Enter an amount above 0."); }
+QString DepositRecordingService::amountMessage() { return RecordingText::tr("Enter an amount above 0."); }
 
 QCoro::Task<std::vector<DepositCustomer>> DepositRecordingService::customers() {
     const AppSession current = kit::requireSession(container_);
@@ -80,6 +82,9 @@ db::Deposit DepositRecordingService::write(db::Executor& ex, const AppSession& s
     ex.transaction([&] {
         kit::requirePermission(ex, session, permission_keys::kReportsView, permissionMessage());
         ex.insert(deposits, row);
+        // Queued by hand: the payload differs from the row in its blank
+        // reference (empty text, where the row keeps NULL), which none of the
+        // kit's inserts allows.
         SyncNotifier::queueIn(ex, SyncContext::of(session), deposits, SyncAction::Create,
                               deposits.payloadOf(sent, {deposits.id(), deposits.businessId(), deposits.branchId(),
                                                         deposits.depositType(), deposits.amount(),
@@ -100,7 +105,7 @@ QCoro::Task<db::Deposit> DepositRecordingService::record(NewDeposit deposit) {
     QCoro::Task<db::Deposit> writing = database.run(
         [session, deposit = std::move(deposit), now](db::Executor& ex) { return write(ex, session, deposit, now); });
     db::Deposit recorded = co_await std::move(writing);
-    co_await container_.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a deposit"));
+    co_await kit::announce(container_, kit::Announcement::sync(QStringLiteral("The synchronisation after a deposit")));
     co_return recorded;
 }
 

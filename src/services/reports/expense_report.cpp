@@ -18,7 +18,9 @@ namespace vx::reports {
 
 namespace {
 
-QString expenseTr(const char* text) { return QCoreApplication::translate("ExpenseReport", text); }
+struct ExpenseText {
+    Q_DECLARE_TR_FUNCTIONS(ExpenseReport)
+};
 
 QString storedExpenseDay(QDate day) { return day.toString(QStringLiteral("yyyy-MM-dd")); }
 QString shownExpenseDay(QDate day) { return day.toString(QStringLiteral("dd/MM/yyyy")); }
@@ -47,7 +49,7 @@ bool ExpenseReport::anyBeyondRange() const {
 }
 
 QString ExpenseReportService::permissionMessage() {
-    return expenseTr("You do not have permission to view the expense report.");
+    return ExpenseText::tr("You do not have permission to view the expense report.");
 }
 
 ExpenseReport ExpenseReportService::read(db::Executor& ex, const AppSession& session, const ExpenseRange& range) {
@@ -60,7 +62,8 @@ ExpenseReport ExpenseReportService::read(db::Executor& ex, const AppSession& ses
                                          kit::unitsSql(QStringLiteral("e.amount")) + QStringLiteral(") ") +
                                          kExpensesInRange + QStringLiteral(" GROUP BY name");
     const std::vector<db::SqlValue> args{db::toSql(session.businessId), db::toSql(storedExpenseDay(range.from)),
-                                         db::toSql(storedExpenseDay(range.to.addDays(1))), db::toSql(expenseTr("Other"))};
+                                         db::toSql(storedExpenseDay(range.to.addDays(1))),
+                                         db::toSql(ExpenseText::tr("Other"))};
     return ex.reading([&] {
         kit::requirePermission(ex, session, permission_keys::kReportsExpenses, permissionMessage());
         ExpenseReport report;
@@ -122,11 +125,12 @@ QString expenseReportCsv(const std::vector<std::vector<QString>>& rows) {
 }
 
 print::Document expenseReportDocument(const std::vector<std::vector<QString>>& rows) {
-    return kit::titledTableDocument(expenseTr("Expense Reports"),
-                                    kit::weightedColumns({expenseTr("Category"), expenseTr("Description"),
-                                                          expenseTr("Date"), expenseTr("Payment"), expenseTr("Amount")},
-                                                         {2, 3, 2, 2, 2}, 4),
-                                    rows, kit::PageOrientation::Portrait);
+    return kit::titledTableDocument(
+        ExpenseText::tr("Expense Reports"),
+        kit::weightedColumns({ExpenseText::tr("Category"), ExpenseText::tr("Description"), ExpenseText::tr("Date"),
+                              ExpenseText::tr("Payment"), ExpenseText::tr("Amount")},
+                             {2, 3, 2, 2, 2}, 4),
+        rows, kit::PageOrientation::Portrait);
 }
 
 }  // namespace vx::reports

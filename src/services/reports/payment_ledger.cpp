@@ -16,7 +16,9 @@ namespace vx::reports {
 
 namespace {
 
-QString ledgerTr(const char* text) { return QCoreApplication::translate("PaymentLedger", text); }
+struct LedgerText {
+    Q_DECLARE_TR_FUNCTIONS(PaymentLedger)
+};
 
 // The condition that the payment method `column` names the channel. The
 // channel's words are the code's own, never typed text.
@@ -94,16 +96,17 @@ LedgerLine lineOf(const db::ResultRow& r) {
     const std::optional<QString> userName = optionalText(r.at(16));
     const bool userFound = userId && userName;
 
-    line.branch = !branchId ? ledgerTr("Main Branch") : branchName.value_or(dash);
+    line.branch = !branchId ? LedgerText::tr("Main Branch") : branchName.value_or(dash);
     line.date = ledgerDateText(day, line.sortDate);
     QStringList parts;
     switch (kind) {
     case MovementKind::Sale:
     case MovementKind::Refund: {
-        line.party = !customerId ? ledgerTr("Walk-in") : customerName.value_or(dash);
+        line.party = !customerId ? LedgerText::tr("Walk-in") : customerName.value_or(dash);
         line.accountProvider = method;
         if (text && !text->trimmed().isEmpty()) parts.append(text->trimmed());
-        const QString what = kind == MovementKind::Sale ? ledgerTr("POS sale") : ledgerTr("Refund of a return");
+        const QString what =
+            kind == MovementKind::Sale ? LedgerText::tr("POS sale") : LedgerText::tr("Refund of a return");
         parts.append(userFound ? what + QStringLiteral(" by ") + *userName : what);
         break;
     }
@@ -118,15 +121,15 @@ LedgerLine lineOf(const db::ResultRow& r) {
         break;
     }
     case MovementKind::Expense:
-        line.party = party.value_or(ledgerTr("Other"));
+        line.party = party.value_or(LedgerText::tr("Other"));
         line.accountProvider = method;
-        parts.append(ledgerTr("Expense"));
+        parts.append(LedgerText::tr("Expense"));
         if (text && !text->trimmed().isEmpty()) parts.append(text->trimmed());
         break;
     case MovementKind::SupplierPayment:
         line.party = party.value_or(dash);
         line.accountProvider = method;
-        parts.append(ledgerTr("Supplier payment"));
+        parts.append(LedgerText::tr("Supplier payment"));
         break;
     }
     line.description = parts.join(QStringLiteral(" | "));
@@ -144,18 +147,18 @@ std::optional<PaymentChannel> paymentChannelOf(const QString& key) {
 
 QString paymentLedgerTitle(PaymentChannel channel) {
     switch (channel) {
-    case PaymentChannel::Bank: return ledgerTr("Bank Ledger");
-    case PaymentChannel::Cash: return ledgerTr("Cash Ledger");
-    case PaymentChannel::Mobile: return ledgerTr("Mobile Money Ledger");
+    case PaymentChannel::Bank: return LedgerText::tr("Bank Ledger");
+    case PaymentChannel::Cash: return LedgerText::tr("Cash Ledger");
+    case PaymentChannel::Mobile: return LedgerText::tr("Mobile Money Ledger");
     }
     return {};
 }
 
 QString paymentChannelName(PaymentChannel channel) {
     switch (channel) {
-    case PaymentChannel::Bank: return ledgerTr("Bank");
-    case PaymentChannel::Cash: return ledgerTr("Cash");
-    case PaymentChannel::Mobile: return ledgerTr("Mobile Money");
+    case PaymentChannel::Bank: return LedgerText::tr("Bank");
+    case PaymentChannel::Cash: return LedgerText::tr("Cash");
+    case PaymentChannel::Mobile: return LedgerText::tr("Mobile Money");
     }
     return {};
 }

@@ -1,11 +1,11 @@
 #include "services/reports/profit_loss_report.h"
 
 #include "data/local/app_database.h"
+#include "data/local/sales_totals.h"
 #include "data/local/sql_value.h"
 #include "services/auth/permission_keys.h"
 #include "services/kit/csv_writer.h"
 #include "services/kit/outstanding_amounts.h"
-#include "services/kit/sales_definition.h"
 #include "services/kit/service_kit.h"
 #include "services/kit/table_export.h"
 #include "services/reports/profit_rule.h"
@@ -19,52 +19,35 @@ namespace vx::reports {
 
 namespace {
 
-QString pnlTr(const char* text) { return QCoreApplication::translate("ProfitLossReport", text); }
+struct PnlText {
+    Q_DECLARE_TR_FUNCTIONS(ProfitLossReport)
+};
 
-// A live product's cost price in units, by id; NULL when there is none.
-QString productCostUnitsSql(const QString& productId) {
-    return QStringLiteral("(SELECT %1 FROM products p_cost WHERE p_cost.id = %2 AND p_cost.business_id = ?1 AND "
-                          "p_cost.is_deleted = 0)")
-        .arg(kit::unitsSql(QStringLiteral("p_cost.cost_price")), productId);
-}
-
-// The orders' figures in one pass over the business's paid orders: the sales'
-// nets and discounts, the returns' nets, and the cost of each side's items.
-void readPnlOrders(db::Executor& ex, const std::vector<db::SqlValue>& args, ProfitAndLoss& out) {
-    static const QString itemCost =
-        QStringLiteral("(SELECT exact_sum(CASE WHEN oi_cost.cost_price > 0 THEN %1 ELSE COALESCE(%2, 0) END * "
-                       "oi_cost.quantity) FROM order_items oi_cost WHERE oi_cost.order_id = o.id)")
-            .arg(kit::unitsSql(QStringLiteral("oi_cost.cost_price")),
-                 productCostUnitsSql(QStringLiteral("oi_cost.product_id")));
+// The sales, their discounts, the returns and the cost of goods sold of the
+// whole history from the stored sales totals (data/local/sales_totals.h),
+// which count by the kit's one definition: the till's sales at their net and
+// every sale's discount, the invoices that are sales at their grand total
+// with their discounts, the paid returns at their net; the cost of the sales'
+// items less the returns' items, an order item at its own cost when above 0,
+// else (and an invoice item) at its product's cost price now, 0 for a product
+// deleted or unknown.
+void readPnlSales(db::Executor& ex, const std::vector<db::SqlValue>& args, ProfitAndLoss& out) {
     static const QString sql =
-        QStringLiteral("SELECT exact_sum(CASE WHEN sale THEN net END), exact_sum(CASE WHEN sale THEN discount END), "
-                       "exact_sum(CASE WHEN returned THEN net END), "
-                       "exact_sum(CASE WHEN sale THEN cost WHEN returned THEN -cost END) FROM ("
-                       "SELECT %1 AS sale, %2 AS returned, %3 AS net, %4 AS discount, %5 AS cost FROM orders o "
-                       "WHERE o.business_id = ?1 AND o.payment_status = 'paid' AND o.is_deleted = 0 AND "
-                       "(%1 OR %2))")
-            .arg(kit::saleOrderSql(QStringLiteral("o")), paidReturnOrderSql(QStringLiteral("o")),
-                 kit::orderNetUnitsSql(QStringLiteral("o")), kit::unitsSql(QStringLiteral("o.discount")), itemCost);
+        QStringLiteral("SELECT %1, %2, %3, %4, %5, %6 FROM sales_days t WHERE t.business_id = ?1")
+            .arg(db::salesTotalSql(QStringLiteral("t.order_sales")), db::salesTotalSql(QStringLiteral("t.invoice_sales")),
+                 db::salesTotalSql(QStringLiteral("t.order_discounts")),
+                 db::salesTotalSql(QStringLiteral("t.invoice_discounts")), db::salesTotalSql(QStringLiteral("t.returns")),
+                 db::salesTotalSql(QStringLiteral("t.own_cost")));
     const db::ResultRow row = ex.query(sql, args).front();
-    out.sales = kit::figureOfUnits(row.at(0));
-    out.discounts = kit::figureOfUnits(row.at(1));
-    out.returns = kit::figureOfUnits(row.at(2));
-    out.cogs = kit::figureOfUnits(row.at(3));
-}
-
-// The invoices' sales and discounts, and the cost of their items.
-void readPnlInvoices(db::Executor& ex, const std::vector<db::SqlValue>& args, ProfitAndLoss& out) {
-    static const QString sql =
-        QStringLiteral("SELECT exact_sum(%1), exact_sum(%2), (SELECT exact_sum(COALESCE(%3, 0) * ii.quantity) "
-                       "FROM invoice_items ii JOIN invoices i2 ON i2.id = ii.invoice_id WHERE i2.business_id = ?1 "
-                       "AND %4) FROM invoices i WHERE i.business_id = ?1 AND %5")
-            .arg(kit::invoiceSaleUnitsSql(QStringLiteral("i")), kit::unitsSql(QStringLiteral("i.discount_amount")),
-                 productCostUnitsSql(QStringLiteral("ii.product_id")), kit::saleInvoiceSql(QStringLiteral("i2")),
-                 kit::saleInvoiceSql(QStringLiteral("i")));
-    const db::ResultRow row = ex.query(sql, args).front();
-    out.sales += kit::figureOfUnits(row.at(0));
-    out.discounts += kit::figureOfUnits(row.at(1));
-    out.cogs += kit::figureOfUnits(row.at(2));
+    out.sales = kit::figureOfUnits(row.at(0)) + kit::figureOfUnits(row.at(1));
+    out.discounts = kit::figureOfUnits(row.at(2)) + kit::figureOfUnits(row.at(3));
+    out.returns = kit::figureOfUnits(row.at(4));
+    out.cogs = kit::figureOfUnits(row.at(5));
+    static const QString productCosts =
+        QStringLiteral("SELECT exact_sum(c.quantity * %1) FROM sales_product_costs c JOIN products p ON "
+                       "p.id = c.product_id AND p.business_id = ?1 AND p.is_deleted = 0 WHERE c.business_id = ?1")
+            .arg(kit::unitsSql(QStringLiteral("p.cost_price")));
+    out.cogs += kit::figureOfUnits(ex.query(productCosts, args).front().at(0));
 }
 
 void readPnlStockAndSuppliers(db::Executor& ex, const std::vector<db::SqlValue>& args, ProfitAndLoss& out) {
@@ -102,7 +85,7 @@ void readPnlExpenses(db::Executor& ex, const std::vector<db::SqlValue>& args, Pr
                        "WHERE e.business_id = ?1 GROUP BY type_name")
             .arg(kit::unitsSql(QStringLiteral("e.amount")));
     std::vector<db::SqlValue> withOther = args;
-    withOther.push_back(db::toSql(pnlTr("Other")));
+    withOther.push_back(db::toSql(PnlText::tr("Other")));
     ex.forEachRow(sql, withOther, [&out](db::ResultRow&& row) {
         out.expenseBreakdown.push_back({db::readText(row.at(0)), kit::figureOfUnits(row.at(1))});
         out.totalExpenses += out.expenseBreakdown.back().amount;
@@ -126,16 +109,17 @@ bool ProfitAndLoss::anyBeyondRange() const {
 }
 
 QString ProfitLossService::permissionMessage() {
-    return pnlTr("You do not have permission to view the profit and loss.");
+    return PnlText::tr("You do not have permission to view the profit and loss.");
 }
 
 ProfitAndLoss ProfitLossService::read(db::Executor& ex, const AppSession& session) {
+    kit::requirePermission(ex, session, permission_keys::kReportsPnl, permissionMessage());
+    // What writes marked (outside a transaction, or in another program) first.
+    db::ensureSalesTotals(ex);
     return ex.reading([&] {
-        kit::requirePermission(ex, session, permission_keys::kReportsPnl, permissionMessage());
         const std::vector<db::SqlValue> args{db::toSql(session.businessId)};
         ProfitAndLoss out;
-        readPnlOrders(ex, args, out);
-        readPnlInvoices(ex, args, out);
+        readPnlSales(ex, args, out);
         readPnlStockAndSuppliers(ex, args, out);
         readPnlExpenses(ex, args, out);
         return out;
@@ -155,17 +139,17 @@ std::vector<std::vector<QString>> profitLossRows(const ProfitAndLoss& f, const F
         return std::vector<QString>{label, kit::figureMoney(fmt, amount)};
     };
     std::vector<std::vector<QString>> rows{
-        row(pnlTr("Total Sales"), f.totalSales()),
-        row(pnlTr("Returns & Discounts"), f.returnsAndDiscounts()),
-        row(pnlTr("Revenue"), f.revenue()),
-        row(pnlTr("New Stock"), f.newStock),
-        row(pnlTr("Current Inventory Value"), f.inventoryValue),
-        row(pnlTr("Cost of Goods Sold"), f.cogs),
-        row(pnlTr("Gross Profit"), f.grossProfit()),
+        row(PnlText::tr("Total Sales"), f.totalSales()),
+        row(PnlText::tr("Returns & Discounts"), f.returnsAndDiscounts()),
+        row(PnlText::tr("Revenue"), f.revenue()),
+        row(PnlText::tr("New Stock"), f.newStock),
+        row(PnlText::tr("Current Inventory Value"), f.inventoryValue),
+        row(PnlText::tr("Cost of Goods Sold"), f.cogs),
+        row(PnlText::tr("Gross Profit"), f.grossProfit()),
     };
     for (const ExpenseShare& share : f.expenseBreakdown) rows.push_back(row(share.name, share.amount));
-    rows.push_back(row(pnlTr("Total Operating Expenses"), f.totalExpenses));
-    rows.push_back(row(pnlTr("Net Profit"), f.netProfit()));
+    rows.push_back(row(PnlText::tr("Total Operating Expenses"), f.totalExpenses));
+    rows.push_back(row(PnlText::tr("Net Profit"), f.netProfit()));
     return rows;
 }
 
@@ -180,9 +164,9 @@ QString profitLossCsv(const std::vector<std::vector<QString>>& rows) {
 }
 
 print::Document profitLossDocument(const std::vector<std::vector<QString>>& rows) {
-    return kit::titledTableDocument(pnlTr("Profit & Loss"),
-                                    kit::weightedColumns({pnlTr("Metric"), pnlTr("Amount")}, {2, 1}, 1), rows,
-                                    kit::PageOrientation::Portrait);
+    return kit::titledTableDocument(PnlText::tr("Profit & Loss"),
+                                    kit::weightedColumns({PnlText::tr("Metric"), PnlText::tr("Amount")}, {2, 1}, 1),
+                                    rows, kit::PageOrientation::Portrait);
 }
 
 }  // namespace vx::reports

@@ -4,7 +4,10 @@
 // history, every branch counted: what was sold, less the returns, the cost
 // of what was sold, the operating expenses and the profits. Every figure is
 // an SQL aggregate summed exactly in Money's units; a figure past Money's
-// range is beyond range alone, and every figure that depends on it too.
+// range is beyond range alone, and every figure that depends on it too. The
+// sales, the returns and the cost of goods sold are read from the sales
+// totals that every write keeps per day (data/local/sales_totals.h), so
+// their cost does not grow with the history.
 //
 // - Sales are the one definition of the kit (sales_definition.h): paid
 //   point-of-sale orders that are no return nor branch stock request, at

@@ -14,8 +14,6 @@ namespace vx::reports {
 
 namespace {
 
-QString salesTr(const char* text) { return QCoreApplication::translate("SalesReport", text); }
-
 QString dayText(QDate day) { return day.toString(QStringLiteral("yyyy-MM-dd")); }
 
 // The day of a stored "yyyy-MM-dd" text (a date-time text keeps its date part).
@@ -45,10 +43,6 @@ std::vector<db::SqlValue> periodArgs(const AppSession& session, const SalesRepor
             branchId ? db::toSql(*branchId) : db::SqlValue{}};
 }
 
-QString orderItemsUnits() {
-    return QStringLiteral("exact_sum(") + kit::orderItemUnitsSql(QStringLiteral("i")) + QStringLiteral(")");
-}
-
 // The sale orders of both periods (the scope's branch alone), as `o`.
 QString saleOrdersWhere() {
     return QStringLiteral("o.business_id = ?1 AND %1 AND o.created_at >= ?2 AND o.created_at < ?4 AND "
@@ -73,49 +67,78 @@ QString paymentOf(const QString& column) {
     return QStringLiteral("COALESCE(NULLIF(TRIM(%1), ''), 'Unspecified')").arg(column);
 }
 
-// One row per sale document of both periods: previous, invoice, the customer,
-// branch and user keys, the payment, the net, the discount, the quantity, the
-// day, the number. Orders whose items come to nothing are no document.
-QString documentsSql() {
-    return QStringLiteral(
-               "SELECT o.created_at < ?3 AS prev, 0 AS inv, COALESCE(o.customer_id, '__walkin__') AS ck, "
-               "COALESCE(o.branch_id, '__main__') AS bk, COALESCE(o.user_id, '__unknown__') AS uk, %1 AS pm, "
-               "%2 AS net, %3 AS disc, SUM(i.quantity) AS qty, date(o.created_at, 'unixepoch', 'localtime') AS day, "
-               "o.order_number AS number, o.created_at AS at "
-               "FROM orders o JOIN order_items i ON i.order_id = o.id WHERE %4 GROUP BY o.id HAVING %5 > 0 "
-               "UNION ALL "
-               "SELECT inv.issue_date < ?6, 1, COALESCE(inv.customer_id, '__walkin__'), "
-               "COALESCE(pay.branch_id, '__main__'), COALESCE(pay.user_id, '__invoice__'), %6, %7, %8, "
-               "COALESCE((SELECT SUM(ii.quantity) FROM invoice_items ii WHERE ii.invoice_id = inv.id), 0), "
-               "substr(inv.issue_date, 1, 10), inv.invoice_number, inv.created_at FROM %9 WHERE %10")
-        .arg(paymentOf(QStringLiteral("o.payment_method")),
-             kit::orderNetOfItemsUnitsSql(orderItemsUnits(), QStringLiteral("o")),
-             kit::unitsSql(QStringLiteral("o.discount")), saleOrdersWhere(), orderItemsUnits(),
-             paymentOf(QStringLiteral("pay.payment_method")), kit::invoiceSaleUnitsSql(QStringLiteral("inv")),
-             kit::unitsSql(QStringLiteral("inv.discount_amount")), saleInvoicesFrom(), saleInvoicesWhere());
+void dropRows(db::Executor& ex) {
+    for (const char* table : {"sr_order_lines", "sr_invoices", "sr_documents", "sr_products"}) {
+        ex.execute(QStringLiteral("DELETE FROM temp.") + QLatin1String(table));
+    }
 }
 
-// One row per item line of both periods: previous, the product key and name,
-// the amount, the quantity, the branch key.
-QString linesSql() {
-    return QStringLiteral(
-               "SELECT o.created_at < ?3 AS prev, i.product_id AS pk, i.product_name AS name, %1 AS amt, "
-               "i.quantity AS qty, COALESCE(o.branch_id, '__main__') AS bk "
-               "FROM orders o JOIN order_items i ON i.order_id = o.id WHERE %2 "
-               "UNION ALL "
-               "SELECT inv.issue_date < ?6, COALESCE(ii.product_id, ii.description), ii.description, %3, "
-               "ii.quantity, COALESCE(pay.branch_id, '__main__') "
-               "FROM %4 JOIN invoice_items ii ON ii.invoice_id = inv.id WHERE %5")
-        .arg(kit::orderItemUnitsSql(QStringLiteral("i")), saleOrdersWhere(), kit::unitsSql(QStringLiteral("ii.total")),
-             saleInvoicesFrom(), saleInvoicesWhere());
+// The period's rows are read once, into tables of the connection's own
+// (temporary, kept empty between reports), and every figure is summed from
+// them: the item lines of the sale orders with their orders' keys, and the
+// sale invoices with their latest payment's keys.
+void collectRows(db::Executor& ex, const std::vector<db::SqlValue>& args) {
+    static const QStringList tables{
+        QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS sr_order_lines (oid, prev, ck, bk, uk, payment, discount, "
+                       "number, at, pk, name, amt, qty)"),
+        QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS sr_invoices (id, prev, ck, bk, uk, pm, net, disc, qty, day, "
+                       "number, at)"),
+        QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS sr_documents (prev, inv, ck, bk, uk, pm, net, disc, qty, "
+                       "day, number, at)"),
+        QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS sr_products (pk, bk, name, cur, previous, qty, lines)")};
+    for (const QString& table : tables) ex.execute(table);
+    dropRows(ex);
+    static const QString orderLines =
+        QStringLiteral("INSERT INTO temp.sr_order_lines SELECT o.id, o.created_at < ?3, "
+                       "COALESCE(o.customer_id, '__walkin__'), COALESCE(o.branch_id, '__main__'), "
+                       "COALESCE(o.user_id, '__unknown__'), o.payment_method, o.discount, o.order_number, "
+                       "o.created_at, i.product_id, i.product_name, %1, i.quantity "
+                       "FROM orders o JOIN order_items i ON i.order_id = o.id WHERE %2")
+            .arg(kit::orderItemUnitsSql(QStringLiteral("i")), saleOrdersWhere());
+    static const QString invoices =
+        QStringLiteral("INSERT INTO temp.sr_invoices SELECT inv.id, inv.issue_date < ?6, "
+                       "COALESCE(inv.customer_id, '__walkin__'), COALESCE(pay.branch_id, '__main__'), "
+                       "COALESCE(pay.user_id, '__invoice__'), %1, %2, %3, "
+                       "COALESCE((SELECT SUM(ii.quantity) FROM invoice_items ii WHERE ii.invoice_id = inv.id), 0), "
+                       "substr(inv.issue_date, 1, 10), inv.invoice_number, inv.created_at FROM %4 WHERE %5")
+            .arg(paymentOf(QStringLiteral("pay.payment_method")), kit::invoiceSaleUnitsSql(QStringLiteral("inv")),
+                 kit::unitsSql(QStringLiteral("inv.discount_amount")), saleInvoicesFrom(), saleInvoicesWhere());
+    // One row per sale document: orders whose items come to nothing are none.
+    static const QString documents =
+        QStringLiteral("INSERT INTO temp.sr_documents SELECT prev, 0, ck, bk, uk, %1, %2, %3, SUM(qty), "
+                       "date(at, 'unixepoch', 'localtime'), number, at FROM temp.sr_order_lines o GROUP BY oid "
+                       "HAVING exact_sum(amt) > 0 "
+                       "UNION ALL "
+                       "SELECT prev, 1, ck, bk, uk, pm, net, disc, qty, day, number, at FROM temp.sr_invoices")
+            .arg(paymentOf(QStringLiteral("o.payment")),
+                 kit::orderNetOfItemsUnitsSql(QStringLiteral("exact_sum(amt)"), QStringLiteral("o")),
+                 kit::unitsSql(QStringLiteral("o.discount")));
+    // The lines of each product in each branch: the chosen period's name
+    // (the greatest), amounts, quantity and number of lines, and the
+    // previous period's amount.
+    static const QString products =
+        QStringLiteral("INSERT INTO temp.sr_products SELECT pk, bk, MAX(CASE WHEN prev = 0 THEN name END), "
+                       "exact_sum(CASE WHEN prev = 0 THEN amt END), exact_sum(CASE WHEN prev = 1 THEN amt END), "
+                       "SUM(CASE WHEN prev = 0 THEN qty ELSE 0 END), SUM(prev = 0) FROM ("
+                       "SELECT prev, pk, name, amt, qty, bk FROM temp.sr_order_lines "
+                       "UNION ALL "
+                       "SELECT v.prev, COALESCE(ii.product_id, ii.description), ii.description, %1, ii.quantity, v.bk "
+                       "FROM temp.sr_invoices v JOIN invoice_items ii ON ii.invoice_id = v.id"
+                       ") GROUP BY pk, bk")
+            .arg(kit::unitsSql(QStringLiteral("ii.total")));
+    ex.execute(orderLines, args);
+    ex.execute(invoices, args);
+    ex.execute(documents);
+    ex.execute(products);
 }
 
-void readDocumentGroups(db::Executor& ex, const std::vector<db::SqlValue>& args, SalesReportData& out) {
+
+void readDocumentGroups(db::Executor& ex, SalesReportData& out) {
     static const QString sql =
         QStringLiteral("SELECT prev, inv, ck, bk, uk, pm, exact_sum(net), exact_sum(disc), SUM(qty), COUNT(*), "
-                       "MAX(day) FROM (%1) GROUP BY prev, inv, ck, bk, uk, pm ORDER BY prev, inv, ck, bk, uk, pm")
-            .arg(documentsSql());
-    ex.forEachRow(sql, args, [&out](db::ResultRow&& r) {
+                       "MAX(day) FROM temp.sr_documents GROUP BY prev, inv, ck, bk, uk, pm "
+                       "ORDER BY prev, inv, ck, bk, uk, pm");
+    ex.forEachRow(sql, {}, [&out](db::ResultRow&& r) {
         SalesDocGroup& g = out.documents.emplace_back();
         g.previous = countOf(r.at(0)) != 0;
         g.invoice = countOf(r.at(1)) != 0;
@@ -131,16 +154,12 @@ void readDocumentGroups(db::Executor& ex, const std::vector<db::SqlValue>& args,
     });
 }
 
-void readProductGroups(db::Executor& ex, const std::vector<db::SqlValue>& args, SalesReportData& out) {
+void readProductGroups(db::Executor& ex, SalesReportData& out) {
     static const QString sql =
-        QStringLiteral(
-            "SELECT pk, MAX(CASE WHEN prev = 0 THEN name END), "
-            "exact_sum(CASE WHEN prev = 0 THEN amt END) AS cur, exact_sum(CASE WHEN prev = 1 THEN amt END), "
-            "SUM(CASE WHEN prev = 0 THEN qty ELSE 0 END), SUM(prev = 0), "
-            "COALESCE((SELECT p.category_id FROM products p WHERE p.id = pk), '-') "
-            "FROM (%1) GROUP BY pk HAVING SUM(prev = 0) > 0 ORDER BY cur DESC, 2, pk")
-            .arg(linesSql());
-    ex.forEachRow(sql, args, [&out](db::ResultRow&& r) {
+        QStringLiteral("SELECT pk, MAX(name), exact_sum(cur) AS amount, exact_sum(previous), SUM(qty), SUM(lines), "
+                       "COALESCE((SELECT p.category_id FROM products p WHERE p.id = pk), '-') "
+                       "FROM temp.sr_products GROUP BY pk HAVING SUM(lines) > 0 ORDER BY amount DESC, 2, pk");
+    ex.forEachRow(sql, {}, [&out](db::ResultRow&& r) {
         SalesProductGroup& g = out.products.emplace_back();
         g.key = db::readText(r.at(0));
         g.name = textOr(r.at(1), QString());
@@ -152,21 +171,18 @@ void readProductGroups(db::Executor& ex, const std::vector<db::SqlValue>& args, 
         g.current = true;
     });
     static const QString topSql =
-        QStringLiteral("SELECT bk, name FROM (SELECT bk, MAX(name) AS name, ROW_NUMBER() OVER (PARTITION BY bk "
-                       "ORDER BY exact_sum(amt) DESC, MAX(name), pk) AS place FROM (%1) WHERE prev = 0 "
-                       "GROUP BY bk, pk) WHERE place = 1")
-            .arg(linesSql());
-    ex.forEachRow(topSql, args, [&out](db::ResultRow&& r) {
+        QStringLiteral("SELECT bk, name FROM (SELECT bk, name, ROW_NUMBER() OVER (PARTITION BY bk ORDER BY cur DESC, "
+                       "name, pk) AS place FROM temp.sr_products WHERE lines > 0) WHERE place = 1");
+    ex.forEachRow(topSql, {}, [&out](db::ResultRow&& r) {
         out.topProductByBranch.insert(db::readText(r.at(0)), textOr(r.at(1), QString()));
     });
 }
 
-void readDiscounted(db::Executor& ex, const std::vector<db::SqlValue>& args, SalesReportData& out) {
+void readDiscounted(db::Executor& ex, SalesReportData& out) {
     static const QString sql =
-        QStringLiteral("SELECT inv, number, ck, net, disc, pm, day FROM (%1) WHERE prev = 0 AND disc > 0 "
-                       "ORDER BY inv, at, number")
-            .arg(documentsSql());
-    ex.forEachRow(sql, args, [&out](db::ResultRow&& r) {
+        QStringLiteral("SELECT inv, number, ck, net, disc, pm, day FROM temp.sr_documents WHERE prev = 0 AND disc > 0 "
+                       "ORDER BY inv, at, number");
+    ex.forEachRow(sql, {}, [&out](db::ResultRow&& r) {
         DiscountedDocument& d = out.discounted.emplace_back();
         d.invoice = countOf(r.at(0)) != 0;
         d.number = db::readText(r.at(1));
@@ -278,18 +294,18 @@ kit::MoneyFigure SalesReportData::lineRevenue() const {
 }
 
 QString SalesReportData::customerName(const QString& key) const {
-    if (key == QLatin1String(kWalkInKey)) return salesTr("Walk-in");
-    return customerNames.value(key, salesTr("Unknown"));
+    if (key == QLatin1String(kWalkInKey)) return SalesReportText::tr("Walk-in");
+    return customerNames.value(key, SalesReportText::tr("Unknown"));
 }
 
 QString SalesReportData::branchName(const QString& key) const {
-    if (key == QLatin1String(kMainBranchKey)) return salesTr("Main Branch");
-    return branchNames.value(key, salesTr("Unknown"));
+    if (key == QLatin1String(kMainBranchKey)) return SalesReportText::tr("Main Branch");
+    return branchNames.value(key, SalesReportText::tr("Unknown"));
 }
 
 QString SalesReportData::userName(const QString& key) const {
-    if (key == QLatin1String(kInvoiceUserKey)) return salesTr("Invoice Sales");
-    return userNames.value(key, salesTr("Unknown"));
+    if (key == QLatin1String(kInvoiceUserKey)) return SalesReportText::tr("Invoice Sales");
+    return userNames.value(key, SalesReportText::tr("Unknown"));
 }
 
 SalesReportData readSalesReport(db::Executor& ex, const AppSession& session, const SalesReportRange& range) {
@@ -299,9 +315,11 @@ SalesReportData readSalesReport(db::Executor& ex, const AppSession& session, con
     // One read transaction: the figures agree with each other.
     ex.reading([&] {
         readNames(ex, session, out);
-        readDocumentGroups(ex, args, out);
-        readProductGroups(ex, args, out);
-        readDiscounted(ex, args, out);
+        collectRows(ex, args);
+        readDocumentGroups(ex, out);
+        readProductGroups(ex, out);
+        readDiscounted(ex, out);
+        dropRows(ex);
         readUnpaid(ex, session.businessId, out);
         const std::vector<db::ResultRow> quotes = ex.query(
             QStringLiteral("SELECT COUNT(*) FROM quotations WHERE business_id = ?1 AND is_deleted = 0 "

@@ -25,6 +25,7 @@
 #include "data/local/executor.h"
 #include "services/kit/money_figure.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QDate>
 #include <QDateTime>
@@ -34,6 +35,11 @@
 #include <vector>
 
 namespace vx::reports {
+
+// The sales report's texts, translated in the context "SalesReport".
+struct SalesReportText {
+    Q_DECLARE_TR_FUNCTIONS(SalesReport)
+};
 
 // The days a person picked, both included: the period runs from `from` at
 // 00:00 local time to the midnight after `to`.

@@ -1,5 +1,6 @@
 #include "services/reports/sales_report_types.h"
 
+#include "data/local/app_database.h"
 #include "services/kit/csv_writer.h"
 #include "services/kit/table_export.h"
 
@@ -14,8 +15,6 @@
 namespace vx::reports {
 
 namespace {
-
-QString typesTr(const char* text) { return QCoreApplication::translate("SalesReport", text); }
 
 constexpr const char* kQuotationKey = "__quotation__";
 
@@ -109,8 +108,9 @@ QHash<QString, kit::MoneyFigure> outstandingByCustomer(const SalesReportData& da
 }
 
 ReportTable customersReport(const SalesReportData& data, const Fmt& fmt) {
-    ReportTable t{.headers = {typesTr("Customer Name"), typesTr("Total Sales"), typesTr("Orders"),
-                              typesTr("Last Purchase"), typesTr("Outstanding")},
+    ReportTable t{.headers = {SalesReportText::tr("Customer Name"), SalesReportText::tr("Total Sales"),
+                              SalesReportText::tr("Orders"), SalesReportText::tr("Last Purchase"),
+                              SalesReportText::tr("Outstanding")},
                   .flex = {3, 2, 1, 2, 2},
                   .minWidth = 1100};
     const QHash<QString, kit::MoneyFigure> owed = outstandingByCustomer(data);
@@ -122,9 +122,10 @@ ReportTable customersReport(const SalesReportData& data, const Fmt& fmt) {
 }
 
 ReportTable branchesReport(const SalesReportData& data, const Fmt& fmt) {
-    ReportTable t{.headers = {typesTr("Branch Name"), typesTr("Total Sales"), typesTr("Transactions"),
-                              typesTr("Top Product Volume"), typesTr("Target"), typesTr("Achieved %"),
-                              typesTr("Salespersons")},
+    ReportTable t{.headers = {SalesReportText::tr("Branch Name"), SalesReportText::tr("Total Sales"),
+                              SalesReportText::tr("Transactions"), SalesReportText::tr("Top Product Volume"),
+                              SalesReportText::tr("Target"), SalesReportText::tr("Achieved %"),
+                              SalesReportText::tr("Salespersons")},
                   .flex = {3, 2, 1, 3, 2, 1, 1},
                   .minWidth = 1250};
     QHash<QString, QSet<QString>> salespeople;
@@ -140,7 +141,8 @@ ReportTable branchesReport(const SalesReportData& data, const Fmt& fmt) {
 }
 
 ReportTable teamReport(const SalesReportData& data, const Fmt& fmt) {
-    ReportTable t{.headers = {typesTr("Salesperson"), typesTr("Branch"), typesTr("Total Sales"), typesTr("Customers")},
+    ReportTable t{.headers = {SalesReportText::tr("Salesperson"), SalesReportText::tr("Branch"),
+                              SalesReportText::tr("Total Sales"), SalesReportText::tr("Customers")},
                   .flex = {3, 3, 2, 1},
                   .minWidth = 1100};
     // Per salesperson: documents per branch name in the order met, and the customers.
@@ -173,7 +175,8 @@ ReportTable teamReport(const SalesReportData& data, const Fmt& fmt) {
 }
 
 ReportTable productsReport(const SalesReportData& data, const Fmt& fmt) {
-    ReportTable t{.headers = {typesTr("Product Name"), typesTr("Category"), typesTr("Qty Sold"), typesTr("Total Sales")},
+    ReportTable t{.headers = {SalesReportText::tr("Product Name"), SalesReportText::tr("Category"),
+                              SalesReportText::tr("Qty Sold"), SalesReportText::tr("Total Sales")},
                   .flex = {4, 2, 1, 2},
                   .minWidth = 1100};
     for (const SalesProductGroup* p : productsByAmount(data)) {
@@ -185,8 +188,9 @@ ReportTable productsReport(const SalesReportData& data, const Fmt& fmt) {
 ReportTable revenueReport(const SalesReportData& data, const Fmt& fmt) {
     const kit::MoneyFigure revenue = data.revenue();
     const kit::MoneyFigure before = data.revenue(true);
-    return ReportTable{.headers = {typesTr("Period"), typesTr("Revenue"), typesTr("Discounts"),
-                                   typesTr("Previous Revenue"), typesTr("Previous Discounts"), typesTr("Revenue Growth")},
+    return ReportTable{.headers = {SalesReportText::tr("Period"), SalesReportText::tr("Revenue"),
+                                   SalesReportText::tr("Discounts"), SalesReportText::tr("Previous Revenue"),
+                                   SalesReportText::tr("Previous Discounts"), SalesReportText::tr("Revenue Growth")},
                        .rows = {{data.range.periodName(), money(fmt, revenue), money(fmt, data.discount()),
                                  money(fmt, before), money(fmt, data.discount(true)), growthText(revenue, before)}},
                        .flex = {2, 2, 2, 2, 2, 2},
@@ -194,8 +198,8 @@ ReportTable revenueReport(const SalesReportData& data, const Fmt& fmt) {
 }
 
 ReportTable revenueProductsReport(const SalesReportData& data, const Fmt& fmt) {
-    ReportTable t{.headers = {typesTr("Product Name"), typesTr("Revenue"), typesTr("Previous Revenue"),
-                              typesTr("% of Total")},
+    ReportTable t{.headers = {SalesReportText::tr("Product Name"), SalesReportText::tr("Revenue"),
+                              SalesReportText::tr("Previous Revenue"), SalesReportText::tr("% of Total")},
                   .flex = {4, 2, 2, 1},
                   .minWidth = 1100};
     const kit::MoneyFigure whole = data.lineRevenue();
@@ -206,7 +210,8 @@ ReportTable revenueProductsReport(const SalesReportData& data, const Fmt& fmt) {
 }
 
 ReportTable paymentMethodsReport(const SalesReportData& data, const Fmt& fmt) {
-    ReportTable t{.headers = {typesTr("Payment Method"), typesTr("Total Sales"), typesTr("Transactions")},
+    ReportTable t{.headers = {SalesReportText::tr("Payment Method"), SalesReportText::tr("Total Sales"),
+                              SalesReportText::tr("Transactions")},
                   .flex = {3, 2, 1},
                   .minWidth = 1100};
     for (const Rollup& r : rollDocuments(data, [](const SalesDocGroup& g) { return g.payment; })) {
@@ -216,8 +221,9 @@ ReportTable paymentMethodsReport(const SalesReportData& data, const Fmt& fmt) {
 }
 
 ReportTable targetsReport(const SalesReportData& data, const Fmt& fmt) {
-    ReportTable t{.headers = {typesTr("Salesperson"), typesTr("Current Sales"), typesTr("Previous Sales"),
-                              typesTr("Variance"), typesTr("Target"), typesTr("Achievement %")},
+    ReportTable t{.headers = {SalesReportText::tr("Salesperson"), SalesReportText::tr("Current Sales"),
+                              SalesReportText::tr("Previous Sales"), SalesReportText::tr("Variance"),
+                              SalesReportText::tr("Target"), SalesReportText::tr("Achievement %")},
                   .flex = {3, 2, 2, 2, 2, 1},
                   .minWidth = 1200};
     for (const Rollup& r : rollDocuments(data, [](const SalesDocGroup& g) { return g.userKey; })) {
@@ -228,25 +234,28 @@ ReportTable targetsReport(const SalesReportData& data, const Fmt& fmt) {
 }
 
 ReportTable topProductsReport(const SalesReportData& data, const Fmt& fmt) {
-    ReportTable t{.headers = {typesTr("Rank"), typesTr("List"), typesTr("Product Name"), typesTr("Revenue"),
-                              typesTr("Qty"), typesTr("Growth")},
-                  .flex = {1, 2, 4, 2, 1, 1},
-                  .minWidth = 1100};
+    ReportTable t{
+        .headers = {SalesReportText::tr("Rank"), SalesReportText::tr("List"), SalesReportText::tr("Product Name"),
+                    SalesReportText::tr("Revenue"), SalesReportText::tr("Qty"), SalesReportText::tr("Growth")},
+        .flex = {1, 2, 4, 2, 1, 1},
+        .minWidth = 1100};
     const std::vector<const SalesProductGroup*> ranked = productsByAmount(data);
     const std::size_t shown = std::min<std::size_t>(5, ranked.size());
     auto row = [&](std::size_t rank, const QString& list, const SalesProductGroup& p) {
         t.rows.push_back({count(qint64(rank)), list, p.name, money(fmt, p.amount), count(p.quantity),
                           growthText(p.amount, p.previousAmount)});
     };
-    for (std::size_t i = 0; i < shown; ++i) row(i + 1, typesTr("Top Revenue"), *ranked[i]);
-    for (std::size_t i = 0; i < shown; ++i) row(i + 1, typesTr("Bottom Revenue"), *ranked[ranked.size() - 1 - i]);
+    for (std::size_t i = 0; i < shown; ++i) row(i + 1, SalesReportText::tr("Top Revenue"), *ranked[i]);
+    for (std::size_t i = 0; i < shown; ++i)
+        row(i + 1, SalesReportText::tr("Bottom Revenue"), *ranked[ranked.size() - 1 - i]);
     return t;
 }
 
 ReportTable topCustomersReport(const SalesReportData& data, const Fmt& fmt) {
-    ReportTable t{.headers = {typesTr("Rank"), typesTr("Customer Name"), typesTr("Current Revenue"),
-                              typesTr("Previous Revenue"), typesTr("Revenue Growth"), typesTr("Orders"),
-                              typesTr("Last Purchase")},
+    ReportTable t{.headers = {SalesReportText::tr("Rank"), SalesReportText::tr("Customer Name"),
+                              SalesReportText::tr("Current Revenue"), SalesReportText::tr("Previous Revenue"),
+                              SalesReportText::tr("Revenue Growth"), SalesReportText::tr("Orders"),
+                              SalesReportText::tr("Last Purchase")},
                   .flex = {1, 3, 2, 2, 1, 1, 2},
                   .minWidth = 1250};
     qint64 rank = 0;
@@ -258,8 +267,9 @@ ReportTable topCustomersReport(const SalesReportData& data, const Fmt& fmt) {
 }
 
 ReportTable agingReport(const SalesReportData& data, const Fmt& fmt, QDate today) {
-    ReportTable t{.headers = {typesTr("Customer Name"), typesTr("Current"), typesTr("31-60 Days"),
-                              typesTr("61-90 Days"), typesTr("90+ Days"), typesTr("Total Outstanding")},
+    ReportTable t{.headers = {SalesReportText::tr("Customer Name"), SalesReportText::tr("Current"),
+                              SalesReportText::tr("31-60 Days"), SalesReportText::tr("61-90 Days"),
+                              SalesReportText::tr("90+ Days"), SalesReportText::tr("Total Outstanding")},
                   .flex = {3, 2, 2, 2, 2, 2},
                   .minWidth = 1200};
     std::vector<const UnpaidInvoice*> invoices;
@@ -278,10 +288,12 @@ ReportTable agingReport(const SalesReportData& data, const Fmt& fmt, QDate today
 }
 
 ReportTable discountsReport(const SalesReportData& data, const Fmt& fmt) {
-    ReportTable t{.headers = {typesTr("Document"), typesTr("Type"), typesTr("Customer"), typesTr("Eligible Sales"),
-                              typesTr("Discount Given"), typesTr("Payment"), typesTr("Date")},
-                  .flex = {2, 1, 3, 2, 2, 2, 2},
-                  .minWidth = 1250};
+    ReportTable t{
+        .headers = {SalesReportText::tr("Document"), SalesReportText::tr("Type"), SalesReportText::tr("Customer"),
+                    SalesReportText::tr("Eligible Sales"), SalesReportText::tr("Discount Given"),
+                    SalesReportText::tr("Payment"), SalesReportText::tr("Date")},
+        .flex = {2, 1, 3, 2, 2, 2, 2},
+        .minWidth = 1250};
     for (const DiscountedDocument& d : data.discounted) {
         t.rows.push_back({d.number, d.invoice ? QStringLiteral("Invoice") : QStringLiteral("POS"),
                           data.customerName(d.customerKey), money(fmt, d.amount + d.discount), money(fmt, d.discount),
@@ -291,10 +303,11 @@ ReportTable discountsReport(const SalesReportData& data, const Fmt& fmt) {
 }
 
 ReportTable conversionReport(const SalesReportData& data) {
-    ReportTable t{.headers = {typesTr("Salesperson"), typesTr("Quotes"), typesTr("Orders"), typesTr("Invoiced"),
-                              typesTr("Conversion")},
-                  .flex = {3, 1, 1, 1, 1},
-                  .minWidth = 1100};
+    ReportTable t{
+        .headers = {SalesReportText::tr("Salesperson"), SalesReportText::tr("Quotes"), SalesReportText::tr("Orders"),
+                    SalesReportText::tr("Invoiced"), SalesReportText::tr("Conversion")},
+        .flex = {3, 1, 1, 1, 1},
+        .minWidth = 1100};
     struct Counts {
         qint64 quotes = 0;
         qint64 orders = 0;
@@ -314,8 +327,9 @@ ReportTable conversionReport(const SalesReportData& data) {
     for (const auto& [key, c] : keys) {
         const qint64 sold = c.orders + c.invoices;
         const qint64 base = c.quotes != 0 ? c.quotes : sold;
-        const QString label = key == QLatin1String(kQuotationKey) ? typesTr("Quotation Sales")
-                                                                   : data.userNames.value(key, typesTr("Invoice Sales"));
+        const QString label = key == QLatin1String(kQuotationKey)
+                                  ? SalesReportText::tr("Quotation Sales")
+                                  : data.userNames.value(key, SalesReportText::tr("Invoice Sales"));
         t.rows.push_back({label, count(c.quotes), count(c.orders), count(c.invoices),
                           base == 0 ? QStringLiteral("0%") : tenthsPercent(sold, base)});
     }
@@ -326,19 +340,19 @@ ReportTable conversionReport(const SalesReportData& data) {
 
 QString salesReportLabel(SalesReportType type) {
     switch (type) {
-    case SalesReportType::Customers: return typesTr("Customer Report");
-    case SalesReportType::Branches: return typesTr("Branch / Route Report");
-    case SalesReportType::Team: return typesTr("Sales Team Report");
-    case SalesReportType::Products: return typesTr("Product Report");
-    case SalesReportType::Revenue: return typesTr("Revenue Summary");
-    case SalesReportType::RevenueProducts: return typesTr("Revenue by Product");
-    case SalesReportType::PaymentMethods: return typesTr("Sales by Payment Method");
-    case SalesReportType::Targets: return typesTr("Sales vs Target");
-    case SalesReportType::TopProducts: return typesTr("Top / Bottom Products");
-    case SalesReportType::TopCustomers: return typesTr("Top / Bottom Customers");
-    case SalesReportType::Aging: return typesTr("Aging of Accounts Receivable");
-    case SalesReportType::Discounts: return typesTr("Discounts & Promotions");
-    case SalesReportType::Conversion: return typesTr("Sales Conversion");
+    case SalesReportType::Customers: return SalesReportText::tr("Customer Report");
+    case SalesReportType::Branches: return SalesReportText::tr("Branch / Route Report");
+    case SalesReportType::Team: return SalesReportText::tr("Sales Team Report");
+    case SalesReportType::Products: return SalesReportText::tr("Product Report");
+    case SalesReportType::Revenue: return SalesReportText::tr("Revenue Summary");
+    case SalesReportType::RevenueProducts: return SalesReportText::tr("Revenue by Product");
+    case SalesReportType::PaymentMethods: return SalesReportText::tr("Sales by Payment Method");
+    case SalesReportType::Targets: return SalesReportText::tr("Sales vs Target");
+    case SalesReportType::TopProducts: return SalesReportText::tr("Top / Bottom Products");
+    case SalesReportType::TopCustomers: return SalesReportText::tr("Top / Bottom Customers");
+    case SalesReportType::Aging: return SalesReportText::tr("Aging of Accounts Receivable");
+    case SalesReportType::Discounts: return SalesReportText::tr("Discounts & Promotions");
+    case SalesReportType::Conversion: return SalesReportText::tr("Sales Conversion");
     }
     return {};
 }
@@ -401,7 +415,7 @@ std::vector<ChartBar> salesReportChart(SalesReportType type, const SalesReportDa
         break;
     case SalesReportType::Revenue:
         bars.push_back({data.range.periodName(), data.revenue()});
-        bars.push_back({typesTr("Previous period"), data.revenue(true)});
+        bars.push_back({SalesReportText::tr("Previous period"), data.revenue(true)});
         break;
     case SalesReportType::Aging: {
         kit::MoneyFigure buckets[4];
@@ -409,7 +423,7 @@ std::vector<ChartBar> salesReportChart(SalesReportType type, const SalesReportDa
             buckets[agingBucket(u.referenceDate, today)] += u.outstanding;
         }
         const char* names[] = {"Current", "31-60 Days", "61-90 Days", "90+ Days"};
-        for (int b = 0; b < 4; ++b) bars.push_back({typesTr(names[b]), buckets[b]});
+        for (int b = 0; b < 4; ++b) bars.push_back({SalesReportText::tr(names[b]), buckets[b]});
         break;
     }
     case SalesReportType::Discounts: break;
@@ -480,6 +494,27 @@ print::Document salesReportDocument(const QString& title, const ReportTable& tab
     rows.reserve(table.rows.size());
     for (const QStringList& row : table.rows) rows.emplace_back(row.begin(), row.end());
     return kit::titledTableDocument(title, std::move(columns), std::move(rows), kit::PageOrientation::Landscape);
+}
+
+QCoro::Task<SalesReportView> buildSalesReportView(ProviderContainer& container,
+                                                  std::shared_ptr<const SalesReportData> data, SalesReportType type,
+                                                  Fmt fmt, QDate today) {
+    db::AppDatabase& database = container.read(db::dbProvider);
+    QCoro::Task<SalesReportView> building =
+        database.run([data = std::move(data), type, fmt = std::move(fmt), today](db::Executor&) {
+            SalesReportView view;
+            view.table = buildSalesReport(type, *data, fmt, today);
+            view.chart = salesReportChart(type, *data, today);
+            for (const QStringList& row : view.table.rows) {
+                if (row.contains(kit::beyondRangeText())) {
+                    view.anyBeyondRange = true;
+                    break;
+                }
+            }
+            return view;
+        });
+    SalesReportView view = co_await std::move(building);
+    co_return view;
 }
 
 }  // namespace vx::reports

@@ -9,11 +9,13 @@
 #include "services/print/print_document.h"
 #include "services/reports/sales_report_data.h"
 
+#include <QCoroTask>
 #include <QDate>
 #include <QString>
 #include <QStringList>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace vx::reports {
@@ -71,6 +73,21 @@ struct ChartBar {
 // largest first (the two periods for the revenue summary, the four ages for
 // the receivables); none for the discounts.
 std::vector<ChartBar> salesReportChart(SalesReportType type, const SalesReportData& data, QDate today);
+
+// What the screen shows of one report: its table, its chart's bars and
+// whether a figure of the table lies beyond Money's range.
+struct SalesReportView {
+    ReportTable table;
+    std::vector<ChartBar> chart;
+    bool anyBeyondRange = false;
+};
+
+// The view of a report built on the database's worker, off the window's
+// thread: a long table (a line per product or customer of a large shop)
+// takes a tenth of a second to write out.
+QCoro::Task<SalesReportView> buildSalesReportView(ProviderContainer& container,
+                                                  std::shared_ptr<const SalesReportData> data, SalesReportType type,
+                                                  Fmt fmt, QDate today);
 
 // Growth from `previous` to `current`: "+25.0%", "-12.5%", "+0.0%"; "+100%"
 // when there was nothing before and something now, "0%" when neither.

@@ -16,7 +16,9 @@ namespace vx::reports {
 
 namespace {
 
-QString statementTr(const char* text) { return QCoreApplication::translate("FinancialStatements", text); }
+struct StatementText {
+    Q_DECLARE_TR_FUNCTIONS(FinancialStatements)
+};
 
 // Every money movement, whatever its payment method.
 QString everyMovementSql() {
@@ -45,30 +47,30 @@ StatementKind statementKindOf(const QString& kind) {
 }
 
 QString statementTitle(StatementKind kind) {
-    return kind == StatementKind::BalanceSheet ? statementTr("Balance Sheet") : statementTr("Cash Flow");
+    return kind == StatementKind::BalanceSheet ? StatementText::tr("Balance Sheet") : StatementText::tr("Cash Flow");
 }
 
 std::vector<StatementSection> balanceSheetSections(const StatementFigures& f, const Fmt& fmt) {
     auto money = [&fmt](const kit::MoneyFigure& figure) { return kit::figureMoney(fmt, figure); };
     return {
-        {statementTr("Assets"),
-         {{statementTr("Cash and Bank"), money(f.cash())},
-          {statementTr("Inventory"), money(f.inventory)},
-          {statementTr("Accounts Receivable"), money(f.receivables)},
-          {statementTr("Total Assets"), money(f.totalAssets()), true}}},
-        {statementTr("Liabilities"),
-         {{statementTr("Accounts Payable"), money(f.payables)},
-          {statementTr("Total Liabilities"), money(f.payables), true}}},
-        {statementTr("Equity"), {{statementTr("Net Assets / Equity"), money(f.equity()), true}}},
+        {StatementText::tr("Assets"),
+         {{StatementText::tr("Cash and Bank"), money(f.cash())},
+          {StatementText::tr("Inventory"), money(f.inventory)},
+          {StatementText::tr("Accounts Receivable"), money(f.receivables)},
+          {StatementText::tr("Total Assets"), money(f.totalAssets()), true}}},
+        {StatementText::tr("Liabilities"),
+         {{StatementText::tr("Accounts Payable"), money(f.payables)},
+          {StatementText::tr("Total Liabilities"), money(f.payables), true}}},
+        {StatementText::tr("Equity"), {{StatementText::tr("Net Assets / Equity"), money(f.equity()), true}}},
     };
 }
 
 std::vector<StatementSection> cashFlowSections(const StatementFigures& f, const Fmt& fmt) {
     auto money = [&fmt](const kit::MoneyFigure& figure) { return kit::figureMoney(fmt, figure); };
-    return {{statementTr("Operating Cash Movement"),
-             {{statementTr("Cash Inflows"), money(f.cashIn)},
-              {statementTr("Cash Outflows"), QStringLiteral("- ") + money(f.cashOut)},
-              {statementTr("Net Cash Movement"), money(f.cash()), true}}}};
+    return {{StatementText::tr("Operating Cash Movement"),
+             {{StatementText::tr("Cash Inflows"), money(f.cashIn)},
+              {StatementText::tr("Cash Outflows"), QStringLiteral("- ") + money(f.cashOut)},
+              {StatementText::tr("Net Cash Movement"), money(f.cash()), true}}}};
 }
 
 std::vector<StatementSection> statementSections(StatementKind kind, const StatementFigures& figures, const Fmt& fmt) {
@@ -76,7 +78,7 @@ std::vector<StatementSection> statementSections(StatementKind kind, const Statem
 }
 
 QString StatementsService::permissionMessage() {
-    return statementTr("You do not have permission to view the financial statements.");
+    return StatementText::tr("You do not have permission to view the financial statements.");
 }
 
 const QString& StatementsService::figuresSql() {

@@ -13,14 +13,16 @@ namespace vx::sales {
 
 namespace {
 
-QString customerRecordsTr(const char* text) { return QCoreApplication::translate("CustomerRecords", text); }
+struct CustomerRecordsText {
+    Q_DECLARE_TR_FUNCTIONS(CustomerRecords)
+};
 
 }  // namespace
 
 bool invoiceShowsPaid(const QString& status) { return status == QLatin1String("paid"); }
 
 QString invoicePaymentBadge(const QString& status) {
-    return invoiceShowsPaid(status) ? customerRecordsTr("Paid") : customerRecordsTr("Unpaid");
+    return invoiceShowsPaid(status) ? CustomerRecordsText::tr("Paid") : CustomerRecordsText::tr("Unpaid");
 }
 
 QCoro::Task<std::vector<db::Invoice>> CustomerRecords::invoicesOf(QString customerId) {
@@ -55,13 +57,12 @@ QCoro::Task<std::vector<db::Transaction>> CustomerRecords::transactionsOf(QStrin
 QCoro::Task<void> CustomerRecords::remove(QString customerId, QDateTime now) {
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);
-    kit::requireAdmin(session, customerRecordsTr(kOnlyAdminDeletesCustomers));
+    kit::requireAdmin(session, CustomerRecordsText::tr(kOnlyAdminDeletesCustomers));
 
     db::AppDatabase& database = container.read(db::dbProvider);
     const auto customers = database.customers();
-    const SyncContext context = SyncContext::of(session);
-    const QString notFound = customerRecordsTr(kCustomerNotFound);
-    auto write = [customers, customerId, now, session, context, notFound](db::Executor& ex) {
+    const QString notFound = CustomerRecordsText::tr(kCustomerNotFound);
+    auto write = [customers, customerId, now, session, notFound](db::Executor& ex) {
         db::Query ofBusiness;
         ofBusiness.where = customers.id().equals(customerId) && customers.businessId().equals(session.businessId) &&
                            customers.isDeleted().equals(false);
@@ -69,21 +70,12 @@ QCoro::Task<void> CustomerRecords::remove(QString customerId, QDateTime now) {
 
         db::CustomersCompanion deleted;
         deleted.isDeleted = true;
-        deleted.updatedAt = now;
-        ex.update(customers, customers.id().equals(customerId), deleted);
-
-        db::CustomersCompanion sent = deleted;
-        sent.id = customerId;
-        sent.businessId = session.businessId;
-        SyncNotifier::queueIn(
-            ex, context, customers, SyncAction::Update,
-            customers.payloadOf(sent, {customers.id(), customers.businessId(), customers.isDeleted(),
-                                       customers.updatedAt()}),
-            customerId);
+        kit::updateQueued(ex, session, customers, customerId, deleted, now);
     };
-    co_await database.transaction(std::move(write));
-    co_await container.read(syncProvider).announceWrite(
-        QStringLiteral("The synchronisation after a customer's deletion"));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(write),
+        kit::Announcement::sync(QStringLiteral("The synchronisation after a customer's deletion")));
+    co_await std::move(writing);
 }
 
 }  // namespace vx::sales

@@ -38,6 +38,15 @@ CustomerTotals customerTotals(const std::vector<CustomerSummary>& summaries) {
     return totals;
 }
 
+CustomerTotals& CustomerTotals::operator+=(const CustomerTotals& other) {
+    customers += other.customers;
+    invoiced += other.invoiced;
+    paid += other.paid;
+    balance += other.balance;
+    invoices += other.invoices;
+    return *this;
+}
+
 kit::MoneyFigure owedFigure(kit::MoneyFigure invoiced, kit::MoneyFigure paid) {
     const kit::MoneyFigure balance = invoiced - paid;
     if (balance.inRange() && balance.amount()->isNegative()) return Money();
@@ -45,21 +54,6 @@ kit::MoneyFigure owedFigure(kit::MoneyFigure invoiced, kit::MoneyFigure paid) {
 }
 
 namespace {
-
-// The customers of the business that pass the search: ?1 the business, then
-// the lower-cased search and the search as typed.
-struct CustomerRowsSql {
-    QString where = QStringLiteral("business_id = ?1 AND is_deleted = 0");
-    std::vector<db::SqlValue> args;
-
-    CustomerRowsSql(const QString& businessId, const QString& search) : args{businessId} {
-        if (search.isEmpty()) return;
-        args.emplace_back(search.toLower());
-        args.emplace_back(search);
-        where += QStringLiteral(" AND (folded_contains(name, ?2) OR instr(phone, ?3) > 0 OR "
-                                "folded_contains(address, ?2))");
-    }
-};
 
 const QString kNewestFirst = QStringLiteral(" ORDER BY created_at DESC, rowid DESC");
 
@@ -103,26 +97,34 @@ CustomerSummary summaryOf(db::Customer customer, const QHash<QString, CustomerFi
 
 }  // namespace
 
-qint64 countCustomers(db::Executor& ex, const QString& businessId, const QString& search) {
-    const CustomerRowsSql rows(businessId, search);
-    const std::vector<db::ResultRow> counted =
-        ex.query(QStringLiteral("SELECT COUNT(*) FROM customers WHERE ") + rows.where, rows.args);
-    return counted.empty() ? 0 : db::readInteger(counted.front().at(0));
+kit::KeysetList customerRows(const QString& businessId, const QString& search) {
+    kit::KeysetList list;
+    list.table = QStringLiteral("customers");
+    list.index = QStringLiteral("customers_business_created");
+    list.where = QStringLiteral("business_id = ?1 AND is_deleted = 0");
+    list.keyColumns = {QStringLiteral("created_at"), QStringLiteral("rowid")};
+    list.order = {QStringLiteral("created_at"), QStringLiteral("rowid")};
+    list.orderOfKey = {QStringLiteral("%1"), QStringLiteral("%2")};
+    list.descending = true;
+    list.args = {businessId};
+    if (!search.isEmpty()) {
+        list.args.emplace_back(search.toLower());
+        list.args.emplace_back(search);
+        list.filter = QStringLiteral("folded_contains(name, ?2) OR instr(phone, ?3) > 0 OR folded_contains(address, ?2)");
+    }
+    return list;
 }
 
-std::vector<CustomerSummary> customersWindow(db::Executor& ex, const QString& businessId, const QString& search,
-                                             qint64 offset, qint64 limit) {
+std::vector<CustomerSummary> customersOf(db::Executor& ex, const std::vector<kit::RowKey>& keys) {
+    if (keys.empty()) return {};
     const db::CustomersTable table;
-    CustomerRowsSql rows(businessId, search);
-    const int first = int(rows.args.size()) + 1;
-    rows.args.emplace_back(limit);
-    rows.args.emplace_back(offset);
-    std::vector<db::Customer> customers;
-    ex.forEachRow(QStringLiteral("SELECT * FROM customers WHERE %1%2 LIMIT ?%3 OFFSET ?%4")
-                      .arg(rows.where, kNewestFirst)
-                      .arg(first)
-                      .arg(first + 1),
-                  rows.args, [&](db::ResultRow&& r) { customers.push_back(table.map(r)); });
+    std::vector<std::pair<qint64, db::Customer>> read;
+    read.reserve(keys.size());
+    ex.forEachRow(QStringLiteral("SELECT rowid AS list_rowid, * FROM customers WHERE rowid IN "
+                                 "(SELECT value FROM json_each(?1))"),
+                  {kit::rowidsJson(keys)},
+                  [&](db::ResultRow&& r) { read.emplace_back(db::readInteger(r.at(0)), table.map(r)); });
+    std::vector<db::Customer> customers = kit::inKeyOrder(keys, std::move(read));
     QStringList ids;
     for (const db::Customer& c : customers) ids << c.id;
     const QString idList =
@@ -135,9 +137,19 @@ std::vector<CustomerSummary> customersWindow(db::Executor& ex, const QString& bu
     return window;
 }
 
-CustomerTotals customerTotalsOf(db::Executor& ex, const QString& businessId) {
+CustomerTotalsSlice customerTotalsSlice(db::Executor& ex, const QString& businessId, const kit::RowKey& after,
+                                        qint64 budget) {
+    const kit::KeysetList every = customerRows(businessId, QString());
+    CustomerTotalsSlice slice;
+    bool any = false;
+    const kit::KeyScanEnd end = every.scan(ex, after, budget, [&](kit::RowKey&&) { any = true; });
+    slice.resume = end.resume;
+    slice.end = end.end;
+    if (!any) return slice;
     // Each customer's balance is its own (never below 0) before the sum.
-    static const QString sql = QStringLiteral(
+    std::vector<db::SqlValue> values = every.args;
+    const QString range = every.range(after, end.resume, values);
+    const QString sql = QStringLiteral(
         "SELECT COUNT(*), exact_sum(invoiced), exact_sum(paid), "
         "exact_sum(MAX(invoiced - paid, 0)), COALESCE(SUM(invoices), 0) FROM ("
         "SELECT (SELECT COALESCE(exact_sum(CAST(ROUND(i.grand_total * 10000) AS INTEGER)), 0) FROM invoices i "
@@ -145,17 +157,29 @@ CustomerTotals customerTotalsOf(db::Executor& ex, const QString& businessId) {
         "(SELECT COUNT(*) FROM invoices i WHERE i.customer_id = c.id AND i.is_deleted = 0) AS invoices, "
         "(SELECT COALESCE(exact_sum(CAST(ROUND(t.amount * 10000) AS INTEGER)), 0) FROM transactions t "
         "WHERE t.customer_id = c.id AND t.type = 'income') AS paid "
-        "FROM customers c WHERE c.business_id = ?1 AND c.is_deleted = 0)");
-    const std::vector<db::ResultRow> rows = ex.query(sql, {businessId});
-    CustomerTotals totals;
-    if (rows.empty()) return totals;
+        "FROM customers c WHERE c.rowid IN (SELECT rowid FROM ") + every.from() + QStringLiteral(" WHERE ") +
+                        every.where + QStringLiteral(" AND ") + range + QStringLiteral("))");
+    const std::vector<db::ResultRow> rows = ex.query(sql, values);
+    if (rows.empty()) return slice;
     const db::ResultRow& r = rows.front();
-    totals.customers = db::readInteger(r.at(0));
-    totals.invoiced = kit::figureOfUnits(r.at(1));
-    totals.paid = kit::figureOfUnits(r.at(2));
-    totals.balance = kit::figureOfUnits(r.at(3));
-    totals.invoices = db::readInteger(r.at(4));
-    return totals;
+    slice.totals.customers = db::readInteger(r.at(0));
+    slice.totals.invoiced = kit::figureOfUnits(r.at(1));
+    slice.totals.paid = kit::figureOfUnits(r.at(2));
+    slice.totals.balance = kit::figureOfUnits(r.at(3));
+    slice.totals.invoices = db::readInteger(r.at(4));
+    return slice;
+}
+
+CustomerTotals customerTotalsOf(db::Executor& ex, const QString& businessId) {
+    return ex.reading([&] {
+        CustomerTotals totals;
+        CustomerTotalsSlice slice;
+        do {
+            slice = customerTotalsSlice(ex, businessId, slice.resume, 5000);
+            totals += slice.totals;
+        } while (!slice.end);
+        return totals;
+    });
 }
 
 std::vector<CustomerSummary> everyCustomerSummary(db::Executor& ex, const QString& businessId) {

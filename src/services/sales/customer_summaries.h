@@ -8,6 +8,7 @@
 #include "core/utils/money.h"
 #include "data/local/app_database.h"
 #include "data/local/tables/customers_table.h"
+#include "services/kit/keyset_list.h"
 #include "services/kit/money_figure.h"
 
 #include <QCoroTask>
@@ -39,6 +40,8 @@ struct CustomerTotals {
     qint64 invoices = 0;
 
     bool anyBeyondRange() const { return kit::anyBeyondRange(invoiced, paid, balance); }
+    // The totals of two sets of customers together.
+    CustomerTotals& operator+=(const CustomerTotals& other);
 
     bool operator==(const CustomerTotals&) const = default;
 };
@@ -67,23 +70,35 @@ CustomerTotals customerTotals(const std::vector<CustomerSummary>& summaries);
 // either is or the difference is.
 kit::MoneyFigure owedFigure(kit::MoneyFigure invoiced, kit::MoneyFigure paid);
 
-// The customers list read a window at a time, in SQL. The customers of the
-// session's business that are not deleted, newest first (of equal times the
-// later stored first), that pass the search: an empty search keeps every
-// customer; otherwise the lower-cased name contains the lower-cased search,
-// or the phone contains it exactly as typed, or the lower-cased address
-// contains the lower-cased search (the search is not trimmed). Each one's
-// figures count its invoices and income whatever their business.
-//
-// The number of customers that pass the search, and the customers [offset,
-// offset + limit) of those with their figures: one aggregate over the
-// invoices and income of those customers alone, summed exactly in whole
-// units of Money (a sum past Money's range is beyond range). Nothing without a session.
-qint64 countCustomers(db::Executor& ex, const QString& businessId, const QString& search);
-std::vector<CustomerSummary> customersWindow(db::Executor& ex, const QString& businessId, const QString& search,
-                                             qint64 offset, qint64 limit);
+// The customers list, read by the key of its order (see kit::KeysetList)
+// over the index customers_business_created, a window's customers in time
+// independent of the list's length: the customers of the session's business
+// that are not deleted, newest first (of equal times the later stored first),
+// that pass the search: an empty search keeps every customer; otherwise the
+// lower-cased name contains the lower-cased search, or the phone contains it
+// exactly as typed, or the lower-cased address contains the lower-cased
+// search (the search is not trimmed). A customer's key is its creation time
+// and rowid.
+kit::KeysetList customerRows(const QString& businessId, const QString& search);
+// The customers of those keys, in their order, with their figures: one
+// aggregate over the invoices and income of those customers alone (whatever
+// their business), summed exactly in whole units of Money (a sum past
+// Money's range is beyond range).
+std::vector<CustomerSummary> customersOf(db::Executor& ex, const std::vector<kit::RowKey>& keys);
+
+// The totals row over the customers of one slice of the list (whatever the
+// search): those after `after` in its order, `budget` at most, in one
+// aggregate, with where the next slice starts and whether this one reached
+// the end. Summed slice by slice they give the totals of every customer.
+struct CustomerTotalsSlice {
+    CustomerTotals totals;
+    kit::RowKey resume;
+    bool end = false;
+};
+CustomerTotalsSlice customerTotalsSlice(db::Executor& ex, const QString& businessId, const kit::RowKey& after,
+                                        qint64 budget);
 // The totals row over every customer of the business, whatever the search,
-// in one aggregate.
+// summed slice by slice in one job.
 CustomerTotals customerTotalsOf(db::Executor& ex, const QString& businessId);
 // Every customer's summary, newest first, in one job: what the exports take.
 std::vector<CustomerSummary> everyCustomerSummary(db::Executor& ex, const QString& businessId);

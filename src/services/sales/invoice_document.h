@@ -3,10 +3,10 @@
 // The printed invoice (A4 portrait), both the one printed right after a save
 // and the re-print of a stored invoice from its detail screen. The screens
 // fill the data below; the business header comes from loadPrintableHeader
-// (services/kit/print_header.h), limited to the session's business.
+// (services/print/print_header.h), limited to the session's business.
 
 #include "core/utils/money.h"
-#include "services/kit/print_header.h"
+#include "services/print/print_header.h"
 #include "services/print/print_document.h"
 
 #include <QDate>

@@ -16,9 +16,11 @@ namespace vx::sales {
 
 namespace {
 
-QString invoiceRecordsTr(const char* text) { return QCoreApplication::translate("InvoiceRecords", text); }
+struct InvoiceRecordsText {
+    Q_DECLARE_TR_FUNCTIONS(InvoiceRecords)
+};
 
-QString statusRefusal() { return invoiceRecordsTr("You do not have permission to change an invoice's status."); }
+QString statusRefusal() { return InvoiceRecordsText::tr("You do not have permission to change an invoice's status."); }
 
 // The business's invoice of that id, deleted or not; none when there is none.
 std::optional<db::Invoice> businessInvoice(db::Executor& ex, const QString& businessId, const QString& invoiceId) {
@@ -28,11 +30,12 @@ std::optional<db::Invoice> businessInvoice(db::Executor& ex, const QString& busi
     return ex.getSingleOrNull(invoices, byId);
 }
 
-// The row as queued: an invoice raised without a branch is sent with the
-// session's branch.
-db::Invoice queuedInvoice(db::Invoice invoice, const AppSession& session) {
-    if (!invoice.branchId) invoice.branchId = session.branchId;
-    return invoice;
+// What the server is sent with every change of the invoice: its branch, and
+// for an invoice raised without a branch, the session's.
+db::InvoicesCompanion sentWithInvoice(const db::Invoice& invoice, const AppSession& session) {
+    db::InvoicesCompanion sent;
+    sent.branchId = invoice.branchId ? invoice.branchId : session.branchId;
+    return sent;
 }
 
 struct InvoiceDeletion {
@@ -50,15 +53,7 @@ void writeInvoiceDeletion(db::Executor& ex, const InvoiceDeletion& w) {
 
     db::InvoicesCompanion changed;
     changed.isDeleted = true;
-    changed.updatedAt = w.now;
-    ex.update(invoices, invoices.id().equals(invoice->id), changed);
-    db::Invoice deleted = queuedInvoice(*invoice, w.session);
-    deleted.isDeleted = true;
-    deleted.updatedAt = w.now;
-    SyncNotifier::queueIn(ex, SyncContext::of(w.session), invoices, SyncAction::Update,
-                          invoices.payloadOf(deleted, {invoices.id(), invoices.businessId(), invoices.branchId(),
-                                                       invoices.isDeleted(), invoices.updatedAt()}),
-                          invoice->id);
+    kit::updateQueued(ex, w.session, invoices, invoice->id, changed, sentWithInvoice(*invoice, w.session), w.now);
     // The customer no longer owes what the invoice asked for.
     if (invoice->customerId && !invoice->customerId->isEmpty())
         kit::recomputeCustomerBalance(ex, w.session, *invoice->customerId, w.now);
@@ -80,15 +75,7 @@ void writeStatusChange(db::Executor& ex, const StatusChange& w) {
 
     db::InvoicesCompanion changed;
     changed.status = w.status;
-    changed.updatedAt = w.now;
-    ex.update(invoices, invoices.id().equals(invoice->id), changed);
-    db::Invoice updated = queuedInvoice(*invoice, w.session);
-    updated.status = w.status;
-    updated.updatedAt = w.now;
-    SyncNotifier::queueIn(ex, SyncContext::of(w.session), invoices, SyncAction::Update,
-                          invoices.payloadOf(updated, {invoices.id(), invoices.businessId(), invoices.branchId(),
-                                                       invoices.status(), invoices.updatedAt()}),
-                          invoice->id);
+    kit::updateQueued(ex, w.session, invoices, invoice->id, changed, sentWithInvoice(*invoice, w.session), w.now);
 }
 
 }  // namespace
@@ -113,12 +100,12 @@ QColor invoiceDetailStatusColor(const QString& status) {
 }
 
 QString invoiceBranchText(const db::Invoice& invoice, const std::map<QString, QString>& branchNames) {
-    if (!invoice.branchId) return invoiceRecordsTr("Main Branch");
+    if (!invoice.branchId) return InvoiceRecordsText::tr("Main Branch");
     const auto found = branchNames.find(*invoice.branchId);
-    return found != branchNames.end() ? found->second : invoiceRecordsTr("Unknown branch");
+    return found != branchNames.end() ? found->second : InvoiceRecordsText::tr("Unknown branch");
 }
 
-QString InvoiceRecords::notFound() { return invoiceRecordsTr("Invoice not found"); }
+QString InvoiceRecords::notFound() { return InvoiceRecordsText::tr("Invoice not found"); }
 
 void InvoiceListPage::append(InvoiceListPage&& later) {
     invoices.insert(invoices.end(), std::make_move_iterator(later.invoices.begin()),
@@ -158,14 +145,14 @@ db::QueryWatch InvoiceRecords::watchList(db::AppDatabase& database, const AppSes
 QCoro::Task<void> InvoiceRecords::deleteInvoice(QString invoiceId, QDateTime now) {
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);
-    kit::requireAdmin(session, invoiceRecordsTr("Only an administrator can delete an invoice."));
+    kit::requireAdmin(session, InvoiceRecordsText::tr("Only an administrator can delete an invoice."));
 
     InvoiceDeletion write{.session = session, .invoiceId = std::move(invoiceId), .now = std::move(now)};
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto body = [write](db::Executor& ex) { writeInvoiceDeletion(ex, write); };
-    co_await database.transaction(std::move(body));
-
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after an invoice's deletion"));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(body),
+        kit::Announcement::sync(QStringLiteral("The synchronisation after an invoice's deletion")));
+    co_await std::move(writing);
 }
 
 QCoro::Task<InvoiceDetail> InvoiceRecords::load(QString invoiceId) {
@@ -215,15 +202,16 @@ bool InvoiceRecords::canChangeStatus() const {
 QCoro::Task<void> InvoiceRecords::changeStatus(QString invoiceId, QString status, QDateTime now) {
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);
-    if (!invoiceStatuses().contains(status)) throw Exception(invoiceRecordsTr("Unknown invoice status: ") + status);
+    if (!invoiceStatuses().contains(status))
+        throw Exception(InvoiceRecordsText::tr("Unknown invoice status: ") + status);
 
     StatusChange write{
         .session = session, .invoiceId = std::move(invoiceId), .status = std::move(status), .now = std::move(now)};
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto body = [write](db::Executor& ex) { writeStatusChange(ex, write); };
-    co_await database.transaction(std::move(body));
-
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after an invoice's status change"));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(body),
+        kit::Announcement::sync(QStringLiteral("The synchronisation after an invoice's status change")));
+    co_await std::move(writing);
 }
 
 }  // namespace vx::sales

@@ -24,7 +24,9 @@ namespace vx::sales {
 
 namespace {
 
-QString invoiceTr(const char* text) { return QCoreApplication::translate("InvoiceService", text); }
+struct InvoiceText {
+    Q_DECLARE_TR_FUNCTIONS(InvoiceService)
+};
 
 // An amount of 0 up to the largest a person may type.
 bool isTakenAmount(Money amount) { return !amount.isNegative() && amount <= kMaxEnteredAmount; }
@@ -67,7 +69,6 @@ InvoiceNumbers writeInvoice(db::Executor& ex, const InvoiceWrite& w) {
     const db::InvoicesTable invoices;
     const db::InvoiceItemsTable items;
     const db::TransactionsTable transactions;
-    const SyncContext context = SyncContext::of(w.session);
     SavedInvoice saved = w.invoice;
 
     // The stock as it is now, read in the transaction that lowers it.
@@ -83,7 +84,6 @@ InvoiceNumbers writeInvoice(db::Executor& ex, const InvoiceWrite& w) {
         }
         db::Product after = *row;
         after.quantity = stock - wanted.quantity;
-        after.updatedAt = w.now;
         lowered.push_back(std::move(after));
     }
 
@@ -104,14 +104,12 @@ InvoiceNumbers writeInvoice(db::Executor& ex, const InvoiceWrite& w) {
     invoice.status = saved.status;
     invoice.createdAt = w.now;
     invoice.updatedAt = w.now;
-    ex.insert(invoices, invoice);
-    SyncNotifier::queueIn(
-        ex, context, invoices, SyncAction::Create,
-        invoices.payloadOf(invoice, {invoices.id(), invoices.businessId(), invoices.branchId(), invoices.userId(),
-                                     invoices.invoiceNumber(), invoices.customerId(), invoices.issueDate(),
-                                     invoices.dueDate(), invoices.totalAmount(), invoices.discountAmount(),
-                                     invoices.grandTotal(), invoices.paymentMethod(), invoices.status()}),
-        saved.invoiceId);
+    kit::insertQueued(ex, w.session, invoices, invoice,
+                      {invoices.id(), invoices.businessId(), invoices.branchId(), invoices.userId(),
+                       invoices.invoiceNumber(), invoices.customerId(), invoices.issueDate(), invoices.dueDate(),
+                       invoices.totalAmount(), invoices.discountAmount(), invoices.grandTotal(),
+                       invoices.paymentMethod(), invoices.status()},
+                      saved.invoiceId);
 
     for (const SavedInvoiceLine& line : saved.lines) {
         db::InvoiceItemsCompanion item =
@@ -122,25 +120,16 @@ InvoiceNumbers writeInvoice(db::Executor& ex, const InvoiceWrite& w) {
         item.total = line.total;
         item.expiryDate = line.expiryDate;
         item.batchNumber = line.batchNumber;
-        ex.insert(items, item);
-        SyncNotifier::queueIn(ex, context, items, SyncAction::Create,
-                              items.payloadOf(item, {items.id(), items.invoiceId(), items.productId(),
-                                                     items.description(), items.quantity(), items.unitPrice(),
-                                                     items.total(), items.expiryDate(), items.batchNumber()}),
-                              line.itemId);
+        kit::insertQueued(ex, w.session, items, item,
+                          {items.id(), items.invoiceId(), items.productId(), items.description(), items.quantity(),
+                           items.unitPrice(), items.total(), items.expiryDate(), items.batchNumber()},
+                          line.itemId);
     }
 
-    for (db::Product& product : lowered) {
+    for (const db::Product& product : lowered) {
         db::ProductsCompanion stock;
         stock.quantity = product.quantity;
-        stock.updatedAt = product.updatedAt;
-        ex.update(products, products.id().equals(product.id), stock);
-        // The payload names the session's business, as every queue row does.
-        product.businessId = w.session.businessId;
-        SyncNotifier::queueIn(ex, context, products, SyncAction::Update,
-                              products.payloadOf(product, {products.id(), products.businessId(),
-                                                           products.quantity(), products.updatedAt()}),
-                              product.id);
+        kit::updateQueued(ex, w.session, products, product.id, stock, w.now);
     }
 
     if (saved.transactionId) {
@@ -154,15 +143,12 @@ InvoiceNumbers writeInvoice(db::Executor& ex, const InvoiceWrite& w) {
         income.amount = saved.paid;
         income.paymentMethod = std::optional<QString>(w.paymentMethod);
         income.createdAt = w.now;
-        ex.insert(transactions, income);
-        SyncNotifier::queueIn(
-            ex, context, transactions, SyncAction::Create,
-            transactions.payloadOf(income, {transactions.id(), transactions.businessId(), transactions.branchId(),
-                                            transactions.userId(), transactions.transactionNumber(),
-                                            transactions.type(), transactions.invoiceId(), transactions.customerId(),
-                                            transactions.amount(), transactions.paymentMethod(),
-                                            transactions.transactionDate(), transactions.createdAt()}),
-            *saved.transactionId);
+        kit::insertQueued(ex, w.session, transactions, income,
+                          {transactions.id(), transactions.businessId(), transactions.branchId(),
+                           transactions.userId(), transactions.transactionNumber(), transactions.type(),
+                           transactions.invoiceId(), transactions.customerId(), transactions.amount(),
+                           transactions.paymentMethod(), transactions.transactionDate(), transactions.createdAt()},
+                          *saved.transactionId);
     }
 
     // What the customer owes now includes this invoice (less what was paid on it).
@@ -220,38 +206,38 @@ InvoiceTotals invoiceTotals(Money subtotal, Money discount, Money amountPaid) {
 }
 
 QString InvoiceService::stockMessage(const QString& name, qint64 stock, qint64 quantity) {
-    return name + invoiceTr(" has only ") + QString::number(stock) + invoiceTr(" in stock. You cannot invoice ") +
-           QString::number(quantity) + QStringLiteral(".");
+    return name + InvoiceText::tr(" has only ") + QString::number(stock) +
+           InvoiceText::tr(" in stock. You cannot invoice ") + QString::number(quantity) + QStringLiteral(".");
 }
 
 std::optional<QString> InvoiceService::priceProblem(const QString& description, Money unitPrice) {
     if (isTakenAmount(unitPrice)) return std::nullopt;
-    return invoiceTr("The price of %1 must be a finite amount of 0 or more").arg(description);
+    return InvoiceText::tr("The price of %1 must be a finite amount of 0 or more").arg(description);
 }
 
 std::optional<QString> InvoiceService::discountProblem(Money discount) {
     if (isTakenAmount(discount)) return std::nullopt;
-    return invoiceTr("The discount must be a finite amount of 0 or more");
+    return InvoiceText::tr("The discount must be a finite amount of 0 or more");
 }
 
 std::optional<QString> InvoiceService::amountPaidProblem(Money amountPaid) {
     // A negative amount is taken as nothing paid.
     if (amountPaid <= kMaxEnteredAmount) return std::nullopt;
-    return invoiceTr("The amount paid must be a finite amount");
+    return InvoiceText::tr("The amount paid must be a finite amount");
 }
 
 QCoro::Task<SavedInvoice> InvoiceService::save(InvoiceRequest request) {
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);
-    if (!request.customerId || request.customerId->isEmpty()) throw Exception(invoiceTr("Select a customer"));
+    if (!request.customerId || request.customerId->isEmpty()) throw Exception(InvoiceText::tr("Select a customer"));
 
     std::vector<InvoiceLineInput> kept;
     for (const InvoiceLineInput& line : request.lines) {
         if (line.productId && !line.productId->isEmpty()) kept.push_back(line);
     }
-    if (kept.empty()) throw Exception(invoiceTr("Add at least one product"));
+    if (kept.empty()) throw Exception(InvoiceText::tr("Add at least one product"));
     for (const InvoiceLineInput& line : kept) {
-        if (line.quantity < 1) throw Exception(invoiceTr("Quantity must be at least 1"));
+        if (line.quantity < 1) throw Exception(InvoiceText::tr("Quantity must be at least 1"));
         if (auto problem = priceProblem(line.description, line.unitPrice)) throw Exception(*problem);
     }
     if (auto problem = discountProblem(request.discount)) throw Exception(*problem);
@@ -298,14 +284,14 @@ QCoro::Task<SavedInvoice> InvoiceService::save(InvoiceRequest request) {
     saved.status = totals.status;
     if (!saved.paid.isZero()) saved.transactionId = kit::newId();
 
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { return writeInvoice(ex, write); };
-    const InvoiceNumbers numbers = co_await database.transaction(std::move(job));
+    QCoro::Task<InvoiceNumbers> writing = kit::writeAndAnnounce(
+        container, std::move(job), kit::Announcement::sync(QStringLiteral("The synchronisation after an invoice")));
+    const InvoiceNumbers numbers = co_await std::move(writing);
 
     SavedInvoice result = std::move(write.invoice);
     result.invoiceNumber = numbers.invoice;
     result.transactionNumber = numbers.transaction;
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after an invoice"));
     co_return result;
 }
 

@@ -5,11 +5,11 @@
 // (the receipt number, date, amount, method and narration), the paid invoice's
 // id and its invoice_items rows, the customer's name and the signed-in user's
 // name; the business header comes from loadPrintableHeader
-// (services/kit/print_header.h).
+// (services/print/print_header.h).
 
 #include "core/utils/formatters.h"
 #include "core/utils/money.h"
-#include "services/kit/print_header.h"
+#include "services/print/print_header.h"
 #include "services/print/print_document.h"
 #include "services/sales/invoice_document.h"
 

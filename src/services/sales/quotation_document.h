@@ -3,10 +3,10 @@
 // The printed quotation (A4 portrait), printed from the quotation's detail
 // screen. The screen fills the data below from the stored quotations row, its
 // quotation_items rows and its customers row; the business header comes from
-// loadPrintableHeader (services/kit/print_header.h).
+// loadPrintableHeader (services/print/print_header.h).
 
 #include "core/utils/money.h"
-#include "services/kit/print_header.h"
+#include "services/print/print_header.h"
 #include "services/print/print_document.h"
 #include "services/sales/invoice_document.h"
 

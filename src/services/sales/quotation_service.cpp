@@ -16,7 +16,9 @@ namespace vx::sales {
 
 namespace {
 
-QString quotationTr(const char* text) { return QCoreApplication::translate("QuotationService", text); }
+struct QuotationText {
+    Q_DECLARE_TR_FUNCTIONS(QuotationService)
+};
 
 const QString kQuotationDateFormat = QStringLiteral("yyyy-MM-dd");
 
@@ -36,7 +38,6 @@ struct QuotationWrite {
 void writeQuotation(db::Executor& ex, const QuotationWrite& w) {
     const db::QuotationsTable quotations;
     const db::QuotationItemsTable items;
-    const SyncContext context = SyncContext::of(w.session);
 
     db::QuotationsCompanion quotation = db::QuotationsCompanion::insert(
         w.saved.quotationId, w.session.businessId, w.saved.quotationNumber, w.issueDate);
@@ -46,13 +47,10 @@ void writeQuotation(db::Executor& ex, const QuotationWrite& w) {
     quotation.status = QStringLiteral("draft");
     quotation.createdAt = w.now;
     quotation.updatedAt = w.now;
-    ex.insert(quotations, quotation);
-    SyncNotifier::queueIn(
-        ex, context, quotations, SyncAction::Create,
-        quotations.payloadOf(quotation, {quotations.id(), quotations.businessId(), quotations.quotationNumber(),
-                                         quotations.customerId(), quotations.issueDate(), quotations.validUntil(),
-                                         quotations.totalAmount(), quotations.status()}),
-        w.saved.quotationId);
+    kit::insertQueued(ex, w.session, quotations, quotation,
+                      {quotations.id(), quotations.businessId(), quotations.quotationNumber(), quotations.customerId(),
+                       quotations.issueDate(), quotations.validUntil(), quotations.totalAmount(), quotations.status()},
+                      w.saved.quotationId);
 
     for (std::size_t i = 0; i < w.lines.size(); ++i) {
         const QuotationLineInput& line = w.lines[i];
@@ -64,12 +62,10 @@ void writeQuotation(db::Executor& ex, const QuotationWrite& w) {
         item.quantity = line.quantity;
         item.unitPrice = price;
         item.total = price * line.quantity;
-        ex.insert(items, item);
-        SyncNotifier::queueIn(ex, context, items, SyncAction::Create,
-                              items.payloadOf(item, {items.id(), items.quotationId(), items.productId(),
-                                                     items.description(), items.quantity(), items.unitPrice(),
-                                                     items.total()}),
-                              itemId);
+        kit::insertQueued(ex, w.session, items, item,
+                          {items.id(), items.quotationId(), items.productId(), items.description(), items.quantity(),
+                           items.unitPrice(), items.total()},
+                          itemId);
     }
 }
 
@@ -97,14 +93,7 @@ void writeQuotationStatus(db::Executor& ex, const QuotationStatusWrite& w) {
 
     db::QuotationsCompanion changed;
     changed.status = w.status;
-    changed.updatedAt = w.now;
-    ex.update(quotations, quotations.id().equals(row->id), changed);
-    row->status = w.status;
-    row->updatedAt = w.now;
-    SyncNotifier::queueIn(ex, SyncContext::of(w.session), quotations, SyncAction::Update,
-                          quotations.payloadOf(*row, {quotations.id(), quotations.businessId(), quotations.status(),
-                                                      quotations.updatedAt()}),
-                          row->id);
+    kit::updateQueued(ex, w.session, quotations, row->id, changed, w.now);
 }
 
 struct QuotationDeletion {
@@ -122,14 +111,7 @@ void writeQuotationDeletion(db::Executor& ex, const QuotationDeletion& w) {
 
     db::QuotationsCompanion changed;
     changed.isDeleted = true;
-    changed.updatedAt = w.now;
-    ex.update(quotations, quotations.id().equals(row->id), changed);
-    row->isDeleted = true;
-    row->updatedAt = w.now;
-    SyncNotifier::queueIn(ex, SyncContext::of(w.session), quotations, SyncAction::Update,
-                          quotations.payloadOf(*row, {quotations.id(), quotations.businessId(),
-                                                      quotations.isDeleted(), quotations.updatedAt()}),
-                          row->id);
+    kit::updateQueued(ex, w.session, quotations, row->id, changed, w.now);
 }
 
 }  // namespace
@@ -151,24 +133,24 @@ QStringList QuotationService::statuses() {
             QStringLiteral("expired")};
 }
 
-QString QuotationService::notFound() { return quotationTr("Quotation not found"); }
+QString QuotationService::notFound() { return QuotationText::tr("Quotation not found"); }
 
 QString QuotationService::permissionMessage() {
-    return quotationTr("You do not have permission to change a quotation's status.");
+    return QuotationText::tr("You do not have permission to change a quotation's status.");
 }
 
 QCoro::Task<SavedQuotation> QuotationService::save(QuotationRequest request) {
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);
-    if (!request.customerId || request.customerId->isEmpty()) throw Exception(quotationTr("Select a customer"));
+    if (!request.customerId || request.customerId->isEmpty()) throw Exception(QuotationText::tr("Select a customer"));
 
     std::vector<QuotationLineInput> kept;
     for (const QuotationLineInput& line : request.lines) {
         if (hasProduct(line)) kept.push_back(line);
     }
-    if (kept.empty()) throw Exception(quotationTr("Add at least one product"));
+    if (kept.empty()) throw Exception(QuotationText::tr("Add at least one product"));
     for (const QuotationLineInput& line : kept) {
-        if (line.quantity < 1) throw Exception(quotationTr("Quantity must be at least 1"));
+        if (line.quantity < 1) throw Exception(QuotationText::tr("Quantity must be at least 1"));
         if (auto problem = InvoiceService::priceProblem(line.description, line.unitPrice)) throw Exception(*problem);
     }
     if (auto problem = InvoiceService::discountProblem(request.discount)) throw Exception(*problem);
@@ -185,12 +167,11 @@ QCoro::Task<SavedQuotation> QuotationService::save(QuotationRequest request) {
     for (std::size_t i = 0; i < kept.size(); ++i) write.saved.itemIds.push_back(kit::newId());
     write.lines = std::move(kept);
 
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { writeQuotation(ex, write); };
-    co_await database.transaction(std::move(job));
-
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(job), kit::Announcement::sync(QStringLiteral("The synchronisation after a quotation")));
+    co_await std::move(writing);
     SavedQuotation result = std::move(write.saved);
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a quotation"));
     co_return result;
 }
 
@@ -226,27 +207,28 @@ QCoro::Task<QuotationDetail> QuotationService::load(QString quotationId) {
 QCoro::Task<void> QuotationService::updateStatus(QString quotationId, QString status, QDateTime now) {
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);
-    if (!statuses().contains(status)) throw Exception(quotationTr("Unknown quotation status: ") + status);
+    if (!statuses().contains(status)) throw Exception(QuotationText::tr("Unknown quotation status: ") + status);
 
     QuotationStatusWrite write{
         .session = session, .quotationId = std::move(quotationId), .status = std::move(status), .now = std::move(now)};
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { writeQuotationStatus(ex, write); };
-    co_await database.transaction(std::move(job));
-    co_await container.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a quotation status"));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(job),
+        kit::Announcement::sync(QStringLiteral("The synchronisation after a quotation status")));
+    co_await std::move(writing);
 }
 
 QCoro::Task<void> QuotationService::deleteQuotation(QString quotationId, QDateTime now) {
     ProviderContainer& container = container_;
     const AppSession session = kit::requireSession(container);
-    kit::requireAdmin(session, quotationTr("Only an administrator can delete a quotation."));
+    kit::requireAdmin(session, QuotationText::tr("Only an administrator can delete a quotation."));
 
     QuotationDeletion write{.session = session, .quotationId = std::move(quotationId), .now = std::move(now)};
-    db::AppDatabase& database = container.read(db::dbProvider);
     auto job = [write](db::Executor& ex) { writeQuotationDeletion(ex, write); };
-    co_await database.transaction(std::move(job));
-    co_await container.read(syncProvider).announceWrite(
-        QStringLiteral("The synchronisation after a quotation's deletion"));
+    QCoro::Task<void> writing = kit::writeAndAnnounce(
+        container, std::move(job),
+        kit::Announcement::sync(QStringLiteral("The synchronisation after a quotation's deletion")));
+    co_await std::move(writing);
 }
 
 void QuotationListPage::append(QuotationListPage&& later) {

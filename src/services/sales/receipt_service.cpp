@@ -66,23 +66,16 @@ PaidInvoice findPaidInvoice(db::Executor& ex, const AppSession& session, const R
 QString restateInvoice(db::Executor& ex, const AppSession& session, const PaidInvoice& paid, Money amount,
                        const QDateTime& now) {
     const db::InvoicesTable invoices;
-    db::Invoice row = paid.row;
+    const db::Invoice& row = paid.row;
     // Payments before beyond range say nothing of the invoice: its status stays.
     const kit::MoneyFigure paidNow = paid.paidBefore + amount;
-    if (paidNow.inRange()) row.status = invoiceStatusAfterPayment(row.grandTotal, Money(), *paidNow.amount());
-    row.updatedAt = now;
-    if (!row.branchId) row.branchId = session.branchId;
-    row.businessId = session.businessId;
-
     db::InvoicesCompanion changed;
-    changed.status = row.status;
-    changed.updatedAt = row.updatedAt;
-    ex.update(invoices, invoices.id().equals(row.id), changed);
-    SyncNotifier::queueIn(ex, SyncContext::of(session), invoices, SyncAction::Update,
-                          invoices.payloadOf(row, {invoices.id(), invoices.businessId(), invoices.branchId(),
-                                                   invoices.status(), invoices.updatedAt()}),
-                          row.id);
-    return row.status;
+    changed.status = paidNow.inRange() ? invoiceStatusAfterPayment(row.grandTotal, Money(), *paidNow.amount()) : row.status;
+    // The invoice goes with its branch; one raised without a branch with the session's.
+    db::InvoicesCompanion sentWith;
+    sentWith.branchId = row.branchId ? row.branchId : session.branchId;
+    kit::updateQueued(ex, session, invoices, row.id, changed, sentWith, now);
+    return changed.status.value();
 }
 
 }  // namespace
@@ -183,29 +176,26 @@ QCoro::Task<SavedReceipt> ReceiptService::save(ReceiptDraft draft, QDateTime now
         o.description = receiptDescription(draft);
         o.createdAt = now;
         const QString id = kit::newId();
-        ex.insert(transactions,
-                  db::TransactionsCompanion::insert(id, session.businessId, receiptNumber(now), kReceiptIncome,
-                                                    draft.receiptDate.toString(QStringLiteral("yyyy-MM-dd")), o));
-        db::Query byId;
-        byId.where = transactions.id().equals(id);
-        SavedReceipt saved{.transaction = ex.getSingle(transactions, byId)};
-        SyncNotifier::queueIn(
-            ex, SyncContext::of(session), transactions, SyncAction::Create,
-            transactions.payloadOf(saved.transaction,
-                                   {transactions.id(), transactions.businessId(), transactions.branchId(),
-                                    transactions.userId(), transactions.transactionNumber(), transactions.type(),
-                                    transactions.customerId(), transactions.invoiceId(), transactions.amount(),
-                                    transactions.paymentMethod(), transactions.description(),
-                                    transactions.transactionDate(), transactions.createdAt()}),
-            id);
+        SavedReceipt saved{.transaction = kit::insertQueuedAsStored(
+                               ex, session, transactions,
+                               db::TransactionsCompanion::insert(id, session.businessId, receiptNumber(now),
+                                                                 kReceiptIncome,
+                                                                 draft.receiptDate.toString(QStringLiteral("yyyy-MM-dd")), o),
+                               {transactions.id(), transactions.businessId(), transactions.branchId(),
+                                transactions.userId(), transactions.transactionNumber(), transactions.type(),
+                                transactions.customerId(), transactions.invoiceId(), transactions.amount(),
+                                transactions.paymentMethod(), transactions.description(),
+                                transactions.transactionDate(), transactions.createdAt()},
+                               id)};
 
         if (paid) saved.invoiceStatus = restateInvoice(ex, session, *paid, draft.amount, now);
         saved.customerBalance = kit::recomputeCustomerBalance(ex, session, *draft.customerId, now);
         return saved;
     };
-    SavedReceipt saved = co_await database.transaction(std::move(write));
-
-    co_await container_.read(syncProvider).announceWrite(QStringLiteral("The synchronisation after a payment receipt"));
+    QCoro::Task<SavedReceipt> writing = kit::writeAndAnnounce(
+        container_, std::move(write),
+        kit::Announcement::sync(QStringLiteral("The synchronisation after a payment receipt")));
+    SavedReceipt saved = co_await std::move(writing);
     co_return saved;
 }
 

@@ -7,7 +7,7 @@
 // quotation_document.cpp only.
 
 #include "core/utils/money.h"
-#include "services/kit/print_header.h"
+#include "services/print/print_header.h"
 #include "services/print/print_document.h"
 
 #include <QColor>

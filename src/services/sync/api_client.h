@@ -2,7 +2,7 @@
 
 #include "core/platform/clock.h"
 #include "core/providers/provider_container.h"
-#include "core/platform/secure_store.h"
+#include "core/providers/secure_store.h"
 #include "core/utils/exceptions.h"
 
 #include <QCoroTask>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/secure_store.h"
+#include "core/providers/secure_store.h"
 #include "core/providers/provider_container.h"
 #include "data/local/app_database.h"
 #include "data/local/tables/sync_queue_table.h"

@@ -5,7 +5,7 @@
 #include "core/providers/session_provider.h"
 #include "core/utils/business_name.h"
 #include "core/utils/exceptions.h"
-#include "core/utils/formatters.h"
+#include "core/providers/app_currency.h"
 #include "data/local/app_database.h"
 #include "data/local/tables/businesses_table.h"
 #include "services/sync/sync_notifier.h"

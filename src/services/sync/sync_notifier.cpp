@@ -4,6 +4,7 @@
 #include "data/local/tables/permission_grants_table.h"
 #include "data/local/tables/sync_queue_table.h"
 #include "data/local/tables/sync_tables.h"
+#include "data/local/unsent_counts.h"
 #include "services/sync/sync_download.h"
 
 #include "core/utils/logging.h"
@@ -196,11 +197,13 @@ QCoro::Task<void> SyncNotifier::queueRow(SyncContext context, QString tableName,
 
 QCoro::Task<void> SyncNotifier::publishPending() {
     const TaskGoing going(*this);
-    const auto queue = db_.syncQueue();
-    // The rows this device can still send: those of the signed-in business.
-    std::optional<db::Expr> where = unsentIn(queue);
-    if (auto s = currentSession()) where = *where && queue.businessId().equals(s->businessId);
-    const qint64 pending = co_await db_.count(queue, where);
+    // The rows this device can still send: those of the signed-in business
+    // (without a session, every business's), from the counts the connection
+    // keeps: one row read however many rows the outbox holds.
+    std::optional<QString> businessId;
+    if (auto s = currentSession()) businessId = s->businessId;
+    auto count = [businessId](db::Executor& ex) { return db::unsentCount(ex, businessId); };
+    const qint64 pending = co_await db_.run(std::move(count));
     SyncState::Change change{.pending = pending};
     setState(state_.copyWith(change));
 }
@@ -246,6 +249,9 @@ QCoro::Task<void> SyncNotifier::fullSync() {
             const auto payload = grants.payloadOf(g, {grants.id(), grants.businessId(), grants.targetType(),
                                                       grants.targetId(), grants.actionKey(), grants.isAllowed(),
                                                       grants.createdAt(), grants.updatedAt()});
+            // The engine queues these itself: they re-send rows the device
+            // holds already, written by no service, for whatever business
+            // each grant names.
             queueIn(ex, SyncContext{g.businessId, userId}, grants, SyncAction::Create, payload, g.id);
         }
     };

@@ -109,7 +109,9 @@ public:
     // Appends one change of a table to the queue inside the caller's
     // transaction, so that the change and the queue row announcing it commit
     // together; call publishPending() after the commit. The table builds the
-    // payload (payloadOf); the record id is the id of the changed row.
+    // payload (payloadOf); the record id is the id of the changed row. A
+    // service writes its rows and their queue rows through the service kit
+    // (services/kit/service_kit.h), which calls this.
     //
     //     SyncNotifier::queueIn(ex, SyncContext::of(session), tables.customers(), SyncAction::Create,
     //                           customers.payloadOf(row, {customers.id(), customers.name()}), row.id);
@@ -164,7 +166,8 @@ public:
         return db::Expr(queue.synced().qualifiedSql() + QStringLiteral(" = 0"));
     }
 
-    // Recounts the unsent rows and publishes the count.
+    // Reads the count of unsent rows (data/local/unsent_counts.h, kept by
+    // the connection with every queue write) and publishes it.
     QCoro::Task<void> publishPending();
 
     // After a write whose queue rows have committed: publishes the new count

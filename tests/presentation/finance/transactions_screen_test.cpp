@@ -100,11 +100,12 @@ protected:
         return screen;
     }
     static void settle(TransactionsScreen& screen) {
-        // Each window of lines arrives after the view asked for it.
+        // Each window of lines arrives after the view asked for it, the count and totals after the first.
         waitUntil([&] {
             test::processEvents();
             const int rows = screen.table()->view()->model()->rowCount();
-            return rows == 0 || screen.table()->view()->model()->index(0, 1).data().isValid();
+            const bool totalled = screen.controller().totalsState() != TransactionsController::TotalsState::Loading;
+            return totalled && (rows == 0 || screen.table()->view()->model()->index(0, 1).data().isValid());
         });
     }
     static QString cell(const TransactionsScreen& screen, int row, int column) {
@@ -176,6 +177,159 @@ TEST_F(TransactionsScreenTest, TheListFollowsAWriteToTheOrders) {
     sale("s2", 2, 70);
     EXPECT_TRUE(waitUntil([&] { return screen->countLabel()->text() == "2 records"; }));
     EXPECT_TRUE(waitUntil([&] { return screen->chipTexts()[0].second == "UGX 240"; }));
+}
+
+// A reader of the totals that holds each request until the test answers it.
+class HeldTotals : public LedgerTotalsReader {
+public:
+    using LedgerTotalsReader::LedgerTotalsReader;
+    void read(QObject*, Request request) override { requests.push_back(std::move(request)); }
+    std::vector<Request> requests;
+};
+
+class HeldTotalsScreenTest : public TransactionsScreenTest {
+protected:
+    void SetUp() override {
+        TransactionsScreenTest::SetUp();
+        held = std::make_shared<HeldTotals>(*db);
+        container.overrideWith(ledgerTotalsReaderProvider, std::shared_ptr<LedgerTotalsReader>(held));
+    }
+    // The screen with its first page shown; the totals are held.
+    std::unique_ptr<TransactionsScreen> openHeld() {
+        auto screen = std::make_unique<TransactionsScreen>(container, &actions, &printer);
+        screen->resize(1280, 800);
+        screen->show();
+        EXPECT_TRUE(waitUntil([&] {
+            return !screen->controller().loading() && screen->table()->view()->model()->index(0, 1).data().isValid();
+        }));
+        return screen;
+    }
+    static finance::LedgerTotals figures(qint64 lines, qint64 sales) {
+        finance::LedgerTotals totals;
+        totals.lines = lines;
+        totals.sales = Money::fromWhole(sales);
+        totals.cash = Money::fromWhole(sales);
+        return totals;
+    }
+    std::shared_ptr<HeldTotals> held;
+};
+
+// The first page shows before the count and totals, which show their own
+// state meanwhile and then their figures; a first page that is full is
+// counted by the totals.
+TEST_F(HeldTotalsScreenTest, TheCountAndTotalsArriveAfterThePage) {
+    for (int i = 0; i < 120; ++i) sale(QStringLiteral("s%1").arg(i), 1 + i % 20, 50);
+    auto screen = openHeld();
+    ASSERT_EQ(held->requests.size(), 1u);
+    EXPECT_EQ(cell(*screen, 0, TransactionsTableModel::TypeColumn), "POS");
+    EXPECT_EQ(screen->controller().totalsState(), TransactionsController::TotalsState::Loading);
+    EXPECT_FALSE(screen->controller().countKnown());
+    EXPECT_EQ(screen->countLabel()->text(), "Counting records\u2026");
+    EXPECT_FALSE(screen->table()->rangeLabel()->isVisibleTo(screen.get()));
+    EXPECT_EQ(screen->chipTexts()[0], std::make_pair(QString("Sales"), QString("\u2026")));
+    EXPECT_TRUE(screen->totalsRow()->isVisibleTo(screen.get()));
+    test::saveScreenshot(*screen, QStringLiteral("transactions_counting"));
+
+    held->requests[0].done(figures(120, 12000), {QStringLiteral("orders")});
+    EXPECT_TRUE(waitUntil([&] { return screen->countLabel()->text() == "120 records"; }));
+    EXPECT_EQ(screen->controller().shownCount(), 120);
+    EXPECT_EQ(screen->table()->pages()->pageCount(), 12);
+    EXPECT_TRUE(screen->table()->rangeLabel()->isVisibleTo(screen.get()));
+    EXPECT_EQ(screen->chipTexts()[0].second, "UGX 12,000");
+    // The lines past the first hundred are there to page to.
+    screen->table()->setPage(11);
+    EXPECT_TRUE(waitUntil([&] { return cell(*screen, 9, TransactionsTableModel::DocColumn).startsWith("POS-"); }));
+}
+
+// A failed read of the totals says why in their place and leaves the lines.
+TEST_F(HeldTotalsScreenTest, AFailedTotalsReadIsShownAndTheLinesStay) {
+    for (int i = 0; i < 120; ++i) sale(QStringLiteral("s%1").arg(i), 1 + i % 20, 50);
+    auto screen = openHeld();
+    ASSERT_EQ(held->requests.size(), 1u);
+    held->requests[0].failed(std::make_exception_ptr(Exception(QStringLiteral("The database file is locked."))));
+    test::processEvents();
+    EXPECT_EQ(screen->controller().totalsState(), TransactionsController::TotalsState::Failed);
+    EXPECT_TRUE(screen->totalsMessage()->isVisibleTo(screen.get()));
+    EXPECT_EQ(screen->totalsMessage()->text(), "The totals could not be read: The database file is locked.");
+    EXPECT_FALSE(screen->totalsRow()->isVisibleTo(screen.get()));
+    EXPECT_EQ(screen->currentState(), screen->table());
+    EXPECT_EQ(cell(*screen, 0, TransactionsTableModel::TypeColumn), "POS");
+    EXPECT_EQ(screen->countLabel()->text(), "100+ records");
+    test::saveScreenshot(*screen, QStringLiteral("transactions_totals_failed"));
+
+    // The next search reads them again.
+    screen->searchField()->setText(QStringLiteral("pos-s1"));
+    ASSERT_TRUE(waitUntil([&] { return held->requests.size() == 2u && !screen->controller().loading(); }));
+    EXPECT_FALSE(screen->totalsMessage()->isVisibleTo(screen.get()));
+    held->requests[1].done(figures(31, 1550), {});
+    EXPECT_TRUE(waitUntil([&] { return screen->chipTexts()[0].second == "UGX 1,550"; }));
+}
+
+// A keystroke stops the reads of the one before it, and their late answers
+// never take the place of the newer ones.
+TEST_F(HeldTotalsScreenTest, ASupersededKeystrokesLateAnswerIsDropped) {
+    for (int i = 0; i < 12; ++i) sale(QStringLiteral("s%1").arg(i), 1 + i, 50);
+    auto screen = openHeld();
+    held->requests[0].done(figures(12, 600), {});
+    EXPECT_TRUE(waitUntil([&] { return screen->chipTexts()[0].second == "UGX 600"; }));
+
+    screen->searchField()->setText(QStringLiteral("pos-s1"));
+    screen->searchField()->setText(QStringLiteral("pos-s11"));
+    ASSERT_EQ(held->requests.size(), 3u);
+    EXPECT_EQ(held->requests[1].filter.search, "pos-s1");
+    EXPECT_EQ(held->requests[2].filter.search, "pos-s11");
+    EXPECT_TRUE(held->requests[1].stop->load());
+    EXPECT_FALSE(held->requests[2].stop->load());
+    EXPECT_TRUE(waitUntil([&] { return screen->countLabel()->text() == "1 records"; }));
+    EXPECT_EQ(cell(*screen, 0, TransactionsTableModel::DocColumn), "POS-s11");
+
+    // The newer answer first, the older one late.
+    held->requests[2].done(figures(1, 50), {});
+    held->requests[1].done(figures(3, 150), {});
+    held->requests[1].failed(std::make_exception_ptr(Exception(QStringLiteral("stopped"))));
+    test::processEvents();
+    EXPECT_EQ(screen->chipTexts()[0].second, "UGX 50");
+    EXPECT_EQ(screen->controller().totalsState(), TransactionsController::TotalsState::Ready);
+    EXPECT_EQ(screen->countLabel()->text(), "1 records");
+}
+
+// A write while the totals are read stops that read and reads them again;
+// once shown, the figures stay until the next ones arrive.
+TEST_F(HeldTotalsScreenTest, AWriteReadsTheTotalsAgainAndTheFiguresStayMeanwhile) {
+    sale("s1", 1, 50);
+    auto screen = openHeld();
+    ASSERT_EQ(held->requests.size(), 1u);
+    sale("s2", 2, 70);
+    ASSERT_TRUE(waitUntil([&] { return held->requests.size() >= 2u; }));
+    EXPECT_TRUE(held->requests[0].stop->load());
+    held->requests.back().done(figures(2, 240), {QStringLiteral("orders"), QStringLiteral("order_items")});
+    EXPECT_TRUE(waitUntil([&] { return screen->chipTexts()[0].second == "UGX 240"; }));
+
+    const std::size_t asked = held->requests.size();
+    sale("s3", 3, 10);
+    ASSERT_TRUE(waitUntil([&] { return held->requests.size() > asked; }));
+    EXPECT_EQ(screen->controller().totalsState(), TransactionsController::TotalsState::Ready);
+    EXPECT_EQ(screen->chipTexts()[0].second, "UGX 240");
+    held->requests.back().done(figures(3, 260), {QStringLiteral("orders")});
+    EXPECT_TRUE(waitUntil([&] { return screen->chipTexts()[0].second == "UGX 260"; }));
+}
+
+// The ledger's real reads: the page's read of a superseded search stops, and
+// the newer search's page and totals are those shown.
+TEST_F(TransactionsScreenTest, AKeystrokeStopsTheReadsOfTheOneBefore) {
+    for (int i = 0; i < 12; ++i) sale(QStringLiteral("s%1").arg(i), 1 + i, 50);
+    auto screen = open();
+    screen->searchField()->setText(QStringLiteral("pos-s"));
+    screen->searchField()->setText(QStringLiteral("pos-s1"));
+    screen->searchField()->setText(QStringLiteral("pos-s10"));
+    EXPECT_TRUE(waitUntil([&] { return screen->countLabel()->text() == "1 records"; }));
+    settle(*screen);
+    EXPECT_EQ(cell(*screen, 0, TransactionsTableModel::DocColumn), "POS-s10");
+    EXPECT_EQ(screen->chipTexts()[0].second, "UGX 100");
+    // Nothing of the earlier searches arrives later.
+    test::processEvents(20);
+    EXPECT_EQ(screen->countLabel()->text(), "1 records");
+    EXPECT_EQ(screen->chipTexts()[0].second, "UGX 100");
 }
 
 TEST(LedgerMenuTest, EachKindOfLineOffersWhatTheRightsAllow) {

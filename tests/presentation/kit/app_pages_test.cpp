@@ -2,7 +2,7 @@
 // takes from them, and the router of the provider over them.
 #include "presentation/kit/router/app_pages.h"
 
-#include "core/platform/secure_store.h"
+#include "core/providers/secure_store.h"
 #include "core/providers/session_provider.h"
 #include "test_support.h"
 

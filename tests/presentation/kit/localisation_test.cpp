@@ -22,7 +22,7 @@
 namespace vx {
 namespace {
 
-using l10n::tourText;
+using l10n::AppTourText;
 
 class LocalisationTest : public ::testing::Test {
 protected:
@@ -135,9 +135,9 @@ TEST_F(LocalisationTest, EachLanguageShowsItsTranslatedTour) {
         SCOPED_TRACE(c.language);
         localisation.apply(QString::fromLatin1(c.language));
         const tour::TourStep& first = tour::stepsOf(tour::AppTourGuide::Full).front();
-        EXPECT_EQ(tourText(first.title), QString::fromUtf8(c.welcome));
-        EXPECT_EQ(tourText(first.action), QString::fromUtf8(c.startTour));
-        EXPECT_EQ(tourText("Stock & Pricing"), QString::fromUtf8(c.stockAndPricing));
+        EXPECT_EQ(AppTourText::tr(first.title), QString::fromUtf8(c.welcome));
+        EXPECT_EQ(AppTourText::tr(first.action), QString::fromUtf8(c.startTour));
+        EXPECT_EQ(AppTourText::tr("Stock & Pricing"), QString::fromUtf8(c.stockAndPricing));
         EXPECT_EQ(QGuiApplication::layoutDirection(), c.direction);
     }
 }
@@ -161,7 +161,7 @@ TEST_F(LocalisationTest, EveryTourTextIsTranslatedWithoutAccentsSaveTheUserAcces
         localisation.apply(QString::fromLatin1(language));
         for (const QString& english : texts) {
             const QByteArray source = english.toUtf8();
-            const QString shown = tourText(source.constData());
+            const QString shown = AppTourText::tr(source.constData());
             if (englishOnly.contains(english)) {
                 EXPECT_EQ(shown, english);
                 continue;

@@ -1,6 +1,7 @@
 // A long list read a window at a time, over a real database file: the count
 // and the first block first, further blocks as they are asked for, only a
-// few kept, the newest source alone applied, and a write read again.
+// few kept, the newest source alone applied, and a write read again; and a
+// list read by the key of its order, its count walked in slices.
 #include "presentation/kit/app/row_window.h"
 
 #include "data/local/tables/products_table.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -48,6 +50,45 @@ protected:
                               [&](const db::ResultRow& r) { names.push_back(db::readValue<QString>(r.at(0))); });
                 return names;
             }};
+    }
+
+    // The same list read by the key of its order (name, then as stored),
+    // the rows' names found by their rowids.
+    static KeysetSource<QString> keyedNamesStartingWith(const QString& prefix) {
+        kit::KeysetList list;
+        list.table = QStringLiteral("products");
+        list.where = QStringLiteral("business_id = 'b1'");
+        list.keyColumns = {QStringLiteral("name"), QStringLiteral("rowid")};
+        list.order = {QStringLiteral("name"), QStringLiteral("rowid")};
+        list.orderOfKey = {QStringLiteral("%1"), QStringLiteral("%2")};
+        list.filter = QStringLiteral("name LIKE ?1");
+        list.args = {prefix + QLatin1Char('%')};
+        return keysetSource<QString>(std::move(list), [](db::Executor& ex, const std::vector<kit::RowKey>& keys) {
+            std::vector<std::pair<qint64, QString>> read;
+            ex.forEachRow(QStringLiteral("SELECT rowid, name FROM products WHERE rowid IN (SELECT value FROM "
+                                         "json_each(?1))"),
+                          {kit::rowidsJson(keys)}, [&](const db::ResultRow& r) {
+                              read.emplace_back(db::readInteger(r.at(0)), db::readText(r.at(1)));
+                          });
+            return kit::inKeyOrder(keys, std::move(read));
+        });
+    }
+
+    // Every row of the window, each block asked for in turn.
+    static std::vector<QString> everyRow(RowWindow<QString>& window) {
+        std::vector<QString> names;
+        for (int row = 0; row < window.count(); ++row) {
+            window.at(row);
+            if (!waitUntil([&] { return window.peek(row) != nullptr; })) return {};
+            names.push_back(*window.peek(row));
+        }
+        return names;
+    }
+
+    static std::vector<QString> numbered(const QString& prefix, int from, int to) {
+        std::vector<QString> names;
+        for (int i = from; i < to; ++i) names.push_back(prefix + QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')));
+        return names;
     }
 
     static QString nameAt(RowWindow<QString>& window, int row) {
@@ -195,6 +236,158 @@ TEST_F(RowWindowTest, ACountWithTheFirstRowsIsOneRead) {
     ASSERT_TRUE(waitUntil([&] { return window.count() == 27; }));
     EXPECT_EQ(*together, 2);
     EXPECT_EQ(*counts, 3);
+}
+
+// --- Read by the key of the order -------------------------------------------------
+
+// The first slice of the walk gives the first block; the count grows slice by
+// slice, each growth told before and after, and every block is read after
+// the key of the block before it.
+TEST_F(RowWindowTest, AKeyedListCountsInSlicesAndReadsEachBlockAfterTheKeyBeforeIt) {
+    storeProducts(QStringLiteral("item "), 45);
+    storeProducts(QStringLiteral("other "), 5);
+    RowWindow<QString> window(*db, 10, 3);
+    window.setScanBudget(12);
+    std::vector<std::pair<int, int>> growths;
+    std::vector<int> grownCounts;
+    int resets = 0;
+    QObject::connect(&window, &RowWindowSignals::aboutToGrow, &window,
+                     [&](int first, int last) { growths.emplace_back(first, last); });
+    QObject::connect(&window, &RowWindowSignals::grown, &window, [&] { grownCounts.push_back(window.count()); });
+    QObject::connect(&window, &RowWindowSignals::reset, &window, [&] { ++resets; });
+
+    window.setSource(keyedNamesStartingWith(QStringLiteral("item")));
+    EXPECT_TRUE(window.loading());
+    ASSERT_TRUE(waitUntil([&] { return !window.loading(); }));
+    // The first block is whole before the walk has ended.
+    EXPECT_EQ(nameAt(window, 0), QStringLiteral("item 0000"));
+    EXPECT_EQ(nameAt(window, 9), QStringLiteral("item 0009"));
+    ASSERT_TRUE(waitUntil([&] { return !window.counting(); }));
+    EXPECT_EQ(window.count(), 45);
+    EXPECT_EQ(resets, 1);
+    // 12 rows a slice: 12, 24, 36, 45 (the other names are looked at too).
+    EXPECT_EQ(growths, (std::vector<std::pair<int, int>>{{12, 23}, {24, 35}, {36, 44}}));
+    EXPECT_EQ(grownCounts, (std::vector<int>{24, 36, 45}));
+    EXPECT_EQ(everyRow(window), numbered(QStringLiteral("item "), 0, 45));
+}
+
+// A search found in few rows: what the slices find shows as it is found, and
+// the list is loading until its end.
+TEST_F(RowWindowTest, AKeyedListShowsWhatEachSliceFinds) {
+    storeProducts(QStringLiteral("a "), 30);
+    storeProducts(QStringLiteral("b "), 3);
+    storeProducts(QStringLiteral("c "), 30);
+    RowWindow<QString> window(*db, 10, 3);
+    window.setScanBudget(20);
+    std::vector<int> shown;
+    QObject::connect(&window, &RowWindowSignals::reset, &window, [&] { shown.push_back(window.count()); });
+    QObject::connect(&window, &RowWindowSignals::grown, &window, [&] { shown.push_back(window.count()); });
+
+    window.setSource(keyedNamesStartingWith(QStringLiteral("b")));
+    ASSERT_TRUE(waitUntil([&] { return !window.counting(); }));
+    EXPECT_FALSE(window.loading());
+    // Nothing in the first slice (rows 1..20), three in the second.
+    EXPECT_EQ(shown, (std::vector<int>{0, 3}));
+    EXPECT_EQ(everyRow(window), numbered(QStringLiteral("b "), 0, 3));
+}
+
+// Rows of equal names are told apart by their order as stored: windows read
+// by key neither skip nor repeat one of them.
+TEST_F(RowWindowTest, AKeyedListKeepsRowsOfEqualKeysApart) {
+    const db::ProductsTable products = db->products();
+    runTask(db->transaction([products](db::Executor& ex) {
+        for (int i = 0; i < 25; ++i) {
+            ex.insert(products, db::ProductsCompanion::insert(QStringLiteral("same-%1").arg(i), "b1", "Same"));
+        }
+    }));
+    RowWindow<QString> window(*db, 10, 3);
+    window.setScanBudget(7);
+    window.setSource(keyedNamesStartingWith(QStringLiteral("Same")));
+    ASSERT_TRUE(waitUntil([&] { return !window.counting(); }));
+    EXPECT_EQ(window.count(), 25);
+    EXPECT_EQ(everyRow(window), std::vector<QString>(25, QStringLiteral("Same")));
+    // Every id once, in the order stored.
+    const auto ids = runTask(db->run([](db::Executor& ex) {
+        kit::KeysetList list;
+        list.table = QStringLiteral("products");
+        list.where = QStringLiteral("name = 'Same'");
+        list.keyColumns = {QStringLiteral("id"), QStringLiteral("rowid")};
+        list.order = {QStringLiteral("name"), QStringLiteral("rowid")};
+        list.orderOfKey = {QStringLiteral("'Same'"), QStringLiteral("%2")};
+        std::vector<QString> seen;
+        kit::RowKey after;
+        for (;;) {
+            const std::vector<kit::RowKey> keys = list.keysAfter(ex, after, {}, 4);
+            if (keys.empty()) break;
+            for (const kit::RowKey& key : keys) seen.push_back(db::readText(key.front()));
+            after = keys.back();
+        }
+        return seen;
+    }));
+    std::vector<QString> expected;
+    for (int i = 0; i < 25; ++i) expected.push_back(QStringLiteral("same-%1").arg(i));
+    EXPECT_EQ(ids, expected);
+}
+
+// Rows inserted and deleted between two windows: the next window starts after
+// the last row read, and a write reads the kept blocks and the count again.
+TEST_F(RowWindowTest, AKeyedListFollowsRowsInsertedAndDeletedBetweenWindows) {
+    storeProducts(QStringLiteral("item "), 40);
+    RowWindow<QString> window(*db, 10, 4);
+    window.setScanBudget(15);
+    int resets = 0;
+    QObject::connect(&window, &RowWindowSignals::reset, &window, [&] { ++resets; });
+    window.setSource(keyedNamesStartingWith(QStringLiteral("item")));
+    ASSERT_TRUE(waitUntil([&] { return !window.counting(); }));
+    window.at(25);
+    ASSERT_TRUE(waitUntil([&] { return window.peek(25) != nullptr; }));
+    EXPECT_EQ(nameAt(window, 25), QStringLiteral("item 0025"));
+
+    // Two rows before the kept block and one in it go, one comes before it.
+    const db::ProductsTable products = db->products();
+    runTask(db->transaction([products](db::Executor& ex) {
+        ex.deleteWhere(products, products.id().isIn(std::vector<QString>{
+                                     QStringLiteral("item 3"), QStringLiteral("item 4"), QStringLiteral("item 22")}));
+        ex.insert(products, db::ProductsCompanion::insert(QStringLiteral("new"), "b1", "item 0010000"));
+    }));
+    ASSERT_TRUE(waitUntil([&] { return window.count() == 38; }));
+    EXPECT_EQ(resets, 2);
+    std::vector<QString> expected = numbered(QStringLiteral("item "), 0, 40);
+    expected.erase(std::find(expected.begin(), expected.end(), QStringLiteral("item 0022")));
+    expected.erase(std::find(expected.begin(), expected.end(), QStringLiteral("item 0004")));
+    expected.erase(std::find(expected.begin(), expected.end(), QStringLiteral("item 0003")));
+    expected.insert(std::upper_bound(expected.begin(), expected.end(), QStringLiteral("item 0010000")),
+                    QStringLiteral("item 0010000"));
+    EXPECT_EQ(everyRow(window), expected);
+
+    // A rename: the same count, the kept row read again in place.
+    db::ProductsCompanion renamed;
+    renamed.name = QStringLiteral("item 0030 renamed");
+    runTask(db->update(db->products(), db->products().id().equals(QStringLiteral("item 30")), renamed));
+    ASSERT_TRUE(waitUntil([&] { return nameAt(window, 28) == QStringLiteral("item 0030 renamed"); }));
+    EXPECT_EQ(resets, 2);
+    EXPECT_EQ(window.count(), 38);
+}
+
+// Only the newest source's slices apply, whichever finishes last.
+TEST_F(RowWindowTest, AKeyedListTakesOnlyTheNewestSourcesSlices) {
+    storeProducts(QStringLiteral("apple "), 30);
+    storeProducts(QStringLiteral("banana "), 5);
+    RowWindow<QString> window(*db, 10, 3);
+    window.setScanBudget(4);
+    std::vector<int> countsShown;
+    QObject::connect(&window, &RowWindowSignals::reset, &window, [&] { countsShown.push_back(window.count()); });
+    window.setSource(keyedNamesStartingWith(QStringLiteral("a")));
+    window.setSource(keyedNamesStartingWith(QStringLiteral("b")));
+    ASSERT_TRUE(waitUntil([&] { return !window.counting(); }));
+    runTask(db->run([](db::Executor&) {}));
+    EXPECT_EQ(countsShown, std::vector<int>{0});  // the first slice looks at four apples
+    EXPECT_EQ(window.count(), 5);
+    EXPECT_EQ(everyRow(window), numbered(QStringLiteral("banana "), 0, 5));
+
+    window.clear();
+    EXPECT_EQ(window.count(), 0);
+    EXPECT_FALSE(window.counting());
 }
 
 }  // namespace

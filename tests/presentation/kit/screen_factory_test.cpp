@@ -5,7 +5,7 @@
 #include "presentation/kit/placeholders/placeholder_screen.h"
 #include "presentation/reports/statements_screen.h"
 
-#include "core/platform/secure_store.h"
+#include "core/providers/secure_store.h"
 #include "core/providers/session_provider.h"
 #include "database_test.h"
 

@@ -5,7 +5,7 @@
 #include "core/providers/session_provider.h"
 #include "core/platform/clock.h"
 #include "presentation/kit/router/app_pages.h"
-#include "core/platform/secure_store.h"
+#include "core/providers/secure_store.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/network_image.h"
 
@@ -111,6 +111,24 @@ TEST_F(SplashTest, TheContentFadesInAndGrowsToFullSize) {
     EXPECT_DOUBLE_EQ(splash->scale(), 1.0);
 }
 
+// The application's first frame is the gradient alone: the content, faded
+// out at the entrance's start, is laid out only once the page has been
+// painted and the entrance has begun, so that its texts cost the first frame
+// nothing.
+TEST_F(SplashTest, TheContentIsLaidOutAfterTheFirstFrame) {
+    start(QUrl());
+    EXPECT_FALSE(splash->titleLabel()->isVisible());
+    EXPECT_FALSE(splash->logo()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return splash->titleLabel()->isVisible(); }));
+    EXPECT_TRUE(splash->subtitleLabel()->isVisible());
+    EXPECT_GT(splash->titleLabel()->height(), 0);
+
+    // A page whose entrance has ended shows its content whether painted or not.
+    SplashScreen unpainted(container);
+    unpainted.entrance().setCurrentTime(SplashScreen::kAnimationMs);
+    EXPECT_FALSE(unpainted.titleLabel()->isHidden());
+}
+
 TEST_F(SplashTest, AfterTwoSecondsItGoesToTheSignInPageOrToTheMainMenu) {
     struct Case {
         const char* name;
@@ -176,7 +194,8 @@ TEST_F(SplashTest, WithoutTheLogoACalculatorStandsInAndTheRestShows) {
         EXPECT_EQ(page.logo()->status(), NetworkImage::Status::failed);
         // The calculator in the primary colour fills a good part of the logo's place.
         EXPECT_GT(shareOf(page.logo()->grab().toImage(), AppTheme::light().primary), 0.15);
-        EXPECT_TRUE(page.titleLabel()->isVisible());
+        // The texts follow the first frame.
+        EXPECT_TRUE(waitUntil([&] { return page.titleLabel()->isVisible(); }));
         EXPECT_EQ(page.titleLabel()->text(), QStringLiteral("Vorlitrex"));
         EXPECT_EQ(page.subtitleLabel()->text(), QStringLiteral("Business Management, Simplified"));
     }

@@ -131,11 +131,17 @@ TEST_F(PosControllerTest, DefaultPricesAgreeWithTheResolverForEverySeller) {
             const ResolvedPrice expected = runTask(PriceTierResolver(*db).resolve(seller.branchId, "b1", p.id, 1, false));
             EXPECT_EQ(prices.value(p.id), expected) << p.id.toStdString();
         }
-        // Read a window at a time (here two rows), the rows and prices are the same.
+        // Read a window at a time (here two rows, each after the last row of
+        // the one before), the rows and prices are the same.
         const auto windows = runTask(db->run([products, seller](db::Executor& ex) {
+            const kit::KeysetList list = offeredRows(seller, QString());
             std::vector<PosOffer> all;
-            for (qint64 offset = 0; offset < countOffered(ex, seller, QString()); offset += 2) {
-                for (PosOffer& offer : offeredWindow(ex, products, seller, QString(), offset, 2)) all.push_back(offer);
+            kit::RowKey after;
+            for (;;) {
+                const std::vector<kit::RowKey> keys = list.keysAfter(ex, after, {}, 2);
+                if (keys.empty()) break;
+                for (PosOffer& offer : offersOf(ex, products, seller, keys)) all.push_back(offer);
+                after = keys.back();
             }
             return all;
         }));

@@ -8,7 +8,7 @@
 
 #include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
-#include "core/utils/formatters.h"
+#include "core/providers/app_currency.h"
 #include "core/utils/names.h"
 #include "core/utils/number_parsers.h"
 #include "data/local/tables/products_table.h"

@@ -75,6 +75,11 @@ TEST_F(ReportsScreenTest, TheSalesReportShowsItsTotalsAndSwitchesReportsWithoutR
     // The revenue summary names the chosen month; the read is not repeated.
     sql("DELETE FROM order_items");
     screen.reportButtons()[4]->click();
+    // Its table is built off the window's thread: the click returns with the
+    // report chosen and the customers' table still shown.
+    EXPECT_EQ(screen.controller()->type(), reports::SalesReportType::Revenue);
+    EXPECT_EQ(screen.controller()->shownType(), reports::SalesReportType::Customers);
+    ASSERT_TRUE(waitUntil([&] { return screen.controller()->shownType() == reports::SalesReportType::Revenue; }));
     EXPECT_EQ(screen.table()->model()->index(0, 0).data().toString(), QStringLiteral("June 2026"));
     EXPECT_EQ(screen.rowsLabel()->text(), QStringLiteral("1 rows"));
 
@@ -90,6 +95,7 @@ TEST_F(ReportsScreenTest, TheSalesReportShowsItsTotalsAndSwitchesReportsWithoutR
 
     // The discounts still come from the figures read when the screen opened.
     screen.reportButtons()[11]->click();
+    ASSERT_TRUE(waitUntil([&] { return screen.controller()->shownType() == reports::SalesReportType::Discounts; }));
     EXPECT_EQ(screen.table()->model()->index(0, 0).data().toString(), QStringLiteral("POS-1"));
 }
 

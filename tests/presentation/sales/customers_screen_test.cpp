@@ -6,7 +6,7 @@
 
 #include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
-#include "core/utils/formatters.h"
+#include "core/providers/app_currency.h"
 #include "data/local/tables/customers_table.h"
 #include "data/local/tables/invoices_table.h"
 #include "data/local/tables/transactions_table.h"
@@ -91,7 +91,7 @@ protected:
         auto screen = std::make_unique<CustomersScreen>(container, &printer);
         screen->resize(width, 800);
         screen->show();
-        EXPECT_TRUE(waitUntil([&] { return !screen->controller().loading(); }));
+        EXPECT_TRUE(waitUntil([&] { return !screen->controller().loading() && screen->controller().totalsReady(); }));
         test::processEvents();
         return screen;
     }
@@ -159,6 +159,28 @@ TEST_F(CustomersScreenTest, RowsShowEachCustomersFiguresAndTheTotalsIgnoreTheSea
     screen->resize(400, 800);
     test::processEvents();
     test::saveScreenshot(*screen, QStringLiteral("customers_narrow"));
+}
+
+// The totals are summed over every customer after the first customers are
+// read: the list shows without waiting for them, and they follow.
+TEST_F(CustomersScreenTest, TheCustomersShowBeforeTheirTotalsAreSummed) {
+    customerRow("ann", "Ann Apio", QStringLiteral("0700 111"), QStringLiteral("Kampala Road"), 2);
+    customerRow("cy", "Cy", QStringLiteral("0780"), QStringLiteral("Jinja"), 1);
+    invoiceRow("a1", "ann", 120.5, "sent");
+
+    CustomersScreen screen(container, &printer);
+    std::optional<qint64> totalsWhenShown;
+    QObject::connect(&screen.controller(), &CustomersController::changed, &screen, [&] {
+        if (!totalsWhenShown && !screen.controller().loading()) totalsWhenShown = screen.controller().totals().customers;
+    });
+    screen.resize(1200, 800);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return screen.controller().totalsReady(); }));
+    EXPECT_EQ(totalsWhenShown, std::optional<qint64>(0));
+    EXPECT_EQ(screen.currentState(), screen.table());
+    test::processEvents();
+    EXPECT_TRUE(screen.totalsRow()->isVisible());
+    EXPECT_EQ(chipValues(screen), (QStringList{"2", "KSh 120.5", "KSh 0", "KSh 120.5", "1"}));
 }
 
 TEST_F(CustomersScreenTest, WithoutCustomersThereAreNoTotalsAndNoCustomersFound) {

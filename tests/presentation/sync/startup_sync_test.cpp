@@ -7,7 +7,7 @@
 #include "services/sync/api_client.h"
 #include "services/sync/connectivity.h"
 #include "core/providers/session_provider.h"
-#include "core/utils/formatters.h"
+#include "core/providers/app_currency.h"
 #include "services/sync/sync_notifier.h"
 
 #include "app_test.h"

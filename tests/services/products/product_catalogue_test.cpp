@@ -102,18 +102,29 @@ protected:
     }
     // The session's lines that pass the search, read as one window.
     std::vector<ProductListRow> list(const AppSession& session, const QString& search = QString()) {
-        return runTask(db->run(
-            [session, search](db::Executor& ex) { return productLinesWindow(ex, session, search, 0, 1000); }));
+        return runTask(
+            db->run([session, search](db::Executor& ex) { return firstProductLines(ex, session, search, 1000); }));
     }
-    // The same lines read as the list reads them: the count, then windows of
-    // `size` lines one after the other.
-    std::vector<ProductListRow> listInWindows(const AppSession& session, const QString& search, int size) {
-        return runTask(db->run([session, search, size](db::Executor& ex) {
-            const qint64 count = countProductLines(ex, session, search);
+    // The same lines read as the list reads them: the walk along the list's
+    // order, `budget` rows a slice, counting them and keeping every window's
+    // last key, then windows of `size` lines, each after the key before it.
+    std::vector<ProductListRow> listInWindows(const AppSession& session, const QString& search, int size,
+                                              qint64 budget) {
+        return runTask(db->run([session, search, size, budget](db::Executor& ex) {
+            const kit::KeysetList lines = productLines(session, search);
+            qint64 counted = 0;
+            std::vector<kit::RowKey> windowEnds;
+            kit::KeyScanEnd walked;
+            do {
+                walked = lines.scan(ex, walked.resume, budget, [&](kit::RowKey&& key) {
+                    if (++counted % size == 0) windowEnds.push_back(key);
+                });
+            } while (!walked.end);
             std::vector<ProductListRow> rows;
-            for (qint64 offset = 0; offset < count; offset += size) {
-                for (ProductListRow& row : productLinesWindow(ex, session, search, offset, size))
-                    rows.push_back(std::move(row));
+            for (qint64 window = 0; window * size < counted; ++window) {
+                const kit::RowKey after = window == 0 ? kit::RowKey{} : windowEnds[std::size_t(window - 1)];
+                const std::vector<kit::RowKey> keys = lines.keysAfter(ex, after, {}, size);
+                for (ProductListRow& row : productLinesOf(ex, session, keys)) rows.push_back(std::move(row));
             }
             return rows;
         }));
@@ -532,17 +543,13 @@ TEST_F(ProductCatalogueTest, WindowsOfTheListHoldTheLinesOfTheWholeListInOrder) 
         for (const ProductListRow& row : list(c.session, c.search)) whole.push_back(row.id);
         EXPECT_EQ(whole, c.ids);
         for (const int size : {1, 2, 4}) {
-            std::vector<QString> windowed;
-            for (const ProductListRow& row : listInWindows(c.session, c.search, size)) windowed.push_back(row.id);
-            EXPECT_EQ(windowed, c.ids) << "windows of " << size;
-            // The count with the first window, in one read.
-            const auto [count, first] = runTask(db->run([session = c.session, search = c.search, size](db::Executor& ex) {
-                return firstProductLines(ex, session, search, size);
-            }));
-            EXPECT_EQ(count, qint64(c.ids.size()));
-            std::vector<QString> firstIds;
-            for (const ProductListRow& row : first) firstIds.push_back(row.id);
-            EXPECT_EQ(firstIds, std::vector<QString>(c.ids.begin(), c.ids.begin() + std::min<std::size_t>(size, c.ids.size())));
+            for (const qint64 budget : {1, 2, 100}) {
+                std::vector<QString> walked;
+                for (const ProductListRow& row : listInWindows(c.session, c.search, size, budget)) {
+                    walked.push_back(row.id);
+                }
+                EXPECT_EQ(walked, c.ids) << "windows of " << size << ", slices of " << budget;
+            }
         }
     }
 
@@ -554,6 +561,50 @@ TEST_F(ProductCatalogueTest, WindowsOfTheListHoldTheLinesOfTheWholeListInOrder) 
     EXPECT_EQ(rows[2].supplier, QStringLiteral("Nile Traders"));
     EXPECT_EQ(rows[2].sku, std::optional<QString>(QStringLiteral("P1")));
     EXPECT_EQ(rows[2].createdAt(), kCreated);
+}
+
+// Lines of equal names, and rows that come and go between two windows: each
+// window is read after the last line shown, so none is skipped or shown
+// twice, and a search's windows do the same over the lines it keeps.
+TEST_F(ProductCatalogueTest, AWindowAfterTheLastLineShownNeitherSkipsNorRepeatsALine) {
+    for (int i = 0; i < 6; ++i) {
+        store({.id = QStringLiteral("pen-%1").arg(i), .name = "Pen", .sku = QStringLiteral("P%1").arg(i)});
+    }
+    store({.id = "cup", .name = "Cup"});
+    store({.id = "zip", .name = "Zip", .sku = QStringLiteral("pz")});
+    const AppSession admin = test::anAdmin();
+    auto window = [&](const QString& search, const kit::RowKey& after, qint64 limit) {
+        return runTask(db->run([admin, search, after, limit](db::Executor& ex) {
+            const std::vector<kit::RowKey> keys = productLines(admin, search).keysAfter(ex, after, {}, limit);
+            std::pair<std::vector<QString>, kit::RowKey> read;
+            for (const ProductListRow& row : productLinesOf(ex, admin, keys)) read.first.push_back(row.id);
+            if (!keys.empty()) read.second = keys.back();
+            return read;
+        }));
+    };
+
+    // Equal names as stored: three, then three more.
+    const auto [first, firstEnd] = window(QString(), {}, 4);
+    EXPECT_EQ(first, (std::vector<QString>{"cup", "pen-0", "pen-1", "pen-2"}));
+    // Meanwhile a row before the window's end comes, one after it goes, and
+    // one after it comes: the next window follows the last line shown.
+    store({.id = "apple", .name = "Apple"});
+    runTask(ProductCatalogue(container).remove(QStringLiteral("pen-4")));
+    store({.id = "pen-new", .name = "Pen", .sku = QStringLiteral("P9")});
+    const auto [second, secondEnd] = window(QString(), firstEnd, 4);
+    EXPECT_EQ(second, (std::vector<QString>{"pen-3", "pen-5", "pen-new", "zip"}));
+    EXPECT_TRUE(window(QString(), secondEnd, 4).first.empty());
+
+    // A search ("p": "Apple", "Cup" and the pens by name, the zip by its code) in windows of two.
+    std::vector<QString> found;
+    kit::RowKey after;
+    for (;;) {
+        auto [ids, end] = window(QStringLiteral("p"), after, 2);
+        if (ids.empty()) break;
+        found.insert(found.end(), ids.begin(), ids.end());
+        after = end;
+    }
+    EXPECT_EQ(found, (std::vector<QString>{"apple", "cup", "pen-0", "pen-1", "pen-2", "pen-3", "pen-5", "pen-new", "zip"}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "data/local/tables/invoice_items_table.h"
 #include "data/local/tables/invoices_table.h"
 
+#include "query_plan_guard.h"
 #include "stock_fixture.h"
 
 #include <gtest/gtest.h>
@@ -35,11 +36,16 @@ protected:
         const StockPeriod period = StockPeriod::of(mode, day);
         const std::vector<StockRow> windowed =
             runTask(db->run([products = db->products(), session, period, search](db::Executor& ex) {
+                // Each window of two after the last row of the one before.
+                const kit::KeysetList list = StockReport::rowList(session, search);
                 std::vector<StockRow> rows;
-                const qint64 count = StockReport::countRows(ex, session, search);
-                for (qint64 offset = 0; offset < count; offset += 2) {
-                    for (StockRow& row : StockReport::window(ex, products, session, search, period, kReportNow, offset, 2))
+                kit::RowKey after;
+                for (;;) {
+                    const std::vector<kit::RowKey> keys = list.keysAfter(ex, after, {}, 2);
+                    if (keys.empty()) break;
+                    for (StockRow& row : StockReport::rowsOf(ex, products, session, period, kReportNow, keys))
                         rows.push_back(std::move(row));
+                    after = keys.back();
                 }
                 return rows;
             }));
@@ -49,9 +55,25 @@ protected:
     stock::StockSummary summary(StockPeriodMode mode = StockPeriodMode::Day, const QDate& day = kToday,
                                 const AppSession& session = test::anAdmin()) {
         const StockPeriod period = StockPeriod::of(mode, day);
-        return runTask(db->run([products = db->products(), session, period](db::Executor& ex) {
+        const stock::StockSummary whole = runTask(db->run([products = db->products(), session, period](db::Executor& ex) {
             return StockReport::summarize(ex, products, session, period, kReportNow);
         }));
+        // The same summed in slices of one and of two rows.
+        for (const qint64 budget : {1, 2}) {
+            const stock::StockSummary sliced =
+                runTask(db->run([products = db->products(), session, period, budget](db::Executor& ex) {
+                    stock::StockSummary sum;
+                    StockReport::SummarySlice slice;
+                    do {
+                        slice = StockReport::summarizeSlice(ex, products, session, period, kReportNow, slice.resume,
+                                                            budget);
+                        sum += slice.summary;
+                    } while (!slice.end);
+                    return sum;
+                }));
+            EXPECT_EQ(sliced, whole) << "slices of " << budget;
+        }
+        return whole;
     }
     StockRow rowOf(const QString& id, StockPeriodMode mode = StockPeriodMode::Day, const QDate& day = kToday,
                    const AppSession& session = test::anAdmin()) {
@@ -355,6 +377,50 @@ TEST_F(StockPeriodTest, ASearchKeepsItsRowsFiguresAndTheSummaryCountsEveryRow) {
     // Out of stock: the écrou; low: the widget (7 of 10) and the spanner (1 of 1).
     EXPECT_EQ(summary(), (stock::StockSummary{.rows = 4, .lowStock = 2, .outOfStock = 1}));
     EXPECT_EQ(summary(StockPeriodMode::Day, kToday, test::anEmployee()), stock::StockSummary{});
+}
+
+// Rows of one name stay apart in windows of two, in the order stored, and a
+// window of a month finds its rows' movements through their own order lines,
+// not through every order of the month.
+TEST_F(StockPeriodTest, AWindowOfAMonthReadsItsOwnRowsMovementsAndKeepsRowsOfOneNameApart) {
+    for (int i = 0; i < 5; ++i) {
+        storeProduct({.id = QStringLiteral("bolt-%1").arg(i), .name = "Bolt", .quantity = 10 + i});
+    }
+    storeProduct({.id = "nut", .name = "Nut", .quantity = 3});
+    sale("o1", "bolt-3", "Bolt", 2, reportAt(kToday.addDays(-5), 10));
+    sale("o2", "nut", "Nut", 1, reportAt(kToday.addDays(-3), 10));
+
+    test::takePreparedStatements();
+    const std::vector<StockRow> rows = report(StockPeriodMode::Month);
+    const QStringList statements = test::takePreparedStatements();
+    std::vector<QString> ids;
+    for (const StockRow& row : rows) ids.push_back(row.product.id);
+    EXPECT_EQ(ids, (std::vector<QString>{"bolt-0", "bolt-1", "bolt-2", "bolt-3", "bolt-4", "nut"}));
+    EXPECT_EQ(rows[3].stockOut, 2);
+    EXPECT_EQ(rows[5].stockOut, 1);
+
+    // The windows' reads of the month's till lines start from the lines of
+    // their rows (found by product and by the name they name).
+    int byLines = 0;
+    test::LinkedRowPlans linkedRows;
+    for (const QString& sql : statements) {
+        // What every test checks at its end, for the statements taken here.
+        EXPECT_TRUE(linkedRows.faultsOf(sql).isEmpty()) << sql.toStdString();
+        if (!sql.contains(QStringLiteral("JOIN orders o")) || !sql.contains(QStringLiteral("json_each"))) continue;
+        ++byLines;
+        const QStringList plan = runTask(db->run([sql](db::Executor& ex) {
+            QStringList steps;
+            for (const db::ResultRow& r : ex.query(QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
+                steps << db::readText(r.at(3));
+            return steps;
+        }));
+        const QString steps = plan.join(QStringLiteral("; "));
+        EXPECT_TRUE(steps.contains(QStringLiteral("order_items_product")) &&
+                    steps.contains(QStringLiteral("order_items_named_product")))
+            << steps.toStdString();
+        EXPECT_FALSE(steps.contains(QStringLiteral("orders_business_created"))) << steps.toStdString();
+    }
+    EXPECT_GT(byLines, 0);
 }
 
 }  // namespace

@@ -206,7 +206,7 @@ TEST_F(PurchasingRoadTest, APurchaseItsPaymentsItsCorrectionAndAnExpenseReachThe
 
     // --- The products at the product list and at the point of sale ----------------------
     const AppSession session = test::anAdmin();
-    auto listJob = [session](db::Executor& ex) { return productLinesWindow(ex, session, QString(), 0, 100); };
+    auto listJob = [session](db::Executor& ex) { return firstProductLines(ex, session, QString(), 100); };
     const std::vector<ProductListRow> listed = runTask(db->run(listJob));
     std::vector<std::tuple<std::string, qint64, std::string>> lines;
     for (const ProductListRow& row : listed)

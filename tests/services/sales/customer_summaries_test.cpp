@@ -20,17 +20,40 @@ using test::runTask;
 class CustomerSummariesTest : public test::SalesFixture {
 protected:
     std::vector<CustomerSummary> load() { return runTask(CustomerSummaries(container).load()); }
-    // The customers that pass the search as the screen reads them: the
-    // count, then windows of `size` customers one after the other.
-    std::vector<CustomerSummary> inWindows(const QString& search, int size) {
-        return runTask(db->run([search, size](db::Executor& ex) {
+    // The customers that pass the search as the screen reads them: the walk
+    // along the list's order in slices of `budget` customers, counting them
+    // and keeping every window's last key, then windows of `size`
+    // customers, each after the key before it.
+    std::vector<CustomerSummary> inWindows(const QString& search, int size, qint64 budget = 2) {
+        return runTask(db->run([search, size, budget](db::Executor& ex) {
+            const kit::KeysetList list = sales::customerRows(QStringLiteral("b1"), search);
+            qint64 counted = 0;
+            std::vector<kit::RowKey> windowEnds;
+            kit::KeyScanEnd walked;
+            do {
+                walked = list.scan(ex, walked.resume, budget, [&](kit::RowKey&& key) {
+                    if (++counted % size == 0) windowEnds.push_back(key);
+                });
+            } while (!walked.end);
             std::vector<CustomerSummary> rows;
-            const qint64 count = sales::countCustomers(ex, QStringLiteral("b1"), search);
-            for (qint64 offset = 0; offset < count; offset += size) {
-                for (CustomerSummary& s : sales::customersWindow(ex, QStringLiteral("b1"), search, offset, size))
+            for (qint64 window = 0; window * size < counted; ++window) {
+                const kit::RowKey after = window == 0 ? kit::RowKey{} : windowEnds[std::size_t(window - 1)];
+                for (CustomerSummary& s : sales::customersOf(ex, list.keysAfter(ex, after, {}, size)))
                     rows.push_back(std::move(s));
             }
             return rows;
+        }));
+    }
+    // The totals summed in slices of `budget` customers.
+    CustomerTotals totalsInSlices(qint64 budget) {
+        return runTask(db->run([budget](db::Executor& ex) {
+            CustomerTotals totals;
+            sales::CustomerTotalsSlice slice;
+            do {
+                slice = sales::customerTotalsSlice(ex, QStringLiteral("b1"), slice.resume, budget);
+                totals += slice.totals;
+            } while (!slice.end);
+            return totals;
         }));
     }
     CustomerTotals totalsInSql() {
@@ -80,8 +103,13 @@ TEST_F(CustomerSummariesTest, EachLiveCustomerOfTheBusinessNewestFirstWithItsFig
 
     // Read a window at a time, with one aggregate per window, the list holds
     // the same customers and figures; the totals come from one aggregate.
-    for (const int size : {1, 2, 100}) EXPECT_EQ(inWindows(QString(), size), summaries) << "windows of " << size;
+    for (const int size : {1, 2, 100}) {
+        for (const qint64 budget : {1, 2, 100}) {
+            EXPECT_EQ(inWindows(QString(), size, budget), summaries) << "windows of " << size << ", slices of " << budget;
+        }
+    }
     EXPECT_EQ(totalsInSql(), totals);
+    for (const qint64 budget : {1, 2, 3}) EXPECT_EQ(totalsInSlices(budget), totals) << "slices of " << budget;
 }
 
 // Downloaded invoices may hold any amount Money holds: a customer's sum past
@@ -110,6 +138,7 @@ TEST_F(CustomerSummariesTest, ASumPastMoneysRangeIsBeyondRangeAndTheOtherCustome
     // Read a window at a time and the totals in SQL: the same figures, no failure.
     EXPECT_EQ(inWindows(QString(), 1), summaries);
     EXPECT_EQ(totalsInSql(), totals);
+    EXPECT_EQ(totalsInSlices(1), totals);
 }
 
 TEST_F(CustomerSummariesTest, WithoutASessionOrCustomersTheListIsEmpty) {

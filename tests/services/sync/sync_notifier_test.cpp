@@ -330,6 +330,89 @@ TEST_F(SyncTest, OnlyTheSignedInBusinessIsUploaded) {
     EXPECT_EQ(unsentOfOther, 3);
 }
 
+// The pending count is kept with the outbox's writes rather than counted
+// again each time: after every way the outbox changes (queueing, a write
+// rolled back, an upload with a refusal, a failed upload, rows moved, deleted
+// or marked sent by any statement, the full resynchronisation, a sign-out, a
+// restart) it is what counting the unsent rows gives.
+TEST_F(SyncTest, ThePendingCountFollowsEveryChangeOfTheOutbox) {
+    const auto execute = [this](const QString& sql) { runTask(db->run([sql](db::Executor& ex) { ex.execute(sql); })); };
+    const auto counted = [this](std::optional<QString> businessId) {
+        return runTask(db->run([businessId](db::Executor& ex) {
+            const QString sql = QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE synced = 0") +
+                                (businessId ? QStringLiteral(" AND business_id = ?1") : QString());
+            return db::readInteger(ex.query(sql, businessId ? std::vector<db::SqlValue>{*businessId}
+                                                            : std::vector<db::SqlValue>{})
+                                       .front()
+                                       .at(0));
+        }));
+    };
+    const auto expectPending = [&](qint64 expected, const char* after) {
+        SCOPED_TRACE(after);
+        runTask(engine->publishPending());
+        EXPECT_EQ(engine->state().pending, expected);
+        const std::optional<AppSession> s = session.session();
+        EXPECT_EQ(engine->state().pending, counted(s ? std::optional<QString>(s->businessId) : std::nullopt));
+    };
+
+    signIn();
+    expectPending(0, "nothing queued");
+    queueRows(3);
+    queueRows(2, QStringLiteral("b2"));
+    expectPending(3, "queueing");
+
+    const auto products = db->products();
+    EXPECT_ANY_THROW(runTask(db->transaction([products](db::Executor& ex) {
+        const db::ProductsCompanion row{.id = "p-gone", .businessId = "b1"};
+        SyncNotifier::queueIn(ex, SyncContext{"b1", "u1"}, products, SyncAction::Create,
+                              products.payloadOf(row, {products.id(), products.businessId()}), QStringLiteral("p-gone"));
+        throw Exception(QStringLiteral("The write failed."));
+    })));
+    expectPending(3, "a write rolled back");
+
+    server.rejectIds[QStringLiteral("p001")] = "Duplicate SKU";
+    runTask(engine->sync());
+    EXPECT_EQ(engine->state().pending, 1);
+    expectPending(1, "an upload with one refusal");
+
+    server.rejectIds.clear();
+    queueRows(2);
+    server.addFault({.path = "/api/sync/upload", .status = 500});
+    runTask(engine->sync());
+    EXPECT_EQ(engine->state().status, SyncStatus::error);
+    expectPending(3, "a failed upload");
+
+    execute(QStringLiteral("UPDATE sync_queue SET business_id = 'b2' WHERE id = (SELECT MIN(id) FROM sync_queue "
+                           "WHERE synced = 0 AND business_id = 'b1')"));
+    execute(QStringLiteral("DELETE FROM sync_queue WHERE id = (SELECT MAX(id) FROM sync_queue WHERE synced = 0 AND "
+                           "business_id = 'b1')"));
+    execute(QStringLiteral("UPDATE sync_queue SET synced = 1 WHERE id = (SELECT MAX(id) FROM sync_queue WHERE "
+                           "synced = 0 AND business_id = 'b2')"));
+    execute(QStringLiteral("UPDATE sync_queue SET retry_count = 0"));
+    expectPending(1, "rows moved, deleted and marked sent");
+
+    // The unsent grant is queued again; the run's upload fails.
+    runTask(db->insert(db->permissionGrants(),
+                       db::PermissionGrantsCompanion::insert("g1", "b1", "user", "u2", "sales.view", {.isSynced = false})));
+    server.addFault({.path = "/api/sync/upload", .status = 500});
+    runTask(engine->fullSync());
+    expectPending(2, "the full resynchronisation");
+
+    runTask(session.clear());
+    expectPending(4, "signed out: every business's rows");
+
+    engine.reset();
+    db.reset();
+    open();
+    engine = std::make_unique<SyncNotifier>(*db, api, connectivity, session, keychain);
+    engine->clock = &clock;
+    expectPending(4, "a restart");
+    signIn(QStringLiteral("b2"));
+    expectPending(2, "signed in to the other business");
+    queueRows(1, QStringLiteral("b2"));
+    expectPending(3, "queueing after the restart");
+}
+
 TEST_F(SyncTest, RegistrationIsSentFirstAndBringsTheTokens) {
     // As the registration screen leaves it: a session, a register row, no tokens.
     const AppSession s{.userId = "u-offline", .businessId = "b1", .branchId = QStringLiteral("br1"), .name = "Ann",

@@ -162,6 +162,34 @@ TEST_F(SyncQueueCostTest, QueueingAndCountingDoNotReadTheSentRows) {
     }
 }
 
+// Nor does the count read the unsent rows: a device long offline keeps
+// many, and the count follows every write.
+TEST_F(SyncQueueCostTest, CountingDoesNotReadTheUnsentRows) {
+    const auto addUnsentRows = [this](int count) {
+        execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                               "INSERT INTO sync_queue (business_id, user_id, table_name, record_id, action_type, "
+                               "payload) SELECT 'b1', 'u1', 'products', 'waiting' || i, 'create', '{\"id\":\"x\"}' FROM n;")
+                    .arg(count));
+    };
+    const auto countSteps = [this] { return stepsOf([this] { runTask(engine->publishPending()); }); };
+    for (const bool signedIn : {false, true}) {
+        SCOPED_TRACE(signedIn ? "signed in" : "no session");
+        if (signedIn) {
+            runTask(session.save(AppSession{.userId = "u1", .businessId = "b1", .name = "A", .email = "a@b"}));
+        } else {
+            runTask(session.clear());
+        }
+        execute(QStringLiteral("DELETE FROM sync_queue;"));
+        addUnsentRows(1);
+        countSteps();  // prepares and caches the statement
+        const qint64 few = countSteps();
+        EXPECT_EQ(engine->state().pending, 1);
+        addUnsentRows(20'000);
+        EXPECT_EQ(countSteps(), few);
+        EXPECT_EQ(engine->state().pending, 20'001);
+    }
+}
+
 TEST_F(SyncQueueTest, TheRegistrationHasARowOfItsOwn) {
     const QDateTime registeredAt(QDate(2024, 5, 1), QTime(10, 30, 12), Qt::LocalTime);
     const json registration = {{"offline_id", "u1"}, {"password", "pw"}, {"business_id", "b1"}, {"business_name", "Shop"}};

@@ -66,6 +66,48 @@ struct PlanStep {
     QString detail;
 };
 
+// Whether the text at `at` is one alternative of an OR: some group of
+// brackets around it, up to the SELECT it belongs to, joins its terms with OR
+// at its own level. Such a comparison cannot find the rows alone (the
+// other alternatives need them all), so it is no route to them.
+bool isAlternative(const QString& sql, qsizetype at) {
+    static const QRegularExpression orWord(QStringLiteral(R"re(\bOR\b)re"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression selectStart(QStringLiteral(R"re(^\(\s*SELECT\b)re"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    qsizetype open = at;
+    for (;;) {
+        // The bracket that opens the group around `open`.
+        int depth = 0;
+        qsizetype start = -1;
+        for (qsizetype i = open - 1; i >= 0; --i) {
+            const QChar c = sql.at(i);
+            if (c == u')') ++depth;
+            else if (c == u'(') {
+                if (depth == 0) {
+                    start = i;
+                    break;
+                }
+                --depth;
+            }
+        }
+        if (start < 0) return false;
+        // The group's own level: its text with its inner groups left out.
+        QString level;
+        depth = 0;
+        for (qsizetype i = start + 1; i < sql.size(); ++i) {
+            const QChar c = sql.at(i);
+            if (c == u'(') ++depth;
+            else if (c == u')') {
+                if (depth == 0) break;
+                --depth;
+            } else if (depth == 0) level += c;
+        }
+        if (orWord.match(level).hasMatch()) return true;
+        if (selectStart.match(sql.mid(start, 16)).hasMatch()) return false;
+        open = start;
+    }
+}
+
 bool isLoop(const PlanStep& step) {
     return step.detail.startsWith(QLatin1String("SCAN ")) || step.detail.startsWith(QLatin1String("SEARCH ")) ||
            step.detail.startsWith(QLatin1String("MULTI-INDEX OR"));
@@ -142,6 +184,9 @@ LinkedRowPlans::~LinkedRowPlans() = default;
 
 QStringList LinkedRowPlans::faultsOf(const QString& sql) {
     if (!namesALink(sql) || sql.trimmed().startsWith(QLatin1String("EXPLAIN"), Qt::CaseInsensitive)) return {};
+    // A statement that binds nothing (the sales totals worked out whole for
+    // every business) reads every row by design: only reads of chosen rows are judged.
+    if (!sql.contains(u'?')) return {};
     const std::vector<PlanStep> steps = state_->plan(sql);
     if (steps.empty()) return {};
 
@@ -161,8 +206,8 @@ QStringList LinkedRowPlans::faultsOf(const QString& sql) {
 
     // How the statement names the link column of the alias: its reference
     // (qualified by the alias, or by no table at all) compared with "=" or
-    // "IN (...)"; `given` only when compared with a parameter, a value or a
-    // list, which a step run once can search by.
+    // "IN (...)", not as one alternative of an OR; `given` only when compared
+    // with a parameter, a value or a list, which a step run once can search by.
     auto namesLink = [&sql](const QString& alias, const QString& column, bool given) {
         const QString a = QRegularExpression::escape(alias);
         const QString ref =
@@ -172,7 +217,11 @@ QStringList LinkedRowPlans::faultsOf(const QString& sql) {
         const QString pattern =
             given ? QStringLiteral(R"re(%1\s*==?\s*%2|(?<![<>!=])%2\s*==?\s*%1|%1\s+IN\s*\()re").arg(ref, value)
                   : QStringLiteral(R"re(%1\s*==?(?!=)|(?<![<>!=])==?\s*%1|%1\s+IN\s*\()re").arg(ref);
-        return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption).match(sql).hasMatch();
+        const QRegularExpression comparison(pattern, QRegularExpression::CaseInsensitiveOption);
+        for (auto it = comparison.globalMatch(sql); it.hasNext();) {
+            if (!isAlternative(sql, it.next().capturedStart())) return true;
+        }
+        return false;
     };
 
     std::map<int, const PlanStep*> byId;

@@ -5,7 +5,7 @@
 // connectivity the test sets (offline until told) and a clock the test moves,
 // all in the device's provider container.
 
-#include "core/platform/secure_store.h"
+#include "core/providers/secure_store.h"
 #include "core/providers/provider_container.h"
 #include "services/sync/api_client.h"
 #include "services/sync/connectivity.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 // A table model over a list that is read a window at a time (row_window.h):
-// reset whenever its controller says the list changed, and the rows a window
-// read repainted when they arrive.
+// reset whenever its controller says the list changed, the rows a window read
+// repainted when they arrive, and the rows counted later inserted at the end.
 
 #include "presentation/kit/app/row_window.h"
 
@@ -29,6 +29,14 @@ protected:
         connect(&rows, &RowWindowSignals::rowsArrived, this, [this](int first, int last) {
             if (last < rowCount()) emit dataChanged(index(first, 0), index(last, columnCount() - 1));
         });
+    }
+
+    // Rows counted after the first are inserted at the end: the view keeps
+    // its place, its current row and its selection.
+    void followGrowth(const RowWindowSignals& rows) {
+        connect(&rows, &RowWindowSignals::aboutToGrow, this,
+                [this](int first, int last) { beginInsertRows(QModelIndex(), first, last); });
+        connect(&rows, &RowWindowSignals::grown, this, [this] { endInsertRows(); });
     }
 };
 

@@ -59,8 +59,6 @@ QString tourTranslationPath(const QString& language) {
     return QStringLiteral(":/i18n/vx_tour_%1.qm").arg(code);
 }
 
-QString tourText(const char* english) { return QCoreApplication::translate(kTourContext, english); }
-
 QString qtTranslationsPath() { return QLibraryInfo::path(QLibraryInfo::TranslationsPath); }
 
 Localisation::Localisation(QObject* parent) : QObject(parent), texts_(std::make_unique<AppLocalizationsEn>()) {}

@@ -3,6 +3,7 @@
 #include "core/providers/provider_container.h"
 #include "core/utils/exceptions.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -91,11 +92,11 @@ Qt::LayoutDirection layoutDirectionFor(const QString& language);
 // resource; English has none, its texts are the source texts.
 QString tourTranslationPath(const QString& language);
 
-// The translation context of every tour text.
-inline constexpr const char* kTourContext = "AppTourText";
-
-// The tour text in the application's current language.
-QString tourText(const char* english);
+// The tour's texts, in the context "AppTourText" of the Linguist files:
+// AppTourText::tr(english) is the text in the application's current language.
+struct AppTourText {
+    Q_DECLARE_TR_FUNCTIONS(AppTourText)
+};
 
 // The folder of Qt's own translations of its standard controls and dialogs,
 // "qtbase_<language>.qm" (the system's Qt translations package installs them).

@@ -120,6 +120,7 @@ SplashScreen::SplashScreen(ProviderContainer& container, QWidget* parent)
 
     // White text on the gradient, from the style sheet.
     auto* content = new QWidget(this);
+    content_ = content;
     content->setProperty("vxRole", "onGradient");
 
     const QColor logoColor = theme.primary;
@@ -162,6 +163,8 @@ SplashScreen::SplashScreen(ProviderContainer& container, QWidget* parent)
 
     effect_ = new FadeScaleEffect(content);
     content->setGraphicsEffect(effect_);
+    // Nothing of it shows at the entrance's start: it is laid out later.
+    content->hide();
 
     // A fade on an ease-in curve and a growth from 70 % on an elastic curve,
     // both driven by one controller.
@@ -184,10 +187,17 @@ SplashScreen::SplashScreen(ProviderContainer& container, QWidget* parent)
 }
 
 void SplashScreen::onProgress(qreal t) {
+    progress_ = t;
     effect_->setOpacity(fadeCurve_.valueForProgress(t));
     effect_->setScale(0.7 + 0.3 * scaleCurve_.valueForProgress(t));
     // Once in place the content is drawn directly again.
     effect_->setEnabled(t < 1.0);
+    revealContent();
+}
+
+void SplashScreen::revealContent() {
+    if (!content_->isHidden()) return;
+    if (progress_ >= 1.0 || (painted_ && progress_ > 0)) content_->show();
 }
 
 void SplashScreen::navigate() {
@@ -196,6 +206,11 @@ void SplashScreen::navigate() {
 }
 
 void SplashScreen::paintEvent(QPaintEvent*) {
+    if (!painted_) {
+        painted_ = true;
+        // After this frame has been shown.
+        QMetaObject::invokeMethod(this, &SplashScreen::revealContent, Qt::QueuedConnection);
+    }
     const AppTheme& theme = AppTheme::light();
     QPainter p(this);
     QLinearGradient gradient(QPointF(0, 0), QPointF(width(), height()));

@@ -57,6 +57,9 @@ private:
 // The first page of the application, at "/splash": the product's name over
 // the brand gradient while the stored session loads. After two seconds it
 // moves on to the sign-in page, or to the main menu when a session is there.
+// The entrance starts from nothing: the application's first frame is the
+// gradient alone, and the content (whose texts and their fonts cost a good
+// part of a start) is laid out after that frame, as it begins to fade in.
 class SplashScreen : public QWidget {
     Q_OBJECT
 public:
@@ -83,12 +86,18 @@ protected:
 private:
     void navigate();
     void onProgress(qreal t);
+    // Shows the content once the page's first frame is out and the entrance
+    // has begun (at once when it has ended).
+    void revealContent();
 
     ProviderContainer& container_;
     QVariantAnimation controller_;
     QEasingCurve fadeCurve_;
     QEasingCurve scaleCurve_;
     FadeScaleEffect* effect_ = nullptr;
+    QWidget* content_ = nullptr;
+    qreal progress_ = 0;
+    bool painted_ = false;
     NetworkImage* logo_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;

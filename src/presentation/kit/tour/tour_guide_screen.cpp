@@ -75,9 +75,9 @@ GuideCard::GuideCard(const AppTourGuideInfo& info, QWidget* parent) : QPushButto
     retranslate();
 }
 
-QString GuideCard::titleText() const { return l10n::tourText(info_.titleText); }
+QString GuideCard::titleText() const { return l10n::AppTourText::tr(info_.titleText); }
 
-QString GuideCard::descriptionText() const { return l10n::tourText(info_.descriptionText); }
+QString GuideCard::descriptionText() const { return l10n::AppTourText::tr(info_.descriptionText); }
 
 void GuideCard::retranslate() {
     const QString title = titleText();
@@ -215,12 +215,12 @@ void TourGuideScreen::relayout() {
 }
 
 void TourGuideScreen::retranslate() {
-    const QString title = l10n::tourText(tour::kTourGuideTitle);
+    const QString title = l10n::AppTourText::tr(tour::kTourGuideTitle);
     title_->setText(title);
     setAccessibleName(title);
     back_->setText(layoutDirection() == Qt::RightToLeft ? QStringLiteral("\u2192") : QStringLiteral("\u2190"));
-    heading_->setText(l10n::tourText(tour::kChooseGuide));
-    hint_->setText(l10n::tourText(tour::kChooseGuideHint));
+    heading_->setText(l10n::AppTourText::tr(tour::kChooseGuide));
+    hint_->setText(l10n::AppTourText::tr(tour::kChooseGuideHint));
     for (tour::GuideCard* card : cards_) card->retranslate();
 }
 

@@ -133,15 +133,15 @@ void AppTourOverlay::refresh() {
         hide();
         return;
     }
-    title_->setText(l10n::tourText(step->title));
-    body_->setText(l10n::tourText(step->body));
+    title_->setText(l10n::AppTourText::tr(step->title));
+    body_->setText(l10n::AppTourText::tr(step->body));
     progress_->setText(tour_.progressText());
-    skip_->setText(l10n::tourText(tour::kSkip));
+    skip_->setText(l10n::AppTourText::tr(tour::kSkip));
     // The tooltip stays in English, as it always has; a screen reader is told
     // the translated name.
     close_->setToolTip(QString::fromLatin1(tour::kSkipTour));
-    close_->setAccessibleName(l10n::tourText(tour::kSkipTour));
-    action_->setText(l10n::tourText(step->action));
+    close_->setAccessibleName(l10n::AppTourText::tr(tour::kSkipTour));
+    action_->setText(l10n::AppTourText::tr(step->action));
     for (QAbstractButton* b : {static_cast<QAbstractButton*>(skip_), static_cast<QAbstractButton*>(action_)})
         b->setAccessibleName(b->text());
     card_->setAccessibleName(title_->text());

@@ -15,7 +15,7 @@ enum class AppTourGuide { Full, Stock, Sales, Orders, Expenses, Reports, Team, U
 QString guideName(AppTourGuide guide);
 
 // One step: the page it explains and its English texts. The texts are
-// translation sources; show them through l10n::tourText.
+// translation sources; show them through l10n::AppTourText::tr.
 struct TourStep {
     const char* route;
     const char* title;

@@ -91,6 +91,19 @@ ColumnValues GadgetPartsCompanion::toColumns() const {
     return values;
 }
 
+void GadgetPartsCompanion::overlay(const GadgetPartsCompanion& other) {
+    if (other.id.present()) id = other.id;
+    if (other.gadgetId.present()) gadgetId = other.gadgetId;
+    if (other.count.present()) count = other.count;
+    if (other.spare.present()) spare = other.spare;
+    if (other.fitted.present()) fitted = other.fitted;
+    if (other.isSynced.present()) isSynced = other.isSynced;
+    if (other.checkedAt.present()) checkedAt = other.checkedAt;
+    if (other.updatedAt.present()) updatedAt = other.updatedAt;
+    if (other.note.present()) note = other.note;
+    if (other.rowid.present()) rowid = other.rowid;
+}
+
 QString GadgetPartsCompanion::toString() const {
     return QStringLiteral("GadgetPartsCompanion(")
            + QStringLiteral("id: ") + id.text()
@@ -136,6 +149,12 @@ SyncPayload<GadgetPartsTable> GadgetPartsTable::payloadOf(const GadgetPart& row,
 SyncPayload<GadgetPartsTable> GadgetPartsTable::payloadOf(const GadgetPartsCompanion& values, PayloadColumns keys) const {
     nlohmann::ordered_json payload = nlohmann::ordered_json::object();
     for (const PayloadColumn& key : keys) addGadgetPartsPayloadValue(payload, payloadColumnIndex(*this, key), values);
+    return SyncPayload<GadgetPartsTable>(std::move(payload));
+}
+
+SyncPayload<GadgetPartsTable> GadgetPartsTable::payloadOfPresent(const GadgetPartsCompanion& values) const {
+    nlohmann::ordered_json payload = nlohmann::ordered_json::object();
+    for (size_t index = 0; index < 9; ++index) addGadgetPartsPayloadValue(payload, index, values);
     return SyncPayload<GadgetPartsTable>(std::move(payload));
 }
 

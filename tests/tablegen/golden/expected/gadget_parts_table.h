@@ -56,6 +56,8 @@ struct GadgetPartsCompanion {
 
     // SQL column names to bound values, present values only, in column order.
     ColumnValues toColumns() const;
+    // Takes every value present in `other` in place of its own.
+    void overlay(const GadgetPartsCompanion& other);
     QString toString() const;
     bool operator==(const GadgetPartsCompanion& other) const = default;
 };
@@ -97,6 +99,8 @@ public:
     // its present values only.
     SyncPayload<GadgetPartsTable> payloadOf(const GadgetPart& row, PayloadColumns keys) const;
     SyncPayload<GadgetPartsTable> payloadOf(const GadgetPartsCompanion& values, PayloadColumns keys) const;
+    // Every present value of the companion, in the table's column order.
+    SyncPayload<GadgetPartsTable> payloadOfPresent(const GadgetPartsCompanion& values) const;
 };
 
 }  // namespace vx::db

@@ -114,6 +114,23 @@ ColumnValues GadgetsCompanion::toColumns() const {
     return values;
 }
 
+void GadgetsCompanion::overlay(const GadgetsCompanion& other) {
+    if (other.id.present()) id = other.id;
+    if (other.businessId.present()) businessId = other.businessId;
+    if (other.label.present()) label = other.label;
+    if (other.note.present()) note = other.note;
+    if (other.colour.present()) colour = other.colour;
+    if (other.stock.present()) stock = other.stock;
+    if (other.weight.present()) weight = other.weight;
+    if (other.price.present()) price = other.price;
+    if (other.isOn.present()) isOn = other.isOn;
+    if (other.madeAt.present()) madeAt = other.madeAt;
+    if (other.soldAt.present()) soldAt = other.soldAt;
+    if (other.code.present()) code = other.code;
+    if (other.kindName.present()) kindName = other.kindName;
+    if (other.rowid.present()) rowid = other.rowid;
+}
+
 QString GadgetsCompanion::toString() const {
     return QStringLiteral("GadgetsCompanion(")
            + QStringLiteral("id: ") + id.text()
@@ -167,6 +184,12 @@ SyncPayload<GadgetsTable> GadgetsTable::payloadOf(const Gadget& row, PayloadColu
 SyncPayload<GadgetsTable> GadgetsTable::payloadOf(const GadgetsCompanion& values, PayloadColumns keys) const {
     nlohmann::ordered_json payload = nlohmann::ordered_json::object();
     for (const PayloadColumn& key : keys) addGadgetsPayloadValue(payload, payloadColumnIndex(*this, key), values);
+    return SyncPayload<GadgetsTable>(std::move(payload));
+}
+
+SyncPayload<GadgetsTable> GadgetsTable::payloadOfPresent(const GadgetsCompanion& values) const {
+    nlohmann::ordered_json payload = nlohmann::ordered_json::object();
+    for (size_t index = 0; index < 13; ++index) addGadgetsPayloadValue(payload, index, values);
     return SyncPayload<GadgetsTable>(std::move(payload));
 }
 

@@ -64,6 +64,8 @@ struct GadgetsCompanion {
 
     // SQL column names to bound values, present values only, in column order.
     ColumnValues toColumns() const;
+    // Takes every value present in `other` in place of its own.
+    void overlay(const GadgetsCompanion& other);
     QString toString() const;
     bool operator==(const GadgetsCompanion& other) const = default;
 };
@@ -109,6 +111,8 @@ public:
     // its present values only.
     SyncPayload<GadgetsTable> payloadOf(const Gadget& row, PayloadColumns keys) const;
     SyncPayload<GadgetsTable> payloadOf(const GadgetsCompanion& values, PayloadColumns keys) const;
+    // Every present value of the companion, in the table's column order.
+    SyncPayload<GadgetsTable> payloadOfPresent(const GadgetsCompanion& values) const;
 };
 
 }  // namespace vx::db

@@ -64,6 +64,13 @@ ColumnValues TicketsCompanion::toColumns() const {
     return values;
 }
 
+void TicketsCompanion::overlay(const TicketsCompanion& other) {
+    if (other.id.present()) id = other.id;
+    if (other.gadgetId.present()) gadgetId = other.gadgetId;
+    if (other.count.present()) count = other.count;
+    if (other.refund.present()) refund = other.refund;
+}
+
 QString TicketsCompanion::toString() const {
     return QStringLiteral("TicketsCompanion(")
            + QStringLiteral("id: ") + id.text()

@@ -44,6 +44,8 @@ struct TicketsCompanion {
 
     // SQL column names to bound values, present values only, in column order.
     ColumnValues toColumns() const;
+    // Takes every value present in `other` in place of its own.
+    void overlay(const TicketsCompanion& other);
     QString toString() const;
     bool operator==(const TicketsCompanion& other) const = default;
 };

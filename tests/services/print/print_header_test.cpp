@@ -1,4 +1,4 @@
-#include "services/kit/print_header.h"
+#include "services/print/print_header.h"
 
 #include "data/local/tables/branches_table.h"
 #include "data/local/tables/businesses_table.h"

@@ -1,0 +1,393 @@
+// The sales totals kept by the database: after every kind of change to the
+// orders, the invoices and their items, the stored totals are those worked
+// out whole from the rows; marks left by writes outside a transaction wait
+// for the next reader; a change of the time zone works the days out anew.
+#include "data/local/sales_totals.h"
+
+#include "database_test.h"
+#include "schema_files.h"
+
+#include <QByteArray>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace vx::db {
+namespace {
+
+using test::runTask;
+
+// Monday 11 May 2026 at 09:00 UTC, in stored seconds.
+constexpr qint64 kMonday = 1778490000;
+constexpr qint64 kDay = 86400;
+
+QString orderSql(const QString& id, const QString& number, qint64 at, double discount,
+                 const QString& branch = QStringLiteral("NULL"), const QString& business = QStringLiteral("b1")) {
+    return QStringLiteral("INSERT INTO orders (id, business_id, branch_id, order_number, status, payment_status, "
+                          "discount, created_at) VALUES ('%1', '%2', %3, '%4', 'completed', 'paid', %5, %6)")
+        .arg(id, business, branch, number)
+        .arg(discount)
+        .arg(at);
+}
+
+QString itemSql(const QString& id, const QString& order, const QString& product, qint64 quantity, double price,
+                double cost) {
+    return QStringLiteral("INSERT INTO order_items (id, order_id, product_id, product_name, quantity, unit_price, "
+                          "cost_price) VALUES ('%1', '%2', '%3', 'Item %3', %4, %5, %6)")
+        .arg(id, order, product)
+        .arg(quantity)
+        .arg(price)
+        .arg(cost);
+}
+
+QString invoiceSql(const QString& id, qint64 at, double grandTotal, double discount, const QString& branch = "NULL",
+                   const QString& status = QStringLiteral("sent")) {
+    return QStringLiteral("INSERT INTO invoices (id, business_id, branch_id, invoice_number, issue_date, grand_total, "
+                          "discount_amount, status, created_at) VALUES ('%1', 'b1', %2, 'INV-%1', '2026-05-11', %3, "
+                          "%4, '%5', %6)")
+        .arg(id, branch)
+        .arg(grandTotal)
+        .arg(discount)
+        .arg(status)
+        .arg(at);
+}
+
+QString invoiceItemSql(const QString& id, const QString& invoice, const QString& product, qint64 quantity) {
+    return QStringLiteral("INSERT INTO invoice_items (id, invoice_id, product_id, description, quantity, unit_price, "
+                          "total) VALUES ('%1', '%2', %3, 'Line', %4, 10, 10)")
+        .arg(id, invoice, product)
+        .arg(quantity);
+}
+
+class SalesTotalsTest : public test::DatabaseTest {
+protected:
+    void SetUp() override {
+        test::DatabaseTest::SetUp();
+        open();
+    }
+
+    // The statements in one transaction of the application's.
+    void write(const QStringList& statements) {
+        runTask(db->transaction([statements](Executor& ex) {
+            for (const QString& s : statements) ex.execute(s);
+        }));
+    }
+    // Each statement committed by itself, outside any transaction.
+    void writeLoose(const QStringList& statements) {
+        runTask(db->run([statements](Executor& ex) {
+            for (const QString& s : statements) ex.execute(s);
+        }));
+    }
+
+    std::vector<QStringList> rows(const QString& sql) {
+        return runTask(db->run([sql](Executor& ex) {
+            std::vector<QStringList> out;
+            for (const ResultRow& row : ex.query(sql)) {
+                QStringList cells;
+                for (size_t i = 0; i < row.size(); ++i) {
+                    const SqlValue& v = row.at(int(i));
+                    cells << (isNull(v) ? QStringLiteral("NULL") : sqlValueText(v));
+                }
+                out.push_back(cells);
+            }
+            return out;
+        }));
+    }
+
+    // Every stored total, in order, without the rows' ids.
+    std::vector<QStringList> stored() {
+        std::vector<QStringList> all = rows(QStringLiteral(
+            "SELECT 'day', business_id, branch_id, day, sale_orders, quote(order_sales), quote(order_discounts), "
+            "quote(counted_discounts), quote(returns), quote(own_cost), invoices, sale_invoices, quote(invoice_sales), "
+            "quote(invoice_discounts) FROM sales_days ORDER BY business_id, branch_id, day"));
+        for (const QString& sql :
+             {QStringLiteral("SELECT 'cost', business_id, branch_id, day, product_id, quantity FROM sales_day_costs "
+                             "ORDER BY business_id, branch_id, day, product_id"),
+              QStringLiteral("SELECT 'product', business_id, branch_id, product_id, quantity FROM sales_product_costs "
+                             "ORDER BY business_id, branch_id, product_id")}) {
+            for (QStringList& row : rows(sql)) all.push_back(std::move(row));
+        }
+        return all;
+    }
+
+    // The totals worked out whole from the rows (they then stand stored).
+    std::vector<QStringList> rebuilt() {
+        runTask(db->transaction([](Executor& ex) { rebuildSalesTotals(ex); }));
+        return stored();
+    }
+
+    qint64 marks() { return rows(QStringLiteral("SELECT COUNT(*) FROM sales_dirty_days")).front().front().toLongLong(); }
+
+    // A small trade over three days and two branches: sales with items that
+    // carry a cost and some that do not, a return, rows that are no sale, and
+    // invoices with and without products.
+    QStringList smallTrade() {
+        return {orderSql("o1", "POS-1", kMonday, 20),
+                itemSql("o1-a", "o1", "p1", 2, 100, 60),
+                itemSql("o1-b", "o1", "p2", 1, 50, 0),
+                orderSql("o2", "POS-2", kMonday + kDay, 150, "'br-1'"),
+                itemSql("o2-a", "o2", "p1", 1, 100, 60),
+                orderSql("o3", "RET-3", kMonday, 0),
+                "UPDATE orders SET is_return = 1 WHERE id = 'o3'",
+                itemSql("o3-a", "o3", "p2", 1, 50, 0),
+                orderSql("o4", "BORD-4", kMonday, 0),
+                itemSql("o4-a", "o4", "p1", 5, 100, 60),
+                orderSql("o5", "POS-5", kMonday, 0),
+                "UPDATE orders SET payment_status = 'unpaid' WHERE id = 'o5'",
+                itemSql("o5-a", "o5", "p1", 5, 100, 60),
+                orderSql("o6", "POS-6", kMonday + 2 * kDay, 0, "'br-2'"),
+                itemSql("o6-a", "o6", "p3", 3, 0.57, 0.19),
+                orderSql("o7", "POS-7", kMonday, 0, "NULL", "b2"),
+                itemSql("o7-a", "o7", "p1", 1, 100, 0),
+                invoiceSql("i1", kMonday, 300, 30),
+                invoiceItemSql("i1-a", "i1", "'p1'", 2),
+                invoiceItemSql("i1-b", "i1", "NULL", 4),
+                invoiceSql("i2", kMonday + kDay, 500, 5, "'br-1'", QStringLiteral("cancelled")),
+                invoiceItemSql("i2-a", "i2", "'p2'", 3)};
+    }
+};
+
+// Each change, committed in a transaction of the application's, leaves the
+// totals that a whole working out gives, and no mark behind.
+TEST_F(SalesTotalsTest, EveryChangeOfASourceRowKeepsTheTotalsThoseOfTheRows) {
+    struct Step {
+        const char* what;
+        QStringList statements;
+    };
+    const Step steps[] = {
+        {"the first trade", smallTrade()},
+        {"an item added to a sale", {itemSql("o1-c", "o1", "p3", 4, 10, 2)}},
+        {"an item's quantity, price and cost changed",
+         {"UPDATE order_items SET quantity = 7, unit_price = 12.5, cost_price = 0 WHERE id = 'o1-c'"}},
+        {"an item moved to a sale of another day and branch", {"UPDATE order_items SET order_id = 'o2' WHERE id = 'o1-b'"}},
+        {"an item deleted", {"DELETE FROM order_items WHERE id = 'o1-c'"}},
+        {"a sale rewritten in place by an upsert, as a download writes it",
+         {QStringLiteral("INSERT INTO orders (id, business_id, order_number, created_at, discount) VALUES ('o1', 'b1', "
+                         "'POS-1', %1, 5) ON CONFLICT (id) DO UPDATE SET discount = excluded.discount")
+              .arg(kMonday)}},
+        {"a discount past the items' total", {"UPDATE orders SET discount = 1000 WHERE id = 'o1'"}},
+        {"a sale cancelled", {"UPDATE orders SET status = 'cancelled' WHERE id = 'o2'"}},
+        {"a sale paid later", {"UPDATE orders SET payment_status = 'paid' WHERE id = 'o5'"}},
+        {"a sale deleted", {"UPDATE orders SET is_deleted = 1 WHERE id = 'o6'"}},
+        {"a sale moved to another day and branch",
+         {"UPDATE orders SET created_at = created_at + 3 * 86400, branch_id = 'br-2' WHERE id = 'o5'"}},
+        {"a sale renumbered as a return", {"UPDATE orders SET order_number = 'RET-5' WHERE id = 'o5'"}},
+        {"a return's flag taken back", {"UPDATE orders SET is_return = 0, order_number = 'POS-3' WHERE id = 'o3'"}},
+        {"a sale deleted with its items",
+         {"DELETE FROM order_items WHERE order_id = 'o2'", "DELETE FROM orders WHERE id = 'o2'"}},
+        {"a sale of another business moved to this one", {"UPDATE orders SET business_id = 'b1' WHERE id = 'o7'"}},
+        {"an invoice cancelled, another made a sale again",
+         {"UPDATE invoices SET status = 'cancelled' WHERE id = 'i1'",
+          "UPDATE invoices SET status = 'paid' WHERE id = 'i2'"}},
+        {"an invoice's total, discount and day changed",
+         {"UPDATE invoices SET grand_total = 450.25, discount_amount = 0, created_at = created_at - 86400 WHERE "
+          "id = 'i2'"}},
+        {"an invoice's lines changed",
+         {"UPDATE invoice_items SET product_id = 'p3', quantity = 9 WHERE id = 'i2-a'",
+          "UPDATE invoice_items SET invoice_id = 'i2' WHERE id = 'i1-b'", invoiceItemSql("i2-b", "i2", "'p1'", 1),
+          "DELETE FROM invoice_items WHERE id = 'i1-a'"}},
+        {"an invoice deleted", {"UPDATE invoices SET is_deleted = 1 WHERE id = 'i1'"}},
+        {"an invoice removed with its lines",
+         {"DELETE FROM invoice_items WHERE invoice_id = 'i2'", "DELETE FROM invoices WHERE id = 'i2'"}},
+        {"a sale written, changed and given an older sale's item in one transaction",
+         {orderSql("o20", "POS-20", kMonday + kDay, 3, "'br-1'"), itemSql("o20-a", "o20", "p1", 2, 40, 0),
+          itemSql("o20-b", "o20", "p2", 1, 9, 3), "UPDATE orders SET discount = 4, created_at = created_at + 60 WHERE id = 'o20'",
+          "DELETE FROM order_items WHERE id = 'o20-b'", "UPDATE order_items SET order_id = 'o20' WHERE id = 'o1-a'"}},
+        {"a sale written on a day whose other sale changes in the same transaction",
+         {orderSql("o22", "POS-22", kMonday + 3600, 0), itemSql("o22-a", "o22", "p1", 1, 25, 0),
+          "UPDATE orders SET discount = 2 WHERE id = 'o1'"}},
+        {"a sale written and deleted in one transaction",
+         {orderSql("o21", "POS-21", kMonday, 0), itemSql("o21-a", "o21", "p1", 1, 10, 0),
+          "DELETE FROM orders WHERE id = 'o21'"}},
+        {"an invoice written with its lines and cancelled in one transaction",
+         {invoiceSql("i20", kMonday + 2 * kDay, 70, 7, "'br-2'"), invoiceItemSql("i20-a", "i20", "'p4'", 6),
+          "UPDATE invoices SET status = 'cancelled' WHERE id = 'i20'"}},
+        {"a sale replaced whole on another day",
+         {QStringLiteral("INSERT OR REPLACE INTO orders (id, business_id, branch_id, order_number, status, "
+                         "payment_status, discount, created_at) VALUES ('o20', 'b1', 'br-2', 'POS-20', 'completed', "
+                         "'paid', 1, %1)")
+              .arg(kMonday + 4 * kDay)}},
+        {"items written before their sale (a download's order)",
+         {itemSql("o9-a", "o9", "p1", 2, 30, 0), orderSql("o9", "POS-9", kMonday + 5 * kDay, 0, "'br-1'")}},
+        {"a sale that lost its last line to a deletion in the same transaction",
+         {"DELETE FROM order_items WHERE order_id = 'o9'", "UPDATE orders SET discount = 1 WHERE id = 'o9'"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        write(step.statements);
+        EXPECT_EQ(marks(), 0);
+        const std::vector<QStringList> kept = stored();
+        EXPECT_EQ(kept, rebuilt());
+    }
+    EXPECT_FALSE(stored().empty());
+}
+
+// The figures stored for the small trade, worked out by hand.
+TEST_F(SalesTotalsTest, TheStoredFiguresAreThoseOfTheRulesOfSales) {
+    write(smallTrade());
+    const auto days = rows(QStringLiteral(
+        "SELECT business_id, branch_id, day, sale_orders, order_sales, order_discounts, counted_discounts, returns, "
+        "own_cost, invoices, sale_invoices, invoice_sales, invoice_discounts FROM sales_days "
+        "ORDER BY business_id, day, branch_id"));
+    const std::vector<QStringList> expected{
+        // Monday, no branch: sale o1 (2 x 100 + 50 less 20), return o3 (50),
+        // the invoice i1 (300 after 30 off); the unpaid and BORD orders count nowhere.
+        {"b1", "", "2026-05-11", "1", "2300000", "200000", "200000", "500000", "1200000", "1", "1", "3000000",
+         "300000"},
+        // Tuesday, br-1: o2's discount takes its whole net (its discount is
+        // counted by the profit and loss, not by the dashboard); the
+        // cancelled invoice is a document, no sale.
+        {"b1", "br-1", "2026-05-12", "1", "0", "1500000", "0", "0", "600000", "1", "0", "0", "0"},
+        {"b1", "br-2", "2026-05-13", "1", "17100", "0", "0", "0", "5700", "0", "0", "0", "0"},
+        {"b2", "", "2026-05-11", "1", "1000000", "0", "0", "0", "0", "0", "0", "0", "0"},
+    };
+    EXPECT_EQ(days, expected);
+    // At the product's price: o1's p2 sold, o3's p2 returned, i1's two p1 (its
+    // line without product costs nothing), b2's p1 without a cost.
+    EXPECT_EQ(rows(QStringLiteral("SELECT business_id, branch_id, product_id, quantity FROM sales_product_costs "
+                                  "ORDER BY business_id, branch_id, product_id")),
+              (std::vector<QStringList>{{"b1", "", "p1", "2"}, {"b2", "", "p1", "1"}}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT day, product_id, quantity FROM sales_day_costs WHERE business_id = 'b1'")),
+              (std::vector<QStringList>{{"2026-05-11", "p1", "2"}}));
+}
+
+// A write outside a transaction (another program's, or a statement run by
+// itself) commits its rows and leaves the days marked: the next reader works
+// them out before it reads. A change of a column no figure reads marks nothing.
+TEST_F(SalesTotalsTest, MarksLeftOutsideATransactionAreWorkedOutBeforeTheTotalsAreRead) {
+    write(smallTrade());
+    writeLoose({"UPDATE orders SET is_synced = 1, notes = 'seen', updated_at = 5", "UPDATE invoices SET is_synced = 1"});
+    EXPECT_EQ(marks(), 0);
+    writeLoose({"UPDATE orders SET discount = 0 WHERE id = 'o1'", itemSql("o1-z", "o1", "p9", 1, 1, 0)});
+    EXPECT_EQ(marks(), 1);
+    const std::vector<QStringList> before = stored();
+    runTask(db->run([](Executor& ex) { ensureSalesTotals(ex); }));
+    EXPECT_EQ(marks(), 0);
+    const std::vector<QStringList> after = stored();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, rebuilt());
+}
+
+// A download that touches most of a business's days works the business out
+// whole; a full resynchronisation asks for it; both give the totals of the rows.
+TEST_F(SalesTotalsTest, ManyMarkedDaysAndAFullResynchronisationWorkTheBusinessOutWhole) {
+    write(smallTrade());
+    QStringList download;
+    for (int d = 0; d < 300; ++d) {
+        const QString id = QStringLiteral("d%1").arg(d);
+        download << orderSql(id, "POS-" + id, kMonday - d * kDay, d % 3, d % 2 ? "'br-1'" : "NULL")
+                 << itemSql(id + "-a", id, QStringLiteral("p%1").arg(d % 7), 1 + d % 4, 10 + d, d % 5);
+    }
+    write(download);
+    EXPECT_EQ(marks(), 0);
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM sales_days WHERE business_id = 'b1'")).front().front(),
+              QStringLiteral("302"));  // the download's first day is the trade's Monday
+    std::vector<QStringList> kept = stored();
+    EXPECT_EQ(kept, rebuilt());
+
+    // Totals gone wrong by hand are put right by a resynchronisation's mark.
+    writeLoose({"UPDATE sales_days SET order_sales = 1 WHERE business_id = 'b1'",
+                "DELETE FROM sales_product_costs WHERE business_id = 'b1'"});
+    runTask(db->transaction([](Executor& ex) { markSalesTotalsForRebuild(ex, QStringLiteral("b1")); }));
+    EXPECT_EQ(marks(), 0);
+    EXPECT_EQ(stored(), kept);
+}
+
+// The products of a month, worked out when a period first needs them: units,
+// takings and the newest line's name; a write to one of its days drops the
+// month (to be worked out again), a write to another month leaves it.
+TEST_F(SalesTotalsTest, AMonthsProductsStayWorkedOutUntilAWriteChangesTheMonth) {
+    write(smallTrade());
+    const QString months = QStringLiteral(
+        "SELECT business_id, month, product_id, quantity, quote(takings), name FROM sales_product_months "
+        "ORDER BY business_id, month, product_id");
+    const auto workOut = [this] {
+        runTask(db->transaction([](Executor& ex) {
+            workOutProductMonths(ex, QStringLiteral("b1"), QDate(2026, 4, 1), QDate(2026, 5, 1));
+        }));
+    };
+    workOut();
+    // April holds nothing; May the sales' lines (the return's, the unpaid and
+    // the branch request's are none) and the sale invoice's line with a product.
+    const std::vector<QStringList> worked{
+        {"b1", "2026-04", "", "0", "NULL", ""},
+        {"b1", "2026-05", "", "0", "NULL", ""},
+        {"b1", "2026-05", "p1", "5", "3200000", "Item p1"},
+        {"b1", "2026-05", "p2", "1", "500000", "Item p2"},
+        {"b1", "2026-05", "p3", "3", "17100", "Item p3"},
+    };
+    EXPECT_EQ(rows(months), worked);
+    write({orderSql("x", "POS-x", kMonday - 40 * kDay, 0), itemSql("x-1", "x", "p1", 1, 1, 1)});  // 1 April
+    EXPECT_EQ(rows(months), (std::vector<QStringList>(worked.begin() + 1, worked.end())));
+    write({"UPDATE order_items SET quantity = 9 WHERE id = 'o1-a'"});
+    EXPECT_TRUE(rows(months).empty());
+    workOut();
+    ASSERT_EQ(rows(months).size(), 6u);
+    EXPECT_EQ(rows(months)[1], (QStringList{"b1", "2026-04", "p1", "1", "10000", "Item p1"}));
+    EXPECT_EQ(rows(months)[3], (QStringList{"b1", "2026-05", "p1", "12", "10200000", "Item p1"}));
+}
+
+// A sum past 64 bits is stored as none: the figure is beyond range however
+// it is summed, and the others stand.
+TEST_F(SalesTotalsTest, ADaysSumBeyondRangeIsStoredAsNone) {
+    write({invoiceSql("x1", kMonday, 800'000'000'000'000.0, 0), invoiceSql("x2", kMonday, 800'000'000'000'000.0, 0),
+           invoiceSql("x3", kMonday + kDay, 5, 1)});
+    const auto sums = rows(QStringLiteral("SELECT typeof(%1), typeof(%2), %2 FROM sales_days")
+                               .arg(salesTotalSql(QStringLiteral("invoice_sales")),
+                                    salesTotalSql(QStringLiteral("invoice_discounts"))));
+    EXPECT_EQ(sums, (std::vector<QStringList>{{"real", "integer", "10000"}}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT day, quote(invoice_sales) FROM sales_days ORDER BY day")),
+              (std::vector<QStringList>{{"2026-05-11", "NULL"}, {"2026-05-12", "50000"}}));
+}
+
+// The days are local days: moved to a zone 10 hours ahead, a sale of Monday
+// 09:00 UTC belongs to Monday, one of 20:00 to Tuesday; the next reader
+// finds the zone's offsets changed and works every day out anew.
+class SalesTotalsZoneTest : public SalesTotalsTest {
+protected:
+    void SetUp() override {
+        const char* zone = std::getenv("TZ");
+        savedZone_ = zone ? std::optional<QByteArray>(zone) : std::nullopt;
+        setZone("UTC0");
+        SalesTotalsTest::SetUp();
+    }
+    void TearDown() override {
+        SalesTotalsTest::TearDown();
+        if (savedZone_) {
+            qputenv("TZ", *savedZone_);
+        } else {
+            qunsetenv("TZ");
+        }
+        tzset();
+    }
+    static void setZone(const char* zone) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+
+private:
+    std::optional<QByteArray> savedZone_;
+};
+
+TEST_F(SalesTotalsZoneTest, AChangeOfTheTimeZoneWorksTheDaysOutAnew) {
+    write({orderSql("a", "POS-a", kMonday, 0), itemSql("a-1", "a", "p1", 1, 10, 1),
+           orderSql("b", "POS-b", kMonday + 11 * 3600, 0), itemSql("b-1", "b", "p1", 1, 20, 1)});
+    const QString days = QStringLiteral("SELECT day, order_sales FROM sales_days ORDER BY day");
+    EXPECT_EQ(rows(days), (std::vector<QStringList>{{"2026-05-11", "300000"}}));
+
+    setZone("XYZ-10");
+    runTask(db->run([](Executor& ex) { ensureSalesTotals(ex); }));
+    EXPECT_EQ(rows(days), (std::vector<QStringList>{{"2026-05-11", "100000"}, {"2026-05-12", "200000"}}));
+    // A write under the new zone keeps to its days.
+    write({orderSql("c", "POS-c", kMonday + 11 * 3600, 0), itemSql("c-1", "c", "p1", 1, 5, 1)});
+    EXPECT_EQ(rows(days), (std::vector<QStringList>{{"2026-05-11", "100000"}, {"2026-05-12", "250000"}}));
+
+    setZone("UTC0");
+    runTask(db->run([](Executor& ex) { ensureSalesTotals(ex); }));
+    EXPECT_EQ(rows(days), (std::vector<QStringList>{{"2026-05-11", "350000"}}));
+}
+
+}  // namespace
+}  // namespace vx::db
