@@ -288,13 +288,14 @@ public:
             ofCustomers.isEmpty() ? QStringLiteral("i.business_id = ?1") : QStringLiteral("+i.business_id = ?1");
         // What an invoice lacks, and which invoices count, are the kit's one
         // rule (services/kit/outstanding_amounts.h), as the balance sheet's
-        // receivables and the dashboard's debtors count them.
+        // receivables and the dashboard's debtors count them; the join on
+        // the business's live customers below is the rule's customer part.
         QString sql = QStringLiteral(
                           "WITH owed AS MATERIALIZED (SELECT i.customer_id AS customer, i.rowid AS r, "
                           "i.created_at AS at, ") +
                       kit::invoiceOutstandingUnitsSql(QStringLiteral("i")) +
                       QStringLiteral(" AS due FROM invoices i WHERE ") + ofBusiness + QStringLiteral(" AND ") +
-                      kit::owedInvoiceSql(QStringLiteral("i")) + ofCustomers +
+                      kit::owedInvoiceRowSql(QStringLiteral("i")) + ofCustomers +
                       QStringLiteral(
                           "), debtors AS (SELECT c.id AS customer, c.rowid AS cr, c.name AS name, c.phone AS phone, "
                           "c.branch_id AS cbranch, exact_sum(o.due) AS total, MIN(printf('%020d %020d', o.at, o.r)) "
