@@ -10,8 +10,8 @@
 // off the sales and their goods off the cost.
 // Every figure follows the session's scope: an administrator, or a user
 // without a branch, sees the whole business; any other user sees the rows of
-// their own branch (its orders, invoices, expenses, customers and products),
-// their costs beside their sales. The supplier invoices belong to the head
+// their own branch (its orders, invoices and what is owed on them, expenses,
+// customers and products), their costs beside their sales. The supplier invoices belong to the head
 // office's purchasing and carry no branch: the amount still owed to suppliers
 // is the business's.
 //
@@ -100,7 +100,9 @@ struct DashboardFigures {
     kit::MoneyFigure profit;
     kit::MoneyFigure stockValue;
     kit::MoneyFigure supplierOwed;  // per supplier invoice what remains unpaid, never below 0
-    kit::MoneyFigure debtorTotal;   // the customers' balances above 0
+    // What customers still owe on their invoices, by the kit's rule
+    // (services/kit/outstanding_amounts.h): the debtors' total.
+    kit::MoneyFigure debtorTotal;
     qint64 productCount = 0;
     qint64 invoiceCount = 0;
     std::vector<DashboardLowStock> lowStock;  // lowest closing stock first
