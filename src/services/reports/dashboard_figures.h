@@ -20,8 +20,10 @@
 // is that figure alone beyond range. The sales of all time, their cost and
 // the chart's days are read from the sales totals that every write keeps per
 // branch and local day (data/local/sales_totals.h), so their cost does not
-// grow with the history; the ten products sold most are summed from the
-// period's rows.
+// grow with the history. The ten products sold most are summed from the
+// products' months that the totals keep for the period's past whole months,
+// and from the rows for the other days; a session kept to one branch, or a
+// period that does not cover whole days, sums them from the rows alone.
 
 #include "core/providers/app_session.h"
 #include "core/providers/provider_container.h"
