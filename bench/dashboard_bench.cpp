@@ -132,7 +132,13 @@ DashboardFigures handWritten(sqlite3* db, const DashboardFilter& period) {
 #undef RETURN_ORDER
     run("SELECT SUM(" U("amount") ") FROM expenses WHERE business_id = 'b1'",
         [&](sqlite3_stmt* s) { f.expenses = units(s, 0); });
-    run("SELECT SUM(" U("balance") ") FROM customers WHERE business_id = 'b1' AND is_deleted = 0 AND balance > 0",
+    // What customers owe: each live invoice of a live customer less its
+    // linked income, never below 0; the payments grouped by invoice once.
+    run("SELECT SUM(MAX(" U("i.grand_total") " - COALESCE(p.paid, 0), 0)) FROM invoices i "
+        "JOIN customers c ON c.id = i.customer_id AND c.business_id = 'b1' AND c.is_deleted = 0 "
+        "LEFT JOIN (SELECT invoice_id, SUM(" U("amount") ") AS paid FROM transactions WHERE business_id = 'b1' "
+        "AND type = 'income' AND invoice_id IS NOT NULL GROUP BY invoice_id) p ON p.invoice_id = i.id "
+        "WHERE i.business_id = 'b1' AND i.is_deleted = 0 AND i.status <> 'cancelled'",
         [&](sqlite3_stmt* s) { f.debtorTotal = units(s, 0); });
     run("SELECT SUM(MAX(" U("total_amount") " - " U("paid_amount") ", 0)) FROM supplier_invoices "
         "WHERE business_id = 'b1' AND is_deleted = 0",

@@ -26,6 +26,7 @@
 #include <QStackedWidget>
 #include <QTableView>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -505,12 +506,35 @@ void ProductStockScreen::layoutColumns() {
     const int available = table_->viewport()->width() > 0 ? width() - 24 : 0;
     const int total = available >= kStockWideTable ? available : kStockScrolledTable;
     const bool admin = model_->columnCount() > ProductStockModel::ActionsColumn;
-    const int shared = total - (admin ? kStockActionsWidth : 0);
-    int shares = 0;
-    for (int s : kStockColumnShares) shares += s;
-    for (size_t i = 0; i < kStockColumnShares.size(); ++i)
-        table_->setColumnWidth(int(i), shared * kStockColumnShares[i] / shares);
-    if (admin) table_->setColumnWidth(ProductStockModel::ActionsColumn, kStockActionsWidth);
+    // Each column takes its share of the width, and never less than its
+    // header needs in the header's font: the columns whose share is too
+    // narrow take what they need and the others share what is left; when
+    // the headers need more than the whole width, the table scrolls sideways.
+    QHeaderView* header = table_->horizontalHeader();
+    constexpr size_t count = kStockColumnShares.size();
+    std::array<int, count> widths{};
+    std::array<bool, count> atHeader{};
+    const int actions =
+        admin ? std::max(kStockActionsWidth, header->sectionSizeHint(ProductStockModel::ActionsColumn)) : 0;
+    int left = total - actions;
+    for (bool settled = false; !settled;) {
+        settled = true;
+        int shares = 0;
+        for (size_t i = 0; i < count; ++i)
+            if (!atHeader[i]) shares += kStockColumnShares[i];
+        for (size_t i = 0; i < count; ++i) {
+            if (atHeader[i]) continue;
+            const int needed = header->sectionSizeHint(int(i));
+            widths[i] = shares > 0 ? std::max(0, left) * kStockColumnShares[i] / shares : 0;
+            if (widths[i] >= needed) continue;
+            widths[i] = needed;
+            atHeader[i] = true;
+            left -= needed;
+            settled = false;
+        }
+    }
+    for (size_t i = 0; i < count; ++i) table_->setColumnWidth(int(i), widths[i]);
+    if (admin) table_->setColumnWidth(ProductStockModel::ActionsColumn, actions);
 }
 
 void ProductStockScreen::pickFilterDate() {

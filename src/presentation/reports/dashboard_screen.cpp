@@ -6,6 +6,7 @@
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/date_picker.h"
 #include "presentation/kit/widgets/elided_label.h"
+#include "presentation/kit/widgets/label_direction.h"
 #include "presentation/kit/widgets/tinted_icon.h"
 
 #include <QtCharts/QAreaSeries>
@@ -16,6 +17,7 @@
 #include <QtCharts/QLineSeries>
 
 #include <QBoxLayout>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -44,10 +46,62 @@ const QColor kBoardIndigo(0x63, 0x66, 0xF1);
 const QColor kBoardRed(0xEF, 0x44, 0x44);
 const QColor kBoardMuted(0x64, 0x74, 0x8B);
 const QColor kBoardGrid(0xE2, 0xE8, 0xF0);
+const QColor kBoardRangeArrow(0xCB, 0xD5, 0xE1);
 constexpr int kCardGap = 10;
 constexpr int kNarrowCardWidth = 190;
 constexpr int kNarrowCardHeight = 112;
 constexpr int kChartHeight = 200;
+
+// A card's figure, never cut: as large as the card's width lets it be, from
+// 18 px down to 11 px, and the card is at least as wide as the figure at
+// 11 px (its minimum size). Its sizes are those of its text, whatever size it
+// shows at, so that fitting it never lays the page out again.
+class CardFigure : public QLabel {
+public:
+    CardFigure(const QString& text, QWidget* parent) : QLabel(parent) {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(false);
+        setText(text);
+        setAccessibleName(text);
+        alignWithLayoutDirection(this);
+        fit();
+    }
+
+    QSize sizeHint() const override { return {widthAt(kLargest), heightAt(kLargest)}; }
+    QSize minimumSizeHint() const override { return {widthAt(kSmallest), heightAt(kLargest)}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+
+private:
+    static constexpr int kLargest = 18;
+    static constexpr int kSmallest = 11;
+
+    QFont fontAt(int pixels) const {
+        QFont f = font();
+        f.setPixelSize(pixels);
+        f.setBold(true);
+        return f;
+    }
+    int widthAt(int pixels) const {
+        const QMargins m = contentsMargins();
+        return QFontMetrics(fontAt(pixels)).horizontalAdvance(text()) + m.left() + m.right();
+    }
+    int heightAt(int pixels) const {
+        const QMargins m = contentsMargins();
+        return QFontMetrics(fontAt(pixels)).height() + m.top() + m.bottom();
+    }
+    void fit() {
+        const int room = width();
+        int pixels = kLargest;
+        while (pixels > kSmallest && widthAt(pixels) > room) --pixels;
+        const QFont shown = fontAt(pixels);
+        if (shown != font()) setFont(shown);
+    }
+};
 
 QColor boardTint(const QColor& colour, int alpha) { return QColor(colour.red(), colour.green(), colour.blue(), alpha); }
 
@@ -159,10 +213,9 @@ DashboardCardTile::DashboardCardTile(const DashboardCard& card, QWidget* parent)
     // Mirrored right to left, like every forward arrow of the kit.
     middle->addWidget(new TintedIcon(AppIcon::ArrowForward, kBoardMuted, 14, 14, false, this));
     layout->addLayout(middle);
-    auto* value = new ElidedLabel(this);
+    auto* value = new CardFigure(card_.value, this);
     value->setObjectName(QStringLiteral("cardValue"));
-    value->setFullText(card_.value);
-    value->setStyleSheet(QStringLiteral("color: #0F172A; font-weight: bold; font-size: 18px;"));
+    value->setStyleSheet(QStringLiteral("color: #0F172A;"));
     layout->addWidget(value);
 }
 
@@ -327,9 +380,12 @@ void DashboardScreen::buildFilterBar(QVBoxLayout* column) {
         button->setProperty("dashDate", true);
         dateRow->addWidget(button);
         if (button == fromButton_) {
-            dateRow->addWidget(boardText(QStringLiteral("→"), QStringLiteral("color: #CBD5E1;"), datesBox_));
+            rangeArrow_ = new QLabel(datesBox_);
+            rangeArrow_->setObjectName(QStringLiteral("dashboardRangeArrow"));
+            dateRow->addWidget(rangeArrow_);
         }
     }
+    showRangeArrow();
     connect(fromButton_, &QPushButton::clicked, this, [pickInto] { pickInto(true); });
     connect(toButton_, &QPushButton::clicked, this, [pickInto] { pickInto(false); });
     dateRow->addStretch(1);
@@ -342,6 +398,13 @@ void DashboardScreen::buildFilterBar(QVBoxLayout* column) {
     dateRow->addWidget(refresh);
     column->addWidget(scroller);
     arrangeFilterBar();
+}
+
+void DashboardScreen::showRangeArrow() {
+    // From the first day to the last in the reading direction: it points
+    // left right to left.
+    constexpr int side = 14;
+    rangeArrow_->setPixmap(appIcon(readingArrow(false, layoutDirection()), kBoardRangeArrow, side).pixmap(side));
 }
 
 void DashboardScreen::arrangeFilterBar() {
@@ -545,10 +608,16 @@ void DashboardScreen::arrange() {
     if (width == arrangedWidth_ && figuresPage_ == arrangedPage_) return;
     arrangedWidth_ = width;
     arrangedPage_ = figuresPage_;
-    const bool wide = width >= kWideCards;
     const int bar = content_->verticalScrollBar()->sizeHint().width();
     const int usable = std::max(0, width - bar - 24);
-    const int columns = wide ? 4 : std::max(1, (usable + kCardGap) / (kNarrowCardWidth + kCardGap));
+    // No card narrower than its figure at its smallest: a figure too long for
+    // a quarter of the row makes the cards wrap as on a narrow window, and
+    // one too long for a narrow card widens every card alike.
+    int needed = 0;
+    for (DashboardCardTile* tile : tiles_) needed = std::max(needed, tile->minimumSizeHint().width());
+    const bool wide = width >= kWideCards && needed <= (usable - 3 * kCardGap) / 4;
+    const int narrowWidth = std::max(kNarrowCardWidth, needed);
+    const int columns = wide ? 4 : std::max(1, (usable + kCardGap) / (narrowWidth + kCardGap));
     const int wideHeight = std::max(64, int(std::max(1, (usable - 3 * kCardGap) / 4) / 2.2));
     for (DashboardCardTile* tile : tiles_) cardGrid_->removeWidget(tile);
     for (int c = 0; c < cardGrid_->columnCount(); ++c) cardGrid_->setColumnStretch(c, 0);
@@ -558,7 +627,7 @@ void DashboardScreen::arrange() {
             tile->setMinimumSize(0, wideHeight);
             tile->setMaximumSize(QWIDGETSIZE_MAX, wideHeight);
         } else {
-            tile->setFixedSize(kNarrowCardWidth, kNarrowCardHeight);
+            tile->setFixedSize(narrowWidth, kNarrowCardHeight);
         }
         cardGrid_->addWidget(tile, int(i) / columns, int(i) % columns, wide ? Qt::Alignment() : Qt::AlignLeft);
     }
@@ -573,6 +642,11 @@ void DashboardScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     arrangeFilterBar();
     arrange();
+}
+
+void DashboardScreen::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) showRangeArrow();
 }
 
 bool DashboardScreen::eventFilter(QObject* watched, QEvent* event) {

@@ -62,13 +62,15 @@ public:
     explicit DashboardScreen(ProviderContainer& container, QWidget* parent = nullptr);
 
     DashboardController* controller() const { return controller_; }
-    // Width at and above which the cards form grids of four; below it the
-    // cards keep their size and fill as many columns as fit, so none is out
-    // of sight sideways.
+    // Width at and above which the cards form grids of four (when a quarter
+    // of the row holds every figure); below it the cards keep their size,
+    // widened for a long figure, and fill as many columns as fit, so none is
+    // out of sight sideways.
     static constexpr int kWideCards = 700;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -82,6 +84,8 @@ private:
     void arrange();
     // The date buttons beside the chips when they fit, else on a line of their own.
     void arrangeFilterBar();
+    // The arrow between the two dates, pointing the way the page reads.
+    void showRangeArrow();
     void openCard(const DashboardCard& card);
     void openSheet(const DashboardSheetContent& content);
     QWidget* buildChart();
@@ -93,6 +97,7 @@ private:
     std::vector<QPushButton*> chips_;
     QPushButton* fromButton_ = nullptr;
     QPushButton* toButton_ = nullptr;
+    QLabel* rangeArrow_ = nullptr;
     QScrollArea* filterScroller_ = nullptr;
     QWidget* filterBar_ = nullptr;
     QWidget* chipsBox_ = nullptr;

@@ -3,7 +3,8 @@
 // The records of the finance registers: a register's listing within what the
 // session's branch may see, its figures (records, records awaiting approval,
 // this month's amounts), the departments a record may name, and the creation
-// of a record with its queued change in one transaction.
+// of a record with its queued change in one transaction. A record is never
+// edited or deleted on this device once saved.
 
 #include "core/providers/app_session.h"
 #include "core/providers/provider_container.h"

@@ -4,10 +4,15 @@
 
 namespace vx::kit {
 
+QString owedInvoiceRowSql(const QString& a) {
+    return QStringLiteral("(%1.is_deleted = 0 AND %1.status <> 'cancelled' AND %1.customer_id IS NOT NULL)")
+        .replace(QStringLiteral("%1"), a);
+}
+
 QString owedInvoiceSql(const QString& a) {
-    return QStringLiteral("(%1.is_deleted = 0 AND %1.status <> 'cancelled' AND %1.customer_id IS NOT NULL AND "
-                          "EXISTS (SELECT 1 FROM customers c_owed WHERE c_owed.id = %1.customer_id AND "
+    return QStringLiteral("(%2 AND EXISTS (SELECT 1 FROM customers c_owed WHERE c_owed.id = %1.customer_id AND "
                           "c_owed.business_id = %1.business_id AND c_owed.is_deleted = 0))")
+        .replace(QStringLiteral("%2"), owedInvoiceRowSql(a))
         .replace(QStringLiteral("%1"), a);
 }
 

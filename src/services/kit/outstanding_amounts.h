@@ -20,6 +20,10 @@ namespace vx::kit {
 
 // The condition that the invoices row of the alias is one a customer may owe on.
 QString owedInvoiceSql(const QString& alias);
+// Its part on the invoices row alone: neither deleted nor cancelled, made out
+// to a customer. A read that joins that customer among the business's live
+// customers needs no more (owedInvoiceSql() looks the customer up per row).
+QString owedInvoiceRowSql(const QString& alias);
 // What the invoices row of the alias still lacks, in units (0 or more).
 QString invoiceOutstandingUnitsSql(const QString& alias);
 

@@ -1,7 +1,9 @@
 #pragma once
 
 // What the point of sale offers: the product rows a session sells from and
-// the default price of each, read in one pass however large the catalogue.
+// the default price of each. The screen reads them a window at a time by the
+// key of the list's order, searched in SQL, each window with the prices of
+// its own rows, so that the catalogue is never read whole.
 
 #include "core/providers/app_session.h"
 #include "data/local/app_database.h"

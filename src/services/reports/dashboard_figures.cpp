@@ -88,9 +88,15 @@ void readSalesTotals(db::Executor& ex, const DashboardScope& scope, DashboardFig
 void readExpensesAndBalances(db::Executor& ex, const DashboardScope& scope, DashboardFigures& out) {
     static const QString expensesSql = QStringLiteral("SELECT %1 FROM expenses e WHERE %2")
                                            .arg(kit::amountSumSql(QStringLiteral("e.amount")), inScope(QStringLiteral("e")));
+    // The kit's one rule of what customers owe, as the debtors and the
+    // balance sheet count it: what each live invoice of a live customer still
+    // lacks after its linked income, never below 0. The customers' stored
+    // balances are not read: a shop whose balances are kept by its invoices
+    // leaves them at 0.
     static const QString debtorsSql =
-        QStringLiteral("SELECT %1 FROM customers c WHERE %2 AND c.is_deleted = 0 AND c.balance > 0")
-            .arg(kit::amountSumSql(QStringLiteral("c.balance")), inScope(QStringLiteral("c")));
+        QStringLiteral("SELECT exact_sum(%1) FROM invoices i WHERE %2 AND %3")
+            .arg(kit::invoiceOutstandingUnitsSql(QStringLiteral("i")), inScope(QStringLiteral("i")),
+                 kit::owedInvoiceSql(QStringLiteral("i")));
     // The kit's one rule of supplier debt: what remains unpaid of each
     // supplier invoice, never below 0.
     static const QString suppliersSql =

@@ -10,8 +10,8 @@
 // off the sales and their goods off the cost.
 // Every figure follows the session's scope: an administrator, or a user
 // without a branch, sees the whole business; any other user sees the rows of
-// their own branch (its orders, invoices, expenses, customers and products),
-// their costs beside their sales. The supplier invoices belong to the head
+// their own branch (its orders, invoices and what is owed on them, expenses,
+// customers and products), their costs beside their sales. The supplier invoices belong to the head
 // office's purchasing and carry no branch: the amount still owed to suppliers
 // is the business's.
 //
@@ -20,8 +20,10 @@
 // is that figure alone beyond range. The sales of all time, their cost and
 // the chart's days are read from the sales totals that every write keeps per
 // branch and local day (data/local/sales_totals.h), so their cost does not
-// grow with the history; the ten products sold most are summed from the
-// period's rows.
+// grow with the history. The ten products sold most are summed from the
+// products' months that the totals keep for the period's past whole months,
+// and from the rows for the other days; a session kept to one branch, or a
+// period that does not cover whole days, sums them from the rows alone.
 
 #include "core/providers/app_session.h"
 #include "core/providers/provider_container.h"
@@ -100,7 +102,9 @@ struct DashboardFigures {
     kit::MoneyFigure profit;
     kit::MoneyFigure stockValue;
     kit::MoneyFigure supplierOwed;  // per supplier invoice what remains unpaid, never below 0
-    kit::MoneyFigure debtorTotal;   // the customers' balances above 0
+    // What customers still owe on their invoices, by the kit's rule
+    // (services/kit/outstanding_amounts.h): the debtors' total.
+    kit::MoneyFigure debtorTotal;
     qint64 productCount = 0;
     qint64 invoiceCount = 0;
     std::vector<DashboardLowStock> lowStock;  // lowest closing stock first

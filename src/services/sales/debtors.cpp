@@ -3,6 +3,7 @@
 #include "data/local/tables/branches_table.h"
 #include "data/local/sql_value.h"
 #include "data/local/tables/users_table.h"
+#include "services/kit/outstanding_amounts.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -285,16 +286,16 @@ public:
         // The invoices of the customers a search keeps are found through them.
         const QString ofBusiness =
             ofCustomers.isEmpty() ? QStringLiteral("i.business_id = ?1") : QStringLiteral("+i.business_id = ?1");
+        // What an invoice lacks, and which invoices count, are the kit's one
+        // rule (services/kit/outstanding_amounts.h), as the balance sheet's
+        // receivables and the dashboard's debtors count them; the join on
+        // the business's live customers below is the rule's customer part.
         QString sql = QStringLiteral(
                           "WITH owed AS MATERIALIZED (SELECT i.customer_id AS customer, i.rowid AS r, "
-                          "i.created_at AS at, CAST(ROUND(i.grand_total * 10000) AS INTEGER) - "
-                          "COALESCE((SELECT exact_sum(CAST(ROUND(t.amount * 10000) AS INTEGER)) FROM transactions t "
-                          "WHERE t.invoice_id = i.id AND +t.business_id = ?1 AND t.type = 'income'), 0) AS due "
-                          "FROM invoices i WHERE ") +
-                      ofBusiness +
-                      QStringLiteral(" AND i.is_deleted = 0 AND i.status <> 'cancelled' AND "
-                                     "i.customer_id IS NOT NULL") +
-                      ofCustomers +
+                          "i.created_at AS at, ") +
+                      kit::invoiceOutstandingUnitsSql(QStringLiteral("i")) +
+                      QStringLiteral(" AS due FROM invoices i WHERE ") + ofBusiness + QStringLiteral(" AND ") +
+                      kit::owedInvoiceRowSql(QStringLiteral("i")) + ofCustomers +
                       QStringLiteral(
                           "), debtors AS (SELECT c.id AS customer, c.rowid AS cr, c.name AS name, c.phone AS phone, "
                           "c.branch_id AS cbranch, exact_sum(o.due) AS total, MIN(printf('%020d %020d', o.at, o.r)) "

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -179,6 +180,40 @@ TEST_F(ProductStockScreenTest, ShowsThePeriodSearchesAndFollowsAnAdjustment) {
     EXPECT_EQ(cell(*table, widget, ProductStockModel::AdjustedColumn), "+5");
     EXPECT_EQ(table->model()->headerData(ProductStockModel::AdjustedColumn, Qt::Horizontal).toString(), "Adjusted");
     EXPECT_TRUE(messages.empty());
+}
+
+// Every header shows whole ("Branch Deliveries" was cut at 1280): a column
+// is never narrower than its header needs, whether the columns share the
+// window's width or the table scrolls sideways, for an admin (with the
+// adjust column) and for a branch's user.
+TEST_F(ProductStockScreenTest, EveryColumnIsWideEnoughForItsHeader) {
+    const struct {
+        const char* who;
+        AppSession session;
+    } users[] = {{"admin", test::anAdmin()}, {"employee", test::anEmployee()}};
+    for (const auto& u : users) {
+        SCOPED_TRACE(u.who);
+        runTask(container.read(sessionNotifierProvider).save(u.session));
+        ProductStockScreen screen(container);
+        screen.resize(1300, 720);
+        screen.show();
+        ASSERT_TRUE(waitUntil([&] { return !screen.controller().loading(); }));
+        QTableView* table = screen.table();
+        QHeaderView* header = table->horizontalHeader();
+        for (const int width : {1000, 1200, 1280, 1650, 1920}) {
+            SCOPED_TRACE(width);
+            screen.resize(width, 720);
+            test::processEvents();
+            int total = 0;
+            for (int c = 0; c < table->model()->columnCount(); ++c) {
+                SCOPED_TRACE(table->model()->headerData(c, Qt::Horizontal).toString().toStdString());
+                EXPECT_GE(table->columnWidth(c), header->sectionSizeHint(c));
+                total += table->columnWidth(c);
+            }
+            // The columns fill the window's width when it is wide enough for the table.
+            if (width >= 1650) EXPECT_NEAR(total, width - 24, table->model()->columnCount());
+        }
+    }
 }
 
 // Only a new quantity starts at the stock: an amount to add or to remove

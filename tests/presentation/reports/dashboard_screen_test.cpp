@@ -11,6 +11,7 @@
 #include "data/local/tables/permission_grants_table.h"
 #include "data/local/tables/products_table.h"
 #include "presentation/kit/router/app_pages.h"
+#include "presentation/kit/widgets/app_icons.h"
 
 #include "app_test.h"
 #include "manual_clock.h"
@@ -287,6 +288,76 @@ TEST_F(DashboardScreenTest, AtFourHundredAndEightyEveryCardAndTheToButtonAreInSi
         EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0) << area->objectName().toStdString();
     }
     test::saveScreenshot(screen, QStringLiteral("dashboard-480-reachable"));
+}
+
+// A money figure is never cut: on a narrow window, and where four cards
+// share a row, a long figure shows whole, smaller where it must, and every
+// card stays in sight.
+TEST_F(DashboardScreenTest, ALongFigureShowsWholeAtEveryWidth) {
+    storeSale(QStringLiteral("s1"), QDateTime(QDate(2026, 5, 11), QTime(9, 0)), 1, 98'765'432'100);
+    DashboardScreen screen(container);
+    screen.resize(480, 900);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return ready(screen); }));
+    auto* figures = screen.findChild<QScrollArea*>(QStringLiteral("dashboardFigures"));
+    ASSERT_NE(figures, nullptr);
+    for (const int width : {480, DashboardScreen::kWideCards - 1, DashboardScreen::kWideCards, 1280}) {
+        SCOPED_TRACE(width);
+        screen.resize(width, 900);
+        test::processEvents();
+        for (DashboardCardTile* tile : screen.findChildren<DashboardCardTile*>()) {
+            SCOPED_TRACE(tile->card().title.toStdString());
+            auto* value = tile->findChild<QLabel*>(QStringLiteral("cardValue"));
+            ASSERT_NE(value, nullptr);
+            EXPECT_EQ(value->text(), tile->card().value);
+            EXPECT_LE(value->fontMetrics().horizontalAdvance(value->text()), value->contentsRect().width());
+            EXPECT_TRUE(tile->rect().contains(QRect(value->mapTo(tile, QPoint(0, 0)), value->size())));
+            const QRect inPage(tile->mapTo(figures->viewport(), QPoint(0, 0)), tile->size());
+            EXPECT_GE(inPage.left(), 0);
+            EXPECT_LE(inPage.right(), figures->viewport()->width());
+        }
+    }
+    EXPECT_EQ(cardValue(screen, QStringLiteral("TOTAL SALES")), QStringLiteral("UGX 98,765,432,100"));
+    screen.resize(480, 900);
+    test::processEvents();
+    test::saveScreenshot(screen, QStringLiteral("dashboard-480-long-figure"));
+}
+
+// The arrow between the period's first and last day points the way the
+// page reads: to the left right to left, and it turns with the page.
+TEST_F(DashboardScreenTest, TheArrowBetweenTheDatesPointsTheWayThePageReads) {
+    DashboardScreen screen(container);
+    screen.resize(800, 600);
+    screen.show();
+    auto* arrow = screen.findChild<QLabel*>(QStringLiteral("dashboardRangeArrow"));
+    ASSERT_NE(arrow, nullptr);
+    const auto drawn = [](AppIcon icon) { return appIcon(icon, QColor(0xCB, 0xD5, 0xE1), 14).pixmap(14).toImage(); };
+    ASSERT_NE(drawn(AppIcon::ArrowForward), drawn(AppIcon::ArrowBack));
+    auto* from = screen.findChild<QPushButton*>(QStringLiteral("dashboardFrom"));
+    auto* to = screen.findChild<QPushButton*>(QStringLiteral("dashboardTo"));
+    const struct {
+        Qt::LayoutDirection direction;
+        AppIcon icon;
+    } cases[] = {{Qt::LeftToRight, AppIcon::ArrowForward},
+                 {Qt::RightToLeft, AppIcon::ArrowBack},
+                 {Qt::LeftToRight, AppIcon::ArrowForward}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.direction));
+        screen.setLayoutDirection(c.direction);
+        test::processEvents();
+        EXPECT_EQ(arrow->pixmap().toImage(), drawn(c.icon));
+        // It stands between the two dates, from the first day to the last.
+        const int fromX = from->mapTo(&screen, QPoint(0, 0)).x();
+        const int toX = to->mapTo(&screen, QPoint(0, 0)).x();
+        const int arrowX = arrow->mapTo(&screen, QPoint(0, 0)).x();
+        if (c.direction == Qt::RightToLeft) {
+            EXPECT_GT(fromX, arrowX);
+            EXPECT_GT(arrowX, toX);
+        } else {
+            EXPECT_LT(fromX, arrowX);
+            EXPECT_LT(arrowX, toX);
+        }
+    }
 }
 
 // Counts the layout work a widget is given: its resizes and layout requests.

@@ -4,6 +4,8 @@
 // period's bounds, the figures kept until a refresh, and the refusal.
 #include "services/reports/dashboard_figures.h"
 #include "services/reports/profit_loss_report.h"
+#include "services/reports/statements_report.h"
+#include "services/sales/debtors.h"
 
 #include "data/local/tables/customers_table.h"
 #include "data/local/tables/expenses_table.h"
@@ -15,6 +17,7 @@
 #include "data/local/tables/product_stock_days_table.h"
 #include "data/local/tables/products_table.h"
 #include "data/local/tables/supplier_invoices_table.h"
+#include "data/local/tables/transactions_table.h"
 #include "signed_in_device_test.h"
 #include "test_support.h"
 
@@ -240,7 +243,8 @@ TEST_F(DashboardFiguresTest, EveryFigureOfASmallBusinessMatchesTheSumsWorkedByHa
     EXPECT_EQ(f.stockValue, figure(600 + 90 + 20 + 0));
     EXPECT_EQ(f.productCount, 4);
     EXPECT_EQ(f.supplierOwed, figure(300));
-    EXPECT_EQ(f.debtorTotal, figure(70));
+    // Mary's invoice, unpaid: her stored balance of 70 is not read.
+    EXPECT_EQ(f.debtorTotal, figure(300));
     EXPECT_EQ(f.invoiceCount, 2);  // the cancelled invoice is a document still, not a sale
     EXPECT_EQ(f.lowStock, (std::vector<DashboardLowStock>{{QStringLiteral("Product p6"), 0, 0, figure(0)},
                                                           {QStringLiteral("Product p2"), 3, 5, figure(90)}}));
@@ -301,14 +305,15 @@ TEST_F(DashboardFiguresTest, TheProfitIsTheProfitAndLossOfTheSameRows) {
     }
 }
 
-// A branch's user sees their branch's costs beside their branch's sales; the
-// administrator sees every branch. The supplier invoices carry no branch.
+// A branch's user sees their branch's costs beside their branch's sales and
+// what is owed on their branch's invoices; the administrator sees every
+// branch. The supplier invoices carry no branch.
 TEST_F(DashboardFiguresTest, EveryFigureFollowsTheScopeOfTheSales) {
     const QDateTime monday(QDate(2026, 5, 11), QTime(9, 0), Qt::LocalTime);
     store(OrderRow{.id = "a", .number = "POS-a", .at = monday, .lines = {{"p1", 1, 100, 40}}, .branch = "br-1"});
     store(OrderRow{.id = "b", .number = "POS-b", .at = monday, .lines = {{"p1", 1, 1000, 400}}, .branch = "br-2"});
-    store(InvoiceRow{.id = "ia", .at = monday, .grandTotal = 10, .branch = "br-1"});
-    store(InvoiceRow{.id = "ib", .at = monday, .grandTotal = 20000, .branch = "br-2"});
+    store(InvoiceRow{.id = "ia", .at = monday, .grandTotal = 10, .branch = "br-1", .customer = "ca"});
+    store(InvoiceRow{.id = "ib", .at = monday, .grandTotal = 20000, .branch = "br-2", .customer = "cb"});
     storeExpense(QStringLiteral("ea"), 7, QStringLiteral("br-1"));
     storeExpense(QStringLiteral("eb"), 700, QStringLiteral("br-2"));
     storeProduct(QStringLiteral("pa"), 1, 0, 3, false, QStringLiteral("br-1"));
@@ -325,9 +330,9 @@ TEST_F(DashboardFiguresTest, EveryFigureFollowsTheScopeOfTheSales) {
         qint64 orders;
     };
     const Case cases[] = {
-        {"administrator of a branch", test::anAdmin().branch(QStringLiteral("br-1")), 21110, 440, 707, 303, 505, 2},
-        {"user without a branch", test::anEmployee(), 21110, 440, 707, 303, 505, 2},
-        {"user of br-1", test::anEmployee().branch(QStringLiteral("br-1")), 110, 40, 7, 3, 5, 1},
+        {"administrator of a branch", test::anAdmin().branch(QStringLiteral("br-1")), 21110, 440, 707, 303, 20010, 2},
+        {"user without a branch", test::anEmployee(), 21110, 440, 707, 303, 20010, 2},
+        {"user of br-1", test::anEmployee().branch(QStringLiteral("br-1")), 110, 40, 7, 3, 10, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.who);
@@ -341,6 +346,53 @@ TEST_F(DashboardFiguresTest, EveryFigureFollowsTheScopeOfTheSales) {
         EXPECT_EQ(f.orderCount, c.orders);
         EXPECT_EQ(f.supplierOwed, figure(80));
     }
+}
+
+// "DEBTORS" opens the debtors, which must show the same total: what the
+// invoices still lack after their linked income, as the balance sheet's
+// receivables count it, whatever the customers' stored balances say (here
+// 0, and 999 on a customer who owes nothing).
+TEST_F(DashboardFiguresTest, TheDebtorsAreWhatTheInvoicesStillLackAsTheDebtorsScreenCountsThem) {
+    const QDateTime monday(QDate(2026, 5, 11), QTime(9, 0), Qt::LocalTime);
+    storeCustomer(QStringLiteral("c1"), QStringLiteral("Part paid"), 0);
+    storeCustomer(QStringLiteral("c2"), QStringLiteral("Overpaid"), 999);
+    storeCustomer(QStringLiteral("c3"), QStringLiteral("Gone"), 0, true);
+    const auto pay = [this](const QString& id, std::optional<QString> invoice, double amount,
+                            const QString& type = QStringLiteral("income")) {
+        db::TransactionsCompanion t;
+        t.invoiceId = std::move(invoice);
+        t.customerId = std::optional<QString>(QStringLiteral("c1"));
+        t.amount = money(amount);
+        runTask(db->insert(db->transactions(), db::TransactionsCompanion::insert(id, QStringLiteral("b1"),
+                                                                                 QStringLiteral("TX-") + id, type,
+                                                                                 QStringLiteral("2026-05-11"), t)));
+    };
+    // c1: 1,000 less 250 and 100.50 paid, and 400 unpaid: 1,049.50.
+    store(InvoiceRow{.id = "a", .at = monday, .grandTotal = 1000, .customer = "c1"});
+    pay(QStringLiteral("ta1"), QStringLiteral("a"), 250);
+    pay(QStringLiteral("ta2"), QStringLiteral("a"), 100.5);
+    store(InvoiceRow{.id = "b", .at = monday, .grandTotal = 400, .customer = "c1"});
+    // Neither a payment on account nor an expense linked to the invoice pays it.
+    pay(QStringLiteral("tb1"), std::nullopt, 300);
+    pay(QStringLiteral("tb2"), QStringLiteral("b"), 50, QStringLiteral("expense"));
+    // c2 paid 700 on an invoice of 500: it owes 0 and pays nothing off c1's.
+    store(InvoiceRow{.id = "c", .at = monday, .grandTotal = 500, .customer = "c2"});
+    pay(QStringLiteral("tc"), QStringLiteral("c"), 700);
+    // None of these is owed.
+    store(InvoiceRow{.id = "d", .at = monday, .grandTotal = 80, .status = "cancelled", .customer = "c1"});
+    store(InvoiceRow{.id = "e", .at = monday, .grandTotal = 90, .deleted = true, .customer = "c1"});
+    store(InvoiceRow{.id = "f", .at = monday, .grandTotal = 60, .customer = "c3"});
+    store(InvoiceRow{.id = "g", .at = monday, .grandTotal = 70});
+
+    const DashboardFigures f =
+        figuresFor({QStringLiteral("b1"), std::nullopt}, dashboardFilterOf(DashboardPeriod::ThisWeek, kNow));
+    EXPECT_EQ(f.debtorTotal, figure(1049.5));
+    const DebtorCount debtors = runTask(db->run([](db::Executor& ex) { return countDebtors(ex, "b1", {}); }));
+    EXPECT_EQ(debtors, (DebtorCount{1, figure(1049.5)}));
+    const AppSession admin = test::anAdmin();
+    const StatementFigures statements =
+        runTask(db->run([admin](db::Executor& ex) { return StatementsService::read(ex, admin); }));
+    EXPECT_EQ(statements.receivables, f.debtorTotal);
 }
 
 TEST_F(DashboardFiguresTest, AUserWithAnEmptyBranchSeesEveryBranch) {
