@@ -211,7 +211,9 @@ TEST_F(ProductStockScreenTest, EveryColumnIsWideEnoughForItsHeader) {
                 total += table->columnWidth(c);
             }
             // The columns fill the window's width when it is wide enough for the table.
-            if (width >= 1650) EXPECT_NEAR(total, width - 24, table->model()->columnCount());
+            if (width >= 1650) {
+                EXPECT_NEAR(total, width - 24, table->model()->columnCount());
+            }
         }
     }
 }
