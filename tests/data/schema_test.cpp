@@ -51,7 +51,7 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyNineTablesOfTheCheckedInSqlInCreationOrde
     const auto others = file.rows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type IN ('index', "
                                                  "'trigger', 'view') AND name NOT LIKE 'sqlite_autoindex_%' "
                                                  "ORDER BY rowid"));
-    ASSERT_EQ(others.size(), 33u + 12u);
+    ASSERT_EQ(others.size(), 34u + 12u);
     EXPECT_EQ(others[0][0], QStringLiteral("sync_queue_unsent"));
     EXPECT_EQ(others[0][1], QStringLiteral("CREATE INDEX \"sync_queue_unsent\" ON \"sync_queue\" (\"business_id\", "
                                            "\"created_at\") WHERE \"synced\" = 0"));
@@ -122,10 +122,13 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyNineTablesOfTheCheckedInSqlInCreationOrde
               QStringLiteral("CREATE INDEX \"invoice_items_product\" ON \"invoice_items\" (\"product_id\")"));
     EXPECT_EQ(others[32][1], QStringLiteral("CREATE INDEX \"supplier_invoice_items_product\" ON "
                                             "\"supplier_invoice_items\" (\"product_id\")"));
+    EXPECT_EQ(others[33][1], QStringLiteral("CREATE INDEX \"sales_product_months_product\" ON \"sales_product_months\" "
+                                            "(\"business_id\", \"product_id\", \"month\", \"quantity\", "
+                                            "\"takings\", \"last_at\", \"name\")"));
     // Each source table of the sales figures marks the days an insert, an
     // update of a figure's column or a delete touches.
     QStringList triggers;
-    for (size_t i = 33; i < others.size(); ++i) triggers << others[i][0];
+    for (size_t i = 34; i < others.size(); ++i) triggers << others[i][0];
     QStringList expectedTriggers;
     for (const char* table : {"orders", "order_items", "invoices", "invoice_items"}) {
         for (const char* event : {"insert", "update", "delete"}) {
@@ -134,7 +137,7 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyNineTablesOfTheCheckedInSqlInCreationOrde
     }
     EXPECT_EQ(triggers, expectedTriggers);
     // A new order is noted, to be added whole at the commit.
-    EXPECT_EQ(others[33][1],
+    EXPECT_EQ(others[34][1],
               QStringLiteral("CREATE TRIGGER \"sales_totals_orders_insert\" AFTER INSERT ON \"orders\" BEGIN INSERT "
                              "INTO sales_new_documents (id, kind, document_id, business_id) SELECT 'order:' || NEW.id, "
                              "'order', NEW.id, NEW.business_id WHERE NOT EXISTS (SELECT 1 FROM sales_new_documents n "

@@ -79,7 +79,8 @@ const QStringList& schemaIndexNames() {
                                    QStringLiteral("customers_business_created"),
                                    QStringLiteral("order_items_product"), QStringLiteral("order_items_named_product"),
                                    QStringLiteral("invoice_items_product"),
-                                   QStringLiteral("supplier_invoice_items_product")};
+                                   QStringLiteral("supplier_invoice_items_product"),
+                                   QStringLiteral("sales_product_months_product")};
     return names;
 }
 
@@ -305,6 +306,12 @@ const QStringList& schemaIndexSql() {
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"invoice_items_product\" ON \"invoice_items\" (\"product_id\");"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"supplier_invoice_items_product\" ON "
                        "\"supplier_invoice_items\" (\"product_id\");"),
+        // A business's products' months by product, with every figure the
+        // dashboard sums: the products sold most over many months are summed
+        // in the index's order, without sorting a row per product and month.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"sales_product_months_product\" ON \"sales_product_months\" "
+                       "(\"business_id\", \"product_id\", \"month\", \"quantity\", \"takings\", \"last_at\", "
+                       "\"name\");"),
     };
     return statements;
 }

@@ -231,18 +231,41 @@ void readTopProducts(db::Executor& ex, const DashboardScope& scope, const Dashbo
         "END, MAX(seen) FROM (%1) GROUP BY product ORDER BY units_sold DESC, name, product LIMIT 10");
     static const QString fromRows =
         ranked.arg(linesOf(QStringLiteral("{t}.created_at >= ?3 AND {t}.created_at <= ?4")));
-    // The months ?5 to ?6 from the sales totals; the days before them (from
-    // ?3) and after them (to ?4) from the rows, found by time within two
-    // hours of the months' bounds ?7 and ?8 and kept by their local month.
-    static const QString fromMonths = ranked.arg(
+    // The months ?5 to ?6 from the sales totals. Over many months (at least
+    // half of those worked out) their rows are read in the order of the
+    // products (the products' index of the months, which holds every figure),
+    // summed as they come; over few, by their months ("+" keeps the other
+    // index out of the choice).
+    static const QString byProduct =
         QStringLiteral("SELECT m.product_id AS product, m.name AS name, m.quantity AS qty, m.takings AS takings, "
+                       "m.last_at AS seen FROM sales_product_months m WHERE m.business_id = ?1 AND +m.month >= ?5 AND "
+                       "+m.month <= ?6 AND m.product_id <> ''");
+    static const QString byMonth =
+        QStringLiteral("SELECT +m.product_id AS product, m.name AS name, m.quantity AS qty, m.takings AS takings, "
                        "m.last_at AS seen FROM sales_product_months m WHERE m.business_id = ?1 AND m.month >= ?5 AND "
-                       "m.month <= ?6 AND m.product_id <> '' UNION ALL ") +
+                       "m.month <= ?6 AND m.product_id <> ''");
+    // With the days before the months (from ?3) and after them (to ?4): each
+    // product's months summed first (its takings NULL when one month's are
+    // beyond range), then with the rows of those days, found by time within
+    // two hours of the months' bounds ?7 and ?8 and kept by their local month.
+    static const QString edges =
+        QStringLiteral(" UNION ALL ") +
         linesOf(QStringLiteral("{t}.created_at >= ?3 AND {t}.created_at < ?7 + 7200 AND "
                                "strftime('%Y-%m', {t}.created_at, 'unixepoch', 'localtime') < ?5")) +
         QStringLiteral(" UNION ALL ") +
         linesOf(QStringLiteral("{t}.created_at >= ?8 - 7200 AND {t}.created_at <= ?4 AND "
-                               "strftime('%Y-%m', {t}.created_at, 'unixepoch', 'localtime') > ?6")));
+                               "strftime('%Y-%m', {t}.created_at, 'unixepoch', 'localtime') > ?6"));
+    const auto withEdges = [](const QString& months) {
+        return ranked.arg(QStringLiteral("SELECT product, name, SUM(qty) AS qty, CASE WHEN COUNT(*) = COUNT(takings) "
+                                         "THEN exact_sum(takings) END AS takings, MAX(seen) AS seen FROM (%1) "
+                                         "GROUP BY product")
+                              .arg(months) +
+                          edges);
+    };
+    static const QString monthsByProduct = ranked.arg(byProduct);
+    static const QString monthsByMonth = ranked.arg(byMonth);
+    static const QString daysByProduct = withEdges(byProduct);
+    static const QString daysByMonth = withEdges(byMonth);
     const auto keep = [&out](db::ResultRow&& row) {
         out.topProducts.push_back({db::readText(row.at(0)), db::readInteger(row.at(1)), kit::figureOfUnits(row.at(2))});
     };
@@ -254,16 +277,26 @@ void readTopProducts(db::Executor& ex, const DashboardScope& scope, const Dashbo
     }
     ex.transaction([&] { db::workOutProductMonths(ex, scope.businessId, months.first, months.last); });
     static const QString boundsSql = QStringLiteral(
-        "SELECT CAST(strftime('%s', ?1, 'utc') AS INTEGER), CAST(strftime('%s', ?2, '+1 month', 'utc') AS INTEGER)");
+        "SELECT CAST(strftime('%s', ?1, 'utc') AS INTEGER), CAST(strftime('%s', ?2, '+1 month', 'utc') AS INTEGER), "
+        "(SELECT COUNT(*) FROM sales_product_months WHERE business_id = ?3 AND product_id = '')");
     const db::ResultRow bounds = oneRow(ex, boundsSql,
                                         {db::toSql(months.first.toString(Qt::ISODate)),
-                                         db::toSql(months.last.toString(Qt::ISODate))});
+                                         db::toSql(months.last.toString(Qt::ISODate)), db::toSql(scope.businessId)});
+    const qint64 spanned = (months.last.year() - months.first.year()) * 12 + months.last.month() - months.first.month() + 1;
+    const bool manyMonths = 2 * spanned >= db::readInteger(bounds.at(2));
+    // The months alone when the period is theirs, first second to last.
+    const bool monthsOnly = period.from.toSecsSinceEpoch() >= db::readInteger(bounds.at(0)) &&
+                            period.to.toSecsSinceEpoch() < db::readInteger(bounds.at(1));
     std::vector<db::SqlValue> args = periodArgs(scope, period);
     args.push_back(db::toSql(months.first.toString(QStringLiteral("yyyy-MM"))));
     args.push_back(db::toSql(months.last.toString(QStringLiteral("yyyy-MM"))));
+    if (monthsOnly) {
+        ex.forEachRow(manyMonths ? monthsByProduct : monthsByMonth, args, keep);
+        return;
+    }
     args.push_back(bounds.at(0));
     args.push_back(bounds.at(1));
-    ex.forEachRow(fromMonths, args, keep);
+    ex.forEachRow(manyMonths ? daysByProduct : daysByMonth, args, keep);
 }
 
 }  // namespace

@@ -406,6 +406,54 @@ TEST_F(DashboardFiguresTest, AUserWithAnEmptyBranchSeesEveryBranch) {
     EXPECT_EQ(f.orderCount, 2);
 }
 
+// Past whole months come from the products' months the sales totals keep,
+// read by product over many of those worked out and by month over few, alone
+// or with the rows of the days around them; every way gives the units, the
+// takings and the newest line's name of the rows.
+TEST_F(DashboardFiguresTest, TheTopProductsOfPastMonthsAreThoseOfTheirRowsHoweverTheyAreRead) {
+    const auto at = [](int month, int day) { return QDateTime(QDate(2026, month, day), QTime(10, 0), Qt::LocalTime); };
+    store(OrderRow{.id = "t1", .number = "POS-t1", .at = at(1, 20), .lines = {{"pA", 3, 10}}});
+    store(InvoiceRow{.id = "v1", .at = at(2, 15), .grandTotal = 20, .lines = {{"pA", 1, 20}}});
+    store(InvoiceRow{.id = "v2", .at = at(2, 10), .grandTotal = 20, .lines = {{"pB", 5, 4}}});
+    store(OrderRow{.id = "t2", .number = "POS-t2", .at = at(3, 5), .lines = {{"pC", 2, 7}}});
+    store(OrderRow{.id = "t3", .number = "POS-t3", .at = at(3, 25), .lines = {{"pA", 2, 11}}});
+    store(OrderRow{.id = "t4", .number = "POS-t4", .at = at(4, 5), .lines = {{"pB", 1, 4}}});
+    store(OrderRow{.id = "t5", .number = "POS-t5", .at = at(4, 25), .lines = {{"pC", 9, 1}}});
+    store(InvoiceRow{.id = "v3", .at = at(4, 28), .grandTotal = 3, .lines = {{"pB", 1, 3}}});
+    struct Case {
+        QDate from;
+        QDate to;
+        std::vector<DashboardTopProduct> top;
+    };
+    // In this order: the first works out the four months.
+    const Case cases[] = {
+        // Four months alone, read by product.
+        {QDate(2026, 1, 1), QDate(2026, 4, 30),
+         {{QStringLiteral("Item pC"), 11, figure(23)},
+          {QStringLiteral("Line pB"), 7, figure(27)},
+          {QStringLiteral("Item pA"), 6, figure(72)}}},
+        // One month of four alone, read by month.
+        {QDate(2026, 2, 1), QDate(2026, 2, 28),
+         {{QStringLiteral("Line pB"), 5, figure(20)}, {QStringLiteral("Line pA"), 1, figure(20)}}},
+        // February and March by product with days of January and April:
+        // pB's newest line is April's, not February's.
+        {QDate(2026, 1, 15), QDate(2026, 4, 10),
+         {{QStringLiteral("Item pA"), 6, figure(72)},
+          {QStringLiteral("Item pB"), 6, figure(24)},
+          {QStringLiteral("Item pC"), 2, figure(14)}}},
+        // March by month with days of February (none sold) and April.
+        {QDate(2026, 2, 20), QDate(2026, 4, 10),
+         {{QStringLiteral("Item pA"), 2, figure(22)},
+          {QStringLiteral("Item pC"), 2, figure(14)},
+          {QStringLiteral("Item pB"), 1, figure(4)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from.toString(Qt::ISODate).toStdString() + " to " + c.to.toString(Qt::ISODate).toStdString());
+        const DashboardFilter period = withToDay(withFromDay({}, c.from), c.to);
+        EXPECT_EQ(figuresFor({QStringLiteral("b1"), std::nullopt}, period).topProducts, c.top);
+    }
+}
+
 TEST_F(DashboardFiguresTest, PeriodsStartAtMidnightAndTheirLastDayCountsWhole) {
     struct Case {
         DashboardPeriod period;
