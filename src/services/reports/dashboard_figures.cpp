@@ -282,7 +282,9 @@ void readTopProducts(db::Executor& ex, const DashboardScope& scope, const Dashbo
     const db::ResultRow bounds = oneRow(ex, boundsSql,
                                         {db::toSql(months.first.toString(Qt::ISODate)),
                                          db::toSql(months.last.toString(Qt::ISODate)), db::toSql(scope.businessId)});
-    const qint64 spanned = (months.last.year() - months.first.year()) * 12 + months.last.month() - months.first.month() + 1;
+    // The months of the period against all of the business's worked out.
+    const qint64 spanned =
+        (months.last.year() - months.first.year()) * 12 + months.last.month() - months.first.month() + 1;
     const bool manyMonths = 2 * spanned >= db::readInteger(bounds.at(2));
     // The months alone when the period is theirs, first second to last.
     const bool monthsOnly = period.from.toSecsSinceEpoch() >= db::readInteger(bounds.at(0)) &&
