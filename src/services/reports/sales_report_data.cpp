@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -239,6 +241,15 @@ void keepGreatest(std::optional<QString>& kept, const db::SqlValue& name) {
     if (!kept || (*kept != text && compareTexts(kept, text) < 0)) kept = std::move(text);
 }
 
+// A product's key hashed as its UTF-16 text, cheaper than QHash's seeded
+// hash over the period's quarter of a million lines.
+struct KeyHash {
+    std::size_t operator()(const QString& key) const noexcept {
+        return std::hash<std::u16string_view>()(
+            std::u16string_view(reinterpret_cast<const char16_t*>(key.utf16()), std::size_t(key.size())));
+    }
+};
+
 // The lines of one product in one branch.
 struct BranchLines {
     std::size_t branch = 0;       // in the report's list of branches
@@ -255,24 +266,26 @@ struct ProductLines {
     qint64 lines = 0;
 };
 
-// Every line of both periods (the orders' and the invoices'), summed by
-// product and by branch in one pass, the products in the report's order:
+// Every line of both periods (the orders' and the invoices'; the names of
+// the chosen period's alone), summed by product and by branch in one pass, the products in the report's order:
 // the chosen period's takings, greatest first, then by name and key.
 void readProductGroups(db::Executor& ex, const std::vector<db::SqlValue>& args, SalesReportData& out) {
     static const QString linesSql =
-        QStringLiteral("SELECT o.created_at < ?3, i.product_id, i.product_name, %1, i.quantity, "
-                       "COALESCE(o.branch_id, '__main__') FROM orders o JOIN order_items i ON i.order_id = o.id "
-                       "WHERE %2 "
+        QStringLiteral("SELECT o.created_at < ?3, i.product_id, CASE WHEN o.created_at >= ?3 THEN i.product_name END, "
+                       "%1, i.quantity, COALESCE(o.branch_id, '__main__') FROM orders o JOIN order_items i "
+                       "ON i.order_id = o.id WHERE %2 "
                        "UNION ALL "
-                       "SELECT v.prev, COALESCE(ii.product_id, ii.description), ii.description, %3, ii.quantity, v.bk "
+                       "SELECT v.prev, COALESCE(ii.product_id, ii.description), CASE WHEN NOT v.prev THEN ii.description "
+                       "END, %3, ii.quantity, v.bk "
                        "FROM temp.sr_invoices v JOIN invoice_items ii ON ii.invoice_id = v.id")
             .arg(kit::orderItemUnitsSql(QStringLiteral("i")), saleOrdersWhere(),
                  kit::unitsSql(QStringLiteral("ii.total")));
     std::vector<ProductLines> products;
-    QHash<QString, std::size_t> indexOf;
+    std::unordered_map<QString, std::size_t, KeyHash> indexOf;
+    indexOf.reserve(1024);
     std::optional<std::size_t> nullKeyIndex;
     QStringList branches;
-    QHash<QString, std::size_t> branchIndexOf;
+    std::size_t lastBranch = 0;
     ex.forEachRow(linesSql, args, [&](db::ResultRow&& r) {
         const bool previous = countOf(r.at(0)) != 0;
         std::size_t index = 0;
@@ -284,23 +297,25 @@ void readProductGroups(db::Executor& ex, const std::vector<db::SqlValue>& args, 
             index = *nullKeyIndex;
         } else {
             QString key = db::readText(r.at(1));
-            const auto found = indexOf.constFind(key);
-            if (found != indexOf.constEnd()) {
-                index = found.value();
+            const auto found = indexOf.find(key);
+            if (found != indexOf.end()) {
+                index = found->second;
             } else {
                 index = products.size();
-                indexOf.insert(key, index);
+                indexOf.emplace(key, index);
                 products.emplace_back().key = std::move(key);
             }
         }
         ProductLines& product = products[index];
+        // A few branches, the lines of an order one after another: the
+        // last line's branch is the likeliest.
         const QString branchKey = db::readText(r.at(5));
-        const auto known = branchIndexOf.constFind(branchKey);
-        const std::size_t branch = known != branchIndexOf.constEnd() ? known.value() : std::size_t(branches.size());
-        if (branch == std::size_t(branches.size())) {
-            branchIndexOf.insert(branchKey, branch);
-            branches.append(branchKey);
+        if (lastBranch >= std::size_t(branches.size()) || branches[qsizetype(lastBranch)] != branchKey) {
+            const qsizetype known = branches.indexOf(branchKey);
+            lastBranch = known >= 0 ? std::size_t(known) : std::size_t(branches.size());
+            if (known < 0) branches.append(branchKey);
         }
+        const std::size_t branch = lastBranch;
         auto at = std::find_if(product.branches.begin(), product.branches.end(),
                                [branch](const BranchLines& b) { return b.branch == branch; });
         if (at == product.branches.end()) {
@@ -323,7 +338,7 @@ void readProductGroups(db::Executor& ex, const std::vector<db::SqlValue>& args, 
     ex.forEachRow(QStringLiteral("SELECT id, category_id FROM products WHERE category_id IS NOT NULL"), {},
                   [&](db::ResultRow&& r) {
                       QString id = db::readText(r.at(0));
-                      if (indexOf.contains(id)) categories.insert(std::move(id), db::readText(r.at(1)));
+                      if (indexOf.count(id) != 0) categories.insert(std::move(id), db::readText(r.at(1)));
                   });
 
     struct Ranked {
