@@ -10,6 +10,14 @@
 #include <QCoreApplication>
 #include <QLocale>
 
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
 namespace vx::reports {
 
 namespace {
@@ -19,7 +27,24 @@ QString dayText(QDate day) { return day.toString(QStringLiteral("yyyy-MM-dd")); 
 // The day of a stored "yyyy-MM-dd" text (a date-time text keeps its date part).
 QDate dayOf(const db::SqlValue& value) {
     if (db::isNull(value)) return {};
-    return QDate::fromString(db::readText(value).left(10), QStringLiteral("yyyy-MM-dd"));
+    const QString text = db::readText(value);
+    // The digits read by hand: a parser of formats costs more than the rest
+    // of a row.
+    const auto digits = [&text](qsizetype from, qsizetype count) {
+        int n = 0;
+        for (qsizetype k = from; k < from + count; ++k) {
+            const char16_t c = text.at(k).unicode();
+            if (c < u'0' || c > u'9') return -1;
+            n = n * 10 + (c - u'0');
+        }
+        return n;
+    };
+    if (text.size() < 10 || text.at(4) != u'-' || text.at(7) != u'-') return {};
+    const int year = digits(0, 4);
+    const int month = digits(5, 2);
+    const int day = digits(8, 2);
+    if (year < 0 || month < 0 || day < 0) return {};
+    return QDate(year, month, day);
 }
 
 QString textOr(const db::SqlValue& value, const QString& fallback) {
@@ -68,33 +93,24 @@ QString paymentOf(const QString& column) {
 }
 
 void dropRows(db::Executor& ex) {
-    for (const char* table : {"sr_order_lines", "sr_invoices", "sr_documents", "sr_products"}) {
+    for (const char* table : {"sr_invoices", "sr_documents"}) {
         ex.execute(QStringLiteral("DELETE FROM temp.") + QLatin1String(table));
     }
 }
 
-// The period's rows are read once, into tables of the connection's own
-// (temporary, kept empty between reports), and every figure is summed from
-// them: the item lines of the sale orders with their orders' keys, and the
-// sale invoices with their latest payment's keys.
+// The period's sale documents are read once, into tables of the
+// connection's own (temporary, kept empty between reports), and the
+// documents' figures are summed from them: the sale invoices with their
+// latest payment's keys, and one row per document. The sale orders are
+// summed order by order as their index reads them (by time), with no sort.
 void collectRows(db::Executor& ex, const std::vector<db::SqlValue>& args) {
     static const QStringList tables{
-        QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS sr_order_lines (oid, prev, ck, bk, uk, payment, discount, "
-                       "number, at, pk, name, amt, qty)"),
         QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS sr_invoices (id, prev, ck, bk, uk, pm, net, disc, qty, day, "
                        "number, at)"),
         QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS sr_documents (prev, inv, ck, bk, uk, pm, net, disc, qty, "
-                       "day, number, at)"),
-        QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS sr_products (pk, bk, name, cur, previous, qty, lines)")};
+                       "day, number, at)")};
     for (const QString& table : tables) ex.execute(table);
     dropRows(ex);
-    static const QString orderLines =
-        QStringLiteral("INSERT INTO temp.sr_order_lines SELECT o.id, o.created_at < ?3, "
-                       "COALESCE(o.customer_id, '__walkin__'), COALESCE(o.branch_id, '__main__'), "
-                       "COALESCE(o.user_id, '__unknown__'), o.payment_method, o.discount, o.order_number, "
-                       "o.created_at, i.product_id, i.product_name, %1, i.quantity "
-                       "FROM orders o JOIN order_items i ON i.order_id = o.id WHERE %2")
-            .arg(kit::orderItemUnitsSql(QStringLiteral("i")), saleOrdersWhere());
     static const QString invoices =
         QStringLiteral("INSERT INTO temp.sr_invoices SELECT inv.id, inv.issue_date < ?6, "
                        "COALESCE(inv.customer_id, '__walkin__'), COALESCE(pay.branch_id, '__main__'), "
@@ -105,31 +121,22 @@ void collectRows(db::Executor& ex, const std::vector<db::SqlValue>& args) {
                  kit::unitsSql(QStringLiteral("inv.discount_amount")), saleInvoicesFrom(), saleInvoicesWhere());
     // One row per sale document: orders whose items come to nothing are none.
     static const QString documents =
-        QStringLiteral("INSERT INTO temp.sr_documents SELECT prev, 0, ck, bk, uk, %1, %2, %3, SUM(qty), "
-                       "date(at, 'unixepoch', 'localtime'), number, at FROM temp.sr_order_lines o GROUP BY oid "
-                       "HAVING exact_sum(amt) > 0 "
+        QStringLiteral("INSERT INTO temp.sr_documents SELECT o.created_at < ?3, 0, "
+                       "COALESCE(o.customer_id, '__walkin__'), COALESCE(o.branch_id, '__main__'), "
+                       "COALESCE(o.user_id, '__unknown__'), %1, %2, %3, SUM(i.quantity), "
+                       "date(o.created_at, 'unixepoch', 'localtime'), o.order_number, o.created_at "
+                       "FROM orders o JOIN order_items i ON i.order_id = o.id WHERE %4 "
+                       "GROUP BY o.created_at, o.rowid HAVING exact_sum(%5) > 0 "
                        "UNION ALL "
                        "SELECT prev, 1, ck, bk, uk, pm, net, disc, qty, day, number, at FROM temp.sr_invoices")
-            .arg(paymentOf(QStringLiteral("o.payment")),
-                 kit::orderNetOfItemsUnitsSql(QStringLiteral("exact_sum(amt)"), QStringLiteral("o")),
-                 kit::unitsSql(QStringLiteral("o.discount")));
-    // The lines of each product in each branch: the chosen period's name
-    // (the greatest), amounts, quantity and number of lines, and the
-    // previous period's amount.
-    static const QString products =
-        QStringLiteral("INSERT INTO temp.sr_products SELECT pk, bk, MAX(CASE WHEN prev = 0 THEN name END), "
-                       "exact_sum(CASE WHEN prev = 0 THEN amt END), exact_sum(CASE WHEN prev = 1 THEN amt END), "
-                       "SUM(CASE WHEN prev = 0 THEN qty ELSE 0 END), SUM(prev = 0) FROM ("
-                       "SELECT prev, pk, name, amt, qty, bk FROM temp.sr_order_lines "
-                       "UNION ALL "
-                       "SELECT v.prev, COALESCE(ii.product_id, ii.description), ii.description, %1, ii.quantity, v.bk "
-                       "FROM temp.sr_invoices v JOIN invoice_items ii ON ii.invoice_id = v.id"
-                       ") GROUP BY pk, bk")
-            .arg(kit::unitsSql(QStringLiteral("ii.total")));
-    ex.execute(orderLines, args);
+            .arg(paymentOf(QStringLiteral("o.payment_method")),
+                 kit::orderNetOfItemsUnitsSql(
+                     QStringLiteral("exact_sum(%1)").arg(kit::orderItemUnitsSql(QStringLiteral("i"))),
+                     QStringLiteral("o")),
+                 kit::unitsSql(QStringLiteral("o.discount")), saleOrdersWhere(),
+                 kit::orderItemUnitsSql(QStringLiteral("i")));
     ex.execute(invoices, args);
-    ex.execute(documents);
-    ex.execute(products);
+    ex.execute(documents, args);
 }
 
 
@@ -154,28 +161,244 @@ void readDocumentGroups(db::Executor& ex, SalesReportData& out) {
     });
 }
 
-void readProductGroups(db::Executor& ex, SalesReportData& out) {
-    static const QString sql =
-        QStringLiteral("SELECT pk, MAX(name), exact_sum(cur) AS amount, exact_sum(previous), SUM(qty), SUM(lines), "
-                       "COALESCE((SELECT p.category_id FROM products p WHERE p.id = pk), '-') "
-                       "FROM temp.sr_products GROUP BY pk HAVING SUM(lines) > 0 ORDER BY amount DESC, 2, pk");
-    ex.forEachRow(sql, {}, [&out](db::ResultRow&& r) {
+// exact_sum() of the query layer, summed here: the integers exactly, the
+// value an INTEGER while they fit in 64 bits and nothing else was added,
+// otherwise a REAL (which figureOfUnits() reads as beyond range).
+struct UnitsSum {
+    __int128 integers = 0;
+    double others = 0;
+    qint64 inexact = 0;
+
+    void add(const db::SqlValue& v) {
+        if (const auto* units = std::get_if<qint64>(&v)) {
+            integers += *units;
+        } else if (const auto* real = std::get_if<double>(&v)) {
+            ++inexact;
+            others += *real;
+        } else if (const auto* text = std::get_if<QString>(&v)) {
+            ++inexact;
+            others += text->toDouble();
+        }
+    }
+    db::SqlValue value() const {
+        if (inexact == 0 && integers >= std::numeric_limits<qint64>::min() &&
+            integers <= std::numeric_limits<qint64>::max())
+            return qint64(integers);
+        return double(integers) + others;
+    }
+};
+
+// SUM() of quantities: an INTEGER while every one is, otherwise a REAL.
+struct CountSum {
+    qint64 integers = 0;
+    double others = 0;
+    bool real = false;
+
+    void add(const db::SqlValue& v) {
+        if (const auto* n = std::get_if<qint64>(&v)) {
+            integers += *n;
+        } else if (!db::isNull(v)) {
+            real = true;
+            others += std::holds_alternative<double>(v) ? std::get<double>(v) : db::readText(v).toDouble();
+        }
+    }
+    qint64 value() const { return real ? countOf(double(integers) + others) : integers; }
+};
+
+// SQLite's order of two numbers (an INTEGER against a REAL by their values).
+int compareNumbers(const db::SqlValue& a, const db::SqlValue& b) {
+    const auto* ia = std::get_if<qint64>(&a);
+    const auto* ib = std::get_if<qint64>(&b);
+    if (ia && ib) return *ia < *ib ? -1 : (*ia > *ib ? 1 : 0);
+    const auto number = [](const db::SqlValue& v) {
+        if (const auto* i = std::get_if<qint64>(&v)) return static_cast<long double>(*i);
+        return static_cast<long double>(std::get<double>(v));
+    };
+    const long double x = number(a);
+    const long double y = number(b);
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+// SQLite's order of two texts (their UTF-8 bytes, that is code points),
+// NULL first.
+int compareTexts(const std::optional<QString>& a, const std::optional<QString>& b) {
+    if (!a || !b) return int(bool(a)) - int(bool(b));
+    const qsizetype n = std::min(a->size(), b->size());
+    for (qsizetype k = 0; k < n; ++k) {
+        char16_t x = a->at(k).unicode();
+        char16_t y = b->at(k).unicode();
+        if (x == y) continue;
+        // UTF-16 in code point order: the surrogates stand above the rest.
+        const auto key = [](char16_t u) { return u >= 0xD800 ? char16_t(u >= 0xE000 ? u - 0x800 : u + 0x2000) : u; };
+        return key(x) < key(y) ? -1 : 1;
+    }
+    return a->size() < b->size() ? -1 : (a->size() > b->size() ? 1 : 0);
+}
+
+void keepGreatest(std::optional<QString>& kept, const db::SqlValue& name) {
+    if (db::isNull(name)) return;
+    QString text = db::readText(name);
+    if (!kept || (*kept != text && compareTexts(kept, text) < 0)) kept = std::move(text);
+}
+
+// A product's key hashed as its UTF-16 text, cheaper than QHash's seeded
+// hash over the period's quarter of a million lines.
+struct KeyHash {
+    std::size_t operator()(const QString& key) const noexcept {
+        return std::hash<std::u16string_view>()(
+            std::u16string_view(reinterpret_cast<const char16_t*>(key.utf16()), std::size_t(key.size())));
+    }
+};
+
+// The lines of one product in one branch.
+struct BranchLines {
+    std::size_t branch = 0;       // in the report's list of branches
+    std::optional<QString> name;  // the chosen period's greatest
+    UnitsSum current;
+    UnitsSum previous;
+    qint64 lines = 0;             // the chosen period's
+};
+
+struct ProductLines {
+    std::optional<QString> key;
+    std::vector<BranchLines> branches;
+    CountSum quantity;
+    qint64 lines = 0;
+};
+
+// Every line of both periods (the orders' and the invoices'; the names of
+// the chosen period's alone), summed by product and by branch in one pass, the products in the report's order:
+// the chosen period's takings, greatest first, then by name and key.
+void readProductGroups(db::Executor& ex, const std::vector<db::SqlValue>& args, SalesReportData& out) {
+    static const QString linesSql =
+        QStringLiteral("SELECT o.created_at < ?3, i.product_id, CASE WHEN o.created_at >= ?3 THEN i.product_name END, "
+                       "%1, i.quantity, COALESCE(o.branch_id, '__main__') FROM orders o JOIN order_items i "
+                       "ON i.order_id = o.id WHERE %2 "
+                       "UNION ALL "
+                       "SELECT v.prev, COALESCE(ii.product_id, ii.description), CASE WHEN NOT v.prev THEN ii.description "
+                       "END, %3, ii.quantity, v.bk "
+                       "FROM temp.sr_invoices v JOIN invoice_items ii ON ii.invoice_id = v.id")
+            .arg(kit::orderItemUnitsSql(QStringLiteral("i")), saleOrdersWhere(),
+                 kit::unitsSql(QStringLiteral("ii.total")));
+    std::vector<ProductLines> products;
+    std::unordered_map<QString, std::size_t, KeyHash> indexOf;
+    indexOf.reserve(1024);
+    std::optional<std::size_t> nullKeyIndex;
+    QStringList branches;
+    std::size_t lastBranch = 0;
+    ex.forEachRow(linesSql, args, [&](db::ResultRow&& r) {
+        const bool previous = countOf(r.at(0)) != 0;
+        std::size_t index = 0;
+        if (db::isNull(r.at(1))) {
+            if (!nullKeyIndex) {
+                nullKeyIndex = products.size();
+                products.emplace_back();
+            }
+            index = *nullKeyIndex;
+        } else {
+            QString key = db::readText(r.at(1));
+            const auto found = indexOf.find(key);
+            if (found != indexOf.end()) {
+                index = found->second;
+            } else {
+                index = products.size();
+                indexOf.emplace(key, index);
+                products.emplace_back().key = std::move(key);
+            }
+        }
+        ProductLines& product = products[index];
+        // A few branches, the lines of an order one after another: the
+        // last line's branch is the likeliest.
+        const QString branchKey = db::readText(r.at(5));
+        if (lastBranch >= std::size_t(branches.size()) || branches[qsizetype(lastBranch)] != branchKey) {
+            const qsizetype known = branches.indexOf(branchKey);
+            lastBranch = known >= 0 ? std::size_t(known) : std::size_t(branches.size());
+            if (known < 0) branches.append(branchKey);
+        }
+        const std::size_t branch = lastBranch;
+        auto at = std::find_if(product.branches.begin(), product.branches.end(),
+                               [branch](const BranchLines& b) { return b.branch == branch; });
+        if (at == product.branches.end()) {
+            product.branches.emplace_back().branch = branch;
+            at = product.branches.end() - 1;
+        }
+        if (previous) {
+            at->previous.add(r.at(3));
+            return;
+        }
+        keepGreatest(at->name, r.at(2));
+        at->current.add(r.at(3));
+        ++at->lines;
+        product.quantity.add(r.at(4));
+        ++product.lines;
+    });
+
+    // Each product's category (its row found by its key, of any business).
+    QHash<QString, QString> categories;
+    ex.forEachRow(QStringLiteral("SELECT id, category_id FROM products WHERE category_id IS NOT NULL"), {},
+                  [&](db::ResultRow&& r) {
+                      QString id = db::readText(r.at(0));
+                      if (indexOf.count(id) != 0) categories.insert(std::move(id), db::readText(r.at(1)));
+                  });
+
+    struct Ranked {
+        db::SqlValue amount;
+        std::optional<QString> name;
+        const ProductLines* product;
+    };
+    std::vector<Ranked> ranked;
+    // The best seller of each branch: its takings, then its name and key.
+    std::vector<const BranchLines*> top(std::size_t(branches.size()), nullptr);
+    std::vector<const ProductLines*> topProduct(std::size_t(branches.size()), nullptr);
+    for (const ProductLines& product : products) {
+        if (product.lines == 0) continue;
+        UnitsSum amount;
+        UnitsSum previousAmount;
+        std::optional<QString> name;
+        for (const BranchLines& b : product.branches) {
+            const db::SqlValue current = b.current.value();
+            amount.add(current);
+            previousAmount.add(b.previous.value());
+            if (b.name && compareTexts(name, b.name) < 0) name = b.name;
+            if (b.lines == 0) continue;
+            const BranchLines*& best = top[b.branch];
+            const ProductLines*& bestProduct = topProduct[b.branch];
+            int order = best ? compareNumbers(current, best->current.value()) : 1;
+            if (order == 0) order = -compareTexts(b.name, best->name);
+            if (order == 0) order = -compareTexts(product.key, bestProduct->key);
+            if (order > 0) {
+                best = &b;
+                bestProduct = &product;
+            }
+        }
         SalesProductGroup& g = out.products.emplace_back();
-        g.key = db::readText(r.at(0));
-        g.name = textOr(r.at(1), QString());
-        g.amount = kit::figureOfUnits(r.at(2));
-        g.previousAmount = kit::figureOfUnits(r.at(3));
-        g.quantity = countOf(r.at(4));
-        g.lines = countOf(r.at(5));
-        g.categoryId = textOr(r.at(6), QStringLiteral("-"));
+        g.key = product.key.value_or(QString());
+        g.name = name.value_or(QString());
+        g.amount = kit::figureOfUnits(amount.value());
+        g.previousAmount = kit::figureOfUnits(previousAmount.value());
+        g.quantity = product.quantity.value();
+        g.lines = product.lines;
+        g.categoryId = product.key ? categories.value(*product.key, QStringLiteral("-")) : QStringLiteral("-");
         g.current = true;
+        ranked.push_back({amount.value(), std::move(name), &product});
+    }
+    for (std::size_t b = 0; b < top.size(); ++b) {
+        if (top[b]) out.topProductByBranch.insert(branches[qsizetype(b)], top[b]->name.value_or(QString()));
+    }
+
+    std::vector<std::size_t> order(ranked.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::sort(order.begin(), order.end(), [&ranked](std::size_t x, std::size_t y) {
+        const Ranked& a = ranked[x];
+        const Ranked& b = ranked[y];
+        if (const int c = compareNumbers(a.amount, b.amount)) return c > 0;
+        if (const int c = compareTexts(a.name, b.name)) return c < 0;
+        return compareTexts(a.product->key, b.product->key) < 0;
     });
-    static const QString topSql =
-        QStringLiteral("SELECT bk, name FROM (SELECT bk, name, ROW_NUMBER() OVER (PARTITION BY bk ORDER BY cur DESC, "
-                       "name, pk) AS place FROM temp.sr_products WHERE lines > 0) WHERE place = 1");
-    ex.forEachRow(topSql, {}, [&out](db::ResultRow&& r) {
-        out.topProductByBranch.insert(db::readText(r.at(0)), textOr(r.at(1), QString()));
-    });
+    std::vector<SalesProductGroup> sorted;
+    sorted.reserve(order.size());
+    for (std::size_t k : order) sorted.push_back(std::move(out.products[k]));
+    out.products = std::move(sorted);
 }
 
 void readDiscounted(db::Executor& ex, SalesReportData& out) {
@@ -317,7 +540,7 @@ SalesReportData readSalesReport(db::Executor& ex, const AppSession& session, con
         readNames(ex, session, out);
         collectRows(ex, args);
         readDocumentGroups(ex, out);
-        readProductGroups(ex, out);
+        readProductGroups(ex, args, out);
         readDiscounted(ex, out);
         dropRows(ex);
         readUnpaid(ex, session.businessId, out);

@@ -181,6 +181,40 @@ TEST_F(SalesReportTest, GroupsByCustomerPaymentAndProductLargestFirst) {
     EXPECT_EQ(branches.rows[1][0], QStringLiteral("Main Branch"));
 }
 
+TEST_F(SalesReportTest, ProductsOfEqualTakingsGoByNameThenKeyAndSoDoesABranchsBestSeller) {
+    // At Port in June, four products of 70 each; Nut sold under two spellings
+    // (the greatest, as stored, names it), Apple named Zebra in May alone.
+    order("o5", "POS-8", QDate(2026, 6, 12), "NULL", "'br2'", "NULL", "'Cash'", 0,
+          {{"pa", "Zinc", 1, 70}, {"pb", "Apple", 1, 70}, {"pc", "Apple", 2, 35}, {"pd", "Nut", 1, 35}});
+    order("o6", "POS-9", QDate(2026, 6, 13), "NULL", "'br2'", "NULL", "'Cash'", 0, {{"pd", "nut", 1, 35}});
+    order("o7", "POS-10", QDate(2026, 5, 13), "NULL", "'br2'", "NULL", "'Cash'", 0, {{"pb", "Zebra", 1, 40}});
+    const SalesReportData data = read(test::anAdmin().ofBusiness("b1", "Shop"));
+
+    struct Expected {
+        const char* key;
+        const char* name;
+        qint64 quantity;
+        qint64 previousUnits;
+    };
+    const Expected expected[] = {{"pb", "Apple", 1, 40 * 10000}, {"pc", "Apple", 2, 0}, {"pa", "Zinc", 1, 0},
+                                 {"pd", "nut", 2, 0}};
+    std::vector<const SalesProductGroup*> seventy;
+    for (const SalesProductGroup& p : data.products) {
+        if (p.amount == kit::MoneyFigure(Money::fromUnits(70 * 10000))) seventy.push_back(&p);
+    }
+    ASSERT_EQ(seventy.size(), std::size(expected));
+    for (std::size_t k = 0; k < seventy.size(); ++k) {
+        SCOPED_TRACE(expected[k].key);
+        EXPECT_EQ(seventy[k]->key, QLatin1String(expected[k].key));
+        EXPECT_EQ(seventy[k]->name, QLatin1String(expected[k].name));
+        EXPECT_EQ(seventy[k]->quantity, expected[k].quantity);
+        EXPECT_EQ(seventy[k]->previousAmount, kit::MoneyFigure(Money::fromUnits(expected[k].previousUnits)));
+        EXPECT_EQ(seventy[k]->categoryId, QStringLiteral("-"));
+    }
+    EXPECT_EQ(data.topProductByBranch.value(QStringLiteral("br2")), QStringLiteral("Apple"));
+    EXPECT_EQ(data.topProductByBranch.value(QStringLiteral("br1")), QStringLiteral("Soap"));
+}
+
 TEST_F(SalesReportTest, AgingDiscountsAndConversion) {
     const SalesReportData data = read(test::anAdmin().ofBusiness("b1", "Shop"));
     const ReportTable aging = buildSalesReport(SalesReportType::Aging, data, fmt, today);
