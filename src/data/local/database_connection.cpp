@@ -54,7 +54,10 @@ private:
         try {
             QDir().mkpath(QFileInfo(path_).absolutePath());
             const QByteArray file = path_.toUtf8();
-            int rc = sqlite3_open_v2(file.constData(), &handle_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+            // The connection is used on this worker thread alone: SQLite need
+            // not lock it around every call (each column of each row read).
+            int rc = sqlite3_open_v2(file.constData(), &handle_,
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
             if (rc != SQLITE_OK) {
                 QString message = handle_ ? QString::fromUtf8(sqlite3_errmsg(handle_)) : QString::fromUtf8(sqlite3_errstr(rc));
                 int code = handle_ ? sqlite3_extended_errcode(handle_) : rc;

@@ -11,18 +11,52 @@ namespace vx::db {
 
 namespace {
 
-SqlValue columnValue(sqlite3_stmt* stmt, int i) {
-    switch (sqlite3_column_type(stmt, i)) {
-    case SQLITE_INTEGER: return qint64(sqlite3_column_int64(stmt, i));
-    case SQLITE_FLOAT: return sqlite3_column_double(stmt, i);
-    case SQLITE_NULL: return SqlValue{};
-    default: {
-        // Stored as UTF-8: read as it is stored, converted once.
-        auto text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-        const int bytes = sqlite3_column_bytes(stmt, i);
-        return QString::fromUtf8(text, bytes);
+// Whether the text is ours alone, with room for the bytes as UTF-16 units.
+bool canHold(const QString& text, int bytes) { return text.isDetached() && text.capacity() >= bytes; }
+
+// Reads column i of the statement's present row into the slot, which holds
+// the same column's value of the row before (or anything). A text whose
+// slot already holds a text of no other owner is written into that text's
+// buffer, and a column that is a text in some rows and NULL or a number in
+// others keeps its buffer aside (`spare`) meanwhile: the rows of a long
+// result then convert without allocating. The value is exactly what a fresh
+// conversion gives.
+void readColumnInto(sqlite3_stmt* stmt, int i, SqlValue& slot, QString& spare) {
+    const int type = sqlite3_column_type(stmt, i);
+    if (type != SQLITE_TEXT && type != SQLITE_BLOB) {
+        if (QString* text = std::get_if<QString>(&slot); text && text->isDetached()) spare.swap(*text);
+        switch (type) {
+        case SQLITE_INTEGER: slot = qint64(sqlite3_column_int64(stmt, i)); return;
+        case SQLITE_FLOAT: slot = sqlite3_column_double(stmt, i); return;
+        default: slot = std::monostate{}; return;
+        }
     }
+    // Stored as UTF-8: read as it is stored, converted once.
+    auto text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+    const int bytes = sqlite3_column_bytes(stmt, i);
+    if (text && bytes > 0) {
+        bool ascii = true;
+        for (int k = 0; k < bytes; ++k) {
+            if (static_cast<unsigned char>(text[k]) >= 0x80) {
+                ascii = false;
+                break;
+            }
+        }
+        QString* into = std::get_if<QString>(&slot);
+        if (ascii && !(into && canHold(*into, bytes)) && canHold(spare, bytes)) {
+            slot = std::move(spare);
+            spare = QString();
+            into = std::get_if<QString>(&slot);
+        }
+        if (ascii && into && canHold(*into, bytes)) {
+            // ASCII is its own UTF-16, one unit a byte.
+            into->resize(bytes);
+            char16_t* out = reinterpret_cast<char16_t*>(into->data());
+            for (int k = 0; k < bytes; ++k) out[k] = char16_t(static_cast<unsigned char>(text[k]));
+            return;
+        }
     }
+    slot = QString::fromUtf8(text, bytes);
 }
 
 QString quoted(const char* name) { return QStringLiteral("\"") + QString::fromUtf8(name) + QStringLiteral("\""); }
@@ -230,13 +264,18 @@ void Executor::forEachRow(const QString& sql, const std::vector<SqlValue>& args,
         (*names)[std::string(sqlite3_column_name(stmt, i))] = i;
     }
     std::shared_ptr<const ResultRow::Names> shared = names;
+    // One row for every step: the callee may keep it (move it away), and
+    // then the next step starts a new one; otherwise its values' storage,
+    // and the buffers of its texts, serve the next row.
+    ResultRow row(shared, std::vector<SqlValue>(size_t(n)));
+    std::vector<QString> spare(static_cast<size_t>(n));
     int rc;
     try {
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            std::vector<SqlValue> values;
-            values.reserve(size_t(n));
-            for (int i = 0; i < n; ++i) values.push_back(columnValue(stmt, i));
-            each(ResultRow(shared, std::move(values)));
+            if (row.names_ != shared) row.names_ = shared;
+            if (row.values_.size() != size_t(n)) row.values_.resize(size_t(n));
+            for (int i = 0; i < n; ++i) readColumnInto(stmt, i, row.values_[size_t(i)], spare[size_t(i)]);
+            each(std::move(row));
         }
     } catch (...) {
         sqlite3_reset(stmt);

@@ -156,6 +156,8 @@ void addIfPresent(ColumnValues& out, const char* column, const Value<T>& value) 
 // One row of a result: values looked up by (optionally prefixed) column name.
 // The rows of one result share its names, kept as the UTF-8 that SQLite gives,
 // so that a lookup by a column's name builds no string.
+class Executor;
+
 class ResultRow {
 public:
     struct NameHash {
@@ -176,6 +178,9 @@ public:
     size_t size() const { return values_.size(); }
 
 private:
+    // The executor fills one row in place for each step of a statement.
+    friend class Executor;
+
     const SqlValue& at(std::string_view name) const;
 
     std::shared_ptr<const Names> names_;
