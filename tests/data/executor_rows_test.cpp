@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 
+#include <limits>
 #include <variant>
 #include <vector>
 
@@ -56,6 +57,14 @@ QString valuesSql() {
     return sql + QStringLiteral(") ORDER BY n");
 }
 
+// A copy of the value that shares no text with it: what a callee that keeps
+// nothing saw at the time.
+SqlValue ownCopy(const SqlValue& v) {
+    const auto* text = std::get_if<QString>(&v);
+    if (!text || text->isNull()) return v;
+    return QString(text->constData(), text->size());
+}
+
 // Same kind, same value, and a text's nullness the same too.
 void expectSame(const SqlValue& actual, const SqlValue& expected, std::size_t row) {
     SCOPED_TRACE(testing::Message() << "row " << row << ": " << sqlValueText(expected).toStdString());
@@ -83,14 +92,14 @@ TEST_F(ExecutorRowsTest, EachRowHoldsItsOwnValuesWhateverTheCalleeKeeps) {
     for (const Callee callee : {Callee::readsOnly, Callee::keepsValues, Callee::keepsRows}) {
         SCOPED_TRACE(int(callee));
         struct Seen {
-            std::vector<SqlValue> atStep;  // as read during the row's own step
+            std::vector<SqlValue> atStep;  // as read during the row's own step, copied
             std::vector<SqlValue> kept;    // copies, looked at after the last step
             std::vector<ResultRow> rows;   // the rows themselves, kept
         };
         const Seen seen = runTask(db->run([callee](Executor& ex) {
             Seen s;
             ex.forEachRow(valuesSql(), {}, [&](ResultRow&& row) {
-                s.atStep.push_back(SqlValue(row.at(QStringLiteral("v"))));
+                s.atStep.push_back(ownCopy(row.at(QStringLiteral("v"))));
                 EXPECT_EQ(row.at(1), row.at(2));
                 if (callee == Callee::keepsValues) s.kept.push_back(row.at(1));
                 if (callee == Callee::keepsRows) s.rows.push_back(std::move(row));
