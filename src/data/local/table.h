@@ -153,11 +153,11 @@ void addIfPresent(ColumnValues& out, const char* column, const Value<T>& value) 
 
 // --- Result rows -----------------------------------------------------------
 
+class Executor;
+
 // One row of a result: values looked up by (optionally prefixed) column name.
 // The rows of one result share its names, kept as the UTF-8 that SQLite gives,
 // so that a lookup by a column's name builds no string.
-class Executor;
-
 class ResultRow {
 public:
     struct NameHash {
