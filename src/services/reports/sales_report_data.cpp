@@ -169,15 +169,14 @@ struct UnitsSum {
     double others = 0;
     qint64 inexact = 0;
 
+    // unitsSql() gives an INTEGER, or a REAL past 64 bits; anything else
+    // that is not NULL cannot be read as units and is beyond range too.
     void add(const db::SqlValue& v) {
         if (const auto* units = std::get_if<qint64>(&v)) {
             integers += *units;
-        } else if (const auto* real = std::get_if<double>(&v)) {
+        } else if (!db::isNull(v)) {
             ++inexact;
-            others += *real;
-        } else if (const auto* text = std::get_if<QString>(&v)) {
-            ++inexact;
-            others += text->toDouble();
+            if (const auto* real = std::get_if<double>(&v)) others += *real;
         }
     }
     db::SqlValue value() const {
@@ -197,9 +196,12 @@ struct CountSum {
     void add(const db::SqlValue& v) {
         if (const auto* n = std::get_if<qint64>(&v)) {
             integers += *n;
-        } else if (!db::isNull(v)) {
+        } else if (const auto* r = std::get_if<double>(&v)) {
             real = true;
-            others += std::holds_alternative<double>(v) ? std::get<double>(v) : db::readText(v).toDouble();
+            others += *r;
+        } else if (!db::isNull(v)) {
+            // A text another program stored: a whole number, or refused.
+            integers += countOf(v);
         }
     }
     qint64 value() const { return real ? countOf(double(integers) + others) : integers; }
