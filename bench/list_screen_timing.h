@@ -6,6 +6,7 @@
 // stop a program whose hand-written twin gives other rows.
 
 #include "bench_support.h"
+#include "data/local/app_database.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractItemModel>
@@ -173,6 +174,38 @@ inline void compareRows(const char* what, const QStringList& application, const 
                  qPrintable(application.mid(0, 12).join(QStringLiteral(", "))), int(handWritten.size()),
                  qPrintable(handWritten.mid(0, 12).join(QStringLiteral(", "))));
     stop("rows");
+}
+
+// Times a screen from its creation (`make()`) to the first painted frame of
+// `view(screen)` at which `shown(screen)` holds, with the window's longest
+// hold meanwhile. What follows is untimed: `after(screen, clock)`, the
+// screen's closing, and the database's worker coming to rest.
+template <class Make, class View, class Shown, class After>
+void timeFirstWindows(benchmark::State& state, db::AppDatabase& db, Make make, View view, Shown shown, After after) {
+    ThreadHold hold;
+    Timings timings;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        hold.reset();
+        auto screen = make();
+        screen->resize(1200, 800);
+        PaintWatch painted(view(*screen), [&] { return shown(*screen); });
+        screen->show();
+        turnUntil([&] { return painted.painted(); });
+        timings.add(double(clock.nsecsElapsed()) / 1e6, hold);
+        state.PauseTiming();
+        after(*screen, clock);
+        screen.reset();
+        await(db.run([](db::Executor&) { return 0; }));
+        state.ResumeTiming();
+    }
+    timings.report(state);
+}
+
+template <class Make, class View, class Shown>
+void timeFirstWindows(benchmark::State& state, db::AppDatabase& db, Make make, View view, Shown shown) {
+    timeFirstWindows(state, db, make, view, shown, [](auto&, const QElapsedTimer&) {});
 }
 
 // A program's main with a widgets application (offscreen unless told

@@ -50,6 +50,7 @@ using bench::PaintWatch;
 using bench::SignedInShop;
 using bench::ThreadHold;
 using bench::Timings;
+using bench::timeFirstWindows;
 using bench::turnUntil;
 
 constexpr int kLines = 10;
@@ -290,25 +291,10 @@ void BM_PosFirstWindow(benchmark::State& state) {
     Shop& shop = listShop(size, session);
     NoPrinter printer;
     PrinterSettingsService settings;
-    ThreadHold hold;
-    Timings timings;
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        hold.reset();
-        auto screen = std::make_unique<PosScreen>(shop.container, &printer, &settings);
-        screen->resize(1200, 800);
-        PaintWatch painted(screen->productView(), [&] { return firstCardsShown(*screen); });
-        screen->show();
-        turnUntil([&] { return painted.painted(); });
-        timings.add(double(clock.nsecsElapsed()) / 1e6, hold);
-        // Closing the screen is not part of opening it; its walk's slices end with it.
-        state.PauseTiming();
-        screen.reset();
-        await(shop.db->run([](db::Executor&) { return 0; }));
-        state.ResumeTiming();
-    }
-    timings.report(state);
+    timeFirstWindows(
+        state, *shop.db, [&] { return std::make_unique<PosScreen>(shop.container, &printer, &settings); },
+        [](PosScreen& screen) { return screen.productView(); },
+        [](PosScreen& screen) { return firstCardsShown(screen); });
     state.SetLabel(labelOf(size, session));
 }
 BENCHMARK(BM_PosFirstWindow)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(12));

@@ -47,6 +47,7 @@ using bench::PaintWatch;
 using bench::SignedInShop;
 using bench::ThreadHold;
 using bench::Timings;
+using bench::timeFirstWindows;
 
 constexpr int kLines = 10;
 const QDateTime kInvoicing(QDate(2027, 1, 1), QTime(9, 0, 0), Qt::UTC);
@@ -503,28 +504,16 @@ void BM_CustomersFirstWindow(benchmark::State& state) {
     const int size = int(state.range(0));
     compareCustomersOnce(size);
     SignedInShop& shop = customersShop(size);
-    ThreadHold hold;
-    Timings timings;
     std::vector<double> totalsMs;
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        hold.reset();
-        auto screen = std::make_unique<CustomersScreen>(shop.container);
-        screen->resize(1200, 800);
-        PaintWatch painted(screen->table()->view(), [&] { return firstCustomersShown(*screen); });
-        screen->show();
-        bench::turnUntil([&] { return painted.painted(); });
-        timings.add(double(clock.nsecsElapsed()) / 1e6, hold);
+    timeFirstWindows(
+        state, *shop.db, [&] { return std::make_unique<CustomersScreen>(shop.container); },
+        [](CustomersScreen& screen) { return screen.table()->view(); },
+        [](CustomersScreen& screen) { return firstCustomersShown(screen); },
         // The totals, after the first window, are not part of it.
-        state.PauseTiming();
-        bench::turnUntil([&] { return screen->controller().totalsReady(); });
-        totalsMs.push_back(double(clock.nsecsElapsed()) / 1e6);
-        screen.reset();
-        await(shop.db->run([](db::Executor&) { return 0; }));
-        state.ResumeTiming();
-    }
-    timings.report(state);
+        [&](CustomersScreen& screen, const QElapsedTimer& clock) {
+            bench::turnUntil([&] { return screen.controller().totalsReady(); });
+            totalsMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+        });
     state.counters["totals_ms"] = Timings::median(totalsMs);
     state.SetLabel(kCustomersLabel[size]);
 }

@@ -43,6 +43,7 @@ using bench::PaintWatch;
 using bench::SignedInShop;
 using bench::ThreadHold;
 using bench::Timings;
+using bench::timeFirstWindows;
 using bench::turnUntil;
 
 const QDate kStockDay(2025, 6, 15);
@@ -228,25 +229,10 @@ void BM_StockReportFirstWindow(benchmark::State& state) {
     const int size = int(state.range(0));
     compareOnce(size);
     SignedInShop& s = shop(size);
-    ThreadHold hold;
-    Timings timings;
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        hold.reset();
-        auto screen = std::make_unique<ProductStockScreen>(s.container);
-        screen->resize(1200, 800);
-        PaintWatch painted(screen->table(), [&] { return firstRowsShown(*screen); });
-        screen->show();
-        turnUntil([&] { return painted.painted(); });
-        timings.add(double(clock.nsecsElapsed()) / 1e6, hold);
-        // Closing the screen is not part of opening it; its reads end with it.
-        state.PauseTiming();
-        screen.reset();
-        await(s.db->run([](db::Executor&) { return 0; }));
-        state.ResumeTiming();
-    }
-    timings.report(state);
+    timeFirstWindows(
+        state, *s.db, [&] { return std::make_unique<ProductStockScreen>(s.container); },
+        [](ProductStockScreen& screen) { return screen.table(); },
+        [](ProductStockScreen& screen) { return firstRowsShown(screen); });
     state.SetLabel(kSizeLabel[size]);
 }
 BENCHMARK(BM_StockReportFirstWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(12));
