@@ -8,6 +8,7 @@
 // sale of three items written with its day's totals worked out again, against
 // the same rows written without the totals' triggers, and the totals of the
 // whole history worked out anew (a full resynchronisation, an upgrade).
+#include "core/platform/clock.h"
 #include "data/local/database_connection.h"
 #include "data/local/app_database.h"
 #include "data/local/sales_totals.h"
@@ -22,10 +23,13 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <cstdlib>
@@ -234,6 +238,100 @@ BENCHMARK(BM_DashboardFigures)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(vx::bench::iterations(3));
 
+// One month's products worked out, as the dashboard works out the year's
+// months ahead of "This Year", a month a job: how long such a job keeps the
+// worker from a reading, for each month of 2025 (the median and the slowest).
+void BM_ProductMonthWorkedOutAhead(benchmark::State& state) {
+    Dashboard dashboard;
+    std::vector<double> ms;
+    for (auto _ : state) {
+        state.PauseTiming();
+        await(dashboard.db->run([](db::Executor& ex) { return ex.execute(QStringLiteral("DELETE FROM sales_product_months")); }));
+        state.ResumeTiming();
+        for (int m = 1; m <= 12; ++m) {
+            QElapsedTimer timer;
+            timer.start();
+            await(dashboard.db->run([m](db::Executor& ex) {
+                ex.transaction([&] { db::workOutProductMonths(ex, kScope.businessId, QDate(2025, m, 1), QDate(2025, m, 1)); });
+                return 0;
+            }));
+            ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_month_ms"] = ms.empty() ? 0.0 : ms[ms.size() / 2];
+    state.counters["slowest_month_ms"] = ms.empty() ? 0.0 : ms.back();
+}
+BENCHMARK(BM_ProductMonthWorkedOutAhead)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(2));
+
+// Until the dashboard's work ahead (started by a reading of its screen) has
+// ended, and its pause's timer, deleted later, is gone.
+void awaitTheWorkAhead(bench::SignedInShop& shop) {
+    const std::shared_ptr<bool> running = shop.container.read(dashboardStateProvider).workingAhead();
+    while (*running) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A clock that stands at one moment and waits as the system's does.
+class StandingClock : public Clock {
+public:
+    explicit StandingClock(QDateTime at) : at_(std::move(at)) {}
+    QDateTime now() const override { return at_; }
+    TimerId callLater(std::chrono::milliseconds delay, QObject* context, std::function<void()> action) override {
+        return Clock::system().callLater(delay, context, std::move(action));
+    }
+    void cancel(TimerId id) override { Clock::system().cancel(id); }
+
+private:
+    QDateTime at_;
+};
+
+// On 15 December 2025, with none of the year's products worked out: "This
+// Month" (the first fortnight of December, read from the rows) asked for
+// while the year's months are worked out ahead (it waits only for the month
+// in hand to give way), how long the work ahead takes to its end (the pause
+// after giving way included), and "This Year" after it (eleven months worked
+// out and December's fortnight from the rows).
+void BM_DashboardWhileTheYearIsWorkedOutAhead(benchmark::State& state) {
+    bench::SignedInShop shop;
+    const QDateTime now(QDate(2025, 12, 15), QTime(12, 0));
+    shop.container.overrideWith(clockProvider, std::shared_ptr<Clock>(std::make_shared<StandingClock>(now)));
+    const DashboardFilter month = dashboardFilterOf(DashboardPeriod::ThisMonth, now);
+    const DashboardFilter year = dashboardFilterOf(DashboardPeriod::ThisYear, now);
+    // "This Month" on a worker that does nothing else, to compare (after a
+    // first reading, which works out the copy's totals).
+    await(shop.db->run([month](db::Executor& ex) { return readDashboardFigures(ex, kScope, month).orderCount; }));
+    QElapsedTimer idle;
+    idle.start();
+    await(shop.db->run([month](db::Executor& ex) { return readDashboardFigures(ex, kScope, month).orderCount; }));
+    state.counters["month_idle_ms"] = double(idle.nsecsElapsed()) / 1e6;
+    double monthMs = 0, aheadMs = 0, yearMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        await(shop.db->run([](db::Executor& ex) { return ex.execute(QStringLiteral("DELETE FROM sales_product_months")); }));
+        state.ResumeTiming();
+        QElapsedTimer ahead;
+        ahead.start();
+        DashboardService::workOutYearAhead(shop.container);
+        QElapsedTimer timer;
+        timer.start();
+        await(shop.db->run([month](db::Executor& ex) { return readDashboardFigures(ex, kScope, month).orderCount; }));
+        monthMs += double(timer.nsecsElapsed()) / 1e6;
+        awaitTheWorkAhead(shop);
+        aheadMs += double(ahead.nsecsElapsed()) / 1e6;
+        timer.restart();
+        await(shop.db->run([year](db::Executor& ex) { return readDashboardFigures(ex, kScope, year).orderCount; }));
+        yearMs += double(timer.nsecsElapsed()) / 1e6;
+    }
+    const double runs = double(state.iterations());
+    state.counters["month_ms"] = monthMs / runs;
+    state.counters["ahead_ms"] = aheadMs / runs;
+    state.counters["year_after_ms"] = yearMs / runs;
+}
+BENCHMARK(BM_DashboardWhileTheYearIsWorkedOutAhead)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(2));
+
 void BM_HandWrittenDashboard(benchmark::State& state) {
     Dashboard dashboard;
     const DashboardFilter period = dashboardPeriod(state.range(0) == 1);
@@ -350,6 +448,7 @@ void BM_DashboardYearPageRebuilt(benchmark::State& state) {
         bench::awaitVoid(std::move(loading));
     }
     state.counters["longest_ms"] = double(longest);
+    awaitTheWorkAhead(shop);
 }
 BENCHMARK(BM_DashboardYearPageRebuilt)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(20));
 

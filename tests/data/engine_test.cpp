@@ -6,7 +6,11 @@
 #include "data/local/tables/sync_queue_table.h"
 #include "data/local/tables/users_table.h"
 
+#include <QThread>
+
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace vx::db {
 namespace {
@@ -60,6 +64,44 @@ TEST_F(EngineTest, StatementsIssuedDuringATransactionWaitForIt) {
     auto count = db->count(users);
     runTask(std::move(write));
     EXPECT_EQ(runTask(std::move(count)), 50);
+}
+
+TEST_F(EngineTest, WorkDoneAheadGivesWayToTheJobsGivenAfterIt) {
+    const auto users = db->users();
+    const auto ahead = [users](const QString& id) {
+        return [users, id](Executor& ex) { return ex.transactionGivingWay([&] { ex.insert(users, user(id)); }); };
+    };
+    // Nothing waits: it commits.
+    EXPECT_TRUE(runTask(db->run(ahead("u1"))));
+    // A job already waits when it starts: it does not start.
+    auto given = db->run(ahead("u2"));
+    auto count = db->count(users);
+    EXPECT_FALSE(runTask(std::move(given)));
+    EXPECT_EQ(runTask(std::move(count)), 1);
+
+    // A job given while it runs stops its statement, and what it wrote is rolled back.
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    auto queued = std::make_shared<std::atomic<bool>>(false);
+    auto running = db->run([users, started, queued](Executor& ex) {
+        return ex.transactionGivingWay([&] {
+            ex.insert(users, user(QStringLiteral("u3")));
+            started->store(true);
+            while (!queued->load()) QThread::yieldCurrentThread();
+            // Seconds of steps when nothing stops it.
+            ex.query(QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 200000000) "
+                                    "SELECT COUNT(*) FROM c"));
+        });
+    });
+    while (!started->load()) QThread::yieldCurrentThread();
+    auto after = db->count(users);
+    queued->store(true);
+    EXPECT_FALSE(runTask(std::move(running)));
+    EXPECT_EQ(runTask(std::move(after)), 1);
+    // Any other failure passes on.
+    EXPECT_THROW(runTask(db->run([users](Executor& ex) {
+                     return ex.transactionGivingWay([&] { ex.insert(users, user(QStringLiteral("u1"))); });
+                 })),
+                 SqliteException);
 }
 
 TEST_F(EngineTest, NestedTransactionRollsBackOnlyItsOwnPart) {

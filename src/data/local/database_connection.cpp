@@ -23,8 +23,9 @@ void setSqliteTempDirectoryOnce(const QString& path) {
 // Owns the SQLite handle; lives on the connection's worker thread.
 class DatabaseWorker : public QObject {
 public:
-    DatabaseWorker(QString path, std::exception_ptr prepareError, DatabaseConnection::Opener opener)
-        : path_(std::move(path)), failure_(prepareError), opener_(std::move(opener)) {}
+    DatabaseWorker(QString path, std::exception_ptr prepareError, DatabaseConnection::Opener opener,
+                   std::shared_ptr<const std::atomic<int>> waiting)
+        : path_(std::move(path)), failure_(prepareError), opener_(std::move(opener)), waiting_(std::move(waiting)) {}
 
     ~DatabaseWorker() override {
         executor_.reset();
@@ -69,6 +70,7 @@ private:
             sqlite3_busy_timeout(handle_, DatabaseConnection::kBusyTimeoutMs);
             addSqlFunctions(handle_);
             executor_ = std::make_unique<Executor>(handle_);
+            executor_->setWaitingJobs(waiting_);
             if (opener_) opener_(*executor_);
             executor_->takeWrittenTables();  // creating the schema is no change to announce
         } catch (...) {
@@ -85,6 +87,7 @@ private:
     DatabaseConnection::Opener opener_;
     sqlite3* handle_ = nullptr;
     std::unique_ptr<Executor> executor_;
+    std::shared_ptr<const std::atomic<int>> waiting_;
 };
 
 DatabaseConnection::DatabaseConnection() { thread_.setObjectName(QStringLiteral("database")); }
@@ -140,15 +143,17 @@ void DatabaseConnection::submit(Job job, bool inTransaction, Done done) {
 void DatabaseConnection::dispatch(Job job, bool inTransaction, Done done) {
     if (!worker_) {
         // The first job starts the worker, which opens the file.
-        worker_ = new DatabaseWorker(path_, prepareError_, opener_);
+        worker_ = new DatabaseWorker(path_, prepareError_, opener_, waiting_);
         worker_->moveToThread(&thread_);
         thread_.start();
     }
     QPointer<DatabaseConnection> home(this);
     DatabaseWorker* worker = worker_;
+    waiting_->fetch_add(1, std::memory_order_relaxed);
     QMetaObject::invokeMethod(
         worker,
-        [worker, home, job = std::move(job), inTransaction, done = std::move(done)]() mutable {
+        [worker, home, waiting = waiting_, job = std::move(job), inTransaction, done = std::move(done)]() mutable {
+            waiting->fetch_sub(1, std::memory_order_relaxed);
             QSet<QString> written;
             std::exception_ptr error;
             worker->run(job, inTransaction, written, error);

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -81,6 +82,8 @@ private:
     std::exception_ptr prepareError_;
     bool prepared_ = false;
     std::vector<Pending> pending_;
+    // The jobs handed to the worker that have not started yet.
+    std::shared_ptr<std::atomic<int>> waiting_ = std::make_shared<std::atomic<int>>(0);
 };
 
 // Sets SQLite's directory for temporary files, once per process and before any

@@ -330,6 +330,27 @@ void Executor::begin() {
     ++depth_;
 }
 
+bool Executor::transactionGivingWay(const std::function<void()>& body) {
+    if (othersWaiting()) return false;
+    // SQLite asks every thousand steps of a statement; a statement stopped
+    // fails as interrupted, and the transaction rolls back.
+    struct Asking {
+        sqlite3* handle;
+        explicit Asking(Executor* ex) : handle(ex->handle_) {
+            sqlite3_progress_handler(
+                handle, 1000, [](void* self) { return static_cast<Executor*>(self)->othersWaiting() ? 1 : 0; }, ex);
+        }
+        ~Asking() { sqlite3_progress_handler(handle, 0, nullptr, nullptr); }
+    } asking(this);
+    try {
+        transaction(body);
+    } catch (const SqliteException& e) {
+        if (e.primaryCode() == SQLITE_INTERRUPT && othersWaiting()) return false;
+        throw;
+    }
+    return true;
+}
+
 void Executor::endReading() {
     --depth_;
     // Nothing was written, so ending it cannot lose anything; a failure to end

@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -103,6 +105,16 @@ public:
         }
     }
     bool inTransaction() const { return depth_ > 0; }
+
+    // Runs the body in a transaction that gives way to the jobs given after
+    // the running one: while another job waits, its statements stop, it rolls
+    // back and this returns false (true: it committed). For work done ahead
+    // of need, which is tried again later; its other failures pass on.
+    bool transactionGivingWay(const std::function<void()>& body);
+    // The count of jobs waiting behind the running one, which the
+    // connection's worker keeps (none known: no job ever waits).
+    void setWaitingJobs(std::shared_ptr<const std::atomic<int>> waiting) { waiting_ = std::move(waiting); }
+    bool othersWaiting() const { return waiting_ && waiting_->load(std::memory_order_relaxed) > 0; }
 
     // Work that every transaction runs just before its commit, inside it:
     // the totals that the schema keeps beside the rows it writes
@@ -293,6 +305,7 @@ private:
     int depth_ = 0;
     std::function<void(Executor&)> beforeCommit_;
     bool committing_ = false;  // while beforeCommit_ runs
+    std::shared_ptr<const std::atomic<int>> waiting_;
 };
 
 }  // namespace vx::db

@@ -60,6 +60,9 @@ QCoro::Task<void> DashboardController::load() {
         figures_ = std::move(figures);
     }
     emit changed();
+    // While the figures are looked at, what "This Year" reads is worked out
+    // (a run that finds nothing to do ends at once).
+    if (phase_ == Phase::Ready) reports::DashboardService::workOutYearAhead(container_);
 }
 
 QCoro::Task<void> DashboardController::refresh() {

@@ -1,6 +1,8 @@
 #include "services/reports/dashboard_figures.h"
 
 #include "core/platform/clock.h"
+#include "core/providers/session_provider.h"
+#include "core/utils/logging.h"
 #include "data/local/app_database.h"
 #include "data/local/sales_totals.h"
 #include "data/local/sql_value.h"
@@ -14,6 +16,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace vx::reports {
@@ -416,6 +419,83 @@ QCoro::Task<std::shared_ptr<const DashboardFigures>> DashboardService::figures(D
     // The state lives as long as the container, which outlives this run.
     container_.read(dashboardStateProvider).keep(scope, period, figures, drops);
     co_return figures;
+}
+
+namespace {
+
+// A run of the work ahead: the months still to work out, newest first. It
+// lives as long as a job or a pause of it is pending, and clears the flag
+// when it goes (the last month done, a failure, the database gone).
+struct WorkAhead {
+    std::shared_ptr<bool> running;
+    db::AppDatabase* database;
+    Clock* clock;
+    AppSession session;
+    DashboardScope scope;
+    QDate month;
+    QDate first;
+
+    WorkAhead(std::shared_ptr<bool> flag, db::AppDatabase* db, Clock* time, AppSession who, DashboardScope where,
+              QDate newest, QDate oldest)
+        : running(std::move(flag)), database(db), clock(time), session(std::move(who)), scope(std::move(where)), month(newest),
+          first(oldest) {
+        *running = true;
+    }
+    WorkAhead(const WorkAhead&) = delete;
+    WorkAhead& operator=(const WorkAhead&) = delete;
+    ~WorkAhead() { *running = false; }
+
+    static void next(const std::shared_ptr<WorkAhead>& run) {
+        if (run->month < run->first) return;
+        const AppSession session = run->session;
+        const QString businessId = run->scope.businessId;
+        const QDate month = run->month;
+        run->database->readOnce<bool>(
+            run->database,
+            [session, businessId, month](db::Executor& ex) {
+                kit::requirePermission(ex, session, permission_keys::kReportsView,
+                                       DashboardService::permissionMessage());
+                // (What writes outside a transaction marked first: it may drop months.)
+                db::ensureSalesTotals(ex);
+                return ex.transactionGivingWay([&] { db::workOutProductMonths(ex, businessId, month, month); });
+            },
+            [run](bool done, QSet<QString>) {
+                if (done) {
+                    run->month = run->month.addMonths(-1);
+                    next(run);
+                    return;
+                }
+                // Another job came first: again once it had a while.
+                run->clock->callLater(std::chrono::milliseconds(DashboardService::kPauseAfterGivingWayMs), run->database,
+                                      [run] { next(run); });
+            },
+            [](std::exception_ptr error) {
+                try {
+                    std::rethrow_exception(error);
+                } catch (const std::exception& e) {
+                    qCWarning(lcDb) << "The year's products were not worked out ahead:" << e.what();
+                }
+            });
+    }
+};
+
+}  // namespace
+
+void DashboardService::workOutYearAhead(ProviderContainer& container) {
+    DashboardState& state = container.read(dashboardStateProvider);
+    const std::shared_ptr<bool> running = state.workingAhead();
+    if (*running) return;
+    const std::optional<AppSession> session = container.read(sessionProvider).value();
+    if (!session || session->businessId.isEmpty()) return;
+    const DashboardScope scope = DashboardScope::of(*session);
+    if (scope.branchId) return;
+    const QDate today = state.now().date();
+    const QDate thisMonth(today.year(), today.month(), 1);
+    if (today.month() == 1) return;
+    auto run = std::make_shared<WorkAhead>(running, &container.read(db::dbProvider), &container.read(clockProvider),
+                                           *session, scope,
+                                           thisMonth.addMonths(-1), QDate(today.year(), 1, 1));
+    WorkAhead::next(run);
 }
 
 QCoro::Task<std::vector<DashboardProductRow>> DashboardService::products() {

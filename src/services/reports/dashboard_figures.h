@@ -40,6 +40,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace vx::reports {
@@ -161,6 +162,11 @@ public:
     }
     int drops() const { return drops_; }
 
+    // Whether the year's months are being worked out ahead: set while a run
+    // goes on (one at a time); the run holds the flag and clears it when it
+    // ends, even after this state is gone.
+    std::shared_ptr<bool> workingAhead() const { return workingAhead_; }
+
 private:
     // The business, whether a branch is chosen, the branch, the period's bounds.
     using Key = std::tuple<QString, bool, QString, qint64, qint64>;
@@ -170,6 +176,7 @@ private:
     std::optional<DashboardFilter> filter_;
     std::map<Key, std::shared_ptr<const DashboardFigures>> cache_;
     int drops_ = 0;
+    std::shared_ptr<bool> workingAhead_ = std::make_shared<bool>(false);
 };
 
 // The one state of the run, on the application's clock.
@@ -186,6 +193,19 @@ public:
     QCoro::Task<std::shared_ptr<const DashboardFigures>> figures(DashboardFilter period);
     QCoro::Task<std::vector<DashboardProductRow>> products();
     QCoro::Task<std::vector<DashboardDiscountRow>> discounts(DashboardFilter period);
+
+    // Works out, ahead of any reading, the products' months of this year
+    // before the current month that are not worked out yet, newest first, so
+    // that "This Year" finds them ready (a month's first working out takes
+    // about half a second at a million orders, and a download drops them
+    // all). Each month is a job of its own that gives way to any job given
+    // after it (a reading the person asked for); a month that gave way is
+    // tried again after a pause. Nothing for a session that sees one branch
+    // (its top products are read from the rows) or lacks the right; one run
+    // at a time, for as long as the database lives. A failure is logged,
+    // never shown: a reading works out what is still missing itself.
+    static void workOutYearAhead(ProviderContainer& container);
+    static constexpr int kPauseAfterGivingWayMs = 2000;
 
     // Runs on the database's worker between the figures' reads (tests: to
     // see the window's thread turn meanwhile).

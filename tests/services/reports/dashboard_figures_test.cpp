@@ -454,6 +454,55 @@ TEST_F(DashboardFiguresTest, TheTopProductsOfPastMonthsAreThoseOfTheirRowsHoweve
     }
 }
 
+TEST_F(DashboardFiguresTest, TheYearsPastMonthsAreWorkedOutAheadForTheWholeBusinessAlone) {
+    const auto at = [](int year, int month) { return QDateTime(QDate(year, month, 10), QTime(10, 0), Qt::LocalTime); };
+    store(OrderRow{.id = "d", .number = "POS-d", .at = at(2025, 12), .lines = {{"pA", 1, 10}}});
+    store(OrderRow{.id = "f", .number = "POS-f", .at = at(2026, 2), .lines = {{"pA", 2, 10}}});
+    store(InvoiceRow{.id = "v", .at = at(2026, 4), .grandTotal = 12, .lines = {{"pB", 3, 4}}});
+    store(OrderRow{.id = "m", .number = "POS-m", .at = at(2026, 5), .lines = {{"pB", 1, 4}}});
+    const auto workedOut = [this] {
+        return runTask(db->run([](db::Executor& ex) {
+            QStringList months;
+            ex.forEachRow(QStringLiteral("SELECT month FROM sales_product_months WHERE product_id = '' ORDER BY month"), {},
+                          [&](db::ResultRow&& r) { months << db::readText(r.at(0)); });
+            return months;
+        }));
+    };
+    // (Read after signing in: a new session has a new state.)
+    const auto running = [this] { return *container.read(dashboardStateProvider).workingAhead(); };
+
+    // A branch's figures are read from the rows: nothing is worked out for it.
+    signIn(test::anEmployee().branch(QStringLiteral("br-1")));
+    DashboardService::workOutYearAhead(container);
+    EXPECT_FALSE(running());
+    EXPECT_TRUE(workedOut().isEmpty());
+
+    // January to April of this year, not May (still going) nor last year.
+    signIn(test::anAdmin());
+    DashboardService::workOutYearAhead(container);
+    EXPECT_TRUE(running());
+    DashboardService::workOutYearAhead(container);  // one run at a time
+    ASSERT_TRUE(test::waitUntil([&] { return !running(); }));
+    EXPECT_EQ(workedOut(), QStringList({"2026-01", "2026-02", "2026-03", "2026-04"}));
+    const DashboardFilter months = withToDay(withFromDay({}, QDate(2026, 1, 1)), QDate(2026, 4, 30));
+    EXPECT_EQ(figuresFor({QStringLiteral("b1"), std::nullopt}, months).topProducts,
+              (std::vector<DashboardTopProduct>{{QStringLiteral("Line pB"), 3, figure(12)},
+                                                {QStringLiteral("Item pA"), 2, figure(20)}}));
+
+    // A write to a past month drops it, and the next run works it out again.
+    store(OrderRow{.id = "g", .number = "POS-g", .at = at(2026, 3), .lines = {{"pA", 5, 10}}});
+    DashboardService::workOutYearAhead(container);
+    ASSERT_TRUE(test::waitUntil([&] { return !running(); }));
+    EXPECT_EQ(workedOut(), QStringList({"2026-01", "2026-02", "2026-03", "2026-04"}));
+    EXPECT_EQ(runTask(db->run([](db::Executor& ex) {
+                  return db::readInteger(ex.query(QStringLiteral("SELECT quantity FROM sales_product_months WHERE "
+                                                                 "month = '2026-03' AND product_id = 'pA'"))
+                                             .front()
+                                             .at(0));
+              })),
+              5);
+}
+
 TEST_F(DashboardFiguresTest, PeriodsStartAtMidnightAndTheirLastDayCountsWhole) {
     struct Case {
         DashboardPeriod period;
