@@ -288,26 +288,28 @@ private:
     QDateTime at_;
 };
 
-// On 15 December 2025, with none of the year's products worked out: "This
-// Month" (the first fortnight of December, read from the rows) asked for
-// while the year's months are worked out ahead (it waits only for the month
-// in hand to give way), how long the work ahead takes to its end (the pause
-// after giving way included), and "This Year" after it (eleven months worked
-// out and December's fortnight from the rows).
+// On Monday 15 December 2025, with none of the year's products worked out:
+// "This Week" (read from the rows, as on a worker that does nothing else)
+// asked for while the year's months are worked out ahead (it waits only for
+// the month in hand to give way), how long the work ahead takes to its end
+// (the pause after giving way included), and the eleven months before
+// December read after it. (SQLite's own clock, by which a reading tells the
+// current month, stands in 2026 here: "This Year" would read December 2025
+// as a past month, which the work ahead leaves to it.)
 void BM_DashboardWhileTheYearIsWorkedOutAhead(benchmark::State& state) {
     bench::SignedInShop shop;
     const QDateTime now(QDate(2025, 12, 15), QTime(12, 0));
     shop.container.overrideWith(clockProvider, std::shared_ptr<Clock>(std::make_shared<StandingClock>(now)));
-    const DashboardFilter month = dashboardFilterOf(DashboardPeriod::ThisMonth, now);
-    const DashboardFilter year = dashboardFilterOf(DashboardPeriod::ThisYear, now);
-    // "This Month" on a worker that does nothing else, to compare (after a
+    const DashboardFilter week = dashboardFilterOf(DashboardPeriod::ThisWeek, now);
+    const DashboardFilter year = withToDay(withFromDay({}, QDate(2025, 1, 1)), QDate(2025, 11, 30));
+    // "This Week" on a worker that does nothing else, to compare (after a
     // first reading, which works out the copy's totals).
-    await(shop.db->run([month](db::Executor& ex) { return readDashboardFigures(ex, kScope, month).orderCount; }));
+    await(shop.db->run([week](db::Executor& ex) { return readDashboardFigures(ex, kScope, week).orderCount; }));
     QElapsedTimer idle;
     idle.start();
-    await(shop.db->run([month](db::Executor& ex) { return readDashboardFigures(ex, kScope, month).orderCount; }));
-    state.counters["month_idle_ms"] = double(idle.nsecsElapsed()) / 1e6;
-    double monthMs = 0, aheadMs = 0, yearMs = 0;
+    await(shop.db->run([week](db::Executor& ex) { return readDashboardFigures(ex, kScope, week).orderCount; }));
+    state.counters["week_idle_ms"] = double(idle.nsecsElapsed()) / 1e6;
+    double weekMs = 0, aheadMs = 0, yearMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         await(shop.db->run([](db::Executor& ex) { return ex.execute(QStringLiteral("DELETE FROM sales_product_months")); }));
@@ -317,8 +319,8 @@ void BM_DashboardWhileTheYearIsWorkedOutAhead(benchmark::State& state) {
         DashboardService::workOutYearAhead(shop.container);
         QElapsedTimer timer;
         timer.start();
-        await(shop.db->run([month](db::Executor& ex) { return readDashboardFigures(ex, kScope, month).orderCount; }));
-        monthMs += double(timer.nsecsElapsed()) / 1e6;
+        await(shop.db->run([week](db::Executor& ex) { return readDashboardFigures(ex, kScope, week).orderCount; }));
+        weekMs += double(timer.nsecsElapsed()) / 1e6;
         awaitTheWorkAhead(shop);
         aheadMs += double(ahead.nsecsElapsed()) / 1e6;
         timer.restart();
@@ -326,9 +328,9 @@ void BM_DashboardWhileTheYearIsWorkedOutAhead(benchmark::State& state) {
         yearMs += double(timer.nsecsElapsed()) / 1e6;
     }
     const double runs = double(state.iterations());
-    state.counters["month_ms"] = monthMs / runs;
+    state.counters["week_ms"] = weekMs / runs;
     state.counters["ahead_ms"] = aheadMs / runs;
-    state.counters["year_after_ms"] = yearMs / runs;
+    state.counters["months_after_ms"] = yearMs / runs;
 }
 BENCHMARK(BM_DashboardWhileTheYearIsWorkedOutAhead)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(2));
 

@@ -329,6 +329,45 @@ TEST_F(SalesTotalsTest, AMonthsProductsStayWorkedOutUntilAWriteChangesTheMonth) 
     EXPECT_EQ(rows(months)[3], (QStringList{"b1", "2026-05", "p1", "12", "10200000", "Item p1"}));
 }
 
+// The first days of a month, worked out as the current month's up to
+// yesterday: a write to a later day leaves them, a write to one of them
+// drops them, a part to another day replaces them, and the month worked out
+// whole drops its part.
+TEST_F(SalesTotalsTest, AMonthsFirstDaysStayWorkedOutUntilAWriteChangesOneOfThem) {
+    write(smallTrade());
+    const QString parts = QStringLiteral(
+        "SELECT month, product_id, quantity, quote(takings), name FROM sales_product_months "
+        "WHERE business_id = 'b1' ORDER BY month, product_id");
+    const auto workOutTo = [this](QDate day) {
+        runTask(db->transaction([day](Executor& ex) { workOutProductMonthPart(ex, QStringLiteral("b1"), day); }));
+    };
+    // Monday 11 and Tuesday 12 May: not Wednesday's p3.
+    workOutTo(QDate(2026, 5, 12));
+    const std::vector<QStringList> toTuesday{
+        {"2026-05~", "", "0", "NULL", "2026-05-12"},
+        {"2026-05~", "p1", "5", "3200000", "Item p1"},
+        {"2026-05~", "p2", "1", "500000", "Item p2"},
+    };
+    EXPECT_EQ(rows(parts), toTuesday);
+    write({orderSql("y", "POS-y", kMonday + 2 * kDay, 0), itemSql("y-1", "y", "p1", 1, 1, 1)});  // Wednesday
+    EXPECT_EQ(rows(parts), toTuesday);
+    write({"UPDATE order_items SET quantity = 9 WHERE id = 'o2-a'"});  // Tuesday
+    EXPECT_TRUE(rows(parts).empty());
+    workOutTo(QDate(2026, 5, 12));
+    EXPECT_EQ(rows(parts)[1], (QStringList{"2026-05~", "p1", "13", "11200000", "Item p1"}));
+
+    workOutTo(QDate(2026, 5, 13));
+    const std::vector<QStringList> toWednesday = rows(parts);
+    ASSERT_EQ(toWednesday.size(), 4u);
+    EXPECT_EQ(toWednesday[0], (QStringList{"2026-05~", "", "0", "NULL", "2026-05-13"}));
+    EXPECT_EQ(toWednesday[1], (QStringList{"2026-05~", "p1", "14", "11210000", "Item p1"}));
+    EXPECT_EQ(toWednesday[3], (QStringList{"2026-05~", "p3", "3", "17100", "Item p3"}));
+
+    runTask(db->transaction(
+        [](Executor& ex) { workOutProductMonths(ex, QStringLiteral("b1"), QDate(2026, 5, 1), QDate(2026, 5, 1)); }));
+    for (const QStringList& row : rows(parts)) EXPECT_EQ(row.front(), QStringLiteral("2026-05"));
+}
+
 // A sum past 64 bits is stored as none: the figure is beyond range however
 // it is summed, and the others stand.
 TEST_F(SalesTotalsTest, ADaysSumBeyondRangeIsStoredAsNone) {

@@ -402,16 +402,61 @@ void workOutWhole(Executor& ex, const std::optional<QString>& businessId) {
                args);
 }
 
-// Drops the products' months that the marked days and the new documents fall in.
+// Drops the products' months that the marked days and the new documents fall
+// in, and the months' parts whose days they fall among.
 void dropChangedProductMonths(Executor& ex) {
     static const QString sql = filled(
-        QStringLiteral("DELETE FROM sales_product_months WHERE (business_id, month) IN (SELECT business_id, substr(day, "
-                       "1, 7) FROM sales_dirty_days WHERE day <> '' UNION SELECT d.business_id, substr({day}, 1, 7) "
-                       "FROM sales_new_documents n CROSS JOIN orders d ON d.id = n.document_id WHERE n.kind = 'order' "
-                       "UNION SELECT d.business_id, substr({day}, 1, 7) FROM sales_new_documents n CROSS JOIN "
-                       "invoices d ON d.id = n.document_id WHERE n.kind = 'invoice')"),
+        QStringLiteral("WITH changed(business_id, day) AS (SELECT business_id, day FROM sales_dirty_days WHERE day <> '' "
+                       "UNION SELECT d.business_id, {day} FROM sales_new_documents n CROSS JOIN orders d ON d.id = "
+                       "n.document_id WHERE n.kind = 'order' UNION SELECT d.business_id, {day} FROM sales_new_documents "
+                       "n CROSS JOIN invoices d ON d.id = n.document_id WHERE n.kind = 'invoice') "
+                       "DELETE FROM sales_product_months WHERE (business_id, month) IN (SELECT business_id, substr(day, "
+                       "1, 7) FROM changed UNION SELECT m.business_id, m.month FROM changed c CROSS JOIN "
+                       "sales_product_months m ON m.business_id = c.business_id AND m.month = substr(c.day, 1, 7) || '~' "
+                       "AND m.product_id = '' WHERE c.day <= m.name)"),
         {{"day", dayOf(QStringLiteral("d"))}});
     ex.execute(sql);
+}
+
+// Works out the products of the local days firstDay to lastDay, of one month,
+// under the key, with its mark (named markName), in place of what the key held.
+void workOutProductDays(Executor& ex, const QString& businessId, const QString& key, QDate firstDay, QDate lastDay,
+                        const QString& markName) {
+    using namespace sales;
+    // The lines of the days (their bounds ?3 and ?4 widened by two hours,
+    // the rows kept by their local day between ?5 and ?6), and the invoices'
+    // lines that name a product; the name of each product's newest line.
+    static const QString daysSql = filled(
+        QStringLiteral(
+            "INSERT INTO sales_product_months (business_id, month, product_id, quantity, takings, last_at, name) "
+            "SELECT ?1, ?2, product, qty, CASE WHEN typeof(t) = 'integer' THEN t END, seen, name FROM ("
+            "SELECT product, name, SUM(qty) AS qty, exact_sum(takings) AS t, MAX(seen) AS seen FROM ("
+            "SELECT oi.product_id AS product, oi.product_name AS name, oi.quantity AS qty, {item} AS takings, "
+            "o.created_at AS seen FROM orders o JOIN order_items oi ON oi.order_id = o.id WHERE o.business_id = ?1 "
+            "AND {sale} AND o.created_at >= ?3 AND o.created_at < ?4 AND "
+            "strftime('%Y-%m-%d', o.created_at, 'unixepoch', 'localtime') BETWEEN ?5 AND ?6 "
+            "UNION ALL "
+            "SELECT ii.product_id, ii.description, ii.quantity, {invoice_item}, i.created_at FROM invoices i JOIN "
+            "invoice_items ii ON ii.invoice_id = i.id WHERE i.business_id = ?1 AND {sale_invoice} AND "
+            "i.created_at >= ?3 AND i.created_at < ?4 AND strftime('%Y-%m-%d', i.created_at, 'unixepoch', "
+            "'localtime') BETWEEN ?5 AND ?6 AND ii.product_id IS NOT NULL"
+            ") GROUP BY product)"),
+        {{"item", unitsSql(QStringLiteral("oi.unit_price")) + QStringLiteral(" * oi.quantity")},
+         {"invoice_item", unitsSql(QStringLiteral("ii.unit_price")) + QStringLiteral(" * ii.quantity")},
+         {"sale", saleOrderSql(QStringLiteral("o"))},
+         {"sale_invoice", saleInvoiceSql(QStringLiteral("i"))}});
+    static const QString boundsSql = QStringLiteral(
+        "SELECT CAST(strftime('%s', ?1, 'utc') AS INTEGER) - 7200, "
+        "CAST(strftime('%s', ?2, '+1 day', 'utc') AS INTEGER) + 7200");
+    const QString first = firstDay.toString(Qt::ISODate);
+    const QString last = lastDay.toString(Qt::ISODate);
+    ex.execute(QStringLiteral("DELETE FROM sales_product_months WHERE business_id = ?1 AND month = ?2"),
+               {toSql(businessId), toSql(key)});
+    const ResultRow bounds = ex.query(boundsSql, {toSql(first), toSql(last)}).front();
+    ex.execute(daysSql, {toSql(businessId), toSql(key), bounds.at(0), bounds.at(1), toSql(first), toSql(last)});
+    ex.execute(QStringLiteral("INSERT INTO sales_product_months (business_id, month, product_id, quantity, name) "
+                              "VALUES (?1, ?2, '', 0, ?3)"),
+               {toSql(businessId), toSql(key), toSql(markName)});
 }
 
 // The local time zone's offsets from 2000 to 2040, as SQLite's 'localtime'
@@ -471,45 +516,27 @@ void flushSalesTotals(Executor& ex) {
 }
 
 void workOutProductMonths(Executor& ex, const QString& businessId, QDate firstMonth, QDate lastMonth) {
-    using namespace sales;
     static const QString marked = QStringLiteral(
         "SELECT 1 FROM sales_product_months WHERE business_id = ?1 AND month = ?2 AND product_id = ''");
-    // The month's sales' lines (its bounds ?3 and ?4 widened by two hours,
-    // its own days kept by their local month), and the invoices' lines that
-    // name a product; the name of each product's newest line.
-    static const QString monthSql = filled(
-        QStringLiteral(
-            "INSERT INTO sales_product_months (business_id, month, product_id, quantity, takings, last_at, name) "
-            "SELECT ?1, ?2, product, qty, CASE WHEN typeof(t) = 'integer' THEN t END, seen, name FROM ("
-            "SELECT product, name, SUM(qty) AS qty, exact_sum(takings) AS t, MAX(seen) AS seen FROM ("
-            "SELECT oi.product_id AS product, oi.product_name AS name, oi.quantity AS qty, {item} AS takings, "
-            "o.created_at AS seen FROM orders o JOIN order_items oi ON oi.order_id = o.id WHERE o.business_id = ?1 "
-            "AND {sale} AND o.created_at >= ?3 AND o.created_at < ?4 AND "
-            "strftime('%Y-%m', o.created_at, 'unixepoch', 'localtime') = ?2 "
-            "UNION ALL "
-            "SELECT ii.product_id, ii.description, ii.quantity, {invoice_item}, i.created_at FROM invoices i JOIN "
-            "invoice_items ii ON ii.invoice_id = i.id WHERE i.business_id = ?1 AND {sale_invoice} AND "
-            "i.created_at >= ?3 AND i.created_at < ?4 AND strftime('%Y-%m', i.created_at, 'unixepoch', 'localtime') "
-            "= ?2 AND ii.product_id IS NOT NULL"
-            ") GROUP BY product)"),
-        {{"item", unitsSql(QStringLiteral("oi.unit_price")) + QStringLiteral(" * oi.quantity")},
-         {"invoice_item", unitsSql(QStringLiteral("ii.unit_price")) + QStringLiteral(" * ii.quantity")},
-         {"sale", saleOrderSql(QStringLiteral("o"))},
-         {"sale_invoice", saleInvoiceSql(QStringLiteral("i"))}});
-    static const QString boundsSql = QStringLiteral(
-        "SELECT CAST(strftime('%s', ?1, 'utc') AS INTEGER) - 7200, "
-        "CAST(strftime('%s', ?1, '+1 month', 'utc') AS INTEGER) + 7200");
     for (QDate month(firstMonth.year(), firstMonth.month(), 1); month <= lastMonth; month = month.addMonths(1)) {
         const QString name = month.toString(QStringLiteral("yyyy-MM"));
         if (!ex.query(marked, {toSql(businessId), toSql(name)}).empty()) continue;
+        workOutProductDays(ex, businessId, name, month, month.addMonths(1).addDays(-1), QString());
+        // (The month's part, if any, is no longer read.)
         ex.execute(QStringLiteral("DELETE FROM sales_product_months WHERE business_id = ?1 AND month = ?2"),
-                   {toSql(businessId), toSql(name)});
-        const ResultRow bounds = ex.query(boundsSql, {toSql(month.toString(QStringLiteral("yyyy-MM-dd")))}).front();
-        ex.execute(monthSql, {toSql(businessId), toSql(name), bounds.at(0), bounds.at(1)});
-        ex.execute(QStringLiteral("INSERT INTO sales_product_months (business_id, month, product_id, quantity, name) "
-                                  "VALUES (?1, ?2, '', 0, '')"),
-                   {toSql(businessId), toSql(name)});
+                   {toSql(businessId), toSql(productMonthPartKey(month))});
     }
+}
+
+QString productMonthPartKey(QDate day) { return day.toString(QStringLiteral("yyyy-MM")) + QLatin1Char('~'); }
+
+void workOutProductMonthPart(Executor& ex, const QString& businessId, QDate lastDay) {
+    static const QString marked = QStringLiteral(
+        "SELECT 1 FROM sales_product_months WHERE business_id = ?1 AND month = ?2 AND product_id = '' AND name = ?3");
+    const QString key = productMonthPartKey(lastDay);
+    const QString last = lastDay.toString(Qt::ISODate);
+    if (!ex.query(marked, {toSql(businessId), toSql(key), toSql(last)}).empty()) return;
+    workOutProductDays(ex, businessId, key, QDate(lastDay.year(), lastDay.month(), 1), lastDay, last);
 }
 
 void rebuildSalesTotals(Executor& ex) {

@@ -6,7 +6,8 @@
 // over all days). The dashboard and the profit and loss sum these few rows
 // instead of the whole history of orders, invoices and their items; their
 // rules are those of sales_rules.h. Beside them, the products sold in each
-// past month, worked out when first needed (workOutProductMonths).
+// past month, and in the first days of a month, worked out when first needed
+// (workOutProductMonths, workOutProductMonthPart).
 //
 // They are kept right by the database itself, whatever writes the rows: the
 // triggers of orders, order_items, invoices and invoice_items mark the days a
@@ -52,9 +53,18 @@ void rebuildSalesTotals(Executor& ex);
 // first days name them) that has none worked out yet, in the caller's
 // transaction: their units, their takings (unit price x quantity of the
 // sales' lines, and of the sale invoices' lines that name a product) and the
-// name of each one's newest line (sales_product_months). A month stays
-// worked out until a write changes one of its days.
+// name of each one's newest line (sales_product_months, under the month's
+// "yyyy-MM"). A month stays worked out until a write changes one of its days.
 void workOutProductMonths(Executor& ex, const QString& businessId, QDate firstMonth, QDate lastMonth);
+
+// The same for the first days of a month, its first to lastDay (the current
+// month up to yesterday, which today's sales leave alone), under the month's
+// "yyyy-MM~" with lastDay in its mark's name; one such part per month: a
+// part to another day replaces it. It stays worked out until a write changes
+// one of its days.
+void workOutProductMonthPart(Executor& ex, const QString& businessId, QDate lastDay);
+// The key of a month's part ("yyyy-MM~").
+QString productMonthPartKey(QDate day);
 
 // Marks the business to be worked out whole at the next flush (a full
 // resynchronisation, which replaces its rows).

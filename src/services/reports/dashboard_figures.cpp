@@ -178,38 +178,64 @@ void readChart(db::Executor& ex, const DashboardScope& scope, const DashboardFil
                   });
 }
 
-// The whole local months of the period before the current month, first and
-// last (none when there is none): the products of such a month are read from
-// the months the sales totals keep, those of the current month, which every
-// sale changes, from the rows.
-struct WholeMonths {
-    QDate first;
-    QDate last;
-    bool any() const { return first.isValid() && last.isValid() && first <= last; }
+// The local days of the period whose products the sales totals keep (none
+// when there is none): its whole local months, first to last, and after them
+// the first days of the month the period ends in, up to yesterday at most
+// (the month's part), when the period holds that month from its first day.
+// Today's sales change only today's rows, which are read from the rows.
+struct KeptDays {
+    QDate firstMonth;  // the first whole month's first day; none: no whole month
+    QDate lastMonth;   // the last whole month's first day
+    QDate partEnd;     // the part's last day; none: no part
+    QDate first;       // the first day kept
+    QDate last;        // the last day kept
+
+    bool anyMonth() const { return firstMonth.isValid() && lastMonth.isValid() && firstMonth <= lastMonth; }
+    bool any() const { return first.isValid(); }
+    // The months' keys, first and last, and the part's ("yyyy-MM~"), as bound.
+    db::SqlValue firstKey() const { return anyMonth() ? db::toSql(firstMonth.toString(QStringLiteral("yyyy-MM"))) : db::SqlValue(); }
+    db::SqlValue lastKey() const { return anyMonth() ? db::toSql(lastMonth.toString(QStringLiteral("yyyy-MM"))) : db::SqlValue(); }
+    db::SqlValue partKey() const { return partEnd.isValid() ? db::toSql(db::productMonthPartKey(partEnd)) : db::SqlValue(); }
 };
 
-WholeMonths wholeMonthsOf(db::Executor& ex, const DashboardFilter& period) {
+KeptDays keptDaysOf(db::Executor& ex, const DashboardFilter& period) {
     static const QString sql = QStringLiteral(
         "SELECT date(?1, 'unixepoch', 'localtime'), date(?2, 'unixepoch', 'localtime'), date('now', 'localtime')");
     const db::ResultRow row = oneRow(ex, sql, {db::toSql(period.from), db::toSql(period.to)});
     const auto day = [&row](int i) {
         return db::isNull(row.at(i)) ? QDate() : QDate::fromString(db::readText(row.at(i)), Qt::ISODate);
     };
-    const QDate from = day(0), to = day(1), today = day(2);
-    if (!from.isValid() || !to.isValid() || !today.isValid()) return {};
+    const QDate from = day(0), today = day(2);
+    if (!from.isValid() || !day(1).isValid() || !today.isValid()) return {};
+    // The last day that may be kept: the period's, yesterday at most.
+    const QDate to = std::min(day(1), today.addDays(-1));
+    if (to < from) return {};
+    KeptDays kept;
     const QDate firstOfFrom(from.year(), from.month(), 1);
     const QDate firstOfTo(to.year(), to.month(), 1);
-    const QDate first = from.day() == 1 ? firstOfFrom : firstOfFrom.addMonths(1);
-    QDate last = to == firstOfTo.addMonths(1).addDays(-1) ? firstOfTo : firstOfTo.addMonths(-1);
-    last = std::min(last, QDate(today.year(), today.month(), 1).addMonths(-1));
-    return {first, last};
+    kept.firstMonth = from.day() == 1 ? firstOfFrom : firstOfFrom.addMonths(1);
+    const bool toEndsItsMonth = to == firstOfTo.addMonths(1).addDays(-1);
+    kept.lastMonth = toEndsItsMonth ? firstOfTo : firstOfTo.addMonths(-1);
+    if (!toEndsItsMonth && from <= firstOfTo) kept.partEnd = to;
+    if (kept.anyMonth()) {
+        kept.first = kept.firstMonth;
+        kept.last = kept.lastMonth.addMonths(1).addDays(-1);
+    } else {
+        kept.firstMonth = kept.lastMonth = QDate();
+    }
+    if (kept.partEnd.isValid()) {
+        if (!kept.first.isValid()) kept.first = firstOfTo;
+        kept.last = kept.partEnd;
+    }
+    return kept;
 }
 
 // The ten products sold most in the period, by units, over the items of its
 // sales (an invoice line without a product is no product). The name is that
-// of the newest line. For every branch over a period of whole days, its past
-// whole months are read from the products' months of the sales totals and
-// its other days from the rows; otherwise every line of the period is read.
+// of the newest line. For every branch over a period of whole days, the days
+// the sales totals keep products for are read from them (keptDaysOf) and the
+// period's other days from the rows; otherwise every line of the period is
+// read from the rows.
 void readTopProducts(db::Executor& ex, const DashboardScope& scope, const DashboardFilter& period,
                      DashboardFigures& out) {
     // The sales' lines and the invoices' lines of a span of time, {range}.
@@ -234,30 +260,32 @@ void readTopProducts(db::Executor& ex, const DashboardScope& scope, const Dashbo
         "END, MAX(seen) FROM (%1) GROUP BY product ORDER BY units_sold DESC, name, product LIMIT 10");
     static const QString fromRows =
         ranked.arg(linesOf(QStringLiteral("{t}.created_at >= ?3 AND {t}.created_at <= ?4")));
-    // The months ?5 to ?6 from the sales totals. Over many months (at least
-    // half of those worked out) their rows are read in the order of the
-    // products (the products' index of the months, which holds every figure),
-    // summed as they come; over few, by their months ("+" keeps the other
-    // index out of the choice).
+    // The kept rows: the whole months ?5 to ?6 (keys of seven characters:
+    // a month's part sorts among them) and the part ?9. Over many months (at
+    // least half of those worked out) they are read in the order of the
+    // products (the products' index of the months, which holds every
+    // figure), summed as they come; over few, by their months ("+" keeps the
+    // other index out of the choice).
     static const QString byProduct =
         QStringLiteral("SELECT m.product_id AS product, m.name AS name, m.quantity AS qty, m.takings AS takings, "
-                       "m.last_at AS seen FROM sales_product_months m WHERE m.business_id = ?1 AND +m.month >= ?5 AND "
-                       "+m.month <= ?6 AND m.product_id <> ''");
+                       "m.last_at AS seen FROM sales_product_months m WHERE m.business_id = ?1 AND ((+m.month >= ?5 "
+                       "AND +m.month <= ?6 AND length(m.month) = 7) OR +m.month = ?9) AND m.product_id <> ''");
     static const QString byMonth =
         QStringLiteral("SELECT +m.product_id AS product, m.name AS name, m.quantity AS qty, m.takings AS takings, "
-                       "m.last_at AS seen FROM sales_product_months m WHERE m.business_id = ?1 AND m.month >= ?5 AND "
-                       "m.month <= ?6 AND m.product_id <> ''");
-    // With the days before the months (from ?3) and after them (to ?4): each
-    // product's months summed first (its takings NULL when one month's are
-    // beyond range), then with the rows of those days, found by time within
-    // two hours of the months' bounds ?7 and ?8 and kept by their local month.
+                       "m.last_at AS seen FROM sales_product_months m WHERE m.business_id = ?1 AND ((m.month >= ?5 "
+                       "AND m.month <= ?6 AND length(m.month) = 7) OR m.month = ?9) AND m.product_id <> ''");
+    // With the days before the kept ones (from ?3) and after them (to ?4):
+    // each product's kept rows summed first (its takings NULL when one
+    // month's are beyond range), then with the rows of those days, found by
+    // time within two hours of the kept days' bounds ?7 and ?8 and kept by
+    // their local day against the first and the last kept day, ?10 and ?11.
     static const QString edges =
         QStringLiteral(" UNION ALL ") +
         linesOf(QStringLiteral("{t}.created_at >= ?3 AND {t}.created_at < ?7 + 7200 AND "
-                               "strftime('%Y-%m', {t}.created_at, 'unixepoch', 'localtime') < ?5")) +
+                               "strftime('%Y-%m-%d', {t}.created_at, 'unixepoch', 'localtime') < ?10")) +
         QStringLiteral(" UNION ALL ") +
         linesOf(QStringLiteral("{t}.created_at >= ?8 - 7200 AND {t}.created_at <= ?4 AND "
-                               "strftime('%Y-%m', {t}.created_at, 'unixepoch', 'localtime') > ?6"));
+                               "strftime('%Y-%m-%d', {t}.created_at, 'unixepoch', 'localtime') > ?11"));
     const auto withEdges = [](const QString& months) {
         return ranked.arg(QStringLiteral("SELECT product, name, SUM(qty) AS qty, CASE WHEN COUNT(*) = COUNT(takings) "
                                          "THEN exact_sum(takings) END AS takings, MAX(seen) AS seen FROM (%1) "
@@ -272,35 +300,39 @@ void readTopProducts(db::Executor& ex, const DashboardScope& scope, const Dashbo
     const auto keep = [&out](db::ResultRow&& row) {
         out.topProducts.push_back({db::readText(row.at(0)), db::readInteger(row.at(1)), kit::figureOfUnits(row.at(2))});
     };
-    const WholeMonths months =
-        !scope.branchId && coversWholeDays(ex, period) ? wholeMonthsOf(ex, period) : WholeMonths{};
-    if (!months.any()) {
+    const KeptDays kept = !scope.branchId && coversWholeDays(ex, period) ? keptDaysOf(ex, period) : KeptDays{};
+    if (!kept.any()) {
         ex.forEachRow(fromRows, periodArgs(scope, period), keep);
         return;
     }
-    ex.transaction([&] { db::workOutProductMonths(ex, scope.businessId, months.first, months.last); });
+    ex.transaction([&] {
+        if (kept.anyMonth()) db::workOutProductMonths(ex, scope.businessId, kept.firstMonth, kept.lastMonth);
+        if (kept.partEnd.isValid()) db::workOutProductMonthPart(ex, scope.businessId, kept.partEnd);
+    });
     static const QString boundsSql = QStringLiteral(
-        "SELECT CAST(strftime('%s', ?1, 'utc') AS INTEGER), CAST(strftime('%s', ?2, '+1 month', 'utc') AS INTEGER), "
+        "SELECT CAST(strftime('%s', ?1, 'utc') AS INTEGER), CAST(strftime('%s', ?2, '+1 day', 'utc') AS INTEGER), "
         "(SELECT COUNT(*) FROM sales_product_months WHERE business_id = ?3 AND product_id = '')");
     const db::ResultRow bounds = oneRow(ex, boundsSql,
-                                        {db::toSql(months.first.toString(Qt::ISODate)),
-                                         db::toSql(months.last.toString(Qt::ISODate)), db::toSql(scope.businessId)});
-    // The months of the period against all of the business's worked out.
-    const qint64 spanned =
-        (months.last.year() - months.first.year()) * 12 + months.last.month() - months.first.month() + 1;
+                                        {db::toSql(kept.first.toString(Qt::ISODate)),
+                                         db::toSql(kept.last.toString(Qt::ISODate)), db::toSql(scope.businessId)});
+    // The months of the period (a part as one) against all of the business's worked out.
+    const qint64 spanned = (kept.last.year() - kept.first.year()) * 12 + kept.last.month() - kept.first.month() + 1;
     const bool manyMonths = 2 * spanned >= db::readInteger(bounds.at(2));
-    // The months alone when the period is theirs, first second to last.
-    const bool monthsOnly = period.from.toSecsSinceEpoch() >= db::readInteger(bounds.at(0)) &&
-                            period.to.toSecsSinceEpoch() < db::readInteger(bounds.at(1));
+    // The kept days alone when the period is theirs, first second to last.
+    const bool keptOnly = period.from.toSecsSinceEpoch() >= db::readInteger(bounds.at(0)) &&
+                          period.to.toSecsSinceEpoch() < db::readInteger(bounds.at(1));
     std::vector<db::SqlValue> args = periodArgs(scope, period);
-    args.push_back(db::toSql(months.first.toString(QStringLiteral("yyyy-MM"))));
-    args.push_back(db::toSql(months.last.toString(QStringLiteral("yyyy-MM"))));
-    if (monthsOnly) {
+    args.push_back(kept.firstKey());
+    args.push_back(kept.lastKey());
+    args.push_back(bounds.at(0));
+    args.push_back(bounds.at(1));
+    args.push_back(kept.partKey());
+    if (keptOnly) {
         ex.forEachRow(manyMonths ? monthsByProduct : monthsByMonth, args, keep);
         return;
     }
-    args.push_back(bounds.at(0));
-    args.push_back(bounds.at(1));
+    args.push_back(db::toSql(kept.first.toString(Qt::ISODate)));
+    args.push_back(db::toSql(kept.last.toString(Qt::ISODate)));
     ex.forEachRow(manyMonths ? daysByProduct : daysByMonth, args, keep);
 }
 

@@ -446,6 +446,17 @@ TEST_F(DashboardFiguresTest, TheTopProductsOfPastMonthsAreThoseOfTheirRowsHoweve
          {{QStringLiteral("Item pA"), 2, figure(22)},
           {QStringLiteral("Item pC"), 2, figure(14)},
           {QStringLiteral("Item pB"), 1, figure(4)}}},
+        // April's first 26 days alone, as a month's part (not the 28th's invoice).
+        {QDate(2026, 4, 1), QDate(2026, 4, 26),
+         {{QStringLiteral("Item pC"), 9, figure(9)}, {QStringLiteral("Item pB"), 1, figure(4)}}},
+        // The four months again, April's part beside April.
+        {QDate(2026, 1, 1), QDate(2026, 4, 30),
+         {{QStringLiteral("Item pC"), 11, figure(23)},
+          {QStringLiteral("Line pB"), 7, figure(27)},
+          {QStringLiteral("Item pA"), 6, figure(72)}}},
+        // March's part to the 10th and days of February before it.
+        {QDate(2026, 2, 12), QDate(2026, 3, 10),
+         {{QStringLiteral("Item pC"), 2, figure(14)}, {QStringLiteral("Line pA"), 1, figure(20)}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from.toString(Qt::ISODate).toStdString() + " to " + c.to.toString(Qt::ISODate).toStdString());
