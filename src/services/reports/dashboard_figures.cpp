@@ -270,10 +270,15 @@ void readTopProducts(db::Executor& ex, const DashboardScope& scope, const Dashbo
         QStringLiteral("SELECT m.product_id AS product, m.name AS name, m.quantity AS qty, m.takings AS takings, "
                        "m.last_at AS seen FROM sales_product_months m WHERE m.business_id = ?1 AND ((+m.month >= ?5 "
                        "AND +m.month <= ?6 AND length(m.month) = 7) OR +m.month = ?9) AND m.product_id <> ''");
+    // (By month, the months and the part are two ranges of the months' key:
+    // one condition with an OR would read every month of the business.)
     static const QString byMonth =
         QStringLiteral("SELECT +m.product_id AS product, m.name AS name, m.quantity AS qty, m.takings AS takings, "
-                       "m.last_at AS seen FROM sales_product_months m WHERE m.business_id = ?1 AND ((m.month >= ?5 "
-                       "AND m.month <= ?6 AND length(m.month) = 7) OR m.month = ?9) AND m.product_id <> ''");
+                       "m.last_at AS seen FROM sales_product_months m WHERE m.business_id = ?1 AND m.month >= ?5 "
+                       "AND m.month <= ?6 AND length(m.month) = 7 AND m.product_id <> '' "
+                       "UNION ALL SELECT +m.product_id, m.name, m.quantity, m.takings, m.last_at "
+                       "FROM sales_product_months m INDEXED BY sales_product_months_key WHERE m.business_id = ?1 "
+                       "AND m.month = ?9 AND m.product_id <> ''");
     // With the days before the kept ones (from ?3) and after them (to ?4):
     // each product's kept rows summed first (its takings NULL when one
     // month's are beyond range), then with the rows of those days, found by
