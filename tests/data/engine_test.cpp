@@ -73,9 +73,17 @@ TEST_F(EngineTest, WorkDoneAheadGivesWayToTheJobsGivenAfterIt) {
     };
     // Nothing waits: it commits.
     EXPECT_TRUE(runTask(db->run(ahead("u1"))));
-    // A job already waits when it starts: it does not start.
+    // A job already waits when it starts: it does not start. (Both are given
+    // while the worker is held, so that the second waits when the first starts.)
+    auto open = std::make_shared<std::atomic<bool>>(false);
+    auto holding = db->run([open](Executor&) {
+        while (!open->load()) QThread::yieldCurrentThread();
+        return 0;
+    });
     auto given = db->run(ahead("u2"));
     auto count = db->count(users);
+    open->store(true);
+    runTask(std::move(holding));
     EXPECT_FALSE(runTask(std::move(given)));
     EXPECT_EQ(runTask(std::move(count)), 1);
 
