@@ -264,6 +264,28 @@ void BM_ProductMonthWorkedOutAhead(benchmark::State& state) {
 }
 BENCHMARK(BM_ProductMonthWorkedOutAhead)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(2));
 
+// The current month's part as the first reading of a day works it out: June
+// 2025 to its 29th extended by the 30th (the part kept from the day before),
+// and the same thirty days worked out afresh (no part kept).
+void BM_MonthPartToADay(benchmark::State& state) {
+    Dashboard dashboard;
+    const bool extended = state.range(0) == 1;
+    const auto partTo = [&dashboard](int day) {
+        await(dashboard.db->run([day](db::Executor& ex) {
+            ex.transaction([&] { db::workOutProductMonthPart(ex, kScope.businessId, QDate(2025, 6, day)); });
+            return 0;
+        }));
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        await(dashboard.db->run([](db::Executor& ex) { return ex.execute(QStringLiteral("DELETE FROM sales_product_months")); }));
+        if (extended) partTo(29);
+        state.ResumeTiming();
+        partTo(30);
+    }
+}
+BENCHMARK(BM_MonthPartToADay)->ArgName("extended")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(3));
+
 // Until the dashboard's work ahead (started by a reading of its screen) has
 // ended, and its pause's timer, deleted later, is gone.
 void awaitTheWorkAhead(bench::SignedInShop& shop) {

@@ -356,12 +356,22 @@ TEST_F(SalesTotalsTest, AMonthsFirstDaysStayWorkedOutUntilAWriteChangesOneOfThem
     workOutTo(QDate(2026, 5, 12));
     EXPECT_EQ(rows(parts)[1], (QStringList{"2026-05~", "p1", "13", "11200000", "Item p1"}));
 
+    // To Wednesday: Wednesday's lines added to the part to Tuesday, the
+    // same as the three days worked out afresh.
     workOutTo(QDate(2026, 5, 13));
     const std::vector<QStringList> toWednesday = rows(parts);
     ASSERT_EQ(toWednesday.size(), 4u);
     EXPECT_EQ(toWednesday[0], (QStringList{"2026-05~", "", "0", "NULL", "2026-05-13"}));
     EXPECT_EQ(toWednesday[1], (QStringList{"2026-05~", "p1", "14", "11210000", "Item p1"}));
     EXPECT_EQ(toWednesday[3], (QStringList{"2026-05~", "p3", "3", "17100", "Item p3"}));
+    writeLoose({"DELETE FROM sales_product_months"});
+    workOutTo(QDate(2026, 5, 13));
+    EXPECT_EQ(rows(parts), toWednesday);
+    // Back to Tuesday: worked out afresh.
+    workOutTo(QDate(2026, 5, 12));
+    EXPECT_EQ(rows(parts).size(), 3u);
+    EXPECT_EQ(rows(parts)[1], (QStringList{"2026-05~", "p1", "13", "11200000", "Item p1"}));
+    workOutTo(QDate(2026, 5, 13));
 
     runTask(db->transaction(
         [](Executor& ex) { workOutProductMonths(ex, QStringLiteral("b1"), QDate(2026, 5, 1), QDate(2026, 5, 1)); }));

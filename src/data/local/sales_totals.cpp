@@ -418,10 +418,18 @@ void dropChangedProductMonths(Executor& ex) {
     ex.execute(sql);
 }
 
-// Works out the products of the local days firstDay to lastDay, of one month,
-// under the key, with its mark (named markName), in place of what the key held.
-void workOutProductDays(Executor& ex, const QString& businessId, const QString& key, QDate firstDay, QDate lastDay,
-                        const QString& markName) {
+// How the products of some days join what a key holds.
+enum class DaysInto {
+    Empty,  // the key holds nothing
+    // The key holds earlier days of the month: each product's units and
+    // takings are added to its row (takings beyond range stay none), and its
+    // newest line, which is one of these days', names it.
+    Earlier,
+};
+
+// Writes the products of the local days firstDay to lastDay, of one month, under the key.
+void insertProductDays(Executor& ex, const QString& businessId, const QString& key, QDate firstDay, QDate lastDay,
+                       DaysInto into) {
     using namespace sales;
     // The lines of the days (their bounds ?3 and ?4 widened by two hours,
     // the rows kept by their local day between ?5 and ?6), and the invoices'
@@ -448,12 +456,26 @@ void workOutProductDays(Executor& ex, const QString& businessId, const QString& 
     static const QString boundsSql = QStringLiteral(
         "SELECT CAST(strftime('%s', ?1, 'utc') AS INTEGER) - 7200, "
         "CAST(strftime('%s', ?2, '+1 day', 'utc') AS INTEGER) + 7200");
+    // ("WHERE true" tells SQLite's parser that the upsert's ON follows the SELECT.)
+    static const QString addedSql =
+        daysSql + QStringLiteral(
+                      " WHERE true ON CONFLICT (business_id, month, product_id) DO UPDATE SET quantity = quantity + "
+                      "excluded.quantity, takings = CASE WHEN typeof(takings + excluded.takings) = 'integer' THEN "
+                      "takings + excluded.takings END, last_at = excluded.last_at, name = excluded.name");
     const QString first = firstDay.toString(Qt::ISODate);
     const QString last = lastDay.toString(Qt::ISODate);
+    const ResultRow bounds = ex.query(boundsSql, {toSql(first), toSql(last)}).front();
+    ex.execute(into == DaysInto::Empty ? daysSql : addedSql,
+               {toSql(businessId), toSql(key), bounds.at(0), bounds.at(1), toSql(first), toSql(last)});
+}
+
+// Works out the products of the local days firstDay to lastDay, of one month,
+// under the key, with its mark (named markName), in place of what the key held.
+void workOutProductDays(Executor& ex, const QString& businessId, const QString& key, QDate firstDay, QDate lastDay,
+                        const QString& markName) {
     ex.execute(QStringLiteral("DELETE FROM sales_product_months WHERE business_id = ?1 AND month = ?2"),
                {toSql(businessId), toSql(key)});
-    const ResultRow bounds = ex.query(boundsSql, {toSql(first), toSql(last)}).front();
-    ex.execute(daysSql, {toSql(businessId), toSql(key), bounds.at(0), bounds.at(1), toSql(first), toSql(last)});
+    insertProductDays(ex, businessId, key, firstDay, lastDay, DaysInto::Empty);
     ex.execute(QStringLiteral("INSERT INTO sales_product_months (business_id, month, product_id, quantity, name) "
                               "VALUES (?1, ?2, '', 0, ?3)"),
                {toSql(businessId), toSql(key), toSql(markName)});
@@ -532,11 +554,24 @@ QString productMonthPartKey(QDate day) { return day.toString(QStringLiteral("yyy
 
 void workOutProductMonthPart(Executor& ex, const QString& businessId, QDate lastDay) {
     static const QString marked = QStringLiteral(
-        "SELECT 1 FROM sales_product_months WHERE business_id = ?1 AND month = ?2 AND product_id = '' AND name = ?3");
+        "SELECT name FROM sales_product_months WHERE business_id = ?1 AND month = ?2 AND product_id = ''");
     const QString key = productMonthPartKey(lastDay);
     const QString last = lastDay.toString(Qt::ISODate);
-    if (!ex.query(marked, {toSql(businessId), toSql(key), toSql(last)}).empty()) return;
-    workOutProductDays(ex, businessId, key, QDate(lastDay.year(), lastDay.month(), 1), lastDay, last);
+    const QDate firstDay(lastDay.year(), lastDay.month(), 1);
+    const std::vector<ResultRow> mark = ex.query(marked, {toSql(businessId), toSql(key)});
+    const QDate kept = mark.empty() ? QDate() : QDate::fromString(readText(mark.front().at(0)), Qt::ISODate);
+    if (kept == lastDay) return;
+    if (kept.isValid() && kept >= firstDay && kept < lastDay) {
+        // The part to an earlier day still holds its days (a write to one
+        // would have dropped it): the days after it are added to it, the
+        // next day's first reading reads a day's lines, not the month's.
+        insertProductDays(ex, businessId, key, kept.addDays(1), lastDay, DaysInto::Earlier);
+        ex.execute(QStringLiteral("UPDATE sales_product_months SET name = ?3 WHERE business_id = ?1 AND month = ?2 "
+                                  "AND product_id = ''"),
+                   {toSql(businessId), toSql(key), toSql(last)});
+        return;
+    }
+    workOutProductDays(ex, businessId, key, firstDay, lastDay, last);
 }
 
 void rebuildSalesTotals(Executor& ex) {

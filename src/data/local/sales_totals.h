@@ -60,8 +60,9 @@ void workOutProductMonths(Executor& ex, const QString& businessId, QDate firstMo
 // The same for the first days of a month, its first to lastDay (the current
 // month up to yesterday, which today's sales leave alone), under the month's
 // "yyyy-MM~" with lastDay in its mark's name; one such part per month: a
-// part to another day replaces it. It stays worked out until a write changes
-// one of its days.
+// part to a later day adds the days after the kept one to it, a part to an
+// earlier day replaces it. It stays worked out until a write changes one of
+// its days.
 void workOutProductMonthPart(Executor& ex, const QString& businessId, QDate lastDay);
 // The key of a month's part ("yyyy-MM~").
 QString productMonthPartKey(QDate day);
