@@ -465,6 +465,27 @@ TEST_F(DashboardScreenTest, ChipsAndPickedDaysChooseThePeriodAndFiguresStayUntil
     EXPECT_TRUE(ready(again));
 }
 
+// Once the figures show, the months of the year before this one are worked
+// out on the worker, so that "This Year" finds them ready.
+TEST_F(DashboardScreenTest, TheYearsPastMonthsAreWorkedOutWhileTheFiguresAreLookedAt) {
+    storeSale(QStringLiteral("s1"), QDateTime(QDate(2026, 3, 11), QTime(9, 0)), 2, 100);
+    DashboardScreen screen(container);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return ready(screen); }));
+    const auto months = [this] {
+        return runTask(db->run([](db::Executor& ex) {
+            QStringList kept;
+            ex.forEachRow(QStringLiteral("SELECT month FROM sales_product_months WHERE product_id = '' ORDER BY month"),
+                          {}, [&](db::ResultRow&& r) { kept << db::readText(r.at(0)); });
+            return kept;
+        }));
+    };
+    const auto& state = container.read(reports::dashboardStateProvider);
+    ASSERT_TRUE(waitUntil([&] { return !*state.workingAhead(); }));
+    // January to April whole, and May, the current month, as its part.
+    EXPECT_EQ(months(), QStringList({"2026-01", "2026-02", "2026-03", "2026-04", "2026-05~"}));
+}
+
 // The chart's axis is time: every day of the period stands at its date, a
 // day without sales at 0, and the bottom labels every k-th day. The amounts'
 // labels separate thousands; a year's days are drawn at once, not animated.
