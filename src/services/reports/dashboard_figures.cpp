@@ -193,9 +193,12 @@ struct KeptDays {
     bool anyMonth() const { return firstMonth.isValid() && lastMonth.isValid() && firstMonth <= lastMonth; }
     bool any() const { return first.isValid(); }
     // The months' keys, first and last, and the part's ("yyyy-MM~"), as bound.
-    db::SqlValue firstKey() const { return anyMonth() ? db::toSql(firstMonth.toString(QStringLiteral("yyyy-MM"))) : db::SqlValue(); }
-    db::SqlValue lastKey() const { return anyMonth() ? db::toSql(lastMonth.toString(QStringLiteral("yyyy-MM"))) : db::SqlValue(); }
-    db::SqlValue partKey() const { return partEnd.isValid() ? db::toSql(db::productMonthPartKey(partEnd)) : db::SqlValue(); }
+    db::SqlValue firstKey() const { return anyMonth() ? monthKey(firstMonth) : db::SqlValue(); }
+    db::SqlValue lastKey() const { return anyMonth() ? monthKey(lastMonth) : db::SqlValue(); }
+    db::SqlValue partKey() const {
+        return partEnd.isValid() ? db::toSql(db::productMonthPartKey(partEnd)) : db::SqlValue();
+    }
+    static db::SqlValue monthKey(QDate month) { return db::toSql(month.toString(QStringLiteral("yyyy-MM"))); }
 };
 
 KeptDays keptDaysOf(db::Executor& ex, const DashboardFilter& period) {
