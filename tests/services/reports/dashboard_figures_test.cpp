@@ -21,8 +21,12 @@
 #include "signed_in_device_test.h"
 #include "test_support.h"
 
+#include <QThread>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -512,6 +516,27 @@ TEST_F(DashboardFiguresTest, TheYearsPastMonthsAreWorkedOutAheadForTheWholeBusin
                                              .at(0));
               })),
               5);
+
+    // A month that finds a reading waiting gives way, and is tried again
+    // after the pause. (The worker is held while both are given.)
+    store(OrderRow{.id = "h", .number = "POS-h", .at = at(2026, 4), .lines = {{"pA", 1, 10}}});
+    auto open = std::make_shared<std::atomic<bool>>(false);
+    auto holding = db->run([open](db::Executor&) {
+        while (!open->load()) QThread::yieldCurrentThread();
+        return 0;
+    });
+    const int pending = clock->pendingCount();
+    DashboardService::workOutYearAhead(container);
+    auto reading = db->run([](db::Executor& ex) { return ex.query(QStringLiteral("SELECT 1")).size(); });
+    open->store(true);
+    runTask(std::move(holding));
+    runTask(std::move(reading));
+    ASSERT_TRUE(test::waitUntil([&] { return clock->pendingCount() > pending; }));
+    EXPECT_TRUE(running());
+    EXPECT_EQ(workedOut(), QStringList({"2026-01", "2026-02", "2026-03"}));  // April dropped, not yet again
+    clock->advance(std::chrono::milliseconds(DashboardService::kPauseAfterGivingWayMs));
+    ASSERT_TRUE(test::waitUntil([&] { return !running(); }));
+    EXPECT_EQ(workedOut(), QStringList({"2026-01", "2026-02", "2026-03", "2026-04"}));
 }
 
 TEST_F(DashboardFiguresTest, PeriodsStartAtMidnightAndTheirLastDayCountsWhole) {
