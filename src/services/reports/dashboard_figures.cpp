@@ -2,6 +2,7 @@
 
 #include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
+#include "core/utils/exceptions.h"
 #include "core/utils/logging.h"
 #include "data/local/app_database.h"
 #include "data/local/sales_totals.h"
@@ -471,14 +472,11 @@ struct WorkAhead {
     db::AppDatabase* database;
     Clock* clock;
     AppSession session;
-    DashboardScope scope;
     QDate month;
     QDate first;
 
-    WorkAhead(std::shared_ptr<bool> flag, db::AppDatabase* db, Clock* time, AppSession who, DashboardScope where,
-              QDate newest, QDate oldest)
-        : running(std::move(flag)), database(db), clock(time), session(std::move(who)), scope(std::move(where)), month(newest),
-          first(oldest) {
+    WorkAhead(std::shared_ptr<bool> flag, db::AppDatabase* db, Clock* time, AppSession who, QDate newest, QDate oldest)
+        : running(std::move(flag)), database(db), clock(time), session(std::move(who)), month(newest), first(oldest) {
         *running = true;
     }
     WorkAhead(const WorkAhead&) = delete;
@@ -488,7 +486,7 @@ struct WorkAhead {
     static void next(const std::shared_ptr<WorkAhead>& run) {
         if (run->month < run->first) return;
         const AppSession session = run->session;
-        const QString businessId = run->scope.businessId;
+        const QString businessId = run->session.businessId;
         const QDate month = run->month;
         run->database->readOnce<bool>(
             run->database,
@@ -510,11 +508,7 @@ struct WorkAhead {
                                       [run] { next(run); });
             },
             [](std::exception_ptr error) {
-                try {
-                    std::rethrow_exception(error);
-                } catch (const std::exception& e) {
-                    qCWarning(lcDb) << "The year's products were not worked out ahead:" << e.what();
-                }
+                qCWarning(lcDb) << "The year's products were not worked out ahead:" << logTextOf(error);
             });
     }
 };
@@ -527,14 +521,12 @@ void DashboardService::workOutYearAhead(ProviderContainer& container) {
     if (*running) return;
     const std::optional<AppSession> session = container.read(sessionProvider).value();
     if (!session || session->businessId.isEmpty()) return;
-    const DashboardScope scope = DashboardScope::of(*session);
-    if (scope.branchId) return;
+    if (DashboardScope::of(*session).branchId) return;
     const QDate today = state.now().date();
-    const QDate thisMonth(today.year(), today.month(), 1);
     if (today.month() == 1) return;
     auto run = std::make_shared<WorkAhead>(running, &container.read(db::dbProvider), &container.read(clockProvider),
-                                           *session, scope,
-                                           thisMonth.addMonths(-1), QDate(today.year(), 1, 1));
+                                           *session, QDate(today.year(), today.month(), 1).addMonths(-1),
+                                           QDate(today.year(), 1, 1));
     WorkAhead::next(run);
 }
 

@@ -429,13 +429,13 @@ TEST_F(DashboardFiguresTest, TheTopProductsOfPastMonthsAreThoseOfTheirRowsHoweve
         QDate to;
         std::vector<DashboardTopProduct> top;
     };
+    const std::vector<DashboardTopProduct> fourMonths{{QStringLiteral("Item pC"), 11, figure(23)},
+                                                       {QStringLiteral("Line pB"), 7, figure(27)},
+                                                       {QStringLiteral("Item pA"), 6, figure(72)}};
     // In this order: the first works out the four months.
     const Case cases[] = {
         // Four months alone, read by product.
-        {QDate(2026, 1, 1), QDate(2026, 4, 30),
-         {{QStringLiteral("Item pC"), 11, figure(23)},
-          {QStringLiteral("Line pB"), 7, figure(27)},
-          {QStringLiteral("Item pA"), 6, figure(72)}}},
+        {QDate(2026, 1, 1), QDate(2026, 4, 30), fourMonths},
         // One month of four alone, read by month.
         {QDate(2026, 2, 1), QDate(2026, 2, 28),
          {{QStringLiteral("Line pB"), 5, figure(20)}, {QStringLiteral("Line pA"), 1, figure(20)}}},
@@ -454,10 +454,7 @@ TEST_F(DashboardFiguresTest, TheTopProductsOfPastMonthsAreThoseOfTheirRowsHoweve
         {QDate(2026, 4, 1), QDate(2026, 4, 26),
          {{QStringLiteral("Item pC"), 9, figure(9)}, {QStringLiteral("Item pB"), 1, figure(4)}}},
         // The four months again, April's part beside April.
-        {QDate(2026, 1, 1), QDate(2026, 4, 30),
-         {{QStringLiteral("Item pC"), 11, figure(23)},
-          {QStringLiteral("Line pB"), 7, figure(27)},
-          {QStringLiteral("Item pA"), 6, figure(72)}}},
+        {QDate(2026, 1, 1), QDate(2026, 4, 30), fourMonths},
         // March's part to the 10th and days of February before it.
         {QDate(2026, 2, 12), QDate(2026, 3, 10),
          {{QStringLiteral("Item pC"), 2, figure(14)}, {QStringLiteral("Line pA"), 1, figure(20)}}},
