@@ -67,7 +67,7 @@ TEST_P(UpgradeFrom, KeepsItsRowsAndEndsWithEveryCurrentColumn) {
     RawFile file(databasePath());
     // A newer program's file keeps its version: that program, opening it
     // again, must not run its own upgrade steps a second time.
-    EXPECT_EQ(file.userVersion(), std::max(version, 28));
+    EXPECT_EQ(file.userVersion(), std::max(version, 29));
     const auto current = currentColumns();
     ASSERT_EQ(current.size(), 49u);
     std::set<QString> tables;
@@ -97,6 +97,10 @@ TEST_P(UpgradeFrom, KeepsItsRowsAndEndsWithEveryCurrentColumn) {
     EXPECT_EQ(order.orderNumber, QStringLiteral("POS-1"));
     EXPECT_EQ(order.discount, version >= 5 ? Money::fromCents(10) : Money());
     EXPECT_EQ(order.stockReserved, version >= 18);
+    // The orders' text index holds the orders the file had.
+    EXPECT_EQ(file.rows(QStringLiteral("SELECT o.order_number FROM order_texts t JOIN orders o ON o.rowid = t.rowid "
+                                       "WHERE order_texts MATCH '\"os-\"'")),
+              std::vector<QStringList>{{QStringLiteral("POS-1")}});
     const Customer customer = runTask(db->getSingle(db->customers()));
     EXPECT_EQ(customer.balance, Money::fromCents(-25075));
     EXPECT_EQ(customer.creditLimit, version >= 15 ? Money::fromWhole(100000) : Money());
@@ -191,7 +195,7 @@ TEST_F(MigrationTest, AHalfCreatedFileIsCompletedAtTheNextStart) {
     struct Case {
         const char* name;
         QString sql;  // what the earlier start left
-        int version = 28;  // the file's version afterwards
+        int version = 29;  // the file's version afterwards
     };
     const Case cases[] = {
         {"version 0, the first tables of a new file", firstTables(17)},
@@ -200,7 +204,7 @@ TEST_F(MigrationTest, AHalfCreatedFileIsCompletedAtTheNextStart) {
                                                                               "DROP TABLE deposits; DROP TABLE expenses;")},
         {"the current version, tables and the index missing",
          fixtures::schemaSql(QStringLiteral("current.sql")) +
-             QStringLiteral("PRAGMA user_version = 28; DROP TABLE sync_queue; DROP TABLE departments; "
+             QStringLiteral("PRAGMA user_version = 29; DROP TABLE sync_queue; DROP TABLE departments; "
                             "DROP TABLE finance_petty_cash;")},
         {"a newer version, a table missing",
          fixtures::schemaSql(QStringLiteral("v30.sql")) + QStringLiteral("DROP TABLE deposits;"), 30},
@@ -269,7 +273,7 @@ TEST_F(MigrationTest, AFailingStepOtherThanADuplicateColumnStopsTheUpgradeUntilT
     }
 
     open();
-    EXPECT_EQ(runTask(db->run([](Executor& ex) { return ex.userVersion(); })), 28);
+    EXPECT_EQ(runTask(db->run([](Executor& ex) { return ex.userVersion(); })), 29);
     EXPECT_EQ(runTask(db->count(db->products())), 0);
 }
 

@@ -21,15 +21,16 @@ class SchemaTest : public test::DatabaseTest {};
 
 // current.sql holds the schema as it must be; the code that creates a new
 // file is checked against it, not against itself.
-TEST_F(SchemaTest, NewFileHoldsTheFortyNineTablesOfTheCheckedInSqlInCreationOrderAtVersion28) {
+TEST_F(SchemaTest, NewFileHoldsTheFortyNineTablesOfTheCheckedInSqlInCreationOrderAtVersion29) {
     const QStringList expected = fixtures::creationStatements(fixtures::schemaSql(QStringLiteral("current.sql")));
     ASSERT_EQ(expected.size(), 49);
 
     open();
     RawFile file(databasePath());
-    EXPECT_EQ(file.userVersion(), 28);
+    EXPECT_EQ(file.userVersion(), 29);
     const auto tables = file.rows(QStringLiteral(
-        "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid"));
+        "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' AND name NOT LIKE "
+        "'%_texts%' ORDER BY rowid"));
     ASSERT_EQ(tables.size(), 49u);
     for (qsizetype i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(tables[size_t(i)][0].toStdString());
@@ -46,12 +47,14 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyNineTablesOfTheCheckedInSqlInCreationOrde
     // quotations by time, a finished product's bill of materials, the keys
     // of the sales totals, the listed products by their lower-cased name, the
     // live customers by time, and the till's, the invoices' and the receipts'
-    // lines by product (the till's also by the name they name); then the
-    // triggers that keep the sales totals, and no views.
+    // lines by product (the till's also by the name they name), and a
+    // customer's orders by time; then the triggers that keep the sales
+    // totals and the text indexes of the orders and the transactions, and no
+    // views.
     const auto others = file.rows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type IN ('index', "
                                                  "'trigger', 'view') AND name NOT LIKE 'sqlite_autoindex_%' "
                                                  "ORDER BY rowid"));
-    ASSERT_EQ(others.size(), 34u + 12u);
+    ASSERT_EQ(others.size(), 35u + 12u + 6u);
     EXPECT_EQ(others[0][0], QStringLiteral("sync_queue_unsent"));
     EXPECT_EQ(others[0][1], QStringLiteral("CREATE INDEX \"sync_queue_unsent\" ON \"sync_queue\" (\"business_id\", "
                                            "\"created_at\") WHERE \"synced\" = 0"));
@@ -65,7 +68,8 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyNineTablesOfTheCheckedInSqlInCreationOrde
                                            "\"created_at\")"));
     EXPECT_EQ(others[5][1], QStringLiteral("CREATE INDEX \"invoices_customer\" ON \"invoices\" (\"customer_id\")"));
     EXPECT_EQ(others[6][1],
-              QStringLiteral("CREATE INDEX \"transactions_customer\" ON \"transactions\" (\"customer_id\")"));
+              QStringLiteral("CREATE INDEX \"transactions_customer_created\" ON \"transactions\" (\"customer_id\", "
+                             "\"created_at\")"));
     EXPECT_EQ(others[7][1], QStringLiteral("CREATE INDEX \"invoices_business_created\" ON \"invoices\" "
                                            "(\"business_id\", \"created_at\")"));
     EXPECT_EQ(others[8][1],
@@ -125,19 +129,35 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyNineTablesOfTheCheckedInSqlInCreationOrde
     EXPECT_EQ(others[33][1], QStringLiteral("CREATE INDEX \"sales_product_months_product\" ON \"sales_product_months\" "
                                             "(\"business_id\", \"product_id\", \"month\", \"quantity\", "
                                             "\"takings\", \"last_at\", \"name\")"));
+    EXPECT_EQ(others[34][1], QStringLiteral("CREATE INDEX \"orders_customer_created\" ON \"orders\" (\"customer_id\", "
+                                            "\"created_at\")"));
     // Each source table of the sales figures marks the days an insert, an
     // update of a figure's column or a delete touches.
     QStringList triggers;
-    for (size_t i = 34; i < others.size(); ++i) triggers << others[i][0];
+    for (size_t i = 35; i < others.size(); ++i) triggers << others[i][0];
     QStringList expectedTriggers;
     for (const char* table : {"orders", "order_items", "invoices", "invoice_items"}) {
         for (const char* event : {"insert", "update", "delete"}) {
             expectedTriggers << QStringLiteral("sales_totals_%1_%2").arg(QLatin1String(table), QLatin1String(event));
         }
     }
+    for (const char* index : {"order_texts", "transaction_texts"}) {
+        for (const char* event : {"insert", "delete", "update"})
+            expectedTriggers << QStringLiteral("%1_%2").arg(QLatin1String(index), QLatin1String(event));
+    }
     EXPECT_EQ(triggers, expectedTriggers);
+    // The texts of the orders and of the transactions, each in a text index of
+    // their runs of three characters that holds no copy of them (with its own
+    // three tables).
+    const auto indexes = file.rows(QStringLiteral(
+        "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name LIKE '%_texts%' ORDER BY rowid"));
+    ASSERT_EQ(indexes.size(), 8u);
+    EXPECT_EQ(indexes[0][1], QStringLiteral("CREATE VIRTUAL TABLE \"order_texts\" USING fts5(\"a\", \"b\", \"c\", "
+                                            "content='', detail='none', columnsize=0, "
+                                            "tokenize='trigram case_sensitive 0')"));
+    EXPECT_EQ(indexes[4][0], QStringLiteral("transaction_texts"));
     // A new order is noted, to be added whole at the commit.
-    EXPECT_EQ(others[34][1],
+    EXPECT_EQ(others[35][1],
               QStringLiteral("CREATE TRIGGER \"sales_totals_orders_insert\" AFTER INSERT ON \"orders\" BEGIN INSERT "
                              "INTO sales_new_documents (id, kind, document_id, business_id) SELECT 'order:' || NEW.id, "
                              "'order', NEW.id, NEW.business_id WHERE NOT EXISTS (SELECT 1 FROM sales_new_documents n "
@@ -192,7 +212,7 @@ TEST_F(SchemaTest, AWholeFileAtTheCurrentVersionIsOnlyRead) {
     EXPECT_EQ(runTask(db->count(db->businesses())), 0);
     other.exec(QStringLiteral("COMMIT"));
     EXPECT_EQ(other.rows(QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master")).front().front(), before);
-    EXPECT_EQ(other.userVersion(), 28);
+    EXPECT_EQ(other.userVersion(), 29);
 }
 
 // The creation runs in one transaction: one that fails half-way leaves the
@@ -220,8 +240,8 @@ TEST_F(SchemaTest, ACreationThatFailsHalfWayLeavesNothingBehind) {
     }
     open();
     RawFile file(databasePath());
-    EXPECT_EQ(file.tables().size(), 50);
-    EXPECT_EQ(file.userVersion(), 28);
+    EXPECT_EQ(file.tables().size(), 50 + 8);  // (and the two text indexes' eight)
+    EXPECT_EQ(file.userVersion(), 29);
 }
 
 TEST_F(SchemaTest, TheConnectionWaitsSecondsForAnotherConnectionsLock) {
@@ -253,8 +273,8 @@ TEST_F(SchemaTest, AReaderOfTheFileDuringItsCreationLeavesItWhole) {
     reader.exec(QStringLiteral("COMMIT"));
     EXPECT_TRUE(creating);
     EXPECT_EQ(runTask(std::move(counting)), 0);
-    EXPECT_EQ(probe.tables().size(), 49);
-    EXPECT_EQ(probe.userVersion(), 28);
+    EXPECT_EQ(probe.tables().size(), 49 + 8);  // (and the two text indexes' eight)
+    EXPECT_EQ(probe.userVersion(), 29);
 }
 
 TEST_F(SchemaTest, DeferredConnectionOpensInTheDocumentsDirectoryAtTheFirstQuery) {

@@ -1,5 +1,6 @@
 #include "data/local/migrations.h"
 
+#include "data/local/document_texts.h"
 #include "data/local/sales_totals.h"
 
 #include "data/local/tables/business_roles_table.h"
@@ -58,7 +59,7 @@ const QStringList& schemaIndexNames() {
     static const QStringList names{QStringLiteral("sync_queue_unsent"), QStringLiteral("orders_business_number"),
                                    QStringLiteral("price_tiers_product"), QStringLiteral("order_items_order"),
                                    QStringLiteral("orders_business_created"), QStringLiteral("invoices_customer"),
-                                   QStringLiteral("transactions_customer"),
+                                   QStringLiteral("transactions_customer_created"),
                                    QStringLiteral("invoices_business_created"),
                                    QStringLiteral("invoice_items_invoice"), QStringLiteral("orders_branch_created"),
                                    QStringLiteral("invoices_business_number"),
@@ -80,7 +81,8 @@ const QStringList& schemaIndexNames() {
                                    QStringLiteral("order_items_product"), QStringLiteral("order_items_named_product"),
                                    QStringLiteral("invoice_items_product"),
                                    QStringLiteral("supplier_invoice_items_product"),
-                                   QStringLiteral("sales_product_months_product")};
+                                   QStringLiteral("sales_product_months_product"),
+                                   QStringLiteral("orders_customer_created")};
     return names;
 }
 
@@ -96,6 +98,8 @@ bool isWhole(Executor& ex, const SchemaTables& tables) {
         if (!present.contains(index)) return false;
     for (const QString& trigger : salesTotalsTriggerNames())
         if (!present.contains(trigger)) return false;
+    for (const QString& name : documentTextsNames())
+        if (!present.contains(name)) return false;
     return true;
 }
 
@@ -206,7 +210,10 @@ const QStringList& schemaIndexSql() {
         // A customer's invoices and payments: the customers list reads them
         // customer by customer, and a balance is summed from them.
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"invoices_customer\" ON \"invoices\" (\"customer_id\");"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS \"transactions_customer\" ON \"transactions\" (\"customer_id\");"),
+        // (The payments by time too: a search of the transactions ledger that
+        // names a few customers finds their payments of its dates alone.)
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"transactions_customer_created\" ON \"transactions\" "
+                       "(\"customer_id\", \"created_at\");"),
         // A business's invoices by time: the invoice list reads the newest
         // of them a page at a time.
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"invoices_business_created\" ON \"invoices\" (\"business_id\", "
@@ -312,14 +319,21 @@ const QStringList& schemaIndexSql() {
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"sales_product_months_product\" ON \"sales_product_months\" "
                        "(\"business_id\", \"product_id\", \"month\", \"quantity\", \"takings\", \"last_at\", "
                        "\"name\");"),
+        // A customer's orders by time: a search of the transactions ledger
+        // that names a few customers finds their orders of its dates alone.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"orders_customer_created\" ON \"orders\" (\"customer_id\", "
+                       "\"created_at\");"),
     };
     return statements;
 }
 
 void createSchema(Executor& ex, const SchemaTables& tables) {
     for (const TableInfo* table : tables.allSchemaEntities()) ex.execute(table->createTableSql());
+    // Its place taken by transactions_customer_created (version 29).
+    ex.execute(QStringLiteral("DROP INDEX IF EXISTS \"transactions_customer\";"));
     for (const QString& index : schemaIndexSql()) ex.execute(index);
     for (const QString& trigger : salesTotalsTriggerSql()) ex.execute(trigger);
+    ensureDocumentTexts(ex);
 }
 
 void upgradeSchema(Executor& ex, const SchemaTables& tables, int from) {

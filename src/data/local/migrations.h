@@ -11,7 +11,7 @@ namespace vx::db {
 class SchemaTables;
 
 // The version of the schema this program writes.
-inline constexpr int kSchemaVersion = 28;
+inline constexpr int kSchemaVersion = 29;
 
 // One action of an upgrade step: create a table, or add one column to it, both
 // with their current definitions. A guarded action passes over a column that

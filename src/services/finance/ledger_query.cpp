@@ -2,6 +2,7 @@
 
 #include "core/utils/logging.h"
 #include "data/local/errors.h"
+#include "data/local/document_texts.h"
 #include "data/local/sql_value.h"
 #include "data/local/tables/order_items_table.h"
 #include "data/local/tables/orders_table.h"
@@ -18,6 +19,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
 
 namespace vx::finance {
 
@@ -56,6 +60,10 @@ private:
     std::vector<db::SqlValue> values_;
 };
 
+// The rows of a source that a search may keep, found before its lines are
+// read: their times and rowids, in time order.
+using SearchRows = std::vector<std::pair<qint64, qint64>>;
+
 // The filter's terms on the lines' columns, each bound once: the dates on
 // the time column of any source, and the search on the named columns.
 struct LedgerFilterSql {
@@ -75,6 +83,43 @@ struct LedgerFilterSql {
     QString customerIds;
     QString branchIds;
     QString userIds;
+    // The placeholders of the rowids of the orders and of the transactions of
+    // the filter's dates that may match (JSON arrays), when they are few and
+    // known without reading the rows of the dates (searchRowidsOf). Empty:
+    // the source is read by time.
+    QString orderRowids;
+    QString transactionRowids;
+    SearchRows orderRows;
+    SearchRows transactionRows;
+
+    // Binds to the placeholders the rows of the times from `first` to `last`
+    // seconds alone (a span of the filter's dates).
+    void bindRowidsOf(LedgerArgs& args, qint64 first, qint64 last) const {
+        if (!orderRowids.isEmpty()) args.set(orderRowids, rowidsBetween(orderRows, first, last));
+        if (!transactionRowids.isEmpty()) args.set(transactionRowids, rowidsBetween(transactionRows, first, last));
+    }
+    // How far back from `last` seconds the `count` newest rows found before
+    // reach (the seconds from the oldest of them to `last`, both counted); 0
+    // when they are fewer. (Where a source is read by time, its lines may lie
+    // further back or nearer: a guess of the span worth reading next.)
+    qint64 reachOfRows(qint64 last, qint64 count) const {
+        if ((orderRowids.isEmpty() && transactionRowids.isEmpty()) || count <= 0) return 0;
+        std::vector<qint64> times;
+        for (const auto* rows : {&orderRows, &transactionRows}) {
+            auto end = std::upper_bound(rows->begin(), rows->end(), std::make_pair(last, std::numeric_limits<qint64>::max()));
+            for (auto at = end; at != rows->begin() && end - at < count;) times.push_back((--at)->first);
+        }
+        if (qint64(times.size()) < count) return 0;
+        std::nth_element(times.begin(), times.begin() + (count - 1), times.end(), std::greater<>());
+        return last - times[std::size_t(count - 1)] + 1;
+    }
+    // The rowids of the rows of the times from `first` to `last`, as a JSON array.
+    static QString rowidsBetween(const SearchRows& rows, qint64 first, qint64 last) {
+        QJsonArray list;
+        auto at = std::lower_bound(rows.begin(), rows.end(), std::make_pair(first, std::numeric_limits<qint64>::min()));
+        for (; at != rows.end() && at->first <= last; ++at) list.append(at->second);
+        return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+    }
 
     // Whether a text every line of a kind shows (a label, a name put in
     // where none is known) contains the search, as folded_contains() tells.
@@ -97,9 +142,134 @@ struct LedgerFilterSql {
 // Past this many customers (branches, users) whose names contain a search,
 // the statements find them themselves.
 constexpr int kMostNamedRows = 2'000;
+// Past this many rows named by a text index (of any date), or this many that
+// may match within the dates, a source's rows of the dates are read by time:
+// a search that keeps that many soon fills a window.
+constexpr int kMostTextMatches = 10'000;
+constexpr int kMostSearchRows = 10'000;
 
 qint64 firstSecondOf(QDate day) { return QDateTime(day, QTime(0, 0)).toSecsSinceEpoch(); }
 qint64 lastSecondOf(QDate day) { return QDateTime(day, QTime(23, 59, 59)).toSecsSinceEpoch(); }
+
+// The few rows of the orders and of the transactions of the filter's dates
+// that may match a search, found before the lines are read; none for a
+// source when they cannot be known so or are many, and its rows are then
+// read by time. Every row of the source that may match is among them. The
+// search's terms on a row are its own texts (which the text indexes answer),
+// its customer (the named ones, found by their indexes), for a payment its
+// order's texts and customer, and its branch, its user and the labels and
+// names every row shows, for which the source is read by time.
+struct SearchRowids {
+    std::optional<SearchRows> orders;
+    std::optional<SearchRows> transactions;
+};
+
+SearchRowids searchRowidsOf(db::Executor& ex, const LedgerScope& scope, const LedgerFilter& filter,
+                            const LedgerFilterSql& sql, const QString& customerIds) {
+    const std::optional<QString> texts = db::documentTextsQuery(filter.search);
+    if (!texts || sql.branchNamed || sql.userNamed || (sql.customerNamed && customerIds.isEmpty()) ||
+        sql.folds(scope.userName) || sql.folds(QLatin1String(kPosLabel)) || sql.folds(QLatin1String(kReturnLabel)))
+        return {};
+    auto json = [](const auto& values) {
+        QJsonArray list;
+        for (const auto& value : values) list.append(value);
+        return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+    };
+    // The rows of an index whose texts may match, of any business and date;
+    // none when they are many.
+    auto named = [&](const char* index) -> std::optional<QList<qint64>> {
+        QList<qint64> rowids;
+        ex.forEachRow(QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?1 LIMIT ?2").arg(QLatin1String(index)),
+                      {*texts, qint64(kMostTextMatches + 1)},
+                      [&](db::ResultRow&& r) { rowids << db::readInteger(r.at(0)); });
+        if (rowids.size() > kMostTextMatches) return std::nullopt;
+        return rowids;
+    };
+    // The rows of the table, of the business and the dates, that the
+    // condition (on ?2) finds, by rowid; false when they pass the most.
+    std::vector<db::SqlValue> values{scope.businessId, QString()};
+    QString dates;
+    if (filter.from) {
+        values.push_back(firstSecondOf(*filter.from));
+        dates += QStringLiteral(" AND created_at >= ?%1").arg(values.size());
+    }
+    if (filter.to) {
+        values.push_back(lastSecondOf(*filter.to));
+        dates += QStringLiteral(" AND created_at <= ?%1").arg(values.size());
+    }
+    values.push_back(qint64(kMostSearchRows + 1));
+    const QString limit = QStringLiteral(" LIMIT ?%1").arg(values.size());
+    auto collect = [&](std::map<qint64, qint64>& rows, const char* table, const QString& where, const QString& list) {
+        values[1] = list;
+        // (The business is compared on the rows found; the dates are an
+        // index's terms only where the condition names the customer.)
+        const bool byCustomer = where.startsWith(QLatin1String("customer_id"));
+        ex.forEachRow(QStringLiteral("SELECT rowid, created_at FROM %1 WHERE %2 AND +business_id = ?1%3%4")
+                          .arg(QLatin1String(table), where,
+                               byCustomer ? dates : QString(dates).replace(QStringLiteral("created_at"),
+                                                                           QStringLiteral("+created_at")),
+                               limit),
+                      values, [&](db::ResultRow&& r) {
+                          // (A time stored otherwise than in whole seconds is in no span of
+                          // whole seconds: it only has to be in none it is not in.)
+                          const db::SqlValue& at = r.at(1);
+                          const auto* seconds = std::get_if<qint64>(&at);
+                          const auto* real = std::get_if<double>(&at);
+                          rows.emplace(db::readInteger(r.at(0)),
+                                       seconds                                  ? *seconds
+                                       : real && std::abs(*real) < 9.0e18 ? qint64(std::floor(*real))
+                                                                          : 0);
+                      });
+        return rows.size() <= std::size_t(kMostSearchRows);
+    };
+    auto inTimeOrder = [](const std::map<qint64, qint64>& rows) {
+        SearchRows list;
+        list.reserve(rows.size());
+        for (const auto& [rowid, at] : rows) list.emplace_back(at, rowid);
+        std::sort(list.begin(), list.end());
+        return list;
+    };
+    const QString byRowid = QStringLiteral("rowid IN (SELECT value FROM json_each(?2))");
+    const QString byCustomer = QStringLiteral("customer_id IN (SELECT value FROM json_each(?2))");
+    SearchRowids found;
+
+    const std::optional<QList<qint64>> orders = named("order_texts");
+    if (!orders) return found;
+    std::map<qint64, qint64> orderRows;
+    bool few = orders->isEmpty() || collect(orderRows, "orders", byRowid, json(*orders));
+    if (few && sql.customerNamed) few = collect(orderRows, "orders", byCustomer, customerIds);
+    if (few) found.orders = inTimeOrder(orderRows);
+    // (The named customers' orders of the dates being many, their payments of
+    // any date are more.)
+    if (!few && sql.customerNamed) return found;
+
+    // A payment shows its order's number, its method when the payment has
+    // none, and its customer when the payment names none; "RECEIPT" and
+    // "EXPENSE" stand for a type.
+    if (sql.folds(QLatin1String(kReceiptLabel)) || sql.folds(QLatin1String(kExpenseLabel))) return found;
+    const std::optional<QList<qint64>> transactions = named("transaction_texts");
+    if (!transactions) return found;
+    std::map<qint64, qint64> transactionRows;
+    few = transactions->isEmpty() || collect(transactionRows, "transactions", byRowid, json(*transactions));
+    // The payments of the orders named, of any date, and of the named customers' orders.
+    QStringList orderIds;
+    auto idsOf = [&](const QString& where, const QString& list) {
+        ex.forEachRow(QStringLiteral("SELECT id FROM orders WHERE %1 AND +business_id = ?1 LIMIT %2")
+                          .arg(where)
+                          .arg(kMostTextMatches + 1),
+                      {values[0], list}, [&](db::ResultRow&& r) { orderIds << db::readText(r.at(0)); });
+        return orderIds.size() <= kMostTextMatches;
+    };
+    if (few && !orders->isEmpty()) few = idsOf(byRowid, json(*orders));
+    if (few && sql.customerNamed) {
+        few = collect(transactionRows, "transactions", byCustomer, customerIds) && idsOf(byCustomer, customerIds);
+    }
+    if (few && !orderIds.isEmpty())
+        few = collect(transactionRows, "transactions", QStringLiteral("order_id IN (SELECT value FROM json_each(?2))"),
+                      json(orderIds));
+    if (few) found.transactions = inTimeOrder(transactionRows);
+    return found;
+}
 
 // With `bounded`, both dates have a placeholder, whatever the filter's (the
 // caller binds the times it reads between).
@@ -114,19 +284,36 @@ LedgerFilterSql ledgerFilterSql(db::Executor& ex, LedgerArgs& args, const Ledger
         sql.lowered = filter.search.toLower();
         sql.commaInSearch = filter.search.contains(QLatin1Char(','));
         // Whether a name of the table contains the search, and which rows have one.
-        auto named = [&](const char* table, QString& ids) {
+        // The JSON array of the ids, empty when they are many.
+        QString customerIds;
+        auto named = [&](const char* table, QString& placeholder, QString* ids = nullptr) {
             QStringList found;
             ex.forEachRow(QStringLiteral("SELECT id FROM %1 WHERE business_id = ?1 AND folded_contains(name, ?2) LIMIT ?3")
                               .arg(QLatin1String(table)),
                           {scope.businessId, sql.lowered, qint64(kMostNamedRows + 1)},
                           [&](db::ResultRow&& r) { found << db::readText(r.at(0)); });
-            if (!found.isEmpty() && found.size() <= kMostNamedRows)
-                ids = args.add(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(found)).toJson(QJsonDocument::Compact)));
+            if (!found.isEmpty() && found.size() <= kMostNamedRows) {
+                const QString json =
+                    QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(found)).toJson(QJsonDocument::Compact));
+                placeholder = args.add(json);
+                if (ids) *ids = json;
+            }
             return !found.isEmpty();
         };
-        sql.customerNamed = named("customers", sql.customerIds);
+        sql.customerNamed = named("customers", sql.customerIds, &customerIds);
         sql.branchNamed = named("branches", sql.branchIds);
         sql.userNamed = named("users", sql.userIds);
+        SearchRowids rowids = searchRowidsOf(ex, scope, filter, sql, customerIds);
+        if (rowids.orders) {
+            sql.orderRows = std::move(*rowids.orders);
+            sql.orderRowids = args.add(LedgerFilterSql::rowidsBetween(sql.orderRows, std::numeric_limits<qint64>::min(),
+                                                                     std::numeric_limits<qint64>::max()));
+        }
+        if (rowids.transactions) {
+            sql.transactionRows = std::move(*rowids.transactions);
+            sql.transactionRowids = args.add(LedgerFilterSql::rowidsBetween(
+                sql.transactionRows, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()));
+        }
         QStringList fields;
         for (const char* column :
              {"doc_no", "customer_name", "label", "branch_name", "cashier_name", "payment_method", "status"})
@@ -217,7 +404,10 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const LedgerF
     const bool anyCashier = filter.folds(scope.userName);
     const bool posFolds = filter.folds(QLatin1String(kPosLabel));
     const bool returnFolds = filter.folds(QLatin1String(kReturnLabel));
-    if (searched && !anyCashier && !(posFolds && returnFolds)) {
+    if (!filter.orderRowids.isEmpty()) {
+        // The few orders that may match, found before (see orderRowidsOf).
+        orderMayMatch = QStringLiteral(" AND o.rowid = ok.value");
+    } else if (searched && !anyCashier && !(posFolds && returnFolds)) {
         QStringList terms{folded(QStringLiteral("o.order_number")), folded(QStringLiteral("o.payment_method")),
                           folded(QStringLiteral("o.payment_status"))};
         if (returnFolds) terms << isReturn(QStringLiteral("o"));
@@ -225,7 +415,10 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const LedgerF
         among(terms, QStringLiteral("o.customer_id"), QStringLiteral("o.branch_id"), QStringLiteral("o.user_id"));
         orderMayMatch = anyOf(terms);
     }
-    if (searched && !anyCashier) {
+    if (!filter.transactionRowids.isEmpty()) {
+        // The few transactions that may match, found before (see searchRowidsOf).
+        paymentMayMatch = QStringLiteral(" AND t.rowid = tk.value");
+    } else if (searched && !anyCashier) {
         // (The label of another type is the type in upper case, which the type's own term finds.)
         QStringList terms{folded(QStringLiteral("t.transaction_number")), folded(QStringLiteral("t.payment_method")),
                           folded(QStringLiteral("t.type"))};
@@ -274,10 +467,14 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const LedgerF
                        "WHERE ot.order_id = o.id AND ot.business_id = %1%4)")
             .arg(b, inScope(QStringLiteral("o")), notStockRequest(QStringLiteral("o")), inScope(QStringLiteral("ot")),
                  orderMayMatch);
+    // (The few orders found before are read by rowid, one after another, not by time.)
+    const QString ordersTable = filter.orderRowids.isEmpty()
+                                    ? QStringLiteral("orders o")
+                                    : QStringLiteral("json_each(%1) ok CROSS JOIN orders o").arg(filter.orderRowids);
     const QString ordersFrom =
-        totals ? QStringLiteral("(SELECT o.*, o.rowid AS ledger_seq, %1 AS ledger_net FROM orders o WHERE %2%3 LIMIT -1) o")
-                     .arg(orderNet, ordersWhere, filter.datesOn(QStringLiteral("o.created_at")))
-               : QStringLiteral("orders o");
+        totals ? QStringLiteral("(SELECT o.*, o.rowid AS ledger_seq, %1 AS ledger_net FROM %4 WHERE %2%3 LIMIT -1) o")
+                     .arg(orderNet, ordersWhere, filter.datesOn(QStringLiteral("o.created_at")), ordersTable)
+               : ordersTable;
     QString orders =
         QStringLiteral(
             "SELECT +0 AS src, +o.id AS id, +o.order_number AS doc_no, +(%3) AS label, +(%4) AS amount_units, "
@@ -318,7 +515,7 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const LedgerF
             "+t.invoice_id, +NULL, +COALESCE(NULLIF(t.customer_id, ''), lo.customer_id), "
             "+(CASE WHEN lo.id IS NOT NULL AND %5 AND t.rowid = %6 THEN %7 ELSE 0 END), "
             "+(CASE WHEN lo.id IS NULL AND t.type = 'expense' THEN %4 ELSE 0 END) "
-            "FROM transactions t "
+            "FROM %16 "
             "LEFT JOIN orders lo ON lo.id = t.order_id AND lo.business_id = %1 AND lo.is_deleted = 0%8 "
             "LEFT JOIN invoices ti ON ti.id = t.invoice_id AND ti.business_id = %1 AND ti.is_deleted = 0 "
             "LEFT JOIN customers tc ON tc.id = t.customer_id AND tc.business_id = %1 "
@@ -339,7 +536,11 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const LedgerF
                  name(QStringLiteral("CASE WHEN NULLIF(t.branch_id, '') IS NOT NULL THEN tb.name ELSE lob.name END")),
                  name(QStringLiteral("CASE WHEN NULLIF(t.user_id, '') IS NOT NULL THEN COALESCE(tu.name, %1) "
                                      "ELSE COALESCE(lou.name, %1) END")
-                          .arg(user)));
+                          .arg(user)),
+                 // (The few transactions found before are read by rowid, one after another, not by time.)
+                 filter.transactionRowids.isEmpty()
+                     ? QStringLiteral("transactions t")
+                     : QStringLiteral("json_each(%1) tk CROSS JOIN transactions t").arg(filter.transactionRowids));
 
     // An invoice's payments: the transactions of the scope that name it with
     // an amount above 0.
@@ -634,12 +835,17 @@ std::vector<LedgerEntry> searchedWindowOf(db::Executor& ex, const LedgerScope& s
         const qint64 start = end - bounds->first < span ? bounds->first : end - span + 1;
         args.set(where.from, start);
         args.set(where.to, end);
+        where.bindRowidsOf(args, start, end);
         args.set(limitArg, wanted - qint64(found.size()));
         const QString& sql = end == bounds->second ? newestFirst : sorted;
         for (LedgerEntry& e : readEntries(ex, sql, args.values(), scope.businessId)) found.push_back(std::move(e));
         if (start == bounds->first) break;
         end = start - 1;
         span = nextSpan(bounds->second - end, qint64(found.size()), wanted);
+        // The rows found before tell where the lines still wanted may lie:
+        // no further back than their own.
+        if (const qint64 reach = where.reachOfRows(end, wanted - qint64(found.size())); reach > 0)
+            span = std::min(span, std::max(reach, kFirstSpanSeconds / 24));
     }
     if (qint64(found.size()) <= offset) return {};
     found.erase(found.begin(), found.begin() + offset);

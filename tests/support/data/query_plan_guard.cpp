@@ -196,6 +196,14 @@ QStringList LinkedRowPlans::faultsOf(const QString& sql) {
     static const QRegularExpression named(
         QStringLiteral(R"re(\b(?:FROM|JOIN|UPDATE)\s+"?(\w+)"?(?:\s+(?:AS\s+)?"?(\w+)"?)?)re"),
         QRegularExpression::CaseInsensitiveOption);
+    // The names of subqueries read as tables ("(SELECT ...) o"): a scan of
+    // one reads the subquery's rows, whatever table the name stands for
+    // inside it.
+    QSet<QString> subqueries;
+    static const QRegularExpression subquery(
+        QStringLiteral(R"re(\)\s+(?:AS\s+)?"?(\w+)"?\s+(?:LEFT|JOIN|WHERE|CROSS|INNER|ON)\b)re"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (auto it = subquery.globalMatch(sql); it.hasNext();) subqueries.insert(it.next().captured(1).toLower());
     for (auto it = named.globalMatch(sql); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         const QString table = m.captured(1).toLower();
@@ -253,6 +261,7 @@ QStringList LinkedRowPlans::faultsOf(const QString& sql) {
         const QString index = usingIndex.match(step.detail).captured(1);
         const bool byBusiness = !scan && state_->businessIndexes.contains(index);
         if (!scan && !byBusiness) continue;
+        if (scan && subqueries.contains(alias)) continue;
 
         QSet<QString> tables = tablesOf.value(alias, {alias});
         if (state_->tableOfIndex.contains(index)) tables = {state_->tableOfIndex.value(index)};

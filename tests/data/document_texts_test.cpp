@@ -1,0 +1,121 @@
+// The text indexes of the orders and the transactions: after every kind of
+// write they name exactly the rows whose texts hold a search's runs of three
+// characters, and a file whose index lost a trigger gets it made again from
+// the rows.
+#include "data/local/document_texts.h"
+
+#include "database_test.h"
+#include "schema_files.h"
+
+#include <QSet>
+
+namespace vx::db {
+namespace {
+
+using test::runTask;
+
+class DocumentTextsTest : public test::DatabaseTest {
+protected:
+    void SetUp() override {
+        test::DatabaseTest::SetUp();
+        open();
+    }
+
+    void write(const QStringList& statements) {
+        runTask(db->transaction([statements](Executor& ex) {
+            for (const QString& s : statements) ex.execute(s);
+        }));
+    }
+
+    // The numbers of the orders the index names for the search.
+    QSet<QString> named(const QString& search, const char* index = "order_texts", const char* table = "orders",
+                        const char* number = "order_number") {
+        const std::optional<QString> query = documentTextsQuery(search);
+        if (!query) return {QStringLiteral("(no query)")};
+        const QString sql = QStringLiteral("SELECT s.%3 FROM %1 t JOIN %2 s ON s.rowid = t.rowid WHERE %1 MATCH ?1")
+                                .arg(QLatin1String(index), QLatin1String(table), QLatin1String(number));
+        return runTask(db->run([q = *query, sql](Executor& ex) {
+            QSet<QString> numbers;
+            ex.forEachRow(sql, {q}, [&](ResultRow&& r) { numbers.insert(readText(r.at(0))); });
+            return numbers;
+        }));
+    }
+    QSet<QString> namedTransactions(const QString& search) {
+        return named(search, "transaction_texts", "transactions", "transaction_number");
+    }
+};
+
+QString orderSql(const QString& id, const QString& number, const QString& method, const QString& status) {
+    return QStringLiteral("INSERT INTO orders (id, business_id, order_number, payment_method, payment_status) "
+                          "VALUES ('%1', 'b1', '%2', %3, '%4')")
+        .arg(id, number, method, status);
+}
+
+TEST(DocumentTextsQuery, IsEveryRunOfThreeCharactersQuotedAndNoneForShortOrWiderSearches) {
+    EXPECT_EQ(documentTextsQuery(QStringLiteral("TXN-49")), QStringLiteral("\"TXN\" \"XN-\" \"N-4\" \"-49\""));
+    EXPECT_EQ(documentTextsQuery(QStringLiteral("aaaa")), QStringLiteral("\"aaa\""));
+    EXPECT_EQ(documentTextsQuery(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
+    EXPECT_EQ(documentTextsQuery(QStringLiteral("ab")), std::nullopt);
+    EXPECT_EQ(documentTextsQuery(QStringLiteral("café")), std::nullopt);
+}
+
+TEST_F(DocumentTextsTest, NamesTheOrdersWhoseTextsHoldTheSearchAfterEveryKindOfWrite) {
+    write({orderSql(QStringLiteral("o1"), QStringLiteral("POS-1001"), QStringLiteral("'Cash'"), QStringLiteral("paid")),
+           orderSql(QStringLiteral("o2"), QStringLiteral("POS-2002"), QStringLiteral("'Mobile Money'"),
+                    QStringLiteral("unpaid")),
+           orderSql(QStringLiteral("o3"), QStringLiteral("RET-1001"), QStringLiteral("NULL"), QStringLiteral("paid"))});
+    EXPECT_EQ(named(QStringLiteral("pos-")), (QSet<QString>{QStringLiteral("POS-1001"), QStringLiteral("POS-2002")}));
+    EXPECT_EQ(named(QStringLiteral("1001")), (QSet<QString>{QStringLiteral("POS-1001"), QStringLiteral("RET-1001")}));
+    EXPECT_EQ(named(QStringLiteral("MONEY")), QSet<QString>{QStringLiteral("POS-2002")});
+    EXPECT_EQ(named(QStringLiteral("npa")), QSet<QString>{QStringLiteral("POS-2002")});
+
+    // A new number, method and status; a write of another column; a row replaced whole; a delete.
+    write({QStringLiteral("UPDATE orders SET order_number = 'POS-3003', payment_method = 'Bank', payment_status = "
+                          "'paid' WHERE id = 'o2'"),
+           QStringLiteral("UPDATE orders SET notes = 'checked' WHERE id = 'o1'"),
+           QStringLiteral("INSERT OR REPLACE INTO orders (id, business_id, order_number, payment_status) "
+                          "VALUES ('o3', 'b1', 'RET-7007', 'paid')"),
+           QStringLiteral("DELETE FROM orders WHERE id = 'o1'")});
+    EXPECT_EQ(named(QStringLiteral("pos-")), QSet<QString>{QStringLiteral("POS-3003")});
+    EXPECT_EQ(named(QStringLiteral("1001")), QSet<QString>{});
+    EXPECT_EQ(named(QStringLiteral("money")), QSet<QString>{});
+    EXPECT_EQ(named(QStringLiteral("bank")), QSet<QString>{QStringLiteral("POS-3003")});
+    EXPECT_EQ(named(QStringLiteral("7007")), QSet<QString>{QStringLiteral("RET-7007")});
+    EXPECT_EQ(named(QStringLiteral("paid")), (QSet<QString>{QStringLiteral("POS-3003"), QStringLiteral("RET-7007")}));
+
+    // Upserts as a download writes them.
+    write({QStringLiteral("INSERT INTO orders (id, business_id, order_number) VALUES ('o2', 'b1', 'POS-4004') "
+                          "ON CONFLICT (id) DO UPDATE SET order_number = excluded.order_number")});
+    EXPECT_EQ(named(QStringLiteral("3003")), QSet<QString>{});
+    EXPECT_EQ(named(QStringLiteral("4004")), QSet<QString>{QStringLiteral("POS-4004")});
+
+    // The transactions' index, by number, method and type.
+    write({QStringLiteral("INSERT INTO transactions (id, business_id, transaction_number, type, amount, payment_method, "
+                          "transaction_date) "
+                          "VALUES ('t1', 'b1', 'TXN-11', 'income', 5, 'Cash', '2026-05-11'), ('t2', 'b1', 'TXN-22', 'expense', 5, "
+                          "NULL, '2026-05-11')"),
+           QStringLiteral("UPDATE transactions SET payment_method = 'Bank' WHERE id = 't2'")});
+    EXPECT_EQ(namedTransactions(QStringLiteral("txn-")), (QSet<QString>{QStringLiteral("TXN-11"), QStringLiteral("TXN-22")}));
+    EXPECT_EQ(namedTransactions(QStringLiteral("BANK")), QSet<QString>{QStringLiteral("TXN-22")});
+    EXPECT_EQ(namedTransactions(QStringLiteral("expens")), QSet<QString>{QStringLiteral("TXN-22")});
+    write({QStringLiteral("DELETE FROM transactions WHERE id = 't1'")});
+    EXPECT_EQ(namedTransactions(QStringLiteral("cash")), QSet<QString>{});
+}
+
+TEST_F(DocumentTextsTest, AnIndexThatLostATriggerIsMadeAgainFromTheRowsAtTheNextStart) {
+    write({orderSql(QStringLiteral("o1"), QStringLiteral("POS-1001"), QStringLiteral("'Cash'"), QStringLiteral("paid"))});
+    db.reset();
+    {
+        fixtures::RawFile file(databasePath());
+        file.exec(QStringLiteral("DROP TRIGGER order_texts_update; UPDATE orders SET order_number = 'POS-5005';"));
+    }
+    open();
+    EXPECT_EQ(named(QStringLiteral("1001")), QSet<QString>{});
+    EXPECT_EQ(named(QStringLiteral("5005")), QSet<QString>{QStringLiteral("POS-5005")});
+    write({QStringLiteral("UPDATE orders SET order_number = 'POS-6006'")});
+    EXPECT_EQ(named(QStringLiteral("5005")), QSet<QString>{});
+    EXPECT_EQ(named(QStringLiteral("6006")), QSet<QString>{QStringLiteral("POS-6006")});
+}
+
+}  // namespace
+}  // namespace vx::db
