@@ -102,6 +102,37 @@ TEST_F(DocumentTextsTest, NamesTheOrdersWhoseTextsHoldTheSearchAfterEveryKindOfW
     EXPECT_EQ(namedTransactions(QStringLiteral("cash")), QSet<QString>{});
 }
 
+// A write outside a transaction (or by another program) leaves its rows
+// noted, with the texts the index holds; the next transaction's commit brings
+// the index up to date, whatever the rows went through meanwhile.
+TEST_F(DocumentTextsTest, RowsWrittenOutsideATransactionAreNotedUntilTheNextCommit) {
+    write({orderSql(QStringLiteral("o1"), QStringLiteral("POS-1001"), QStringLiteral("'Cash'"), QStringLiteral("paid")),
+           orderSql(QStringLiteral("o2"), QStringLiteral("POS-2002"), QStringLiteral("'Cash'"), QStringLiteral("paid"))});
+    auto noted = [this] {
+        return runTask(db->run([](Executor& ex) {
+            QSet<QString> numbers;
+            ex.forEachRow(QStringLiteral("SELECT order_number FROM orders WHERE ") + notedRowsSql("orders"), {},
+                          [&](ResultRow&& r) { numbers.insert(readText(r.at(0))); });
+            return numbers;
+        }));
+    };
+    runTask(db->run([](Executor& ex) {
+        ex.execute(QStringLiteral("UPDATE orders SET order_number = 'POS-1111' WHERE id = 'o1'"));
+        ex.execute(QStringLiteral("UPDATE orders SET order_number = 'POS-1112' WHERE id = 'o1'"));
+        ex.execute(QStringLiteral("DELETE FROM orders WHERE id = 'o2'"));
+        ex.execute(orderSql(QStringLiteral("o3"), QStringLiteral("POS-3003"), QStringLiteral("NULL"),
+                            QStringLiteral("paid")));
+    }));
+    EXPECT_EQ(noted(), (QSet<QString>{QStringLiteral("POS-1112"), QStringLiteral("POS-3003")}));
+    EXPECT_EQ(named(QStringLiteral("1001")), QSet<QString>{QStringLiteral("POS-1112")});  // as it held it
+
+    write({QStringLiteral("UPDATE orders SET notes = 'seen' WHERE id = 'o3'")});
+    EXPECT_EQ(noted(), QSet<QString>{});
+    EXPECT_EQ(named(QStringLiteral("1001")), QSet<QString>{});
+    EXPECT_EQ(named(QStringLiteral("pos-")), (QSet<QString>{QStringLiteral("POS-1112"), QStringLiteral("POS-3003")}));
+    EXPECT_EQ(named(QStringLiteral("cash")), QSet<QString>{QStringLiteral("POS-1112")});
+}
+
 TEST_F(DocumentTextsTest, AnIndexThatLostATriggerIsMadeAgainFromTheRowsAtTheNextStart) {
     write({orderSql(QStringLiteral("o1"), QStringLiteral("POS-1001"), QStringLiteral("'Cash'"), QStringLiteral("paid"))});
     db.reset();

@@ -146,16 +146,18 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyNineTablesOfTheCheckedInSqlInCreationOrde
             expectedTriggers << QStringLiteral("%1_%2").arg(QLatin1String(index), QLatin1String(event));
     }
     EXPECT_EQ(triggers, expectedTriggers);
-    // The texts of the orders and of the transactions, each in a text index of
-    // their runs of three characters that holds no copy of them (with its own
-    // three tables).
+    // The rows whose texts changed since the last commit, then the texts of
+    // the orders and of the transactions, each in a text index of their runs
+    // of three characters that holds no copy of them (with its own three
+    // tables).
     const auto indexes = file.rows(QStringLiteral(
         "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name LIKE '%_texts%' ORDER BY rowid"));
-    ASSERT_EQ(indexes.size(), 8u);
-    EXPECT_EQ(indexes[0][1], QStringLiteral("CREATE VIRTUAL TABLE \"order_texts\" USING fts5(\"a\", \"b\", \"c\", "
+    ASSERT_EQ(indexes.size(), 9u);
+    EXPECT_EQ(indexes[0][0], QStringLiteral("pending_texts"));
+    EXPECT_EQ(indexes[1][1], QStringLiteral("CREATE VIRTUAL TABLE \"order_texts\" USING fts5(\"a\", \"b\", \"c\", "
                                             "content='', detail='none', columnsize=0, "
                                             "tokenize='trigram case_sensitive 0')"));
-    EXPECT_EQ(indexes[4][0], QStringLiteral("transaction_texts"));
+    EXPECT_EQ(indexes[5][0], QStringLiteral("transaction_texts"));
     // A new order is noted, to be added whole at the commit.
     EXPECT_EQ(others[35][1],
               QStringLiteral("CREATE TRIGGER \"sales_totals_orders_insert\" AFTER INSERT ON \"orders\" BEGIN INSERT "
@@ -240,7 +242,7 @@ TEST_F(SchemaTest, ACreationThatFailsHalfWayLeavesNothingBehind) {
     }
     open();
     RawFile file(databasePath());
-    EXPECT_EQ(file.tables().size(), 50 + 8);  // (and the two text indexes' eight)
+    EXPECT_EQ(file.tables().size(), 50 + 9);  // (and the text indexes' nine)
     EXPECT_EQ(file.userVersion(), 29);
 }
 
@@ -273,7 +275,7 @@ TEST_F(SchemaTest, AReaderOfTheFileDuringItsCreationLeavesItWhole) {
     reader.exec(QStringLiteral("COMMIT"));
     EXPECT_TRUE(creating);
     EXPECT_EQ(runTask(std::move(counting)), 0);
-    EXPECT_EQ(probe.tables().size(), 49 + 8);  // (and the two text indexes' eight)
+    EXPECT_EQ(probe.tables().size(), 49 + 9);  // (and the text indexes' nine)
     EXPECT_EQ(probe.userVersion(), 29);
 }
 

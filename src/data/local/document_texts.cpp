@@ -19,36 +19,44 @@ const TextIndex kIndexes[] = {
     {"transaction_texts", "transactions", "transaction_number, payment_method, type"},
 };
 
-// The source's columns of a row (`row` is "new" or "old"), after its rowid.
+QStringList columnsOf(const TextIndex& index) { return QString::fromLatin1(index.columns).split(QStringLiteral(", ")); }
+
+// The source's columns of a row (`row` is "new" or "old").
 QString valuesOf(const TextIndex& index, const char* row) {
-    QStringList values{QStringLiteral("%1.rowid").arg(QLatin1String(row))};
-    for (const QString& column : QString::fromLatin1(index.columns).split(QStringLiteral(", ")))
-        values << QStringLiteral("%1.\"%2\"").arg(QLatin1String(row), column);
+    QStringList values;
+    for (const QString& column : columnsOf(index)) values << QStringLiteral("%1.\"%2\"").arg(QLatin1String(row), column);
     return values.join(QStringLiteral(", "));
+}
+
+// Notes a row: its rowid, whether the index holds its texts (then given)
+// or nothing for it. A row noted already keeps its first note, whose texts
+// are the index's. (No conflict clause: in a trigger, the statement that
+// fires it would impose its own.)
+QString noteSql(const TextIndex& index, const QString& rowid, bool held, const QString& texts) {
+    return QStringLiteral("INSERT INTO \"pending_texts\" (\"source\", \"row\", \"held\", \"a\", \"b\", \"c\") "
+                          "SELECT '%1', %2, %3, %4 WHERE NOT EXISTS (SELECT 1 FROM \"pending_texts\" WHERE "
+                          "\"source\" = '%1' AND \"row\" = %2);")
+        .arg(QLatin1String(index.source), rowid, held ? QStringLiteral("1") : QStringLiteral("0"), texts);
 }
 
 QStringList sqlOf(const TextIndex& index) {
     const QString name = QLatin1String(index.name);
     const QString source = QLatin1String(index.source);
-    const QString into = QStringLiteral("INSERT INTO \"%1\"(rowid, \"a\", \"b\", \"c\")").arg(name);
-    // (An index that holds no copy of its texts takes a row's texts back
-    // when it is given them again.)
-    const QString takeBack = QStringLiteral("INSERT INTO \"%1\"(\"%1\", rowid, \"a\", \"b\", \"c\") VALUES ('delete', %2);")
-                                 .arg(name, valuesOf(index, "old"));
+    const QString none = QStringLiteral("NULL, NULL, NULL");
     QStringList changed{QStringLiteral("old.rowid IS NOT new.rowid")};
-    for (const QString& column : QString::fromLatin1(index.columns).split(QStringLiteral(", ")))
-        changed << QStringLiteral("old.\"%1\" IS NOT new.\"%1\"").arg(column);
+    for (const QString& column : columnsOf(index)) changed << QStringLiteral("old.\"%1\" IS NOT new.\"%1\"").arg(column);
     return {
         QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS \"%1\" USING fts5(\"a\", \"b\", \"c\", content='', "
                        "detail='none', columnsize=0, tokenize='trigram case_sensitive 0');")
             .arg(name),
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"%1_insert\" AFTER INSERT ON \"%2\" BEGIN %3 VALUES (%4); END;")
-            .arg(name, source, into, valuesOf(index, "new")),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"%1_insert\" AFTER INSERT ON \"%2\" BEGIN %3 END;")
+            .arg(name, source, noteSql(index, QStringLiteral("new.rowid"), false, none)),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"%1_delete\" AFTER DELETE ON \"%2\" BEGIN %3 END;")
-            .arg(name, source, takeBack),
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"%1_update\" AFTER UPDATE ON \"%2\" WHEN %3 BEGIN %4 %5 "
-                       "VALUES (%6); END;")
-            .arg(name, source, changed.join(QStringLiteral(" OR ")), takeBack, into, valuesOf(index, "new")),
+            .arg(name, source, noteSql(index, QStringLiteral("old.rowid"), true, valuesOf(index, "old"))),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"%1_update\" AFTER UPDATE ON \"%2\" WHEN %3 BEGIN %4 %5 END;")
+            .arg(name, source, changed.join(QStringLiteral(" OR ")),
+                 noteSql(index, QStringLiteral("old.rowid"), true, valuesOf(index, "old")),
+                 noteSql(index, QStringLiteral("new.rowid"), false, none)),
     };
 }
 
@@ -57,11 +65,18 @@ QStringList namesOf(const TextIndex& index) {
     return {name, name + QStringLiteral("_insert"), name + QStringLiteral("_delete"), name + QStringLiteral("_update")};
 }
 
+const QString& pendingSql() {
+    static const QString sql = QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS \"pending_texts\" (\"source\" TEXT NOT NULL, \"row\" INTEGER NOT NULL, "
+        "\"held\" INTEGER NOT NULL, \"a\", \"b\", \"c\", PRIMARY KEY (\"source\", \"row\")) WITHOUT ROWID;");
+    return sql;
+}
+
 }  // namespace
 
 const QStringList& documentTextsSql() {
     static const QStringList statements = [] {
-        QStringList all;
+        QStringList all{pendingSql()};
         for (const TextIndex& index : kIndexes) all << sqlOf(index);
         return all;
     }();
@@ -70,7 +85,7 @@ const QStringList& documentTextsSql() {
 
 const QStringList& documentTextsNames() {
     static const QStringList names = [] {
-        QStringList all;
+        QStringList all{QStringLiteral("pending_texts")};
         for (const TextIndex& index : kIndexes) all << namesOf(index);
         return all;
     }();
@@ -81,17 +96,40 @@ void ensureDocumentTexts(Executor& ex) {
     QSet<QString> present;
     ex.forEachRow(QStringLiteral("SELECT \"name\" FROM sqlite_master WHERE \"type\" IN ('table', 'trigger')"), {},
                   [&](ResultRow&& r) { present.insert(readText(r.at(0))); });
+    ex.execute(pendingSql());
     for (const TextIndex& index : kIndexes) {
         const QStringList names = namesOf(index);
-        bool whole = true;
+        bool whole = present.contains(QStringLiteral("pending_texts"));
         for (const QString& name : names) whole = whole && present.contains(name);
         if (whole) continue;
         for (qsizetype k = 1; k < names.size(); ++k) ex.execute(QStringLiteral("DROP TRIGGER IF EXISTS \"%1\";").arg(names[k]));
         ex.execute(QStringLiteral("DROP TABLE IF EXISTS \"%1\";").arg(names[0]));
+        ex.execute(QStringLiteral("DELETE FROM \"pending_texts\" WHERE \"source\" = ?1;"), {QString::fromLatin1(index.source)});
         for (const QString& statement : sqlOf(index)) ex.execute(statement);
         ex.execute(QStringLiteral("INSERT INTO \"%1\"(rowid, \"a\", \"b\", \"c\") SELECT rowid, %2 FROM \"%3\";")
                        .arg(names[0], QLatin1String(index.columns), QLatin1String(index.source)));
     }
+}
+
+void flushDocumentTexts(Executor& ex) {
+    if (ex.query(QStringLiteral("SELECT 1 FROM \"pending_texts\" LIMIT 1;")).empty()) return;
+    for (const TextIndex& index : kIndexes) {
+        const QString name = QLatin1String(index.name);
+        const std::vector<SqlValue> source{QString::fromLatin1(index.source)};
+        // What the index holds of each noted row goes, then what the row
+        // holds now comes (a row deleted since, nothing).
+        ex.execute(QStringLiteral("INSERT INTO \"%1\"(\"%1\", rowid, \"a\", \"b\", \"c\") SELECT 'delete', \"row\", "
+                                  "\"a\", \"b\", \"c\" FROM \"pending_texts\" WHERE \"source\" = ?1 AND \"held\" = 1;")
+                       .arg(name),
+                   source);
+        QStringList columns;
+        for (const QString& column : columnsOf(index)) columns << QStringLiteral("s.\"%1\"").arg(column);
+        ex.execute(QStringLiteral("INSERT INTO \"%1\"(rowid, \"a\", \"b\", \"c\") SELECT s.rowid, %2 FROM "
+                                  "\"pending_texts\" p JOIN \"%3\" s ON s.rowid = p.\"row\" WHERE p.\"source\" = ?1;")
+                       .arg(name, columns.join(QStringLiteral(", ")), QLatin1String(index.source)),
+                   source);
+    }
+    ex.execute(QStringLiteral("DELETE FROM \"pending_texts\";"));
 }
 
 std::optional<QString> documentTextsQuery(const QString& search) {
@@ -109,6 +147,11 @@ std::optional<QString> documentTextsQuery(const QString& search) {
         if (!runs.contains(run)) runs << run;
     }
     return runs.join(QLatin1Char(' '));
+}
+
+QString notedRowsSql(const char* table) {
+    return QStringLiteral("rowid IN (SELECT \"row\" FROM \"pending_texts\" WHERE \"source\" = '%1')")
+        .arg(QLatin1String(table));
 }
 
 }  // namespace vx::db

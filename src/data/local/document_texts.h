@@ -9,12 +9,20 @@
 //   transaction_texts  a transaction's number, payment method and type
 // (each row under its table's rowid).
 //
-// An index holds the texts alone, no copy of the rows (about 27 MB a million
-// orders). It is kept by three triggers of plain SQL, so whatever writes the
-// rows (a program without the application's SQL functions too) keeps it. It
-// answers "may contain": a row it names is then compared as before, and a
-// row it does not name cannot contain the text, for a text of at least three
-// characters, all ASCII (the folding of other letters by the index and by the
+// An index holds the texts alone, no copy of the rows (about 21 MB a million
+// orders). Triggers of plain SQL note each row whose texts a write changes,
+// with the texts the index holds for it (pending_texts), so whatever writes
+// the rows (a program without the application's SQL functions too) leaves
+// its changes noted; every transaction brings the indexes up to date with
+// its noted rows just before it commits (flushDocumentTexts, with the sales
+// totals), in two statements an index however many rows it wrote. (Written
+// row by row, an index would store each statement's row apart and merge
+// them again and again: a download of a million rows took a third longer.)
+//
+// An index answers "may contain", with the rows still noted: a row it names
+// is then compared as before, and a row it does not name and that is not
+// noted cannot contain the text, for a text of at least three characters,
+// all ASCII (the folding of other letters by the index and by the
 // application's comparison may differ).
 
 #include "data/local/executor.h"
@@ -26,19 +34,28 @@
 
 namespace vx::db {
 
-// The indexes' tables and triggers, each "... IF NOT EXISTS", and their names.
+// The indexes' tables and triggers and the table of noted rows, each
+// "... IF NOT EXISTS", and their names.
 const QStringList& documentTextsSql();
 const QStringList& documentTextsNames();
 
 // Makes each index whole, in the caller's transaction: when its table or a
-// trigger is missing, the index is dropped and made again from every row (an
-// index that missed a change would name wrong rows, and could not take back
-// the texts it never had).
+// trigger is missing, the index is dropped and made again from every row,
+// its noted rows forgotten (an index that missed a change would name wrong
+// rows, and could not take back the texts it never had).
 void ensureDocumentTexts(Executor& ex);
+
+// Brings the indexes up to date with the noted rows and forgets them, in the
+// caller's transaction. Nothing is written when no row is noted.
+void flushDocumentTexts(Executor& ex);
 
 // An index's query for the rows whose texts may contain the search (as
 // typed; its letter case does not matter); none when the index cannot answer
 // it: shorter than three characters, or any character beyond ASCII.
 std::optional<QString> documentTextsQuery(const QString& search);
+
+// The condition on a row of the table ("orders" or "transactions") that its
+// texts are noted and not yet in its index.
+QString notedRowsSql(const char* table);
 
 }  // namespace vx::db

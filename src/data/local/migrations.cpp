@@ -386,8 +386,12 @@ void openSchema(Executor& ex, const SchemaTables& tables) {
     // A row replaced whole (INSERT OR REPLACE) is deleted through its
     // triggers too, so that the sales totals see it go.
     ex.execute(QStringLiteral("PRAGMA recursive_triggers = ON;"));
-    // From now on every transaction keeps the sales totals of what it wrote.
-    ex.setBeforeCommit(&flushSalesTotals);
+    // From now on every transaction keeps the sales totals and the text
+    // indexes of what it wrote.
+    ex.setBeforeCommit([](Executor& at) {
+        flushSalesTotals(at);
+        flushDocumentTexts(at);
+    });
 }
 
 }  // namespace vx::db

@@ -233,10 +233,13 @@ SearchRowids searchRowidsOf(db::Executor& ex, const LedgerScope& scope, const Le
     const QString byCustomer = QStringLiteral("customer_id IN (SELECT value FROM json_each(?2))");
     SearchRowids found;
 
+    // (The rows written since the last commit's update of an index are
+    // noted, not yet in it: each one may match.)
     const std::optional<QList<qint64>> orders = named("order_texts");
     if (!orders) return found;
     std::map<qint64, qint64> orderRows;
-    bool few = orders->isEmpty() || collect(orderRows, "orders", byRowid, json(*orders));
+    bool few = (orders->isEmpty() || collect(orderRows, "orders", byRowid, json(*orders))) &&
+               collect(orderRows, "orders", db::notedRowsSql("orders"), QString());
     if (few && sql.customerNamed) few = collect(orderRows, "orders", byCustomer, customerIds);
     if (few) found.orders = inTimeOrder(orderRows);
     // (The named customers' orders of the dates being many, their payments of
@@ -250,17 +253,20 @@ SearchRowids searchRowidsOf(db::Executor& ex, const LedgerScope& scope, const Le
     const std::optional<QList<qint64>> transactions = named("transaction_texts");
     if (!transactions) return found;
     std::map<qint64, qint64> transactionRows;
-    few = transactions->isEmpty() || collect(transactionRows, "transactions", byRowid, json(*transactions));
+    few = (transactions->isEmpty() || collect(transactionRows, "transactions", byRowid, json(*transactions))) &&
+          collect(transactionRows, "transactions", db::notedRowsSql("transactions"), QString());
     // The payments of the orders named, of any date, and of the named customers' orders.
     QStringList orderIds;
     auto idsOf = [&](const QString& where, const QString& list) {
         ex.forEachRow(QStringLiteral("SELECT id FROM orders WHERE %1 AND +business_id = ?1 LIMIT %2")
                           .arg(where)
                           .arg(kMostTextMatches + 1),
-                      {values[0], list}, [&](db::ResultRow&& r) { orderIds << db::readText(r.at(0)); });
+                      list.isNull() ? std::vector<db::SqlValue>{values[0]} : std::vector<db::SqlValue>{values[0], list},
+                      [&](db::ResultRow&& r) { orderIds << db::readText(r.at(0)); });
         return orderIds.size() <= kMostTextMatches;
     };
     if (few && !orders->isEmpty()) few = idsOf(byRowid, json(*orders));
+    if (few) few = idsOf(db::notedRowsSql("orders"), QString());
     if (few && sql.customerNamed) {
         few = collect(transactionRows, "transactions", byCustomer, customerIds) && idsOf(byCustomer, customerIds);
     }

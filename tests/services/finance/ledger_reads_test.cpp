@@ -113,13 +113,19 @@ TEST_F(LedgerReadsTest, ASearchKeepsExactlyTheLinesWhoseTextsContainIt) {
         "draft",  "inv-i1",  "pos-5",  "txn-t7",     "txn-t5",  "sale",    "a",       "o",      "-",       " ",
         "zzz",
         "other",  "business"};
-    for (const char* search : searches) {
-        SCOPED_TRACE(search);
-        const LedgerFilter filter{.search = QString::fromUtf8(search)};
-        const QStringList expected = docsMatching(all, filter.search);
-        EXPECT_EQ(docsOf(lines(filter)), expected);
-        EXPECT_EQ(docsOf(windows(filter, 3)), expected);
-        EXPECT_EQ(totals(filter).lines, expected.size());
+    // Written outside a transaction, the rows are still noted for the text
+    // indexes; a transaction's commit brings the indexes up to date.
+    for (const char* state : {"rows noted", "rows in the text indexes"}) {
+        SCOPED_TRACE(state);
+        for (const char* search : searches) {
+            SCOPED_TRACE(search);
+            const LedgerFilter filter{.search = QString::fromUtf8(search)};
+            const QStringList expected = docsMatching(all, filter.search);
+            EXPECT_EQ(docsOf(lines(filter)), expected);
+            EXPECT_EQ(docsOf(windows(filter, 3)), expected);
+            EXPECT_EQ(totals(filter).lines, expected.size());
+        }
+        runTask(db->transaction([](db::Executor&) {}));
     }
     // The payments that name nothing of their own are found by their order's texts.
     EXPECT_EQ(docsOf(lines({.search = "airtel"})), QStringList({"POS-5"}));
