@@ -29,8 +29,9 @@ protected:
 
     // The numbers of the orders the index names for the search.
     QSet<QString> named(const QString& search, const char* index = "order_texts", const char* table = "orders",
-                        const char* number = "order_number") {
-        const std::optional<QString> query = documentTextsQuery(search);
+                        const char* number = "order_number",
+                        std::optional<std::pair<qint64, qint64>> seconds = std::nullopt) {
+        const std::optional<QString> query = documentTextsQuery(search, seconds);
         if (!query) return {QStringLiteral("(no query)")};
         const QString sql = QStringLiteral("SELECT s.%3 FROM %1 t JOIN %2 s ON s.rowid = t.rowid WHERE %1 MATCH ?1")
                                 .arg(QLatin1String(index), QLatin1String(table), QLatin1String(number));
@@ -40,8 +41,8 @@ protected:
             return numbers;
         }));
     }
-    QSet<QString> namedTransactions(const QString& search) {
-        return named(search, "transaction_texts", "transactions", "transaction_number");
+    QSet<QString> namedTransactions(const QString& search, std::optional<std::pair<qint64, qint64>> seconds = {}) {
+        return named(search, "transaction_texts", "transactions", "transaction_number", seconds);
     }
 };
 
@@ -57,6 +58,12 @@ TEST(DocumentTextsQuery, IsEveryRunOfThreeCharactersQuotedAndNoneForShortOrWider
     EXPECT_EQ(documentTextsQuery(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
     EXPECT_EQ(documentTextsQuery(QStringLiteral("ab")), std::nullopt);
     EXPECT_EQ(documentTextsQuery(QStringLiteral("café")), std::nullopt);
+    // The months of the times (in UTC), none past two years.
+    const qint64 june30 = 1782777600;  // 30 June 2026, 00:00 UTC
+    EXPECT_EQ(documentTextsQuery(QStringLiteral("abc"), std::make_pair(june30, june30 + 86400)),
+              QStringLiteral("\"abc\" AND (\"~yf\" OR \"~yg\")"));  // 2026 % 26 = 24: "y"; June "f", July "g"
+    EXPECT_EQ(documentTextsQuery(QStringLiteral("abc"), std::make_pair(june30 - 800 * 86400, june30)),
+              QStringLiteral("\"abc\""));
 }
 
 TEST_F(DocumentTextsTest, NamesTheOrdersWhoseTextsHoldTheSearchAfterEveryKindOfWrite) {
@@ -100,6 +107,18 @@ TEST_F(DocumentTextsTest, NamesTheOrdersWhoseTextsHoldTheSearchAfterEveryKindOfW
     EXPECT_EQ(namedTransactions(QStringLiteral("expens")), QSet<QString>{QStringLiteral("TXN-22")});
     write({QStringLiteral("DELETE FROM transactions WHERE id = 't1'")});
     EXPECT_EQ(namedTransactions(QStringLiteral("cash")), QSet<QString>{});
+
+    // With the months of their times: a payment of 3 June 2026 (UTC) is named
+    // for the days around it, and for no others once it moves to July.
+    const qint64 june3 = 1780444800;
+    write({QStringLiteral("UPDATE transactions SET created_at = %1 WHERE id = 't2'").arg(june3)});
+    EXPECT_EQ(namedTransactions(QStringLiteral("txn-"), std::make_pair(june3, june3)), QSet<QString>{QStringLiteral("TXN-22")});
+    EXPECT_EQ(namedTransactions(QStringLiteral("txn-"), std::make_pair(june3 - 40 * 86400, june3 - 3 * 86400)),
+              QSet<QString>{});
+    write({QStringLiteral("UPDATE transactions SET created_at = %1 WHERE id = 't2'").arg(june3 + 40 * 86400)});
+    EXPECT_EQ(namedTransactions(QStringLiteral("txn-"), std::make_pair(june3, june3)), QSet<QString>{});
+    EXPECT_EQ(namedTransactions(QStringLiteral("txn-"), std::make_pair(june3 + 39 * 86400, june3 + 41 * 86400)),
+              QSet<QString>{QStringLiteral("TXN-22")});
 }
 
 // A write outside a transaction (or by another program) leaves its rows

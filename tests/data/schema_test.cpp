@@ -154,7 +154,7 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyNineTablesOfTheCheckedInSqlInCreationOrde
         "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name LIKE '%_texts%' ORDER BY rowid"));
     ASSERT_EQ(indexes.size(), 9u);
     EXPECT_EQ(indexes[0][0], QStringLiteral("pending_texts"));
-    EXPECT_EQ(indexes[1][1], QStringLiteral("CREATE VIRTUAL TABLE \"order_texts\" USING fts5(\"a\", \"b\", \"c\", "
+    EXPECT_EQ(indexes[1][1], QStringLiteral("CREATE VIRTUAL TABLE \"order_texts\" USING fts5(\"a\", \"b\", \"c\", \"d\", "
                                             "content='', detail='none', columnsize=0, "
                                             "tokenize='trigram case_sensitive 0')"));
     EXPECT_EQ(indexes[5][0], QStringLiteral("transaction_texts"));

@@ -2,7 +2,9 @@
 
 #include "data/local/sql_value.h"
 
+#include <QDateTime>
 #include <QSet>
+#include <QTimeZone>
 
 namespace vx::db {
 
@@ -21,10 +23,29 @@ const TextIndex kIndexes[] = {
 
 QStringList columnsOf(const TextIndex& index) { return QString::fromLatin1(index.columns).split(QStringLiteral(", ")); }
 
-// The source's columns of a row (`row` is "new" or "old").
+// The month of a row's time, as the index holds it: one run of three
+// characters, "~", the year's letter (its remainder by 26, "a" for 0) and the
+// month's ("a" for January), in UTC; none for a time that is no number of
+// seconds. (A run of its own for each month, so that a month's rows are one
+// list of the index, as long as the month's rows alone.)
+QString monthOf(const QString& row) {
+    const QString at = QStringLiteral("%1.\"created_at\"").arg(row);
+    return QStringLiteral("CASE WHEN strftime('%Y', %1, 'unixepoch') IS NOT NULL THEN '~' || char(97 + "
+                          "CAST(strftime('%Y', %1, 'unixepoch') AS INTEGER) % 26) || char(96 + "
+                          "CAST(strftime('%m', %1, 'unixepoch') AS INTEGER)) END")
+        .arg(at);
+}
+
+// The same for a month of the application's.
+QString monthRun(QDate month) {
+    return QStringLiteral("~") + QChar(u'a' + month.year() % 26) + QChar(u'a' + month.month() - 1);
+}
+
+// The source's columns of a row (`row` is "new" or "old"), then its month.
 QString valuesOf(const TextIndex& index, const char* row) {
     QStringList values;
     for (const QString& column : columnsOf(index)) values << QStringLiteral("%1.\"%2\"").arg(QLatin1String(row), column);
+    values << monthOf(QLatin1String(row));
     return values.join(QStringLiteral(", "));
 }
 
@@ -33,8 +54,8 @@ QString valuesOf(const TextIndex& index, const char* row) {
 // are the index's. (No conflict clause: in a trigger, the statement that
 // fires it would impose its own.)
 QString noteSql(const TextIndex& index, const QString& rowid, bool held, const QString& texts) {
-    return QStringLiteral("INSERT INTO \"pending_texts\" (\"source\", \"row\", \"held\", \"a\", \"b\", \"c\") "
-                          "SELECT '%1', %2, %3, %4 WHERE NOT EXISTS (SELECT 1 FROM \"pending_texts\" WHERE "
+    return QStringLiteral("INSERT INTO \"pending_texts\" (\"source\", \"row\", \"held\", \"a\", \"b\", \"c\", "
+                          "\"d\") SELECT '%1', %2, %3, %4 WHERE NOT EXISTS (SELECT 1 FROM \"pending_texts\" WHERE "
                           "\"source\" = '%1' AND \"row\" = %2);")
         .arg(QLatin1String(index.source), rowid, held ? QStringLiteral("1") : QStringLiteral("0"), texts);
 }
@@ -42,11 +63,12 @@ QString noteSql(const TextIndex& index, const QString& rowid, bool held, const Q
 QStringList sqlOf(const TextIndex& index) {
     const QString name = QLatin1String(index.name);
     const QString source = QLatin1String(index.source);
-    const QString none = QStringLiteral("NULL, NULL, NULL");
-    QStringList changed{QStringLiteral("old.rowid IS NOT new.rowid")};
+    const QString none = QStringLiteral("NULL, NULL, NULL, NULL");
+    QStringList changed{QStringLiteral("old.rowid IS NOT new.rowid"),
+                        QStringLiteral("old.\"created_at\" IS NOT new.\"created_at\"")};
     for (const QString& column : columnsOf(index)) changed << QStringLiteral("old.\"%1\" IS NOT new.\"%1\"").arg(column);
     return {
-        QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS \"%1\" USING fts5(\"a\", \"b\", \"c\", content='', "
+        QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS \"%1\" USING fts5(\"a\", \"b\", \"c\", \"d\", content='', "
                        "detail='none', columnsize=0, tokenize='trigram case_sensitive 0');")
             .arg(name),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"%1_insert\" AFTER INSERT ON \"%2\" BEGIN %3 END;")
@@ -68,7 +90,7 @@ QStringList namesOf(const TextIndex& index) {
 const QString& pendingSql() {
     static const QString sql = QStringLiteral(
         "CREATE TABLE IF NOT EXISTS \"pending_texts\" (\"source\" TEXT NOT NULL, \"row\" INTEGER NOT NULL, "
-        "\"held\" INTEGER NOT NULL, \"a\", \"b\", \"c\", PRIMARY KEY (\"source\", \"row\")) WITHOUT ROWID;");
+        "\"held\" INTEGER NOT NULL, \"a\", \"b\", \"c\", \"d\", PRIMARY KEY (\"source\", \"row\")) WITHOUT ROWID;");
     return sql;
 }
 
@@ -106,8 +128,9 @@ void ensureDocumentTexts(Executor& ex) {
         ex.execute(QStringLiteral("DROP TABLE IF EXISTS \"%1\";").arg(names[0]));
         ex.execute(QStringLiteral("DELETE FROM \"pending_texts\" WHERE \"source\" = ?1;"), {QString::fromLatin1(index.source)});
         for (const QString& statement : sqlOf(index)) ex.execute(statement);
-        ex.execute(QStringLiteral("INSERT INTO \"%1\"(rowid, \"a\", \"b\", \"c\") SELECT rowid, %2 FROM \"%3\";")
-                       .arg(names[0], QLatin1String(index.columns), QLatin1String(index.source)));
+        ex.execute(QStringLiteral("INSERT INTO \"%1\"(rowid, \"a\", \"b\", \"c\", \"d\") SELECT rowid, %2, %4 FROM \"%3\";")
+                       .arg(names[0], QLatin1String(index.columns), QLatin1String(index.source),
+                            monthOf(QLatin1String(index.source))));
     }
 }
 
@@ -118,13 +141,14 @@ void flushDocumentTexts(Executor& ex) {
         const std::vector<SqlValue> source{QString::fromLatin1(index.source)};
         // What the index holds of each noted row goes, then what the row
         // holds now comes (a row deleted since, nothing).
-        ex.execute(QStringLiteral("INSERT INTO \"%1\"(\"%1\", rowid, \"a\", \"b\", \"c\") SELECT 'delete', \"row\", "
-                                  "\"a\", \"b\", \"c\" FROM \"pending_texts\" WHERE \"source\" = ?1 AND \"held\" = 1;")
+        ex.execute(QStringLiteral("INSERT INTO \"%1\"(\"%1\", rowid, \"a\", \"b\", \"c\", \"d\") SELECT 'delete', \"row\", "
+                                  "\"a\", \"b\", \"c\", \"d\" FROM \"pending_texts\" WHERE \"source\" = ?1 AND \"held\" = 1;")
                        .arg(name),
                    source);
         QStringList columns;
         for (const QString& column : columnsOf(index)) columns << QStringLiteral("s.\"%1\"").arg(column);
-        ex.execute(QStringLiteral("INSERT INTO \"%1\"(rowid, \"a\", \"b\", \"c\") SELECT s.rowid, %2 FROM "
+        columns << monthOf(QStringLiteral("s"));
+        ex.execute(QStringLiteral("INSERT INTO \"%1\"(rowid, \"a\", \"b\", \"c\", \"d\") SELECT s.rowid, %2 FROM "
                                   "\"pending_texts\" p JOIN \"%3\" s ON s.rowid = p.\"row\" WHERE p.\"source\" = ?1;")
                        .arg(name, columns.join(QStringLiteral(", ")), QLatin1String(index.source)),
                    source);
@@ -132,21 +156,39 @@ void flushDocumentTexts(Executor& ex) {
     ex.execute(QStringLiteral("DELETE FROM \"pending_texts\";"));
 }
 
-std::optional<QString> documentTextsQuery(const QString& search) {
-    if (search.size() < 3) return std::nullopt;
-    for (const QChar c : search) {
-        if (c.unicode() >= 0x80 || c.unicode() == 0) return std::nullopt;
-    }
-    // Every run of three characters, each a string of its own: the index
-    // names the rows whose texts hold them all.
+namespace {
+
+// Every run of three characters of the text, each a string of its own (all
+// of them: the rows whose texts hold them all).
+QString runsOf(const QString& text) {
     QStringList runs;
-    for (qsizetype k = 0; k + 3 <= search.size(); ++k) {
-        QString run = search.mid(k, 3);
+    for (qsizetype k = 0; k + 3 <= text.size(); ++k) {
+        QString run = text.mid(k, 3);
         run.replace(QLatin1Char('"'), QStringLiteral("\"\""));
         run = QLatin1Char('"') + run + QLatin1Char('"');
         if (!runs.contains(run)) runs << run;
     }
     return runs.join(QLatin1Char(' '));
+}
+
+}  // namespace
+
+std::optional<QString> documentTextsQuery(const QString& search, std::optional<std::pair<qint64, qint64>> seconds) {
+    if (search.size() < 3) return std::nullopt;
+    for (const QChar c : search) {
+        if (c.unicode() >= 0x80 || c.unicode() == 0) return std::nullopt;
+    }
+    const QString runs = runsOf(search);
+    if (!seconds || seconds->first > seconds->second) return runs;
+    // The months of the times, in UTC as the index holds them; past two
+    // years, none.
+    const QDate first = QDateTime::fromSecsSinceEpoch(seconds->first, QTimeZone::utc()).date();
+    const QDate last = QDateTime::fromSecsSinceEpoch(seconds->second, QTimeZone::utc()).date();
+    QStringList months;
+    for (QDate month(first.year(), first.month(), 1); month <= last && months.size() <= 24; month = month.addMonths(1))
+        months << QLatin1Char('"') + monthRun(month) + QLatin1Char('"');
+    if (months.size() > 24) return runs;
+    return QStringLiteral("%1 AND (%2)").arg(runs, months.join(QStringLiteral(" OR ")));
 }
 
 QString notedRowsSql(const char* table) {

@@ -7,7 +7,7 @@
 // every row of its dates.
 //   order_texts        an order's number, payment method and payment status
 //   transaction_texts  a transaction's number, payment method and type
-// (each row under its table's rowid).
+// (each row under its table's rowid, with the month of its time).
 //
 // An index holds the texts alone, no copy of the rows (about 21 MB a million
 // orders). Triggers of plain SQL note each row whose texts a write changes,
@@ -31,6 +31,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 namespace vx::db {
 
@@ -50,9 +51,12 @@ void ensureDocumentTexts(Executor& ex);
 void flushDocumentTexts(Executor& ex);
 
 // An index's query for the rows whose texts may contain the search (as
-// typed; its letter case does not matter); none when the index cannot answer
-// it: shorter than three characters, or any character beyond ASCII.
-std::optional<QString> documentTextsQuery(const QString& search);
+// typed; its letter case does not matter), and with `seconds` (the first and
+// the last stored second) whose times may lie between them: the index holds
+// each row's month too; none when the index cannot answer it: shorter than
+// three characters, or any character beyond ASCII.
+std::optional<QString> documentTextsQuery(const QString& search,
+                                          std::optional<std::pair<qint64, qint64>> seconds = std::nullopt);
 
 // The condition on a row of the table ("orders" or "transactions") that its
 // texts are noted and not yet in its index.

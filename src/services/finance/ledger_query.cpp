@@ -177,10 +177,10 @@ SearchRowids searchRowidsOf(db::Executor& ex, const LedgerScope& scope, const Le
     };
     // The rows of an index whose texts may match, of any business and date;
     // none when they are many.
-    auto named = [&](const char* index) -> std::optional<QList<qint64>> {
+    auto named = [&](const char* index, const QString& query) -> std::optional<QList<qint64>> {
         QList<qint64> rowids;
         ex.forEachRow(QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?1 LIMIT ?2").arg(QLatin1String(index)),
-                      {*texts, qint64(kMostTextMatches + 1)},
+                      {query, qint64(kMostTextMatches + 1)},
                       [&](db::ResultRow&& r) { rowids << db::readInteger(r.at(0)); });
         if (rowids.size() > kMostTextMatches) return std::nullopt;
         return rowids;
@@ -235,7 +235,8 @@ SearchRowids searchRowidsOf(db::Executor& ex, const LedgerScope& scope, const Le
 
     // (The rows written since the last commit's update of an index are
     // noted, not yet in it: each one may match.)
-    const std::optional<QList<qint64>> orders = named("order_texts");
+    // (The orders of every date: a payment of the dates may name an older one.)
+    const std::optional<QList<qint64>> orders = named("order_texts", *texts);
     if (!orders) return found;
     std::map<qint64, qint64> orderRows;
     bool few = (orders->isEmpty() || collect(orderRows, "orders", byRowid, json(*orders))) &&
@@ -250,7 +251,11 @@ SearchRowids searchRowidsOf(db::Executor& ex, const LedgerScope& scope, const Le
     // none, and its customer when the payment names none; "RECEIPT" and
     // "EXPENSE" stand for a type.
     if (sql.folds(QLatin1String(kReceiptLabel)) || sql.folds(QLatin1String(kExpenseLabel))) return found;
-    const std::optional<QList<qint64>> transactions = named("transaction_texts");
+    // (The payments of the months of the dates alone.)
+    std::optional<std::pair<qint64, qint64>> seconds;
+    if (filter.from && filter.to) seconds = std::make_pair(firstSecondOf(*filter.from), lastSecondOf(*filter.to));
+    const std::optional<QString> textsInDates = db::documentTextsQuery(filter.search, seconds);
+    const std::optional<QList<qint64>> transactions = named("transaction_texts", *textsInDates);
     if (!transactions) return found;
     std::map<qint64, qint64> transactionRows;
     few = (transactions->isEmpty() || collect(transactionRows, "transactions", byRowid, json(*transactions))) &&
