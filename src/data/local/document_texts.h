@@ -9,7 +9,7 @@
 //   transaction_texts  a transaction's number, payment method and type
 // (each row under its table's rowid, with the month of its time).
 //
-// An index holds the texts alone, no copy of the rows (about 21 MB a million
+// An index holds the texts alone, no copy of the rows (about 22 MB a million
 // orders). Triggers of plain SQL note each row whose texts a write changes,
 // with the texts the index holds for it (pending_texts), so whatever writes
 // the rows (a program without the application's SQL functions too) leaves
