@@ -60,6 +60,23 @@ private:
     std::vector<db::SqlValue> values_;
 };
 
+// The placeholders of a filter's dates, and their terms on a column of
+// times (" AND ..." or "").
+struct BoundDates {
+    QString from;  // the first second's placeholder; empty: none
+    QString to;    // the last second's placeholder; empty: none
+
+    QString on(const QString& column) const {
+        QString terms;
+        if (!from.isEmpty()) terms += QStringLiteral(" AND %1 >= %2").arg(column, from);
+        if (!to.isEmpty()) terms += QStringLiteral(" AND %1 <= %2").arg(column, to);
+        return terms;
+    }
+};
+
+// A JSON array as a statement's argument (json_each reads it).
+QString jsonText(const QJsonArray& list) { return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)); }
+
 // The rows of a source that a search may keep, found before its lines are
 // read: their times and rowids, in time order.
 using SearchRows = std::vector<std::pair<qint64, qint64>>;
@@ -118,19 +135,14 @@ struct LedgerFilterSql {
         QJsonArray list;
         auto at = std::lower_bound(rows.begin(), rows.end(), std::make_pair(first, std::numeric_limits<qint64>::min()));
         for (; at != rows.end() && at->first <= last; ++at) list.append(at->second);
-        return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+        return jsonText(list);
     }
 
     // Whether a text every line of a kind shows (a label, a name put in
     // where none is known) contains the search, as folded_contains() tells.
     bool folds(const QString& text) const { return !lowered.isEmpty() && text.toLower().contains(lowered); }
     // The dates on the column (" AND ..." or "").
-    QString datesOn(const QString& column) const {
-        QString terms;
-        if (!from.isEmpty()) terms += QStringLiteral(" AND %1 >= %2").arg(column, from);
-        if (!to.isEmpty()) terms += QStringLiteral(" AND %1 <= %2").arg(column, to);
-        return terms;
-    }
+    QString datesOn(const QString& column) const { return BoundDates{from, to}.on(column); }
     // The whole filter as a WHERE clause on the lines' columns ("" for none).
     QString where() const {
         QString terms = datesOn(QStringLiteral("created_at"));
@@ -150,6 +162,20 @@ constexpr int kMostSearchRows = 10'000;
 
 qint64 firstSecondOf(QDate day) { return QDateTime(day, QTime(0, 0)).toSecsSinceEpoch(); }
 qint64 lastSecondOf(QDate day) { return QDateTime(day, QTime(23, 59, 59)).toSecsSinceEpoch(); }
+
+// The filter's dates bound as a statement's next arguments.
+BoundDates bindDates(std::vector<db::SqlValue>& args, const LedgerFilter& filter) {
+    BoundDates dates;
+    if (filter.from) {
+        args.push_back(firstSecondOf(*filter.from));
+        dates.from = QStringLiteral("?%1").arg(args.size());
+    }
+    if (filter.to) {
+        args.push_back(lastSecondOf(*filter.to));
+        dates.to = QStringLiteral("?%1").arg(args.size());
+    }
+    return dates;
+}
 
 // The few rows of the orders and of the transactions of the filter's dates
 // that may match a search, found before the lines are read; none for a
@@ -173,7 +199,7 @@ SearchRowids searchRowidsOf(db::Executor& ex, const LedgerScope& scope, const Le
     auto json = [](const auto& values) {
         QJsonArray list;
         for (const auto& value : values) list.append(value);
-        return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+        return jsonText(list);
     };
     // The rows of an index whose texts may match, of any business and date;
     // none when they are many.
@@ -186,28 +212,19 @@ SearchRowids searchRowidsOf(db::Executor& ex, const LedgerScope& scope, const Le
         return rowids;
     };
     // The rows of the table, of the business and the dates, that the
-    // condition (on ?2) finds, by rowid; false when they pass the most.
+    // condition (on ?2) finds, by rowid; false when they pass the most. (The
+    // business is compared on the rows found; the dates are an index's terms
+    // only where the condition names the customer, `datesIndexed`.)
     std::vector<db::SqlValue> values{scope.businessId, QString()};
-    QString dates;
-    if (filter.from) {
-        values.push_back(firstSecondOf(*filter.from));
-        dates += QStringLiteral(" AND created_at >= ?%1").arg(values.size());
-    }
-    if (filter.to) {
-        values.push_back(lastSecondOf(*filter.to));
-        dates += QStringLiteral(" AND created_at <= ?%1").arg(values.size());
-    }
+    const BoundDates dates = bindDates(values, filter);
     values.push_back(qint64(kMostSearchRows + 1));
     const QString limit = QStringLiteral(" LIMIT ?%1").arg(values.size());
-    auto collect = [&](std::map<qint64, qint64>& rows, const char* table, const QString& where, const QString& list) {
+    auto collect = [&](std::map<qint64, qint64>& rows, const char* table, const QString& where, const QString& list,
+                       bool datesIndexed = false) {
         values[1] = list;
-        // (The business is compared on the rows found; the dates are an
-        // index's terms only where the condition names the customer.)
-        const bool byCustomer = where.startsWith(QLatin1String("customer_id"));
         ex.forEachRow(QStringLiteral("SELECT rowid, created_at FROM %1 WHERE %2 AND +business_id = ?1%3%4")
                           .arg(QLatin1String(table), where,
-                               byCustomer ? dates : QString(dates).replace(QStringLiteral("created_at"),
-                                                                           QStringLiteral("+created_at")),
+                               dates.on(datesIndexed ? QStringLiteral("created_at") : QStringLiteral("+created_at")),
                                limit),
                       values, [&](db::ResultRow&& r) {
                           // (A time stored otherwise than in whole seconds is in no span of
@@ -233,15 +250,15 @@ SearchRowids searchRowidsOf(db::Executor& ex, const LedgerScope& scope, const Le
     const QString byCustomer = QStringLiteral("customer_id IN (SELECT value FROM json_each(?2))");
     SearchRowids found;
 
-    // (The rows written since the last commit's update of an index are
-    // noted, not yet in it: each one may match.)
     // (The orders of every date: a payment of the dates may name an older one.)
     const std::optional<QList<qint64>> orders = named("order_texts", *texts);
     if (!orders) return found;
+    // (The rows written since the last commit's update of an index are
+    // noted, not yet in it: each one may match.)
     std::map<qint64, qint64> orderRows;
     bool few = (orders->isEmpty() || collect(orderRows, "orders", byRowid, json(*orders))) &&
                collect(orderRows, "orders", db::notedRowsSql("orders"), QString());
-    if (few && sql.customerNamed) few = collect(orderRows, "orders", byCustomer, customerIds);
+    if (few && sql.customerNamed) few = collect(orderRows, "orders", byCustomer, customerIds, true);
     if (few) found.orders = inTimeOrder(orderRows);
     // (The named customers' orders of the dates being many, their payments of
     // any date are more.)
@@ -273,7 +290,7 @@ SearchRowids searchRowidsOf(db::Executor& ex, const LedgerScope& scope, const Le
     if (few && !orders->isEmpty()) few = idsOf(byRowid, json(*orders));
     if (few) few = idsOf(db::notedRowsSql("orders"), QString());
     if (few && sql.customerNamed) {
-        few = collect(transactionRows, "transactions", byCustomer, customerIds) && idsOf(byCustomer, customerIds);
+        few = collect(transactionRows, "transactions", byCustomer, customerIds, true) && idsOf(byCustomer, customerIds);
     }
     if (few && !orderIds.isEmpty())
         few = collect(transactionRows, "transactions", QStringLiteral("order_id IN (SELECT value FROM json_each(?2))"),
@@ -304,8 +321,7 @@ LedgerFilterSql ledgerFilterSql(db::Executor& ex, LedgerArgs& args, const Ledger
                           {scope.businessId, sql.lowered, qint64(kMostNamedRows + 1)},
                           [&](db::ResultRow&& r) { found << db::readText(r.at(0)); });
             if (!found.isEmpty() && found.size() <= kMostNamedRows) {
-                const QString json =
-                    QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(found)).toJson(QJsonDocument::Compact));
+                const QString json = jsonText(QJsonArray::fromStringList(found));
                 placeholder = args.add(json);
                 if (ids) *ids = json;
             }
@@ -314,17 +330,16 @@ LedgerFilterSql ledgerFilterSql(db::Executor& ex, LedgerArgs& args, const Ledger
         sql.customerNamed = named("customers", sql.customerIds, &customerIds);
         sql.branchNamed = named("branches", sql.branchIds);
         sql.userNamed = named("users", sql.userIds);
+        // Each source's rows found, all of them bound until a span binds its own.
         SearchRowids rowids = searchRowidsOf(ex, scope, filter, sql, customerIds);
-        if (rowids.orders) {
-            sql.orderRows = std::move(*rowids.orders);
-            sql.orderRowids = args.add(LedgerFilterSql::rowidsBetween(sql.orderRows, std::numeric_limits<qint64>::min(),
-                                                                     std::numeric_limits<qint64>::max()));
-        }
-        if (rowids.transactions) {
-            sql.transactionRows = std::move(*rowids.transactions);
-            sql.transactionRowids = args.add(LedgerFilterSql::rowidsBetween(
-                sql.transactionRows, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()));
-        }
+        auto keep = [&](std::optional<SearchRows>& found, SearchRows& rows, QString& placeholder) {
+            if (!found) return;
+            rows = std::move(*found);
+            placeholder = args.add(LedgerFilterSql::rowidsBetween(rows, std::numeric_limits<qint64>::min(),
+                                                                  std::numeric_limits<qint64>::max()));
+        };
+        keep(rowids.orders, sql.orderRows, sql.orderRowids);
+        keep(rowids.transactions, sql.transactionRows, sql.transactionRowids);
         QStringList fields;
         for (const char* column :
              {"doc_no", "customer_name", "label", "branch_name", "cashier_name", "payment_method", "status"})
@@ -416,7 +431,7 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const LedgerF
     const bool posFolds = filter.folds(QLatin1String(kPosLabel));
     const bool returnFolds = filter.folds(QLatin1String(kReturnLabel));
     if (!filter.orderRowids.isEmpty()) {
-        // The few orders that may match, found before (see orderRowidsOf).
+        // The few orders that may match, found before (see searchRowidsOf).
         orderMayMatch = QStringLiteral(" AND o.rowid = ok.value");
     } else if (searched && !anyCashier && !(posFolds && returnFolds)) {
         QStringList terms{folded(QStringLiteral("o.order_number")), folded(QStringLiteral("o.payment_method")),
@@ -671,8 +686,7 @@ std::vector<LedgerEntry> readEntries(db::Executor& ex, const QString& sql, const
     if (transactionIds.isEmpty()) return entries;
     const db::TransactionsTable table;
     QHash<QString, db::Transaction> byId;
-    const QString ids =
-        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(transactionIds)).toJson(QJsonDocument::Compact));
+    const QString ids = jsonText(QJsonArray::fromStringList(transactionIds));
     // By id (the business is checked on each row, not used to find them).
     ex.forEachRow(QStringLiteral("SELECT * FROM transactions WHERE +business_id = ?1 AND id IN "
                                  "(SELECT value FROM json_each(?2))"),
@@ -780,15 +794,7 @@ LedgerTotals totalsOf(db::Executor& ex, const LedgerScope& scope, const LedgerFi
 std::optional<std::pair<qint64, qint64>> timeBounds(db::Executor& ex, const QString& businessId,
                                                     const LedgerFilter& filter) {
     std::vector<db::SqlValue> args{businessId};
-    QString dates;
-    if (filter.from) {
-        args.push_back(firstSecondOf(*filter.from));
-        dates += QStringLiteral(" AND created_at >= ?%1").arg(args.size());
-    }
-    if (filter.to) {
-        args.push_back(lastSecondOf(*filter.to));
-        dates += QStringLiteral(" AND created_at <= ?%1").arg(args.size());
-    }
+    const QString dates = bindDates(args, filter).on(QStringLiteral("created_at"));
     QStringList bounds;
     for (const char* aggregate : {"MIN", "MAX"})
         for (const char* table : {"orders", "transactions", "invoices", "quotations"})
