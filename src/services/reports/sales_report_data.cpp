@@ -11,8 +11,10 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 #include <variant>
@@ -92,24 +94,14 @@ QString paymentOf(const QString& column) {
     return QStringLiteral("COALESCE(NULLIF(TRIM(%1), ''), 'Unspecified')").arg(column);
 }
 
-void dropRows(db::Executor& ex) {
-    for (const char* table : {"sr_invoices", "sr_documents"}) {
-        ex.execute(QStringLiteral("DELETE FROM temp.") + QLatin1String(table));
-    }
-}
+void dropRows(db::Executor& ex) { ex.execute(QStringLiteral("DELETE FROM temp.sr_invoices")); }
 
-// The period's sale documents are read once, into tables of the
-// connection's own (temporary, kept empty between reports), and the
-// documents' figures are summed from them: the sale invoices with their
-// latest payment's keys, and one row per document. The sale orders are
-// summed order by order as their index reads them (by time), with no sort.
-void collectRows(db::Executor& ex, const std::vector<db::SqlValue>& args) {
-    static const QStringList tables{
-        QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS sr_invoices (id, prev, ck, bk, uk, pm, net, disc, qty, day, "
-                       "number, at)"),
-        QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS sr_documents (prev, inv, ck, bk, uk, pm, net, disc, qty, "
-                       "day, number, at)")};
-    for (const QString& table : tables) ex.execute(table);
+// The period's sale invoices are read once, into a table of the
+// connection's own (temporary, kept empty between reports): each with its
+// latest payment's keys, its figures and the sum of its lines' quantities.
+void collectInvoices(db::Executor& ex, const std::vector<db::SqlValue>& args) {
+    ex.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS sr_invoices (id, prev, ck, bk, uk, pm, net, disc, qty, "
+                              "day, number, at)"));
     dropRows(ex);
     static const QString invoices =
         QStringLiteral("INSERT INTO temp.sr_invoices SELECT inv.id, inv.issue_date < ?6, "
@@ -119,46 +111,7 @@ void collectRows(db::Executor& ex, const std::vector<db::SqlValue>& args) {
                        "substr(inv.issue_date, 1, 10), inv.invoice_number, inv.created_at FROM %4 WHERE %5")
             .arg(paymentOf(QStringLiteral("pay.payment_method")), kit::invoiceSaleUnitsSql(QStringLiteral("inv")),
                  kit::unitsSql(QStringLiteral("inv.discount_amount")), saleInvoicesFrom(), saleInvoicesWhere());
-    // One row per sale document: orders whose items come to nothing are none.
-    static const QString documents =
-        QStringLiteral("INSERT INTO temp.sr_documents SELECT o.created_at < ?3, 0, "
-                       "COALESCE(o.customer_id, '__walkin__'), COALESCE(o.branch_id, '__main__'), "
-                       "COALESCE(o.user_id, '__unknown__'), %1, %2, %3, SUM(i.quantity), "
-                       "date(o.created_at, 'unixepoch', 'localtime'), o.order_number, o.created_at "
-                       "FROM orders o JOIN order_items i ON i.order_id = o.id WHERE %4 "
-                       "GROUP BY o.created_at, o.rowid HAVING exact_sum(%5) > 0 "
-                       "UNION ALL "
-                       "SELECT prev, 1, ck, bk, uk, pm, net, disc, qty, day, number, at FROM temp.sr_invoices")
-            .arg(paymentOf(QStringLiteral("o.payment_method")),
-                 kit::orderNetOfItemsUnitsSql(
-                     QStringLiteral("exact_sum(%1)").arg(kit::orderItemUnitsSql(QStringLiteral("i"))),
-                     QStringLiteral("o")),
-                 kit::unitsSql(QStringLiteral("o.discount")), saleOrdersWhere(),
-                 kit::orderItemUnitsSql(QStringLiteral("i")));
     ex.execute(invoices, args);
-    ex.execute(documents, args);
-}
-
-
-void readDocumentGroups(db::Executor& ex, SalesReportData& out) {
-    static const QString sql =
-        QStringLiteral("SELECT prev, inv, ck, bk, uk, pm, exact_sum(net), exact_sum(disc), SUM(qty), COUNT(*), "
-                       "MAX(day) FROM temp.sr_documents GROUP BY prev, inv, ck, bk, uk, pm "
-                       "ORDER BY prev, inv, ck, bk, uk, pm");
-    ex.forEachRow(sql, {}, [&out](db::ResultRow&& r) {
-        SalesDocGroup& g = out.documents.emplace_back();
-        g.previous = countOf(r.at(0)) != 0;
-        g.invoice = countOf(r.at(1)) != 0;
-        g.customerKey = db::readText(r.at(2));
-        g.branchKey = db::readText(r.at(3));
-        g.userKey = db::readText(r.at(4));
-        g.payment = db::readText(r.at(5));
-        g.amount = kit::figureOfUnits(r.at(6));
-        g.discount = kit::figureOfUnits(r.at(7));
-        g.quantity = countOf(r.at(8));
-        g.documents = countOf(r.at(9));
-        g.lastDate = dayOf(r.at(10));
-    });
 }
 
 // exact_sum() of the query layer, summed here: the integers exactly, the
@@ -187,7 +140,8 @@ struct UnitsSum {
     }
 };
 
-// SUM() of quantities: an INTEGER while every one is, otherwise a REAL.
+// SUM() of quantities: an INTEGER while every one is (and the sum fits),
+// otherwise a REAL.
 struct CountSum {
     qint64 integers = 0;
     double others = 0;
@@ -195,16 +149,27 @@ struct CountSum {
 
     void add(const db::SqlValue& v) {
         if (const auto* n = std::get_if<qint64>(&v)) {
-            integers += *n;
+            addInteger(*n);
         } else if (const auto* r = std::get_if<double>(&v)) {
             real = true;
             others += *r;
         } else if (!db::isNull(v)) {
             // A text another program stored: a whole number, or refused.
-            integers += countOf(v);
+            addInteger(countOf(v));
         }
     }
-    qint64 value() const { return real ? countOf(double(integers) + others) : integers; }
+    void addInteger(qint64 n) {
+        if (__builtin_add_overflow(integers, n, &integers)) {
+            // Past 64 bits SQLite's SUM() fails the statement; here the sum
+            // goes on as a REAL (its count is read as none).
+            real = true;
+            others += double(n);
+        }
+    }
+    db::SqlValue sqlValue() const {
+        return real ? db::SqlValue(double(integers) + others) : db::SqlValue(integers);
+    }
+    qint64 value() const { return countOf(sqlValue()); }
 };
 
 // SQLite's order of two numbers (an INTEGER against a REAL by their values).
@@ -237,6 +202,36 @@ int compareTexts(const std::optional<QString>& a, const std::optional<QString>& 
     return a->size() < b->size() ? -1 : (a->size() > b->size() ? 1 : 0);
 }
 
+// SQLite's order of two values of a column: NULL, then numbers, then texts.
+int compareValues(const db::SqlValue& a, const db::SqlValue& b) {
+    const auto rank = [](const db::SqlValue& v) { return db::isNull(v) ? 0 : (std::holds_alternative<QString>(v) ? 2 : 1); };
+    if (const int c = rank(a) - rank(b)) return c;
+    if (rank(a) == 1) return compareNumbers(a, b);
+    if (rank(a) == 2) return compareTexts(std::get<QString>(a), std::get<QString>(b));
+    return 0;
+}
+
+bool aboveZero(const db::SqlValue& v) {
+    return !db::isNull(v) && !std::holds_alternative<QString>(v) && compareNumbers(v, qint64(0)) > 0;
+}
+
+// MAX(a - b, 0) as SQLite works it out: NULL with either NULL, an INTEGER
+// while both are and the difference fits, otherwise a REAL.
+db::SqlValue netOf(const db::SqlValue& a, const db::SqlValue& b) {
+    if (db::isNull(a) || db::isNull(b)) return {};
+    const auto* ia = std::get_if<qint64>(&a);
+    const auto* ib = std::get_if<qint64>(&b);
+    qint64 difference = 0;
+    if (ia && ib && !__builtin_sub_overflow(*ia, *ib, &difference)) return std::max<qint64>(difference, 0);
+    const auto number = [](const db::SqlValue& v) {
+        if (const auto* i = std::get_if<qint64>(&v)) return double(*i);
+        if (const auto* r = std::get_if<double>(&v)) return *r;
+        return db::readText(v).toDouble();
+    };
+    const double real = number(a) - number(b);
+    return real < 0 ? db::SqlValue(qint64(0)) : db::SqlValue(real);
+}
+
 void keepGreatest(std::optional<QString>& kept, const db::SqlValue& name) {
     if (db::isNull(name)) return;
     QString text = db::readText(name);
@@ -261,162 +256,412 @@ struct BranchLines {
     qint64 lines = 0;             // the chosen period's
 };
 
+// A product's lines: those of its first branch in place, as most products
+// are sold in one branch, the others beside them.
 struct ProductLines {
+    static constexpr std::size_t kNoBranch = std::numeric_limits<std::size_t>::max();
+
     std::optional<QString> key;
-    std::vector<BranchLines> branches;
+    std::size_t hash = 0;  // of the key
+    BranchLines first{kNoBranch};
+    std::vector<BranchLines> more;
     CountSum quantity;
     qint64 lines = 0;
+
+    BranchLines& in(std::size_t branch) {
+        if (first.branch == branch) return first;
+        if (first.branch == kNoBranch) {
+            first.branch = branch;
+            return first;
+        }
+        for (BranchLines& b : more) {
+            if (b.branch == branch) return b;
+        }
+        more.emplace_back().branch = branch;
+        return more.back();
+    }
+    template <class F>
+    void forEachBranch(F&& f) const {
+        if (first.branch != kNoBranch) f(first);
+        for (const BranchLines& b : more) f(b);
+    }
 };
 
-// Every line of both periods (the orders' and the invoices'; the names of
-// the chosen period's alone), summed by product and by branch in one pass, the products in the report's order:
-// the chosen period's takings, greatest first, then by name and key.
-void readProductGroups(db::Executor& ex, const std::vector<db::SqlValue>& args, SalesReportData& out) {
-    static const QString linesSql =
-        QStringLiteral("SELECT o.created_at < ?3, i.product_id, CASE WHEN o.created_at >= ?3 THEN i.product_name END, "
-                       "%1, i.quantity, COALESCE(o.branch_id, '__main__') FROM orders o JOIN order_items i "
-                       "ON i.order_id = o.id WHERE %2 "
-                       "UNION ALL "
-                       "SELECT v.prev, COALESCE(ii.product_id, ii.description), CASE WHEN NOT v.prev THEN ii.description "
-                       "END, %3, ii.quantity, v.bk "
-                       "FROM temp.sr_invoices v JOIN invoice_items ii ON ii.invoice_id = v.id")
-            .arg(kit::orderItemUnitsSql(QStringLiteral("i")), saleOrdersWhere(),
-                 kit::unitsSql(QStringLiteral("ii.total")));
-    std::vector<ProductLines> products;
-    std::unordered_map<QString, std::size_t, KeyHash> indexOf;
-    indexOf.reserve(1024);
-    std::optional<std::size_t> nullKeyIndex;
-    QStringList branches;
-    std::size_t lastBranch = 0;
-    ex.forEachRow(linesSql, args, [&](db::ResultRow&& r) {
-        const bool previous = countOf(r.at(0)) != 0;
-        std::size_t index = 0;
-        if (db::isNull(r.at(1))) {
-            if (!nullKeyIndex) {
-                nullKeyIndex = products.size();
-                products.emplace_back();
-            }
-            index = *nullKeyIndex;
-        } else {
-            QString key = db::readText(r.at(1));
-            const auto found = indexOf.find(key);
-            if (found != indexOf.end()) {
-                index = found->second;
-            } else {
-                index = products.size();
-                indexOf.emplace(key, index);
-                products.emplace_back().key = std::move(key);
-            }
+// The documents of one group of the report: a period, a kind, a customer,
+// a branch, a user and a payment method.
+struct DocGroupKey {
+    bool previous = false;
+    bool invoice = false;
+    QString customerKey;
+    QString branchKey;
+    QString userKey;
+    QString payment;
+
+    bool operator==(const DocGroupKey&) const = default;
+};
+
+struct DocGroupKeyHash {
+    std::size_t operator()(const DocGroupKey& k) const noexcept {
+        std::size_t h = std::size_t(k.previous) * 2 + std::size_t(k.invoice);
+        for (const QString* text : {&k.customerKey, &k.branchKey, &k.userKey, &k.payment}) h = h * 31 + KeyHash()(*text);
+        return h;
+    }
+};
+
+struct DocGroupSums {
+    UnitsSum amount;
+    UnitsSum discount;
+    CountSum quantity;
+    qint64 documents = 0;
+    std::optional<QString> lastDay;
+};
+
+// A sale document of either period, as its figures are summed: an order's
+// from its lines as they are read, an invoice's as collected.
+struct SaleDocument {
+    qint64 rowid = 0;         // an order's
+    bool previous = false;
+    bool invoice = false;
+    std::size_t group = 0;    // in the report's document groups
+    std::size_t branch = 0;   // in the report's list of branches
+    db::SqlValue net;         // an invoice's; an order's follows from its lines
+    db::SqlValue discount;    // in units
+    CountSum quantity;
+    UnitsSum lineUnits;       // an order's lines
+    qint64 lines = 0;
+    std::optional<QString> day;
+    QString number;
+    db::SqlValue at;
+};
+
+// Everything the report sums its sale documents and their lines into.
+class SaleFigures {
+public:
+    explicit SaleFigures(SalesReportData& out) : out_(out) {}
+
+    std::size_t branchOf(const QString& branchKey) {
+        // A few branches, the lines of an order one after another: the last
+        // one's branch is the likeliest.
+        if (lastBranch_ < std::size_t(branches_.size()) && branches_[qsizetype(lastBranch_)] == branchKey)
+            return lastBranch_;
+        const qsizetype known = branches_.indexOf(branchKey);
+        lastBranch_ = known >= 0 ? std::size_t(known) : std::size_t(branches_.size());
+        if (known < 0) branches_.append(branchKey);
+        return lastBranch_;
+    }
+
+    // A document of the columns: previous, customer, branch, user, payment,
+    // discount, day, number, time.
+    SaleDocument document(const db::ResultRow& r, int first, bool invoice) {
+        SaleDocument d;
+        d.previous = countOf(r.at(first)) != 0;
+        d.invoice = invoice;
+        DocGroupKey key{d.previous, invoice, db::readText(r.at(first + 1)), db::readText(r.at(first + 2)),
+                        db::readText(r.at(first + 3)), db::readText(r.at(first + 4))};
+        d.branch = branchOf(key.branchKey);
+        const auto [at, added] = groupIndex_.try_emplace(std::move(key), groups_.size());
+        if (added) {
+            groupKeys_.push_back(&at->first);
+            groups_.emplace_back();
         }
-        ProductLines& product = products[index];
-        // A few branches, the lines of an order one after another: the
-        // last line's branch is the likeliest.
-        const QString branchKey = db::readText(r.at(5));
-        if (lastBranch >= std::size_t(branches.size()) || branches[qsizetype(lastBranch)] != branchKey) {
-            const qsizetype known = branches.indexOf(branchKey);
-            lastBranch = known >= 0 ? std::size_t(known) : std::size_t(branches.size());
-            if (known < 0) branches.append(branchKey);
-        }
-        const std::size_t branch = lastBranch;
-        auto at = std::find_if(product.branches.begin(), product.branches.end(),
-                               [branch](const BranchLines& b) { return b.branch == branch; });
-        if (at == product.branches.end()) {
-            product.branches.emplace_back().branch = branch;
-            at = product.branches.end() - 1;
-        }
-        if (previous) {
-            at->previous.add(r.at(3));
+        d.group = at->second;
+        d.discount = r.at(first + 5);
+        if (!db::isNull(r.at(first + 6))) d.day = db::readText(r.at(first + 6));
+        d.number = textOr(r.at(first + 7), QString());
+        d.at = r.at(first + 8);
+        return d;
+    }
+
+    // An order's line, or an invoice's, of the product (NULL: none) in the
+    // document's branch and period; the name counts in the chosen period.
+    void addLine(const SaleDocument& d, const db::SqlValue& product, const db::SqlValue& name,
+                 const db::SqlValue& units, const db::SqlValue& quantity) {
+        ProductLines& p = products_[productOf(product)];
+        BranchLines* at = &p.in(d.branch);
+        if (d.previous) {
+            at->previous.add(units);
             return;
         }
-        keepGreatest(at->name, r.at(2));
-        at->current.add(r.at(3));
+        keepGreatest(at->name, name);
+        at->current.add(units);
         ++at->lines;
-        product.quantity.add(r.at(4));
-        ++product.lines;
-    });
+        p.quantity.add(quantity);
+        ++p.lines;
+    }
 
-    // Each product's category (its row found by its key, of any business).
-    QHash<QString, QString> categories;
-    ex.forEachRow(QStringLiteral("SELECT id, category_id FROM products WHERE category_id IS NOT NULL"), {},
-                  [&](db::ResultRow&& r) {
-                      QString id = db::readText(r.at(0));
-                      if (indexOf.count(id) != 0) categories.insert(std::move(id), db::readText(r.at(1)));
-                  });
+    // An order counts once its lines come to more than nothing, at their sum
+    // less its discount (none below nothing); an invoice at its total.
+    void addOrder(SaleDocument& d) {
+        if (d.lines == 0) return;
+        const db::SqlValue lineUnits = d.lineUnits.value();
+        if (!aboveZero(lineUnits)) return;
+        d.net = netOf(lineUnits, d.discount);
+        add(d);
+    }
+    void add(const SaleDocument& d) {
+        DocGroupSums& g = groups_[d.group];
+        g.amount.add(d.net);
+        g.discount.add(d.discount);
+        g.quantity.add(d.quantity.sqlValue());
+        ++g.documents;
+        if (d.day && compareTexts(g.lastDay, d.day) < 0) g.lastDay = d.day;
+        if (!d.previous && aboveZero(d.discount)) discounted_.push_back(d);
+    }
 
-    struct Ranked {
-        db::SqlValue amount;
-        std::optional<QString> name;
-        const ProductLines* product;
-    };
-    std::vector<Ranked> ranked;
-    // The best seller of each branch: its takings, then its name and key.
-    std::vector<const BranchLines*> top(std::size_t(branches.size()), nullptr);
-    std::vector<const ProductLines*> topProduct(std::size_t(branches.size()), nullptr);
-    for (const ProductLines& product : products) {
-        if (product.lines == 0) continue;
-        UnitsSum amount;
-        UnitsSum previousAmount;
-        std::optional<QString> name;
-        for (const BranchLines& b : product.branches) {
-            const db::SqlValue current = b.current.value();
-            amount.add(current);
-            previousAmount.add(b.previous.value());
-            if (b.name && compareTexts(name, b.name) < 0) name = b.name;
-            if (b.lines == 0) continue;
-            const BranchLines*& best = top[b.branch];
-            const ProductLines*& bestProduct = topProduct[b.branch];
-            int order = best ? compareNumbers(current, best->current.value()) : 1;
-            if (order == 0) order = -compareTexts(b.name, best->name);
-            if (order == 0) order = -compareTexts(product.key, bestProduct->key);
-            if (order > 0) {
-                best = &b;
-                bestProduct = &product;
+    // The groups in the order of their keys, the discounted documents orders
+    // first, each oldest first, and the products.
+    void finish(db::Executor& ex) {
+        finishGroups();
+        finishDiscounted();
+        finishProducts(ex);
+    }
+
+private:
+    // Products by key: open addressing over the products' own keys and
+    // hashes (a slot holds a product's index + 1), no node or copy per key.
+    std::size_t productOf(const db::SqlValue& product) {
+        if (db::isNull(product)) {
+            if (!nullProduct_) {
+                nullProduct_ = products_.size();
+                products_.emplace_back();
+            }
+            return *nullProduct_;
+        }
+        const QString* text = std::get_if<QString>(&product);
+        const QString converted = text ? QString() : db::readText(product);
+        const QString& key = text ? *text : converted;
+        const std::size_t hash = KeyHash()(key);
+        if (const std::optional<std::size_t> found = findProduct(key, hash)) return *found;
+        const std::size_t index = products_.size();
+        ProductLines& added = products_.emplace_back();
+        added.key = key;
+        added.hash = hash;
+        if ((keyed_ + 1) * 2 > slots_.size()) {
+            std::vector<std::uint32_t> old(std::max<std::size_t>(slots_.size() * 2, 1024), 0);
+            old.swap(slots_);
+            for (std::uint32_t slot : old) {
+                if (slot != 0) place(slot - 1);
             }
         }
-        SalesProductGroup& g = out.products.emplace_back();
-        g.key = product.key.value_or(QString());
-        g.name = name.value_or(QString());
-        g.amount = kit::figureOfUnits(amount.value());
-        g.previousAmount = kit::figureOfUnits(previousAmount.value());
-        g.quantity = product.quantity.value();
-        g.lines = product.lines;
-        g.categoryId = product.key ? categories.value(*product.key, QStringLiteral("-")) : QStringLiteral("-");
-        g.current = true;
-        ranked.push_back({amount.value(), std::move(name), &product});
+        place(index);
+        ++keyed_;
+        return index;
     }
-    for (std::size_t b = 0; b < top.size(); ++b) {
-        if (top[b]) out.topProductByBranch.insert(branches[qsizetype(b)], top[b]->name.value_or(QString()));
+    std::optional<std::size_t> findProduct(const QString& key, std::size_t hash) const {
+        if (slots_.empty()) return std::nullopt;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask; slots_[i] != 0; i = (i + 1) & mask) {
+            const ProductLines& p = products_[slots_[i] - 1];
+            if (p.hash == hash && *p.key == key) return slots_[i] - 1;
+        }
+        return std::nullopt;
+    }
+    void place(std::size_t index) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = products_[index].hash & mask;
+        while (slots_[i] != 0) i = (i + 1) & mask;
+        slots_[i] = std::uint32_t(index + 1);
     }
 
-    std::vector<std::size_t> order(ranked.size());
-    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-    std::sort(order.begin(), order.end(), [&ranked](std::size_t x, std::size_t y) {
-        const Ranked& a = ranked[x];
-        const Ranked& b = ranked[y];
-        if (const int c = compareNumbers(a.amount, b.amount)) return c > 0;
-        if (const int c = compareTexts(a.name, b.name)) return c < 0;
-        return compareTexts(a.product->key, b.product->key) < 0;
-    });
-    std::vector<SalesProductGroup> sorted;
-    sorted.reserve(order.size());
-    for (std::size_t k : order) sorted.push_back(std::move(out.products[k]));
-    out.products = std::move(sorted);
-}
+    void finishGroups() {
+        std::vector<std::size_t> order;
+        for (std::size_t k = 0; k < groups_.size(); ++k) {
+            if (groups_[k].documents > 0) order.push_back(k);
+        }
+        std::sort(order.begin(), order.end(), [this](std::size_t x, std::size_t y) {
+            const DocGroupKey& a = *groupKeys_[x];
+            const DocGroupKey& b = *groupKeys_[y];
+            if (a.previous != b.previous) return b.previous;
+            if (a.invoice != b.invoice) return b.invoice;
+            for (const auto field : {&DocGroupKey::customerKey, &DocGroupKey::branchKey, &DocGroupKey::userKey,
+                                     &DocGroupKey::payment}) {
+                if (const int c = compareTexts(a.*field, b.*field)) return c < 0;
+            }
+            return false;
+        });
+        for (std::size_t k : order) {
+            const DocGroupKey& key = *groupKeys_[k];
+            const DocGroupSums& sums = groups_[k];
+            SalesDocGroup& g = out_.documents.emplace_back();
+            g.previous = key.previous;
+            g.invoice = key.invoice;
+            g.customerKey = key.customerKey;
+            g.branchKey = key.branchKey;
+            g.userKey = key.userKey;
+            g.payment = key.payment;
+            g.amount = kit::figureOfUnits(sums.amount.value());
+            g.discount = kit::figureOfUnits(sums.discount.value());
+            g.quantity = sums.quantity.value();
+            g.documents = sums.documents;
+            if (sums.lastDay) g.lastDate = dayOf(*sums.lastDay);
+        }
+    }
 
-void readDiscounted(db::Executor& ex, SalesReportData& out) {
-    static const QString sql =
-        QStringLiteral("SELECT inv, number, ck, net, disc, pm, day FROM temp.sr_documents WHERE prev = 0 AND disc > 0 "
-                       "ORDER BY inv, at, number");
-    ex.forEachRow(sql, {}, [&out](db::ResultRow&& r) {
-        DiscountedDocument& d = out.discounted.emplace_back();
-        d.invoice = countOf(r.at(0)) != 0;
-        d.number = db::readText(r.at(1));
-        d.customerKey = db::readText(r.at(2));
-        d.amount = kit::figureOfUnits(r.at(3));
-        d.discount = kit::figureOfUnits(r.at(4));
-        d.payment = db::readText(r.at(5));
-        d.date = dayOf(r.at(6));
+    void finishDiscounted() {
+        std::stable_sort(discounted_.begin(), discounted_.end(), [](const SaleDocument& a, const SaleDocument& b) {
+            if (a.invoice != b.invoice) return b.invoice;
+            if (const int c = compareValues(a.at, b.at)) return c < 0;
+            return compareTexts(a.number, b.number) < 0;
+        });
+        for (const SaleDocument& doc : discounted_) {
+            const DocGroupKey& key = *groupKeys_[doc.group];
+            DiscountedDocument& d = out_.discounted.emplace_back();
+            d.invoice = doc.invoice;
+            d.number = doc.number;
+            d.customerKey = key.customerKey;
+            d.amount = kit::figureOfUnits(doc.net);
+            d.discount = kit::figureOfUnits(doc.discount);
+            d.payment = key.payment;
+            if (doc.day) d.date = dayOf(*doc.day);
+        }
+        discounted_.clear();
+    }
+
+    // The products sold in the chosen period, in the report's order: their
+    // takings, greatest first, then by name and key; each branch's best
+    // seller beside them.
+    void finishProducts(db::Executor& ex) {
+        // Each product's category (its row found by its key, of any business).
+        QHash<QString, QString> categories;
+        ex.forEachRow(QStringLiteral("SELECT id, category_id FROM products WHERE category_id IS NOT NULL"), {},
+                      [&](db::ResultRow&& r) {
+                          QString id = db::readText(r.at(0));
+                          if (findProduct(id, KeyHash()(id))) categories.insert(std::move(id), db::readText(r.at(1)));
+                      });
+
+        struct Ranked {
+            db::SqlValue amount;
+            std::optional<QString> name;
+            const ProductLines* product;
+        };
+        std::vector<Ranked> ranked;
+        std::vector<SalesProductGroup> groups;
+        // The best seller of each branch: its takings, then its name and key.
+        std::vector<const BranchLines*> top(std::size_t(branches_.size()), nullptr);
+        std::vector<const ProductLines*> topProduct(std::size_t(branches_.size()), nullptr);
+        for (const ProductLines& product : products_) {
+            if (product.lines == 0) continue;
+            UnitsSum amount;
+            UnitsSum previousAmount;
+            std::optional<QString> name;
+            product.forEachBranch([&](const BranchLines& b) {
+                const db::SqlValue current = b.current.value();
+                amount.add(current);
+                previousAmount.add(b.previous.value());
+                if (b.name && compareTexts(name, b.name) < 0) name = b.name;
+                if (b.lines == 0) return;
+                const BranchLines*& best = top[b.branch];
+                const ProductLines*& bestProduct = topProduct[b.branch];
+                int order = best ? compareNumbers(current, best->current.value()) : 1;
+                if (order == 0) order = -compareTexts(b.name, best->name);
+                if (order == 0) order = -compareTexts(product.key, bestProduct->key);
+                if (order > 0) {
+                    best = &b;
+                    bestProduct = &product;
+                }
+            });
+            SalesProductGroup& g = groups.emplace_back();
+            g.key = product.key.value_or(QString());
+            g.name = name.value_or(QString());
+            g.amount = kit::figureOfUnits(amount.value());
+            g.previousAmount = kit::figureOfUnits(previousAmount.value());
+            g.quantity = product.quantity.value();
+            g.lines = product.lines;
+            g.categoryId = product.key ? categories.value(*product.key, QStringLiteral("-")) : QStringLiteral("-");
+            g.current = true;
+            ranked.push_back({amount.value(), std::move(name), &product});
+        }
+        for (std::size_t b = 0; b < top.size(); ++b) {
+            if (top[b]) out_.topProductByBranch.insert(branches_[qsizetype(b)], top[b]->name.value_or(QString()));
+        }
+
+        std::vector<std::size_t> order(ranked.size());
+        for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+        std::sort(order.begin(), order.end(), [&ranked](std::size_t x, std::size_t y) {
+            const Ranked& a = ranked[x];
+            const Ranked& b = ranked[y];
+            if (const int c = compareNumbers(a.amount, b.amount)) return c > 0;
+            if (const int c = compareTexts(a.name, b.name)) return c < 0;
+            return compareTexts(a.product->key, b.product->key) < 0;
+        });
+        out_.products.reserve(order.size());
+        for (std::size_t k : order) out_.products.push_back(std::move(groups[k]));
+    }
+
+    SalesReportData& out_;
+    QStringList branches_;
+    std::size_t lastBranch_ = 0;
+    std::vector<ProductLines> products_;
+    std::vector<std::uint32_t> slots_;  // a power of two, at most half used
+    std::size_t keyed_ = 0;
+    std::optional<std::size_t> nullProduct_;
+    std::unordered_map<DocGroupKey, std::size_t, DocGroupKeyHash> groupIndex_;
+    std::vector<const DocGroupKey*> groupKeys_;  // the map's keys stay where they are
+    std::vector<DocGroupSums> groups_;
+    std::vector<SaleDocument> discounted_;
+};
+
+// The sale documents of both periods and their lines, read once: the
+// orders by time (the scope's branch alone) and their lines in the same
+// order, so each line finds its order by walking on; then the invoices
+// collected and their lines. Documents are summed by group and lines by
+// product and branch as they come, with no sort in SQL.
+void readSales(db::Executor& ex, const std::vector<db::SqlValue>& args, SalesReportData& out) {
+    static const QString ordersSql =
+        QStringLiteral("SELECT o.rowid, o.created_at < ?3, COALESCE(o.customer_id, '__walkin__'), "
+                       "COALESCE(o.branch_id, '__main__'), COALESCE(o.user_id, '__unknown__'), %1, %2, "
+                       "date(o.created_at, 'unixepoch', 'localtime'), o.order_number, o.created_at "
+                       "FROM orders o WHERE %3 ORDER BY o.created_at, o.rowid")
+            .arg(paymentOf(QStringLiteral("o.payment_method")), kit::unitsSql(QStringLiteral("o.discount")),
+                 saleOrdersWhere());
+    static const QString orderLinesSql =
+        QStringLiteral("SELECT o.rowid, i.product_id, CASE WHEN o.created_at >= ?3 THEN i.product_name END, %1, "
+                       "i.quantity FROM orders o JOIN order_items i ON i.order_id = o.id WHERE %2 "
+                       "ORDER BY o.created_at, o.rowid")
+            .arg(kit::orderItemUnitsSql(QStringLiteral("i")), saleOrdersWhere());
+    static const QString invoicesSql =
+        QStringLiteral("SELECT rowid, prev, ck, bk, uk, pm, disc, day, number, at, net, qty FROM temp.sr_invoices");
+    static const QString invoiceLinesSql =
+        QStringLiteral("SELECT v.rowid, COALESCE(ii.product_id, ii.description), CASE WHEN NOT v.prev THEN "
+                       "ii.description END, %1, ii.quantity FROM temp.sr_invoices v JOIN invoice_items ii "
+                       "ON ii.invoice_id = v.id ORDER BY v.rowid")
+            .arg(kit::unitsSql(QStringLiteral("ii.total")));
+
+    SaleFigures figures(out);
+    std::vector<SaleDocument> orders;
+    ex.forEachRow(ordersSql, args, [&](db::ResultRow&& r) {
+        SaleDocument& d = orders.emplace_back(figures.document(r, 1, false));
+        d.rowid = countOf(r.at(0));
     });
+    // Both statements read the same orders in the same order within the
+    // read transaction; an order without lines is passed over.
+    std::size_t next = 0;
+    ex.forEachRow(orderLinesSql, args, [&](db::ResultRow&& r) {
+        const qint64 rowid = countOf(r.at(0));
+        while (next < orders.size() && orders[next].rowid != rowid) figures.addOrder(orders[next++]);
+        if (next == orders.size()) throw std::logic_error("a sale order's line came without its order");
+        SaleDocument& d = orders[next];
+        d.lineUnits.add(r.at(3));
+        d.quantity.add(r.at(4));
+        ++d.lines;
+        figures.addLine(d, r.at(1), r.at(2), r.at(3), r.at(4));
+    });
+    while (next < orders.size()) figures.addOrder(orders[next++]);
+    orders = {};
+
+    std::unordered_map<qint64, SaleDocument> invoices;
+    ex.forEachRow(invoicesSql, {}, [&](db::ResultRow&& r) {
+        SaleDocument d = figures.document(r, 1, true);
+        d.net = r.at(10);
+        d.quantity.add(r.at(11));
+        figures.add(d);
+        invoices.emplace(countOf(r.at(0)), std::move(d));
+    });
+    ex.forEachRow(invoiceLinesSql, {}, [&](db::ResultRow&& r) {
+        const auto invoice = invoices.find(countOf(r.at(0)));
+        if (invoice != invoices.end()) figures.addLine(invoice->second, r.at(1), r.at(2), r.at(3), r.at(4));
+    });
+    figures.finish(ex);
 }
 
 void readUnpaid(db::Executor& ex, const QString& businessId, SalesReportData& out) {
@@ -540,10 +785,8 @@ SalesReportData readSalesReport(db::Executor& ex, const AppSession& session, con
     // One read transaction: the figures agree with each other.
     ex.reading([&] {
         readNames(ex, session, out);
-        collectRows(ex, args);
-        readDocumentGroups(ex, out);
-        readProductGroups(ex, args, out);
-        readDiscounted(ex, out);
+        collectInvoices(ex, args);
+        readSales(ex, args, out);
         dropRows(ex);
         readUnpaid(ex, session.businessId, out);
         const std::vector<db::ResultRow> quotes = ex.query(

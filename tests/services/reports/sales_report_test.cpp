@@ -149,6 +149,31 @@ TEST_F(SalesReportTest, TotalsCountOnlySalesAtTheirNetWithDiscountsShownApart) {
     EXPECT_EQ(revenue.rows[0], (QStringList{"June 2026", "UGX 320", "UGX 180", "UGX 40", "UGX 0", "+700.0%"}));
 }
 
+TEST_F(SalesReportTest, OrdersOfOneSecondEachCountWithTheirOwnLines) {
+    // At one second: an order without lines, one whose lines come to
+    // nothing, and two discounted sales written in the order opposite to
+    // their numbers.
+    const QDate day(2026, 6, 20);
+    order("o8", "POS-13", day, "NULL", "'br2'", "NULL", "'Cash'", 0, {});
+    order("o9", "POS-12", day, "NULL", "'br2'", "NULL", "'Cash'", 2, {{"pe", "Pen", 3, 10}});
+    order("o10", "POS-14", day, "NULL", "'br2'", "NULL", "'Cash'", 5, {{"pe", "Pen", 4, 0}});
+    order("o11", "POS-11", day, "NULL", "'br2'", "NULL", "'Cash'", 1, {{"pf", "Fig", 1, 5}});
+    const SalesReportData data = read(test::anAdmin().ofBusiness("b1", "Shop"));
+    EXPECT_EQ(data.revenue(), kit::MoneyFigure(Money::fromWhole(320 + 28 + 4)));
+    EXPECT_EQ(data.documentCount(), 4 + 2);
+    EXPECT_EQ(data.quantity(), 6 + 3 + 1);
+
+    QStringList discounted;
+    for (const DiscountedDocument& d : data.discounted) discounted << d.number;
+    EXPECT_EQ(discounted, (QStringList{"POS-1", "POS-4", "POS-11", "POS-12", "INV-1"}));
+    const auto pen = std::find_if(data.products.begin(), data.products.end(),
+                                  [](const SalesProductGroup& p) { return p.key == QLatin1String("pe"); });
+    ASSERT_NE(pen, data.products.end());
+    EXPECT_EQ(pen->amount, kit::MoneyFigure(Money::fromWhole(30)));
+    EXPECT_EQ(pen->quantity, 3 + 4);
+    EXPECT_EQ(pen->lines, 2);
+}
+
 TEST_F(SalesReportTest, GroupsByCustomerPaymentAndProductLargestFirst) {
     const SalesReportData data = read(test::anAdmin().ofBusiness("b1", "Shop"));
     const ReportTable customers = buildSalesReport(SalesReportType::Customers, data, fmt, today);
