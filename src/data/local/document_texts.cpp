@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QTimeZone>
 
+#include <algorithm>
+
 namespace vx::db {
 
 namespace {
@@ -189,6 +191,19 @@ std::optional<QString> documentTextsQuery(const QString& search, std::optional<s
         months << QLatin1Char('"') + monthRun(month) + QLatin1Char('"');
     if (months.size() > 24) return runs;
     return QStringLiteral("%1 AND (%2)").arg(runs, months.join(QStringLiteral(" OR ")));
+}
+
+std::vector<std::pair<qint64, qint64>> documentTextMonths(qint64 first, qint64 last) {
+    std::vector<std::pair<qint64, qint64>> months;
+    if (first > last) return months;
+    const QDate newest = QDateTime::fromSecsSinceEpoch(last, QTimeZone::utc()).date();
+    for (QDate month(newest.year(), newest.month(), 1);; month = month.addMonths(-1)) {
+        const qint64 start = QDateTime(month, QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch();
+        const qint64 end = QDateTime(month.addMonths(1), QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch() - 1;
+        months.emplace_back(std::max(start, first), std::min(end, last));
+        if (start <= first) break;
+    }
+    return months;
 }
 
 QString notedRowsSql(const char* table) {

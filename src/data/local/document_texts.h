@@ -32,6 +32,7 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace vx::db {
 
@@ -49,6 +50,10 @@ void ensureDocumentTexts(Executor& ex);
 // Brings the indexes up to date with the noted rows and forgets them, in the
 // caller's transaction. Nothing is written when no row is noted.
 void flushDocumentTexts(Executor& ex);
+
+// The months the indexes tell apart (UTC months) that the seconds from
+// `first` to `last` touch, newest first, each as its seconds within them.
+std::vector<std::pair<qint64, qint64>> documentTextMonths(qint64 first, qint64 last);
 
 // An index's query for the rows whose texts may contain the search (as
 // typed; its letter case does not matter), and with `seconds` (the first and

@@ -108,6 +108,9 @@ struct LedgerFilterSql {
     QString transactionRowids;
     SearchRows orderRows;
     SearchRows transactionRows;
+    // Set when the transactions' rows are those of the times from this
+    // second on alone; the older ones are read by time.
+    std::optional<qint64> transactionsSince;
 
     // Binds to the placeholders the rows of the times from `first` to `last`
     // seconds alone (a span of the filter's dates).
@@ -188,6 +191,10 @@ BoundDates bindDates(std::vector<db::SqlValue>& args, const LedgerFilter& filter
 struct SearchRowids {
     std::optional<SearchRows> orders;
     std::optional<SearchRows> transactions;
+    // Set when the transactions' rows found are those of the times from this
+    // second on alone: the older payments of the dates are too many to name,
+    // and are read by time.
+    std::optional<qint64> transactionsSince;
 };
 
 SearchRowids searchRowidsOf(db::Executor& ex, const LedgerScope& scope, const LedgerFilter& filter,
@@ -272,7 +279,23 @@ SearchRowids searchRowidsOf(db::Executor& ex, const LedgerScope& scope, const Le
     std::optional<std::pair<qint64, qint64>> seconds;
     if (filter.from && filter.to) seconds = std::make_pair(firstSecondOf(*filter.from), lastSecondOf(*filter.to));
     const std::optional<QString> textsInDates = db::documentTextsQuery(filter.search, seconds);
-    const std::optional<QList<qint64>> transactions = named("transaction_texts", *textsInDates);
+    std::optional<QList<qint64>> transactions = named("transaction_texts", *textsInDates);
+    if (!transactions && seconds) {
+        // Too many for the whole dates: those of the newest months, as many
+        // months as stay within the most, and the older ones read by time
+        // (a window seldom reaches them).
+        transactions.emplace();
+        for (const auto& [first, last] : db::documentTextMonths(seconds->first, seconds->second)) {
+            const std::optional<QList<qint64>> month =
+                named("transaction_texts", *db::documentTextsQuery(filter.search, std::make_pair(first, last)));
+            if (!month || transactions->size() + month->size() > kMostTextMatches) {
+                found.transactionsSince = last + 1;
+                break;
+            }
+            *transactions += *month;
+        }
+        if (found.transactionsSince && *found.transactionsSince > seconds->second) return found;
+    }
     if (!transactions) return found;
     std::map<qint64, qint64> transactionRows;
     few = (transactions->isEmpty() || collect(transactionRows, "transactions", byRowid, json(*transactions))) &&
@@ -296,11 +319,13 @@ SearchRowids searchRowidsOf(db::Executor& ex, const LedgerScope& scope, const Le
         few = collect(transactionRows, "transactions", QStringLiteral("order_id IN (SELECT value FROM json_each(?2))"),
                       json(orderIds));
     if (few) found.transactions = inTimeOrder(transactionRows);
+    else found.transactionsSince.reset();
     return found;
 }
 
 // With `bounded`, both dates have a placeholder, whatever the filter's (the
-// caller binds the times it reads between).
+// caller binds the times it reads between), and the transactions' rows may
+// be those of the newest times alone (`transactionsSince`).
 LedgerFilterSql ledgerFilterSql(db::Executor& ex, LedgerArgs& args, const LedgerScope& scope,
                                 const LedgerFilter& filter, bool bounded = false) {
     LedgerFilterSql sql;
@@ -339,7 +364,11 @@ LedgerFilterSql ledgerFilterSql(db::Executor& ex, LedgerArgs& args, const Ledger
                                                                   std::numeric_limits<qint64>::max()));
         };
         keep(rowids.orders, sql.orderRows, sql.orderRowids);
-        keep(rowids.transactions, sql.transactionRows, sql.transactionRowids);
+        // (Rows of the newest times alone serve a window read a span at a time.)
+        if (!rowids.transactionsSince || bounded) {
+            keep(rowids.transactions, sql.transactionRows, sql.transactionRowids);
+            if (!sql.transactionRowids.isEmpty()) sql.transactionsSince = rowids.transactionsSince;
+        }
         QStringList fields;
         for (const char* column :
              {"doc_no", "customer_name", "label", "branch_name", "cashier_name", "payment_method", "status"})
@@ -838,24 +867,46 @@ std::vector<LedgerEntry> searchedWindowOf(db::Executor& ex, const LedgerScope& s
     std::vector<LedgerEntry> found;
     const std::optional<std::pair<qint64, qint64>> bounds = timeBounds(ex, scope.businessId, filter);
     if (!bounds || limit <= 0) return found;
+    // The statements of a span, newest first and sorted, with their arguments.
+    struct Reading {
+        LedgerArgs args;
+        QString newestFirst;
+        QString sorted;
+    };
     LedgerArgs args;
     const LedgerFilterSql where = ledgerFilterSql(ex, args, scope, filter, true);
     const QString limitArg = args.add(qint64(0));
-    const QString lines = ledgerLinesSql(args, scope, where, LedgerRead::Window);
-    const QString newestFirst = lines + kLedgerOrder + QStringLiteral(" LIMIT %1").arg(limitArg);
-    // (Of equal times and rows, the sources in the order of the merge of the first span.)
-    const QString sorted = lines + QStringLiteral(" ORDER BY +created_at DESC, +seq DESC, +src LIMIT %1").arg(limitArg);
+    auto readingOf = [&](LedgerArgs spanArgs, const LedgerFilterSql& spanWhere) {
+        const QString lines = ledgerLinesSql(spanArgs, scope, spanWhere, LedgerRead::Window);
+        // (Of equal times and rows, the sources in the order of the merge of the first span.)
+        return Reading{std::move(spanArgs), lines + kLedgerOrder + QStringLiteral(" LIMIT %1").arg(limitArg),
+                       lines + QStringLiteral(" ORDER BY +created_at DESC, +seq DESC, +src LIMIT %1").arg(limitArg)};
+    };
+    Reading rowsFound = readingOf(args, where);
+    // Before the transactions' rows found begin, their rows are read by time.
+    std::optional<Reading> byTime;
+    if (where.transactionsSince) {
+        LedgerFilterSql older = where;
+        older.transactionRowids.clear();
+        older.transactionRows.clear();
+        older.transactionsSince.reset();
+        byTime = readingOf(args, older);
+    }
     const qint64 wanted = offset + limit;
     qint64 span = kFirstSpanSeconds;
     qint64 end = bounds->second;
     while (qint64(found.size()) < wanted) {
-        const qint64 start = end - bounds->first < span ? bounds->first : end - span + 1;
-        args.set(where.from, start);
-        args.set(where.to, end);
-        where.bindRowidsOf(args, start, end);
-        args.set(limitArg, wanted - qint64(found.size()));
-        const QString& sql = end == bounds->second ? newestFirst : sorted;
-        for (LedgerEntry& e : readEntries(ex, sql, args.values(), scope.businessId)) found.push_back(std::move(e));
+        qint64 start = end - bounds->first < span ? bounds->first : end - span + 1;
+        // (A span lies on one side of where the rows found begin.)
+        const bool older = where.transactionsSince && end < *where.transactionsSince;
+        if (where.transactionsSince && !older) start = std::max(start, *where.transactionsSince);
+        Reading& reading = older ? *byTime : rowsFound;
+        reading.args.set(where.from, start);
+        reading.args.set(where.to, end);
+        where.bindRowidsOf(reading.args, start, end);
+        reading.args.set(limitArg, wanted - qint64(found.size()));
+        const QString& sql = end == bounds->second ? reading.newestFirst : reading.sorted;
+        for (LedgerEntry& e : readEntries(ex, sql, reading.args.values(), scope.businessId)) found.push_back(std::move(e));
         if (start == bounds->first) break;
         end = start - 1;
         span = nextSpan(bounds->second - end, qint64(found.size()), wanted);

@@ -202,6 +202,43 @@ TEST_F(LedgerReadsTest, ASearchsWindowsFollowOneAnotherAcrossDaysAndDates) {
     }
 }
 
+// Past the most payments the index names within the dates, those of the
+// newest months are named and the older ones read by time: a window that
+// runs from the ones into the others keeps the lines of the whole, and so
+// do the totals.
+TEST_F(LedgerReadsTest, ASearchsWindowRunsFromTheNewestMonthsNamedIntoTheOlderOnesReadByTime) {
+    runTask(db->run([](db::Executor& ex) {
+        ex.transaction([&] {
+            auto pay = [&](const QString& id, const QString& number, QDate day, int minute) {
+                ex.execute(QStringLiteral("INSERT INTO transactions (id, business_id, transaction_number, type, amount, "
+                                          "created_at, transaction_date, payment_method) VALUES "
+                                          "(?1, 'b1', ?2, 'income', 10, ?3, '2026-01-01', 'Cash')"),
+                           {id, number, QDateTime(day, QTime(9, 0)).addSecs(minute * 60).toSecsSinceEpoch()});
+            };
+            // January: more payments of the search than the index names at once.
+            for (int i = 0; i < 10'050; ++i) pay(QStringLiteral("j%1").arg(i), QStringLiteral("TXN-A%1").arg(i), QDate(2026, 1, 10 + i % 12), i / 12);
+            // March and April: a few of the search's among others.
+            for (int i = 0; i < 12; ++i) {
+                pay(QStringLiteral("m%1").arg(i), i % 3 == 0 ? QStringLiteral("TXN-A-M%1").arg(i) : QStringLiteral("TXN-B%1").arg(i),
+                    QDate(2026, 3 + i % 2, 5 + i), 0);
+            }
+        });
+    }));
+    const LedgerFilter filter{.search = "txn-a", .from = QDate(2026, 1, 1), .to = QDate(2026, 4, 30)};
+    const QStringList whole = docsOf(lines(filter));
+    ASSERT_EQ(whole.size(), 10'050 + 4);
+    EXPECT_EQ(whole.mid(0, 4), (QStringList{"TXN-A-M9", "TXN-A-M3", "TXN-A-M6", "TXN-A-M0"}));
+    const finance::LedgerScope sc = scope();
+    for (const auto& [offset, size] : {std::pair<qint64, qint64>{0, 3}, {0, 20}, {3, 5}, {2, 100}, {10'000, 100}}) {
+        SCOPED_TRACE(offset);
+        const std::vector<LedgerEntry> window = runTask(db->run([sc, filter, offset, size](db::Executor& ex) {
+            return finance::ledgerWindow(ex, sc, filter, offset, size);
+        }));
+        EXPECT_EQ(docsOf(window), whole.mid(offset, size));
+    }
+    EXPECT_EQ(totals(filter).lines, whole.size());
+}
+
 // The totals of a range are the sum of its parts' totals, days never counted
 // twice nor left out, with a search and without.
 TEST_F(LedgerReadsTest, TheTotalsOfARangeAreTheSumOfItsParts) {
