@@ -4,6 +4,7 @@
 #include "database_test.h"
 #include "schema_files.h"
 
+#include "data/local/sales_totals.h"
 #include "data/local/tables/businesses_table.h"
 #include "data/local/tables/customers_table.h"
 #include "data/local/tables/manufacturing_orders_table.h"
@@ -145,6 +146,30 @@ TEST_F(MigrationTest, TheUpgradeTo28WorksOutTheSalesTotalsAndIndexesTheBillsOfMa
     ASSERT_FALSE(plan.empty());
     EXPECT_TRUE(plan.front().at(3).contains(QStringLiteral("USING INDEX manufacturing_components_finished_product")))
         << plan.front().at(3).toStdString();
+}
+
+// A file whose triggers kept its sales totals keeps them at an upgrade; one
+// that lost a trigger has them worked out again from its rows.
+TEST_F(MigrationTest, AnUpgradeWorksTheSalesTotalsOutAgainOnlyWhereATriggerWasMissing) {
+    for (const bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "every trigger there" : "a trigger missing");
+        db.reset();
+        QFile::remove(databasePath());
+        {
+            RawFile file(databasePath());
+            file.exec(fixtures::schemaSql(QStringLiteral("current.sql")) + QStringLiteral("PRAGMA user_version = 28;"));
+            const QStringList& triggers = salesTotalsTriggerSql();
+            for (qsizetype k = whole ? 0 : 1; k < triggers.size(); ++k) file.exec(triggers[k]);
+            // A day's figure that no row of the file gives.
+            file.exec(QStringLiteral("INSERT INTO sales_days (business_id, branch_id, day, sale_orders) "
+                                     "VALUES ('b1', '', '2026-01-05', 7)"));
+        }
+        open();
+        RawFile file(databasePath());
+        EXPECT_EQ(file.userVersion(), kSchemaVersion);
+        EXPECT_EQ(file.rows(QStringLiteral("SELECT COUNT(*) FROM sales_days")).front().front(),
+                  whole ? QStringLiteral("1") : QStringLiteral("0"));
+    }
 }
 
 // The upgrade adds the missing columns one by one, in the order of the steps.

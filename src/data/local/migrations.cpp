@@ -103,6 +103,23 @@ bool isWhole(Executor& ex, const SchemaTables& tables) {
     return true;
 }
 
+// Whether the sales totals of the file's rows were kept by its own triggers
+// since they came (version 28): all of them there, and their tables.
+bool keptSalesTotals(Executor& ex, const SchemaTables& tables, int stored) {
+    if (stored < kSalesTotalsVersion) return false;
+    QSet<QString> present;
+    for (const auto& row : ex.query(QStringLiteral("SELECT \"name\" FROM sqlite_master WHERE \"type\" = 'trigger' "
+                                                   "OR (\"type\" = 'table' AND \"name\" LIKE 'sales\\_%' ESCAPE '\\');")))
+        present.insert(readText(row.at(0)));
+    for (const QString& trigger : salesTotalsTriggerNames())
+        if (!present.contains(trigger)) return false;
+    for (const TableInfo* table : std::initializer_list<const TableInfo*>{&tables.salesDays(), &tables.salesDayCosts(), &tables.salesProductCosts(),
+                                   &tables.salesDirtyDays(), &tables.salesNewDocuments(), &tables.salesProductMonths(),
+                                   &tables.salesTotalsState()})
+        if (!present.contains(table->actualTableName())) return false;
+    return true;
+}
+
 // Whether the file holds any table of the schema.
 bool holdsAnyTable(Executor& ex, const SchemaTables& tables) {
     QSet<QString> present;
@@ -359,6 +376,7 @@ static void bringSchemaUpToDate(Executor& ex, const SchemaTables& tables) {
         // (a second start) may have finished it meanwhile.
         const int stored = ex.userVersion();
         if (stored >= kSchemaVersion && isWhole(ex, tables)) return;
+        const bool totalsKept = keptSalesTotals(ex, tables, stored);
         if (stored == 0 || stored == kSchemaVersion) {
             // New, or left half-created. Tables that an earlier program
             // created at 0 may be of its time: after the missing tables are
@@ -373,8 +391,10 @@ static void bringSchemaUpToDate(Executor& ex, const SchemaTables& tables) {
             createSchema(ex, tables);
         }
         // The sales totals of the rows the file holds (none in a new file),
-        // whatever was written before their triggers were there.
-        rebuildSalesTotals(ex);
+        // whatever was written before their triggers were there; a file
+        // whose triggers kept them keeps them (at a million orders, working
+        // them out again takes about ten seconds).
+        if (!totalsKept) rebuildSalesTotals(ex);
         // A newer program's version stays: stamped down, the file would have
         // that program run its own upgrade steps again at its next start.
         if (stored < kSchemaVersion) ex.setUserVersion(kSchemaVersion);

@@ -12,6 +12,10 @@ class SchemaTables;
 
 // The version of the schema this program writes.
 inline constexpr int kSchemaVersion = 29;
+// The first version whose files keep their sales totals by triggers: an
+// upgrade from it works them out again only when a trigger is missing. (A
+// change to what the totals hold raises it to its own version.)
+inline constexpr int kSalesTotalsVersion = 28;
 
 // One action of an upgrade step: create a table, or add one column to it, both
 // with their current definitions. A guarded action passes over a column that
