@@ -213,28 +213,35 @@ void BM_DashboardFigures(benchmark::State& state) {
         return;
     }
     std::size_t days = 0;
+    bool follow = false;
     // "cold": the products' months the sales totals keep are not worked out
-    // yet (the first read of a period of months after an upgrade, or after a
-    // write to a past month changed them).
-    const bool cold = state.range(1) == 1;
+    // yet (the first read of a period of months after a download, or after a
+    // write to a past month changed them); 1: read whole, the months worked
+    // out by this read; 2: as the screen reads them first, the top products
+    // following.
+    const int cold = int(state.range(1));
+    const DashboardRead read = cold == 2 ? DashboardRead::TopProductsMayFollow : DashboardRead::Whole;
     for (auto _ : state) {
-        if (cold) {
+        if (cold != 0) {
             state.PauseTiming();
             await(dashboard.db->run([](db::Executor& ex) { return ex.execute(QStringLiteral("DELETE FROM sales_product_months")); }));
             state.ResumeTiming();
         }
-        const DashboardFigures f =
-            await(dashboard.db->run([period](db::Executor& ex) { return readDashboardFigures(ex, kScope, period); }));
+        const DashboardFigures f = await(
+            dashboard.db->run([period, read](db::Executor& ex) { return readDashboardFigures(ex, kScope, period, read); }));
         days = f.chart.size();
+        follow = f.topProductsFollow;
         benchmark::DoNotOptimize(f.sales);
     }
     state.counters["days"] = double(days);
+    state.counters["top_products_follow"] = follow ? 1 : 0;
 }
 BENCHMARK(BM_DashboardFigures)
     ->ArgNames({"year", "cold"})
     ->Args({0, 0})
     ->Args({1, 0})
     ->Args({1, 1})
+    ->Args({1, 2})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(vx::bench::iterations(3));
 

@@ -60,9 +60,29 @@ QCoro::Task<void> DashboardController::load() {
         figures_ = std::move(figures);
     }
     emit changed();
+    if (phase_ != Phase::Ready) co_return;
+    if (figures_->topProductsFollow) {
+        // The other figures show meanwhile; the top products' card and table
+        // say they are being worked out.
+        try {
+            figures = co_await service.withTopProducts(filter_, figures_);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self || run != generation_) co_return;
+        if (failure) {
+            phase_ = Phase::Failed;
+            figures_.reset();
+            error_ = userMessageOf(failure);
+        } else {
+            figures_ = std::move(figures);
+        }
+        emit changed();
+        if (failure) co_return;
+    }
     // While the figures are looked at, what "This Year" reads is worked out
     // (a run that finds nothing to do ends at once).
-    if (phase_ == Phase::Ready) reports::DashboardService::workOutYearAhead(container_);
+    reports::DashboardService::workOutYearAhead(container_);
 }
 
 QCoro::Task<void> DashboardController::refresh() {
@@ -118,8 +138,9 @@ std::vector<DashboardCard> DashboardController::cards() const {
          QStringLiteral("/invoices/list")},
         {DashboardText::tr("STOCK VALUE"), moneyText(f.stockValue), AppIcon::Store, kDashOrange,
          QStringLiteral("/products/stock")},
-        {DashboardText::tr("TOP PRODUCTS"), countText(qint64(f.topProducts.size())), AppIcon::Growth, kDashGreen, {},
-         DashboardSheet::TopProducts},
+        {DashboardText::tr("TOP PRODUCTS"),
+         f.topProductsFollow ? QStringLiteral("…") : countText(qint64(f.topProducts.size())), AppIcon::Growth,
+         kDashGreen, {}, DashboardSheet::TopProducts},
         {DashboardText::tr("LOW STOCK"), countText(f.lowStockCount()), AppIcon::Info, kDashRed, {},
          DashboardSheet::LowStock},
     };
@@ -195,6 +216,7 @@ DashboardSheetContent DashboardController::topProductsSheet() const {
                                 {},
                                 false};
     if (!figures_) return sheet;
+    if (figures_->topProductsFollow) sheet.empty = DashboardText::tr("Working out the products sold most…");
     for (const reports::DashboardTopProduct& entry : figures_->topProducts) {
         sheet.rows.push_back({entry.name, QString::number(entry.quantity), moneyText(entry.revenue)});
     }

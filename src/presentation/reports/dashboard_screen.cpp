@@ -584,8 +584,9 @@ QWidget* DashboardScreen::buildTopTable() {
         boardText(tr("Top Selling Products"), QStringLiteral("font-weight: bold; font-size: 14px;"), card));
     const DashboardSheetContent sheet = controller_->topProductsSheet();
     if (sheet.rows.empty()) {
-        QLabel* none = greyCentred(tr("No sales yet"), card);
-        none->setObjectName(QStringLiteral("noSalesYet"));
+        // (While they are worked out, the sheet says so.)
+        QLabel* none = greyCentred(sheet.empty.isEmpty() ? tr("No sales yet") : sheet.empty, card);
+        none->setObjectName(sheet.empty.isEmpty() ? QStringLiteral("noSalesYet") : QStringLiteral("topProductsFollow"));
         layout->addWidget(none);
         layout->addStretch(1);
         return card;

@@ -240,8 +240,11 @@ KeptDays keptDaysOf(db::Executor& ex, const DashboardFilter& period) {
 // the sales totals keep products for are read from them (keptDaysOf) and the
 // period's other days from the rows; otherwise every line of the period is
 // read from the rows.
+// With `mayFollow`, when more than one of the period's months is still to be
+// worked out (about half a second each at a million orders), nothing is read
+// and the figures say the products follow (topProductsFollow).
 void readTopProducts(db::Executor& ex, const DashboardScope& scope, const DashboardFilter& period,
-                     DashboardFigures& out) {
+                     DashboardFigures& out, bool mayFollow) {
     // The sales' lines and the invoices' lines of a span of time, {range}.
     static const QString lines =
         QStringLiteral("SELECT oi.product_id AS product, oi.product_name AS name, oi.quantity AS qty, %1 AS takings, "
@@ -314,6 +317,18 @@ void readTopProducts(db::Executor& ex, const DashboardScope& scope, const Dashbo
         ex.forEachRow(fromRows, periodArgs(scope, period), keep);
         return;
     }
+    if (mayFollow && kept.anyMonth()) {
+        static const QString workedOut =
+            QStringLiteral("SELECT COUNT(*) FROM sales_product_months WHERE business_id = ?1 AND product_id = '' AND "
+                           "month >= ?2 AND month <= ?3 AND length(month) = 7");
+        const qint64 months = (kept.lastMonth.year() - kept.firstMonth.year()) * 12 + kept.lastMonth.month() -
+                              kept.firstMonth.month() + 1;
+        const db::ResultRow done = oneRow(ex, workedOut, {db::toSql(scope.businessId), kept.firstKey(), kept.lastKey()});
+        if (months - db::readInteger(done.at(0)) > 1) {
+            out.topProductsFollow = true;
+            return;
+        }
+    }
     ex.transaction([&] {
         if (kept.anyMonth()) db::workOutProductMonths(ex, scope.businessId, kept.firstMonth, kept.lastMonth);
         if (kept.partEnd.isValid()) db::workOutProductMonthPart(ex, scope.businessId, kept.partEnd);
@@ -361,7 +376,8 @@ DashboardScope DashboardScope::of(const AppSession& session) {
     return {session.businessId, kit::scopedBranchId(session)};
 }
 
-DashboardFigures readDashboardFigures(db::Executor& ex, const DashboardScope& scope, const DashboardFilter& period) {
+DashboardFigures readDashboardFigures(db::Executor& ex, const DashboardScope& scope, const DashboardFilter& period,
+                                      DashboardRead read) {
     // What writes marked (outside a transaction, or in another program) first.
     db::ensureSalesTotals(ex);
     between();
@@ -374,9 +390,17 @@ DashboardFigures readDashboardFigures(db::Executor& ex, const DashboardScope& sc
     between();
     readChart(ex, scope, period, out);
     between();
-    readTopProducts(ex, scope, period, out);
+    readTopProducts(ex, scope, period, out, read == DashboardRead::TopProductsMayFollow);
     out.profit = netProfitOf(out.sales, out.returns, out.costOfSales, out.expenses);
     return out;
+}
+
+std::vector<DashboardTopProduct> readDashboardTopProducts(db::Executor& ex, const DashboardScope& scope,
+                                                         const DashboardFilter& period) {
+    db::ensureSalesTotals(ex);
+    DashboardFigures out;
+    readTopProducts(ex, scope, period, out, false);
+    return std::move(out.topProducts);
 }
 
 std::vector<DashboardProductRow> readDashboardProducts(db::Executor& ex, const DashboardScope& scope) {
@@ -453,13 +477,33 @@ QCoro::Task<std::shared_ptr<const DashboardFigures>> DashboardService::figures(D
     db::AppDatabase& database = container_.read(db::dbProvider);
     QCoro::Task<DashboardFigures> reading = database.run([session, scope, period](db::Executor& ex) {
         kit::requirePermission(ex, session, permission_keys::kReportsView, permissionMessage());
-        return readDashboardFigures(ex, scope, period);
+        return readDashboardFigures(ex, scope, period, DashboardRead::TopProductsMayFollow);
     });
     DashboardFigures read = co_await std::move(reading);
     auto figures = std::make_shared<const DashboardFigures>(std::move(read));
     // The state lives as long as the container, which outlives this run.
     container_.read(dashboardStateProvider).keep(scope, period, figures, drops);
     co_return figures;
+}
+
+QCoro::Task<std::shared_ptr<const DashboardFigures>> DashboardService::withTopProducts(
+    DashboardFilter period, std::shared_ptr<const DashboardFigures> figures) {
+    if (!figures || !figures->topProductsFollow) co_return figures;
+    const AppSession session = kit::requireSession(container_);
+    const DashboardScope scope = DashboardScope::of(session);
+    const int drops = container_.read(dashboardStateProvider).drops();
+    db::AppDatabase& database = container_.read(db::dbProvider);
+    QCoro::Task<std::vector<DashboardTopProduct>> reading = database.run([session, scope, period](db::Executor& ex) {
+        kit::requirePermission(ex, session, permission_keys::kReportsView, permissionMessage());
+        return readDashboardTopProducts(ex, scope, period);
+    });
+    std::vector<DashboardTopProduct> top = co_await std::move(reading);
+    auto whole = std::make_shared<DashboardFigures>(*figures);
+    whole->topProducts = std::move(top);
+    whole->topProductsFollow = false;
+    std::shared_ptr<const DashboardFigures> kept = std::move(whole);
+    container_.read(dashboardStateProvider).keep(scope, period, kept, drops);
+    co_return kept;
 }
 
 namespace {

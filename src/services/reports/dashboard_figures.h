@@ -113,6 +113,9 @@ struct DashboardFigures {
     qint64 orderCount = 0;                      // the sales at the till
     std::vector<DashboardChartPoint> chart;     // one point per day with sales, oldest first
     std::vector<DashboardTopProduct> topProducts;  // at most 10, most units first
+    // Set when the top products were not read with the rest: their months
+    // were still to be worked out (DashboardService::withTopProducts).
+    bool topProductsFollow = false;
 
     qint64 lowStockCount() const { return qint64(lowStock.size()); }
     bool anyBeyondRange() const;
@@ -130,8 +133,16 @@ struct DashboardScope {
     bool operator==(const DashboardScope&) const = default;
 };
 
-// The reads, each on an open connection.
-DashboardFigures readDashboardFigures(db::Executor& ex, const DashboardScope& scope, const DashboardFilter& period);
+// The reads, each on an open connection. With TopProductsMayFollow, the ten
+// products sold most are left out (topProductsFollow) when more than one of
+// the period's months is still to be worked out for them (after a download,
+// a year takes seconds), so that the other figures need not wait for them.
+enum class DashboardRead { Whole, TopProductsMayFollow };
+DashboardFigures readDashboardFigures(db::Executor& ex, const DashboardScope& scope, const DashboardFilter& period,
+                                      DashboardRead read = DashboardRead::Whole);
+// The ten products sold most in the period, their months worked out as needed.
+std::vector<DashboardTopProduct> readDashboardTopProducts(db::Executor& ex, const DashboardScope& scope,
+                                                         const DashboardFilter& period);
 // Every product row of the scope, by name.
 std::vector<DashboardProductRow> readDashboardProducts(db::Executor& ex, const DashboardScope& scope);
 // The discounts of the period's sales: the till's first, then the invoices', each oldest first.
@@ -190,7 +201,12 @@ public:
 
     // The figures of the period for the session, behind "reports.view"; kept
     // figures of the same key are given without reading again.
+    // The top products may follow (DashboardFigures::topProductsFollow).
     QCoro::Task<std::shared_ptr<const DashboardFigures>> figures(DashboardFilter period);
+    // The figures with their top products read, kept in their place; the
+    // figures themselves when they have them already.
+    QCoro::Task<std::shared_ptr<const DashboardFigures>> withTopProducts(
+        DashboardFilter period, std::shared_ptr<const DashboardFigures> figures);
     QCoro::Task<std::vector<DashboardProductRow>> products();
     QCoro::Task<std::vector<DashboardDiscountRow>> discounts(DashboardFilter period);
 

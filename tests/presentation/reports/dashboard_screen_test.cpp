@@ -486,6 +486,40 @@ TEST_F(DashboardScreenTest, TheYearsPastMonthsAreWorkedOutWhileTheFiguresAreLook
     EXPECT_EQ(months(), QStringList({"2026-01", "2026-02", "2026-03", "2026-04", "2026-05~"}));
 }
 
+// "This Year" after a download: its months still to be worked out, the
+// other figures show first, the top products' card and table say so, and the
+// products follow.
+TEST_F(DashboardScreenTest, TheTopProductsFollowTheOtherFiguresWhileTheYearsMonthsAreWorkedOut) {
+    storeSale(QStringLiteral("s1"), QDateTime(QDate(2026, 1, 11), QTime(9, 0)), 2, 100);
+    storeSale(QStringLiteral("s2"), QDateTime(QDate(2026, 3, 11), QTime(9, 0)), 5, 10, 0, QStringLiteral("p2"),
+              QStringLiteral("Salt"));
+    DashboardScreen screen(container);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return ready(screen); }));
+    ASSERT_TRUE(waitUntil([&] { return !*container.read(reports::dashboardStateProvider).workingAhead(); }));
+    // What the month's reading worked out ahead goes, as a download's rows drop it.
+    runTask(db->run([](db::Executor& ex) { ex.execute(QStringLiteral("DELETE FROM sales_product_months")); }));
+    container.read(reports::dashboardStateProvider).dropAll();
+
+    // The top products' card at each change, and whether the page (drawn
+    // before this hears of it) says they are being worked out.
+    QStringList shown;
+    QObject::connect(screen.controller(), &DashboardController::changed, &screen, [&] {
+        for (const DashboardCard& c : screen.controller()->cards()) {
+            if (c.title != QLatin1String("TOP PRODUCTS")) continue;
+            const bool saysSo = screen.findChild<QLabel*>(QStringLiteral("topProductsFollow")) != nullptr;
+            shown << c.value + (saysSo ? QStringLiteral(", working out") : QString());
+        }
+    });
+    runTask(screen.controller()->choosePeriod(DashboardPeriod::ThisYear));
+    EXPECT_EQ(shown, (QStringList{"…, working out", "2"}));
+    ASSERT_NE(screen.findChild<QTableWidget*>(QStringLiteral("topProductsTable")), nullptr);
+    const std::vector<QStringList> rows = screen.controller()->topProductsSheet().rows;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].at(0), QStringLiteral("Salt"));
+    EXPECT_EQ(cardValue(screen, QStringLiteral("ORDERS")), QStringLiteral("2"));
+}
+
 // The chart's axis is time: every day of the period stands at its date, a
 // day without sales at 0, and the bottom labels every k-th day. The amounts'
 // labels separate thousands; a year's days are drawn at once, not animated.

@@ -466,6 +466,40 @@ TEST_F(DashboardFiguresTest, TheTopProductsOfPastMonthsAreThoseOfTheirRowsHoweve
     }
 }
 
+// While more than one of a period's months is still to be worked out for its
+// top products, the service's figures come without them, and they follow
+// equal to those of a whole read; with one month to work out, they come at once.
+TEST_F(DashboardFiguresTest, TheTopProductsFollowTheFiguresWhileTheirMonthsAreWorkedOut) {
+    const auto at = [](int month) { return QDateTime(QDate(2026, month, 10), QTime(10, 0), Qt::LocalTime); };
+    store(OrderRow{.id = "t1", .number = "POS-t1", .at = at(1), .lines = {{"pA", 3, 10}}});
+    store(OrderRow{.id = "t2", .number = "POS-t2", .at = at(3), .lines = {{"pB", 5, 4}}});
+    const DashboardScope scope{QStringLiteral("b1"), std::nullopt};
+    const DashboardFilter months = withToDay(withFromDay({}, QDate(2026, 1, 1)), QDate(2026, 4, 30));
+    const std::vector<DashboardTopProduct> top{{QStringLiteral("Item pB"), 5, figure(20)},
+                                               {QStringLiteral("Item pA"), 3, figure(30)}};
+    DashboardService service(container);
+    DashboardState& state = container.read(dashboardStateProvider);
+
+    const std::shared_ptr<const DashboardFigures> first = runTask(service.figures(months));
+    EXPECT_TRUE(first->topProductsFollow);
+    EXPECT_TRUE(first->topProducts.empty());
+    EXPECT_EQ(first->orderCount, 2);
+    const std::shared_ptr<const DashboardFigures> whole = runTask(service.withTopProducts(months, first));
+    EXPECT_FALSE(whole->topProductsFollow);
+    EXPECT_EQ(whole->topProducts, top);
+    EXPECT_EQ(whole->orderCount, 2);
+    EXPECT_EQ(state.cached(scope, months), whole);  // kept in their place
+
+    // A write to March drops it alone: the next reading works it out itself.
+    store(OrderRow{.id = "t3", .number = "POS-t3", .at = at(3), .lines = {{"pA", 3, 10}}});
+    state.dropAll();
+    const std::shared_ptr<const DashboardFigures> again = runTask(service.figures(months));
+    EXPECT_FALSE(again->topProductsFollow);
+    EXPECT_EQ(again->topProducts, (std::vector<DashboardTopProduct>{{QStringLiteral("Item pA"), 6, figure(60)},
+                                                                   {QStringLiteral("Item pB"), 5, figure(20)}}));
+    EXPECT_EQ(runTask(service.withTopProducts(months, again)), again);
+}
+
 TEST_F(DashboardFiguresTest, TheYearsPastMonthsAreWorkedOutAheadForTheWholeBusinessAlone) {
     const auto at = [](int year, int month) { return QDateTime(QDate(year, month, 10), QTime(10, 0), Qt::LocalTime); };
     store(OrderRow{.id = "d", .number = "POS-d", .at = at(2025, 12), .lines = {{"pA", 1, 10}}});
