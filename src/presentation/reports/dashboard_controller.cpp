@@ -144,6 +144,10 @@ std::vector<DashboardCard> DashboardController::cards() const {
         {DashboardText::tr("LOW STOCK"), countText(f.lowStockCount()), AppIcon::Info, kDashRed, {},
          DashboardSheet::LowStock},
     };
+    if (f.topProductsFollow) {
+        for (DashboardCard& card : cards)
+            if (card.sheet == DashboardSheet::TopProducts) card.spoken = DashboardText::tr("Being worked out");
+    }
     // Only the orders and the top products are of the period.
     for (DashboardCard& card : cards) card.allTime = card.path != QLatin1String("/branches/orders") &&
                                                      card.sheet != DashboardSheet::TopProducts;

@@ -36,6 +36,9 @@ struct DashboardCard {
     // A figure of the whole history, whatever the period chosen: the card
     // says "All time".
     bool allTime = false;
+    // The value in words for a screen reader, where what is shown is no
+    // words ("…" while the figure is worked out); empty: the value itself.
+    QString spoken;
 
     bool operator==(const DashboardCard&) const = default;
 };

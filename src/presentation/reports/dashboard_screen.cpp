@@ -186,7 +186,8 @@ DashboardCardTile::DashboardCardTile(const DashboardCard& card, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(card_.title);
-    setAccessibleDescription(card_.value);
+    const QString spoken = card_.spoken.isEmpty() ? card_.value : card_.spoken;
+    setAccessibleDescription(spoken);
     setStyleSheet(QStringLiteral("#dashboardCard { background: white; border: 1px solid #E2E8F0; border-radius: 12px; }"
                                  "#dashboardCard:focus { border: 2px solid %1; }")
                       .arg(cssColor(card_.colour)));
@@ -214,6 +215,7 @@ DashboardCardTile::DashboardCardTile(const DashboardCard& card, QWidget* parent)
     middle->addWidget(new TintedIcon(AppIcon::ArrowForward, kBoardMuted, 14, 14, false, this));
     layout->addLayout(middle);
     auto* value = new CardFigure(card_.value, this);
+    value->setAccessibleName(spoken);
     value->setObjectName(QStringLiteral("cardValue"));
     value->setStyleSheet(QStringLiteral("color: #0F172A;"));
     layout->addWidget(value);

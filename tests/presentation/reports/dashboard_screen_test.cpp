@@ -504,15 +504,19 @@ TEST_F(DashboardScreenTest, TheTopProductsFollowTheOtherFiguresWhileTheYearsMont
     // The top products' card at each change, and whether the page (drawn
     // before this hears of it) says they are being worked out.
     QStringList shown;
+    QStringList heard;
     QObject::connect(screen.controller(), &DashboardController::changed, &screen, [&] {
         for (const DashboardCard& c : screen.controller()->cards()) {
             if (c.title != QLatin1String("TOP PRODUCTS")) continue;
             const bool saysSo = screen.findChild<QLabel*>(QStringLiteral("topProductsFollow")) != nullptr;
             shown << c.value + (saysSo ? QStringLiteral(", working out") : QString());
+            // A screen reader hears words, not the dots.
+            if (DashboardCardTile* tile = card(screen, c.title)) heard << tile->accessibleDescription();
         }
     });
     runTask(screen.controller()->choosePeriod(DashboardPeriod::ThisYear));
     EXPECT_EQ(shown, (QStringList{"…, working out", "2"}));
+    EXPECT_EQ(heard, (QStringList{"Being worked out", "2"}));
     ASSERT_NE(screen.findChild<QTableWidget*>(QStringLiteral("topProductsTable")), nullptr);
     const std::vector<QStringList> rows = screen.controller()->topProductsSheet().rows;
     ASSERT_EQ(rows.size(), 2u);
