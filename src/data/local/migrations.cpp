@@ -86,12 +86,18 @@ const QStringList& schemaIndexNames() {
     return names;
 }
 
-// Whether the file holds every table, index and trigger of the schema.
-bool isWhole(Executor& ex, const SchemaTables& tables) {
+// The names of the file's tables, indexes and triggers.
+QSet<QString> namesInFile(Executor& ex) {
     QSet<QString> present;
     for (const auto& row : ex.query(
              QStringLiteral("SELECT \"name\" FROM sqlite_master WHERE \"type\" IN ('table', 'index', 'trigger');")))
         present.insert(readText(row.at(0)));
+    return present;
+}
+
+// Whether the file holds every table, index and trigger of the schema.
+bool isWhole(Executor& ex, const SchemaTables& tables) {
+    const QSet<QString> present = namesInFile(ex);
     for (const TableInfo* table : tables.allSchemaEntities())
         if (!present.contains(table->actualTableName())) return false;
     for (const QString& index : schemaIndexNames())
@@ -107,24 +113,19 @@ bool isWhole(Executor& ex, const SchemaTables& tables) {
 // since they came (version 28): all of them there, and their tables.
 bool keptSalesTotals(Executor& ex, const SchemaTables& tables, int stored) {
     if (stored < kSalesTotalsVersion) return false;
-    QSet<QString> present;
-    for (const auto& row : ex.query(QStringLiteral("SELECT \"name\" FROM sqlite_master WHERE \"type\" = 'trigger' "
-                                                   "OR (\"type\" = 'table' AND \"name\" LIKE 'sales\\_%' ESCAPE '\\');")))
-        present.insert(readText(row.at(0)));
+    const QSet<QString> present = namesInFile(ex);
     for (const QString& trigger : salesTotalsTriggerNames())
         if (!present.contains(trigger)) return false;
-    for (const TableInfo* table : std::initializer_list<const TableInfo*>{&tables.salesDays(), &tables.salesDayCosts(), &tables.salesProductCosts(),
-                                   &tables.salesDirtyDays(), &tables.salesNewDocuments(), &tables.salesProductMonths(),
-                                   &tables.salesTotalsState()})
+    for (const TableInfo* table : std::initializer_list<const TableInfo*>{
+             &tables.salesDays(), &tables.salesDayCosts(), &tables.salesProductCosts(), &tables.salesDirtyDays(),
+             &tables.salesNewDocuments(), &tables.salesProductMonths(), &tables.salesTotalsState()})
         if (!present.contains(table->actualTableName())) return false;
     return true;
 }
 
 // Whether the file holds any table of the schema.
 bool holdsAnyTable(Executor& ex, const SchemaTables& tables) {
-    QSet<QString> present;
-    for (const auto& row : ex.query(QStringLiteral("SELECT \"name\" FROM sqlite_master WHERE \"type\" = 'table';")))
-        present.insert(readText(row.at(0)));
+    const QSet<QString> present = namesInFile(ex);
     for (const TableInfo* table : tables.allSchemaEntities())
         if (present.contains(table->actualTableName())) return true;
     return false;

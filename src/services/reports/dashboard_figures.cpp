@@ -467,43 +467,53 @@ const Provider<DashboardState> dashboardStateProvider{"dashboardStateProvider", 
 
 QString DashboardService::permissionMessage() { return DashText::tr("You do not have permission to view reports."); }
 
-QCoro::Task<std::shared_ptr<const DashboardFigures>> DashboardService::figures(DashboardFilter period) {
-    const AppSession session = kit::requireSession(container_);
+namespace {
+
+// Figures of the period read for the session, behind "reports.view", and
+// kept for its key (unless a refresh dropped the figures meanwhile).
+QCoro::Task<std::shared_ptr<const DashboardFigures>> readAndKeep(
+    ProviderContainer& container, DashboardFilter period,
+    std::function<DashboardFigures(db::Executor&, const DashboardScope&)> read) {
+    const AppSession session = kit::requireSession(container);
     const DashboardScope scope = DashboardScope::of(session);
+    const int drops = container.read(dashboardStateProvider).drops();
+    db::AppDatabase& database = container.read(db::dbProvider);
+    QCoro::Task<DashboardFigures> reading = database.run([session, scope, read](db::Executor& ex) {
+        kit::requirePermission(ex, session, permission_keys::kReportsView, DashboardService::permissionMessage());
+        return read(ex, scope);
+    });
+    DashboardFigures figures = co_await std::move(reading);
+    auto kept = std::make_shared<const DashboardFigures>(std::move(figures));
+    // The state lives as long as the container, which outlives this run.
+    container.read(dashboardStateProvider).keep(scope, period, kept, drops);
+    co_return kept;
+}
+
+}  // namespace
+
+QCoro::Task<std::shared_ptr<const DashboardFigures>> DashboardService::figures(DashboardFilter period) {
+    const DashboardScope scope = DashboardScope::of(kit::requireSession(container_));
     if (std::shared_ptr<const DashboardFigures> kept = container_.read(dashboardStateProvider).cached(scope, period)) {
         co_return kept;
     }
-    const int drops = container_.read(dashboardStateProvider).drops();
-    db::AppDatabase& database = container_.read(db::dbProvider);
-    QCoro::Task<DashboardFigures> reading = database.run([session, scope, period](db::Executor& ex) {
-        kit::requirePermission(ex, session, permission_keys::kReportsView, permissionMessage());
-        return readDashboardFigures(ex, scope, period, DashboardRead::TopProductsMayFollow);
-    });
-    DashboardFigures read = co_await std::move(reading);
-    auto figures = std::make_shared<const DashboardFigures>(std::move(read));
-    // The state lives as long as the container, which outlives this run.
-    container_.read(dashboardStateProvider).keep(scope, period, figures, drops);
-    co_return figures;
+    QCoro::Task<std::shared_ptr<const DashboardFigures>> reading =
+        readAndKeep(container_, period, [period](db::Executor& ex, const DashboardScope& scope) {
+            return readDashboardFigures(ex, scope, period, DashboardRead::TopProductsMayFollow);
+        });
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<std::shared_ptr<const DashboardFigures>> DashboardService::withTopProducts(
     DashboardFilter period, std::shared_ptr<const DashboardFigures> figures) {
     if (!figures || !figures->topProductsFollow) co_return figures;
-    const AppSession session = kit::requireSession(container_);
-    const DashboardScope scope = DashboardScope::of(session);
-    const int drops = container_.read(dashboardStateProvider).drops();
-    db::AppDatabase& database = container_.read(db::dbProvider);
-    QCoro::Task<std::vector<DashboardTopProduct>> reading = database.run([session, scope, period](db::Executor& ex) {
-        kit::requirePermission(ex, session, permission_keys::kReportsView, permissionMessage());
-        return readDashboardTopProducts(ex, scope, period);
-    });
-    std::vector<DashboardTopProduct> top = co_await std::move(reading);
-    auto whole = std::make_shared<DashboardFigures>(*figures);
-    whole->topProducts = std::move(top);
-    whole->topProductsFollow = false;
-    std::shared_ptr<const DashboardFigures> kept = std::move(whole);
-    container_.read(dashboardStateProvider).keep(scope, period, kept, drops);
-    co_return kept;
+    QCoro::Task<std::shared_ptr<const DashboardFigures>> reading =
+        readAndKeep(container_, period, [period, figures](db::Executor& ex, const DashboardScope& scope) {
+            DashboardFigures whole = *figures;
+            whole.topProducts = readDashboardTopProducts(ex, scope, period);
+            whole.topProductsFollow = false;
+            return whole;
+        });
+    co_return co_await std::move(reading);
 }
 
 namespace {

@@ -215,20 +215,25 @@ bool aboveZero(const db::SqlValue& v) {
     return !db::isNull(v) && !std::holds_alternative<QString>(v) && compareNumbers(v, qint64(0)) > 0;
 }
 
-// MAX(a - b, 0) as SQLite works it out: NULL with either NULL, an INTEGER
-// while both are and the difference fits, otherwise a REAL.
+// MAX(a - b, 0) of two values of units as SQLite works it out: NULL with
+// either NULL, an INTEGER while both are and the difference fits, otherwise
+// a REAL (which figureOfUnits() reads as beyond range). Units are numbers
+// (unitsSql() gives no text); anything else is beyond range too.
 db::SqlValue netOf(const db::SqlValue& a, const db::SqlValue& b) {
     if (db::isNull(a) || db::isNull(b)) return {};
     const auto* ia = std::get_if<qint64>(&a);
     const auto* ib = std::get_if<qint64>(&b);
     qint64 difference = 0;
     if (ia && ib && !__builtin_sub_overflow(*ia, *ib, &difference)) return std::max<qint64>(difference, 0);
-    const auto number = [](const db::SqlValue& v) {
+    const auto number = [](const db::SqlValue& v) -> std::optional<double> {
         if (const auto* i = std::get_if<qint64>(&v)) return double(*i);
         if (const auto* r = std::get_if<double>(&v)) return *r;
-        return db::readText(v).toDouble();
+        return std::nullopt;
     };
-    const double real = number(a) - number(b);
+    const std::optional<double> x = number(a);
+    const std::optional<double> y = number(b);
+    if (!x || !y) return std::numeric_limits<double>::infinity();
+    const double real = *x - *y;
     return real < 0 ? db::SqlValue(qint64(0)) : db::SqlValue(real);
 }
 
