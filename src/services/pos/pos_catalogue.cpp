@@ -1,24 +1,22 @@
 #include "services/pos/pos_catalogue.h"
 
+#include "services/kit/branch_scope.h"
 #include "services/kit/price_tier_resolver.h"
 
 namespace vx {
 
-namespace {
-
-bool sellsFromMainRows(const AppSession& session) { return session.isAdmin() || !session.branchId; }
-
-}  // namespace
+// A till that sees every branch sells from the main rows; a branch's till
+// from its own copies.
 
 std::vector<db::Product> offeredProducts(db::Executor& ex, const db::ProductsTable& products,
                                          const AppSession& session) {
-    const bool main = sellsFromMainRows(session);
+    const bool main = kit::seesEveryBranch(session);
     const QString sql = QStringLiteral("SELECT * FROM products WHERE business_id = ?1 AND is_deleted = 0 "
                                        "AND is_sellable = 1 AND ") +
                         (main ? QStringLiteral("branch_id IS NULL") : QStringLiteral("branch_id = ?2")) +
                         QStringLiteral(" ORDER BY name ASC");
     std::vector<db::SqlValue> args{session.businessId};
-    if (!main) args.emplace_back(*session.branchId);
+    if (!main) args.emplace_back(*kit::scopedBranchId(session));
     const std::vector<db::ResultRow> rows = ex.query(sql, args);
     std::vector<db::Product> out;
     out.reserve(rows.size());
@@ -101,7 +99,7 @@ ResolvedPrice defaultPriceOf(const AppSession& session, const db::Product& row,
 DefaultPrices defaultPricesOf(db::Executor& ex, const AppSession& session, const std::vector<db::Product>& offered) {
     const QHash<QString, std::vector<db::PriceTier>> tiersOf = activeTiersOf(ex, session.businessId, nullptr);
     QHash<QString, QString> lenders;
-    if (!sellsFromMainRows(session)) lenders = lendersOf(ex, session.businessId);
+    if (!kit::seesEveryBranch(session)) lenders = lendersOf(ex, session.businessId);
     DefaultPrices prices;
     prices.reserve(qsizetype(offered.size()));
     for (const db::Product& row : offered) prices.insert(row.id, defaultPriceOf(session, row, tiersOf, lenders));
@@ -114,10 +112,10 @@ kit::KeysetList offeredRows(const AppSession& session, const QString& search) {
     list.index = QStringLiteral("products_business_branch_name");
     list.args = {session.businessId};
     list.where = QStringLiteral("business_id = ?1 AND ");
-    if (sellsFromMainRows(session)) {
+    if (kit::seesEveryBranch(session)) {
         list.where += QStringLiteral("branch_id IS NULL");
     } else {
-        list.args.emplace_back(*session.branchId);
+        list.args.emplace_back(*kit::scopedBranchId(session));
         list.where += QStringLiteral("branch_id = ?2");
     }
     list.where += QStringLiteral(" AND is_deleted = 0 AND is_sellable = 1");
@@ -149,7 +147,7 @@ std::vector<PosOffer> offersOf(db::Executor& ex, const db::ProductsTable& produc
     for (const PosOffer& offer : window) ids.push_back(offer.product.id);
     QHash<QString, std::vector<db::PriceTier>> tiersOf = activeTiersOf(ex, session.businessId, &ids);
     QHash<QString, QString> lenders;
-    if (!sellsFromMainRows(session)) {
+    if (!kit::seesEveryBranch(session)) {
         QStringList borrowers;
         for (const PosOffer& offer : window) {
             if (!tiersOf.contains(offer.product.id) && offer.product.branchId) borrowers.push_back(offer.product.id);

@@ -1,5 +1,6 @@
 #include "services/sales/sales_form_offers.h"
 
+#include "services/kit/branch_scope.h"
 #include "services/kit/product_kinds.h"
 
 #include <QSet>
@@ -26,8 +27,8 @@ QCoro::Task<std::vector<db::Product>> loadOfferedProducts(db::AppDatabase& datab
     if (offered.sellableRowsOnly) {
         *query.where = *query.where && db::Expr(kit::notKindConditionSql(kit::ProductKind::RawMaterial,
                                                                           QStringLiteral("\"products\"")));
-        if (!session.isAdmin() && session.branchId) {
-            *query.where = *query.where && products.branchId().equals(*session.branchId);
+        if (const std::optional<QString> branch = kit::scopedBranchId(session)) {
+            *query.where = *query.where && products.branchId().equals(*branch);
         } else {
             *query.where = *query.where && products.branchId().isNull();
         }

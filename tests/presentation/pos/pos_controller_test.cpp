@@ -177,6 +177,8 @@ TEST_F(PosControllerTest, EachSellerSeesTheirRowsAndTheSearchIgnoresCase) {
     const std::vector<Case> cases{
         {test::anAdmin().branch(QStringLiteral("br-1")), {"Bread", "Fresh milk"}, "m2"},
         {test::anEmployee(), {"Bread", "Fresh milk"}, "m2"},
+        // An empty branch id (as a server or an older session may give) is no branch.
+        {test::anEmployee().branch(QString("")), {"Bread", "Fresh milk"}, "m2"},
         {test::anEmployee().branch(QStringLiteral("br-1")), {"Fresh milk"}, "b1-copy"},
     };
     for (const Case& c : cases) {

@@ -479,6 +479,27 @@ TEST_F(ReportsRoadTest, AFortnightsStatementsAgreeWithTheLedgersAndTheDrawer) {
               (std::vector<reports::StatementRow>{{"Cash Inflows", m(36500)},
                                                   {"Cash Outflows", "- " + m(36000)},
                                                   {"Net Cash Movement", m(500), true}}));
+
+    // The statements count the whole history: the cash flow and the cash,
+    // bank and mobile ledgers over every day the business has traded show the
+    // same money in and out.
+    const reports::LedgerRange always{QDate(2000, 1, 1), QDate(2099, 12, 31)};
+    const reports::CashFlow whole = read(
+        [session, always](db::Executor& ex) { return reports::StatementsService::readCashFlow(ex, session, always); });
+    EXPECT_EQ(whole.in, statements.cashIn);
+    EXPECT_EQ(whole.out, statements.cashOut);
+    kit::MoneyFigure turnover;
+    kit::MoneyFigure closing;
+    for (const reports::PaymentChannel channel :
+         {reports::PaymentChannel::Cash, reports::PaymentChannel::Mobile, reports::PaymentChannel::Bank}) {
+        const reports::LedgerSummary summary = read([session, channel, always](db::Executor& ex) {
+            return reports::readLedgerSummary(ex, session, channel, always);
+        });
+        turnover += summary.total;
+        closing += summary.closingBalance;
+    }
+    EXPECT_EQ(turnover, statements.cashIn + statements.cashOut);
+    EXPECT_EQ(closing, statements.cash());
 }
 
 }  // namespace
