@@ -175,6 +175,79 @@ TEST(Money, PercentagesAreFractionsOfAHundred) {
     EXPECT_THROW(price.scaled(1, 0, RoundingPoint::Cent), MoneyError);
 }
 
+// --- Splitting by weights -------------------------------------------------------
+
+// Whole and weights in the typed form; the shares expected, in the weights' order.
+struct SplitCase {
+    const char* name;
+    const char* whole;
+    std::vector<const char*> weights;
+    RoundingPoint point;
+    std::vector<const char*> shares;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<SplitCase> kSplitCases = {
+    {"EvenParts", "100", {"1", "1"}, RoundingPoint::Cent, {"50", "50"}},
+    {"ThirdsTheLaterShareTakesTheCent", "100", {"1", "1", "1"}, RoundingPoint::Cent, {"33.33", "33.33", "33.34"}},
+    {"TheLargestRemainderTakesTheCent", "100", {"1", "2"}, RoundingPoint::Cent, {"33.33", "66.67"}},
+    // Halved: every part is half a cent past a cent; rounded each, 5.01 x 3
+    // left -0.01 for the last.
+    {"HalfOfThreeLargeAndOneSmall", "15.02", {"10.01", "10.01", "10.01", "0.01"}, RoundingPoint::Cent,
+     {"5", "5", "5.01", "0.01"}},
+    {"TheWholeOfEachWeight", "30.04", {"10.01", "10.01", "10.01", "0.01"}, RoundingPoint::Cent,
+     {"10.01", "10.01", "10.01", "0.01"}},
+    {"ACentAmongMany", "0.01", {"1", "1", "1", "1"}, RoundingPoint::Cent, {"0", "0", "0", "0.01"}},
+    {"NothingToSplit", "0", {"400", "600"}, RoundingPoint::Cent, {"0", "0"}},
+    {"AZeroWeightTakesNothing", "10", {"0", "3", "0", "1"}, RoundingPoint::Cent, {"0", "7.5", "0", "2.5"}},
+    {"AboveTheWeights", "100", {"130", "260"}, RoundingPoint::Cent, {"33.33", "66.67"}},
+    {"ToTheWhole", "10", {"1", "1", "1"}, RoundingPoint::Whole, {"3", "3", "4"}},
+    {"ToTheUnit", "1", {"1", "1", "1"}, RoundingPoint::Unit, {"0.3333", "0.3333", "0.3334"}},
+    {"AnAmountOffThePointGivesItsRestToTheNextShare", "1.005", {"1", "1"}, RoundingPoint::Cent, {"0.5", "0.505"}},
+    {"ANegativeWhole", "-100", {"1", "1", "1"}, RoundingPoint::Cent, {"-33.34", "-33.33", "-33.33"}},
+    {"NegativeWeights", "100", {"-1", "-2"}, RoundingPoint::Cent, {"33.33", "66.67"}},
+    {"OneWeight", "12.34", {"7"}, RoundingPoint::Cent, {"12.34"}},
+    {"NoWeights", "12.34", {}, RoundingPoint::Cent, {}},
+    // Products past 64 bits on the way.
+    {"LargeAmounts", "900000000000000", {"900000000000000", "1"}, RoundingPoint::Cent, {"899999999999999", "1"}},
+};
+
+class MoneySplit : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(MoneySplit, SharesAddUpToTheWholeEachWithinAStepOfItsPart) {
+    const SplitCase& c = GetParam();
+    const Money whole = Money::fromText(QString::fromLatin1(c.whole));
+    std::vector<Money> weights, expected;
+    for (const char* w : c.weights) weights.push_back(Money::fromText(QString::fromLatin1(w)));
+    for (const char* s : c.shares) expected.push_back(Money::fromText(QString::fromLatin1(s)));
+    const std::vector<Money> shares = whole.split(weights, c.point);
+    EXPECT_EQ(shares, expected);
+    if (weights.empty()) return;
+    Money sum;
+    for (Money share : shares) sum += share;
+    EXPECT_EQ(sum, whole);
+    Money weightSum;
+    for (Money w : weights) weightSum += w;
+    // Between 0 and its weight whenever the whole lies between 0 and the weights' sum.
+    if (whole >= Money() && whole <= weightSum) {
+        for (size_t i = 0; i < shares.size(); ++i) {
+            EXPECT_GE(shares[i], Money()) << "share " << i;
+            EXPECT_LE(shares[i], weights[i]) << "share " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MoneySplit, ::testing::ValuesIn(kSplitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Money, SplittingByWeightsThatAddUpToZeroIsRefused) {
+    const std::vector<Money> none{Money(), Money()};
+    EXPECT_THROW(Money::fromWhole(5).split(none, RoundingPoint::Cent), MoneyError);
+    const std::vector<Money> cancelling{Money::fromWhole(3), Money::fromWhole(-3)};
+    EXPECT_THROW(Money::fromWhole(5).split(cancelling, RoundingPoint::Cent), MoneyError);
+}
+
 // --- The range -------------------------------------------------------------------
 
 TEST(Money, ResultsBeyondTheRangeThrowInsteadOfWrapping) {

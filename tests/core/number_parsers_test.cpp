@@ -144,6 +144,45 @@ TEST(NumberFields, AmountFieldRefusesWhatIsNoAmountInRange) {
     }
 }
 
+// Fifteen digits reach past what Money holds (922,337,203,685,477.5807): an
+// amount of that form is too large wherever it ends, never "not a number".
+TEST(NumberFields, AmountsAtTheEdgeOfMoneysRangeAreTooLarge) {
+    const QString wholeNumber = QStringLiteral("Enter a whole number, such as 12");
+    // The amount's reading and the quantity's: 'L' too large, 'N' not a
+    // number (a quantity: not a whole number), '-' not asked.
+    const struct {
+        const char* text;
+        char amount;
+        char quantity;
+    } cases[] = {
+        {"999999999999999", 'L', 'L'},
+        {"922337203685477", 'L', 'L'},
+        {"922337203685477.5807", 'L', 'N'},  // the largest amount Money holds, no whole number
+        {"922337203685477.5808", 'L', 'L'},  // the next
+        {"922337203685478", 'L', 'L'},
+        {"922,337,203,685,478", 'L', 'L'},
+        {"922337203685478.5", 'L', 'L'},
+        {"922337203685478.12345", 'L', 'L'},  // too large before its fifth decimal counts
+        {"9223372036854775808", 'L', 'L'},
+        {"-922337203685478", 'L', '-'},
+        {"-922,337,203,685,478.99", 'L', '-'},
+        {"1.23456", 'N', 'N'},  // a fifth decimal
+        {"922337203685478e0", 'N', 'N'},
+        {"922,33,7203685478", 'N', 'N'},
+        {"9223372036854775808x", 'N', 'N'},
+    };
+    for (const auto& c : cases) {
+        const FieldReading<Money> read =
+            readAmountField(QString::fromLatin1(c.text), AmountRules{.allowNegative = true});
+        EXPECT_FALSE(read.ok()) << c.text;
+        EXPECT_EQ(read.message, c.amount == 'L' ? amountTooLargeMessage() : amountNotANumberMessage()) << c.text;
+        if (c.quantity == '-') continue;
+        EXPECT_EQ(readQuantityField(QString::fromLatin1(c.text)).message,
+                  c.quantity == 'L' ? quantityTooLargeMessage() : wholeNumber)
+            << c.text;
+    }
+}
+
 TEST(NumberFields, AmountRulesDecideBlankZeroAndSign) {
     EXPECT_EQ(readAmountField(QStringLiteral("  "), {.required = false}).value, Money());
     EXPECT_EQ(readAmountField(QStringLiteral("0"), {.allowZero = false}).message, QStringLiteral("Enter an amount above 0"));

@@ -3,6 +3,7 @@
 // aggregate exact_sum() that sums integers exactly without failing.
 #include "data/local/errors.h"
 #include "data/local/executor.h"
+#include "data/local/tables/invoices_table.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -67,6 +68,61 @@ TEST(MoneyColumn, ReadsWholeNumbersAndTextsAndRefusesWhatIsNoAmount) {
         EXPECT_THROW(readMoney(v), FormatError);
     }
     EXPECT_EQ(textOf(Money::fromCents(-1050)), QStringLiteral("-10.5"));
+}
+
+// An amount past Money's range (as the server may store one) is told apart
+// from a value that is no amount; a list's read takes its row all the same,
+// that amount as 0 and named, and still fails on what is no amount.
+TEST(MoneyColumn, AnAmountPastTheRangeIsToldApartAndAListStillReadsItsRow) {
+    const struct {
+        SqlValue value;
+        bool beyondRange;
+    } cases[] = {
+        {SqlValue(1e16), true},
+        {SqlValue(-1e20), true},
+        {SqlValue(922337203685477.6), true},
+        {SqlValue(std::numeric_limits<double>::infinity()), true},
+        {SqlValue(std::numeric_limits<qint64>::max()), true},
+        {SqlValue(QStringLiteral("922337203685478")), true},
+        {SqlValue(QStringLiteral("1e20")), true},
+        {SqlValue(922337203685477.0), false},
+        {SqlValue(1500.25), false},
+        {SqlValue(qint64(-15)), false},
+        {SqlValue(QStringLiteral("12.50")), false},
+        {SqlValue(QStringLiteral("twelve")), false},
+        {SqlValue(QStringLiteral("1e5")), false},
+        {SqlValue(std::numeric_limits<double>::quiet_NaN()), false},
+        {SqlValue{}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(sqlValueText(c.value).toStdString());
+        EXPECT_EQ(isAmountBeyondRange(c.value), c.beyondRange);
+    }
+
+    MemoryDatabase memory;
+    Executor& ex = memory.ex();
+    const InvoicesTable invoices;
+    ex.execute(invoices.createTableSql());
+    ex.execute(QStringLiteral("INSERT INTO invoices (id, business_id, invoice_number, issue_date, total_amount, "
+                              "tax_amount, grand_total) VALUES ('big', 'b1', 'INV-1', '2026-03-01', 5, -1e20, 1e16), "
+                              "('small', 'b1', 'INV-2', '2026-03-01', 7, 0, 7.5)"));
+    const auto rows = ex.query(QStringLiteral("SELECT * FROM invoices ORDER BY id"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_THROW(invoices.map(rows[0]), FormatError);
+    QStringList beyondRange;
+    const Invoice big = mapAmountsInRange(invoices, rows[0], beyondRange);
+    EXPECT_EQ(beyondRange, QStringList({"tax_amount", "grand_total"}));
+    EXPECT_EQ(big.id, "big");
+    EXPECT_EQ(big.totalAmount, Money::fromWhole(5));
+    EXPECT_EQ(big.taxAmount, Money());
+    EXPECT_EQ(big.grandTotal, Money());
+    beyondRange.clear();
+    EXPECT_EQ(mapAmountsInRange(invoices, rows[1], beyondRange), invoices.map(rows[1]));
+    EXPECT_TRUE(beyondRange.isEmpty());
+
+    ex.execute(QStringLiteral("UPDATE invoices SET grand_total = 'twelve' WHERE id = 'big'"));
+    const auto again = ex.query(QStringLiteral("SELECT * FROM invoices WHERE id = 'big'"));
+    EXPECT_THROW(mapAmountsInRange(invoices, again.front(), beyondRange), FormatError);
 }
 
 TEST(MoneyColumn, KindIsRealAndConditionsBindTheReal) {

@@ -1,7 +1,9 @@
 #include "core/utils/money.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <numeric>
 #include <limits>
 #include <ostream>
 
@@ -182,6 +184,48 @@ Money Money::scaled(qint64 numerator, qint64 denominator, RoundingPoint point) c
 
 Money Money::percent(qint64 numerator, qint64 denominator, RoundingPoint point) const {
     return Money(scaledUnits(units_, numerator, Wide(denominator) * 100, point));
+}
+
+std::vector<Money> Money::split(std::span<const Money> weights, RoundingPoint point) const {
+    if (weights.empty()) return {};
+    Wide sum = 0;
+    for (Money weight : weights) sum += weight.units_;
+    if (sum == 0) throw MoneyError(QStringLiteral("An amount cannot be divided by zero"));
+    // Each part is units x weight / sum; with a positive divisor, the floor of
+    // a part at the point and what it lost are those of one division.
+    const Wide step = stepOf(point);
+    const Wide sign = sum < 0 ? -1 : 1;
+    const Wide divisor = sum * sign * step;
+    std::vector<Wide> floors(weights.size());
+    std::vector<Wide> lost(weights.size());
+    Wide given = 0;
+    for (size_t i = 0; i < weights.size(); ++i) {
+        const Wide numerator = Wide(units_) * weights[i].units_ * sign;
+        Wide quotient = numerator / divisor;
+        if (numerator % divisor < 0) quotient -= 1;
+        lost[i] = numerator - quotient * divisor;
+        floors[i] = quotient * step;
+        given += floors[i];
+    }
+    // What the floors leave, less than a step per share: a step each to the
+    // shares that lost most (an amount off the point leaves less than a step
+    // for the last of them).
+    std::vector<size_t> order(weights.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&lost](size_t a, size_t b) {
+        return lost[a] != lost[b] ? lost[a] > lost[b] : a > b;
+    });
+    Wide left = Wide(units_) - given;
+    for (size_t i : order) {
+        if (left <= 0) break;
+        const Wide taken = std::min(step, left);
+        floors[i] += taken;
+        left -= taken;
+    }
+    std::vector<Money> shares;
+    shares.reserve(weights.size());
+    for (Wide units : floors) shares.push_back(Money(narrowed(units)));
+    return shares;
 }
 
 Money Money::operator-() const {

@@ -9,6 +9,8 @@
 
 #include <compare>
 #include <iosfwd>
+#include <span>
+#include <vector>
 
 namespace vx {
 
@@ -92,6 +94,17 @@ public:
     // numerator / denominator percent of this amount: (15, 1) is 15 %, (125, 10)
     // is 12.5 %; rounded once at the point, as scaled() rounds.
     Money percent(qint64 numerator, qint64 denominator, RoundingPoint point) const;
+
+    // This amount split into one share per weight, in proportion to the
+    // weights, by the largest remainder: each share is its exact part
+    // (amount x weight / the weights' sum) rounded down to the point, and the
+    // steps still missing go one each to the shares whose parts lost most (of
+    // equal losses, the later share), so that the shares add up to this
+    // amount exactly and none lies a step or more from its exact part. So, for
+    // weights of 0 or more and an amount from 0 up to their sum, no share is
+    // negative, and none is above its weight when the weights lie on the
+    // point. Weights that add up to 0 throw MoneyError; no weights give none.
+    std::vector<Money> split(std::span<const Money> weights, RoundingPoint point) const;
 
     Money operator-() const;
     Money& operator+=(Money other);

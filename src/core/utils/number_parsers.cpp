@@ -66,10 +66,23 @@ struct ParserText {
 
 QString groupedWhole(qint64 whole) { return QLocale(QLocale::English).toString(whole); }
 
-// Digits that Money could not hold: a number, only a very large one.
-bool isOversizedNumber(const QString& trimmed) {
-    static const QRegularExpression digits(QStringLiteral("^-?[0-9][0-9,]*(\\.[0-9]+)?$"));
-    return digits.match(trimmed).hasMatch();
+// Whether a text that Money::fromText refused is an amount in form, only
+// one beyond what Money holds: digits, grouped or not, with any decimals,
+// whose value cut to four decimals Money still cannot hold. From
+// 922,337,203,685,478 up, fifteen digits among them.
+bool isBeyondMoneysRange(const QString& trimmed) {
+    static const QRegularExpression amount(
+        QStringLiteral("^(-?)([0-9]+|[0-9]{1,3}(?:,[0-9]{3})+)(?:\\.([0-9]+))?$"));
+    const QRegularExpressionMatch m = amount.match(trimmed);
+    if (!m.hasMatch()) return false;
+    QString cut = m.captured(1) + m.captured(2);
+    if (m.hasCaptured(3)) cut += QLatin1Char('.') + m.captured(3).left(4);
+    try {
+        Money::fromText(cut);
+    } catch (const MoneyError&) {
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -99,7 +112,7 @@ FieldReading<Money> readAmountField(const QString& text, AmountRules rules) {
     try {
         value = Money::fromText(t);
     } catch (const MoneyError&) {
-        if (isOversizedNumber(t) && t.section(QLatin1Char('.'), 0, 0).size() > 15) return {std::nullopt, amountTooLargeMessage()};
+        if (isBeyondMoneysRange(t)) return {std::nullopt, amountTooLargeMessage()};
         return {std::nullopt, amountNotANumberMessage()};
     }
     if (value.isNegative() && !rules.allowNegative) return {std::nullopt, amountNegativeMessage()};
@@ -118,7 +131,7 @@ FieldReading<qint64> readQuantityField(const QString& text, QuantityRules rules)
     try {
         value = Money::fromText(t);
     } catch (const MoneyError&) {
-        if (isOversizedNumber(t) && t.section(QLatin1Char('.'), 0, 0).size() > 15) return {std::nullopt, quantityTooLargeMessage()};
+        if (isBeyondMoneysRange(t)) return {std::nullopt, quantityTooLargeMessage()};
         return {std::nullopt, ParserText::tr("Enter a whole number, such as 12")};
     }
     if (value.units() % Money::kUnitsPerWhole != 0)

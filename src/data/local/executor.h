@@ -159,6 +159,16 @@ public:
         return out;
     }
 
+    // As select(), each row mapped by `map` (a ResultRow to the table's row)
+    // instead of the table's own mapping.
+    template <class T, class Map>
+    std::vector<typename T::Row> select(const T& table, const Query& q, Map&& map) {
+        std::vector<typename T::Row> out;
+        forEachRow(selectSql(table, q, QStringLiteral("*")), queryArgs(q),
+                   [&](ResultRow&& r) { out.push_back(map(r)); });
+        return out;
+    }
+
     // Exactly one row; no row or several rows is a failure.
     template <class T>
     typename T::Row getSingle(const T& table, const Query& q = {}) {

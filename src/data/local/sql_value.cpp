@@ -73,6 +73,22 @@ Money readMoney(const SqlValue& v) {
     throw FormatError(QStringLiteral("Unexpected null value"));
 }
 
+bool isAmountBeyondRange(const SqlValue& v) {
+    if (isNull(v)) return false;
+    try {
+        readMoney(v);
+        return false;
+    } catch (const FormatError&) {
+    }
+    // Only the range fails a whole number; a real also when it is no number.
+    if (std::holds_alternative<qint64>(v)) return true;
+    if (auto d = std::get_if<double>(&v)) return !std::isnan(*d);
+    // A text: of the typed form, or a number written by a program ("1e20").
+    bool ok = false;
+    const double d = std::get<QString>(v).trimmed().toDouble(&ok);
+    return ok && std::fabs(d) >= 9e14;
+}
+
 QDateTime readDateTime(const SqlValue& v) {
     return QDateTime::fromSecsSinceEpoch(readInteger(v), Qt::LocalTime);
 }

@@ -52,6 +52,12 @@ QDateTime readDateTime(const SqlValue& v);
 // A REAL as Money::fromReal reads it, an INTEGER as that many whole units, a
 // text as Money::fromText reads it; what is no amount fails with FormatError.
 Money readMoney(const SqlValue& v);
+// Whether the value is a number that Money cannot hold: a REAL, an INTEGER
+// or a text of digits past its range (about 922 trillion either way), or an
+// infinite REAL, as another writer (the server) may store. readMoney() fails
+// on it as on any other value that is no amount; a list may tell it apart, to
+// show that one amount beyond range instead of failing.
+bool isAmountBeyondRange(const SqlValue& v);
 
 template <class T>
 T readValue(const SqlValue& v);

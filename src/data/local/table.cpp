@@ -41,6 +41,15 @@ bool ResultRow::has(const QString& name) const {
     return names_->find(std::string_view(utf8.constData(), size_t(utf8.size()))) != names_->end();
 }
 
+ResultRow ResultRow::withValue(const QString& name, SqlValue value) const {
+    const QByteArray utf8 = name.toUtf8();
+    const auto it = names_->find(std::string_view(utf8.constData(), size_t(utf8.size())));
+    if (it == names_->end()) throw FormatError(QStringLiteral("No column named ") + name + QStringLiteral(" in the result"));
+    ResultRow changed(names_, values_);
+    changed.values_[size_t(it->second)] = std::move(value);
+    return changed;
+}
+
 const SqlValue& ResultRow::at(std::string_view name) const {
     auto it = names_->find(name);
     if (it == names_->end()) {

@@ -170,6 +170,9 @@ public:
         : names_(std::move(names)), values_(std::move(values)) {}
 
     bool has(const QString& name) const;
+    // The same row with the value under the name replaced (a missing name is
+    // a failure of the read).
+    ResultRow withValue(const QString& name, SqlValue value) const;
     // The value under the name; a missing name is a failure of the read.
     const SqlValue& at(const QString& name) const;
     // The value under prefix + column, e.g. "t." and "price".
@@ -203,6 +206,24 @@ std::optional<T> readNullableColumn(const ResultRow& row, const QString& prefix,
     const SqlValue& v = row.at(prefix, column);
     if (isNull(v)) return std::nullopt;
     return readValue<T>(v);
+}
+
+// The row as `table` maps it, except that an amount (a Money column) that
+// Money cannot hold (isAmountBeyondRange: as the server may send) reads as 0
+// and its SQL name is added to `beyondRange`. For lists, where such a row
+// still lists with "—" in place of that amount; any other value that cannot
+// be read fails as map() fails.
+template <class Table>
+typename Table::Row mapAmountsInRange(const Table& table, const ResultRow& row, QStringList& beyondRange) {
+    std::optional<ResultRow> kept;
+    for (const ColumnInfo& column : table.columns()) {
+        if (column.kind != ColumnKind::Money) continue;
+        const QString name = QString::fromUtf8(column.sqlName);
+        if (!row.has(name) || !isAmountBeyondRange(row.at(name))) continue;
+        kept = (kept ? *kept : row).withValue(name, SqlValue(0.0));
+        beyondRange << name;
+    }
+    return table.map(kept ? *kept : row);
 }
 
 // --- Integrity check ---------------------------------------------------------

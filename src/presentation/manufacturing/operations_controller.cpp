@@ -30,6 +30,10 @@ OperationsController::OperationsController(ProviderContainer& container, QString
     filter_.operationType = type_;
     connect(&container_.read(sessionProvider), &ValueNotifier<std::optional<AppSession>>::changed, this,
             &OperationsController::followSession);
+    // A run of any order, from this page's lines or from elsewhere (an
+    // order's bag dialog), starting or ending.
+    connect(&container_.read(manufacturing::runningStockOrdersProvider), &ValueNotifierBase::changed, this,
+            &OperationsController::busyChanged);
     followSession();
 }
 
@@ -121,7 +125,7 @@ QString OperationsController::nextActivityTip(const db::ManufacturingOrder& orde
 }
 
 bool OperationsController::busy(const QString& orderId) const {
-    return manufacturing::ManufacturingStock::isRunning(orderId);
+    return manufacturing::ManufacturingStock(container_).isRunning(orderId);
 }
 
 void OperationsController::followSession() {
@@ -208,34 +212,14 @@ QCoro::Task<manufacturing::StockOutcome> OperationsController::approve(QString o
     const QDateTime now = container_.read(clockProvider).now();
     manufacturing::ManufacturingStock stock(container_);
     QCoro::Task<manufacturing::StockOutcome> approving = stock.approve(orderId, now);
-    QCoro::Task<manufacturing::StockOutcome> awaited = awaitRun(std::move(approving));
-    co_return co_await std::move(awaited);
+    co_return co_await std::move(approving);
 }
 
 QCoro::Task<manufacturing::StockOutcome> OperationsController::complete(QString orderId) {
     const QDateTime now = container_.read(clockProvider).now();
     manufacturing::ManufacturingStock stock(container_);
     QCoro::Task<manufacturing::StockOutcome> completing = stock.complete(orderId, now);
-    QCoro::Task<manufacturing::StockOutcome> awaited = awaitRun(std::move(completing));
-    co_return co_await std::move(awaited);
-}
-
-QCoro::Task<manufacturing::StockOutcome> OperationsController::awaitRun(
-    QCoro::Task<manufacturing::StockOutcome> run) {
-    emit busyChanged();
-    QPointer<OperationsController> self(this);
-    manufacturing::StockOutcome outcome;
-    try {
-        outcome = co_await std::move(run);
-    } catch (...) {
-        // Refused (no right, a product gone, the database): the run is over
-        // all the same, and the line's actions are offered again.
-        if (self) emit self->busyChanged();
-        throw;
-    }
-    // The run is over: the line's actions are offered again.
-    if (self) emit self->busyChanged();
-    co_return outcome;
+    co_return co_await std::move(completing);
 }
 
 }  // namespace vx

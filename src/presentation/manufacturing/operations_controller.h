@@ -87,14 +87,12 @@ public:
 signals:
     void changed();
     void finishedProductsChanged();
+    // A run of an order started or ended, wherever it was started.
     void busyChanged();
 
 private:
     void followSession();
     void watch();
-    // Awaits a run the engine has started (so its order is busy), telling
-    // busyChanged when it starts and when it ends, a failure included.
-    QCoro::Task<manufacturing::StockOutcome> awaitRun(QCoro::Task<manufacturing::StockOutcome> run);
 
     ProviderContainer& container_;
     QString type_;

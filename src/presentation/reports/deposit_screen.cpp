@@ -11,6 +11,7 @@
 #include "presentation/kit/widgets/choice_box.h"
 #include "presentation/kit/widgets/date_picker.h"
 #include "presentation/kit/widgets/field_error.h"
+#include "presentation/kit/widgets/keyboard.h"
 #include "presentation/reports/statements_widgets.h"
 
 #include <QDialogButtonBox>
@@ -98,6 +99,9 @@ RecordDepositDialog::RecordDepositDialog(ProviderContainer& container, reports::
     form->addRow(tr("Bank Name"), bank_);
     dateButton_ = new QPushButton(this);
     dateButton_->setObjectName(QStringLiteral("depositDate"));
+    // Enter in a field is no click of the dialog's first button: the picker
+    // opens by its own button alone.
+    dateButton_->setAutoDefault(false);
     form->addRow(tr("Date"), dateButton_);
     notes_ = new QPlainTextEdit(this);
     notes_->setAccessibleName(tr("Description / Notes"));
@@ -125,6 +129,9 @@ RecordDepositDialog::RecordDepositDialog(ProviderContainer& container, reports::
     connect(controller_, &DepositFormController::changed, this, &RecordDepositDialog::refresh);
     setDate(today);
     amount_->setFocus();
+    // The deposit is saved by its button: Enter in a field neither saves it
+    // nor clicks any other button; on a focused button it clicks that one.
+    ignoreEnterInFields(this);
 
     QPointer<DepositFormController> c(controller_);
     runScreenTask(this, [c](ScreenScope&) -> QCoro::Task<void> {

@@ -138,7 +138,7 @@ CustomerDetailDialog::CustomerDetailDialog(sales::CustomerSummary summary, Fmt f
 
     // A failed read says why in place of the list.
     runScreenTask(this, [this, readInvoices](ScreenScope& scope) -> QCoro::Task<void> {
-        std::vector<db::Invoice> invoices;
+        sales::ListedInvoices invoices;
         std::exception_ptr failure;
         try {
             invoices = co_await readInvoices();
@@ -163,13 +163,14 @@ void CustomerDetailDialog::showReadFailure(const QString& message) {
     stack_->setCurrentWidget(failure_);
 }
 
-void CustomerDetailDialog::showInvoices(const std::vector<db::Invoice>& invoices) {
+void CustomerDetailDialog::showInvoices(const sales::ListedInvoices& listed) {
     loading_ = false;
     model_->setRowCount(0);
+    const std::vector<db::Invoice>& invoices = listed.invoices;
     for (const db::Invoice& invoice : invoices) {
         const bool paid = sales::invoiceShowsPaid(invoice.status);
         QList<QStandardItem*> cells{new QStandardItem(invoice.invoiceNumber), new QStandardItem(invoice.issueDate),
-                                    new QStandardItem(fmt_.money(invoice.grandTotal)),
+                                    new QStandardItem(kit::figureMoney(fmt_, listed.totals.of(invoice))),
                                     new QStandardItem(invoice.status),
                                     new QStandardItem(sales::invoicePaymentBadge(invoice.status))};
         cells[0]->setToolTip(invoice.invoiceNumber);

@@ -3,6 +3,7 @@
 #include "core/utils/formatters.h"
 #include "data/local/tables/invoices_table.h"
 #include "services/sales/customer_summaries.h"
+#include "services/sales/listed_invoices.h"
 
 #include <QCoroTask>
 #include <QDialog>
@@ -30,7 +31,7 @@ QString customerInitial(const QString& name);
 class CustomerDetailDialog : public QDialog {
     Q_OBJECT
 public:
-    using InvoiceReader = std::function<QCoro::Task<std::vector<db::Invoice>>()>;
+    using InvoiceReader = std::function<QCoro::Task<sales::ListedInvoices>()>;
 
     CustomerDetailDialog(sales::CustomerSummary summary, Fmt fmt, InvoiceReader readInvoices,
                          QWidget* parent = nullptr);
@@ -47,7 +48,7 @@ public:
     QLabel* addressLabel() const { return address_; }
 
 private:
-    void showInvoices(const std::vector<db::Invoice>& invoices);
+    void showInvoices(const sales::ListedInvoices& listed);
     void showReadFailure(const QString& message);
 
     Fmt fmt_;

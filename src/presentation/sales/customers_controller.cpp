@@ -107,8 +107,8 @@ QCoro::Task<void> CustomersController::remove(QString customerId) {
     co_await sales::CustomerRecords(container_).remove(std::move(customerId), now);
 }
 
-QCoro::Task<std::vector<db::Invoice>> CustomersController::invoicesOf(QString customerId) {
-    std::vector<db::Invoice> invoices = co_await sales::CustomerRecords(container_).invoicesOf(std::move(customerId));
+QCoro::Task<sales::ListedInvoices> CustomersController::invoicesOf(QString customerId) {
+    sales::ListedInvoices invoices = co_await sales::CustomerRecords(container_).invoicesOf(std::move(customerId));
     co_return invoices;
 }
 

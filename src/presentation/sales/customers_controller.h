@@ -9,6 +9,7 @@
 #include "data/local/tables/invoices_table.h"
 #include "services/print/print_document.h"
 #include "services/sales/customer_summaries.h"
+#include "services/sales/listed_invoices.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -72,7 +73,7 @@ public:
     // Deletes the customer (now from the clock); the list follows.
     QCoro::Task<void> remove(QString customerId);
     // The customer's invoices for its detail.
-    QCoro::Task<std::vector<db::Invoice>> invoicesOf(QString customerId);
+    QCoro::Task<sales::ListedInvoices> invoicesOf(QString customerId);
 
     // Every customer's summary, whatever the search, read in one job: what
     // the exports take.

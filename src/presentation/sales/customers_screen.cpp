@@ -364,8 +364,8 @@ CustomerDetailDialog* CustomersScreen::openDetail(int row) {
     const sales::CustomerSummary summary = *shown;
     QPointer<CustomersController> controller(controller_);
     const QString id = summary.customer.id;
-    auto read = [controller, id]() -> QCoro::Task<std::vector<db::Invoice>> {
-        std::vector<db::Invoice> invoices;
+    auto read = [controller, id]() -> QCoro::Task<sales::ListedInvoices> {
+        sales::ListedInvoices invoices;
         if (controller) invoices = co_await controller->invoicesOf(id);
         co_return invoices;
     };

@@ -279,10 +279,15 @@ QWidget* DebtorsScreen::currentView() const { return stack_->currentWidget(); }
 
 void DebtorsScreen::refresh() {
     const qsizetype count = controller_->shownCount();
-    total_->setText(controller_->money(controller_->totalOutstanding()));
-    if (controller_->loaded()) figuresNotice_.follow(this, !controller_->totalOutstanding().inRange());
-    badge_->setText(QStringLiteral("%1 debtors").arg(count));
-    footer_->setText(QStringLiteral("%1 debtors").arg(count));
+    // The figures of a read that succeeded: before the first one, and beside
+    // the error of a failed first one, none ("—" and no count), never a 0.
+    const bool read = controller_->loaded();
+    total_->setText(read ? controller_->money(controller_->totalOutstanding()) : kit::beyondRangeText());
+    if (read) figuresNotice_.follow(this, !controller_->totalOutstanding().inRange());
+    const QString counted = read ? QStringLiteral("%1 debtors").arg(count) : QString();
+    badge_->setText(counted);
+    badge_->setVisible(read);
+    footer_->setText(counted);
     export_->setVisible(controller_->loaded());
     invoices_->setEnabled(count > 0);
     transactions_->setEnabled(count > 0);

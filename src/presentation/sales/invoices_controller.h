@@ -29,6 +29,9 @@ public:
     ~InvoicesController() override;
 
     const std::vector<db::Invoice>& invoices() const { return pages_.page().invoices; }
+    // The invoice's grand total; beyond range ("—") for a stored total that
+    // Money cannot hold (as the server may send).
+    kit::MoneyFigure totalOf(const db::Invoice& invoice) const { return pages_.page().totals.of(invoice); }
     // "Main Branch", the branch's name or "Unknown branch".
     QString branchTextOf(const db::Invoice& invoice) const;
     bool loading() const { return pages_.loading(); }

@@ -138,10 +138,10 @@ QVariant InvoicesModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole: return invoice.invoiceNumber;
         case Qt::AccessibleTextRole:
             return invoice.invoiceNumber + QStringLiteral(", ") + invoice.status + QStringLiteral(", ") +
-                   fmt_.money(invoice.grandTotal);
+                   kit::figureMoney(fmt_, controller_.totalOf(invoice));
         case InvoiceIdRole: return invoice.id;
         case SubtitleRole: return subtitleOf(invoice, controller_.branchTextOf(invoice));
-        case TotalTextRole: return fmt_.money(invoice.grandTotal);
+        case TotalTextRole: return kit::figureMoney(fmt_, controller_.totalOf(invoice));
         case StatusRole: return invoice.status;
         case StatusColorRole: return sales::invoiceListStatusColor(invoice.status);
         case CanDeleteRole: return controller_.canDelete();

@@ -90,6 +90,7 @@ QCoro::Task<void> PaymentReceiptController::loadInvoices(QString customerId) {
     if (!self || run != invoiceRun_) co_return;
     invoicesLoading_ = false;
     invoices_ = std::move(loaded.invoices);
+    totals_ = std::move(loaded.totals);
     paidByInvoice_ = std::move(loaded.paid);
     draft_.invoiceId.reset();
     remaining_ = Money();
@@ -121,10 +122,12 @@ kit::MoneyFigure PaymentReceiptController::paidFor(const db::Invoice& invoice) c
     return paidByInvoice_.value(invoice.id, kit::MoneyFigure());
 }
 
-Money PaymentReceiptController::remainingFor(const db::Invoice& invoice) const {
-    const kit::MoneyFigure left = kit::MoneyFigure(invoice.grandTotal) - paidFor(invoice);
+kit::MoneyFigure PaymentReceiptController::remainingFor(const db::Invoice& invoice) const {
+    const kit::MoneyFigure total = totals_.of(invoice);
+    if (!total.inRange()) return total;
+    const kit::MoneyFigure left = total - paidFor(invoice);
     if (!left.inRange() || left.amount()->isNegative()) return Money();
-    return *left.amount();
+    return left;
 }
 
 bool PaymentReceiptController::amountEditable() const {
@@ -174,7 +177,8 @@ void PaymentReceiptController::selectInvoice(const QString& id) {
         draft_.invoiceId = id;
         remaining_ = remainingFor(invoice);
         partial_ = false;
-        fillAmount(remaining_);
+        // A total beyond range fills nothing: the amount is typed.
+        fillAmount(remaining_.amount().value_or(Money()));
         emit changed();
         return;
     }
@@ -182,7 +186,7 @@ void PaymentReceiptController::selectInvoice(const QString& id) {
 
 void PaymentReceiptController::setPartial(bool partial) {
     partial_ = partial;
-    if (!partial) fillAmount(remaining_);
+    if (!partial) fillAmount(remaining_.amount().value_or(Money()));
     emit changed();
 }
 

@@ -55,7 +55,7 @@ public:
     const std::optional<QString>& customerId() const { return draft_.customerId; }
     const QString& customerName() const { return draft_.customerName; }
     const std::optional<QString>& invoiceId() const { return draft_.invoiceId; }
-    Money remaining() const { return remaining_; }
+    kit::MoneyFigure remaining() const { return remaining_; }
     bool partial() const { return partial_; }
     Money amount() const { return draft_.amount; }
     const QString& amountText() const { return amountText_; }
@@ -77,8 +77,8 @@ public:
     // What the invoice has received; beyond range ("—") past what Money holds.
     kit::MoneyFigure paidFor(const db::Invoice& invoice) const;
     // The grand total less what was paid, never below 0 (0 when what was
-    // paid lies beyond range).
-    Money remainingFor(const db::Invoice& invoice) const;
+    // paid lies beyond range); beyond range ("—") when the total is.
+    kit::MoneyFigure remainingFor(const db::Invoice& invoice) const;
     // Full payments fill the amount; it is typed for a partial or general payment.
     bool amountEditable() const;
     bool bankNameShown() const;
@@ -123,7 +123,7 @@ private:
     ProviderContainer& container_;
     std::optional<QString> openedWith_;
     sales::ReceiptDraft draft_;
-    Money remaining_;
+    kit::MoneyFigure remaining_;
     bool partial_ = false;
     QString amountText_ = QStringLiteral("0");
     QString amountError_;
@@ -132,6 +132,7 @@ private:
     int invoiceRun_ = 0;
     std::vector<db::Customer> customers_;
     std::vector<db::Invoice> invoices_;
+    sales::ListedInvoiceTotals totals_;
     QHash<QString, kit::MoneyFigure> paidByInvoice_;
     QString businessName_;
     bool ready_ = false;

@@ -377,7 +377,8 @@ void PaymentReceiptScreen::refresh() {
     info_->setVisible(!c.customerId() || c.invoices().empty());
     for (const db::Invoice& invoice : c.invoices()) {
         if (!newList) break;
-        QString text = invoice.invoiceNumber + QStringLiteral("  \u2014  ") + c.money(c.remainingFor(invoice));
+        QString text = invoice.invoiceNumber + QStringLiteral("  \u2014  ") +
+                       kit::figureText(c.remainingFor(invoice), [&c](Money m) { return c.money(m); });
         text += QStringLiteral("\nIssued: ") + invoice.issueDate;
         if (invoice.dueDate) text += QStringLiteral("  \u2022  Due: ") + *invoice.dueDate;
         const kit::MoneyFigure paid = c.paidFor(invoice);
@@ -402,7 +403,8 @@ void PaymentReceiptScreen::refresh() {
     payToggles_->setVisible(c.invoiceId().has_value());
     full_->setChecked(!c.partial());
     partial_->setChecked(c.partial());
-    full_->setText(tr("Full Payment") + QLatin1Char('\n') + c.money(c.remaining()));
+    full_->setText(tr("Full Payment") + QLatin1Char('\n') +
+                   kit::figureText(c.remaining(), [&c](Money m) { return c.money(m); }));
     partial_->setText(tr("Partial Payment") + QLatin1Char('\n') + tr("Enter amount below"));
 
     if (amount_->text() != c.amountText()) amount_->setText(c.amountText());

@@ -167,17 +167,10 @@ std::vector<Money> scaledPayments(const std::vector<Money>& stored, Money oldTot
     if (paid > newTotal) paid = std::max(newTotal, Money());
     if (paid == storedSum) return stored;
 
-    // Each its share of that sum, in proportion to its amount, the rounding remainder on the last.
-    std::vector<Money> amounts;
-    amounts.reserve(stored.size());
-    Money given;
-    for (size_t i = 0; i + 1 < stored.size(); ++i) {
-        const Money share = paid.scaled(stored[i].units(), storedSum.units(), RoundingPoint::Cent);
-        amounts.push_back(share);
-        given += share;
-    }
-    amounts.push_back(paid - given);
-    return amounts;
+    // Each its share of that sum, in proportion to its amount, to the cent by
+    // the largest remainder: none negative, and none above its old amount when
+    // the sum goes down.
+    return paid.split(stored, RoundingPoint::Cent);
 }
 
 QCoro::Task<PosOrderToCorrect> PosOrderCorrection::load(QString orderId) {

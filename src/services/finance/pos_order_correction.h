@@ -52,8 +52,9 @@ struct PosOrderCorrected {
 };
 
 // The payments of a sale whose total goes from `oldTotal` to `newTotal`:
-// each changes by the ratio of the new total to the old one, rounded to
-// cents, the rounding remainder on the last. So an unchanged sale keeps its
+// each changes by the ratio of the new total to the old one, their new sum
+// shared in proportion to their amounts to the cent (Money::split: of equal
+// remainders the later payment takes the cent). So an unchanged sale keeps its
 // payments, a part-paid sale stays part-paid (10,000 paid 4,000 and raised
 // to 12,000 is paid 4,800), a fully paid one stays fully paid. Their sum
 // never exceeds the new total: payments above it are cut to it, each in

@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QLocale>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 
@@ -73,29 +74,30 @@ qint64 checkedSum(qint64 a, qint64 b, const QString& productName) {
     return sum;
 }
 
-// The orders whose approval, completion or bag change is running (on the
-// window's thread, where every run starts).
-QSet<QString>& runningStockOrders() {
-    static QSet<QString> running;
-    return running;
-}
-
-// Marks the order as running while it lives; `claimed` is false when another
-// run of the order holds it.
+// Marks the order as running while it lives (on the window's thread, where
+// every run starts); `claimed` is false when another run of the order holds it.
 class StockOrderRun {
 public:
-    explicit StockOrderRun(QString orderId) : orderId_(std::move(orderId)) {
-        claimed_ = !runningStockOrders().contains(orderId_);
-        if (claimed_) runningStockOrders().insert(orderId_);
+    StockOrderRun(ProviderContainer& container, QString orderId)
+        : running_(&container.read(runningStockOrdersProvider)), orderId_(std::move(orderId)) {
+        QSet<QString> orders = running_->value();
+        claimed_ = !orders.contains(orderId_);
+        if (!claimed_) return;
+        orders.insert(orderId_);
+        running_->set(std::move(orders));
     }
     ~StockOrderRun() {
-        if (claimed_) runningStockOrders().remove(orderId_);
+        if (!claimed_ || !running_) return;
+        QSet<QString> orders = running_->value();
+        orders.remove(orderId_);
+        running_->set(std::move(orders));
     }
     StockOrderRun(const StockOrderRun&) = delete;
     StockOrderRun& operator=(const StockOrderRun&) = delete;
     bool claimed() const { return claimed_; }
 
 private:
+    QPointer<ValueNotifier<QSet<QString>>> running_;
     QString orderId_;
     bool claimed_ = false;
 };
@@ -634,7 +636,7 @@ enum class StockStep { Approve, Complete, AdjustBags };
 // its outcome, a refusal included (everything rolled back).
 QCoro::Task<StockOutcome> runStockStep(ProviderContainer& container, QString orderId, StockStep step, double bags,
                                       QDateTime now) {
-    StockOrderRun guard(orderId);
+    StockOrderRun guard(container, orderId);
     if (!guard.claimed()) co_return StockOutcome{};
     const AppSession session = kit::requireSession(container);
     db::AppDatabase& database = container.read(db::dbProvider);
@@ -690,7 +692,13 @@ qint64 ManufacturingStock::whole(double quantity) {
     return qint64(std::ceil(quantity - 1e-9 * std::max(1.0, quantity)));
 }
 
-bool ManufacturingStock::isRunning(const QString& orderId) { return runningStockOrders().contains(orderId); }
+const Provider<ValueNotifier<QSet<QString>>> runningStockOrdersProvider{
+    "runningStockOrdersProvider",
+    [](ProviderContainer&) { return std::make_shared<ValueNotifier<QSet<QString>>>(); }};
+
+bool ManufacturingStock::isRunning(const QString& orderId) const {
+    return container_.read(runningStockOrdersProvider).value().contains(orderId);
+}
 
 QString ManufacturingStock::beyondRangeMessage(const QString& productName) {
     return StockText::tr("The quantity of %1 this order needs is beyond range.").arg(productName);

@@ -17,9 +17,11 @@
 // Manufacturing starts no synchronisation: the queued rows wait for the next.
 
 #include "core/providers/provider_container.h"
+#include "core/providers/value_notifier.h"
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 
 namespace vx::manufacturing {
@@ -32,6 +34,11 @@ struct StockOutcome {
     QString message;       // empty: nothing to tell (already applied, already running)
     Tone tone = Tone::Plain;
 };
+
+// The orders whose approval, completion or bag change is running, whoever
+// started it (a page's line, an order's dialog): a new set at each start and
+// end of a run, so that whatever shows an order's actions follows them.
+extern const Provider<ValueNotifier<QSet<QString>>> runningStockOrdersProvider;
 
 class ManufacturingStock {
 public:
@@ -72,7 +79,7 @@ public:
     QCoro::Task<StockOutcome> adjustBags(QString orderId, double bags, QDateTime now);
 
     // Whether an approval, completion or bag change of the order is running.
-    static bool isRunning(const QString& orderId);
+    bool isRunning(const QString& orderId) const;
 
     // "The quantity of <name> this order needs is beyond range.": a
     // quantity no stock could hold nor any sum reach (a bill's quantity, an

@@ -25,8 +25,8 @@ QString invoicePaymentBadge(const QString& status) {
     return invoiceShowsPaid(status) ? CustomerRecordsText::tr("Paid") : CustomerRecordsText::tr("Unpaid");
 }
 
-QCoro::Task<std::vector<db::Invoice>> CustomerRecords::invoicesOf(QString customerId) {
-    std::vector<db::Invoice> found;
+QCoro::Task<ListedInvoices> CustomerRecords::invoicesOf(QString customerId) {
+    ListedInvoices found;
     const std::optional<AppSession> session = container_.read(sessionProvider).value();
     if (!session) co_return found;
     db::AppDatabase& database = container_.read(db::dbProvider);
@@ -36,7 +36,12 @@ QCoro::Task<std::vector<db::Invoice>> CustomerRecords::invoicesOf(QString custom
                        invoices.businessId().equalsOnRowsFound(session->businessId) &&
                        invoices.isDeleted().equals(false);
     ofCustomer.orderBy = {invoices.createdAt().desc()};
-    found = co_await database.select(invoices, ofCustomer);
+    auto job = [ofCustomer](db::Executor& ex) {
+        ListedInvoices listed;
+        listed.invoices = listed.totals.select(ex, ofCustomer);
+        return listed;
+    };
+    found = co_await database.run(std::move(job));
     co_return found;
 }
 

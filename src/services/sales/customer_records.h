@@ -6,6 +6,7 @@
 #include "core/providers/provider_container.h"
 #include "data/local/tables/invoices_table.h"
 #include "data/local/tables/transactions_table.h"
+#include "services/sales/listed_invoices.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -30,8 +31,9 @@ public:
 
     // The customer's invoices of the session's business that are not deleted,
     // whatever their status, newest first (by created_at); an empty list
-    // without a session. A failing read reaches the caller.
-    QCoro::Task<std::vector<db::Invoice>> invoicesOf(QString customerId);
+    // without a session. An invoice whose total Money cannot hold is listed,
+    // its total beyond range; any other failing read reaches the caller.
+    QCoro::Task<ListedInvoices> invoicesOf(QString customerId);
 
     // The customer's money movements (transactions) of the session's
     // business, newest first (by created_at); an empty list without a

@@ -33,7 +33,7 @@ struct DebtorTables {
 // What the computation needs of an income linked to an invoice.
 struct LinkedIncome {
     QString invoiceId;
-    Money amount;
+    kit::MoneyFigure amount;  // beyond range for a stored amount Money cannot hold
     QDateTime createdAt;
     std::optional<QString> userId;
     std::optional<QString> branchId;
@@ -43,6 +43,7 @@ struct LinkedIncome {
 struct DebtorRows {
     std::vector<db::Customer> customers;
     std::vector<db::Invoice> invoices;
+    sales::ListedInvoiceTotals totals;  // of the invoices
     std::vector<db::Branche> branches;
     std::vector<db::User> users;
     std::vector<LinkedIncome> income;
@@ -78,7 +79,7 @@ DebtorRows readDebtorRows(db::Executor& ex, const DebtorTables& t, const QString
     ex.forEachRow(QStringLiteral("SELECT * FROM invoices WHERE ") + ofBusiness +
                       QStringLiteral(" AND is_deleted = 0 AND status <> 'cancelled'") +
                       ofCustomers(QStringLiteral("customer_id")) + QStringLiteral(" ORDER BY created_at, rowid"),
-                  args, [&](db::ResultRow&& r) { rows.invoices.push_back(t.invoices.map(r)); });
+                  args, [&](db::ResultRow&& r) { rows.invoices.push_back(rows.totals.read(r)); });
     rows.branches = ex.select(t.branches, {.where = t.branches.businessId().equals(businessId)});
     rows.users = ex.select(t.users, {.where = t.users.businessId().equals(businessId)});
     // Only the income linked to an invoice counts here, and only these columns.
@@ -90,8 +91,10 @@ DebtorRows readDebtorRows(db::Executor& ex, const DebtorTables& t, const QString
                    : QString()) +
         QStringLiteral(" ORDER BY rowid");
     for (const db::ResultRow& r : ex.query(linkedIncome, args)) {
-        rows.income.push_back({db::readText(r.at(0)), db::readMoney(r.at(1)), db::readDateTime(r.at(2)),
-                               optionalText(r.at(3)), optionalText(r.at(4))});
+        const kit::MoneyFigure amount =
+            db::isAmountBeyondRange(r.at(1)) ? kit::MoneyFigure::beyondRange() : kit::MoneyFigure(db::readMoney(r.at(1)));
+        rows.income.push_back(
+            {db::readText(r.at(0)), amount, db::readDateTime(r.at(2)), optionalText(r.at(3)), optionalText(r.at(4))});
     }
     return rows;
 }
@@ -116,6 +119,7 @@ std::vector<DebtorEntry> computeDebtors(DebtorRows rows) {
     for (const db::Customer& c : rows.customers) customersById.insert(c.id, &c);
 
     auto ledger = std::make_shared<DebtorLedger>();
+    ledger->totals = std::move(rows.totals);
     // The latest linked income of each invoice; of equal times, the one read first.
     QHash<QString, const LinkedIncome*> latestIncome;
     latestIncome.reserve(qsizetype(rows.income.size()));
@@ -135,7 +139,7 @@ std::vector<DebtorEntry> computeDebtors(DebtorRows rows) {
     const QString mainBranch = QCoreApplication::translate("Debtors", "Main Branch");
     for (db::Invoice& invoice : rows.invoices) {
         if (!invoice.customerId) continue;
-        const kit::MoneyFigure owed = kit::MoneyFigure(invoice.grandTotal) - ledger->paidByInvoice.value(invoice.id);
+        const kit::MoneyFigure owed = ledger->totals.of(invoice) - ledger->paidByInvoice.value(invoice.id);
         if (owed.inRange() && *owed.amount() <= Money()) continue;
 
         const LinkedIncome* payment = latestIncome.value(invoice.id);
@@ -186,12 +190,14 @@ DebtorEntry::DebtorEntry(db::Customer customer, std::vector<db::Invoice> invoice
       lowerName_(customer_.name.toLower()), lowerBranch_(latestBranch().toLower()),
       lowerCashier_(latestCashier().toLower()) {}
 
+kit::MoneyFigure DebtorEntry::grandTotalFor(const db::Invoice& invoice) const { return ledger_->totals.of(invoice); }
+
 kit::MoneyFigure DebtorEntry::paidFor(const db::Invoice& invoice) const {
     return ledger_->paidByInvoice.value(invoice.id);
 }
 
 kit::MoneyFigure DebtorEntry::balanceFor(const db::Invoice& invoice) const {
-    const kit::MoneyFigure balance = kit::MoneyFigure(invoice.grandTotal) - paidFor(invoice);
+    const kit::MoneyFigure balance = grandTotalFor(invoice) - paidFor(invoice);
     if (balance.inRange() && balance.amount()->isNegative()) return Money();
     return balance;
 }

@@ -11,6 +11,7 @@
 #include "data/local/tables/customers_table.h"
 #include "data/local/tables/invoices_table.h"
 #include "services/kit/money_figure.h"
+#include "services/sales/listed_invoices.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -29,6 +30,7 @@ struct DebtorLedger {
     QHash<QString, kit::MoneyFigure> paidByInvoice;  // the sum of each invoice's linked income, outstanding or not
     QHash<QString, QString> branchByInvoice;   // the branch name attributed to each listed invoice
     QHash<QString, QString> cashierByInvoice;  // the cashier name attributed to each listed invoice
+    sales::ListedInvoiceTotals totals;         // the grand totals that Money cannot hold
 };
 
 // One debtor: the customer and its outstanding invoices, in the order the
@@ -41,6 +43,9 @@ public:
     const std::vector<db::Invoice>& invoices() const { return invoices_; }
     const DebtorLedger& ledger() const { return *ledger_; }
 
+    // The invoice's grand total; beyond range when the stored one is past
+    // what Money holds (as the server may send).
+    kit::MoneyFigure grandTotalFor(const db::Invoice& invoice) const;
     // The invoice's linked income; 0 when it has none. Amounts past Money's
     // range, here and below, are beyond range.
     kit::MoneyFigure paidFor(const db::Invoice& invoice) const;
@@ -87,7 +92,9 @@ private:
 // - the cashier of its latest linked income, else its own user; without
 //   either, the one user of its branch when the branch has exactly one; "-"
 //   when no user of the business is found (never the signed-in user's name).
-// A failing read fails the whole computation.
+// An invoice or a payment whose stored amount Money cannot hold (as the server
+// may send) is listed with that amount beyond range, and so is every figure
+// built on it; any other failing read fails the whole computation.
 QCoro::Task<std::vector<DebtorEntry>> loadDebtors(db::AppDatabase& database, std::optional<AppSession> session);
 
 // The debtors read a window at a time, in SQL. The order, the figures and

@@ -32,7 +32,7 @@ std::vector<DebtorExportRow> debtorExportRows(const std::vector<DebtorEntry>& en
                                            .cashier = entry.cashierFor(invoice),
                                            .invoiceDate = invoice.issueDate,
                                            .dueDate = invoice.dueDate.value_or(QString()),
-                                           .invoiceTotal = invoice.grandTotal,
+                                           .invoiceTotal = entry.grandTotalFor(invoice),
                                            .paid = entry.paidFor(invoice),
                                            .outstanding = entry.balanceFor(invoice)});
         }
@@ -48,7 +48,7 @@ QStringList debtorExportCells(const DebtorExportRow& row) {
             row.cashier,
             row.invoiceDate,
             row.dueDate,
-            CsvWriter::amountText(row.invoiceTotal),
+            kit::figureText(row.invoiceTotal, &CsvWriter::amountText),
             kit::figureText(row.paid, &CsvWriter::amountText),
             kit::figureText(row.outstanding, &CsvWriter::amountText)};
 }

@@ -25,7 +25,7 @@ struct DebtorExportRow {
     QString cashier;      // the cashier attributed to the invoice, "-" when none is known
     QString invoiceDate;  // the issue date's text as stored
     QString dueDate;      // the due date's text as stored; empty when it has none
-    Money invoiceTotal;
+    kit::MoneyFigure invoiceTotal;  // beyond range for a stored total Money cannot hold
     kit::MoneyFigure paid;         // the invoice's linked income, 0 when it has none
     kit::MoneyFigure outstanding;  // the total less paid, never below 0
 

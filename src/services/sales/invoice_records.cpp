@@ -110,6 +110,7 @@ QString InvoiceRecords::notFound() { return InvoiceRecordsText::tr("Invoice not 
 void InvoiceListPage::append(InvoiceListPage&& later) {
     invoices.insert(invoices.end(), std::make_move_iterator(later.invoices.begin()),
                     std::make_move_iterator(later.invoices.end()));
+    totals.merge(later.totals);
     branchNames.merge(later.branchNames);
     more = later.more;
 }
@@ -128,9 +129,9 @@ db::QueryWatch InvoiceRecords::watchList(db::AppDatabase& database, const AppSes
     db::Query branchesOf;
     branchesOf.where = branches.businessId().equals(session.businessId);
     return database.watch<InvoiceListPage>(
-        [invoices, branches, q, branchesOf, limit](db::Executor& ex) {
+        [branches, q, branchesOf, limit](db::Executor& ex) {
             InvoiceListPage page;
-            page.invoices = ex.select(invoices, q);
+            page.invoices = page.totals.select(ex, q);
             if (qint64(page.invoices.size()) > limit) {
                 page.invoices.resize(std::size_t(limit));
                 page.more = true;

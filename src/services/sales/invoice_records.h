@@ -12,6 +12,7 @@
 #include "data/local/tables/invoice_items_table.h"
 #include "data/local/tables/invoices_table.h"
 #include "data/local/tables/users_table.h"
+#include "services/sales/listed_invoices.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -38,9 +39,11 @@ QColor invoiceListStatusColor(const QString& status);
 QColor invoiceDetailStatusColor(const QString& status);
 
 // Up to a limit of the listed invoices, newest first, whether more follow,
-// and the names of the business's branches (active or not) by id.
+// and the names of the business's branches (active or not) by id. An invoice
+// whose total Money cannot hold is listed, its total beyond range.
 struct InvoiceListPage {
     std::vector<db::Invoice> invoices;
+    ListedInvoiceTotals totals;  // the invoices' grand totals as figures
     std::map<QString, QString> branchNames;
     bool more = false;
 

@@ -87,7 +87,8 @@ QCoro::Task<UnpaidInvoices> loadUnpaidInvoices(db::AppDatabase& database, QStrin
         q.where = invoices.businessId().equalsOnRowsFound(businessId) && invoices.customerId().equals(customerId) &&
                   invoices.isDeleted().equals(false) &&
                   !invoices.status().isIn({QStringLiteral("paid"), QStringLiteral("cancelled")});
-        UnpaidInvoices out{.invoices = ex.select(invoices, q), .paid = {}};
+        UnpaidInvoices out;
+        out.invoices = out.totals.select(ex, q);
         // Summed exactly: payments past what Money holds make that invoice's figure "—", not a failure.
         static const QString sql =
             QStringLiteral("SELECT invoice_id, %1 AS units FROM transactions "

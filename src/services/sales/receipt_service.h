@@ -10,6 +10,7 @@
 #include "data/local/tables/invoices_table.h"
 #include "data/local/tables/transactions_table.h"
 #include "services/kit/money_figure.h"
+#include "services/sales/listed_invoices.h"
 
 #include <QHash>
 
@@ -57,9 +58,11 @@ struct SavedReceipt {
 // A customer's invoices of the business that a receipt can still settle (not
 // deleted, neither "paid" nor "cancelled"), in the table's order, with what
 // each has received so far (by invoice id, summed exactly in SQL; beyond
-// range for payments past what Money holds, which shows "—").
+// range for payments past what Money holds, which shows "—"). An invoice
+// whose total Money cannot hold is listed, its total beyond range.
 struct UnpaidInvoices {
     std::vector<db::Invoice> invoices;
+    ListedInvoiceTotals totals;  // the invoices' grand totals as figures
     QHash<QString, kit::MoneyFigure> paid;
 };
 QCoro::Task<UnpaidInvoices> loadUnpaidInvoices(db::AppDatabase& database, QString businessId, QString customerId);

@@ -295,7 +295,8 @@ TEST_F(OperationsPageTest, TheBagDialogIsFilledInFullAndRecalculatesAnAppliedOrd
         const char* message;
     } refused[] = {{"abc", "Enter a number above zero"},
                    {"-3", "The quantity cannot be negative"},
-                   {"2000000", "The quantity cannot be more than 999,999"}};
+                   {"2000000", "The quantity cannot be more than 999,999"},
+                   {"922337203685478", "The quantity cannot be more than 999,999"}};
     for (const auto& c : refused) {
         dialog->bagsField()->setText(QString::fromLatin1(c.bags));
         runTask(dialog->recalculate());
@@ -310,6 +311,31 @@ TEST_F(OperationsPageTest, TheBagDialogIsFilledInFullAndRecalculatesAnAppliedOrd
     order = test::storedRow(*db, db->manufacturingOrders(), QStringLiteral("o1"));
     EXPECT_EQ(order.quantity, 2.5);
     EXPECT_EQ(order.componentStatus, "pending");
+    delete watched.data();
+}
+
+// The bags changed from the order's own dialog, not from the page's line:
+// once that run ends, the line offers its actions again without the page
+// being opened anew.
+TEST_F(OperationsPageTest, ALineOffersItsActionsAgainOnceItsBagsChangedElsewhere) {
+    storeOrders(1);
+    auto page = open();
+    db::ManufacturingOrder order = test::storedRow(*db, db->manufacturingOrders(), QStringLiteral("o1"));
+    auto* dialog = new BagQuantityDialog(container, order, page.get());
+    QPointer<BagQuantityDialog> watched(dialog);
+    dialog->show();
+    dialog->bagsField()->setText(QStringLiteral("4"));
+    runTask(dialog->recalculate());
+    ASSERT_TRUE(waitUntil([&] { return watched.isNull() || !watched->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return page->controller().lines().size() == 1 && page->controller().lines()[0].order.quantity == 4.0;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return !page->controller().busy(QStringLiteral("o1")); }));
+    test::processEvents();
+    QWidget* actions = page->table()->indexWidget(page->table()->model()->index(0, OperationsTableModel::Actions));
+    ASSERT_NE(actions, nullptr);
+    EXPECT_TRUE(actions->isEnabled());
+    EXPECT_EQ(test::storedRow(*db, db->manufacturingOrders(), QStringLiteral("o1")).quantity, 4.0);
     delete watched.data();
 }
 

@@ -10,6 +10,7 @@
 #include "data/local/tables/deposits_table.h"
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/widgets/busy_button.h"
+#include "presentation/kit/widgets/date_picker.h"
 #include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/message_bar.h"
 
@@ -24,6 +25,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 
 namespace vx {
 namespace {
@@ -60,6 +63,42 @@ TEST_F(DepositScreenTest, AnAmountThatIsNoPositiveNumberIsRefusedOnItsField) {
         EXPECT_TRUE(dialog.isVisible()) << typed;
         EXPECT_FALSE(dialog.saveButton()->isBusy()) << typed;
     }
+    EXPECT_TRUE(deposits().empty());
+}
+
+// Enter in a field of the dialog does nothing: the amount opens no date
+// picker and saves nothing; the deposit is saved by its button alone. Enter
+// on the focused date button still opens the picker.
+TEST_F(DepositScreenTest, EnterInAFieldNeitherPicksADateNorSaves) {
+    RecordDepositDialog dialog(container, LedgerType::Bank, QDate(2026, 5, 3));
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    // A picker that opens is noted and closed, so that the test goes on.
+    int pickers = 0;
+    const auto closePicker = [&pickers] {
+        if (auto* picker = qobject_cast<DatePickerDialog*>(QApplication::activeModalWidget())) {
+            ++pickers;
+            picker->reject();
+        }
+    };
+    dialog.amountField()->setText(QStringLiteral("1500"));
+    dialog.amountField()->setFocus();
+    for (QWidget* field : {static_cast<QWidget*>(dialog.amountField()), static_cast<QWidget*>(dialog.bankField())}) {
+        QTimer::singleShot(0, &dialog, closePicker);
+        QTest::keyClick(field, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(pickers, 0) << field->objectName().toStdString();
+    }
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.saveButton()->isBusy());
+    EXPECT_EQ(dialog.dateButton()->text(), "03/05/2026");
+    EXPECT_TRUE(deposits().empty());
+
+    dialog.dateButton()->setFocus();
+    QTimer::singleShot(0, &dialog, closePicker);
+    QTest::keyClick(dialog.dateButton(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(pickers, 1);
     EXPECT_TRUE(deposits().empty());
 }
 

@@ -288,8 +288,8 @@ TEST_F(CustomersScreenTest, AFailedReadOfTheInvoicesSaysWhyAndNeverNoInvoices) {
     summary.customer.name = QStringLiteral("Ann");
     // A read that fails on the database's worker.
     db::AppDatabase* database = db.get();
-    auto failing = [database]() -> QCoro::Task<std::vector<db::Invoice>> {
-        QCoro::Task<std::vector<db::Invoice>> reading = database->run([](db::Executor&) -> std::vector<db::Invoice> {
+    auto failing = [database]() -> QCoro::Task<sales::ListedInvoices> {
+        QCoro::Task<sales::ListedInvoices> reading = database->run([](db::Executor&) -> sales::ListedInvoices {
             throw Exception(QStringLiteral("The database file is locked."));
         });
         co_return co_await std::move(reading);

@@ -317,6 +317,49 @@ TEST_F(DebtorsScreenTest, NothingOwedShowsTheEmptyStateAndRefusesTheExports) {
     EXPECT_TRUE(printer.dialogJobs.empty());
 }
 
+// One invoice whose total Money cannot hold (as the server may send) fails
+// nothing: its debtor lists with "—" owed, the others with their figures, and
+// the total over them all is "—", not a figure that leaves it out.
+TEST_F(DebtorsScreenTest, AnInvoiceMoneyCannotHoldShowsADashAndTheOthersList) {
+    storeDebtors(3);
+    runTask(db->run([](db::Executor& ex) {
+        ex.execute(QStringLiteral("UPDATE invoices SET grand_total = 1e16 WHERE id = 'ic02'"));
+    }));
+    DebtorsScreen* s = open();
+    ASSERT_EQ(s->currentView(), s->tableView());
+    EXPECT_EQ(s->footerCount()->text(), "3 debtors");
+    EXPECT_EQ(s->totalValue()->text(), "\u2014");
+    QAbstractItemModel* page = s->table()->view()->model();
+    ASSERT_EQ(page->rowCount(), 3);
+    EXPECT_EQ(page->index(0, DebtorsTableModel::Name).data().toString(), "Customer 2\n07002");
+    EXPECT_EQ(page->index(0, DebtorsTableModel::AmountDue).data().toString(), "\u2014");
+    EXPECT_EQ(page->index(1, DebtorsTableModel::AmountDue).data().toString(), money(300));
+    EXPECT_EQ(page->index(2, DebtorsTableModel::AmountDue).data().toString(), money(100));
+    // Its sheet lists the invoice.
+    QDialog* sheet = s->openInvoices(0);
+    ASSERT_NE(sheet, nullptr);
+    auto* list = sheet->findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count(), 1);
+    sheet->reject();
+}
+
+// A read that fails (an invoice's total that is no amount at all) shows its
+// error and no figure beside it: neither a total of 0 nor "0 debtors".
+TEST_F(DebtorsScreenTest, AFailedReadShowsNoFigure) {
+    storeDebtors(2);
+    runTask(db->run([](db::Executor& ex) {
+        ex.execute(QStringLiteral("UPDATE invoices SET grand_total = '12 apples' WHERE id = 'ic01'"));
+    }));
+    DebtorsScreen* s = open();
+    ASSERT_EQ(s->currentView(), s->stateText());
+    EXPECT_FALSE(s->stateText()->text().isEmpty());
+    EXPECT_EQ(s->totalValue()->text(), "\u2014");
+    EXPECT_NE(s->totalValue()->text(), money(0));
+    EXPECT_FALSE(s->countBadge()->text().contains(QStringLiteral("debtors")));
+    EXPECT_FALSE(s->footerCount()->text().contains(QStringLiteral("debtors")));
+}
+
 // The list reads what it shows: a debtor that a write makes shows in the open
 // screen, with the total.
 TEST_F(DebtorsScreenTest, AnOpenScreenFollowsTheWritesToWhatItReads) {

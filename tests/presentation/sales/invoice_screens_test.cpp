@@ -186,6 +186,25 @@ TEST_F(InvoiceScreensTest, TheListShowsTheCardsNewestFirstAndDeletesOne) {
     EXPECT_EQ(router().location(), QStringLiteral("/invoices/new"));
 }
 
+// An invoice whose total Money cannot hold (as the server may send) lists
+// with "—" for its total; the others list with theirs.
+TEST_F(InvoiceScreensTest, AnInvoiceMoneyCannotHoldListsWithADash) {
+    store({.id = "i1", .number = "INV-1", .grandTotal = 2500, .createdSecs = 1767600000});
+    store({.id = "i2", .number = "INV-2", .createdSecs = 1767700000});
+    runTask(db->run([](db::Executor& ex) {
+        ex.execute(QStringLiteral("UPDATE invoices SET grand_total = 1e16 WHERE id = 'i2'"));
+    }));
+    InvoicesScreen screen(container);
+    screen.resize(1200, 700);
+    screen.show();
+    QListView* list = screen.listView();
+    ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == 2 && list->isVisible(); }));
+    const QAbstractItemModel& model = *list->model();
+    EXPECT_EQ(model.index(0, 0).data().toString(), "INV-2");
+    EXPECT_EQ(model.index(0, 0).data(InvoicesModel::TotalTextRole).toString(), QStringLiteral("\u2014"));
+    EXPECT_EQ(model.index(1, 0).data(InvoicesModel::TotalTextRole).toString(), "UGX 2,500");
+}
+
 TEST_F(InvoiceScreensTest, AFailedDeletionKeepsTheDialogAndSaysWhy) {
     store({});
     test::refuseQueueWrites(*db);

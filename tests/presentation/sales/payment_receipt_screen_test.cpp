@@ -160,6 +160,31 @@ TEST_F(PaymentReceiptTest, AnInvoiceNoLongerUnpaidChoosesOnlyItsCustomer) {
     EXPECT_EQ(s->invoicesInfo()->text(), "Select a customer above to see their unpaid invoices.");
 }
 
+// An unpaid invoice whose total Money cannot hold (as the server may send)
+// lists with the others, "—" for what it lacks; choosing it fills no amount.
+TEST_F(PaymentReceiptTest, AnInvoiceMoneyCannotHoldListsWithADash) {
+    storeInvoice("big", "c1", 100);
+    storeInvoice("odd", "c1", 1500.75);
+    runTask(db->run([](db::Executor& ex) {
+        ex.execute(QStringLiteral("UPDATE invoices SET grand_total = 1e16 WHERE id = 'big'"));
+    }));
+    PaymentReceiptScreen* s = open();
+    chooseCustomer("c1");
+    PaymentReceiptController& c = s->controller();
+    ASSERT_EQ(c.invoices().size(), 2u);
+    ASSERT_EQ(s->invoiceList()->count(), 2);
+    for (const db::Invoice& invoice : c.invoices()) {
+        EXPECT_EQ(c.remainingFor(invoice), invoice.id == "big" ? kit::MoneyFigure::beyondRange()
+                                                                : kit::MoneyFigure(Money::fromReal(1500.75)));
+    }
+    QStringList tiles;
+    for (int i = 0; i < s->invoiceList()->count(); ++i) tiles << s->invoiceList()->item(i)->text();
+    EXPECT_TRUE(tiles.filter(QStringLiteral("INV-big  \u2014  \u2014")).size() == 1) << tiles.join('|').toStdString();
+    c.selectInvoice(QStringLiteral("big"));
+    test::processEvents();
+    EXPECT_EQ(c.amount(), Money());
+}
+
 TEST_F(PaymentReceiptTest, RemainingAmountsFullAndPartialPayments) {
     storeInvoice("over", "c1", 100);
     storeIncome("t1", "c1", 150, QStringLiteral("over"));

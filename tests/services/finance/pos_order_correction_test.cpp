@@ -46,6 +46,10 @@ TEST(ScaledPayments, ChangeByTheRatioOfTheTotalsTheRemainderOnTheLastNeverAboveT
         {"fully paid, total up", {"130", "260"}, "390", "840", {"280", "560"}},
         {"several, the rounding remainder on the last", {"1", "1", "1"}, "3", "100", {"33.33", "33.33", "33.34"}},
         {"two thirds", {"1", "2"}, "3", "100", {"33.33", "66.67"}},
+        // Halved, each part is half a cent past a cent: the cents go to the
+        // later payments, none below 0 nor above what it was.
+        {"three large and one small halved", {"10.01", "10.01", "10.01", "0.01"}, "30.04", "15.02",
+         {"5", "5", "5.01", "0.01"}},
         {"every item cancelled", {"400", "600"}, "1000", "0", {"0", "0"}},
         {"overpaid: cut to the new total", {"600", "600"}, "1000", "1000", {"500", "500"}},
         {"part-paid, total up, rounded to cents", {"3333.33"}, "10000", "10001", {"3333.66"}},
@@ -62,7 +66,10 @@ TEST(ScaledPayments, ChangeByTheRatioOfTheTotalsTheRemainderOnTheLastNeverAboveT
         const std::vector<Money> scaled = finance::scaledPayments(stored, amount(c.oldTotal), amount(c.newTotal));
         EXPECT_EQ(scaled, expected);
         Money sum;
-        for (Money m : scaled) sum += m;
+        for (Money m : scaled) {
+            EXPECT_GE(m, Money());
+            sum += m;
+        }
         EXPECT_LE(sum, amount(c.newTotal));
     }
 }

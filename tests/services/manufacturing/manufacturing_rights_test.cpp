@@ -94,8 +94,8 @@ TEST_F(ManufacturingRightsTest, EveryStepWithoutTheRightIsRefusedAndChangesNothi
         EXPECT_EQ(test::refusalOf(call), "You do not have permission to manage manufacturing.");
         EXPECT_EQ(everyRow(), before);
     }
-    EXPECT_FALSE(ManufacturingStock::isRunning(draft));
-    EXPECT_FALSE(ManufacturingStock::isRunning(applied));
+    EXPECT_FALSE(ManufacturingStock(container).isRunning(draft));
+    EXPECT_FALSE(ManufacturingStock(container).isRunning(applied));
 }
 
 }  // namespace

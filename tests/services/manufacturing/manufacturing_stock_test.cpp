@@ -83,12 +83,12 @@ TEST_F(ManufacturingStockTest, ASecondPressWhileTheFirstRunsDoesNothing) {
     const QString id = createManufacture(1);
     ManufacturingStock engine(container);
     QCoro::Task<manufacturing::StockOutcome> first = engine.approve(id, mfgTime(5));
-    EXPECT_TRUE(ManufacturingStock::isRunning(id));
+    EXPECT_TRUE(ManufacturingStock(container).isRunning(id));
     const auto second = runTask(engine.approve(id, mfgTime(5)));
     EXPECT_FALSE(second.applied);
     EXPECT_TRUE(second.message.isEmpty());
     EXPECT_TRUE(runTask(std::move(first)).applied);
-    EXPECT_FALSE(ManufacturingStock::isRunning(id));
+    EXPECT_FALSE(ManufacturingStock(container).isRunning(id));
     EXPECT_EQ(stock(QStringLiteral("flour")), 98);
 }
 
@@ -370,7 +370,7 @@ TEST_F(ManufacturingStockTest, StockPastTheCeilingIsRefusedAndNothingIsWritten) 
     EXPECT_EQ(breadStocks(), (Stocks{{"bread", 999998}, {"flour", 100}, {"sugar", 10}, {"pack", 0}}));
     EXPECT_EQ(order(id).componentStatus, "pending");
     EXPECT_EQ(queueCount(), before);
-    EXPECT_FALSE(ManufacturingStock::isRunning(id));
+    EXPECT_FALSE(ManufacturingStock(container).isRunning(id));
 }
 
 // Bags are what a manufacture order makes: a scrap or an unbuild order,

@@ -25,7 +25,7 @@ class CustomerRecordsTest : public test::SalesFixture {
 protected:
     std::vector<QString> invoiceIdsOf(const QString& customerId) {
         std::vector<QString> ids;
-        for (const db::Invoice& invoice : runTask(CustomerRecords(container).invoicesOf(customerId)))
+        for (const db::Invoice& invoice : runTask(CustomerRecords(container).invoicesOf(customerId)).invoices)
             ids.push_back(invoice.id);
         return ids;
     }
@@ -45,6 +45,24 @@ protected:
         runTask(db->update(db->invoices(), db->invoices().id().equals(invoiceId), changed));
     }
 };
+
+// An invoice whose total Money cannot hold (as the server may send) lists
+// with the customer's others, its total beyond range ("—").
+TEST_F(CustomerRecordsTest, AnInvoiceWhoseTotalMoneyCannotHoldListsBeyondRange) {
+    storeCustomer({.id = "c1"});
+    storeInvoice({.id = "old", .customer = QString("c1"), .grandTotal = 10});
+    storeInvoice({.id = "big", .customer = QString("c1"), .grandTotal = 20});
+    setCreatedAt("old", 1);
+    setCreatedAt("big", 2);
+    runTask(db->run([](db::Executor& ex) {
+        ex.execute(QStringLiteral("UPDATE invoices SET grand_total = -1e16 WHERE id = 'big'"));
+    }));
+    const sales::ListedInvoices listed = runTask(CustomerRecords(container).invoicesOf("c1"));
+    ASSERT_EQ(listed.invoices.size(), 2u);
+    EXPECT_EQ(listed.invoices[0].id, "big");
+    EXPECT_EQ(listed.totals.of(listed.invoices[0]), kit::MoneyFigure::beyondRange());
+    EXPECT_EQ(listed.totals.of(listed.invoices[1]), Money::fromWhole(10));
+}
 
 TEST_F(CustomerRecordsTest, TheDetailListsTheCustomersLiveInvoicesOfTheBusinessNewestFirst) {
     storeCustomer({.id = "c1"});

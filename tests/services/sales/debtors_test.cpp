@@ -320,6 +320,69 @@ TEST_F(DebtorsTest, ATotalDuePastMoneysRangeIsBeyondRangeAndComesFirst) {
     EXPECT_EQ(counted, (DebtorCount{2, kit::MoneyFigure::beyondRange()}));
 }
 
+// The server may send an invoice or a payment whose own amount Money cannot
+// hold (1e16, 1e20): that invoice lists with its figures beyond range ("—"),
+// and so do the sums over it; every other debtor and invoice lists as it is.
+// A value that is no amount at all still fails the read.
+TEST_F(DebtorsTest, AnAmountMoneyCannotHoldListsBeyondRangeAndTheOthersStand) {
+    storeCustomer(QStringLiteral("small"));
+    storeCustomer(QStringLiteral("huge"));
+    storeCustomer(QStringLiteral("paid"));
+    storeInvoice({.id = QStringLiteral("s1"), .customer = QStringLiteral("small"), .total = 10.0});
+    storeInvoice({.id = QStringLiteral("h1"), .customer = QStringLiteral("huge"), .total = 20.0});
+    storeInvoice({.id = QStringLiteral("h2"), .customer = QStringLiteral("huge"), .total = 30.0});
+    storeInvoice({.id = QStringLiteral("p1"), .customer = QStringLiteral("paid"), .total = 40.0});
+    storeIncome({.id = QStringLiteral("t1"), .invoice = QStringLiteral("p1"), .amount = 15.0});
+    storeIncome({.id = QStringLiteral("t2"), .invoice = QStringLiteral("p1"), .amount = 5.0});
+    runTask(db->run([](db::Executor& ex) {
+        ex.execute(QStringLiteral("UPDATE invoices SET grand_total = 1e16 WHERE id = 'h1'"));
+        ex.execute(QStringLiteral("UPDATE transactions SET amount = -1e20 WHERE id = 't2'"));
+    }));
+    const kit::MoneyFigure beyond = kit::MoneyFigure::beyondRange();
+
+    for (const bool windowed : {false, true}) {
+        SCOPED_TRACE(windowed ? "a window at a time" : "every debtor");
+        std::vector<DebtorEntry> entries;
+        if (windowed) {
+            const auto [count, first] =
+                runTask(db->run([](db::Executor& ex) { return firstDebtors(ex, "b1", {}, 10); }));
+            EXPECT_EQ(count, 3);
+            for (const DebtorLine& line : first) {
+                EXPECT_EQ(line.shownTotal, beyond);
+                entries.push_back(line.entry);
+            }
+        } else {
+            entries = debtors();
+        }
+        ASSERT_EQ(entries.size(), 3u);
+        const DebtorEntry* huge = entryOf(entries, QStringLiteral("huge"));
+        ASSERT_NE(huge, nullptr);
+        ASSERT_EQ(huge->invoices().size(), 2u);
+        const db::Invoice& h1 = huge->invoices()[0].id == QStringLiteral("h1") ? huge->invoices()[0] : huge->invoices()[1];
+        const db::Invoice& h2 = huge->invoices()[0].id == QStringLiteral("h1") ? huge->invoices()[1] : huge->invoices()[0];
+        EXPECT_EQ(huge->grandTotalFor(h1), beyond);
+        EXPECT_EQ(huge->balanceFor(h1), beyond);
+        EXPECT_EQ(huge->grandTotalFor(h2), Money::fromWhole(30));
+        EXPECT_EQ(huge->balanceFor(h2), Money::fromWhole(30));
+        EXPECT_EQ(huge->totalDue(), beyond);
+        const DebtorEntry* paid = entryOf(entries, QStringLiteral("paid"));
+        ASSERT_NE(paid, nullptr);
+        EXPECT_EQ(paid->paidFor(paid->invoices()[0]), beyond);
+        EXPECT_EQ(paid->balanceFor(paid->invoices()[0]), beyond);
+        const DebtorEntry* small = entryOf(entries, QStringLiteral("small"));
+        ASSERT_NE(small, nullptr);
+        EXPECT_EQ(small->totalDue(), Money::fromWhole(10));
+    }
+    const DebtorCount counted = runTask(db->run([](db::Executor& ex) { return countDebtors(ex, "b1", {}); }));
+    EXPECT_EQ(counted, (DebtorCount{3, beyond}));
+
+    // No amount at all: the read fails, and with it the list.
+    runTask(db->run([](db::Executor& ex) {
+        ex.execute(QStringLiteral("UPDATE invoices SET grand_total = 'twenty' WHERE id = 'h2'"));
+    }));
+    EXPECT_THROW(debtors(), db::FormatError);
+}
+
 TEST_F(DebtorsTest, AnEntryWithoutInvoicesOrOfAnotherComputationShowsDashes) {
     storeCustomer(QStringLiteral("c1"));
     storeInvoice({.id = QStringLiteral("i1"), .customer = QStringLiteral("c1")});

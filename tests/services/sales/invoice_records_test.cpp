@@ -125,6 +125,31 @@ TEST_F(InvoiceRecordsTest, TheListHoldsTheBusinessesLiveInvoicesNewestFirstPageB
     }
 }
 
+// The server may send an invoice whose totals Money cannot hold: it lists,
+// its total beyond range ("—"), on whichever page it falls; the others list
+// with theirs.
+TEST_F(InvoiceRecordsTest, AnInvoiceWhoseTotalMoneyCannotHoldListsBeyondRange) {
+    storeAt("small", 1000);
+    storeAt("big", 2000);
+    storeAt("mid", 3000);
+    runTask(db->run([](db::Executor& ex) {
+        ex.execute(QStringLiteral("UPDATE invoices SET grand_total = 1e16, total_amount = 1e20 WHERE id = 'big'"));
+        ex.execute(QStringLiteral("UPDATE invoices SET grand_total = 25.5 WHERE id = 'mid'"));
+    }));
+    const InvoiceListPage all = listOf(10);
+    ASSERT_EQ(idsOf(all), (QStringList{"mid", "big", "small"}));
+    EXPECT_EQ(all.totals.of(all.invoices[0]), Money::fromText(u"25.5"));
+    EXPECT_EQ(all.totals.of(all.invoices[1]), kit::MoneyFigure::beyondRange());
+    EXPECT_EQ(all.totals.of(all.invoices[2]), Money());
+
+    // Page by page, joined as the list joins them.
+    InvoiceListPage joined = listOf(1);
+    for (qint64 offset = 1; joined.more; ++offset) joined.append(listOf(1, offset));
+    ASSERT_EQ(idsOf(joined), idsOf(all));
+    for (const db::Invoice& invoice : joined.invoices)
+        EXPECT_EQ(joined.totals.of(invoice), all.totals.of(invoice)) << invoice.id.toStdString();
+}
+
 TEST_F(InvoiceRecordsTest, StatusColoursOfTheListAndTheDetail) {
     struct Case {
         QString status;

@@ -205,6 +205,26 @@ TEST_F(ReceiptServiceTest, WhatAnInvoiceReceivedIsSummedExactlyAndBeyondRangeAlo
     EXPECT_EQ(invoice("i1").status, "sent");
 }
 
+// An unpaid invoice whose total Money cannot hold (as the server may send)
+// lists with the others, its total beyond range ("—").
+TEST_F(ReceiptServiceTest, AnUnpaidInvoiceWhoseTotalMoneyCannotHoldListsBeyondRange) {
+    storeCustomer({.id = "c1", .name = "Ann"});
+    storeInvoice({.id = "i1", .customer = QString("c1"), .grandTotal = 100});
+    storeInvoice({.id = "i2", .customer = QString("c1"), .grandTotal = 200});
+    storeMoney({.id = "t1", .customer = QString("c1"), .amount = 30, .invoice = QString("i2")});
+    runTask(db->run([](db::Executor& ex) {
+        ex.execute(QStringLiteral("UPDATE invoices SET grand_total = 1e16, tax_amount = 1e20 WHERE id = 'i1'"));
+    }));
+    const sales::UnpaidInvoices unpaid = runTask(sales::loadUnpaidInvoices(*db, "b1", "c1"));
+    ASSERT_EQ(unpaid.invoices.size(), 2u);
+    for (const db::Invoice& invoice : unpaid.invoices) {
+        SCOPED_TRACE(invoice.id.toStdString());
+        EXPECT_EQ(unpaid.totals.of(invoice),
+                  invoice.id == "i1" ? kit::MoneyFigure::beyondRange() : kit::MoneyFigure(Money::fromWhole(200)));
+    }
+    EXPECT_EQ(unpaid.paid.value("i2"), kit::MoneyFigure(Money::fromWhole(30)));
+}
+
 TEST_F(ReceiptServiceTest, AGeneralPaymentTouchesNoInvoiceButStillRecomputesTheBalance) {
     storeCustomer({.id = "c1", .name = "Ann", .balance = 7000});
     storeInvoice({.id = "i1", .customer = QString("c1"), .grandTotal = 7000, .status = "sent"});
