@@ -288,6 +288,12 @@ TEST_P(SalesTotalsTest, EveryChangeOfASourceRowKeepsTheTotalsThoseOfTheRows) {
          {itemSql("o9-a", "o9", "p1", 2, 30, 0), orderSql("o9", "POS-9", kMonday + 5 * kDay, 0, "'br-1'")}},
         {"a sale that lost its last line to a deletion in the same transaction",
          {"DELETE FROM order_items WHERE order_id = 'o9'", "UPDATE orders SET discount = 1 WHERE id = 'o9'"}},
+        {"a sale brought back as it was by a download, then deleted and written anew on another day",
+         {QStringLiteral("INSERT INTO orders (id, business_id, branch_id, order_number, status, payment_status, "
+                         "discount, created_at) VALUES ('o9', 'b1', 'br-1', 'POS-9', 'completed', 'paid', 1, %1) "
+                         "ON CONFLICT (id) DO UPDATE SET updated_at = 7")
+              .arg(kMonday + 5 * kDay),
+          "DELETE FROM orders WHERE id = 'o9'", orderSql("o9", "POS-9", kMonday + 6 * kDay, 0, "'br-2'")}},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -334,6 +340,14 @@ TEST_P(SalesTotalsTest, TheStoredFiguresAreThoseOfTheRulesOfSales) {
 TEST_P(SalesTotalsTest, MarksLeftOutsideATransactionAreWorkedOutBeforeTheTotalsAreRead) {
     write(smallTrade());
     writeLoose({"UPDATE orders SET is_synced = 1, notes = 'seen', updated_at = 5", "UPDATE invoices SET is_synced = 1"});
+    EXPECT_EQ(marks(), 0);
+    // Nor does a download's upsert that brings a sale and its line back as they were.
+    writeLoose({QStringLiteral("INSERT INTO orders (id, business_id, order_number, status, payment_status, discount, "
+                               "created_at) VALUES ('o1', 'b1', 'POS-1', 'completed', 'paid', 20, %1) ON CONFLICT (id) "
+                               "DO UPDATE SET updated_at = 6")
+                    .arg(kMonday),
+                "INSERT INTO order_items (id, order_id, product_id, product_name, quantity, unit_price, cost_price) "
+                "VALUES ('o1-a', 'o1', 'p1', 'Item p1', 2, 100, 60) ON CONFLICT (id) DO UPDATE SET discount = 0"});
     EXPECT_EQ(marks(), 0);
     writeLoose({"UPDATE orders SET discount = 0 WHERE id = 'o1'", itemSql("o1-z", "o1", "p9", 1, 1, 0)});
     EXPECT_EQ(marks(), 1);
