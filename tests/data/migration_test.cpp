@@ -68,7 +68,7 @@ TEST_P(UpgradeFrom, KeepsItsRowsAndEndsWithEveryCurrentColumn) {
     RawFile file(databasePath());
     // A newer program's file keeps its version: that program, opening it
     // again, must not run its own upgrade steps a second time.
-    EXPECT_EQ(file.userVersion(), std::max(version, 29));
+    EXPECT_EQ(file.userVersion(), std::max(version, kSchemaVersion));
     const auto current = currentColumns();
     ASSERT_EQ(current.size(), 49u);
     std::set<QString> tables;
@@ -116,7 +116,7 @@ TEST_P(UpgradeFrom, KeepsItsRowsAndEndsWithEveryCurrentColumn) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, UpgradeFrom, ::testing::Values(1, 2, 4, 5, 10, 12, 13, 17, 19, 24, 26, 27, 30),
+INSTANTIATE_TEST_SUITE_P(Fixtures, UpgradeFrom, ::testing::Values(1, 2, 4, 5, 10, 12, 13, 17, 19, 24, 26, 27, 31),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "Version" + std::to_string(info.param);
                          });
@@ -148,18 +148,47 @@ TEST_F(MigrationTest, TheUpgradeTo28WorksOutTheSalesTotalsAndIndexesTheBillsOfMa
         << plan.front().at(3).toStdString();
 }
 
-// A file whose triggers kept its sales totals keeps them at an upgrade; one
-// that lost a trigger has them worked out again from its rows.
-TEST_F(MigrationTest, AnUpgradeWorksTheSalesTotalsOutAgainOnlyWhereATriggerWasMissing) {
-    for (const bool whole : {true, false}) {
-        SCOPED_TRACE(whole ? "every trigger there" : "a trigger missing");
+// A file whose triggers kept its sales totals keeps them; one that lost a
+// trigger has them worked out again from its rows, and so has one of version
+// 29, whose triggers watched fewer columns than the figures read and lost a
+// row that another connection replaced: the upgrade replaces its triggers.
+TEST_F(MigrationTest, AnUpgradeWorksTheSalesTotalsOutAgainWhereATriggerWasMissingOrOfAnOlderVersion) {
+    // Version 29's trigger of the items' updates (the price of an invoice
+    // line, the names of the lines unwatched), and none for a replaced row.
+    const QString olderTrigger = QStringLiteral(
+        "CREATE TRIGGER \"sales_totals_invoice_items_update\" AFTER UPDATE ON \"invoice_items\" WHEN "
+        "OLD.invoice_id IS NOT NEW.invoice_id OR OLD.product_id IS NOT NEW.product_id OR OLD.quantity IS NOT "
+        "NEW.quantity BEGIN SELECT 1; END;");
+    struct Case {
+        const char* what;
+        int version;
+        bool everyTrigger;
+        bool older;
+        bool kept;  // the totals stay as the file held them
+    };
+    const Case cases[] = {
+        {"the current version, every trigger there", kSalesTotalsVersion, true, false, true},
+        {"the current version, a trigger missing", kSalesTotalsVersion, false, false, false},
+        {"version 29 with its triggers", 29, true, true, false},
+    };
+    const QStringList& triggers = salesTotalsTriggerSql();
+    const QStringList& names = salesTotalsTriggerNames();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         db.reset();
         QFile::remove(databasePath());
         {
             RawFile file(databasePath());
-            file.exec(fixtures::schemaSql(QStringLiteral("current.sql")) + QStringLiteral("PRAGMA user_version = 28;"));
-            const QStringList& triggers = salesTotalsTriggerSql();
-            for (qsizetype k = whole ? 0 : 1; k < triggers.size(); ++k) file.exec(triggers[k]);
+            file.exec(fixtures::schemaSql(QStringLiteral("current.sql")) +
+                      QStringLiteral("PRAGMA user_version = %1;").arg(c.version));
+            for (qsizetype k = c.everyTrigger ? 0 : 1; k < triggers.size(); ++k) {
+                if (c.older && names[k].endsWith(QLatin1String("_replace"))) continue;
+                if (c.older && names[k] == QLatin1String("sales_totals_invoice_items_update")) {
+                    file.exec(olderTrigger);
+                    continue;
+                }
+                file.exec(triggers[k]);
+            }
             // A day's figure that no row of the file gives.
             file.exec(QStringLiteral("INSERT INTO sales_days (business_id, branch_id, day, sale_orders) "
                                      "VALUES ('b1', '', '2026-01-05', 7)"));
@@ -168,7 +197,17 @@ TEST_F(MigrationTest, AnUpgradeWorksTheSalesTotalsOutAgainOnlyWhereATriggerWasMi
         RawFile file(databasePath());
         EXPECT_EQ(file.userVersion(), kSchemaVersion);
         EXPECT_EQ(file.rows(QStringLiteral("SELECT COUNT(*) FROM sales_days")).front().front(),
-                  whole ? QStringLiteral("1") : QStringLiteral("0"));
+                  c.kept ? QStringLiteral("1") : QStringLiteral("0"));
+        // Every trigger is the current one.
+        for (qsizetype k = 0; k < triggers.size(); ++k) {
+            SCOPED_TRACE(names[k].toStdString());
+            QString expected = triggers[k];
+            expected.replace(QStringLiteral("CREATE TRIGGER IF NOT EXISTS "), QStringLiteral("CREATE TRIGGER "));
+            expected.chop(1);  // the final ";"
+            EXPECT_EQ(file.rows(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = '%1'")
+                                    .arg(names[k])),
+                      std::vector<QStringList>{{expected}});
+        }
     }
 }
 
@@ -220,7 +259,7 @@ TEST_F(MigrationTest, AHalfCreatedFileIsCompletedAtTheNextStart) {
     struct Case {
         const char* name;
         QString sql;  // what the earlier start left
-        int version = 29;  // the file's version afterwards
+        int version = kSchemaVersion;  // the file's version afterwards
     };
     const Case cases[] = {
         {"version 0, the first tables of a new file", firstTables(17)},
@@ -229,10 +268,10 @@ TEST_F(MigrationTest, AHalfCreatedFileIsCompletedAtTheNextStart) {
                                                                               "DROP TABLE deposits; DROP TABLE expenses;")},
         {"the current version, tables and the index missing",
          fixtures::schemaSql(QStringLiteral("current.sql")) +
-             QStringLiteral("PRAGMA user_version = 29; DROP TABLE sync_queue; DROP TABLE departments; "
+             QStringLiteral("PRAGMA user_version = 30; DROP TABLE sync_queue; DROP TABLE departments; "
                             "DROP TABLE finance_petty_cash;")},
         {"a newer version, a table missing",
-         fixtures::schemaSql(QStringLiteral("v30.sql")) + QStringLiteral("DROP TABLE deposits;"), 30},
+         fixtures::schemaSql(QStringLiteral("v31.sql")) + QStringLiteral("DROP TABLE deposits;"), 31},
     };
     const auto current = currentColumns();
     for (const Case& c : cases) {
@@ -298,7 +337,7 @@ TEST_F(MigrationTest, AFailingStepOtherThanADuplicateColumnStopsTheUpgradeUntilT
     }
 
     open();
-    EXPECT_EQ(runTask(db->run([](Executor& ex) { return ex.userVersion(); })), 29);
+    EXPECT_EQ(runTask(db->run([](Executor& ex) { return ex.userVersion(); })), kSchemaVersion);
     EXPECT_EQ(runTask(db->count(db->products())), 0);
 }
 

@@ -21,13 +21,13 @@ class SchemaTest : public test::DatabaseTest {};
 
 // current.sql holds the schema as it must be; the code that creates a new
 // file is checked against it, not against itself.
-TEST_F(SchemaTest, NewFileHoldsTheFortyNineTablesOfTheCheckedInSqlInCreationOrderAtVersion29) {
+TEST_F(SchemaTest, NewFileHoldsTheFortyNineTablesOfTheCheckedInSqlInCreationOrderAtVersion30) {
     const QStringList expected = fixtures::creationStatements(fixtures::schemaSql(QStringLiteral("current.sql")));
     ASSERT_EQ(expected.size(), 49);
 
     open();
     RawFile file(databasePath());
-    EXPECT_EQ(file.userVersion(), 29);
+    EXPECT_EQ(file.userVersion(), 30);
     const auto tables = file.rows(QStringLiteral(
         "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' AND name NOT LIKE "
         "'%_texts%' ORDER BY rowid"));
@@ -54,7 +54,7 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyNineTablesOfTheCheckedInSqlInCreationOrde
     const auto others = file.rows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type IN ('index', "
                                                  "'trigger', 'view') AND name NOT LIKE 'sqlite_autoindex_%' "
                                                  "ORDER BY rowid"));
-    ASSERT_EQ(others.size(), 35u + 12u + 6u);
+    ASSERT_EQ(others.size(), 35u + 16u + 6u);
     EXPECT_EQ(others[0][0], QStringLiteral("sync_queue_unsent"));
     EXPECT_EQ(others[0][1], QStringLiteral("CREATE INDEX \"sync_queue_unsent\" ON \"sync_queue\" (\"business_id\", "
                                            "\"created_at\") WHERE \"synced\" = 0"));
@@ -132,12 +132,13 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyNineTablesOfTheCheckedInSqlInCreationOrde
     EXPECT_EQ(others[34][1], QStringLiteral("CREATE INDEX \"orders_customer_created\" ON \"orders\" (\"customer_id\", "
                                             "\"created_at\")"));
     // Each source table of the sales figures marks the days an insert, an
-    // update of a figure's column or a delete touches.
+    // update of a figure's column or a delete touches, and the day of a row
+    // that an insert replaces.
     QStringList triggers;
     for (size_t i = 35; i < others.size(); ++i) triggers << others[i][0];
     QStringList expectedTriggers;
     for (const char* table : {"orders", "order_items", "invoices", "invoice_items"}) {
-        for (const char* event : {"insert", "update", "delete"}) {
+        for (const char* event : {"insert", "update", "delete", "replace"}) {
             expectedTriggers << QStringLiteral("sales_totals_%1_%2").arg(QLatin1String(table), QLatin1String(event));
         }
     }
@@ -158,12 +159,14 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyNineTablesOfTheCheckedInSqlInCreationOrde
                                             "content='', detail='none', columnsize=0, "
                                             "tokenize='trigram case_sensitive 0')"));
     EXPECT_EQ(indexes[5][0], QStringLiteral("transaction_texts"));
-    // A new order is noted, to be added whole at the commit.
+    // A new order is noted, to be added whole at the commit, unless it
+    // replaced a stored order as it was.
     EXPECT_EQ(others[35][1],
               QStringLiteral("CREATE TRIGGER \"sales_totals_orders_insert\" AFTER INSERT ON \"orders\" BEGIN INSERT "
                              "INTO sales_new_documents (id, kind, document_id, business_id) SELECT 'order:' || NEW.id, "
                              "'order', NEW.id, NEW.business_id WHERE NOT EXISTS (SELECT 1 FROM sales_new_documents n "
-                             "WHERE n.id = 'order:' || NEW.id); END"));
+                             "WHERE n.id = 'order:' || NEW.id) AND NOT EXISTS (SELECT 1 FROM sales_new_documents n "
+                             "WHERE n.id = 'kept:order:' || NEW.id); END"));
 }
 
 TEST_F(SchemaTest, CreationStatementsReadExactlyAsDeclared) {
@@ -214,7 +217,7 @@ TEST_F(SchemaTest, AWholeFileAtTheCurrentVersionIsOnlyRead) {
     EXPECT_EQ(runTask(db->count(db->businesses())), 0);
     other.exec(QStringLiteral("COMMIT"));
     EXPECT_EQ(other.rows(QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master")).front().front(), before);
-    EXPECT_EQ(other.userVersion(), 29);
+    EXPECT_EQ(other.userVersion(), 30);
 }
 
 // The creation runs in one transaction: one that fails half-way leaves the
@@ -243,7 +246,7 @@ TEST_F(SchemaTest, ACreationThatFailsHalfWayLeavesNothingBehind) {
     open();
     RawFile file(databasePath());
     EXPECT_EQ(file.tables().size(), 50 + 9);  // (and the text indexes' nine)
-    EXPECT_EQ(file.userVersion(), 29);
+    EXPECT_EQ(file.userVersion(), 30);
 }
 
 TEST_F(SchemaTest, TheConnectionWaitsSecondsForAnotherConnectionsLock) {
@@ -276,7 +279,7 @@ TEST_F(SchemaTest, AReaderOfTheFileDuringItsCreationLeavesItWhole) {
     EXPECT_TRUE(creating);
     EXPECT_EQ(runTask(std::move(counting)), 0);
     EXPECT_EQ(probe.tables().size(), 49 + 9);  // (and the text indexes' nine)
-    EXPECT_EQ(probe.userVersion(), 29);
+    EXPECT_EQ(probe.userVersion(), 30);
 }
 
 TEST_F(SchemaTest, DeferredConnectionOpensInTheDocumentsDirectoryAtTheFirstQuery) {

@@ -202,6 +202,11 @@ std::vector<UpgradeStep> upgradeSteps(const SchemaTables& t) {
          {add(t.productStockDays(), "adjusted_stock"), create(t.salesDays()), create(t.salesDayCosts()),
           create(t.salesProductCosts()), create(t.salesDirtyDays()), create(t.salesNewDocuments()),
           create(t.salesProductMonths()), create(t.salesTotalsState())}},
+        // The sales totals' triggers of version 28 watched fewer columns
+        // than their figures read, and lost a row that another connection
+        // replaced: replaced by the current ones (and the totals worked out
+        // again, kSalesTotalsVersion).
+        {30, {}, &replaceSalesTotalsTriggers},
     };
 }
 
@@ -364,6 +369,7 @@ void upgradeSchema(Executor& ex, const SchemaTables& tables, int from) {
                 ex.execute(action.sql());
             }
         }
+        if (step.more) step.more(ex);
     }
 }
 

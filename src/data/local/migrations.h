@@ -11,11 +11,13 @@ namespace vx::db {
 class SchemaTables;
 
 // The version of the schema this program writes.
-inline constexpr int kSchemaVersion = 29;
-// The first version whose files keep their sales totals by triggers: an
-// upgrade from it works them out again only when a trigger is missing. (A
-// change to what the totals hold raises it to its own version.)
-inline constexpr int kSalesTotalsVersion = 28;
+inline constexpr int kSchemaVersion = 30;
+// The first version whose files keep their sales totals by the current
+// triggers: an upgrade from it works them out again only when a trigger is
+// missing. (A change to what the totals hold, or to what their triggers
+// watch, raises it to its own version: version 30's triggers watch every
+// column a figure reads and see to a row replaced by any connection.)
+inline constexpr int kSalesTotalsVersion = 30;
 
 // One action of an upgrade step: create a table, or add one column to it, both
 // with their current definitions. A guarded action passes over a column that
@@ -31,6 +33,9 @@ struct UpgradeAction {
 struct UpgradeStep {
     int version;  // runs when the stored version is below it
     std::vector<UpgradeAction> actions;
+    // Run after the actions, when the step has more to do than tables and
+    // columns (none: nothing more).
+    void (*more)(Executor& ex) = nullptr;
 };
 
 // The upgrade steps in the order they run.

@@ -4,6 +4,27 @@
 
 namespace vx::db::sales {
 
+const std::vector<ReadColumns>& figureColumns() {
+    static const std::vector<ReadColumns> all{
+        {"orders",
+         {"id", "business_id", "branch_id", "created_at", "payment_status", "is_deleted", "status", "is_return",
+          "order_number", "discount"}},
+        {"order_items", {"order_id", "product_id", "product_name", "quantity", "unit_price", "cost_price"}},
+        {"invoices",
+         {"id", "business_id", "branch_id", "created_at", "is_deleted", "status", "grand_total", "discount_amount"}},
+        {"invoice_items", {"invoice_id", "product_id", "description", "quantity", "unit_price"}},
+    };
+    return all;
+}
+
+const QStringList& figureColumnsOf(const QString& table) {
+    static const QStringList none;
+    for (const ReadColumns& read : figureColumns()) {
+        if (table == QLatin1String(read.table)) return read.columns;
+    }
+    return none;
+}
+
 QString unitsSql(const QString& amountExpression) {
     // SQLite casts a REAL past 64 bits to the largest (or smallest) integer:
     // such an amount stays a REAL, which reads as beyond range. (Compared

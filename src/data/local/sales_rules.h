@@ -11,8 +11,27 @@
 // report as beyond range.
 
 #include <QString>
+#include <QStringList>
+
+#include <vector>
 
 namespace vx::db::sales {
+
+// The columns of one table that the sales figures read.
+struct ReadColumns {
+    const char* table;
+    QStringList columns;
+};
+
+// Every column of the orders, the invoices and their items that a figure
+// reads: the rules below, and what the stored sales totals add to them (a
+// document's business, branch and time, an item's document and product, the
+// names and line prices of the products' months). The totals' triggers watch
+// exactly these, so a column read here is one whose change works its days out
+// again: a rule or a month that reads another column names it here first.
+const std::vector<ReadColumns>& figureColumns();
+// The columns of one of those tables (none for another table).
+const QStringList& figureColumnsOf(const QString& table);
 
 // The units of a stored amount as an exact integer: ROUND((<amount>) * 10000)
 // as an INTEGER, or a REAL when its units lie past 64 bits (never cut to the

@@ -3,6 +3,9 @@
 #include "data/local/sales_rules.h"
 #include "data/local/sql_value.h"
 
+#include <QDateTime>
+#include <QTimeZone>
+
 #include <initializer_list>
 #include <optional>
 #include <utility>
@@ -29,23 +32,20 @@ QString dayOf(const QString& alias) {
 struct Source {
     const char* table;
     const char* kind;  // of the document: "order" or "invoice"
-    // The columns whose change moves a figure.
-    QStringList columns;
     // For an item table: the document table and the item's column naming it.
     const char* document = nullptr;
     const char* documentColumn = nullptr;
+
+    // The columns whose change moves a figure: those the figures read.
+    const QStringList& columns() const { return sales::figureColumnsOf(QString::fromLatin1(table)); }
 };
 
 const std::vector<Source>& sources() {
     static const std::vector<Source> all{
-        {"orders", "order",
-         {"business_id", "branch_id", "created_at", "payment_status", "is_deleted", "status", "is_return",
-          "order_number", "discount"}},
-        {"order_items", "order", {"order_id", "product_id", "quantity", "unit_price", "cost_price"}, "orders",
-         "order_id"},
-        {"invoices", "invoice",
-         {"business_id", "branch_id", "created_at", "is_deleted", "status", "grand_total", "discount_amount"}},
-        {"invoice_items", "invoice", {"invoice_id", "product_id", "quantity"}, "invoices", "invoice_id"},
+        {"orders", "order"},
+        {"order_items", "order", "orders", "order_id"},
+        {"invoices", "invoice"},
+        {"invoice_items", "invoice", "invoices", "invoice_id"},
     };
     return all;
 }
@@ -57,14 +57,28 @@ QString isNew(const Source& source, const QString& id) {
         .arg(QLatin1String(source.kind), id);
 }
 
+// The key of the note that an insert replaces a stored document whose
+// figures' columns it leaves as they were (INSERT OR REPLACE, or an upsert):
+// its figures are counted already, and the insert is no new document.
+QString keptKey(const Source& source, const QString& id) {
+    return QStringLiteral("'kept:%1:' || %2").arg(QLatin1String(source.kind), id);
+}
+
+QString isKept(const Source& source, const QString& id) {
+    return QStringLiteral("EXISTS (SELECT 1 FROM sales_new_documents n WHERE n.id = %1)").arg(keptKey(source, id));
+}
+
+// The end of a statement that marks the key k (b, br, d) unless it is marked
+// already. (Not INSERT OR IGNORE: within an upsert that updates, as every
+// download writes, the outer statement's handling of conflicts would take the
+// place of IGNORE.)
+const QString kUnmarked =
+    QStringLiteral("WHERE NOT EXISTS (SELECT 1 FROM sales_dirty_days m WHERE m.business_id = k.b AND "
+                   "m.branch_id = k.br AND m.day = k.d);");
+
 // The statement that marks the day of the row `row` (NEW or OLD) of a
-// document that is not new, unless it is marked already. (Not INSERT OR
-// IGNORE: within an upsert that updates, as every download writes, the outer
-// statement's handling of conflicts would take the place of IGNORE.)
+// document that is not new, unless it is marked already.
 QString markSql(const Source& source, const QString& row) {
-    const QString unmarked =
-        QStringLiteral("WHERE NOT EXISTS (SELECT 1 FROM sales_dirty_days m WHERE m.business_id = k.b AND "
-                       "m.branch_id = k.br AND m.day = k.d);");
     if (!source.document) {
         return filled(QStringLiteral("INSERT INTO sales_dirty_days (business_id, branch_id, day) SELECT k.b, k.br, "
                                      "k.d FROM (SELECT {row}.business_id AS b, COALESCE({row}.branch_id, '') AS br, "
@@ -72,7 +86,7 @@ QString markSql(const Source& source, const QString& row) {
                       {{"row", row},
                        {"day", dayOf(row)},
                        {"new", isNew(source, row + QStringLiteral(".id"))},
-                       {"unmarked", unmarked}});
+                       {"unmarked", kUnmarked}});
     }
     return filled(QStringLiteral("INSERT INTO sales_dirty_days (business_id, branch_id, day) SELECT k.b, k.br, k.d "
                                  "FROM (SELECT d.business_id AS b, COALESCE(d.branch_id, '') AS br, {day} AS d FROM "
@@ -82,14 +96,67 @@ QString markSql(const Source& source, const QString& row) {
                    {"document", QString::fromLatin1(source.document)},
                    {"column", QString::fromLatin1(source.documentColumn)},
                    {"new", isNew(source, QStringLiteral("d.id"))},
-                   {"unmarked", unmarked}});
+                   {"unmarked", kUnmarked}});
 }
 
-// The statement that notes a new document.
+// The condition that the stored row s differs from NEW in a column of the figures.
+QString differsFromNew(const Source& source) {
+    QStringList changed;
+    for (const QString& column : source.columns()) changed << QStringLiteral("s.%1 IS NOT NEW.%1").arg(column);
+    return QLatin1Char('(') + changed.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
+// The statements, run before an insert, that see to the stored row of the
+// same id which the insert may replace. SQLite deletes a row that INSERT OR
+// REPLACE replaces without its delete trigger unless the connection asked
+// for recursive triggers, which another program's need not: so whatever the
+// connection, the stored row's day is marked when the insert changes a
+// figure's column, and a document left as it was is noted as kept (its
+// insert then notes no new document). A plain insert that fails on the id
+// takes these back with it; an upsert that updates leaves a mark (its update
+// marks the same day) or a kept note, both harmless.
+QString replacedSql(const Source& source) {
+    const QString table = QString::fromLatin1(source.table);
+    if (!source.document) {
+        return filled(
+            QStringLiteral(
+                "DELETE FROM sales_new_documents WHERE id = {kept_new}; "
+                "INSERT INTO sales_dirty_days (business_id, branch_id, day) SELECT k.b, k.br, k.d FROM (SELECT "
+                "s.business_id AS b, COALESCE(s.branch_id, '') AS br, {day} AS d FROM {table} s WHERE s.id = NEW.id "
+                "AND {differs} AND NOT {new}) k {unmarked} "
+                "INSERT INTO sales_new_documents (id, kind, document_id, business_id) SELECT {kept_s}, 'kept', s.id, "
+                "s.business_id FROM {table} s WHERE s.id = NEW.id AND NOT {differs} AND NOT {new};"),
+            {{"kept_new", keptKey(source, QStringLiteral("NEW.id"))},
+             {"kept_s", keptKey(source, QStringLiteral("s.id"))},
+             {"day", dayOf(QStringLiteral("s"))},
+             {"table", table},
+             {"differs", differsFromNew(source)},
+             {"new", isNew(source, QStringLiteral("s.id"))},
+             {"unmarked", kUnmarked}});
+    }
+    // An item left as it was changes nothing; one that is replaced after all
+    // marks its document's day by its insert.
+    return filled(QStringLiteral("INSERT INTO sales_dirty_days (business_id, branch_id, day) SELECT k.b, k.br, k.d "
+                                 "FROM (SELECT d.business_id AS b, COALESCE(d.branch_id, '') AS br, {day} AS d FROM "
+                                 "{table} s JOIN {document} d ON d.id = s.{column} WHERE s.id = NEW.id AND {differs} "
+                                 "AND NOT {new}) k {unmarked}"),
+                  {{"day", dayOf(QStringLiteral("d"))},
+                   {"table", table},
+                   {"document", QString::fromLatin1(source.document)},
+                   {"column", QString::fromLatin1(source.documentColumn)},
+                   {"differs", differsFromNew(source)},
+                   {"new", isNew(source, QStringLiteral("d.id"))},
+                   {"unmarked", kUnmarked}});
+}
+
+// The statement that notes a new document (not one that replaced itself as it was).
 QString noteNewSql(const Source& source) {
     return filled(QStringLiteral("INSERT INTO sales_new_documents (id, kind, document_id, business_id) SELECT "
-                                 "'{kind}:' || NEW.id, '{kind}', NEW.id, NEW.business_id WHERE NOT {new};"),
-                  {{"kind", QLatin1String(source.kind)}, {"new", isNew(source, QStringLiteral("NEW.id"))}});
+                                 "'{kind}:' || NEW.id, '{kind}', NEW.id, NEW.business_id WHERE NOT {new} AND NOT "
+                                 "{kept};"),
+                  {{"kind", QLatin1String(source.kind)},
+                   {"new", isNew(source, QStringLiteral("NEW.id"))},
+                   {"kept", isKept(source, QStringLiteral("NEW.id"))}});
 }
 
 struct Triggers {
@@ -103,12 +170,12 @@ const Triggers& triggers() {
         for (const Source& source : sources()) {
             const QString table = QString::fromLatin1(source.table);
             QStringList changed;
-            for (const QString& column : source.columns) {
+            for (const QString& column : source.columns()) {
                 changed << QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(column);
             }
             const QString prefix = QStringLiteral("sales_totals_") + table;
             t.names << prefix + QStringLiteral("_insert") << prefix + QStringLiteral("_update")
-                    << prefix + QStringLiteral("_delete");
+                    << prefix + QStringLiteral("_delete") << prefix + QStringLiteral("_replace");
             // The document a row of the table belongs to, before and after.
             const QString oldDocument =
                 QStringLiteral("OLD.") + QLatin1String(source.document ? source.documentColumn : "id");
@@ -132,6 +199,8 @@ const Triggers& triggers() {
             t.sql << QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"%1_delete\" AFTER DELETE ON \"%2\" WHEN NOT %3 "
                                     "BEGIN %4 END;")
                          .arg(prefix, table, isNew(source, oldDocument), markSql(source, QStringLiteral("OLD")));
+            t.sql << QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"%1_replace\" BEFORE INSERT ON \"%2\" BEGIN %3 END;")
+                         .arg(prefix, table, replacedSql(source));
         }
         return t;
     }();
@@ -389,9 +458,21 @@ void workOutWhole(Executor& ex, const std::optional<QString>& businessId) {
         where = QStringLiteral(" WHERE business_id = ?1");
     }
     for (const char* table :
-         {"sales_days", "sales_day_costs", "sales_product_costs", "sales_dirty_days", "sales_new_documents",
-          "sales_product_months"}) {
+         {"sales_days", "sales_day_costs", "sales_product_costs", "sales_dirty_days", "sales_product_months"}) {
         ex.execute(QStringLiteral("DELETE FROM ") + QLatin1String(table) + where, args);
+    }
+    // The new documents that the business's rows hold as they stand now,
+    // whatever business they were written for (a new sale moved to another
+    // business is that one's): they are counted with it. (Kept notes only
+    // serve the statement that wrote them.)
+    if (businessId) {
+        ex.execute(QStringLiteral(
+                       "DELETE FROM sales_new_documents WHERE kind = 'kept' OR (kind = 'order' AND EXISTS (SELECT "
+                       "1 FROM orders d WHERE d.id = document_id AND d.business_id = ?1)) OR (kind = 'invoice' AND "
+                       "EXISTS (SELECT 1 FROM invoices d WHERE d.id = document_id AND d.business_id = ?1))"),
+                   args);
+    } else {
+        ex.execute(QStringLiteral("DELETE FROM sales_new_documents"));
     }
     ex.execute(insertDaysSql(reach), args);
     ex.execute(insertDayCostsSql(reach), args);
@@ -481,16 +562,75 @@ void workOutProductDays(Executor& ex, const QString& businessId, const QString& 
                {toSql(businessId), toSql(key), toSql(markName)});
 }
 
-// The local time zone's offsets from 2000 to 2040, as SQLite's 'localtime'
-// gives them week by week: the offset of the first week and each change.
-QString zoneOffsets(Executor& ex) {
-    static const QString sql = QStringLiteral(
-        "WITH RECURSIVE t(x) AS (SELECT 946684800 UNION ALL SELECT x + 604800 FROM t WHERE x < 2240524800), "
-        "o(x, off) AS (SELECT x, CAST(strftime('%s', x, 'unixepoch', 'localtime') AS INTEGER) - x FROM t) "
-        "SELECT group_concat(x || '=' || off, ',') FROM (SELECT x, off, LAG(off) OVER (ORDER BY x) AS prev FROM o) "
-        "WHERE prev IS NULL OR off <> prev");
-    const std::vector<ResultRow> rows = ex.query(sql);
-    return rows.empty() || isNull(rows.front().at(0)) ? QString() : readText(rows.front().at(0));
+// The times SQLite's 'localtime' asks the C library about: it takes a time
+// before 1970 or past 18 January 2038 to a year of 2000 to 2003 first.
+constexpr qint64 kLocalTimeFirst = 0;
+constexpr qint64 kLocalTimeLast = 2147385600;
+
+// What decides every local day: the local time zone's offset, as SQLite's
+// 'localtime' gives it, at the first time it asks about and at each change
+// ("time=offset", the time the first second of the new offset). The zone's
+// transitions (the time zone database's, as Qt reads the same zone) are
+// checked second by second; a change between two of them or between the
+// weeks sampled besides, which a zone Qt reads otherwise could hold, is
+// found to its second by halving. So two zones differ here whenever a time
+// falls on another local day under one than under the other, however close
+// their changes lie (Asia/Beirut and Europe/Athens change in the same night,
+// three hours apart).
+QString zoneTransitions(Executor& ex) {
+    QStringList candidates;
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    if (zone.isValid()) {
+        for (const QTimeZone::OffsetData& change :
+             zone.transitions(QDateTime::fromSecsSinceEpoch(kLocalTimeFirst, Qt::UTC),
+                              QDateTime::fromSecsSinceEpoch(kLocalTimeLast, Qt::UTC))) {
+            const qint64 at = change.atUtc.toSecsSinceEpoch();
+            candidates << QString::number(at - 1) << QString::number(at);
+        }
+    }
+    static const QString offsetsSql = QStringLiteral(
+        "WITH RECURSIVE w(x) AS (SELECT ?2 UNION ALL SELECT x + 604800 FROM w WHERE x + 604800 < ?3), "
+        "p(x) AS (SELECT x FROM w UNION SELECT ?3 UNION SELECT CAST(value AS INTEGER) FROM json_each(?1) WHERE "
+        "CAST(value AS INTEGER) BETWEEN ?2 AND ?3) "
+        "SELECT x, CAST(strftime('%s', x, 'unixepoch', 'localtime') AS INTEGER) - x FROM p ORDER BY x");
+    static const QString offsetSql =
+        QStringLiteral("SELECT CAST(strftime('%s', ?1, 'unixepoch', 'localtime') AS INTEGER) - ?1");
+    const auto offsetAt = [&ex](qint64 at) { return readInteger(ex.query(offsetSql, {SqlValue(at)}).front().at(0)); };
+
+    QStringList changes;
+    std::optional<std::pair<qint64, qint64>> last;  // the time and offset before
+    for (const ResultRow& row :
+         ex.query(offsetsSql, {toSql(QLatin1Char('[') + candidates.join(QLatin1Char(',')) + QLatin1Char(']')),
+                               SqlValue(kLocalTimeFirst), SqlValue(kLocalTimeLast)})) {
+        const qint64 at = readInteger(row.at(0));
+        const qint64 offset = readInteger(row.at(1));
+        if (!last) {
+            changes << QStringLiteral("%1=%2").arg(at).arg(offset);
+        } else {
+            // Each change after the time before, up to this one.
+            auto [from, fromOffset] = *last;
+            while (fromOffset != offset) {
+                qint64 below = from;
+                qint64 above = at;
+                qint64 aboveOffset = offset;
+                while (above - below > 1) {
+                    const qint64 middle = below + (above - below) / 2;
+                    const qint64 middleOffset = offsetAt(middle);
+                    if (middleOffset == fromOffset) {
+                        below = middle;
+                    } else {
+                        above = middle;
+                        aboveOffset = middleOffset;
+                    }
+                }
+                changes << QStringLiteral("%1=%2").arg(above).arg(aboveOffset);
+                from = above;
+                fromOffset = aboveOffset;
+            }
+        }
+        last = std::make_pair(at, offset);
+    }
+    return changes.join(QLatin1Char(','));
 }
 
 // A business whose marks cover this many days, and half of the days it has
@@ -502,6 +642,13 @@ constexpr qint64 kWholeBusinessDays = 200;
 
 const QStringList& salesTotalsTriggerSql() { return triggers().sql; }
 const QStringList& salesTotalsTriggerNames() { return triggers().names; }
+
+void replaceSalesTotalsTriggers(Executor& ex) {
+    for (const QString& name : salesTotalsTriggerNames()) {
+        ex.execute(QStringLiteral("DROP TRIGGER IF EXISTS \"%1\"").arg(name));
+    }
+    for (const QString& trigger : salesTotalsTriggerSql()) ex.execute(trigger);
+}
 
 QString salesTotalSql(const QString& column) {
     return QStringLiteral("CASE WHEN COUNT(*) = COUNT(%1) THEN exact_sum(%1) ELSE 1e19 END").arg(column);
@@ -577,7 +724,7 @@ void workOutProductMonthPart(Executor& ex, const QString& businessId, QDate last
 void rebuildSalesTotals(Executor& ex) {
     workOutWhole(ex, std::nullopt);
     ex.execute(QStringLiteral("INSERT OR REPLACE INTO sales_totals_state (id, zone) VALUES ('zone', ?1)"),
-               {toSql(zoneOffsets(ex))});
+               {toSql(zoneTransitions(ex))});
 }
 
 void markSalesTotalsForRebuild(Executor& ex, const QString& businessId) {
@@ -586,7 +733,7 @@ void markSalesTotalsForRebuild(Executor& ex, const QString& businessId) {
 }
 
 void ensureSalesTotals(Executor& ex) {
-    const QString zone = zoneOffsets(ex);
+    const QString zone = zoneTransitions(ex);
     const std::vector<ResultRow> state =
         ex.query(QStringLiteral("SELECT zone FROM sales_totals_state WHERE id = 'zone'"));
     if (state.empty() || isNull(state.front().at(0)) || readText(state.front().at(0)) != zone) {

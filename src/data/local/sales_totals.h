@@ -9,23 +9,27 @@
 // past month, and in the first days of a month, worked out when first needed
 // (workOutProductMonths, workOutProductMonthPart).
 //
-// They are kept right by the database itself, whatever writes the rows: the
-// triggers of orders, order_items, invoices and invoice_items mark the days a
-// change touches (sales_dirty_days: the business, the branch and the local
-// day of the row before and after the change; a new order or invoice is
-// noted instead, sales_new_documents), and every transaction works those days
-// out again from the rows before it commits, and adds the new documents'
-// figures to their days (Executor's beforeCommit, set by openSchema()), so a
-// write and its totals commit together. A changed day is worked out whole,
-// however many rows changed; a download that changes most days of a business
-// works the business out whole, once.
+// They are kept right by the database itself, whatever writes the rows and
+// whatever its connection's settings: the triggers of orders, order_items,
+// invoices and invoice_items mark the days a change of a column that a
+// figure reads touches (sales_dirty_days: the business, the branch and the
+// local day of the row before and after the change, and of a row that an
+// insert replaces; a new order or invoice is noted instead,
+// sales_new_documents), and every transaction works those days out again
+// from the rows before it commits, and adds the new documents' figures to
+// their days as the rows stand then (Executor's beforeCommit, set by
+// openSchema()), so a write and its totals commit together. The columns
+// watched are those of sales::figureColumns() (sales_rules.h). A changed day
+// is worked out whole, however many rows changed; a download that changes
+// most days of a business works the business out whole, once.
 // A write made outside a transaction (or by another program) leaves its marks
 // until ensureSalesTotals() runs them.
 //
 // The days are local days: a row's day is the date of its created_at in the
 // local time zone (SQLite's 'localtime', as the chart's days), so the totals
-// remember the zone's offsets they were worked out under, and are worked out
-// anew when those differ (a moved machine, a change of the zone's rules).
+// remember the zone's offsets they were worked out under, each change to its
+// second, and are worked out anew when those differ (a moved machine, a
+// change of the zone's rules).
 
 #include "data/local/executor.h"
 
@@ -40,6 +44,9 @@ namespace vx::db {
 // application's SQL functions still marks the days it changes.
 const QStringList& salesTotalsTriggerSql();
 const QStringList& salesTotalsTriggerNames();
+// Drops the triggers of those names that a file holds, an older program's
+// perhaps, and creates the current ones.
+void replaceSalesTotalsTriggers(Executor& ex);
 
 // Works out the marked days again and clears the marks, in the caller's
 // transaction. Nothing is read when nothing is marked.

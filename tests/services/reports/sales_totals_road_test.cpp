@@ -273,5 +273,42 @@ TEST_F(SalesTotalsRoadTest, EveryKindOfWriteKeepsTheTotalsThoseOfTheRows) {
     }
 }
 
+// A till line renamed by a correction, its quantity and price as they were,
+// shows its new name among the top products of its month, once that month's
+// products were worked out under the old one.
+TEST_F(SalesTotalsRoadTest, ALineRenamedByACorrectionShowsItsNewNameInItsMonthsTopProducts) {
+    sql({"INSERT INTO customers (id, business_id, name) VALUES ('c-ann', 'b1', 'Ann')"});
+    const db::Product rice = storeProduct(QStringLiteral("p-rice"), QStringLiteral("Rice"), 50, 3000, 5000);
+    clock->setNow(QDateTime(QDate(2026, 5, 20), QTime(10, 0), Qt::LocalTime));
+    const QString sale = sell({{rice, 2}}, Money());
+    clock->setNow(kTotalsMorning);
+
+    const reports::DashboardFilter may = reports::withToDay(reports::withFromDay({}, QDate(2026, 5, 1)),
+                                                            QDate(2026, 5, 31));
+    const reports::DashboardScope scope{QStringLiteral("b1"), std::nullopt};
+    const auto topProducts = [&] {
+        return runTask(db->run([scope, may](db::Executor& ex) {
+            std::vector<std::pair<QString, qint64>> names;
+            const reports::DashboardFigures figures = reports::readDashboardFigures(ex, scope, may);
+            for (const reports::DashboardTopProduct& product : figures.topProducts)
+                names.emplace_back(product.name, product.quantity);
+            return names;
+        }));
+    };
+    ASSERT_EQ(topProducts(), (std::vector<std::pair<QString, qint64>>{{QStringLiteral("Rice"), 2}}));
+
+    const finance::PosOrderToCorrect opened = runTask(finance::PosOrderCorrection(container).load(sale));
+    ASSERT_EQ(opened.items.size(), 1u);
+    runTask(finance::PosOrderCorrection(container).correct(
+        sale,
+        {.lines = {{.itemId = opened.items[0].id, .name = QStringLiteral("Rice 5kg"), .quantity = 2,
+                    .unitPrice = Money::fromWhole(5000)}},
+         .discount = Money(),
+         .paymentMethod = QStringLiteral("Cash")},
+        later()));
+    EXPECT_EQ(topProducts(), (std::vector<std::pair<QString, qint64>>{{QStringLiteral("Rice 5kg"), 2}}));
+    expectTotalsOfTheRows();
+}
+
 }  // namespace
 }  // namespace vx
