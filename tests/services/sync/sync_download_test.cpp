@@ -925,6 +925,7 @@ TEST_P(SyncDownloadTest, ARowWithoutATimeOfItsOwnFollowsItsDocument) {
         bool rowsFirst;          // the rows' tables come before the documents' in the answer
         const char* onTheDevice; // what the device did besides
         const char* expected;
+        Kind kind = Kind::incremental;
     };
     const Case cases[] = {
         {"older copies of the documents: their rows stay", "2026-01-05T07:00:00Z", false, "", asOnTheDevice},
@@ -941,6 +942,11 @@ TEST_P(SyncDownloadTest, ARowWithoutATimeOfItsOwnFollowsItsDocument) {
          "DELETE FROM transactions WHERE id = 'p1'; INSERT INTO sync_queue (business_id, user_id, table_name, "
          "record_id, action_type, payload, synced) VALUES ('b1', 'u1', 'orders', 'o1', 'delete', '{}', 0);",
          "-|-|2|2|70.0|2|2|2.0|0"},
+        {"a full resynchronisation, the sale's change waiting, its rows before it: they stay", "2026-01-05T07:00:00Z",
+         true,
+         "INSERT INTO sync_queue (business_id, user_id, table_name, record_id, action_type, payload, synced) "
+         "VALUES ('b1', 'u1', 'orders', 'o1', 'update', '{}', 0);",
+         "1|50.0|2|2|70.0|2|2|2.0|1", Kind::full},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -953,7 +959,7 @@ TEST_P(SyncDownloadTest, ARowWithoutATimeOfItsOwnFollowsItsDocument) {
         for (const QString& statement : fresh.split(u';', Qt::SkipEmptyParts)) {
             if (!statement.trimmed().isEmpty()) exec(statement);
         }
-        const DownloadOutcome outcome = download(answer(c.updated, c.rowsFirst));
+        const DownloadOutcome outcome = download(answer(c.updated, c.rowsFirst), {}, QStringLiteral("b1"), c.kind);
         EXPECT_TRUE(outcome.ok()) << outcome.messages.join(u'\n').toStdString();
         EXPECT_EQ(value(QString::fromUtf8(read)), QString::fromUtf8(c.expected));
     }
