@@ -237,6 +237,8 @@ private:
     }
 
     void keepWaiting(const json& element) {
+        // A download asked to stop ends at its next row, whether it is written or waits.
+        if (run_.stopRequested()) throw db::DownloadStopped();
         if (!waitingStored_) {
             ex_.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"vx_waiting_rows\" (\"seq\" INTEGER PRIMARY "
                                        "KEY, \"key\" TEXT NOT NULL, \"row\" TEXT NOT NULL);"));
