@@ -145,6 +145,14 @@ protected:
         const auto row = runTask(db->getSingleOrNull(db->transactions(), q));
         return row ? std::optional<Money>(row->amount) : std::nullopt;
     }
+    // The till's sales as the kept daily figures hold them, in Money's units.
+    qint64 keptTillSales() {
+        return runTask(db->run([](db::Executor& ex) {
+            return db::readInteger(ex.query(QStringLiteral("SELECT IFNULL(SUM(order_sales), 0) FROM sales_days;"))
+                                       .front()
+                                       .at(0));
+        }));
+    }
     QString invoiceStatus(const QString& id) {
         db::Query q;
         q.where = db->invoices().id().equals(id);
@@ -333,6 +341,8 @@ TEST_F(SyncRoadTest, ACorrectedSaleAndInvoiceKeepTheirLineAndPaymentsAgainstThei
         EXPECT_EQ(invoiceStatus(invoice.invoiceId), QStringLiteral("paid"));
         EXPECT_EQ(invoiceLineQuantities(invoice.invoiceId), std::vector<qint64>{3});
         EXPECT_EQ(localStock()["Soap"], 8);
+        // The kept sales figures count the corrected sale, as its rows do.
+        EXPECT_EQ(keptTillSales(), Money::fromWhole(1500).units());
     };
     asCorrected("once corrected");
     EXPECT_GT(synchronise(), 0u);
