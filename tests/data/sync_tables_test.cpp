@@ -1,5 +1,6 @@
 // What the declarations tell the synchronisation: the download's answer keys
-// in their order, and the tables whose rows belong to one business.
+// in their order, the tables whose rows belong to one business, and those
+// whose rows follow their documents.
 #include "data/local/table.h"
 #include "data/local/tables/schema_tables.h"
 #include "data/local/tables/sync_tables.h"
@@ -8,6 +9,8 @@
 
 #include <QSet>
 #include <QStringList>
+
+#include <string_view>
 
 namespace vx::db {
 namespace {
@@ -74,6 +77,33 @@ TEST(SyncTables, BusinessScopedTablesComeItemsFirst) {
                          "manufacturing_components", "manufacturing_orders", "manufacturing_records",
                          "manufacturing_settings", "business_roles", "products", "price_tiers", "customers",
                          "suppliers", "branches", "permission_grants", "expense_types"}));
+}
+
+// Every downloaded table without an update time of its own names the
+// documents that its rows follow, unless its rows belong to no document.
+TEST(SyncTables, RowsWithoutAnUpdateTimeFollowTheirDocuments) {
+    QStringList following;  // "table.column>document"
+    for (const FollowingTable& t : followingTables())
+        following << QString::fromUtf8(t.table) + u'.' + QString::fromUtf8(t.column) + u'>' + QString::fromUtf8(t.parent);
+    EXPECT_EQ(following, (QStringList{"manufacturing_stock_moves.order_id>manufacturing_orders",
+                                      "order_items.order_id>orders", "invoice_items.invoice_id>invoices",
+                                      "transactions.order_id>orders", "transactions.invoice_id>invoices",
+                                      "quotation_items.quotation_id>quotations",
+                                      "supplier_invoice_items.supplier_invoice_id>supplier_invoices"}));
+    // The others: categories and expense types, which no document holds.
+    const SchemaTables tables;
+    QSet<QString> withoutTime;
+    for (const DownloadTable& t : downloadTables()) {
+        for (const TableInfo* table : tables.allSchemaEntities()) {
+            if (table->actualTableName() != QLatin1String(t.table)) continue;
+            bool stamped = false;
+            for (const ColumnInfo& column : table->columns())
+                stamped = stamped || std::string_view(column.sqlName) == "updated_at";
+            if (!stamped) withoutTime << table->actualTableName();
+        }
+    }
+    for (const FollowingTable& t : followingTables()) withoutTime.remove(QString::fromUtf8(t.table));
+    EXPECT_EQ(withoutTime, (QSet<QString>{"categories", "expense_types"}));
 }
 
 }  // namespace

@@ -41,7 +41,9 @@ set(cases
   "hook_without_hook|a column is written by the download hook, but the table names none"
   "never_with_conversion|column 'name' states a download conversion, but the table is never downloaded"
   "bad_scope|the document table 'nowhere' must be declared with 'scope business'"
-  "unlisted|table 'unlisted' is downloaded but missing from")
+  "unlisted|table 'unlisted' is downloaded but missing from"
+  "follows_with_time|the rows have an update time of their own ('updated_at'): they follow no parent"
+  "follows_unknown|the parent table 'nowhere' must be downloaded before 'follows_unknown'")
 foreach(case ${cases})
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 name)

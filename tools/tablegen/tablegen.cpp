@@ -7,7 +7,8 @@
 // for the whole schema schema_tables.h and schema_tables.cpp (the accessors of
 // every table and the list of tables in creation order) and sync_tables.h and
 // sync_tables.cpp (the download's writer of every downloaded table, in the
-// order of download.list, and the tables whose rows belong to one business).
+// order of download.list, the tables whose rows belong to one business, and
+// the tables whose rows follow their parent documents).
 // A file is rewritten only when its text changes, so that the build recompiles
 // only what changed. A bad declaration stops the build with "file:line: message".
 
@@ -99,6 +100,15 @@ struct Table {
     std::string scopeDocument;
     std::string scopeColumn;
     int scopeLine = 0;
+
+    // The rows have no update time of their own and follow their parent
+    // documents: each named by a column of the row and downloaded before it.
+    struct Parent {
+        std::string table;
+        std::string column;
+        int line = 0;
+    };
+    std::vector<Parent> parents;
 
     bool textKey() const { return !columns.empty() && !columns.front().autoIncrement; }
     bool downloaded() const { return !answerKeys.empty(); }
@@ -409,6 +419,42 @@ void checkScope(const Table& t) {
     }
 }
 
+// The column that stamps a row's last change: "updated_at", a time that the
+// download writes from the server's value. A downloaded row whose stamp is
+// older than the local row's leaves that row alone (DownloadRun::upsert).
+const Column* stampColumn(const Table& t) {
+    for (const auto& c : t.columns) {
+        if (c.sqlName != "updated_at" || c.kind != Kind::DateTime) continue;
+        if (c.download.conversion == Conversion::Time || c.download.conversion == Conversion::TimeIfGiven) return &c;
+    }
+    return nullptr;
+}
+
+// A row follows its parents only when it has no update time of its own, and
+// the column naming a parent holds the server's id as the download reads it.
+// The parents themselves are checked with the download order (checkSync).
+void checkParents(const Table& t) {
+    if (t.parents.empty()) return;
+    const int line = t.parents.front().line;
+    if (!t.downloaded()) throw DeclError(t.where(line), "a table never downloaded follows no parent");
+    if (stampColumn(t))
+        throw DeclError(t.where(line), "the rows have an update time of their own ('updated_at'): they follow no parent");
+    if (t.answerKeys.size() != 1) throw DeclError(t.where(line), "a table that follows a parent is fed by one answer key");
+    for (const auto& parent : t.parents) {
+        if (parent.table == t.sqlName) throw DeclError(t.where(parent.line), "a table does not follow itself");
+        const Column* c = findColumn(t, parent.column);
+        if (!c || c->kind != Kind::Text) {
+            throw DeclError(t.where(parent.line), "the table has no text column '" + parent.column + "'");
+        }
+        const Conversion read = c->download.conversion;
+        if (read != Conversion::Text && read != Conversion::TextOr && read != Conversion::OptionalText &&
+            read != Conversion::OptionalTextOr) {
+            throw DeclError(t.where(parent.line), "the column '" + parent.column +
+                                                      "' naming the parent must be downloaded as a text");
+        }
+    }
+}
+
 Table parseTable(const fs::path& path) {
     std::ifstream in(path);
     if (!in) throw DeclError(path.string(), "cannot be read");
@@ -520,8 +566,23 @@ Table parseTable(const fs::path& path) {
             } else {
                 throw DeclError(where, "expected: scope business, or scope business through <document_table>.<column>");
             }
+        } else if (stmt == "follows") {
+            if (t.sqlName.empty()) throw DeclError(where, "'follows' before 'table'");
+            const auto dot = w.size() == 2 ? w[1].find('.') : std::string::npos;
+            Table::Parent parent;
+            parent.table = dot == std::string::npos ? std::string() : w[1].substr(0, dot);
+            parent.column = dot == std::string::npos ? std::string() : w[1].substr(dot + 1);
+            parent.line = lineNo;
+            if (!isSnakeIdentifier(parent.table) || !isSnakeIdentifier(parent.column))
+                throw DeclError(where, "expected: follows <parent_table>.<column>");
+            for (const auto& known : t.parents) {
+                if (known.table == parent.table && known.column == parent.column)
+                    throw DeclError(where, "the parent '" + w[1] + "' is named twice");
+            }
+            t.parents.push_back(parent);
         } else {
-            throw DeclError(where, "unknown statement '" + stmt + "' (expected table, row, column, download or scope)");
+            throw DeclError(where, "unknown statement '" + stmt +
+                                       "' (expected table, row, column, download, scope or follows)");
         }
     }
     const std::string where = path.string();
@@ -533,6 +594,7 @@ Table parseTable(const fs::path& path) {
         throw DeclError(where, "the key 'id' takes neither null nor a default");
     checkDownload(t);
     checkScope(t);
+    checkParents(t);
     return t;
 }
 
@@ -914,17 +976,6 @@ std::string conversionStatement(const Column& c, const std::string& hook) {
 
 std::string writerName(const Table& t) { return "write" + upperCamel(t.sqlName) + "Row"; }
 
-// The column that stamps a row's last change: "updated_at", a time that the
-// download writes from the server's value. A downloaded row whose stamp is
-// older than the local row's leaves that row alone (DownloadRun::upsert).
-const Column* stampColumn(const Table& t) {
-    for (const auto& c : t.columns) {
-        if (c.sqlName != "updated_at" || c.kind != Kind::DateTime) continue;
-        if (c.download.conversion == Conversion::Time || c.download.conversion == Conversion::TimeIfGiven) return &c;
-    }
-    return nullptr;
-}
-
 // The statement of the stamp column, which reads the time given once.
 std::string stampStatement(const Column& c) {
     if (c.download.conversion == Conversion::TimeIfGiven) return "if (stamp) c." + c.field + " = *stamp;";
@@ -954,6 +1005,9 @@ std::string syncHeader() {
       << "// belong to it through their documents, first, then the others; each group\n"
       << "// in creation order.\n"
       << "std::span<const BusinessScopedTable> businessScopedTables();\n\n"
+      << "// The tables whose rows have no update time of their own and follow their\n"
+      << "// parent documents, one entry per parent, in the order of download.list.\n"
+      << "std::span<const FollowingTable> followingTables();\n\n"
       << "}  // namespace vx::db\n";
     return o.str();
 }
@@ -968,7 +1022,8 @@ std::string syncSource(const std::vector<Table>& ordered, const std::vector<cons
       << "// through the run's one insert-or-update on the id (DownloadRun::upsert). A\n"
       << "// column that is not written keeps its local value in an existing row and\n"
       << "// takes its default in a new one. A row whose change waits in the outbox,\n"
-      << "// or whose local update time is later than the server's, stays as it is.\n"
+      << "// or whose local update time is later than the server's, stays as it is;\n"
+      << "// a row without an update time of its own stays as it is where its parent does.\n"
       << "#include \"data/local/tables/sync_tables.h\"\n\n"
       << "#include \"data/local/executor.h\"\n"
       << "#include \"data/local/tables/schema_tables.h\"\n";
@@ -994,6 +1049,22 @@ std::string syncSource(const std::vector<Table>& ordered, const std::vector<cons
         if (stamp) o << "    const std::optional<QDateTime> stamp = asGivenTime(row, " << cString(stamp->sqlName) << ");\n";
         for (const auto& c : t->columns)
             o << "    " << (&c == stamp ? stampStatement(c) : conversionStatement(c, t->downloadHook)) << "\n";
+        if (!t->parents.empty()) {
+            // Without a time of its own, the row stays as it is where its parent does.
+            std::vector<std::string> names;
+            for (const auto& parent : t->parents) names.push_back(parent.table);
+            o << "    // No update time of its own: the row stays as it is where its parent in " << joinQuoted(names)
+              << " does.\n"
+              << "    if (run.leftWithParent(ex, table.sqlName(), c.id.value(), {";
+            for (size_t i = 0; i < t->parents.size(); ++i) {
+                const Column* column = findColumn(*t, t->parents[i].column);
+                o << (i ? ", " : "") << "{" << cString(t->parents[i].table) << ", parentIdOf(c." << column->field
+                  << ")}";
+            }
+            o << "})) {\n"
+              << "        return;\n"
+              << "    }\n";
+        }
         if (!t->downloadHook.empty()) {
             // The hook's work is not done for a row that the download leaves alone.
             o << "    if (!run.admits(ex, table.sqlName(), c.id.value())) return;\n"
@@ -1018,6 +1089,24 @@ std::string syncSource(const std::vector<Table>& ordered, const std::vector<cons
         for (const Table* t : downloadOrder) {
             for (const auto& key : t->answerKeys) {
                 o << "        {" << cString(key) << ", " << cString(t->sqlName) << ", &" << writerName(*t) << "},\n";
+            }
+        }
+        o << "    };\n    return kTables;\n";
+    }
+    o << "}\n\n";
+
+    std::vector<const Table*> following;
+    for (const Table* t : downloadOrder)
+        if (!t->parents.empty()) following.push_back(t);
+    o << "std::span<const FollowingTable> followingTables() {\n";
+    if (following.empty()) {
+        o << "    return {};\n";
+    } else {
+        o << "    static constexpr FollowingTable kTables[] = {\n";
+        for (const Table* t : following) {
+            for (const auto& parent : t->parents) {
+                o << "        {" << cString(t->sqlName) << ", " << cString(parent.column) << ", "
+                  << cString(parent.table) << "},\n";
             }
         }
         o << "    };\n    return kTables;\n";
@@ -1075,6 +1164,20 @@ std::vector<const Table*> checkSync(const std::vector<Table>& ordered,
             if (!fresh) {
                 throw DeclError(t.where(t.downloadLine),
                                 "answer key '" + key + "' already feeds '" + owner->second->sqlName + "'");
+            }
+        }
+    }
+    for (const Table* t : downloadOrder) {
+        for (const auto& parent : t->parents) {
+            auto it = byName.find(parent.table);
+            const auto listed = [&](const Table* table) {
+                return std::find(downloadOrder.begin(), downloadOrder.end(), table) - downloadOrder.begin();
+            };
+            if (it == byName.end() || !it->second->downloaded() || !stampColumn(*it->second) ||
+                listed(it->second) > listed(t)) {
+                throw DeclError(t->where(parent.line), "the parent table '" + parent.table +
+                                                           "' must be downloaded before '" + t->sqlName +
+                                                           "', with an update time ('updated_at' downloaded as a time)");
             }
         }
     }

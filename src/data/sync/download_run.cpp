@@ -3,6 +3,10 @@
 #include "data/local/sales_totals.h"
 #include "data/local/tables/sync_tables.h"
 
+#include <sqlite3.h>
+
+#include <cstring>
+
 namespace vx::db {
 
 namespace {
@@ -10,6 +14,14 @@ namespace {
 // The rows that a full resynchronisation replaces, by table; a temporary
 // table of the connection, so that a million of them never sit in memory.
 const QString kReplacedRows = QStringLiteral("temp.\"vx_replaced_rows\"");
+
+// Whether rows of another table follow the rows of `table`.
+bool followed(const char* table) {
+    for (const FollowingTable& following : followingTables()) {
+        if (std::strcmp(following.parent, table) == 0) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -49,6 +61,36 @@ bool DownloadRun::admits(Executor& ex, const char* table, const QString& id) {
     if (waiting_.empty()) return true;
     const auto it = waiting_.find(table);
     return it == waiting_.end() || !it->second.contains(id);
+}
+
+void DownloadRun::noteIfLeft(Executor& ex, const char* table, const QString& id) {
+    // The upsert changed no row: the local row's update time is the later one.
+    if (sqlite3_changes(ex.handle()) == 0 && followed(table)) left_[table].insert(id);
+}
+
+bool DownloadRun::parentLeft(Executor& ex, const char* table, const QString& id) {
+    if (!admits(ex, table, id)) return true;
+    const auto it = left_.find(table);
+    return it != left_.end() && it->second.contains(id);
+}
+
+bool DownloadRun::leftWithParent(Executor& ex, const char* table, const QString& id,
+                                 std::initializer_list<Parent> parents) {
+    for (const Parent& parent : parents) {
+        if (parent.id.isEmpty() || !parentLeft(ex, parent.table, parent.id)) continue;
+        if (stopRequested()) throw DownloadStopped();
+        if (replacing_) keep(ex, table, id);
+        if (followed(table)) left_[table].insert(id);
+        return true;
+    }
+    return false;
+}
+
+bool DownloadRun::mayLeave(Executor& ex, const char* table, const QString& id) {
+    if (id.isEmpty()) return false;
+    return !ex.query(QStringLiteral("SELECT 1 FROM \"%1\" WHERE \"id\" = ?1 LIMIT 1;").arg(QString::fromUtf8(table)),
+                     {id})
+                .empty();
 }
 
 void DownloadRun::readOutbox(Executor& ex) {

@@ -17,19 +17,28 @@
 //  - when a change of that row still waits in the outbox (an unsent queue
 //    row of its table and record id): the server has not got it yet;
 //  - when both carry an update time (`updated_at`) and the local row's is
-//    later than the downloaded row's.
+//    later than the downloaded row's;
+//  - when the row has no update time of its own (an order's line, an
+//    invoice's payment, a manufacturing order's stock move) and the download
+//    leaves the local row of its parent document as it is (leftWithParent):
+//    such a row cannot tell an earlier copy from a later one, so it follows
+//    its parent, and a sale corrected on the device keeps its corrected lines
+//    and payments beside its corrected order.
 // A full resynchronisation, which makes the device hold what the server
-// holds, applies the first rule only.
+// holds, applies the first rule only (to a row and to its parent).
 
 #include "core/utils/exceptions.h"
 #include "data/local/executor.h"
+#include "data/local/value.h"
 
 #include <QDateTime>
 #include <QSet>
 #include <QString>
 
 #include <atomic>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -77,6 +86,32 @@ public:
     // A writer whose table has a hook asks before the hook's work.
     bool admits(Executor& ex, const char* table, const QString& id);
 
+    // A parent document of a row without an update time of its own: the SQL
+    // name of its table and its id (empty: the row names none).
+    struct Parent {
+        const char* table;
+        QString id;
+    };
+
+    // Whether the download leaves the row of `table` (an SQL name) with this
+    // id as it is because it leaves the local row of one of its parents:
+    //  - the parent's change waits in the outbox, whether or not the answer
+    //    holds the parent;
+    //  - the answer's copy of the parent, written before the row, left the
+    //    local parent as it was (an older copy), or the parent itself followed
+    //    a parent that was left.
+    // A parent that the answer does not hold or whose copy was written, an
+    // empty id and a parent that the device does not have leave the row to be
+    // written as any other. A row left this way is noted as written in a full
+    // resynchronisation, so that its local copy is not deleted.
+    bool leftWithParent(Executor& ex, const char* table, const QString& id, std::initializer_list<Parent> parents);
+
+    // Whether the download could still leave the local row of a parent table
+    // with this id as it is, were the answer's copy of it to come later: the
+    // device holds such a row. A row that follows the parent and comes first
+    // waits for it.
+    bool mayLeave(Executor& ex, const char* table, const QString& id);
+
     // Writes one converted row: an insert, or an update of the present
     // columns of the row with the same id, unless that row is to stay as it
     // is (above). `stamp` names the row's update time column when the server
@@ -89,12 +124,18 @@ public:
         if (!admits(ex, table.sqlName(), id)) return;
         if (stamp && !replacing_) {
             ex.insertOnConflictUpdateUnlessLater(table, row, stamp);
+            noteIfLeft(ex, table.sqlName(), id);
         } else {
             ex.insertOnConflictUpdate(table, row);
         }
     }
 
 private:
+    // After a write that an older copy may have left undone: notes the row
+    // when it stayed as it was and rows follow its table.
+    void noteIfLeft(Executor& ex, const char* table, const QString& id);
+    // Whether the local row of a parent table stays as it is in this download.
+    bool parentLeft(Executor& ex, const char* table, const QString& id);
     // The row came with the download: it is no longer to be deleted.
     void keep(Executor& ex, const char* table, const QString& id);
     // Reads the record ids of the outbox's unsent rows, by local table.
@@ -106,6 +147,16 @@ private:
     bool outboxRead_ = false;
     // The ids of the rows whose changes wait in the outbox, by the SQL name of their table.
     std::unordered_map<std::string, QSet<QString>> waiting_;
+    // The rows of parent tables that the download left as they were for an
+    // older copy, or for a parent of their own, by the SQL name of their table.
+    std::unordered_map<std::string, QSet<QString>> left_;
 };
+
+// The id that a row's column names of its parent: the column's downloaded
+// value, or none.
+inline QString parentIdOf(const Value<QString>& column) { return column.present() ? column.value() : QString(); }
+inline QString parentIdOf(const Value<std::optional<QString>>& column) {
+    return column.present() ? column.value().value_or(QString()) : QString();
+}
 
 }  // namespace vx::db

@@ -41,6 +41,17 @@ struct BusinessScopedTable {
     const char* documentColumn = nullptr;
 };
 
+// A table whose rows have no update time of their own and follow a parent
+// document (an order's lines, an invoice's payments): the download leaves
+// such a row as it is where it leaves the local row of the document that the
+// row's column `column` names in the table `parent` (DownloadRun::leftWithParent).
+// A table with several parents has one entry for each.
+struct FollowingTable {
+    const char* table;
+    const char* column;
+    const char* parent;
+};
+
 // The checks of the loop that every writer shares.
 void checkServerRows(const nlohmann::ordered_json& rows);
 void checkServerRow(const nlohmann::ordered_json& row, qsizetype index);

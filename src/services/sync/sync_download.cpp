@@ -110,6 +110,40 @@ public:
     // The answer keys whose rows were streamed (written here, whatever became of them).
     const std::set<std::string>& streamed() const { return streamed_; }
 
+    // Once the whole answer was read: writes the rows that waited for their
+    // parents (waitsForParent), in the order read, each answer key stopping
+    // at its first failure as it would have in the stream.
+    void writeWaitingRows() {
+        if (!waitingStored_) return;
+        static const QString next = QStringLiteral("SELECT \"seq\", \"key\", \"row\" FROM ") + kWaitingRows +
+                                    QStringLiteral(" WHERE \"seq\" > ?1 ORDER BY \"seq\" LIMIT 1000;");
+        qint64 after = 0;
+        std::set<std::string> failed;
+        for (;;) {
+            const std::vector<db::ResultRow> rows = ex_.query(next, {after});
+            if (rows.empty()) break;
+            for (const db::ResultRow& stored : rows) {
+                after = db::readInteger(stored.at(0));
+                const std::string key = db::readText(stored.at(1)).toStdString();
+                if (failed.count(key)) continue;
+                const db::DownloadTable* table = nullptr;
+                for (const db::DownloadTable& candidate : db::downloadTables()) {
+                    if (key == candidate.key) table = &candidate;
+                }
+                try {
+                    table->writeRow(ex_, tables_, json::parse(db::readText(stored.at(2)).toStdString()), run_);
+                } catch (...) {
+                    failed.insert(key);
+                    noteTableFailure(ex_, table->key, outcome_);
+                    continue;
+                }
+                if (++written_ % 1000 == 0 && rowsWritten_) rowsWritten_(written_);
+            }
+        }
+        ex_.execute(QStringLiteral("DROP TABLE ") + kWaitingRows + QStringLiteral(";"));
+        waitingStored_ = false;
+    }
+
     bool event(int depth, json::parse_event_t event, json& parsed) {
         using Event = json::parse_event_t;
         if (depth >= kTracked) return true;  // inside a row or deeper: kept until the row ends
@@ -137,6 +171,9 @@ public:
 
 private:
     static constexpr int kTracked = 5;
+    // The rows that wait for their parents, in the order read; a temporary
+    // table of the connection, so that however many wait, none sits in memory.
+    inline static const QString kWaitingRows = QStringLiteral("temp.\"vx_waiting_rows\"");
     enum class Kind { none, object, array };
 
     // The value at depth 3 is the array of a downloaded key under data -> tables.
@@ -163,6 +200,54 @@ private:
         }
         index_ = 0;
         failed_ = false;
+        waiting_ = false;
+        following_.clear();
+        for (const db::FollowingTable& following : db::followingTables()) {
+            if (qstrcmp(following.table, current_->table) == 0) following_.push_back(&following);
+        }
+    }
+
+    // Whether the row of the current table waits for the rest of the answer
+    // before it is written. A row without an update time of its own follows
+    // its parent document: it stays as it is when the answer's copy of the
+    // parent leaves the local parent as it is (DownloadRun::leftWithParent),
+    // which is known once that copy is written. The answer's tables may come
+    // in any order; a row that comes before the table of its parent, and
+    // whose parent the device holds, waits for it, and so do the rows of its
+    // table after it (written in the order read).
+    bool waitsForParent(const json& element) {
+        if (waiting_) return true;
+        for (const db::FollowingTable* following : following_) {
+            if (parentStreamed(following->parent)) continue;
+            const std::optional<QString> parentId = asOptionalText(element, following->column);
+            if (parentId && run_.mayLeave(ex_, following->parent, *parentId)) {
+                waiting_ = true;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Every answer key of the table has been streamed.
+    bool parentStreamed(const char* parent) const {
+        for (const db::DownloadTable& table : db::downloadTables()) {
+            if (qstrcmp(table.table, parent) == 0 && !streamed_.count(table.key)) return false;
+        }
+        return true;
+    }
+
+    void keepWaiting(const json& element) {
+        // A download asked to stop ends at its next row, whether it is written or waits.
+        if (run_.stopRequested()) throw db::DownloadStopped();
+        if (!waitingStored_) {
+            ex_.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"vx_waiting_rows\" (\"seq\" INTEGER PRIMARY "
+                                       "KEY, \"key\" TEXT NOT NULL, \"row\" TEXT NOT NULL);"));
+            ex_.execute(QStringLiteral("DELETE FROM ") + kWaitingRows + QStringLiteral(";"));
+            waitingStored_ = true;
+        }
+        static const QString store =
+            QStringLiteral("INSERT INTO ") + kWaitingRows + QStringLiteral(" (\"key\", \"row\") VALUES (?1, ?2);");
+        ex_.execute(store, {QString::fromUtf8(current_->key), QString::fromStdString(element.dump())});
     }
 
     void endTable() {
@@ -176,6 +261,10 @@ private:
         if (failed_) return false;
         try {
             db::checkServerRow(element, index);
+            if (waitsForParent(element)) {
+                keepWaiting(element);
+                return false;
+            }
             if (!shared_ || !overridden(element)) current_->writeRow(ex_, tables_, element, run_);
             if (shared_) remember(element);
         } catch (...) {
@@ -224,6 +313,9 @@ private:
     bool shared_ = false;  // another key feeds its table too
     qsizetype index_ = 0;
     bool failed_ = false;
+    bool waiting_ = false;  // the current table's rows wait for the rest of the answer
+    std::vector<const db::FollowingTable*> following_;  // the current table's parents
+    bool waitingStored_ = false;
     qint64 written_ = 0;
     std::set<std::string> streamed_;
     std::map<std::string, std::unordered_set<std::string>> idsWritten_;
@@ -301,6 +393,7 @@ DownloadOutcome applyDownloadStream(db::Executor& ex, const db::SchemaTables& ta
     // not streamed are written.
     const DownloadContent content = parseDownloadAnswer(std::move(rest));
     writeTables(ex, tables, run, content.tables, streamed.streamed(), outcome);
+    streamed.writeWaitingRows();
     reportFailures(outcome);
     if (!content.activeUserIds.isEmpty()) deleteRemovedUsers(ex, tables, content.activeUserIds, businessId);
     return outcome;

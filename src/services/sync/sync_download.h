@@ -4,7 +4,8 @@
 //
 // The server's copy wins: each downloaded row replaces the local row with the
 // same `id` in every column that its table's mapping writes, through one
-// insert-or-update per row. A column that a mapping leaves out takes its
+// insert-or-update per row, except where the device holds work that the
+// server's copy does not (db::DownloadRun). A column that a mapping leaves out takes its
 // default in a new row and keeps its local value in an existing one. The
 // mappings are generated from the table declarations, where every column names
 // its conversion (data/sync/sync_conversions.h); the writers and their order
@@ -108,7 +109,11 @@ DownloadOutcome applyDownload(db::Executor& ex, const db::SchemaTables& tables, 
 // whose rows are then all kept until the end, included).
 //
 // The streamed tables are written in the answer's order, the others then in
-// the fixed order; the failures are reported and logged in the fixed order. A row under both "business_expenses" and "expenses" ends
+// the fixed order; the failures are reported and logged in the fixed order.
+// A row that follows its document (an order's line, a payment: see
+// db::DownloadRun::leftWithParent) and comes before its document's table,
+// while the device holds that document, waits in a temporary table with the
+// rows of its table after it, and is written once the rest of the answer is. A row under both "business_expenses" and "expenses" ends
 // with the values under "expenses" in either order, as in the fixed order.
 // An answer that is not JSON (empty, cut short, a page of HTML) throws
 // SyncAnswerError "The sync server returned an invalid response. Check the

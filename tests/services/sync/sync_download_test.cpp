@@ -745,7 +745,8 @@ TEST_P(SyncDownloadTest, AMissingTimeIsTheDownloadsCurrentTime) {
 // put together before the device's latest change reached it. Such a copy
 // leaves the local row as it is, while the change waits in the outbox, or
 // when the local row's update time is later than the copy's; any other copy
-// replaces the local row.
+// replaces the local row. A row without an update time of its own (a sale's
+// line and its payment) follows its sale.
 TEST_P(SyncDownloadTest, AnOlderCopyOfARowLeavesLocalWorkAsItIs) {
     // The local rows were last changed at 08:00 UTC (1767600000).
     const char* localRows =
@@ -754,14 +755,20 @@ TEST_P(SyncDownloadTest, AnOlderCopyOfARowLeavesLocalWorkAsItIs) {
         "updated_at) VALUES ('mo', 'b1', 'MO/00001', 'bread', 'confirmed', 'approved', 1767600000);"
         "INSERT INTO expenses (id, business_id, expense_type_id, amount, expense_date, updated_at) "
         "VALUES ('e', 'b1', 't', 50.0, '2026-01-05', 1767600000);"
-        "INSERT INTO transactions (id, business_id, transaction_number, type, amount, transaction_date) "
-        "VALUES ('t', 'b1', 'TXN-1', 'sale', 50.0, '2026-01-05');";
+        "INSERT INTO orders (id, business_id, order_number, status, updated_at) "
+        "VALUES ('o', 'b1', 'POS-1', 'completed', 1767600000);"
+        "INSERT INTO order_items (id, order_id, product_id, product_name, quantity, unit_price) "
+        "VALUES ('ol', 'o', 'p', 'Flour', 1, 50.0);"
+        "INSERT INTO transactions (id, business_id, transaction_number, type, order_id, amount, transaction_date) "
+        "VALUES ('t', 'b1', 'TXN-1', 'sale', 'o', 50.0, '2026-01-05');";
     const char* read =
         "SELECT (SELECT quantity FROM products) || '|' || (SELECT component_status FROM manufacturing_orders) || '|' "
-        "|| (SELECT amount FROM expenses) || '|' || (SELECT amount FROM transactions)";
-    const char* asOnTheDevice = "4|approved|50.0|50.0";
-    const char* asOnTheServer = "9|pending|70.0|70.0";
-    // The server's copies, each updated at `updated` (none: no update time).
+        "|| (SELECT amount FROM expenses) || '|' || (SELECT quantity FROM order_items) || '|' || "
+        "(SELECT amount FROM transactions)";
+    const char* asOnTheDevice = "4|approved|50.0|1|50.0";
+    const char* asOnTheServer = "9|pending|70.0|2|70.0";
+    // The server's copies, each updated at `updated` (none: no update time);
+    // the sale's line and payment have no update time.
     const auto copies = [](const char* updated) {
         json stamp = updated ? json(updated) : json(nullptr);
         return json{{"products", {{{"id", "p"}, {"business_id", "b1"}, {"name", "Flour"}, {"quantity", 9},
@@ -769,19 +776,25 @@ TEST_P(SyncDownloadTest, AnOlderCopyOfARowLeavesLocalWorkAsItIs) {
                     {"manufacturing_orders", {{{"id", "mo"}, {"business_id", "b1"}, {"reference", "MO/00001"},
                                                {"product_id", "bread"}, {"status", "confirmed"},
                                                {"component_status", "pending"}, {"updated_at", stamp}}}},
+                    {"orders", {{{"id", "o"}, {"business_id", "b1"}, {"order_number", "POS-1"},
+                                 {"status", "completed"}, {"updated_at", stamp}}}},
+                    {"order_items", {{{"id", "ol"}, {"order_id", "o"}, {"product_id", "p"},
+                                      {"product_name", "Flour"}, {"quantity", 2}, {"unit_price", 35}}}},
                     {"business_expenses", {{{"id", "e"}, {"business_id", "b1"}, {"expense_type_id", "t"},
                                             {"amount", 70}, {"expense_date", "2026-01-05"}, {"updated_at", stamp}}}},
                     {"transactions", {{{"id", "t"}, {"business_id", "b1"}, {"transaction_number", "TXN-1"},
-                                       {"type", "sale"}, {"amount", 70}, {"transaction_date", "2026-01-05"}}}}};
+                                       {"type", "sale"}, {"order_id", "o"}, {"amount", 70},
+                                       {"transaction_date", "2026-01-05"}}}}};
     };
-    // One change of each row, as the device queues them (expenses under the
-    // server's name of their table).
+    // One change of each row with a time of its own, as the device queues
+    // them (expenses under the server's name of their table); the sale's line
+    // and payment wait behind their sale.
     const char* queued =
         "INSERT INTO sync_queue (business_id, user_id, table_name, record_id, action_type, payload, synced) VALUES "
         "('b1', 'u1', 'products', 'p', 'update', '{}', %1), "
         "('b1', 'u1', 'manufacturing_orders', 'mo', 'update', '{}', %1), "
         "('b1', 'u1', 'business_expenses', 'e', 'update', '{}', %1), "
-        "('b1', 'u1', 'transactions', 't', 'update', '{}', %1);";
+        "('b1', 'u1', 'orders', 'o', 'update', '{}', %1);";
     struct Case {
         const char* name;
         const char* outbox;   // the changes of the local rows: unsent, sent, or none
@@ -793,8 +806,8 @@ TEST_P(SyncDownloadTest, AnOlderCopyOfARowLeavesLocalWorkAsItIs) {
         {"changes waiting in the outbox, newer copies", "0", "2026-01-05T09:00:00Z", Kind::incremental, asOnTheDevice},
         {"changes waiting, a full resynchronisation", "0", "2026-01-05T09:00:00Z", Kind::full, asOnTheDevice},
         {"changes sent, newer copies", "1", "2026-01-05T09:00:00Z", Kind::incremental, asOnTheServer},
-        {"changes sent, older copies: the table without update times takes its copy", "1", "2026-01-05T07:59:59Z",
-         Kind::incremental, "4|approved|50.0|70.0"},
+        {"changes sent, older copies: the line and the payment follow their sale", "1", "2026-01-05T07:59:59Z",
+         Kind::incremental, asOnTheDevice},
         {"no changes, copies of the same second", nullptr, "2026-01-05T08:00:00Z", Kind::incremental, asOnTheServer},
         {"no changes, copies of the same time in another zone", nullptr, "2026-01-05T11:00:00+03:00", Kind::incremental,
          asOnTheServer},
@@ -805,11 +818,148 @@ TEST_P(SyncDownloadTest, AnOlderCopyOfARowLeavesLocalWorkAsItIs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString fresh = QStringLiteral("DELETE FROM products; DELETE FROM manufacturing_orders; DELETE FROM "
-                                             "expenses; DELETE FROM transactions; DELETE FROM sync_queue;") +
+                                             "expenses; DELETE FROM orders; DELETE FROM order_items; DELETE FROM "
+                                             "transactions; DELETE FROM sync_queue;") +
                               QString::fromUtf8(localRows);
         for (const QString& statement : fresh.split(u';', Qt::SkipEmptyParts)) exec(statement);
         if (c.outbox) exec(QString::fromUtf8(queued).arg(QString::fromUtf8(c.outbox)));
         const DownloadOutcome outcome = download(copies(c.updated), {}, QStringLiteral("b1"), c.kind);
+        EXPECT_TRUE(outcome.ok()) << outcome.messages.join(u'\n').toStdString();
+        EXPECT_EQ(value(QString::fromUtf8(read)), QString::fromUtf8(c.expected));
+    }
+}
+
+// A row without an update time of its own cannot tell an earlier copy from
+// a later one: it follows its document. Where the answer's copy of an order,
+// an invoice, a supplier's invoice, a quotation or a manufacturing order
+// leaves the device's copy as it is, the document's lines, payments and stock
+// moves in the same answer leave theirs too (and a line that the device no
+// longer has stays away); where the copy replaces the document, or the answer
+// has none, they are written, whatever order the answer's tables come in.
+TEST_P(SyncDownloadTest, ARowWithoutATimeOfItsOwnFollowsItsDocument) {
+    // Every document was last changed at 08:00 UTC (1767600000); each holds
+    // one row of 1 (or 50.0), which the server's copies hold at 2 (or 70.0).
+    const char* localRows =
+        "INSERT INTO orders (id, business_id, order_number, updated_at) VALUES "
+        "('o1', 'b1', 'POS-1', 1767600000), ('o2', 'b1', 'POS-2', 1767600000);"
+        "INSERT INTO order_items (id, order_id, product_id, product_name, quantity) VALUES "
+        "('l1', 'o1', 'p', 'Soap', 1), ('l2', 'o2', 'p', 'Soap', 1);"
+        "INSERT INTO invoices (id, business_id, invoice_number, issue_date, updated_at) "
+        "VALUES ('i1', 'b1', 'INV-1', '2026-01-05', 1767600000);"
+        "INSERT INTO invoice_items (id, invoice_id, description, quantity) VALUES ('ii1', 'i1', 'Soap', 1);"
+        "INSERT INTO transactions (id, business_id, transaction_number, type, order_id, invoice_id, amount, "
+        "transaction_date) VALUES ('p1', 'b1', 'TXN-1', 'sale', 'o1', NULL, 50.0, '2026-01-05'), "
+        "('p2', 'b1', 'TXN-2', 'income', NULL, 'i1', 50.0, '2026-01-05');"
+        "INSERT INTO supplier_invoices (id, business_id, supplier_id, invoice_number, invoice_date, updated_at) "
+        "VALUES ('s1', 'b1', 'sup', 'SUP-1', '2026-01-05', 1767600000);"
+        "INSERT INTO supplier_invoice_items (id, supplier_invoice_id, description, quantity) "
+        "VALUES ('si1', 's1', 'Soap', 1);"
+        "INSERT INTO quotations (id, business_id, quotation_number, issue_date, updated_at) "
+        "VALUES ('q1', 'b1', 'QUO-1', '2026-01-05', 1767600000);"
+        "INSERT INTO quotation_items (id, quotation_id, description, quantity) VALUES ('qi1', 'q1', 'Soap', 1);"
+        "INSERT INTO manufacturing_orders (id, business_id, reference, product_id, updated_at) "
+        "VALUES ('m1', 'b1', 'MO/00001', 'bread', 1767600000);"
+        "INSERT INTO manufacturing_stock_moves (id, business_id, order_id, product_id, movement_type, quantity) "
+        "VALUES ('mv1', 'b1', 'm1', 'flour', 'consume', 1.0);";
+    // o1's line and payment, o2's line, the invoice's line and payment, the
+    // supplier's invoice's line, the quotation's line, the stock move, and
+    // the number of o1's lines ("-": no such row).
+    const char* read =
+        "SELECT IFNULL((SELECT quantity FROM order_items WHERE id = 'l1'), '-') || '|' || "
+        "IFNULL((SELECT amount FROM transactions WHERE id = 'p1'), '-') || '|' || "
+        "(SELECT quantity FROM order_items WHERE id = 'l2') || '|' || "
+        "(SELECT quantity FROM invoice_items) || '|' || (SELECT amount FROM transactions WHERE id = 'p2') || '|' || "
+        "(SELECT quantity FROM supplier_invoice_items) || '|' || (SELECT quantity FROM quotation_items) || '|' || "
+        "(SELECT quantity FROM manufacturing_stock_moves) || '|' || "
+        "(SELECT COUNT(*) FROM order_items WHERE order_id = 'o1')";
+    const char* asOnTheDevice = "1|50.0|2|1|50.0|1|1|1.0|1";
+    const char* asOnTheServer = "2|70.0|2|2|70.0|2|2|2.0|2";
+
+    // The answer: the documents' copies updated at `updated` (none: the
+    // answer holds no document) and o2's newer copy, their rows, and a second
+    // line of o1 that the device does not have; the rows' tables first when
+    // `rowsFirst`.
+    const auto answer = [](const char* updated, bool rowsFirst) {
+        json documents = json::object();
+        if (updated) {
+            const json stamp = updated;
+            documents = json{
+                {"manufacturing_orders", {{{"id", "m1"}, {"business_id", "b1"}, {"reference", "MO/00001"},
+                                           {"product_id", "bread"}, {"updated_at", stamp}}}},
+                {"orders", {{{"id", "o1"}, {"business_id", "b1"}, {"order_number", "POS-1"}, {"updated_at", stamp}},
+                            {{"id", "o2"}, {"business_id", "b1"}, {"order_number", "POS-2"},
+                             {"updated_at", "2026-01-05T09:00:00Z"}}}},
+                {"invoices", {{{"id", "i1"}, {"business_id", "b1"}, {"invoice_number", "INV-1"},
+                               {"issue_date", "2026-01-05"}, {"updated_at", stamp}}}},
+                {"quotations", {{{"id", "q1"}, {"business_id", "b1"}, {"quotation_number", "QUO-1"},
+                                 {"issue_date", "2026-01-05"}, {"updated_at", stamp}}}},
+                {"supplier_invoices", {{{"id", "s1"}, {"business_id", "b1"}, {"supplier_id", "sup"},
+                                        {"invoice_number", "SUP-1"}, {"invoice_date", "2026-01-05"},
+                                        {"updated_at", stamp}}}}};
+        }
+        const json rows{
+            {"invoice_items", {{{"id", "ii1"}, {"invoice_id", "i1"}, {"description", "Soap"}, {"quantity", 2}}}},
+            {"manufacturing_stock_moves", {{{"id", "mv1"}, {"business_id", "b1"}, {"order_id", "m1"},
+                                            {"product_id", "flour"}, {"movement_type", "consume"}, {"quantity", 2}}}},
+            {"order_items", {{{"id", "l1"}, {"order_id", "o1"}, {"product_id", "p"}, {"product_name", "Soap"},
+                              {"quantity", 2}},
+                             {{"id", "l2"}, {"order_id", "o2"}, {"product_id", "p"}, {"product_name", "Soap"},
+                              {"quantity", 2}},
+                             {{"id", "l3"}, {"order_id", "o1"}, {"product_id", "p"}, {"product_name", "Soap"},
+                              {"quantity", 1}}}},
+            {"quotation_items", {{{"id", "qi1"}, {"quotation_id", "q1"}, {"description", "Soap"}, {"quantity", 2}}}},
+            {"supplier_invoice_items", {{{"id", "si1"}, {"supplier_invoice_id", "s1"}, {"description", "Soap"},
+                                         {"quantity", 2}}}},
+            {"transactions", {{{"id", "p1"}, {"business_id", "b1"}, {"transaction_number", "TXN-1"}, {"type", "sale"},
+                               {"order_id", "o1"}, {"amount", 70}, {"transaction_date", "2026-01-05"}},
+                              {{"id", "p2"}, {"business_id", "b1"}, {"transaction_number", "TXN-2"},
+                               {"type", "income"}, {"invoice_id", "i1"}, {"amount", 70},
+                               {"transaction_date", "2026-01-05"}}}}};
+        json out = rowsFirst ? rows : documents;
+        for (const auto& [key, value] : (rowsFirst ? documents : rows).items()) out[key] = value;
+        return out;
+    };
+    struct Case {
+        const char* name;
+        const char* updated;     // the documents' copies: their update time; none: not in the answer
+        bool rowsFirst;          // the rows' tables come before the documents' in the answer
+        const char* onTheDevice; // what the device did besides
+        const char* expected;
+        Kind kind = Kind::incremental;
+    };
+    const Case cases[] = {
+        {"older copies of the documents: their rows stay", "2026-01-05T07:00:00Z", false, "", asOnTheDevice},
+        {"older copies after their rows: the rows stay", "2026-01-05T07:00:00Z", true, "", asOnTheDevice},
+        {"newer copies: their rows are written", "2026-01-05T09:00:00Z", false, "", asOnTheServer},
+        {"newer copies after their rows: the rows are written", "2026-01-05T09:00:00Z", true, "", asOnTheServer},
+        {"copies of the same second: their rows are written", "2026-01-05T08:00:00Z", true, "", asOnTheServer},
+        {"no copy of the documents: their rows are written", nullptr, false, "", asOnTheServer},
+        {"the sale deleted on the device, an older copy: its payment stays away", "2026-01-05T07:00:00Z", true,
+         "UPDATE orders SET is_deleted = 1 WHERE id = 'o1'; DELETE FROM transactions WHERE id = 'p1';",
+         "1|-|2|1|50.0|1|1|1.0|1"},
+        {"the sale removed on the device, its removal waiting: its rows stay away", "2026-01-05T09:00:00Z", true,
+         "DELETE FROM orders WHERE id = 'o1'; DELETE FROM order_items WHERE order_id = 'o1'; "
+         "DELETE FROM transactions WHERE id = 'p1'; INSERT INTO sync_queue (business_id, user_id, table_name, "
+         "record_id, action_type, payload, synced) VALUES ('b1', 'u1', 'orders', 'o1', 'delete', '{}', 0);",
+         "-|-|2|2|70.0|2|2|2.0|0"},
+        {"a full resynchronisation, the sale's change waiting, its rows before it: they stay", "2026-01-05T07:00:00Z",
+         true,
+         "INSERT INTO sync_queue (business_id, user_id, table_name, record_id, action_type, payload, synced) "
+         "VALUES ('b1', 'u1', 'orders', 'o1', 'update', '{}', 0);",
+         "1|50.0|2|2|70.0|2|2|2.0|1", Kind::full},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString fresh =
+            QStringLiteral("DELETE FROM orders; DELETE FROM order_items; DELETE FROM invoices; DELETE FROM "
+                           "invoice_items; DELETE FROM transactions; DELETE FROM supplier_invoices; DELETE FROM "
+                           "supplier_invoice_items; DELETE FROM quotations; DELETE FROM quotation_items; DELETE FROM "
+                           "manufacturing_orders; DELETE FROM manufacturing_stock_moves; DELETE FROM sync_queue;") +
+            QString::fromUtf8(localRows) + QString::fromUtf8(c.onTheDevice);
+        for (const QString& statement : fresh.split(u';', Qt::SkipEmptyParts)) {
+            if (!statement.trimmed().isEmpty()) exec(statement);
+        }
+        const DownloadOutcome outcome = download(answer(c.updated, c.rowsFirst), {}, QStringLiteral("b1"), c.kind);
         EXPECT_TRUE(outcome.ok()) << outcome.messages.join(u'\n').toStdString();
         EXPECT_EQ(value(QString::fromUtf8(read)), QString::fromUtf8(c.expected));
     }

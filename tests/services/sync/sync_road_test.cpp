@@ -7,20 +7,27 @@
 // the device's work: the stock, the order's state and its lines stand,
 // "Approve components" takes nothing a second time, every change reaches the
 // server once, and the server ends with the device's stock.
+#include "services/finance/ledger_corrections.h"
+#include "services/finance/pos_order_correction.h"
 #include "services/manufacturing/manufacturing_catalogue.h"
 #include "services/manufacturing/manufacturing_orders.h"
 #include "services/manufacturing/manufacturing_stock.h"
 #include "services/pos/cart.h"
 #include "services/pos/checkout_service.h"
 #include "services/kit/price_tier_resolver.h"
+#include "services/sales/invoice_service.h"
 #include "services/sync/sync_notifier.h"
 
 #include "data/local/tables/manufacturing_order_components_table.h"
 #include "data/local/tables/manufacturing_orders_table.h"
+#include "data/local/tables/invoice_items_table.h"
+#include "data/local/tables/invoices_table.h"
 #include "data/local/tables/manufacturing_stock_moves_table.h"
+#include "data/local/tables/order_items_table.h"
 #include "data/local/tables/orders_table.h"
 #include "data/local/tables/products_table.h"
 #include "data/local/tables/sync_queue_table.h"
+#include "data/local/tables/transactions_table.h"
 
 #include "signed_in_device_test.h"
 #include "test_support.h"
@@ -119,6 +126,38 @@ protected:
         return out;
     }
     qint64 localMoves() { return runTask(db->count(db->manufacturingStockMoves())); }
+    std::vector<db::OrderItem> linesOf(const QString& orderId) {
+        db::Query q;
+        q.where = db->orderItems().orderId().equals(orderId);
+        return runTask(db->select(db->orderItems(), q));
+    }
+    std::vector<qint64> invoiceLineQuantities(const QString& invoiceId) {
+        db::Query q;
+        q.where = db->invoiceItems().invoiceId().equals(invoiceId);
+        std::vector<qint64> out;
+        for (const auto& line : runTask(db->select(db->invoiceItems(), q))) out.push_back(line.quantity);
+        return out;
+    }
+    // The amount of the payment; none when the device has no such row.
+    std::optional<Money> payment(const QString& id) {
+        db::Query q;
+        q.where = db->transactions().id().equals(id);
+        const auto row = runTask(db->getSingleOrNull(db->transactions(), q));
+        return row ? std::optional<Money>(row->amount) : std::nullopt;
+    }
+    // The till's sales as the kept daily figures hold them, in Money's units.
+    qint64 keptTillSales() {
+        return runTask(db->run([](db::Executor& ex) {
+            return db::readInteger(ex.query(QStringLiteral("SELECT IFNULL(SUM(order_sales), 0) FROM sales_days;"))
+                                       .front()
+                                       .at(0));
+        }));
+    }
+    QString invoiceStatus(const QString& id) {
+        db::Query q;
+        q.where = db->invoices().id().equals(id);
+        return runTask(db->getSingle(db->invoices(), q)).status;
+    }
     std::size_t serverRows(const char* table) { return server.tables[QString::fromLatin1(table)].size(); }
 
     // Two bars of soap, paid in cash.
@@ -231,6 +270,93 @@ TEST_F(SyncRoadTest, AnApprovalAndASaleStandAgainstTheEarlierRowsOfALateOrLaggin
     EXPECT_EQ(localStock(), worked);
     EXPECT_EQ(serverStock(), worked);
     EXPECT_EQ(serverRows("manufacturing_stock_moves"), 2u);
+}
+
+// A sale of two bars of soap is corrected to one, and an invoice's payment
+// of 3,000 raised to the whole 4,500, after both reached the server; the
+// server then answers from a copy that lags behind the corrections, with the
+// sale's earlier line and payment and the invoice's earlier payment. The
+// line and the payments have no update time of their own: they follow their
+// sale and their invoice, whose later corrections stand, so nothing of the
+// earlier rows comes back.
+TEST_F(SyncRoadTest, ACorrectedSaleAndInvoiceKeepTheirLineAndPaymentsAgainstTheirEarlierRows) {
+    EXPECT_EQ(synchronise(), 0u);
+
+    // --- Two bars sold at the till, three invoiced and 3,000 of 4,500 paid ------------------
+    clock->setNow(kSyncRoadStart.addSecs(3600));
+    sellTwoBarsOfSoap();
+    sales::InvoiceRequest invoiceRequest;
+    invoiceRequest.customerId = QStringLiteral("c1");
+    invoiceRequest.issueDate = clock->now().date();
+    invoiceRequest.dueDate = clock->now().date().addDays(30);
+    invoiceRequest.paymentMethod = QStringLiteral("Cash");
+    invoiceRequest.amountPaid = Money::fromWhole(3000);
+    invoiceRequest.lines = {sales::InvoiceLineInput{.productId = QStringLiteral("soap"),
+                                                    .description = QStringLiteral("Soap"),
+                                                    .quantity = 3,
+                                                    .unitPrice = Money::fromWhole(1500)}};
+    invoiceRequest.now = clock->now();
+    const sales::SavedInvoice invoice = runTask(sales::InvoiceService(container).save(invoiceRequest));
+    ASSERT_TRUE(invoice.transactionId.has_value());
+    EXPECT_GT(synchronise(), 0u);
+    // The device creates an invoice without sending its update time; the
+    // server names the time at which it received it.
+    ASSERT_EQ(serverRows("invoices"), 1u);
+    server.tables[QStringLiteral("invoices")].front()["updated_at"] = "2026-06-01T08:00:05.000";
+
+    // The server records the sale's payment, and the device takes it.
+    const std::vector<db::Order> sales = runTask(db->select(db->orders()));
+    ASSERT_EQ(sales.size(), 1u);
+    const QString sale = sales.front().id;
+    server.tables[QStringLiteral("transactions")].push_back(
+        json{{"id", "pay-sale"},          {"business_id", "b1"},        {"transaction_number", "TXN-SALE"},
+             {"type", "income"},          {"order_id", sale.toStdString()}, {"amount", 3000},
+             {"payment_method", "Cash"}, {"transaction_date", "2026-06-01"}});
+    EXPECT_EQ(synchronise(), 0u);
+    ASSERT_EQ(payment(QStringLiteral("pay-sale")), Money::fromWhole(3000));
+    EXPECT_EQ(localStock()["Soap"], 7);
+    // What the server holds now: the rows that it will answer with later.
+    const std::map<QString, std::vector<json>> before = server.tables;
+
+    // --- The corrections, sent -----------------------------------------------------------------
+    clock->setNow(kSyncRoadStart.addSecs(2 * 3600));
+    const std::vector<db::OrderItem> lines = linesOf(sale);
+    ASSERT_EQ(lines.size(), 1u);
+    const finance::PosOrderCorrected corrected = runTask(finance::PosOrderCorrection(container).correct(
+        sale,
+        finance::PosOrderChange{{finance::PosOrderLineChange{lines.front().id, QString(), 1, Money::fromWhole(1500)}},
+                                Money(),
+                                QStringLiteral("Cash")},
+        clock->now()));
+    EXPECT_EQ(corrected.total, Money::fromWhole(1500));
+    runTask(finance::LedgerCorrections(container).editPayment(
+        *invoice.transactionId, finance::PaymentChange{Money::fromWhole(4500), QStringLiteral("Cash"), QString()},
+        clock->now()));
+    const auto asCorrected = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(linesOf(sale).size(), 1u);
+        EXPECT_EQ(linesOf(sale).front().quantity, 1);
+        EXPECT_EQ(payment(QStringLiteral("pay-sale")), Money::fromWhole(1500));
+        EXPECT_EQ(payment(*invoice.transactionId), Money::fromWhole(4500));
+        EXPECT_EQ(invoiceStatus(invoice.invoiceId), QStringLiteral("paid"));
+        EXPECT_EQ(invoiceLineQuantities(invoice.invoiceId), std::vector<qint64>{3});
+        EXPECT_EQ(localStock()["Soap"], 8);
+        // The kept sales figures count the corrected sale, as its rows do.
+        EXPECT_EQ(keptTillSales(), Money::fromWhole(1500).units());
+    };
+    asCorrected("once corrected");
+    EXPECT_GT(synchronise(), 0u);
+    asCorrected("once sent");
+
+    // --- A lagging answer: the sale's and the invoice's earlier rows ----------------------------
+    server.addFault({.path = QStringLiteral("/api/sync/download"), .body = laggingAnswer(before)});
+    EXPECT_EQ(synchronise(), 0u);
+    asCorrected("after the lagging answer");
+
+    // The next answer, whole again, agrees with the device.
+    EXPECT_EQ(synchronise(), 0u);
+    asCorrected("after the next answer");
+    EXPECT_EQ(serverStock()["Soap"], 8);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "data/local/tables/gadgets_table.h"
 #include "data/local/tables/gadget_parts_table.h"
+#include "data/local/tables/gadget_checks_table.h"
 #include "data/local/tables/tickets_table.h"
 
 namespace vx::db {
@@ -16,6 +17,10 @@ const GadgetPartsTable& SchemaTables::gadgetParts() const {
     static const GadgetPartsTable table;
     return table;
 }
+const GadgetChecksTable& SchemaTables::gadgetChecks() const {
+    static const GadgetChecksTable table;
+    return table;
+}
 const TicketsTable& SchemaTables::tickets() const {
     static const TicketsTable table;
     return table;
@@ -25,6 +30,7 @@ std::vector<const TableInfo*> SchemaTables::allSchemaEntities() const {
     return {
         &gadgets(),
         &gadgetParts(),
+        &gadgetChecks(),
         &tickets(),
     };
 }

@@ -8,6 +8,7 @@ namespace vx::db {
 class TableInfo;
 class GadgetsTable;
 class GadgetPartsTable;
+class GadgetChecksTable;
 class TicketsTable;
 
 // Every table of the local database, one accessor each. The tables are
@@ -15,10 +16,11 @@ class TicketsTable;
 // "data/local/tables/<sql name>_table.h".
 class SchemaTables {
 public:
-    static constexpr int kTableCount = 3;
+    static constexpr int kTableCount = 4;
 
     const GadgetsTable& gadgets() const;
     const GadgetPartsTable& gadgetParts() const;
+    const GadgetChecksTable& gadgetChecks() const;
     const TicketsTable& tickets() const;
 
     // The tables in creation order.

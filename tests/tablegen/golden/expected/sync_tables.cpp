@@ -6,13 +6,15 @@
 // through the run's one insert-or-update on the id (DownloadRun::upsert). A
 // column that is not written keeps its local value in an existing row and
 // takes its default in a new one. A row whose change waits in the outbox,
-// or whose local update time is later than the server's, stays as it is.
+// or whose local update time is later than the server's, stays as it is;
+// a row without an update time of its own stays as it is where its parent does.
 #include "data/local/tables/sync_tables.h"
 
 #include "data/local/executor.h"
 #include "data/local/tables/schema_tables.h"
 #include "data/local/tables/gadgets_table.h"
 #include "data/local/tables/gadget_parts_table.h"
+#include "data/local/tables/gadget_checks_table.h"
 #include "data/sync/download_hooks.h"
 #include "data/sync/download_run.h"
 #include "data/sync/sync_conversions.h"
@@ -62,6 +64,20 @@ void writeGadgetPartsRow(Executor& ex, const SchemaTables& tables, const json& r
     run.upsert(ex, table, c, stamp ? "updated_at" : nullptr);
 }
 
+// "gadget_checks", from the answer key "gadget_checks".
+void writeGadgetChecksRow(Executor& ex, const SchemaTables& tables, const json& row, DownloadRun& run) {
+    const GadgetChecksTable& table = tables.gadgetChecks();
+    GadgetChecksCompanion c;
+    c.id = asText(row, "id");
+    c.partId = asOptionalText(row, "part_id");
+    c.passed = asFlag(row, "passed");
+    // No update time of its own: the row stays as it is where its parent in "gadget_parts" does.
+    if (run.leftWithParent(ex, table.sqlName(), c.id.value(), {{"gadget_parts", parentIdOf(c.partId)}})) {
+        return;
+    }
+    run.upsert(ex, table, c);
+}
+
 }  // namespace
 
 std::span<const DownloadTable> downloadTables() {
@@ -69,6 +85,14 @@ std::span<const DownloadTable> downloadTables() {
         {"gadgets", "gadgets", &writeGadgetsRow},
         {"spare_gadgets", "gadgets", &writeGadgetsRow},
         {"gadget_parts", "gadget_parts", &writeGadgetPartsRow},
+        {"gadget_checks", "gadget_checks", &writeGadgetChecksRow},
+    };
+    return kTables;
+}
+
+std::span<const FollowingTable> followingTables() {
+    static constexpr FollowingTable kTables[] = {
+        {"gadget_checks", "part_id", "gadget_parts"},
     };
     return kTables;
 }

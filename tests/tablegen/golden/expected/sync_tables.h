@@ -18,4 +18,8 @@ std::span<const DownloadTable> downloadTables();
 // in creation order.
 std::span<const BusinessScopedTable> businessScopedTables();
 
+// The tables whose rows have no update time of their own and follow their
+// parent documents, one entry per parent, in the order of download.list.
+std::span<const FollowingTable> followingTables();
+
 }  // namespace vx::db
