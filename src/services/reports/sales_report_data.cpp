@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -554,13 +555,16 @@ private:
                           if (findProduct(id, KeyHash()(id))) categories.insert(std::move(id), db::readText(r.at(1)));
                       });
 
+        // Each product's figures, ranked, then written out in their order
+        // straight into the report's list (of the counted size).
         struct Ranked {
             db::SqlValue amount;
+            db::SqlValue previousAmount;
             std::optional<QString> name;
             const ProductLines* product;
         };
         std::vector<Ranked> ranked;
-        std::vector<SalesProductGroup> groups;
+        ranked.reserve(products_.size());
         // The best seller of each branch: its takings, then its name and key.
         std::vector<const BranchLines*> top(std::size_t(branches_.size()), nullptr);
         std::vector<const ProductLines*> topProduct(std::size_t(branches_.size()), nullptr);
@@ -585,38 +589,38 @@ private:
                     bestProduct = &product;
                 }
             });
-            SalesProductGroup& g = groups.emplace_back();
-            g.key = product.key.value_or(QString());
-            g.name = name.value_or(QString());
-            g.amount = kit::figureOfUnits(amount.value());
-            g.previousAmount = kit::figureOfUnits(previousAmount.value());
-            g.quantity = product.quantity.value();
-            g.lines = product.lines;
-            g.categoryId = product.key ? categories.value(*product.key, QStringLiteral("-")) : QStringLiteral("-");
-            g.current = true;
-            ranked.push_back({amount.value(), std::move(name), &product});
+            ranked.push_back({amount.value(), previousAmount.value(), std::move(name), &product});
         }
         for (std::size_t b = 0; b < top.size(); ++b) {
             if (top[b]) out_.topProductByBranch.insert(branches_[qsizetype(b)], top[b]->name.value_or(QString()));
         }
 
-        std::vector<std::size_t> order(ranked.size());
-        for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-        std::sort(order.begin(), order.end(), [&ranked](std::size_t x, std::size_t y) {
-            const Ranked& a = ranked[x];
-            const Ranked& b = ranked[y];
+        std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
             if (const int c = compareNumbers(a.amount, b.amount)) return c > 0;
             if (const int c = compareTexts(a.name, b.name)) return c < 0;
             return compareTexts(a.product->key, b.product->key) < 0;
         });
-        out_.products.reserve(order.size());
-        for (std::size_t k : order) out_.products.push_back(std::move(groups[k]));
+        out_.products.reserve(ranked.size());
+        for (Ranked& r : ranked) {
+            const ProductLines& product = *r.product;
+            SalesProductGroup& g = out_.products.emplace_back();
+            g.key = product.key.value_or(QString());
+            g.name = std::move(r.name).value_or(QString());
+            g.amount = kit::figureOfUnits(r.amount);
+            g.previousAmount = kit::figureOfUnits(r.previousAmount);
+            g.quantity = product.quantity.value();
+            g.lines = product.lines;
+            g.categoryId = product.key ? categories.value(*product.key, QStringLiteral("-")) : QStringLiteral("-");
+            g.current = true;
+        }
     }
 
     SalesReportData& out_;
     QStringList branches_;
     std::size_t lastBranch_ = 0;
-    std::vector<ProductLines> products_;
+    // A deque: no copy of every product as it grows, and a product stays
+    // where it is.
+    std::deque<ProductLines> products_;
     std::vector<std::uint32_t> slots_;  // a power of two, at most half used
     std::size_t keyed_ = 0;
     std::optional<std::size_t> nullProduct_;
