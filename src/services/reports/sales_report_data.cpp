@@ -231,10 +231,13 @@ db::SqlValue netOf(const db::SqlValue& a, const db::SqlValue& b) {
     return real < 0 ? db::SqlValue(qint64(0)) : db::SqlValue(real);
 }
 
-void keepGreatest(std::optional<QString>& kept, const db::SqlValue& name) {
-    if (db::isNull(name)) return;
+// Whether the name took the kept one's place.
+bool keepGreatest(std::optional<QString>& kept, const db::SqlValue& name) {
+    if (db::isNull(name)) return false;
     QString text = db::readText(name);
-    if (!kept || (*kept != text && compareTexts(kept, text) < 0)) kept = std::move(text);
+    if (kept && (*kept == text || compareTexts(kept, text) >= 0)) return false;
+    kept = std::move(text);
+    return true;
 }
 
 // A product's key hashed as its UTF-16 text, cheaper than QHash's seeded
@@ -385,7 +388,8 @@ public:
         }
         ProductLines& p = products_[productOf(product)];
         BranchLines* at = &p.in(branch);
-        keepGreatest(at->name, name);
+        // A product goes by one name in most branches: the text is shared.
+        if (keepGreatest(at->name, name) && at != &p.first && at->name == p.first.name) at->name = p.first.name;
         at->current.add(units);
         ++at->lines;
         p.quantity.add(quantity);
