@@ -30,6 +30,9 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if defined(__linux__)
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -244,6 +247,24 @@ SignedInShop& sharedShop() {
     return shop;
 }
 
+// The processor time the process spent in its other threads than this one
+// (the database's worker), in milliseconds: less moved by a loaded machine
+// than the wall time (0 where the system does not tell).
+double workerProcessorMs() {
+#if defined(__linux__)
+    const auto ms = [](const rusage& u) {
+        return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+    };
+    rusage process{};
+    rusage thread{};
+    getrusage(RUSAGE_SELF, &process);
+    getrusage(RUSAGE_THREAD, &thread);
+    return ms(process) - ms(thread);
+#else
+    return 0;
+#endif
+}
+
 // The peak of the process's memory while the figures of `range` are read and
 // kept (the shared fixture's copy and the earlier runs' figures freed), and
 // its growth over what it held before: counters "peak_mb" and "grown_mb".
@@ -274,10 +295,12 @@ void BM_SalesReportOfAMonth(benchmark::State& state) {
         std::fprintf(stderr, "the hand-written figures differ from the service's\n");
         std::abort();
     }
+    const double worker = workerProcessorMs();
     for (auto _ : state) {
         const reports::SalesReportData data = await(reports::loadSalesReport(shop.container, kJune2025));
         benchmark::DoNotOptimize(data.documents.size());
     }
+    state.counters["worker_cpu_ms"] = (workerProcessorMs() - worker) / double(state.iterations());
     state.counters["documents"] = double(first.documentCount());
     state.counters["products"] = double(first.products.size());
 }
@@ -289,10 +312,12 @@ void BM_SalesReportOfAYear(benchmark::State& state) {
     SignedInShop& shop = sharedShop();
     countPeakMemory(state, shop, kYear2025);
     std::size_t products = 0;
+    const double worker = workerProcessorMs();
     for (auto _ : state) {
         const reports::SalesReportData data = await(reports::loadSalesReport(shop.container, kYear2025));
         products = data.products.size();
     }
+    state.counters["worker_cpu_ms"] = (workerProcessorMs() - worker) / double(state.iterations());
     state.counters["products"] = double(products);
 }
 BENCHMARK(BM_SalesReportOfAYear)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(3));
