@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QStringList>
 #include <QTimer>
 #include <QToolButton>
@@ -26,6 +27,13 @@
 #include <limits>
 #include <map>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#if defined(__linux__)
+#include <sys/resource.h>
+#endif
+
 namespace {
 
 using namespace vx;
@@ -33,6 +41,31 @@ using bench::await;
 using bench::SignedInShop;
 
 const reports::SalesReportRange kJune2025{QDate(2025, 6, 1), QDate(2025, 6, 30)};
+const reports::SalesReportRange kYear2025{QDate(2025, 1, 1), QDate(2025, 12, 31)};
+
+// The process's resident memory in megabytes, as /proc/self/status tells it:
+// "VmHWM" its peak since the last reset, "VmRSS" now (0 where there is no
+// such file).
+double residentMegabytes(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix)) return line.mid(prefix.size()).trimmed().split(' ').front().toDouble() / 1024;
+    }
+    return 0;
+}
+
+// Gives the freed memory the allocator keeps back to the system and starts
+// the peak again from what the process holds now, so that the next peak is
+// that of the work that follows.
+void startPeakMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
 
 qint64 unitsOf(const kit::MoneyFigure& figure) {
     return figure.inRange() ? figure.amount()->units() : std::numeric_limits<qint64>::min();
@@ -214,8 +247,40 @@ SignedInShop& sharedShop() {
     return shop;
 }
 
+// The processor time the process spent in its other threads than this one
+// (the database's worker), in milliseconds: less moved by a loaded machine
+// than the wall time (0 where the system does not tell).
+double workerProcessorMs() {
+#if defined(__linux__)
+    const auto ms = [](const rusage& u) {
+        return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+    };
+    rusage process{};
+    rusage thread{};
+    getrusage(RUSAGE_SELF, &process);
+    getrusage(RUSAGE_THREAD, &thread);
+    return ms(process) - ms(thread);
+#else
+    return 0;
+#endif
+}
+
+// The peak of the process's memory while the figures of `range` are read and
+// kept (the shared fixture's copy and the earlier runs' figures freed), and
+// its growth over what it held before: counters "peak_mb" and "grown_mb".
+void countPeakMemory(benchmark::State& state, SignedInShop& shop, const reports::SalesReportRange& range) {
+    startPeakMemory();
+    const double before = residentMegabytes("VmRSS");
+    const reports::SalesReportData data = await(reports::loadSalesReport(shop.container, range));
+    benchmark::DoNotOptimize(data.documents.size());
+    const double peak = residentMegabytes("VmHWM");
+    state.counters["peak_mb"] = peak;
+    state.counters["grown_mb"] = peak - before;
+}
+
 void BM_SalesReportOfAMonth(benchmark::State& state) {
     SignedInShop& shop = sharedShop();
+    countPeakMemory(state, shop, kJune2025);
     const reports::SalesReportData first = await(reports::loadSalesReport(shop.container, kJune2025));
     const QStringList ours = figuresOf(first);
     const QStringList theirs = handWritten(shop);
@@ -230,14 +295,32 @@ void BM_SalesReportOfAMonth(benchmark::State& state) {
         std::fprintf(stderr, "the hand-written figures differ from the service's\n");
         std::abort();
     }
+    const double worker = workerProcessorMs();
     for (auto _ : state) {
         const reports::SalesReportData data = await(reports::loadSalesReport(shop.container, kJune2025));
         benchmark::DoNotOptimize(data.documents.size());
     }
+    state.counters["worker_cpu_ms"] = (workerProcessorMs() - worker) / double(state.iterations());
     state.counters["documents"] = double(first.documentCount());
     state.counters["products"] = double(first.products.size());
 }
 BENCHMARK(BM_SalesReportOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(5));
+
+// The year 2025 and the year before it: every order of the fixture, against
+// a month and the thirty days before. The time and the memory of the read.
+void BM_SalesReportOfAYear(benchmark::State& state) {
+    SignedInShop& shop = sharedShop();
+    countPeakMemory(state, shop, kYear2025);
+    std::size_t products = 0;
+    const double worker = workerProcessorMs();
+    for (auto _ : state) {
+        const reports::SalesReportData data = await(reports::loadSalesReport(shop.container, kYear2025));
+        products = data.products.size();
+    }
+    state.counters["worker_cpu_ms"] = (workerProcessorMs() - worker) / double(state.iterations());
+    state.counters["products"] = double(products);
+}
+BENCHMARK(BM_SalesReportOfAYear)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(3));
 
 void BM_HandWrittenSalesReportOfAMonth(benchmark::State& state) {
     SignedInShop& shop = sharedShop();

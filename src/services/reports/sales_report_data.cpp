@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -68,13 +69,6 @@ std::vector<db::SqlValue> periodArgs(const AppSession& session, const SalesRepor
             db::toSql(dayText(range.from)),
             db::toSql(dayText(range.to.addDays(1))),
             branchId ? db::toSql(*branchId) : db::SqlValue{}};
-}
-
-// The sale orders of both periods (the scope's branch alone), as `o`.
-QString saleOrdersWhere() {
-    return QStringLiteral("o.business_id = ?1 AND %1 AND o.created_at >= ?2 AND o.created_at < ?4 AND "
-                          "(?8 IS NULL OR o.branch_id = ?8)")
-        .arg(kit::saleOrderSql(QStringLiteral("o")));
 }
 
 // The sale invoices of both periods as `inv`, each with its latest payment
@@ -237,10 +231,13 @@ db::SqlValue netOf(const db::SqlValue& a, const db::SqlValue& b) {
     return real < 0 ? db::SqlValue(qint64(0)) : db::SqlValue(real);
 }
 
-void keepGreatest(std::optional<QString>& kept, const db::SqlValue& name) {
-    if (db::isNull(name)) return;
+// Whether the name took the kept one's place.
+bool keepGreatest(std::optional<QString>& kept, const db::SqlValue& name) {
+    if (db::isNull(name)) return false;
     QString text = db::readText(name);
-    if (!kept || (*kept != text && compareTexts(kept, text) < 0)) kept = std::move(text);
+    if (kept && (*kept == text || compareTexts(kept, text) >= 0)) return false;
+    kept = std::move(text);
+    return true;
 }
 
 // A product's key hashed as its UTF-16 text, cheaper than QHash's seeded
@@ -377,17 +374,22 @@ public:
         return d;
     }
 
-    // An order's line, or an invoice's, of the product (NULL: none) in the
-    // document's branch and period; the name counts in the chosen period.
-    void addLine(const SaleDocument& d, const db::SqlValue& product, const db::SqlValue& name,
+    // An order's line, or an invoice's, of the product (NULL: none) in a
+    // branch (in the report's list) and period; the name counts in the
+    // chosen period. The chosen period's lines come first: a line of the
+    // period before counts for a product they sold, and a product it alone
+    // sold is no line of the report and is not kept.
+    void addLine(bool previous, std::size_t branch, const db::SqlValue& product, const db::SqlValue& name,
                  const db::SqlValue& units, const db::SqlValue& quantity) {
-        ProductLines& p = products_[productOf(product)];
-        BranchLines* at = &p.in(d.branch);
-        if (d.previous) {
-            at->previous.add(units);
+        if (previous) {
+            if (const std::optional<std::size_t> known = knownProduct(product))
+                products_[*known].in(branch).previous.add(units);
             return;
         }
-        keepGreatest(at->name, name);
+        ProductLines& p = products_[productOf(product)];
+        BranchLines* at = &p.in(branch);
+        // A product goes by one name in most branches: the text is shared.
+        if (keepGreatest(at->name, name) && at != &p.first && at->name == p.first.name) at->name = p.first.name;
         at->current.add(units);
         ++at->lines;
         p.quantity.add(quantity);
@@ -410,8 +412,12 @@ public:
         g.quantity.add(d.quantity.sqlValue());
         ++g.documents;
         if (d.day && compareTexts(g.lastDay, d.day) < 0) g.lastDay = d.day;
-        if (!d.previous && aboveZero(d.discount)) discounted_.push_back(d);
+        if (!d.previous && aboveZero(d.discount))
+            discounted_.push_back({d.invoice, d.group, d.net, d.discount, d.day, d.number, d.at});
     }
+
+    // The products whose lines the read summed.
+    std::size_t productsKept() const { return products_.size(); }
 
     // The groups in the order of their keys, the discounted documents orders
     // first, each oldest first, and the products.
@@ -422,6 +428,17 @@ public:
     }
 
 private:
+    // A discounted document of the chosen period, as the report lists it.
+    struct Discounted {
+        bool invoice = false;
+        std::size_t group = 0;
+        db::SqlValue net;
+        db::SqlValue discount;
+        std::optional<QString> day;
+        QString number;
+        db::SqlValue at;
+    };
+
     // Products by key: open addressing over the products' own keys and
     // hashes (a slot holds a product's index + 1), no node or copy per key.
     std::size_t productOf(const db::SqlValue& product) {
@@ -451,6 +468,14 @@ private:
         place(index);
         ++keyed_;
         return index;
+    }
+    // The product already met (NULL: the lines without product), or none.
+    std::optional<std::size_t> knownProduct(const db::SqlValue& product) const {
+        if (db::isNull(product)) return nullProduct_;
+        const QString* text = std::get_if<QString>(&product);
+        const QString converted = text ? QString() : db::readText(product);
+        const QString& key = text ? *text : converted;
+        return findProduct(key, KeyHash()(key));
     }
     std::optional<std::size_t> findProduct(const QString& key, std::size_t hash) const {
         if (slots_.empty()) return std::nullopt;
@@ -503,12 +528,12 @@ private:
     }
 
     void finishDiscounted() {
-        std::stable_sort(discounted_.begin(), discounted_.end(), [](const SaleDocument& a, const SaleDocument& b) {
+        std::stable_sort(discounted_.begin(), discounted_.end(), [](const Discounted& a, const Discounted& b) {
             if (a.invoice != b.invoice) return b.invoice;
             if (const int c = compareValues(a.at, b.at)) return c < 0;
             return compareTexts(a.number, b.number) < 0;
         });
-        for (const SaleDocument& doc : discounted_) {
+        for (const Discounted& doc : discounted_) {
             const DocGroupKey& key = *groupKeys_[doc.group];
             DiscountedDocument& d = out_.discounted.emplace_back();
             d.invoice = doc.invoice;
@@ -534,13 +559,16 @@ private:
                           if (findProduct(id, KeyHash()(id))) categories.insert(std::move(id), db::readText(r.at(1)));
                       });
 
+        // Each product's figures, ranked, then written out in their order
+        // straight into the report's list (of the counted size).
         struct Ranked {
             db::SqlValue amount;
+            db::SqlValue previousAmount;
             std::optional<QString> name;
             const ProductLines* product;
         };
         std::vector<Ranked> ranked;
-        std::vector<SalesProductGroup> groups;
+        ranked.reserve(products_.size());
         // The best seller of each branch: its takings, then its name and key.
         std::vector<const BranchLines*> top(std::size_t(branches_.size()), nullptr);
         std::vector<const ProductLines*> topProduct(std::size_t(branches_.size()), nullptr);
@@ -565,107 +593,159 @@ private:
                     bestProduct = &product;
                 }
             });
-            SalesProductGroup& g = groups.emplace_back();
-            g.key = product.key.value_or(QString());
-            g.name = name.value_or(QString());
-            g.amount = kit::figureOfUnits(amount.value());
-            g.previousAmount = kit::figureOfUnits(previousAmount.value());
-            g.quantity = product.quantity.value();
-            g.lines = product.lines;
-            g.categoryId = product.key ? categories.value(*product.key, QStringLiteral("-")) : QStringLiteral("-");
-            g.current = true;
-            ranked.push_back({amount.value(), std::move(name), &product});
+            ranked.push_back({amount.value(), previousAmount.value(), std::move(name), &product});
         }
         for (std::size_t b = 0; b < top.size(); ++b) {
             if (top[b]) out_.topProductByBranch.insert(branches_[qsizetype(b)], top[b]->name.value_or(QString()));
         }
 
-        std::vector<std::size_t> order(ranked.size());
-        for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-        std::sort(order.begin(), order.end(), [&ranked](std::size_t x, std::size_t y) {
-            const Ranked& a = ranked[x];
-            const Ranked& b = ranked[y];
+        std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
             if (const int c = compareNumbers(a.amount, b.amount)) return c > 0;
             if (const int c = compareTexts(a.name, b.name)) return c < 0;
             return compareTexts(a.product->key, b.product->key) < 0;
         });
-        out_.products.reserve(order.size());
-        for (std::size_t k : order) out_.products.push_back(std::move(groups[k]));
+        out_.products.reserve(ranked.size());
+        for (Ranked& r : ranked) {
+            const ProductLines& product = *r.product;
+            SalesProductGroup& g = out_.products.emplace_back();
+            g.key = product.key.value_or(QString());
+            g.name = std::move(r.name).value_or(QString());
+            g.amount = kit::figureOfUnits(r.amount);
+            g.previousAmount = kit::figureOfUnits(r.previousAmount);
+            g.quantity = product.quantity.value();
+            g.lines = product.lines;
+            g.categoryId = product.key ? categories.value(*product.key, QStringLiteral("-")) : QStringLiteral("-");
+            g.current = true;
+        }
     }
 
     SalesReportData& out_;
     QStringList branches_;
     std::size_t lastBranch_ = 0;
-    std::vector<ProductLines> products_;
+    // A deque: no copy of every product as it grows, and a product stays
+    // where it is.
+    std::deque<ProductLines> products_;
     std::vector<std::uint32_t> slots_;  // a power of two, at most half used
     std::size_t keyed_ = 0;
     std::optional<std::size_t> nullProduct_;
     std::unordered_map<DocGroupKey, std::size_t, DocGroupKeyHash> groupIndex_;
     std::vector<const DocGroupKey*> groupKeys_;  // the map's keys stay where they are
     std::vector<DocGroupSums> groups_;
-    std::vector<SaleDocument> discounted_;
+    std::vector<Discounted> discounted_;
 };
 
-// The sale documents of both periods and their lines, read once: the
-// orders by time (the scope's branch alone) and their lines in the same
-// order, so each line finds its order by walking on; then the invoices
-// collected and their lines. Documents are summed by group and lines by
-// product and branch as they come, with no sort in SQL.
-void readSales(db::Executor& ex, const std::vector<db::SqlValue>& args, SalesReportData& out) {
+// How many sale orders are read at a time: their documents wait for their
+// lines, so that a read holds a slice of the orders whatever its period.
+constexpr qint64 kOrderSlice = 2048;
+
+// The sale orders of one period a slice at a time, by time and row, and
+// each slice's lines in the same order, so each line finds its order by
+// walking on; each order's figures, its group of documents and its lines'
+// products are summed as they come, and the slice is let go. Returns the
+// most orders a slice held.
+std::size_t readOrders(db::Executor& ex, const std::vector<db::SqlValue>& periodArgs, bool previous,
+                       SaleFigures& figures) {
+    // Beside the period's arguments: ?9 and ?10 the time and row of the
+    // order the slice starts after (?10 NULL: from the period's start, at
+    // ?9), ?11 the period's end, ?12 the slice's size; for the lines ?13 and
+    // ?14 the time and row of the slice's last order.
+    const auto sliceWhere = [] {
+        return QStringLiteral("o.business_id = ?1 AND %1 AND (?8 IS NULL OR o.branch_id = ?8) AND o.created_at >= ?9 "
+                              "AND (o.created_at > ?9 OR ?10 IS NULL OR o.rowid > ?10)")
+            .arg(kit::saleOrderSql(QStringLiteral("o")));
+    };
     static const QString ordersSql =
         QStringLiteral("SELECT o.rowid, o.created_at < ?3, COALESCE(o.customer_id, '__walkin__'), "
                        "COALESCE(o.branch_id, '__main__'), COALESCE(o.user_id, '__unknown__'), %1, %2, "
                        "date(o.created_at, 'unixepoch', 'localtime'), o.order_number, o.created_at "
-                       "FROM orders o WHERE %3 ORDER BY o.created_at, o.rowid")
+                       "FROM orders o WHERE %3 AND o.created_at < ?11 ORDER BY o.created_at, o.rowid LIMIT ?12")
             .arg(paymentOf(QStringLiteral("o.payment_method")), kit::unitsSql(QStringLiteral("o.discount")),
-                 saleOrdersWhere());
-    static const QString orderLinesSql =
+                 sliceWhere());
+    static const QString linesSql =
         QStringLiteral("SELECT o.rowid, i.product_id, CASE WHEN o.created_at >= ?3 THEN i.product_name END, %1, "
                        "i.quantity FROM orders o JOIN order_items i ON i.order_id = o.id WHERE %2 "
+                       "AND o.created_at <= ?13 AND (o.created_at < ?13 OR o.rowid <= ?14) "
                        "ORDER BY o.created_at, o.rowid")
-            .arg(kit::orderItemUnitsSql(QStringLiteral("i")), saleOrdersWhere());
+            .arg(kit::orderItemUnitsSql(QStringLiteral("i")), sliceWhere());
+
+    std::vector<db::SqlValue> args = periodArgs;
+    args.resize(14);
+    args[8] = periodArgs[previous ? 1 : 2];
+    args[9] = db::SqlValue{};
+    args[10] = periodArgs[previous ? 2 : 3];
+    args[11] = kOrderSlice;
+    const std::vector<db::SqlValue>::const_iterator ordersArgsEnd = args.begin() + 12;
+    std::vector<SaleDocument> orders;
+    std::size_t most = 0;
+    for (;;) {
+        orders.clear();
+        ex.forEachRow(ordersSql, std::vector<db::SqlValue>(args.cbegin(), ordersArgsEnd), [&](db::ResultRow&& r) {
+            SaleDocument& d = orders.emplace_back(figures.document(r, 1, false));
+            d.rowid = countOf(r.at(0));
+        });
+        if (orders.empty()) break;
+        most = std::max(most, orders.size());
+        args[12] = orders.back().at;
+        args[13] = orders.back().rowid;
+        // Both statements read the same orders in the same order within the
+        // read transaction; an order without lines is passed over.
+        std::size_t next = 0;
+        ex.forEachRow(linesSql, args, [&](db::ResultRow&& r) {
+            const qint64 rowid = countOf(r.at(0));
+            while (next < orders.size() && orders[next].rowid != rowid) figures.addOrder(orders[next++]);
+            if (next == orders.size()) throw std::logic_error("a sale order's line came without its order");
+            SaleDocument& d = orders[next];
+            d.lineUnits.add(r.at(3));
+            d.quantity.add(r.at(4));
+            ++d.lines;
+            figures.addLine(previous, d.branch, r.at(1), r.at(2), r.at(3), r.at(4));
+        });
+        while (next < orders.size()) figures.addOrder(orders[next++]);
+        if (qint64(orders.size()) < kOrderSlice) break;
+        args[8] = orders.back().at;
+        args[9] = orders.back().rowid;
+    }
+    return most;
+}
+
+// The lines of the collected invoices of one period, each with its
+// invoice's branch.
+void readInvoiceLines(db::Executor& ex, bool previous, SaleFigures& figures) {
+    static const QString sql =
+        QStringLiteral("SELECT v.bk, COALESCE(ii.product_id, ii.description), CASE WHEN NOT v.prev THEN "
+                       "ii.description END, %1, ii.quantity FROM temp.sr_invoices v JOIN invoice_items ii "
+                       "ON ii.invoice_id = v.id WHERE v.prev = ?1 ORDER BY v.rowid")
+            .arg(kit::unitsSql(QStringLiteral("ii.total")));
+    ex.forEachRow(sql, {qint64(previous)}, [&](db::ResultRow&& r) {
+        figures.addLine(previous, figures.branchOf(db::readText(r.at(0))), r.at(1), r.at(2), r.at(3), r.at(4));
+    });
+}
+
+// The sale documents of both periods and their lines, read once: the
+// chosen period's first (the orders, then the collected invoices), then the
+// period before's. Documents are summed by group and lines by product and
+// branch as they come, with no sort in SQL; what the read holds is a slice
+// of orders, the groups and the products the report shows.
+void readSales(db::Executor& ex, const std::vector<db::SqlValue>& args, SalesReportData& out,
+               SalesReadFootprint* footprint) {
     static const QString invoicesSql =
         QStringLiteral("SELECT rowid, prev, ck, bk, uk, pm, disc, day, number, at, net, qty FROM temp.sr_invoices");
-    static const QString invoiceLinesSql =
-        QStringLiteral("SELECT v.rowid, COALESCE(ii.product_id, ii.description), CASE WHEN NOT v.prev THEN "
-                       "ii.description END, %1, ii.quantity FROM temp.sr_invoices v JOIN invoice_items ii "
-                       "ON ii.invoice_id = v.id ORDER BY v.rowid")
-            .arg(kit::unitsSql(QStringLiteral("ii.total")));
 
     SaleFigures figures(out);
-    std::vector<SaleDocument> orders;
-    ex.forEachRow(ordersSql, args, [&](db::ResultRow&& r) {
-        SaleDocument& d = orders.emplace_back(figures.document(r, 1, false));
-        d.rowid = countOf(r.at(0));
-    });
-    // Both statements read the same orders in the same order within the
-    // read transaction; an order without lines is passed over.
-    std::size_t next = 0;
-    ex.forEachRow(orderLinesSql, args, [&](db::ResultRow&& r) {
-        const qint64 rowid = countOf(r.at(0));
-        while (next < orders.size() && orders[next].rowid != rowid) figures.addOrder(orders[next++]);
-        if (next == orders.size()) throw std::logic_error("a sale order's line came without its order");
-        SaleDocument& d = orders[next];
-        d.lineUnits.add(r.at(3));
-        d.quantity.add(r.at(4));
-        ++d.lines;
-        figures.addLine(d, r.at(1), r.at(2), r.at(3), r.at(4));
-    });
-    while (next < orders.size()) figures.addOrder(orders[next++]);
-    orders = {};
-
-    std::unordered_map<qint64, SaleDocument> invoices;
+    std::size_t most = readOrders(ex, args, false, figures);
     ex.forEachRow(invoicesSql, {}, [&](db::ResultRow&& r) {
         SaleDocument d = figures.document(r, 1, true);
         d.net = r.at(10);
         d.quantity.add(r.at(11));
         figures.add(d);
-        invoices.emplace(countOf(r.at(0)), std::move(d));
     });
-    ex.forEachRow(invoiceLinesSql, {}, [&](db::ResultRow&& r) {
-        const auto invoice = invoices.find(countOf(r.at(0)));
-        if (invoice != invoices.end()) figures.addLine(invoice->second, r.at(1), r.at(2), r.at(3), r.at(4));
-    });
+    readInvoiceLines(ex, false, figures);
+    most = std::max(most, readOrders(ex, args, true, figures));
+    readInvoiceLines(ex, true, figures);
+    if (footprint) {
+        footprint->ordersAtOnce = most;
+        footprint->products = figures.productsKept();
+    }
     figures.finish(ex);
 }
 
@@ -783,7 +863,8 @@ QString SalesReportData::userName(const QString& key) const {
     return userNames.value(key, SalesReportText::tr("Unknown"));
 }
 
-SalesReportData readSalesReport(db::Executor& ex, const AppSession& session, const SalesReportRange& range) {
+SalesReportData readSalesReport(db::Executor& ex, const AppSession& session, const SalesReportRange& range,
+                                SalesReadFootprint* footprint) {
     SalesReportData out;
     out.range = range;
     const std::vector<db::SqlValue> args = periodArgs(session, range);
@@ -791,7 +872,7 @@ SalesReportData readSalesReport(db::Executor& ex, const AppSession& session, con
     ex.reading([&] {
         readNames(ex, session, out);
         collectInvoices(ex, args);
-        readSales(ex, args, out);
+        readSales(ex, args, out, footprint);
         dropRows(ex);
         readUnpaid(ex, session.businessId, out);
         const std::vector<db::ResultRow> quotes = ex.query(

@@ -4,10 +4,12 @@
 // length just before it, the sales of the session's business summed in SQL
 // (the one definition of sales of services/kit/sales_definition.h: paid
 // point-of-sale orders at their net, the invoices that are neither deleted
-// nor cancelled at their grand total). Nothing is read per order: each figure
-// comes from one aggregate, grouped as finely as the thirteen reports need,
-// and the reports (sales_report_types.h) roll these groups up in memory.
-// Reading only reads; nothing is written or queued.
+// nor cancelled at their grand total). The documents and their lines are
+// read once, the orders a slice at a time, and summed as they come into
+// groups as fine as the thirteen reports need, which the reports
+// (sales_report_types.h) roll up in memory: what a read holds is its groups
+// and the products it shows, not the period's orders. Reading only reads;
+// nothing is written or queued.
 //
 // Keys of what a document lacks: a document without customer is "__walkin__"
 // ("Walk-in"), without branch "__main__" ("Main Branch"), an order without
@@ -159,8 +161,19 @@ struct SalesReportData {
     QString userName(const QString& key) const;
 };
 
-// Reads the figures of the range; empty figures without a session.
-SalesReportData readSalesReport(db::Executor& ex, const AppSession& session, const SalesReportRange& range);
+// What a read held besides its figures: the most sale orders it held at
+// once (waiting for their lines) and the products whose lines it summed.
+// Neither grows with the orders of the period: the orders are read a slice
+// at a time, and a product sold in the period before alone is not kept.
+struct SalesReadFootprint {
+    std::size_t ordersAtOnce = 0;
+    std::size_t products = 0;
+};
+
+// Reads the figures of the range; empty figures without a session. What the
+// read held goes to `footprint` when given.
+SalesReportData readSalesReport(db::Executor& ex, const AppSession& session, const SalesReportRange& range,
+                                SalesReadFootprint* footprint = nullptr);
 
 // The same on the database's worker, for the signed-in session ("Not logged
 // in. Please log in again." without one).

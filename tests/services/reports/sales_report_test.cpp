@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace vx::reports {
 namespace {
 
@@ -260,6 +262,64 @@ TEST_F(SalesReportTest, AgingDiscountsAndConversion) {
     EXPECT_TRUE(std::any_of(conversion.rows.begin(), conversion.rows.end(), [](const QStringList& r) {
         return r == QStringList{"Ben", "0", "1", "1", "100.0%"};
     }));
+}
+
+TEST_F(SalesReportTest, AReadHoldsASliceOfTheOrdersAndOnlyTheProductsItShows) {
+    // 3,000 sales of June at three seconds, a thousand at each and their
+    // rows interleaved, each of a "hot" product; 3,000 of May, half of them of
+    // the hot products, half each of a product June did not sell.
+    const qint64 june = saleSecs(QDate(2026, 6, 1), 0);
+    const qint64 may = saleSecs(QDate(2026, 5, 2), 0);
+    constexpr int kEach = 3000;
+    sql(QStringLiteral("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < %1) "
+                       "INSERT INTO orders (id, business_id, order_number, payment_method, payment_status, status, "
+                       "discount, is_return, created_at) SELECT 'j' || k, 'b1', 'POS-J' || k, 'Cash', 'paid', "
+                       "'completed', 0, 0, %2 + 36000 + (k % 3) * 86400 FROM n UNION ALL SELECT 'm' || k, 'b1', "
+                       "'POS-M' || k, 'Cash', 'paid', 'completed', 0, 0, %3 + 3600 + k * 800 FROM n")
+            .arg(kEach)
+            .arg(june)
+            .arg(may));
+    sql("INSERT INTO order_items (id, order_id, product_id, product_name, quantity, unit_price) "
+        "SELECT 'i-' || id, id, CASE WHEN id LIKE 'j%' OR CAST(substr(id, 2) AS INTEGER) % 2 = 0 "
+        "THEN 'hot' || (CAST(substr(id, 2) AS INTEGER) % 7) ELSE 'cold' || id END, 'Hot', 1, "
+        "CASE WHEN id LIKE 'j%' THEN 1 + CAST(substr(id, 2) AS INTEGER) % 5 ELSE 2 END "
+        "FROM orders WHERE id GLOB '[jm][0-9]*'");
+    std::map<QString, qint64> hotNow;
+    std::map<QString, qint64> hotBefore;
+    qint64 juneTakings = 0;
+    for (int k = 1; k <= kEach; ++k) {
+        const QString hot = QStringLiteral("hot%1").arg(k % 7);
+        hotNow[hot] += 1 + k % 5;
+        juneTakings += 1 + k % 5;
+        if (k % 2 == 0) hotBefore[hot] += 2;
+    }
+
+    SalesReadFootprint footprint;
+    const AppSession admin = test::anAdmin().ofBusiness("b1", "Shop");
+    const SalesReportRange range = SalesReportRange::monthOf(QDate(2026, 6, 3));
+    const SalesReportData data =
+        runTask(db->run([&](db::Executor& ex) { return readSalesReport(ex, admin, range, &footprint); }));
+
+    // Each sale counted once, whichever slice its second fell in.
+    EXPECT_EQ(data.documentCount(), 4 + kEach);
+    EXPECT_EQ(data.revenue(), kit::MoneyFigure(Money::fromWhole(320 + juneTakings)));
+    EXPECT_EQ(data.documentCount(true), 1 + kEach);
+    EXPECT_EQ(data.revenue(true), kit::MoneyFigure(Money::fromWhole(40 + 2 * kEach)));
+    std::map<QString, qint64> now;
+    std::map<QString, qint64> before;
+    for (const SalesProductGroup& p : data.products) {
+        EXPECT_FALSE(p.key.startsWith(QLatin1String("cold"))) << p.key.toStdString();
+        if (!p.key.startsWith(QLatin1String("hot"))) continue;
+        now[p.key] = p.amount.amount()->units() / 10000;
+        before[p.key] = p.previousAmount.amount()->units() / 10000;
+    }
+    EXPECT_EQ(now, hotNow);
+    EXPECT_EQ(before, hotBefore);
+    // What the read held: not every order of either period, and no product
+    // but those it shows.
+    EXPECT_GT(footprint.ordersAtOnce, 0u);
+    EXPECT_LT(footprint.ordersAtOnce, std::size_t(kEach));
+    EXPECT_EQ(footprint.products, data.products.size());
 }
 
 TEST_F(SalesReportTest, ABranchUserSeesItsOrdersAndTheInvoicesLastPaidThere) {
