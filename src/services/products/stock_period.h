@@ -17,11 +17,15 @@
 // how many low or out of stock) a slice of rows at a time, each slice's
 // figures from its rows alone.
 //
-// A business day runs in UTC+3. The opening and closing stock of each product
-// row and business day are kept on the device in product_stock_days (never
-// queued, never downloaded); a computation writes today's records only, as
-// upserts, so that two overlapping runs cannot fail. A past or future day is
-// computed without writing anything.
+// A business day runs in UTC+3, for every movement alike: the period's
+// sales, invoices, receipts and branch orders count by the business day of
+// their creation, the recorded changes by that of the change. The opening
+// and closing stock of each product row and business day are kept on the
+// device in product_stock_days (never queued, never downloaded); every write
+// that changes a row's stock keeps the day's record (kit StockDayChanges),
+// and a computation writes today's records only, as upserts, so that two
+// overlapping runs cannot fail. A past or future day is computed without
+// writing anything.
 
 #include "core/providers/app_session.h"
 #include "core/utils/money.h"
@@ -47,8 +51,10 @@ namespace vx::stock {
 
 enum class StockPeriodMode { Day, Month, Year };
 
-// A day, a month or a year: from `start` (inclusive) to `end` (exclusive), in
-// local time; the label is "yyyy-MM-dd", "yyyy-MM" or "yyyy".
+// A day, a month or a year of business days: from `start` (inclusive) to
+// `end` (exclusive), each the 00:00 of a business day in UTC+3 (held in that
+// offset, so that their dates are business dates), whatever the device's
+// time zone; the label is "yyyy-MM-dd", "yyyy-MM" or "yyyy".
 struct StockPeriod {
     StockPeriodMode mode = StockPeriodMode::Day;
     QDateTime start;
