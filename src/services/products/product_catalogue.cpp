@@ -329,10 +329,15 @@ QCoro::Task<void> ProductCatalogue::rename(QString id, QString name, QString des
     if (const QString problem = productNameProblem(name); !problem.isEmpty()) throw Exception(problem);
     auto body = [session, id, name = name.trimmed(), description = trimmedOrNone(description), now](db::Executor& ex) {
         const db::ProductsTable products;
+        // The returns and branch orders that the report counts on a row by
+        // its name follow the new name: the day still closes at the stock.
+        stock::StockDayChanges days(now);
+        days.note(ex, id);
         db::ProductsCompanion changed;
         changed.name = name;
         changed.description = description;
         kit::updateQueued(ex, session, products, id, changed, now);
+        days.record(ex);
     };
     QCoro::Task<void> writing = kit::writeAndAnnounce(
         container, std::move(body),

@@ -8,9 +8,10 @@
 // items of its live sales invoices and its supplier receipts, grouped by
 // product id (and, for orders, product name); only those groups are matched
 // to the product rows in memory (the kit's PeriodMovements). The changes no
-// sale or order shows, adjustments and manufacturing orders, are the ones
-// the daily records hold for the period's days: a day closes at its opening
-// plus all of them. The screen reads the report a window of rows at a time
+// sale or order shows (adjustments, the product form, the reset, reserved
+// branch requests, manufacturing orders, downloads) are the ones the daily
+// records hold for the period's days: a day closes at its opening plus all
+// of them. The screen reads the report a window of rows at a time
 // by the key of its order, each window's figures from the aggregates of its
 // rows alone (for a month or a year found through the rows' own order items,
 // invoice lines and receipt lines), and the summary of every row (how many,
@@ -76,8 +77,9 @@ struct StockRow {
     qint64 stockOut = 0;
     qint64 branchDeliveries = 0;
     qint64 returned = 0;
-    // What the period's adjustments and manufacturing orders changed (below
-    // 0: what they took), as the daily records hold it.
+    // What the period's changes of the stock that no sale or order shows
+    // (adjustments, the product form, the reset, manufacturing orders...)
+    // changed (below 0: what they took), as the daily records hold it.
     qint64 adjusted = 0;
     qint64 closing = 0;
     Money buyingPrice;

@@ -68,6 +68,7 @@ enum class Move {
     AdjustDown,
     AdjustTo,
     FormQuantity,       // the product form saved with this quantity
+    Renamed,            // the main row renamed (its returns counted by name no longer name it)
     Reset,              // "Reset Main Stock"
     Request,            // a branch's request, reserved, approved
     RequestRejected,    // a branch's request, reserved, rejected
@@ -99,6 +100,7 @@ const char* moveName(Move move) {
     case Move::AdjustDown: return "adjustment down";
     case Move::AdjustTo: return "adjustment to";
     case Move::FormQuantity: return "product form";
+    case Move::Renamed: return "renamed";
     case Move::Reset: return "reset of the main stock";
     case Move::Request: return "branch request approved";
     case Move::RequestRejected: return "branch request rejected";
@@ -325,6 +327,9 @@ protected:
         case Move::AdjustDown: return adjust(f, AdjustMode::Subtract, q);
         case Move::AdjustTo: return adjust(f, AdjustMode::Set, q);
         case Move::FormQuantity: return formQuantity(f, q);
+        case Move::Renamed:
+            return runTask(ProductCatalogue(container).rename(f.goods, f.name + QStringLiteral(" (renamed)"), QString(),
+                                                              tick()));
         case Move::Reset: runTask(admin::SettingsService(container).resetMainStock(tick())); return;
         case Move::Request: return settleRequest(f, q, "completed");
         case Move::RequestRejected: return settleRequest(f, q, "cancelled");
@@ -413,7 +418,7 @@ TEST_P(StockDayMovesTest, EveryServiceThatMovesStockClosesTheDayAtTheProductsSto
          0},
         {"a branch's requests",
          {{Move::Purchase, 40}, {Move::Request, 10}, {Move::RequestRejected, 5}, {Move::RequestWithdrawn, 3},
-          {Move::RequestCorrected, 6}, {Move::TillSale, 4}, {Move::Return, 2}},
+          {Move::RequestCorrected, 6}, {Move::TillSale, 4}, {Move::Return, 2}, {Move::Renamed, 0}},
          32,
          0},
         {"a purchase corrected and a sale dated back",
