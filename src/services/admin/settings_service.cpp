@@ -78,38 +78,24 @@ qint64 writeStockReset(db::Executor& ex, const StockResetWrite& w) {
     kit::requireAdmin(w.session, SettingsService::resetRefused());
     if (!worksAsMainBranch(ex, w.session)) throw Exception(SettingsService::resetRefused());
     const db::ProductsTable products;
-    const db::ProductStockDaysTable days;
     const QString businessId = w.session.businessId;
-    const QString day = stock::businessDate(w.now).toString(QStringLiteral("yyyy-MM-dd"));
     db::Query mainRows;
     mainRows.where =
         products.businessId().equals(businessId) && products.branchId().isNull() && products.isDeleted().equals(false);
     mainRows.orderBy = {products.name().asc(), products.id().asc()};
     const std::vector<db::Product> rows = ex.select(products, mainRows);
+    // Each row's drop to 0 is a movement of the day: the day closes at 0
+    // whatever it bought or sold before.
+    stock::StockDayChanges days(w.now);
+    QStringList ids;
+    for (const db::Product& product : rows) ids << product.id;
+    days.note(ex, ids);
     for (const db::Product& product : rows) {
         db::ProductsCompanion changed;
         changed.quantity = 0;
         kit::updateQueued(ex, w.session, products, product.id, changed, w.now);
-
-        const QString dayId = stock::stockDayId(businessId, std::nullopt, product.id, day);
-        db::Query byId;
-        byId.where = days.id().equals(dayId);
-        if (ex.getSingleOrNull(days, byId)) {
-            db::ProductStockDaysCompanion zero;
-            zero.openingStock = 0;
-            zero.closingStock = 0;
-            zero.adjustedStock = 0;
-            zero.updatedAt = w.now;
-            ex.update(days, days.id().equals(dayId), zero);
-        } else {
-            db::ProductStockDaysCompanion extra;
-            extra.openingStock = 0;
-            extra.closingStock = 0;
-            extra.createdAt = w.now;
-            extra.updatedAt = w.now;
-            ex.insert(days, db::ProductStockDaysCompanion::insert(dayId, businessId, product.id, day, extra));
-        }
     }
+    days.record(ex);
     return static_cast<qint64>(rows.size());
 }
 

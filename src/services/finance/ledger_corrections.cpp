@@ -10,6 +10,7 @@
 #include "services/auth/permission_keys.h"
 #include "services/kit/customer_balance.h"
 #include "services/kit/service_kit.h"
+#include "services/kit/stock_days.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
@@ -94,11 +95,17 @@ void writeInvoiceDeletion(db::Executor& ex, const AppSession& session, const QSt
     const std::optional<db::Invoice> invoice = ex.getSingleOrNull(invoices, q);
     if (!invoice) throw Exception(entryNotFound());
 
-    // The goods come back, whatever the invoice's status.
+    // The goods come back, whatever the invoice's status: today, while the
+    // report no longer counts them on the invoice's day.
     const db::InvoiceItemsTable items;
     db::Query itemsOf;
     itemsOf.where = items.invoiceId().equals(invoice->id);
-    for (const db::InvoiceItem& item : ex.select(items, itemsOf)) {
+    const std::vector<db::InvoiceItem> lines = ex.select(items, itemsOf);
+    stock::StockDayChanges days(now, invoice->createdAt);
+    for (const db::InvoiceItem& item : lines) {
+        if (item.productId && !item.productId->isEmpty()) days.note(ex, *item.productId);
+    }
+    for (const db::InvoiceItem& item : lines) {
         if (!item.productId || item.productId->isEmpty()) continue;
         moveStock(ex, session, *item.productId, item.quantity, item.description, now);
     }
@@ -112,6 +119,7 @@ void writeInvoiceDeletion(db::Executor& ex, const AppSession& session, const QSt
     touched.add(invoice->customerId, std::nullopt);
     touched.invoiceIds.remove(invoice->id);
     touched.settle(ex, session, now);
+    days.record(ex);
 }
 
 bool isPointOfSaleSale(const db::Order& order) {
@@ -132,7 +140,10 @@ void writeOrderDeletion(db::Executor& ex, const AppSession& session, const QStri
     const db::OrderItemsTable items;
     db::Query itemsOf;
     itemsOf.where = items.orderId().equals(order->id);
-    for (const db::OrderItem& item : ex.select(items, itemsOf))
+    const std::vector<db::OrderItem> lines = ex.select(items, itemsOf);
+    stock::StockDayChanges days(now, order->createdAt);
+    for (const db::OrderItem& item : lines) days.note(ex, item.productId);
+    for (const db::OrderItem& item : lines)
         moveStock(ex, session, item.productId, item.quantity, item.productName, now);
 
     PaymentsTouched touched;
@@ -141,6 +152,7 @@ void writeOrderDeletion(db::Executor& ex, const AppSession& session, const QStri
 
     markDeleted(ex, session, orders, *order, now);
     touched.settle(ex, session, now);
+    days.record(ex);
 }
 
 }  // namespace

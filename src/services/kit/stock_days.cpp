@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QStringList>
 #include <QTime>
+#include <QTimeZone>
 
 #include <algorithm>
 
@@ -64,14 +65,17 @@ const QString kCountedReceiptsSql = QStringLiteral(
     " WHERE si.business_id = ?1 AND si.created_at >= ?2 AND si.created_at < ?3 AND sii.product_id IS NOT NULL%2"
     " GROUP BY sii.product_id");
 
-// A day's change is added to its record; nothing changes without one.
-const QString kAddToDaySql = QStringLiteral(
-    "UPDATE product_stock_days SET adjusted_stock = adjusted_stock + ?2, closing_stock = max(closing_stock + ?2, 0),"
-    " updated_at = ?3 WHERE id = ?1");
-
-const QString kNewDaySql = QStringLiteral(
+// A day's record after a change of its row's stock: opening, closing and
+// the day's change that no counted movement shows.
+const QString kRecordDaySql = QStringLiteral(
     "INSERT INTO product_stock_days (id, business_id, branch_id, product_id, stock_date, opening_stock,"
-    " closing_stock, adjusted_stock, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9)");
+    " closing_stock, adjusted_stock, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9)"
+    " ON CONFLICT(id) DO UPDATE SET opening_stock = excluded.opening_stock,"
+    " closing_stock = excluded.closing_stock, adjusted_stock = excluded.adjusted_stock,"
+    " updated_at = excluded.updated_at");
+
+// Above this many rows of one viewer, the movements of every row are read.
+constexpr std::size_t kRowsListed = 1000;
 
 QString stockDaysJsonArray(const QStringList& values) {
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(values)).toJson(QJsonDocument::Compact));
@@ -87,6 +91,8 @@ QString stockDaysLabel(const QDate& day) { return day.toString(QStringLiteral("y
 QDateTime businessClock(const QDateTime& now) { return now.toUTC().addSecs(3 * 3600); }
 
 QDate businessDate(const QDateTime& now) { return businessClock(now).date(); }
+
+QDateTime businessDayStart(const QDate& day) { return QDateTime(day, QTime(0, 0), QTimeZone(3 * 3600)); }
 
 QString stockDayId(const QString& businessId, const std::optional<QString>& branchId, const QString& productId,
                    const QString& day) {
@@ -193,26 +199,129 @@ CountedMovements PeriodMovements::of(const db::Product& row) const {
     return m;
 }
 
-void recordStockChange(db::Executor& ex, const db::Product& before, qint64 delta, const QDateTime& now) {
-    if (delta == 0) return;
-    const QDate day = businessDate(now);
-    const QString id = stockDayId(before.businessId, before.branchId, before.id, stockDaysLabel(day));
-    if (ex.execute(kAddToDaySql, {id, delta, db::toSql(now)}) == 0) {
-        // The day's first record, as the report of that day stores it, then the change.
-        const auto previous = ex.query(
-            QStringLiteral("SELECT closing_stock FROM product_stock_days WHERE id = ?1"),
-            {stockDayId(before.businessId, before.branchId, before.id, stockDaysLabel(day.addDays(-1)))});
-        const std::vector<db::Product> row{before};
-        const PeriodMovements moved(ex, before.businessId, ownViewerOf(before), QDateTime(day, QTime(0, 0)),
-                                    QDateTime(day.addDays(1), QTime(0, 0)), &row);
-        const qint64 net = moved.of(before).net;
-        const qint64 opening = previous.empty() ? std::max<qint64>(before.quantity - net, 0)
-                                                : db::readInteger(previous.front().at(0));
-        const qint64 closing = std::max<qint64>(opening + net + delta, 0);
-        ex.execute(kNewDaySql, {id, before.businessId, db::toSql(before.branchId), before.id, stockDaysLabel(day),
-                                opening, closing, delta, db::toSql(now)});
+StockDayChanges::StockDayChanges(QDateTime now, std::optional<QDateTime> since)
+    : now_(std::move(now)), day_(businessDate(now_)), dayStart_(businessDayStart(day_)) {
+    since_ = since && *since < dayStart_ ? *since : dayStart_;
+}
+
+bool StockDayChanges::countsEarlier() const { return since_ < dayStart_; }
+
+QHash<QString, qint64> StockDayChanges::countedOf(db::Executor& ex, const std::vector<db::Product>& rows,
+                                                  const QDateTime& start, const QDateTime& end) {
+    // The rows of one business as one viewer counts them, read together.
+    QHash<QString, std::vector<db::Product>> groups;
+    for (const db::Product& row : rows)
+        groups[row.businessId + u'\n' + row.branchId.value_or(QStringLiteral("\n"))].push_back(row);
+    QHash<QString, qint64> counted;
+    for (const std::vector<db::Product>& group : std::as_const(groups)) {
+        const db::Product& first = group.front();
+        // Many rows: the period's movements of every row, read once.
+        const PeriodMovements moved(ex, first.businessId, ownViewerOf(first), start, end,
+                                    group.size() <= kRowsListed ? &group : nullptr);
+        for (const db::Product& row : group) counted.insert(row.id, moved.of(row).net);
     }
-    ex.markWritten(QStringLiteral("product_stock_days"));
+    return counted;
+}
+
+void StockDayChanges::noteRows(db::Executor& ex, std::vector<db::Product> rows) {
+    std::erase_if(rows, [this](const db::Product& row) { return byId_.contains(row.id); });
+    if (rows.empty()) return;
+    const QHash<QString, qint64> today = countedOf(ex, rows, dayStart_, businessDayStart(day_.addDays(1)));
+    const QHash<QString, qint64> earlier =
+        countsEarlier() ? countedOf(ex, rows, since_, dayStart_) : QHash<QString, qint64>();
+    for (db::Product& row : rows) {
+        const QString id = row.id;
+        byId_.insert(id, noted_.size());
+        noted_.push_back({std::move(row), today.value(id), earlier.value(id)});
+    }
+}
+
+void StockDayChanges::note(db::Executor& ex, const QStringList& productIds) {
+    QStringList ids;
+    for (const QString& id : productIds)
+        if (!byId_.contains(id) && !ids.contains(id)) ids << id;
+    if (ids.isEmpty()) return;
+    const db::ProductsTable products;
+    std::vector<db::Product> rows;
+    ex.forEachRow(QStringLiteral("SELECT * FROM products WHERE id IN (SELECT value FROM json_each(?1))"),
+                  {stockDaysJsonArray(ids)}, [&](db::ResultRow&& r) { rows.push_back(products.map(r)); });
+    noteRows(ex, std::move(rows));
+}
+
+void StockDayChanges::noteOrderItems(db::Executor& ex, const QString& businessId, const QString& orderId) {
+    const db::ProductsTable products;
+    std::vector<db::Product> rows;
+    ex.forEachRow(QStringLiteral("SELECT * FROM products WHERE business_id = ?1 AND"
+                                 " (id IN (SELECT product_id FROM order_items WHERE order_id = ?2) OR"
+                                 " product_fold_key(NULL, name) IN"
+                                 " (SELECT product_fold_key(NULL, product_name) FROM order_items WHERE order_id = ?2))"),
+                  {businessId, orderId}, [&](db::ResultRow&& r) { rows.push_back(products.map(r)); });
+    noteRows(ex, std::move(rows));
+}
+
+void StockDayChanges::noteRecorded(db::Executor& ex, const QString& businessId) {
+    const db::ProductsTable products;
+    std::vector<db::Product> rows;
+    ex.forEachRow(QStringLiteral("SELECT * FROM products WHERE business_id = ?1 AND id IN"
+                                 " (SELECT product_id FROM product_stock_days WHERE business_id = ?1)"),
+                  {businessId}, [&](db::ResultRow&& r) { rows.push_back(products.map(r)); });
+    noteRows(ex, std::move(rows));
+}
+
+qint64 StockDayChanges::record(db::Executor& ex) {
+    if (noted_.empty()) return 0;
+    QStringList ids;
+    for (const Noted& n : noted_) ids << n.before.id;
+    const db::ProductsTable products;
+    std::vector<db::Product> rows;
+    ex.forEachRow(QStringLiteral("SELECT * FROM products WHERE id IN (SELECT value FROM json_each(?1))"),
+                  {stockDaysJsonArray(ids)}, [&](db::ResultRow&& r) { rows.push_back(products.map(r)); });
+    const QHash<QString, qint64> today = countedOf(ex, rows, dayStart_, businessDayStart(day_.addDays(1)));
+    const QHash<QString, qint64> earlier =
+        countsEarlier() ? countedOf(ex, rows, since_, dayStart_) : QHash<QString, qint64>();
+
+    const QString label = stockDaysLabel(day_);
+    const QString previousLabel = stockDaysLabel(day_.addDays(-1));
+    QStringList recordIds;
+    for (const db::Product& row : rows) {
+        recordIds << stockDayId(row.businessId, row.branchId, row.id, label)
+                  << stockDayId(row.businessId, row.branchId, row.id, previousLabel);
+    }
+    QHash<QString, QPair<qint64, qint64>> records;  // id -> opening, closing
+    ex.forEachRow(QStringLiteral("SELECT id, opening_stock, closing_stock FROM product_stock_days"
+                                 " WHERE id IN (SELECT value FROM json_each(?1))"),
+                  {stockDaysJsonArray(recordIds)}, [&](db::ResultRow&& r) {
+                      records.insert(db::readText(r.at(0)), {db::readInteger(r.at(1)), db::readInteger(r.at(2))});
+                  });
+
+    qint64 written = 0;
+    for (const db::Product& row : rows) {
+        const Noted& n = noted_[byId_.value(row.id)];
+        const qint64 countedToday = today.value(row.id);
+        const qint64 movedToday = countedToday - n.today;
+        const qint64 movedEarlier = earlier.value(row.id) - n.earlier;
+        if (row.quantity == n.before.quantity && movedToday == 0 && movedEarlier == 0) continue;
+
+        const QString id = stockDayId(row.businessId, row.branchId, row.id, label);
+        const auto stored = records.constFind(id);
+        qint64 opening = 0;
+        if (stored != records.cend()) {
+            opening = stored->first;
+        } else {
+            // The day as the report showed it before the write.
+            const auto previous = records.constFind(stockDayId(row.businessId, row.branchId, row.id, previousLabel));
+            opening = previous != records.cend() ? previous->second
+                                                 : std::max<qint64>(n.before.quantity - n.today, 0);
+        }
+        // What the write moved on earlier days is stock the day opened with.
+        opening = std::max<qint64>(opening + movedEarlier, 0);
+        const qint64 closing = std::max<qint64>(row.quantity, 0);
+        ex.execute(kRecordDaySql, {id, row.businessId, db::toSql(row.branchId), row.id, label, opening, closing,
+                                   closing - opening - countedToday, db::toSql(now_)});
+        ++written;
+    }
+    if (written > 0) ex.markWritten(QStringLiteral("product_stock_days"));
+    return written;
 }
 
 }  // namespace vx::stock

@@ -1,9 +1,12 @@
 #pragma once
 
-// The business day of the daily stock records, shared by every writer of
-// those records (sales, adjustments, manufacturing, resets), the movements a
-// day's record is worked out from, and the record of a stock change that no
-// sale, purchase or branch order shows.
+// The business day of the stock report, shared by every writer of the daily
+// stock records and by the report: one day rule for every movement, the
+// business day in UTC+3 (a sale, an invoice, a receipt or a branch order
+// counts on the business day of its creation, an adjustment on that of its
+// change, whatever the device's time zone). Also the movements a day's
+// record is worked out from, and the one step through which every write that
+// changes a product row's stock records that change as a movement of its day.
 
 #include "data/local/executor.h"
 #include "data/local/tables/products_table.h"
@@ -13,6 +16,7 @@
 #include <QHash>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -24,6 +28,8 @@ namespace vx::stock {
 QDateTime businessClock(const QDateTime& now);
 // The business date of `now`.
 QDate businessDate(const QDateTime& now);
+// The first instant of the business day `day` (its 00:00 in UTC+3).
+QDateTime businessDayStart(const QDate& day);
 
 // "<business>:<branch or main>:<product>:<yyyy-MM-dd>"; every writer of a
 // daily record forms its id this way.
@@ -81,15 +87,62 @@ private:
     QHash<QString, qint64> received_;
 };
 
-// Records a change of a product row's stock that no sale, purchase or branch
-// order shows (a stock adjustment, a manufacturing order) as a movement of
-// the business day of `now`: that day's record adds it to its adjusted stock
-// and its closing stock (never below 0). A day without a record first gets
-// the one the stock report would store for it: its opening the previous
-// day's closing stock, else the stock before the change less the day's
-// counted movements as the row's own viewer counts them (never below 0).
-// `before` is the row as stored before the change. Run it in the transaction
-// that changes the stock.
-void recordStockChange(db::Executor& ex, const db::Product& before, qint64 delta, const QDateTime& now);
+// The change of product rows' stock made by one write (a sale, an invoice, a
+// correction, a purchase, a branch order, an adjustment, the product form, a
+// reset, a manufacturing order, a download), recorded as movements of the
+// business day of `now`, so that the stock report's day closes at each row's
+// stock and the next day opens there.
+//
+// Noted before the write (in its transaction): the rows whose stock it may
+// change, and those whose counted movements it may change without changing
+// their stock (a branch order approved after its stock was reserved). Then,
+// after the write, record() reads each row again and keeps today's record of
+// each row that changed: its closing stock is the row's stock, and what the
+// report does not count among the day's movements (sales, invoices, receipts
+// and branch orders of the day) is the day's adjusted stock. A change the
+// report counts on an earlier day from `since` on (a sale dated back, a
+// correction of an earlier order, a sale of another device downloaded late)
+// moves the day's opening stock instead. A day without a record first gets
+// the one the report would have stored for it before the write: its opening
+// the previous day's closing stock, else the stock less the day's counted
+// movements (never below 0).
+class StockDayChanges {
+public:
+    explicit StockDayChanges(QDateTime now, std::optional<QDateTime> since = std::nullopt);
+
+    // The rows of those ids, as stored now (an id already noted, or of no
+    // row, adds nothing).
+    void note(db::Executor& ex, const QStringList& productIds);
+    void note(db::Executor& ex, const QString& productId) { note(ex, QStringList{productId}); }
+    // The rows of the business that the order's items count on: those they
+    // name by id, and those of the names they carry (a return or a branch
+    // order counts on them too).
+    void noteOrderItems(db::Executor& ex, const QString& businessId, const QString& orderId);
+    // Every row of the business that has a daily record (a download's rows).
+    void noteRecorded(db::Executor& ex, const QString& businessId);
+
+    // After the write: records the noted rows' changes. Gives how many day
+    // records it wrote.
+    qint64 record(db::Executor& ex);
+
+private:
+    struct Noted {
+        db::Product before;
+        qint64 today = 0;    // the day's counted movements before the write
+        qint64 earlier = 0;  // those from `since` to the day's start
+    };
+    // Each row's counted movements of [start, end), as its own viewer counts them.
+    static QHash<QString, qint64> countedOf(db::Executor& ex, const std::vector<db::Product>& rows,
+                                            const QDateTime& start, const QDateTime& end);
+    void noteRows(db::Executor& ex, std::vector<db::Product> rows);
+    bool countsEarlier() const;
+
+    QDateTime now_;
+    QDate day_;
+    QDateTime dayStart_;
+    QDateTime since_;
+    std::vector<Noted> noted_;
+    QHash<QString, std::size_t> byId_;
+};
 
 }  // namespace vx::stock

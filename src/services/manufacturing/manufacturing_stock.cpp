@@ -230,17 +230,21 @@ public:
 
     // Writes every changed product's stock with its queue row, and keeps
     // the change in the product row's daily stock record as a movement of
-    // the day (raw materials are in no stock report).
+    // the day.
     void writeStock() {
+        stock::StockDayChanges days(now);
+        QStringList changed;
+        for (const Touched& t : touched_)
+            if (t.changed) changed << t.row.id;
+        days.note(ex, changed);
         for (Touched& t : touched_) {
             if (!t.changed) continue;
-            if (!kit::isOfKind(t.original, kit::ProductKind::RawMaterial))
-                stock::recordStockChange(ex, t.original, t.row.quantity - t.original.quantity, now);
             db::ProductsCompanion c;
             c.quantity = t.row.quantity;
             c.isSynced = false;
             kit::updateQueued(ex, session, products, t.row.id, c, now);
         }
+        days.record(ex);
     }
 
     // Inserts a line with its queue row.

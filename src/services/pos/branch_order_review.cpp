@@ -6,6 +6,7 @@
 #include "data/local/tables/orders_table.h"
 #include "data/local/tables/products_table.h"
 #include "services/kit/service_kit.h"
+#include "services/kit/stock_days.h"
 #include "services/pos/branch_order_submission.h"
 #include "services/pos/branch_stock_rows.h"
 #include "services/sync/sync_notifier.h"
@@ -131,6 +132,9 @@ void writeReview(db::Executor& ex, const ReviewWrite& w) {
         }
     }
 
+    // The stock moves today; the report counts an approved order on its own day.
+    stock::StockDayChanges days(w.now, order->createdAt);
+    days.noteOrderItems(ex, w.session.businessId, order->id);
     if (w.approve) {
         approveItems(ex, w, *order, items);
     } else if (order->stockReserved) {
@@ -141,6 +145,7 @@ void writeReview(db::Executor& ex, const ReviewWrite& w) {
     changed.status = w.approve ? QStringLiteral("completed") : QStringLiteral("cancelled");
     changed.stockReserved = false;
     kit::updateQueued(ex, w.session, orders, order->id, changed, w.now);
+    days.record(ex);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "data/local/tables/products_table.h"
 #include "services/auth/permission_keys.h"
 #include "services/kit/service_kit.h"
+#include "services/kit/stock_days.h"
 #include "services/pos/order_rows.h"
 #include "services/sync/sync_notifier.h"
 
@@ -72,6 +73,14 @@ QString writeBranchOrder(db::Executor& ex, const BranchOrderWrite& w) {
     const db::ProductsTable products;
     const bool isRequest = w.kind == BranchOrderKind::Request;
 
+    // A reservation is a movement of today: the report counts the order
+    // only once it is approved.
+    stock::StockDayChanges days(w.now);
+    if (isRequest) {
+        QStringList requested;
+        for (const BranchOrderLine& line : w.lines) requested << line.productId;
+        days.note(ex, requested);
+    }
     // The stock as it is now, read in the transaction that reserves it.
     std::vector<db::Product> reserved;
     for (const ProductTotal& total : totalsOf(w.lines)) {
@@ -137,6 +146,7 @@ QString writeBranchOrder(db::Executor& ex, const BranchOrderWrite& w) {
         lowered.quantity = row.quantity;
         kit::updateQueued(ex, session, products, row.id, lowered, w.now);
     }
+    days.record(ex);
     return orderNumber;
 }
 

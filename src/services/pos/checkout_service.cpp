@@ -9,6 +9,7 @@
 #include "data/local/tables/orders_table.h"
 #include "data/local/tables/products_table.h"
 #include "services/kit/service_kit.h"
+#include "services/kit/stock_days.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
@@ -33,6 +34,7 @@ struct SaleWrite {
     QString orderId;
     qint64 saleMsecs = 0;
     QDateTime saleDate;
+    QDateTime checkoutTime;  // the sale's day may be an earlier one
     QString customerId;
     QString paymentMethod;
     Money discount;
@@ -46,6 +48,11 @@ QString writeSale(db::Executor& ex, const SaleWrite& sale, const db::OrdersTable
                   const db::OrderItemsTable& items, const db::ProductsTable& products) {
     const QString orderNumber =
         pos::firstFreeOrderNumber(ex, sale.businessId, QStringLiteral("POS-"), sale.saleMsecs);
+    // The stock leaves today; the report counts the sale on its own day.
+    stock::StockDayChanges days(sale.checkoutTime, sale.saleDate);
+    QStringList sold;
+    for (const CartLine& line : sale.lines) sold << line.product.id;
+    days.note(ex, sold);
 
     db::OrdersCompanion order = db::OrdersCompanion::insert(sale.orderId, sale.businessId, orderNumber);
     order.branchId = sale.branchId;
@@ -95,6 +102,7 @@ QString writeSale(db::Executor& ex, const SaleWrite& sale, const db::OrdersTable
         lowered.quantity = stock - line.quantity;
         kit::updateQueued(ex, sale.session, products, current->id, lowered, sale.saleDate);
     }
+    days.record(ex);
     return orderNumber;
 }
 
@@ -134,7 +142,8 @@ QCoro::Task<std::optional<CompletedSale>> CheckoutService::checkout(CheckoutRequ
     if (auto problem = discountProblem(request.discount, subtotal)) throw Exception(*problem);
     const Money discount = request.discount;
     // The sale happens now, at its checkout, not when its screen was opened.
-    const QDateTime saleDate = saleTimeAt(request.saleDay, container.read(clockProvider).now());
+    const QDateTime checkoutTime = container.read(clockProvider).now();
+    const QDateTime saleDate = saleTimeAt(request.saleDay, checkoutTime);
 
     SaleWrite sale;
     sale.session = *session;
@@ -144,6 +153,7 @@ QCoro::Task<std::optional<CompletedSale>> CheckoutService::checkout(CheckoutRequ
     sale.orderId = kit::newId();
     sale.saleMsecs = saleDate.toMSecsSinceEpoch();
     sale.saleDate = saleDate;
+    sale.checkoutTime = checkoutTime;
     sale.customerId = *request.customerId;
     sale.paymentMethod = request.paymentMethod;
     sale.discount = discount;

@@ -5,6 +5,7 @@
 #include "data/local/tables/order_items_table.h"
 #include "data/local/tables/orders_table.h"
 #include "services/kit/service_kit.h"
+#include "services/kit/stock_days.h"
 #include "services/pos/branch_order_review.h"
 #include "services/pos/branch_stock_rows.h"
 #include "services/pos/order_rows.h"
@@ -90,6 +91,9 @@ void writeCorrection(db::Executor& ex, const CorrectionWrite& w) {
     itemsOf.where = itemsTable.orderId().equals(order->id);
     const std::vector<db::OrderItem> items = ex.select(itemsTable, itemsOf);
 
+    // The stock moves today; the report counts the order on its own day.
+    stock::StockDayChanges days(w.now, order->createdAt);
+    days.noteOrderItems(ex, w.session.businessId, order->id);
     const pos::BranchStockRows products(ex, w.session, w.now);
     for (const db::OrderItem& item : items) {
         const auto found = w.quantities.find(item.id);
@@ -103,6 +107,7 @@ void writeCorrection(db::Executor& ex, const CorrectionWrite& w) {
 
     // The order itself changes only its time.
     kit::updateQueued(ex, w.session, orders, order->id, db::OrdersCompanion{}, w.now);
+    days.record(ex);
 }
 
 }  // namespace

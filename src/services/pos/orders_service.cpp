@@ -4,6 +4,7 @@
 #include "core/utils/exceptions.h"
 #include "data/local/tables/products_table.h"
 #include "services/kit/service_kit.h"
+#include "services/kit/stock_days.h"
 #include "services/pos/order_correction.h"
 #include "services/sync/sync_notifier.h"
 
@@ -56,6 +57,9 @@ void writeDeletion(db::Executor& ex, const OrderDeletion& w) {
         throw Exception(OrdersText::tr("A completed order cannot be deleted."));
     }
 
+    // A reservation given back is a movement of today (a pending order counts nowhere).
+    stock::StockDayChanges days(w.now);
+    days.noteOrderItems(ex, w.session.businessId, order->id);
     if (order->stockReserved) {
         db::Query itemsOf;
         itemsOf.where = items.orderId().equals(order->id);
@@ -80,6 +84,7 @@ void writeDeletion(db::Executor& ex, const OrderDeletion& w) {
     } else {
         kit::updateQueued(ex, w.session, orders, order->id, changed, w.now);
     }
+    days.record(ex);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "data/local/tables/suppliers_table.h"
 #include "services/kit/product_kinds.h"
 #include "services/kit/service_kit.h"
+#include "services/kit/stock_days.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
@@ -109,6 +110,9 @@ QString writeProductForm(db::Executor& ex, const CatalogueSave& s) {
         if (!ex.select(products, taken).empty()) throw Exception(ProductCatalogue::barcodeTakenMessage());
     }
 
+    // A quantity changed in the form is a movement of the day.
+    stock::StockDayChanges days(s.now);
+    if (s.loaded) days.note(ex, id);
     if (s.loaded) {
         kit::saveQueued(ex, s.session, products, companionOf(row),
                         {products.id(), products.businessId(), products.name(), products.basePrice(),
@@ -134,6 +138,7 @@ QString writeProductForm(db::Executor& ex, const CatalogueSave& s) {
                          products.updatedAt()},
                         id, SyncAction::Create);
     }
+    days.record(ex);
     return id;
 }
 
@@ -324,10 +329,15 @@ QCoro::Task<void> ProductCatalogue::rename(QString id, QString name, QString des
     if (const QString problem = productNameProblem(name); !problem.isEmpty()) throw Exception(problem);
     auto body = [session, id, name = name.trimmed(), description = trimmedOrNone(description), now](db::Executor& ex) {
         const db::ProductsTable products;
+        // The returns and branch orders that the report counts on a row by
+        // its name follow the new name: the day still closes at the stock.
+        stock::StockDayChanges days(now);
+        days.note(ex, id);
         db::ProductsCompanion changed;
         changed.name = name;
         changed.description = description;
         kit::updateQueued(ex, session, products, id, changed, now);
+        days.record(ex);
     };
     QCoro::Task<void> writing = kit::writeAndAnnounce(
         container, std::move(body),

@@ -48,11 +48,13 @@ QCoro::Task<qint64> StockAdjustment::apply(db::Product product, AdjustMode mode,
         const qint64 quantity = kit::checkedStock(stored->name, newQuantity(mode, stored->quantity, amount));
         // The change is a movement of today: today's record (made as the
         // report makes it when there is none) keeps it beside the day's sales.
-        recordStockChange(ex, *stored, quantity - stored->quantity, now);
+        StockDayChanges days(now);
+        days.note(ex, stored->id);
 
         db::ProductsCompanion changed;
         changed.quantity = quantity;
         kit::updateQueued(ex, session, products, stored->id, changed, now);
+        days.record(ex);
         return quantity;
     };
     QCoro::Task<qint64> writing = kit::writeAndAnnounce(

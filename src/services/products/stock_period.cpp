@@ -21,7 +21,6 @@ const QString kDayFormat = QStringLiteral("yyyy-MM-dd");
 
 QString dayText(const QDate& day) { return day.toString(kDayFormat); }
 
-QDateTime localMidnight(const QDate& day) { return QDateTime(day, QTime(0, 0)); }
 
 // Each product's unit cost on its latest supplier invoice that gave one.
 const QString kLastCostSql = QStringLiteral(
@@ -94,20 +93,20 @@ StockPeriod StockPeriod::of(StockPeriodMode mode, const QDate& date) {
     p.mode = mode;
     switch (mode) {
     case StockPeriodMode::Day:
-        p.start = localMidnight(date);
-        p.end = localMidnight(date.addDays(1));
+        p.start = businessDayStart(date);
+        p.end = businessDayStart(date.addDays(1));
         p.label = dayText(date);
         break;
     case StockPeriodMode::Month: {
         const QDate first(date.year(), date.month(), 1);
-        p.start = localMidnight(first);
-        p.end = localMidnight(first.addMonths(1));
+        p.start = businessDayStart(first);
+        p.end = businessDayStart(first.addMonths(1));
         p.label = date.toString(QStringLiteral("yyyy-MM"));
         break;
     }
     case StockPeriodMode::Year:
-        p.start = localMidnight(QDate(date.year(), 1, 1));
-        p.end = localMidnight(QDate(date.year() + 1, 1, 1));
+        p.start = businessDayStart(QDate(date.year(), 1, 1));
+        p.end = businessDayStart(QDate(date.year() + 1, 1, 1));
         p.label = date.toString(QStringLiteral("yyyy"));
         break;
     }

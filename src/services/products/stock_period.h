@@ -8,20 +8,25 @@
 // items of its live sales invoices and its supplier receipts, grouped by
 // product id (and, for orders, product name); only those groups are matched
 // to the product rows in memory (the kit's PeriodMovements). The changes no
-// sale or order shows, adjustments and manufacturing orders, are the ones
-// the daily records hold for the period's days: a day closes at its opening
-// plus all of them. The screen reads the report a window of rows at a time
+// sale or order shows (adjustments, the product form, the reset, reserved
+// branch requests, manufacturing orders, downloads) are the ones the daily
+// records hold for the period's days: a day closes at its opening plus all
+// of them. The screen reads the report a window of rows at a time
 // by the key of its order, each window's figures from the aggregates of its
 // rows alone (for a month or a year found through the rows' own order items,
 // invoice lines and receipt lines), and the summary of every row (how many,
 // how many low or out of stock) a slice of rows at a time, each slice's
 // figures from its rows alone.
 //
-// A business day runs in UTC+3. The opening and closing stock of each product
-// row and business day are kept on the device in product_stock_days (never
-// queued, never downloaded); a computation writes today's records only, as
-// upserts, so that two overlapping runs cannot fail. A past or future day is
-// computed without writing anything.
+// A business day runs in UTC+3, for every movement alike: the period's
+// sales, invoices, receipts and branch orders count by the business day of
+// their creation, the recorded changes by that of the change. The opening
+// and closing stock of each product row and business day are kept on the
+// device in product_stock_days (never queued, never downloaded); every write
+// that changes a row's stock keeps the day's record (kit StockDayChanges),
+// and a computation writes today's records only, as upserts, so that two
+// overlapping runs cannot fail. A past or future day is computed without
+// writing anything.
 
 #include "core/providers/app_session.h"
 #include "core/utils/money.h"
@@ -47,8 +52,10 @@ namespace vx::stock {
 
 enum class StockPeriodMode { Day, Month, Year };
 
-// A day, a month or a year: from `start` (inclusive) to `end` (exclusive), in
-// local time; the label is "yyyy-MM-dd", "yyyy-MM" or "yyyy".
+// A day, a month or a year of business days: from `start` (inclusive) to
+// `end` (exclusive), each the 00:00 of a business day in UTC+3 (held in that
+// offset, so that their dates are business dates), whatever the device's
+// time zone; the label is "yyyy-MM-dd", "yyyy-MM" or "yyyy".
 struct StockPeriod {
     StockPeriodMode mode = StockPeriodMode::Day;
     QDateTime start;
@@ -70,8 +77,9 @@ struct StockRow {
     qint64 stockOut = 0;
     qint64 branchDeliveries = 0;
     qint64 returned = 0;
-    // What the period's adjustments and manufacturing orders changed (below
-    // 0: what they took), as the daily records hold it.
+    // What the period's changes of the stock that no sale or order shows
+    // (adjustments, the product form, the reset, manufacturing orders...)
+    // changed (below 0: what they took), as the daily records hold it.
     qint64 adjusted = 0;
     qint64 closing = 0;
     Money buyingPrice;

@@ -10,6 +10,7 @@
 #include "data/local/tables/suppliers_table.h"
 #include "services/auth/permission_keys.h"
 #include "services/kit/service_kit.h"
+#include "services/kit/stock_days.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
@@ -196,6 +197,16 @@ SavedPurchase writePurchase(db::Executor& ex, const PurchaseWrite& w) {
 
     const db::SupplierInvoiceItemsTable items;
     QHash<QString, StockedProduct> byName = headOfficeProducts(ex, w.session.businessId);
+    // The receipt is a movement of today, counted on the invoice.
+    stock::StockDayChanges days(w.now);
+    {
+        QStringList restocked;
+        for (const PurchaseLineWrite& line : w.lines) {
+            const auto match = byName.constFind(productKey(line.name));
+            if (match != byName.cend()) restocked << match->id;
+        }
+        days.note(ex, restocked);
+    }
     for (const PurchaseLineWrite& line : w.lines) {
         SavedPurchaseLine stocked = stockLine(ex, w, saved.supplierId, line, byName);
         db::SupplierInvoiceItemsCompanion item =
@@ -218,6 +229,7 @@ SavedPurchase writePurchase(db::Executor& ex, const PurchaseWrite& w) {
                       {invoices.id(), invoices.businessId(), invoices.supplierId(), invoices.invoiceNumber(),
                        invoices.invoiceDate(), invoices.totalAmount(), invoices.status()},
                       w.invoiceId);
+    days.record(ex);
     return saved;
 }
 

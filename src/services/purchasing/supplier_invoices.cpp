@@ -9,6 +9,7 @@
 #include "data/local/tables/products_table.h"
 #include "services/auth/permission_keys.h"
 #include "services/kit/service_kit.h"
+#include "services/kit/stock_days.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
@@ -168,6 +169,14 @@ bool writeSupplierInvoiceEdit(db::Executor& ex, const SupplierInvoiceEditWrite& 
     }
     if (total.isNegative()) throw Exception(SupplierInvoiceService::negativeTotalMessage());
 
+    // The stock moves today; the report counts the receipt on the invoice's day.
+    stock::StockDayChanges days(w.edit.now, invoice->createdAt);
+    {
+        QStringList received;
+        for (const db::SupplierInvoiceItem& item : stored)
+            if (item.productId && !item.productId->isEmpty()) received << *item.productId;
+        days.note(ex, received);
+    }
     bool wrote = false;
     renameInvoiceSupplier(ex, w, *invoice, wrote);
 
@@ -211,6 +220,7 @@ bool writeSupplierInvoiceEdit(db::Executor& ex, const SupplierInvoiceEditWrite& 
         wrote = true;
         followItemProduct(ex, w, before, after, wrote);
     }
+    days.record(ex);
     return wrote;
 }
 

@@ -12,6 +12,7 @@
 #include "data/local/tables/supplier_invoices_table.h"
 #include "data/local/tables/transactions_table.h"
 #include "services/kit/service_kit.h"
+#include "services/kit/stock_days.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
@@ -71,6 +72,13 @@ InvoiceNumbers writeInvoice(db::Executor& ex, const InvoiceWrite& w) {
     const db::TransactionsTable transactions;
     SavedInvoice saved = w.invoice;
 
+    // The stock leaves today, on the day of the invoice.
+    stock::StockDayChanges days(w.now);
+    {
+        QStringList invoiced;
+        for (const InvoicedProduct& wanted : w.products) invoiced << wanted.productId;
+        days.note(ex, invoiced);
+    }
     // The stock as it is now, read in the transaction that lowers it.
     std::vector<db::Product> lowered;
     for (const InvoicedProduct& wanted : w.products) {
@@ -131,6 +139,7 @@ InvoiceNumbers writeInvoice(db::Executor& ex, const InvoiceWrite& w) {
         stock.quantity = product.quantity;
         kit::updateQueued(ex, w.session, products, product.id, stock, w.now);
     }
+    days.record(ex);
 
     if (saved.transactionId) {
         db::TransactionsCompanion income =

@@ -5,6 +5,7 @@
 #include "data/local/tables/sync_queue_table.h"
 #include "data/local/tables/sync_tables.h"
 #include "data/local/unsent_counts.h"
+#include "services/kit/stock_days.h"
 #include "services/sync/sync_download.h"
 
 #include "core/utils/logging.h"
@@ -588,12 +589,19 @@ QCoro::Task<bool> SyncNotifier::download(bool full) {
         // all of it is written, those it did not bring again; the others are
         // updated in place and keep what a download leaves to the device.
         if (full) run->startReplacing(ex, businessId);
+        // A downloaded stock is a movement of today for the daily stock
+        // records, but for the sales, invoices, receipts and branch orders the
+        // download brings with it (of today, or of the day before when they
+        // reach the device late): the stock report counts those itself.
+        stock::StockDayChanges days(run->now(), stock::businessDayStart(stock::businessDate(run->now()).addDays(-1)));
+        days.noteRecorded(ex, businessId);
         Result result;
         result.outcome = applyDownloadStream(ex, tables, *run, answer, businessId, progress);
         // A full download replaces the business's data whole or not at all.
         // Thrown, every row written rolls back.
         if (full && !result.outcome.ok()) throw Exception(tableFailure(result.outcome));
         if (full) run->finishReplacing(ex);
+        days.record(ex);
         if (result.outcome.businessesWritten) result.renamed = sessionAfterBusinessDownload(ex, tables, current);
         return result;
     };

@@ -165,12 +165,16 @@ TEST_F(SettingsServiceTest, ResetZeroesTheMainRowsWithTheirQueueRowsAndTodaysSto
     std::map<QString, db::ProductStockDay> days;
     for (const auto& d : runTask(db->select(db->productStockDays()))) days[d.id] = d;
     ASSERT_EQ(days.size(), 4u);
+    // The drop to 0 is a movement of the day: the day keeps its opening and
+    // closes at 0.
     const db::ProductStockDay& kept = days.at("b1:main:p1:2026-05-05");
-    EXPECT_EQ(kept.openingStock, 0);
+    EXPECT_EQ(kept.openingStock, 7);
+    EXPECT_EQ(kept.adjustedStock, -7);
     EXPECT_EQ(kept.closingStock, 0);
     EXPECT_EQ(kept.createdAt, kEarlier);
     const db::ProductStockDay& created = days.at("b1:main:p2:2026-05-05");
-    EXPECT_EQ(created.openingStock, 0);
+    EXPECT_EQ(created.openingStock, 4);
+    EXPECT_EQ(created.adjustedStock, -4);
     EXPECT_EQ(created.closingStock, 0);
     EXPECT_FALSE(created.branchId.has_value());
     EXPECT_EQ(days.at("b1:main:p1:2026-05-04").closingStock, 5);

@@ -80,7 +80,8 @@ TEST_F(StockAdjustmentTest, WithoutARecordTodayItIsCreatedAsTheReportMakesItAndK
 }
 
 TEST_F(StockAdjustmentTest, TodaysRecordKeepsItsOpeningAndAddsTheChange) {
-    // Stock 4; today's record at (storedOpening, 4), 6 sold since it opened.
+    // Stock 4; today's record at (storedOpening, 4): sold since it opened
+    // what it held above 4, else received what it lacked.
     const struct {
         AdjustMode mode;
         qint64 amount;
@@ -94,6 +95,12 @@ TEST_F(StockAdjustmentTest, TodaysRecordKeepsItsOpeningAndAddsTheChange) {
         const QString id = QStringLiteral("p%1").arg(++n);
         const db::Product p = storeProduct({.id = id, .name = id, .quantity = 4});
         storeDay(todayOf(id), id, kDay, c.storedOpening, 4);
+        if (c.storedOpening > 4) {
+            storeOrder({.id = id + QStringLiteral("-sold"), .createdAt = kAdjustedAt.addSecs(-3600)});
+            storeItem(id + QStringLiteral("-sold"), id, id, c.storedOpening - 4);
+        } else if (c.storedOpening < 4) {
+            storeReceipt(id + QStringLiteral("-in"), kAdjustedAt.addSecs(-3600), id, 4 - c.storedOpening, 1);
+        }
         adjust(p, c.mode, c.amount);
         const auto record = dayRecord(todayOf(id));
         ASSERT_TRUE(record);
@@ -114,9 +121,14 @@ TEST_F(StockAdjustmentTest, ABranchRowWritesItsRecordUnderItsBranch) {
 }
 
 TEST_F(StockAdjustmentTest, TheChangeAppliesToTheStockAsStoredWhenItRuns) {
-    // The report showed 4; a sale of 2 since then left 2 in the file.
+    // The report showed 4 (6 of the day's 10 sold); a sale of 2 since then
+    // left 2 in the file.
     const db::Product shown = storeProduct({.id = "p1", .name = "Widget", .quantity = 4});
     storeDay(todayOf("p1"), "p1", kDay, 10, 4);
+    storeOrder({.id = "sold-6", .createdAt = kAdjustedAt.addSecs(-3600)});
+    storeItem("sold-6", "p1", "Widget", 6);
+    storeOrder({.id = "sold-2", .createdAt = kAdjustedAt.addSecs(-60)});
+    storeItem("sold-2", "p1", "Widget", 2);
     execute(QStringLiteral("UPDATE products SET quantity = 2 WHERE id = 'p1'"));
     EXPECT_EQ(adjust(shown, AdjustMode::Add, 5), 7);
     EXPECT_EQ(product("p1").quantity, 7);

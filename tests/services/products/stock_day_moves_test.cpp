@@ -1,8 +1,17 @@
-// A product's first day as a shop lives it, through the services that move
-// its stock: bought, sold at the till and on an invoice, adjusted up and
-// down, returned by a branch, consumed and made by manufacturing orders. After
-// every step the stock report of the day closes at the product's stock, and
-// reading it again (which stores the day's record again) changes nothing.
+// A product's first day as a shop lives it, through every service that moves
+// its stock: bought and its purchase corrected, sold at the till (also dated
+// back) and on an invoice, those sales corrected and deleted, adjusted up and
+// down, edited in the product form, reset, requested by a branch (approved,
+// rejected, corrected, withdrawn), returned by a branch, consumed and made by
+// manufacturing orders, and brought by a download with another device's sale.
+// After every step the stock report of the day closes at the product's stock
+// (the branch's copy too, in the branch's report), reading it again (which
+// stores the day's record again) changes nothing, and the next day opens
+// there. On a device in UTC, east of it and west of it: the business day
+// runs in UTC+3 for every movement.
+#include "services/admin/settings_service.h"
+#include "services/finance/ledger_corrections.h"
+#include "services/finance/pos_order_correction.h"
 #include "services/kit/stock_days.h"
 #include "services/manufacturing/manufacturing_catalogue.h"
 #include "services/manufacturing/manufacturing_orders.h"
@@ -10,10 +19,16 @@
 #include "services/pos/branch_order_review.h"
 #include "services/pos/cart.h"
 #include "services/pos/checkout_service.h"
+#include "services/pos/branch_order_submission.h"
+#include "services/pos/order_correction.h"
+#include "services/pos/orders_service.h"
+#include "services/products/product_catalogue.h"
 #include "services/products/stock_adjustment.h"
 #include "services/products/stock_period.h"
 #include "services/purchasing/purchase_service.h"
+#include "services/purchasing/supplier_invoices.h"
 #include "services/sales/invoice_service.h"
+#include "services/sync/sync_notifier.h"
 
 #include "data/local/tables/manufacturing_components_table.h"
 #include "data/local/tables/price_tiers_table.h"
@@ -40,7 +55,31 @@ using test::runTask;
 // 11:00 in UTC+3 on 11 March 2026, the products' first day.
 const QDateTime kFirstMorning(QDate(2026, 3, 11), QTime(8, 0), Qt::UTC);
 
-enum class Move { Purchase, TillSale, Invoice, AdjustUp, AdjustDown, AdjustTo, Return, Manufacture, Scrap };
+enum class Move {
+    Purchase,
+    PurchaseCorrected,  // the last purchase's line set to the quantity
+    TillSale,
+    SaleDatedBack,      // a till sale of the day before
+    SaleCorrected,      // the last till sale's line lowered by the quantity
+    SaleDeleted,        // the last till sale deleted in the ledger
+    Invoice,
+    InvoiceDeleted,     // the last invoice deleted in the ledger
+    AdjustUp,
+    AdjustDown,
+    AdjustTo,
+    FormQuantity,       // the product form saved with this quantity
+    Renamed,            // the main row renamed (its returns counted by name no longer name it)
+    Reset,              // "Reset Main Stock"
+    Request,            // a branch's request, reserved, approved
+    RequestRejected,    // a branch's request, reserved, rejected
+    RequestWithdrawn,   // a branch's request, reserved, deleted while pending
+    RequestCorrected,   // the last approved request corrected to the quantity
+    Return,
+    Manufacture,
+    Scrap,
+    Download,           // another device's till sale and the stock it left
+    DownloadLate,       // the same, of a sale of the day before
+};
 
 struct DayStep {
     Move move;
@@ -50,22 +89,36 @@ struct DayStep {
 const char* moveName(Move move) {
     switch (move) {
     case Move::Purchase: return "purchase";
+    case Move::PurchaseCorrected: return "purchase corrected to";
     case Move::TillSale: return "till sale";
+    case Move::SaleDatedBack: return "till sale of the day before";
+    case Move::SaleCorrected: return "till sale lowered by";
+    case Move::SaleDeleted: return "till sale deleted";
     case Move::Invoice: return "invoice";
+    case Move::InvoiceDeleted: return "invoice deleted";
     case Move::AdjustUp: return "adjustment up";
     case Move::AdjustDown: return "adjustment down";
     case Move::AdjustTo: return "adjustment to";
+    case Move::FormQuantity: return "product form";
+    case Move::Renamed: return "renamed";
+    case Move::Reset: return "reset of the main stock";
+    case Move::Request: return "branch request approved";
+    case Move::RequestRejected: return "branch request rejected";
+    case Move::RequestWithdrawn: return "branch request withdrawn";
+    case Move::RequestCorrected: return "branch request corrected to";
     case Move::Return: return "branch return";
     case Move::Manufacture: return "manufacture";
     case Move::Scrap: return "scrap";
+    case Move::Download: return "download of another device's sale";
+    case Move::DownloadLate: return "download of another device's sale of the day before";
     }
     return "";
 }
 
-class StockDayMovesTest : public test::StockFixture {
+class StockDayMovesTest : public test::ZonedStockFixture {
 protected:
     void SetUp() override {
-        StockFixture::SetUp();
+        ZonedStockFixture::SetUp();
         clock->setNow(kFirstMorning);
         runTask(db->run([](db::Executor& ex) {
             ex.execute(QStringLiteral("INSERT INTO customers (id, business_id, name) VALUES ('c-ann', 'b1', 'Ann')"));
@@ -85,6 +138,10 @@ protected:
         QString goods;
         QString loaf;
         QString copy;
+        QString purchase, purchaseLine;  // the last purchase and its line
+        QString sale;                    // the last till sale
+        QString invoice;                 // the last invoice
+        QString request;                 // the last approved branch request
     };
 
     void purchase(Family& f, qint64 quantity) {
@@ -95,6 +152,8 @@ protected:
         r.lines = {purchasing::PurchaseLineInput{.name = f.name, .quantity = quantity, .unitCost = Money::fromWhole(100)}};
         r.now = tick();
         const purchasing::SavedPurchase saved = runTask(purchasing::PurchaseService(container).save(r));
+        f.purchase = saved.invoiceId;
+        f.purchaseLine = saved.lines.at(0).itemId;
         if (!f.goods.isEmpty()) return;
         // Its first purchase made the product: it sells at 1,000 a unit, and
         // a branch holds a copy of it.
@@ -110,18 +169,29 @@ protected:
         storeProduct({.id = f.copy, .name = f.name, .quantity = 100, .branch = QStringLiteral("br1")});
     }
 
-    void sell(const Family& f, qint64 quantity) {
+    void sell(Family& f, qint64 quantity, std::optional<QDate> day = std::nullopt) {
         CartNotifier& cart = container.read(cartProvider);
         for (qint64 i = 0; i < quantity; ++i)
             runTask(cart.add(product(f.goods), PriceTierResolver(*db), QStringLiteral("b1"), std::nullopt, db.get()));
         tick();
         const std::optional<CompletedSale> sale = runTask(CheckoutService(container).checkout(
             {.customerId = QStringLiteral("c-ann"), .customerName = QStringLiteral("Ann"),
-             .paymentMethod = QStringLiteral("Cash")}));
+             .paymentMethod = QStringLiteral("Cash"), .saleDay = day}));
         ASSERT_TRUE(sale.has_value());
+        f.sale = sale->orderId;
     }
 
-    void invoice(const Family& f, qint64 quantity) {
+    void correctSale(const Family& f, qint64 fewer) {
+        const finance::PosOrderToCorrect sale = runTask(finance::PosOrderCorrection(container).load(f.sale));
+        ASSERT_EQ(sale.items.size(), 1u);
+        const db::OrderItem& item = sale.items.front();
+        finance::PosOrderChange change;
+        change.lines = {{item.id, item.productName, item.quantity - fewer, item.unitPrice}};
+        change.paymentMethod = QStringLiteral("Cash");
+        runTask(finance::PosOrderCorrection(container).correct(f.sale, change, tick()));
+    }
+
+    void invoice(Family& f, qint64 quantity) {
         sales::InvoiceRequest r;
         r.customerId = QStringLiteral("c-ann");
         r.issueDate = QDate(2026, 3, 11);
@@ -130,11 +200,82 @@ protected:
         r.lines = {sales::InvoiceLineInput{.productId = f.goods, .description = f.name, .quantity = quantity,
                                            .unitPrice = Money::fromWhole(1000)}};
         r.now = tick();
-        runTask(sales::InvoiceService(container).save(r));
+        f.invoice = runTask(sales::InvoiceService(container).save(r)).invoiceId;
     }
 
     void adjust(const Family& f, AdjustMode mode, qint64 amount) {
         runTask(stock::StockAdjustment(container).apply(product(f.goods), mode, amount, tick()));
+    }
+
+    void formQuantity(const Family& f, qint64 quantity) {
+        const db::Product loaded = product(f.goods);
+        ProductFormTexts texts = productFormTextsOf(loaded);
+        texts.quantity = QString::number(quantity);
+        runTask(ProductCatalogue(container).save(loaded, texts, tick()));
+    }
+
+    void correctPurchase(const Family& f, qint64 quantity) {
+        purchasing::SupplierInvoiceEdit edit;
+        edit.invoiceId = f.purchase;
+        edit.supplierName = QStringLiteral("Mill Ltd");
+        edit.invoiceNumber = QStringLiteral("SI-corrected");
+        edit.items = {{.itemId = f.purchaseLine, .description = f.name, .quantity = quantity,
+                       .unitCost = Money::fromWhole(100)}};
+        edit.now = tick();
+        runTask(purchasing::SupplierInvoiceService(container).edit(edit));
+    }
+
+    // The branch's request, as its user sends it: the main row's units are reserved at once.
+    QString request(const Family& f, qint64 quantity) {
+        signIn(test::anAdmin().branch(QStringLiteral("br1")));
+        const std::optional<SubmittedBranchOrder> sent = runTask(BranchRequestService(container).submit(
+            {{.name = f.name, .productId = f.goods, .qty = quantity}}, QString(), tick()));
+        signIn(test::anAdmin());
+        return sent ? sent->orderId : QString();
+    }
+    void settleRequest(Family& f, qint64 quantity, const char* status) {
+        const QString order = request(f, quantity);
+        runTask(BranchOrderReviewService(container).updateStatus(order, QString::fromLatin1(status), {}, tick()));
+        if (qstrcmp(status, "completed") == 0) f.request = order;
+    }
+    void withdrawRequest(const Family& f, qint64 quantity) {
+        runTask(OrdersService(container).deleteOrder(request(f, quantity), tick()));
+    }
+    void correctRequest(const Family& f, qint64 quantity) {
+        const auto items = runTask(db->run([order = f.request](db::Executor& ex) {
+            return ex.query(QStringLiteral("SELECT id FROM order_items WHERE order_id = ?1"), {order});
+        }));
+        ASSERT_EQ(items.size(), 1u);
+        runTask(OrderCorrectionService(container).correct(f.request, {{db::readText(items[0].at(0)), quantity}}, tick()));
+    }
+
+    // Another device sold `quantity` of the goods (today, or on the day
+    // before and sent late); the server answers with that sale and the
+    // stock it left.
+    void download(const Family& f, qint64 quantity, bool late) {
+        using json = nlohmann::ordered_json;
+        const QDateTime at = tick();
+        const QDateTime soldAt = late ? at.addDays(-1) : at.addSecs(-30);
+        const QString iso = QStringLiteral("yyyy-MM-ddTHH:mm:ssZ");
+        const std::string order = QStringLiteral("other-%1").arg(++documents_).toStdString();
+        server.tables[QStringLiteral("products")] = {
+            json{{"id", f.goods.toStdString()}, {"business_id", "b1"}, {"name", f.name.toStdString()},
+                 {"quantity", product(f.goods).quantity - quantity},
+                 {"updated_at", at.toUTC().toString(iso).toStdString()}}};
+        server.tables[QStringLiteral("orders")] = {
+            json{{"id", order}, {"business_id", "b1"}, {"order_number", "POS-" + order}, {"status", "completed"},
+                 {"payment_status", "paid"}, {"created_at", soldAt.toUTC().toString(iso).toStdString()},
+                 {"updated_at", soldAt.toUTC().toString(iso).toStdString()}}};
+        server.tables[QStringLiteral("order_items")] = {
+            json{{"id", order + "-1"}, {"order_id", order}, {"product_id", f.goods.toStdString()},
+                 {"product_name", f.name.toStdString()}, {"quantity", quantity}, {"unit_price", 1000}}};
+        connectivity->setOnline(true);
+        SyncNotifier& engine = container.read(syncProvider);
+        ASSERT_TRUE(test::waitUntil([&] { return !engine.isBusy(); }));
+        runTask(engine.sync());
+        ASSERT_EQ(engine.state().status, SyncStatus::done) << engine.state().error.value_or(QString()).toStdString();
+        connectivity->setOnline(false);
+        server.tables.clear();
     }
 
     // The branch's return, pending as its till sent it, approved by the main branch.
@@ -171,31 +312,67 @@ protected:
     }
 
     void take(Family& f, const DayStep& step) {
+        const qint64 q = step.quantity;
         switch (step.move) {
-        case Move::Purchase: return purchase(f, step.quantity);
-        case Move::TillSale: return sell(f, step.quantity);
-        case Move::Invoice: return invoice(f, step.quantity);
-        case Move::AdjustUp: return adjust(f, AdjustMode::Add, step.quantity);
-        case Move::AdjustDown: return adjust(f, AdjustMode::Subtract, step.quantity);
-        case Move::AdjustTo: return adjust(f, AdjustMode::Set, step.quantity);
-        case Move::Return: return branchReturn(f, step.quantity);
-        case Move::Manufacture: return manufacturingOrder(f, manufacturing::kManufacture, step.quantity);
-        case Move::Scrap: return manufacturingOrder(f, manufacturing::kScrap, step.quantity);
+        case Move::Purchase: return purchase(f, q);
+        case Move::PurchaseCorrected: return correctPurchase(f, q);
+        case Move::TillSale: return sell(f, q);
+        case Move::SaleDatedBack: return sell(f, q, stock::businessDate(clock->now()).addDays(-1));
+        case Move::SaleCorrected: return correctSale(f, q);
+        case Move::SaleDeleted: return runTask(finance::LedgerCorrections(container).deleteOrder(f.sale, tick()));
+        case Move::Invoice: return invoice(f, q);
+        case Move::InvoiceDeleted:
+            return runTask(finance::LedgerCorrections(container).deleteInvoice(f.invoice, tick()));
+        case Move::AdjustUp: return adjust(f, AdjustMode::Add, q);
+        case Move::AdjustDown: return adjust(f, AdjustMode::Subtract, q);
+        case Move::AdjustTo: return adjust(f, AdjustMode::Set, q);
+        case Move::FormQuantity: return formQuantity(f, q);
+        case Move::Renamed:
+            return runTask(ProductCatalogue(container).rename(f.goods, f.name + QStringLiteral(" (renamed)"), QString(),
+                                                              tick()));
+        case Move::Reset: runTask(admin::SettingsService(container).resetMainStock(tick())); return;
+        case Move::Request: return settleRequest(f, q, "completed");
+        case Move::RequestRejected: return settleRequest(f, q, "cancelled");
+        case Move::RequestWithdrawn: return withdrawRequest(f, q);
+        case Move::RequestCorrected: return correctRequest(f, q);
+        case Move::Return: return branchReturn(f, q);
+        case Move::Manufacture: return manufacturingOrder(f, manufacturing::kManufacture, q);
+        case Move::Scrap: return manufacturingOrder(f, manufacturing::kScrap, q);
+        case Move::Download: return download(f, q, false);
+        case Move::DownloadLate: return download(f, q, true);
         }
     }
 
-    StockRow rowOf(const QString& id, StockPeriodMode mode = StockPeriodMode::Day) {
+    // The row in the report of its own viewer: an administrator for a main
+    // row, the branch's user for the branch's copy.
+    StockRow rowOf(const QString& id, StockPeriodMode mode = StockPeriodMode::Day,
+                   const AppSession& viewer = test::anAdmin()) {
         const StockPeriod period = StockPeriod::of(mode, stock::businessDate(clock->now()));
-        for (StockRow& row : runTask(StockReport::load(*db, test::anAdmin(), period, clock->now())))
+        for (StockRow& row : runTask(StockReport::load(*db, viewer, period, clock->now())))
             if (row.product.id == id) return row;
         ADD_FAILURE() << "no row of " << id.toStdString();
         return {};
     }
 
+    // The day of the row closes at its stock, as its parts add up, and so
+    // does its month; read again, the day is the same.
+    void expectDayClosesAtStock(const QString& id, const AppSession& viewer = test::anAdmin()) {
+        const qint64 held = product(id).quantity;
+        const StockRow day = rowOf(id, StockPeriodMode::Day, viewer);
+        EXPECT_EQ(day.closing, held) << id.toStdString();
+        // A branch's return lowers the branch's stock and raises the main row's.
+        const qint64 returned = viewer.isAdmin() ? day.returned : -day.returned;
+        EXPECT_EQ(day.opening + day.stockIn + returned - day.branchDeliveries - day.stockOut + day.adjusted, held)
+            << id.toStdString();
+        EXPECT_EQ(day.stockRevenue, day.buyingPrice * held);
+        EXPECT_EQ(rowOf(id, StockPeriodMode::Day, viewer), day);
+        EXPECT_EQ(rowOf(id, StockPeriodMode::Month, viewer).closing, held) << id.toStdString();
+    }
+
     int documents_ = 0;
 };
 
-TEST_F(StockDayMovesTest, EveryStepOfTheFirstDayClosesAtTheProductsStock) {
+TEST_P(StockDayMovesTest, EveryServiceThatMovesStockClosesTheDayAtTheProductsStock) {
     const struct {
         const char* name;
         std::vector<DayStep> steps;
@@ -229,7 +406,33 @@ TEST_F(StockDayMovesTest, EveryStepOfTheFirstDayClosesAtTheProductsStock) {
          {{Move::Purchase, 40}, {Move::Return, 5}, {Move::Invoice, 45}, {Move::AdjustUp, 1}},
          1,
          0},
+        {"sales corrected and deleted",
+         {{Move::Purchase, 30}, {Move::TillSale, 5}, {Move::SaleCorrected, 2}, {Move::Invoice, 4},
+          {Move::InvoiceDeleted, 0}, {Move::TillSale, 6}, {Move::SaleDeleted, 0}},
+         27,
+         0},
+        {"the product form and the reset",
+         {{Move::Purchase, 20}, {Move::TillSale, 3}, {Move::FormQuantity, 15}, {Move::Purchase, 5}, {Move::Reset, 0},
+          {Move::AdjustUp, 4}, {Move::FormQuantity, 9}},
+         9,
+         0},
+        {"a branch's requests",
+         {{Move::Purchase, 40}, {Move::Request, 10}, {Move::RequestRejected, 5}, {Move::RequestWithdrawn, 3},
+          {Move::RequestCorrected, 6}, {Move::TillSale, 4}, {Move::Return, 2}, {Move::Renamed, 0}},
+         32,
+         0},
+        {"a purchase corrected and a sale dated back",
+         {{Move::Purchase, 25}, {Move::TillSale, 5}, {Move::PurchaseCorrected, 20}, {Move::SaleDatedBack, 3},
+          {Move::AdjustUp, 2}},
+         14,
+         0},
+        {"another device's sales downloaded",
+         {{Move::Purchase, 30}, {Move::TillSale, 2}, {Move::Download, 3}, {Move::AdjustDown, 5},
+          {Move::DownloadLate, 4}, {Move::TillSale, 1}},
+         15,
+         0},
     };
+    const AppSession branchUser = test::anEmployee().branch(QStringLiteral("br1"));
     int n = 0;
     for (const auto& sequence : sequences) {
         Family f{.name = QStringLiteral("Widget %1").arg(++n)};
@@ -240,28 +443,112 @@ TEST_F(StockDayMovesTest, EveryStepOfTheFirstDayClosesAtTheProductsStock) {
             take(f, step);
             if (HasFatalFailure()) return;
             for (const QString& id : {f.goods, f.loaf}) {
-                if (id.isEmpty()) continue;
-                const qint64 held = product(id).quantity;
-                const StockRow day = rowOf(id);
-                EXPECT_EQ(day.closing, held) << id.toStdString();
-                EXPECT_EQ(day.opening + day.stockIn + day.returned - day.branchDeliveries - day.stockOut + day.adjusted,
-                          held)
-                    << id.toStdString();
-                EXPECT_EQ(day.stockRevenue, day.buyingPrice * held);
-                // Read again: the stored record gives the same day.
-                EXPECT_EQ(rowOf(id), day);
-                EXPECT_EQ(rowOf(id, StockPeriodMode::Month).closing, held);
+                if (!id.isEmpty()) expectDayClosesAtStock(id);
             }
+            expectDayClosesAtStock(f.copy, branchUser);
         }
         // Every step moved the stock it names.
         EXPECT_EQ(product(f.goods).quantity, sequence.goodsLeft) << sequence.name;
         if (!f.loaf.isEmpty()) { EXPECT_EQ(product(f.loaf).quantity, sequence.loavesLeft) << sequence.name; }
+        // The next day opens where this one closed.
+        clock->setNow(QDateTime(stock::businessDate(clock->now()).addDays(1), QTime(5, 0), Qt::UTC));
+        SCOPED_TRACE(std::string(sequence.name) + ", the next day");
+        const StockRow next = rowOf(f.goods);
+        EXPECT_EQ(next.opening, sequence.goodsLeft);
+        EXPECT_EQ(next.closing, sequence.goodsLeft);
+        EXPECT_EQ(rowOf(f.copy, StockPeriodMode::Day, branchUser).opening, product(f.copy).quantity);
+    }
+}
+
+// A move made after the day was last looked at is kept in the day's record
+// all the same: the next day opens at the stock the day ended with, not at
+// the closing stock the report last stored.
+TEST_P(StockDayMovesTest, TheNextDayOpensAtTheStockWhateverMovedAfterTheLastLook) {
+    const struct {
+        Move move;
+        qint64 quantity;
+    } unseen[] = {{Move::TillSale, 3}, {Move::Invoice, 2},      {Move::Download, 4}, {Move::SaleCorrected, 1},
+                  {Move::Purchase, 6}, {Move::Request, 5},      {Move::Manufacture, 2}};
+    for (const auto& c : unseen) {
+        SCOPED_TRACE(moveName(c.move));
+        Family f{.name = QStringLiteral("Widget %1").arg(moveName(c.move))};
+        purchase(f, 30);
+        sell(f, 1);
+        rowOf(f.goods);  // the day's record as the report stores it
+        take(f, {c.move, c.quantity});
+        if (HasFatalFailure()) return;
+        const qint64 held = product(f.goods).quantity;
+        clock->setNow(QDateTime(stock::businessDate(clock->now()).addDays(1), QTime(5, 0), Qt::UTC));
+        const StockRow next = rowOf(f.goods);
+        EXPECT_EQ(next.opening, held);
+        EXPECT_EQ(next.closing, held);
+    }
+}
+
+// The product form's new quantity is a movement of the day: the report
+// closes at it, worth it, and the next day opens there.
+TEST_P(StockDayMovesTest, TheProductFormsQuantityIsAMovementOfTheDay) {
+    Family f{.name = QStringLiteral("Widget")};
+    f.goods = storeProduct({.id = "w", .name = "Widget", .quantity = 1015, .cost = 10}).id;
+    EXPECT_EQ(rowOf(f.goods).closing, 1015);  // today's record, as the report stores it
+    formQuantity(f, 1000);
+    const StockRow day = rowOf(f.goods);
+    EXPECT_EQ(day.opening, 1015);
+    EXPECT_EQ(day.adjusted, -15);
+    EXPECT_EQ(day.closing, 1000);
+    EXPECT_EQ(day.stockRevenue, Money::fromWhole(10'000));
+    clock->setNow(kFirstMorning.addDays(1));
+    EXPECT_EQ(rowOf(f.goods).opening, 1000);
+}
+
+// "Reset Main Stock" after a purchase of the day: every main row closes the
+// day at 0 and counts as out of stock; the purchase stays in the day.
+TEST_P(StockDayMovesTest, TheResetClosesTheDayAtZeroWhateverTheDayBought) {
+    for (int i = 0; i < 3; ++i)
+        storeProduct({.id = QStringLiteral("held-%1").arg(i), .name = QStringLiteral("Held %1").arg(i), .quantity = 7});
+    Family f{.name = QStringLiteral("Widget")};
+    purchase(f, 5);
+    runTask(admin::SettingsService(container).resetMainStock(tick()));
+    const StockRow day = rowOf(f.goods);
+    EXPECT_EQ(day.stockIn, 5);
+    EXPECT_EQ(day.adjusted, -5);
+    EXPECT_EQ(day.closing, 0);
+    const StockPeriod today = StockPeriod::of(StockPeriodMode::Day, stock::businessDate(clock->now()));
+    const stock::StockSummary summary = runTask(db->run([products = db->products(), today, now = clock->now()](db::Executor& ex) {
+        return StockReport::summarize(ex, products, test::anAdmin(), today, now);
+    }));
+    EXPECT_EQ(summary.rows, 4);
+    EXPECT_EQ(summary.outOfStock, 4);
+}
+
+// One day rule: at 21:30 UTC the business day (UTC+3) has turned, whatever
+// the device's zone. A removal and a till sale made then both belong to the
+// new day, which closes at the stock; the day before keeps neither.
+TEST_P(StockDayMovesTest, ASaleAndARemovalAtHalfPastNineUtcFallOnTheSameBusinessDay) {
+    Family f{.name = QStringLiteral("Widget")};
+    purchase(f, 20);
+    clock->setNow(QDateTime(QDate(2026, 3, 11), QTime(21, 30), Qt::UTC));
+    ASSERT_EQ(stock::businessDate(clock->now()), QDate(2026, 3, 12));
+    adjust(f, AdjustMode::Subtract, 2);
+    sell(f, 1);
+    ASSERT_EQ(product(f.goods).quantity, 17);
+    const StockRow day = rowOf(f.goods);
+    EXPECT_EQ(day.opening, 20);
+    EXPECT_EQ(day.stockOut, 1);
+    EXPECT_EQ(day.adjusted, -2);
+    EXPECT_EQ(day.closing, 17);
+    const StockPeriod before = StockPeriod::of(StockPeriodMode::Day, QDate(2026, 3, 11));
+    for (const StockRow& row : runTask(StockReport::load(*db, test::anAdmin(), before, clock->now()))) {
+        if (row.product.id != f.goods) continue;
+        EXPECT_EQ(row.stockIn, 20);
+        EXPECT_EQ(row.stockOut, 0);
+        EXPECT_EQ(row.adjusted, 0);
     }
 }
 
 // The shop's own words: bought 50, removed 50 on its first day; the report
 // says 0 in stock, worth nothing, and keeps saying so.
-TEST_F(StockDayMovesTest, ARemovalOnTheFirstDayIsAMovementOfThatDay) {
+TEST_P(StockDayMovesTest, ARemovalOnTheFirstDayIsAMovementOfThatDay) {
     Family f{.name = QStringLiteral("Widget")};
     purchase(f, 50);
     adjust(f, AdjustMode::Subtract, 50);
@@ -283,6 +570,8 @@ TEST_F(StockDayMovesTest, ARemovalOnTheFirstDayIsAMovementOfThatDay) {
     clock->setNow(kFirstMorning.addDays(1));
     EXPECT_EQ(rowOf(f.goods).opening, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Zones, StockDayMovesTest, ::testing::ValuesIn(test::kStockZones), test::CaseName());
 
 }  // namespace
 }  // namespace vx

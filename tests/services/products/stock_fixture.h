@@ -14,11 +14,17 @@
 #include "data/local/tables/suppliers_table.h"
 #include "data/local/tables/sync_queue_table.h"
 #include "device_test.h"
+#include "param_names.h"
 #include "session_builder.h"
 #include "test_support.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <ostream>
 #include <optional>
 
 namespace vx::test {
@@ -128,6 +134,44 @@ protected:
     }
     qint64 dayRecordCount() { return runTask(db->count(db->productStockDays())); }
     std::vector<db::SyncQueueData> queueRows() { return runTask(db->select(db->syncQueue())); }
+};
+
+// The business day runs in UTC+3 whatever the device's zone: the tests of
+// the stock report's days run on a device in UTC, in a zone east of it and
+// in one west of it, both with daylight saving.
+struct StockZone {
+    const char* name;  // the TZ value
+};
+inline const StockZone kStockZones[] = {{"UTC0"}, {"Europe/Athens"}, {"America/New_York"}};
+inline void PrintTo(const StockZone& zone, std::ostream* os) { *os << zone.name; }
+
+// The 00:00 + `hour` of the business day `day` (in UTC+3).
+inline QDateTime businessTime(const QDate& day, int hour, int minute = 0) {
+    return QDateTime(day, QTime(hour, minute), QTimeZone(3 * 3600));
+}
+
+// A StockFixture on a device in the zone of the test's parameter; the zone
+// the test found comes back after it.
+class ZonedStockFixture : public StockFixture, public ::testing::WithParamInterface<StockZone> {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsSet("TZ")) savedZone_ = qgetenv("TZ");
+        qputenv("TZ", GetParam().name);
+        tzset();
+        StockFixture::SetUp();
+    }
+    void TearDown() override {
+        StockFixture::TearDown();
+        if (savedZone_) {
+            qputenv("TZ", *savedZone_);
+        } else {
+            qunsetenv("TZ");
+        }
+        tzset();
+    }
+
+private:
+    std::optional<QByteArray> savedZone_;
 };
 
 }  // namespace vx::test

@@ -25,9 +25,10 @@ const QDate kToday(2026, 3, 11);
 // 12:00 in UTC+3 on the business day kToday.
 const QDateTime kReportNow(kToday, QTime(9, 0), Qt::UTC);
 
-QDateTime reportAt(const QDate& day, int hour) { return QDateTime(day, QTime(hour, 0)); }
+// An hour of a business day (UTC+3), whatever the zone the test runs in.
+QDateTime reportAt(const QDate& day, int hour) { return test::businessTime(day, hour); }
 
-class StockPeriodTest : public test::StockFixture {
+class StockPeriodTest : public test::ZonedStockFixture {
 protected:
     // The report as the screen reads it, in windows of two rows; the whole
     // report read at once right after holds the same rows and figures.
@@ -125,8 +126,10 @@ TEST(StockPeriods, DayMonthAndYearCoverTheirCalendarSpan) {
     };
     for (const Case& c : cases) {
         const StockPeriod p = StockPeriod::of(c.mode, c.date);
-        EXPECT_EQ(p.start, QDateTime(c.start, QTime(0, 0))) << c.label;
-        EXPECT_EQ(p.end, QDateTime(c.end, QTime(0, 0))) << c.label;
+        // Business days: 00:00 in UTC+3, whatever the device's zone.
+        EXPECT_EQ(p.start, QDateTime(c.start, QTime(0, 0), QTimeZone(3 * 3600))) << c.label;
+        EXPECT_EQ(p.end, QDateTime(c.end, QTime(0, 0), QTimeZone(3 * 3600))) << c.label;
+        EXPECT_EQ(p.start.toUTC(), QDateTime(c.start.addDays(-1), QTime(21, 0), Qt::UTC)) << c.label;
         EXPECT_EQ(p.label, QString::fromUtf8(c.label));
     }
 }
@@ -140,7 +143,7 @@ TEST(StockPeriods, TheBusinessDayRunsInUtcPlusThree) {
     EXPECT_EQ(stock::stockDayId("b1", QStringLiteral("br-2"), "p1", "2026-03-11"), "b1:br-2:p1:2026-03-11");
 }
 
-TEST_F(StockPeriodTest, TodayWithoutRecordsStartsFromTheStockLessTheDaysMovementsAndRemembersIt) {
+TEST_P(StockPeriodTest, TodayWithoutRecordsStartsFromTheStockLessTheDaysMovementsAndRemembersIt) {
     storeProduct({.id = "p1", .name = "Widget", .quantity = 7});
     sale("o1", "p1", "Widget", 3);
 
@@ -163,7 +166,7 @@ TEST_F(StockPeriodTest, TodayWithoutRecordsStartsFromTheStockLessTheDaysMovement
     EXPECT_EQ(record->closingStock, 5);
 }
 
-TEST_F(StockPeriodTest, APastOrFutureDayIsComputedWithoutWritingAnything) {
+TEST_P(StockPeriodTest, APastOrFutureDayIsComputedWithoutWritingAnything) {
     storeProduct({.id = "p1", .name = "Widget", .quantity = 7});
     const QDate past = kToday.addDays(-3);
     storeOrder({.id = "o1", .number = "RET-1", .createdAt = reportAt(past, 9), .isReturn = true});
@@ -177,7 +180,7 @@ TEST_F(StockPeriodTest, APastOrFutureDayIsComputedWithoutWritingAnything) {
     EXPECT_EQ(dayRecordCount(), 0);
 }
 
-TEST_F(StockPeriodTest, OpeningComesFromTheDaysRecordElseThePreviousDaysClosing) {
+TEST_P(StockPeriodTest, OpeningComesFromTheDaysRecordElseThePreviousDaysClosing) {
     storeProduct({.id = "p1", .name = "Widget", .quantity = 50});
     storeProduct({.id = "p2", .name = "Gadget", .quantity = 50});
     const QDate past(2026, 2, 20);
@@ -201,7 +204,7 @@ TEST_F(StockPeriodTest, OpeningComesFromTheDaysRecordElseThePreviousDaysClosing)
     EXPECT_EQ(dayRecordCount(), before);
 }
 
-TEST_F(StockPeriodTest, OnlyCompletedLiveOrdersOfThePeriodCount) {
+TEST_P(StockPeriodTest, OnlyCompletedLiveOrdersOfThePeriodCount) {
     storeProduct({.id = "p1", .name = "Widget", .quantity = 100});
     storeOrder({.id = "pending", .createdAt = reportAt(kToday, 9), .status = "pending"});
     storeOrder({.id = "cancelled", .createdAt = reportAt(kToday, 9), .status = "cancelled"});
@@ -220,7 +223,7 @@ TEST_F(StockPeriodTest, OnlyCompletedLiveOrdersOfThePeriodCount) {
     EXPECT_EQ(row.closing, 100);
 }
 
-TEST_F(StockPeriodTest, AdminAndBranchUserCountBranchOrdersAndReturnsTheirOwnWay) {
+TEST_P(StockPeriodTest, AdminAndBranchUserCountBranchOrdersAndReturnsTheirOwnWay) {
     storeProduct({.id = "main", .name = "Widget", .quantity = 100});
     storeProduct({.id = "copy", .name = "Widget", .quantity = 100, .branch = "br-2"});
     storeOrder({.id = "bord", .number = "BORD-1", .createdAt = reportAt(kToday, 9), .branch = "br-2"});
@@ -248,7 +251,7 @@ TEST_F(StockPeriodTest, AdminAndBranchUserCountBranchOrdersAndReturnsTheirOwnWay
     EXPECT_EQ(dayRecord(stock::stockDayId("b1", QStringLiteral("br-2"), "copy", "2026-03-11"))->closingStock, 100);
 }
 
-TEST_F(StockPeriodTest, MovementsBeyondTheStockStopAtZeroAndAreNeverCutAtTheCeiling) {
+TEST_P(StockPeriodTest, MovementsBeyondTheStockStopAtZeroAndAreNeverCutAtTheCeiling) {
     storeProduct({.id = "p1", .name = "Widget", .quantity = 5});
     storeDay(mainId("p1", kToday), "p1", "2026-03-11", 5, 5);
     sale("o1", "p1", "Widget", 9);
@@ -261,7 +264,7 @@ TEST_F(StockPeriodTest, MovementsBeyondTheStockStopAtZeroAndAreNeverCutAtTheCeil
     EXPECT_EQ(rowOf("p2").closing, 1000040);
 }
 
-TEST_F(StockPeriodTest, InvoiceSalesCountWithTillSalesOnTheRowTheyLowered) {
+TEST_P(StockPeriodTest, InvoiceSalesCountWithTillSalesOnTheRowTheyLowered) {
     // Left after today's sales: 20 of the main row, 8 of the branch copy.
     storeProduct({.id = "p1", .name = "Widget", .quantity = 20});
     storeProduct({.id = "copy", .name = "Widget", .quantity = 8, .branch = "br-2"});
@@ -292,7 +295,7 @@ TEST_F(StockPeriodTest, InvoiceSalesCountWithTillSalesOnTheRowTheyLowered) {
     EXPECT_EQ(rowOf("p1", StockPeriodMode::Month).stockOut, 13);
 }
 
-TEST_F(StockPeriodTest, BuyingPriceFallsBackInItsOrder) {
+TEST_P(StockPeriodTest, BuyingPriceFallsBackInItsOrder) {
     storeProduct({.id = "own", .name = "Own", .quantity = 2, .cost = 5, .base = 9});
     storeProduct({.id = "received", .name = "Received", .quantity = 2, .base = 9});
     storeReceipt("si-old", reportAt(kToday.addDays(-9), 8), "received", 1, 6);
@@ -325,7 +328,7 @@ TEST_F(StockPeriodTest, BuyingPriceFallsBackInItsOrder) {
     }
 }
 
-TEST_F(StockPeriodTest, TheReportListsTheRowsEachRoleMaySee) {
+TEST_P(StockPeriodTest, TheReportListsTheRowsEachRoleMaySee) {
     runTask(db->insert(db->suppliers(), db::SuppliersCompanion::insert("s1", "b1", "Kampala Supplies")));
     storeProduct({.id = "b", .name = "Bolt", .supplier = "s1"});
     storeProduct({.id = "a", .name = "Anchor", .category = "tools", .supplier = "gone"});
@@ -349,7 +352,7 @@ TEST_F(StockPeriodTest, TheReportListsTheRowsEachRoleMaySee) {
 // A search keeps the rows whose name or code holds the text in any letter
 // case, each with the figures it has without the search; the summary counts
 // every row, however the report is read.
-TEST_F(StockPeriodTest, ASearchKeepsItsRowsFiguresAndTheSummaryCountsEveryRow) {
+TEST_P(StockPeriodTest, ASearchKeepsItsRowsFiguresAndTheSummaryCountsEveryRow) {
     storeProduct({.id = "w", .name = "Widget", .quantity = 7, .minStock = 10, .sku = QStringLiteral("WG-1")});
     storeProduct({.id = "e", .name = "Écrou", .quantity = 0});
     storeProduct({.id = "g", .name = "Gadget", .quantity = 50, .minStock = 5});
@@ -382,7 +385,7 @@ TEST_F(StockPeriodTest, ASearchKeepsItsRowsFiguresAndTheSummaryCountsEveryRow) {
 // Rows of one name stay apart in windows of two, in the order stored, and a
 // window of a month finds its rows' movements through their own order lines,
 // not through every order of the month.
-TEST_F(StockPeriodTest, AWindowOfAMonthReadsItsOwnRowsMovementsAndKeepsRowsOfOneNameApart) {
+TEST_P(StockPeriodTest, AWindowOfAMonthReadsItsOwnRowsMovementsAndKeepsRowsOfOneNameApart) {
     for (int i = 0; i < 5; ++i) {
         storeProduct({.id = QStringLiteral("bolt-%1").arg(i), .name = "Bolt", .quantity = 10 + i});
     }
@@ -422,6 +425,8 @@ TEST_F(StockPeriodTest, AWindowOfAMonthReadsItsOwnRowsMovementsAndKeepsRowsOfOne
     }
     EXPECT_GT(byLines, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Zones, StockPeriodTest, ::testing::ValuesIn(test::kStockZones), test::CaseName());
 
 }  // namespace
 }  // namespace vx
