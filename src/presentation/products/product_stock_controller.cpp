@@ -3,6 +3,7 @@
 #include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
 #include "presentation/kit/app/screen_task.h"
+#include "services/kit/stock_days.h"
 #include "services/products/stock_report_heading.h"
 
 #include <QCoreApplication>
@@ -100,7 +101,9 @@ bool ProductStockController::isAdmin() const {
 
 bool ProductStockController::lacksBranch() const {
     const auto session = stockSession(container_);
-    return session && !session->isAdmin() && !session->branchId;
+    if (!session) return false;
+    const stock::StockViewer viewer = stock::viewerOf(*session);
+    return !viewer.admin && !viewer.branchId;
 }
 
 void ProductStockController::restart() {

@@ -104,6 +104,17 @@ StockViewer ownViewerOf(const db::Product& row) {
     return StockViewer{true, std::nullopt};
 }
 
+StockViewer viewerOf(const AppSession& session) {
+    if (session.isAdmin()) return StockViewer{true, std::nullopt};
+    if (!session.branchId || session.branchId->isEmpty()) return StockViewer{false, std::nullopt};
+    return StockViewer{false, session.branchId};
+}
+
+std::optional<QString> listedBranchOf(const StockViewer& viewer) {
+    if (viewer.admin) return std::nullopt;
+    return viewer.branchId.value_or(QStringLiteral("__no_branch__"));
+}
+
 PeriodMovements::PeriodMovements(db::Executor& ex, const QString& businessId, const StockViewer& viewer,
                                  const QDateTime& start, const QDateTime& end, const std::vector<db::Product>* only)
     : viewer_(viewer) {

@@ -8,6 +8,7 @@
 // record is worked out from, and the one step through which every write that
 // changes a product row's stock records that change as a movement of its day.
 
+#include "core/providers/app_session.h"
 #include "data/local/executor.h"
 #include "data/local/tables/products_table.h"
 
@@ -47,6 +48,16 @@ struct StockViewer {
 // The viewer whose report lists the product row: an administrator for a
 // main row, the row's branch for a branch copy.
 StockViewer ownViewerOf(const db::Product& row);
+
+// The session's report is bound to its role, not to the branch scope of the
+// other lists: the role "admin" reads the main rows (and counts every
+// branch's deliveries and returns); anyone else the rows of their own branch,
+// and a person of another role without a branch (none, or an empty id) no
+// rows at all, until a synchronisation brings their branch.
+StockViewer viewerOf(const AppSession& session);
+// The branch whose rows the viewer's report lists: none for an administrator
+// (the main rows), else the viewer's branch, or an id that no row carries.
+std::optional<QString> listedBranchOf(const StockViewer& viewer);
 
 // What a period's completed till and branch orders, live invoices and (for
 // an administrator) supplier receipts did to one product row, as the viewer

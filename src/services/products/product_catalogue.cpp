@@ -4,6 +4,7 @@
 #include "core/utils/names.h"
 #include "core/utils/number_parsers.h"
 #include "data/local/tables/suppliers_table.h"
+#include "services/kit/branch_scope.h"
 #include "services/kit/product_kinds.h"
 #include "services/kit/service_kit.h"
 #include "services/kit/stock_days.h"
@@ -216,8 +217,8 @@ kit::KeysetList productLines(const AppSession& session, const QString& search) {
                    kit::notKindConditionSql(kit::ProductKind::RawMaterial);
     QString otherRows = QStringLiteral("q.business_id = ?1 AND q.is_deleted = 0 AND ") +
                         kit::notKindConditionSql(kit::ProductKind::RawMaterial, QStringLiteral("q"));
-    if (!session.isAdmin() && session.branchId) {
-        list.args.emplace_back(*session.branchId);
+    if (const std::optional<QString> branch = kit::scopedBranchId(session)) {
+        list.args.emplace_back(*branch);
         rows += QStringLiteral(" AND (branch_id IS NULL OR branch_id = ?2)");
         otherRows += QStringLiteral(" AND (q.branch_id IS NULL OR q.branch_id = ?2)");
     }

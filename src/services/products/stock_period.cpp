@@ -117,11 +117,10 @@ db::Query StockReport::productQuery(const db::ProductsTable& products, const App
     db::Query q;
     db::Expr where = products.businessId().equals(session.businessId) && products.isDeleted().equals(false) &&
                      db::Expr(kit::notKindConditionSql(kit::ProductKind::RawMaterial, QStringLiteral("\"products\"")));
-    if (session.isAdmin()) {
-        where = where && products.branchId().isNull();
+    if (const std::optional<QString> branch = listedBranchOf(viewerOf(session))) {
+        where = where && products.branchId().equals(*branch);
     } else {
-        // A branch nobody has: a person without a branch sees no rows.
-        where = where && products.branchId().equals(session.branchId.value_or(QStringLiteral("__no_branch__")));
+        where = where && products.branchId().isNull();
     }
     q.where = where;
     // Rows of one name as stored: windows of the report follow one order.
@@ -145,7 +144,7 @@ public:
           period_(period),
           moved_(movements ? std::move(movements)
                            : std::make_shared<const PeriodMovements>(ex, session.businessId,
-                                                                     StockViewer{session.isAdmin(), session.branchId},
+                                                                     viewerOf(session),
                                                                      period.start, period.end, only)) {
         const QString& business = session.businessId;
         QStringList ids, suppliers, records;
@@ -345,12 +344,11 @@ kit::KeysetList StockReport::rowList(const AppSession& session, const QString& s
     list.table = QStringLiteral("products");
     list.index = QStringLiteral("products_business_branch_name");
     list.args = {session.businessId};
-    if (session.isAdmin()) {
-        list.where = QStringLiteral("business_id = ?1 AND branch_id IS NULL");
-    } else {
-        // A branch nobody has: a person without a branch sees no rows.
-        list.args.emplace_back(session.branchId.value_or(QStringLiteral("__no_branch__")));
+    if (const std::optional<QString> branch = listedBranchOf(viewerOf(session))) {
+        list.args.emplace_back(*branch);
         list.where = QStringLiteral("business_id = ?1 AND branch_id = ?2");
+    } else {
+        list.where = QStringLiteral("business_id = ?1 AND branch_id IS NULL");
     }
     list.where += QStringLiteral(" AND is_deleted = 0");
     list.keyColumns = {QStringLiteral("name"), QStringLiteral("rowid")};
@@ -389,7 +387,7 @@ StockReport::SummarySlice StockReport::summarizeSlice(db::Executor& ex, const db
         if (pass && period.mode == StockPeriodMode::Day) {
             if (after.empty() || !pass->movements) {
                 pass->movements = std::make_shared<const PeriodMovements>(
-                    ex, session.businessId, StockViewer{session.isAdmin(), session.branchId}, period.start,
+                    ex, session.businessId, viewerOf(session), period.start,
                     period.end, nullptr);
             }
             movements = pass->movements;

@@ -1,6 +1,7 @@
 #include "services/products/stock_report_heading.h"
 
 #include "data/local/tables/branches_table.h"
+#include "services/kit/stock_days.h"
 
 #include <optional>
 #include <utility>
@@ -8,9 +9,10 @@
 namespace vx::stock {
 
 QCoro::Task<QString> stockReportBranchName(db::AppDatabase& database, AppSession session) {
-    if (session.isAdmin() || !session.branchId) co_return QString();
+    const StockViewer viewer = viewerOf(session);
+    if (viewer.admin || !viewer.branchId) co_return QString();
     db::Query q;
-    q.where = database.branches().id().equals(*session.branchId) &&
+    q.where = database.branches().id().equals(*viewer.branchId) &&
               database.branches().businessId().equals(session.businessId);
     const std::optional<db::Branche> branch = co_await database.getSingleOrNull(database.branches(), std::move(q));
     co_return branch ? branch->name : QString();
