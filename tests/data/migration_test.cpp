@@ -68,7 +68,7 @@ TEST_P(UpgradeFrom, KeepsItsRowsAndEndsWithEveryCurrentColumn) {
     RawFile file(databasePath());
     // A newer program's file keeps its version: that program, opening it
     // again, must not run its own upgrade steps a second time.
-    EXPECT_EQ(file.userVersion(), std::max(version, 29));
+    EXPECT_EQ(file.userVersion(), std::max(version, 30));
     const auto current = currentColumns();
     ASSERT_EQ(current.size(), 49u);
     std::set<QString> tables;
@@ -116,7 +116,7 @@ TEST_P(UpgradeFrom, KeepsItsRowsAndEndsWithEveryCurrentColumn) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, UpgradeFrom, ::testing::Values(1, 2, 4, 5, 10, 12, 13, 17, 19, 24, 26, 27, 30),
+INSTANTIATE_TEST_SUITE_P(Fixtures, UpgradeFrom, ::testing::Values(1, 2, 4, 5, 10, 12, 13, 17, 19, 24, 26, 27, 31),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "Version" + std::to_string(info.param);
                          });
@@ -146,6 +146,35 @@ TEST_F(MigrationTest, TheUpgradeTo28WorksOutTheSalesTotalsAndIndexesTheBillsOfMa
     ASSERT_FALSE(plan.empty());
     EXPECT_TRUE(plan.front().at(3).contains(QStringLiteral("USING INDEX manufacturing_components_finished_product")))
         << plan.front().at(3).toStdString();
+}
+
+// The text indexes of version 29 hold their texts as they stand, which FTS5
+// folds its own way: the upgrade to 30 makes them again from the rows, lower-
+// cased as the search compares them, and a search finds "KREDİ KARTI" by "kredi".
+TEST_F(MigrationTest, TheUpgradeTo30MakesTheTextIndexesAgainFromTheRows) {
+    open();
+    runTask(db->run([](Executor& ex) {
+        ex.transaction([&] {
+            ex.execute(QStringLiteral("INSERT INTO orders (id, business_id, order_number, payment_method) "
+                                      "VALUES ('o1', 'b1', 'POS-1', 'KREDİ KARTI')"));
+        });
+    }));
+    db.reset();
+    {
+        // The index as version 29 made it.
+        RawFile file(databasePath());
+        file.exec(QStringLiteral("INSERT INTO order_texts (order_texts) VALUES ('delete-all'); INSERT INTO order_texts (rowid, a, b, c, d) SELECT rowid, "
+                                 "order_number, payment_method, payment_status, NULL FROM orders; "
+                                 "PRAGMA user_version = 29;"));
+        ASSERT_TRUE(file.rows(QStringLiteral("SELECT rowid FROM order_texts WHERE order_texts MATCH '\"edi\"'")).empty());
+    }
+    open();
+    RawFile file(databasePath());
+    EXPECT_EQ(file.userVersion(), 30);
+    EXPECT_EQ(file.rows(QStringLiteral("SELECT o.order_number FROM order_texts t JOIN orders o ON o.rowid = t.rowid "
+                                       "WHERE order_texts MATCH '\"kre\" \"red\" \"edi\"'")),
+              std::vector<QStringList>{{QStringLiteral("POS-1")}});
+    EXPECT_EQ(file.rows(QStringLiteral("SELECT COUNT(*) FROM pending_texts")).front().front(), QStringLiteral("0"));
 }
 
 // A file whose triggers kept its sales totals keeps them at an upgrade; one
@@ -220,7 +249,7 @@ TEST_F(MigrationTest, AHalfCreatedFileIsCompletedAtTheNextStart) {
     struct Case {
         const char* name;
         QString sql;  // what the earlier start left
-        int version = 29;  // the file's version afterwards
+        int version = 30;  // the file's version afterwards
     };
     const Case cases[] = {
         {"version 0, the first tables of a new file", firstTables(17)},
@@ -229,10 +258,10 @@ TEST_F(MigrationTest, AHalfCreatedFileIsCompletedAtTheNextStart) {
                                                                               "DROP TABLE deposits; DROP TABLE expenses;")},
         {"the current version, tables and the index missing",
          fixtures::schemaSql(QStringLiteral("current.sql")) +
-             QStringLiteral("PRAGMA user_version = 29; DROP TABLE sync_queue; DROP TABLE departments; "
+             QStringLiteral("PRAGMA user_version = 30; DROP TABLE sync_queue; DROP TABLE departments; "
                             "DROP TABLE finance_petty_cash;")},
         {"a newer version, a table missing",
-         fixtures::schemaSql(QStringLiteral("v30.sql")) + QStringLiteral("DROP TABLE deposits;"), 30},
+         fixtures::schemaSql(QStringLiteral("v31.sql")) + QStringLiteral("DROP TABLE deposits;"), 31},
     };
     const auto current = currentColumns();
     for (const Case& c : cases) {
@@ -298,7 +327,7 @@ TEST_F(MigrationTest, AFailingStepOtherThanADuplicateColumnStopsTheUpgradeUntilT
     }
 
     open();
-    EXPECT_EQ(runTask(db->run([](Executor& ex) { return ex.userVersion(); })), 29);
+    EXPECT_EQ(runTask(db->run([](Executor& ex) { return ex.userVersion(); })), 30);
     EXPECT_EQ(runTask(db->count(db->products())), 0);
 }
 

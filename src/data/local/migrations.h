@@ -11,11 +11,15 @@ namespace vx::db {
 class SchemaTables;
 
 // The version of the schema this program writes.
-inline constexpr int kSchemaVersion = 29;
+inline constexpr int kSchemaVersion = 30;
 // The first version whose files keep their sales totals by triggers: an
 // upgrade from it works them out again only when a trigger is missing. (A
 // change to what the totals hold raises it to its own version.)
 inline constexpr int kSalesTotalsVersion = 28;
+// The first version whose text indexes of the transactions ledger hold their
+// texts lower-cased as the search compares them (data/local/document_texts.h):
+// an upgrade from an earlier one makes them again from the rows.
+inline constexpr int kFoldedTextsVersion = 30;
 
 // One action of an upgrade step: create a table, or add one column to it, both
 // with their current definitions. A guarded action passes over a column that

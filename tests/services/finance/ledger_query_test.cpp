@@ -155,6 +155,37 @@ TEST_F(LedgerQueryTest, TheSearchAndTheDatesAreAppliedToEveryField) {
     EXPECT_EQ(docsOf({.from = QDate(2026, 3, 9), .to = QDate(2026, 3, 2)}), QStringList());
 }
 
+// A search finds a text in any script as the screen compares it (lower-cased
+// by QString::toLower): "KREDİ KARTI" holds "kredi", whichever text index,
+// if any, found the row first.
+TEST_F(LedgerQueryTest, TheSearchFindsTextsOfAnyScriptAsTheScreenComparesThem) {
+    storeShop();
+    order("k1", "POS-K1", at(20), 0, std::nullopt, std::nullopt, std::nullopt, "paid", "b1", QString("KREDİ KARTI"));
+    item("k1", 1, 25);
+    order("k2", "POS-K2", at(21));
+    item("k2", 1, 30);
+    money({.id = "k2p", .amount = 30, .created = at(21, 11), .order = QString("k2"), .method = QString("Kredİ Kartı")});
+    money({.id = "k3", .amount = 12, .type = "expense", .created = at(22), .method = QString("ΚΆΡΤΑ")});
+    const struct {
+        const char* search;
+        QStringList docs;
+    } cases[] = {
+        {"kredi", {"POS-K2", "POS-K1"}},
+        {"KREDİ", {"POS-K2", "POS-K1"}},
+        {"dİ kar", {"POS-K2", "POS-K1"}},
+        {"di kar", {}},        // "KREDİ" lowers to "kredi" and a dot above: no "i" before the blank
+        {"karti", {"POS-K1"}},  // "Kartı": a dotless "ı"
+        {"κάρ", {"TXN-k3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.search);
+        QStringList docs;
+        for (const LedgerEntry& e : lines({.search = c.search})) docs << e.docNo;
+        EXPECT_EQ(docs, c.docs);
+        EXPECT_EQ(totals({.search = c.search}).lines, c.docs.size());
+    }
+}
+
 TEST_F(LedgerQueryTest, TotalsCountSalesByTheOneDefinitionAndExpensesApart) {
     storeShop();
     // A second payment of the paid order: its net counts once.
