@@ -200,10 +200,57 @@ TEST_F(LedgerQueryTest, TotalsCountSalesByTheOneDefinitionAndExpensesApart) {
     EXPECT_EQ(t.sales, Money::fromWhole(905));
     EXPECT_EQ(t.expenses, Money::fromWhole(250));
     EXPECT_EQ(t.discount, Money::fromWhole(30));
-    // Cash: POS-1 120, RET-2 40, POS-7 75, the expense 250, POS-8 7; "mobile money" is not "Mobile Money".
+    // Cash: POS-1 120, RET-2 40, POS-7 75, the expense 250, POS-8 7; "mobile money" is Mobile Money: 40 + 5.
     EXPECT_EQ(t.cash, Money::fromWhole(492));
-    EXPECT_EQ(t.mobile, Money::fromWhole(40));
+    EXPECT_EQ(t.mobile, Money::fromWhole(45));
     EXPECT_EQ(t.bank, Money::fromWhole(1000));
+}
+
+// A method counts in its chip whatever its letter case and the blanks around
+// it, as the cash, bank and mobile money ledgers take it: a sale that arrived
+// paid "cash" is cash. An invoice's payments name each method once.
+TEST_F(LedgerQueryTest, EachChipTakesItsMethodInAnyLetterCase) {
+    const Money sale = Money::fromCents(50250);
+    const struct {
+        const char* name;
+        QString orderMethod;
+        bool paid;  // by a payment of its own
+        std::optional<QString> paymentMethod;
+        Money cash, mobile, bank;
+    } cases[] = {
+        {"as written", "Cash", true, QString("Cash"), sale, {}, {}},
+        {"downloaded in lower case", "cash", true, QString("cash"), sale, {}, {}},
+        {"the order's method, the payment having none", "CASH ", true, std::nullopt, sale, {}, {}},
+        {"an order without a payment", " mobile money", false, std::nullopt, {}, sale, {}},
+        {"bank", "BANK", true, QString("bank\t"), {}, {}, sale},
+        {"another method", "Cash on delivery", true, QString("Cash on delivery"), {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* table : {"transactions", "order_items", "orders"})
+            sql(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        order("o1", "POS-1", at(1), 0, std::nullopt, std::nullopt, std::nullopt, "paid", "b1", c.orderMethod);
+        item("o1", 1, 502.5);
+        if (c.paid)
+            money({.id = "t1", .amount = 502.5, .created = at(1, 11), .order = QString("o1"), .method = c.paymentMethod});
+        const finance::LedgerTotals t = totals();
+        EXPECT_EQ(t.lines, 1);
+        EXPECT_EQ(t.cash, c.cash);
+        EXPECT_EQ(t.mobile, c.mobile);
+        EXPECT_EQ(t.bank, c.bank);
+    }
+
+    // An invoice paid "cash" and "Cash ": one method, its chip's.
+    sql(QStringLiteral("DELETE FROM transactions"));
+    sql(QStringLiteral("DELETE FROM orders"));
+    invoice("i1", 300, at(2));
+    money({.id = "p1", .amount = 100, .created = at(3), .invoice = QString("i1"), .method = QString("cash")});
+    money({.id = "p2", .amount = 200, .created = at(4), .invoice = QString("i1"), .method = QString("Cash ")});
+    const std::vector<LedgerEntry> all = lines();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].paymentMethod, QString("Cash"));
+    EXPECT_EQ(totals().cash, Money::fromWhole(300));
+    EXPECT_EQ(lines({.search = "h, c"}).size(), 0u);
 }
 
 TEST_F(LedgerQueryTest, WindowsOneAfterAnotherListEveryLineWithoutACap) {
