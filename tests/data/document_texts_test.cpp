@@ -52,12 +52,18 @@ QString orderSql(const QString& id, const QString& number, const QString& method
         .arg(id, number, method, status);
 }
 
-TEST(DocumentTextsQuery, IsEveryRunOfThreeCharactersQuotedAndNoneForShortOrWiderSearches) {
-    EXPECT_EQ(documentTextsQuery(QStringLiteral("TXN-49")), QStringLiteral("\"TXN\" \"XN-\" \"N-4\" \"-49\""));
+TEST(DocumentTextsQuery, IsEveryRunOfThreeLowerCasedCharactersQuotedAndNoneForShortSearches) {
+    EXPECT_EQ(documentTextsQuery(QStringLiteral("TXN-49")), QStringLiteral("\"txn\" \"xn-\" \"n-4\" \"-49\""));
     EXPECT_EQ(documentTextsQuery(QStringLiteral("aaaa")), QStringLiteral("\"aaa\""));
     EXPECT_EQ(documentTextsQuery(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
     EXPECT_EQ(documentTextsQuery(QStringLiteral("ab")), std::nullopt);
-    EXPECT_EQ(documentTextsQuery(QStringLiteral("café")), std::nullopt);
+    // Any script, lower-cased as the screens lower it, cut by characters.
+    EXPECT_EQ(documentTextsQuery(QStringLiteral("CAFÉ")), QStringLiteral("\"caf\" \"afé\""));
+    EXPECT_EQ(documentTextsQuery(QStringLiteral("Dİ")), QStringLiteral("\"di\u0307\""));  // "İ" lowers to two
+    EXPECT_EQ(documentTextsQuery(QStringLiteral("a\U0001F600b")), QStringLiteral("\"a\U0001F600b\""));
+    EXPECT_EQ(documentTextsQuery(QStringLiteral("a\U0001F600")), std::nullopt);  // two characters
+    EXPECT_EQ(documentTextsQuery(QStringLiteral("ab") + QChar(0xD83D)), std::nullopt);  // half a character
+    EXPECT_EQ(documentTextsQuery(QStringLiteral("ab") + QChar(0)), std::nullopt);
     // The months of the times (in UTC), none past two years.
     const qint64 june30 = 1782777600;  // 30 June 2026, 00:00 UTC
     EXPECT_EQ(documentTextsQuery(QStringLiteral("abc"), std::make_pair(june30, june30 + 86400)),
@@ -119,6 +125,40 @@ TEST_F(DocumentTextsTest, NamesTheOrdersWhoseTextsHoldTheSearchAfterEveryKindOfW
     EXPECT_EQ(namedTransactions(QStringLiteral("txn-"), std::make_pair(june3, june3)), QSet<QString>{});
     EXPECT_EQ(namedTransactions(QStringLiteral("txn-"), std::make_pair(june3 + 39 * 86400, june3 + 41 * 86400)),
               QSet<QString>{QStringLiteral("TXN-22")});
+}
+
+// The index folds a text as the screens' comparison does (QString::toLower,
+// folded_contains): every row whose text, lower-cased, holds the search,
+// lower-cased, is named, in any script. (FTS5 folds "İ" on its own to
+// another letter than "i"; the screens lower it to "i" and a dot above.)
+TEST_F(DocumentTextsTest, NamesEveryRowTheScreensComparisonKeepsInAnyScript) {
+    const QStringList methods{QStringLiteral("KREDİ KARTI"),  QStringLiteral("İSTANBUL Pay"),
+                              QStringLiteral("ÉCOLE"),        QStringLiteral("ΣΟΦΊΑ Card"),
+                              QStringLiteral("Straße Bank"),  QStringLiteral("Pay \U0001F600 Now"),
+                              QStringLiteral("Mobile Money"), QStringLiteral("ǅemal")};
+    QStringList rows;
+    for (qsizetype k = 0; k < methods.size(); ++k)
+        rows << orderSql(QStringLiteral("o%1").arg(k), QStringLiteral("POS-%1").arg(k),
+                         QStringLiteral("'%1'").arg(methods[k]), QStringLiteral("paid"));
+    write(rows);
+    const QStringList searches{QStringLiteral("kredi"),     QStringLiteral("KREDİ"),  QStringLiteral("edİ k"),
+                               QStringLiteral("i\u0307st"), QStringLiteral("éco"),    QStringLiteral("ÉCOLE"),
+                               QStringLiteral("σοφ"),       QStringLiteral("ΦΊΑ"),    QStringLiteral("straße"),
+                               QStringLiteral("\U0001F600 n"), QStringLiteral("ǆem"), QStringLiteral("\u01C4EM"),
+                               QStringLiteral("ney")};
+    for (const QString& search : searches) {
+        SCOPED_TRACE(search.toStdString());
+        QSet<QString> kept;
+        for (qsizetype k = 0; k < methods.size(); ++k)
+            if (methods[k].toLower().contains(search.toLower())) kept.insert(QStringLiteral("POS-%1").arg(k));
+        ASSERT_FALSE(kept.isEmpty());
+        EXPECT_EQ(named(search), kept);
+    }
+    // And after a change of the text, the old one goes as it was held.
+    write({QStringLiteral("UPDATE orders SET payment_method = 'Nakit' WHERE id = 'o0'")});
+    EXPECT_EQ(named(QStringLiteral("kredi")), QSet<QString>{});
+    EXPECT_EQ(named(QStringLiteral("NAKİT")), QSet<QString>{});
+    EXPECT_EQ(named(QStringLiteral("nakit")), QSet<QString>{QStringLiteral("POS-0")});
 }
 
 // A write outside a transaction (or by another program) leaves its rows

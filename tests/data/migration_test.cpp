@@ -148,6 +148,35 @@ TEST_F(MigrationTest, TheUpgradeTo28WorksOutTheSalesTotalsAndIndexesTheBillsOfMa
         << plan.front().at(3).toStdString();
 }
 
+// The text indexes of version 29 hold their texts as they stand, which FTS5
+// folds its own way: the upgrade to 30 makes them again from the rows, lower-
+// cased as the search compares them, and a search finds "KREDİ KARTI" by "kredi".
+TEST_F(MigrationTest, TheUpgradeTo30MakesTheTextIndexesAgainFromTheRows) {
+    open();
+    runTask(db->run([](Executor& ex) {
+        ex.transaction([&] {
+            ex.execute(QStringLiteral("INSERT INTO orders (id, business_id, order_number, payment_method) "
+                                      "VALUES ('o1', 'b1', 'POS-1', 'KREDİ KARTI')"));
+        });
+    }));
+    db.reset();
+    {
+        // The index as version 29 made it.
+        RawFile file(databasePath());
+        file.exec(QStringLiteral("INSERT INTO order_texts (order_texts) VALUES ('delete-all'); INSERT INTO order_texts (rowid, a, b, c, d) SELECT rowid, "
+                                 "order_number, payment_method, payment_status, NULL FROM orders; "
+                                 "PRAGMA user_version = 29;"));
+        ASSERT_TRUE(file.rows(QStringLiteral("SELECT rowid FROM order_texts WHERE order_texts MATCH '\"edi\"'")).empty());
+    }
+    open();
+    RawFile file(databasePath());
+    EXPECT_EQ(file.userVersion(), 30);
+    EXPECT_EQ(file.rows(QStringLiteral("SELECT o.order_number FROM order_texts t JOIN orders o ON o.rowid = t.rowid "
+                                       "WHERE order_texts MATCH '\"kre\" \"red\" \"edi\"'")),
+              std::vector<QStringList>{{QStringLiteral("POS-1")}});
+    EXPECT_EQ(file.rows(QStringLiteral("SELECT COUNT(*) FROM pending_texts")).front().front(), QStringLiteral("0"));
+}
+
 // A file whose triggers kept its sales totals keeps them; one that lost a
 // trigger has them worked out again from its rows, and so has one of version
 // 29, whose triggers watched fewer columns than the figures read and lost a

@@ -61,6 +61,25 @@ TEST_F(SqlFunctionsTest, FoldedContainsLowersTheTextAsTheScreensDo) {
     }
 }
 
+// The text indexes' texts are lowered as the screens lower them, in every
+// script (a letter may lower to two: "İ" to "i" and a dot above).
+TEST_F(SqlFunctionsTest, FoldedTextLowersTheTextAsTheScreensDo) {
+    const std::vector<SqlValue> texts{QStringLiteral("POS-1001"), QStringLiteral("KREDİ KARTI"),
+                                      QStringLiteral("ÉCLAIR ΜΈΛΙ Straße"), QStringLiteral("Pay \U0001F600 NOW"),
+                                      QString(), qint64(42), SqlValue()};
+    for (const SqlValue& text : texts) {
+        SCOPED_TRACE(sqlValueText(text).toStdString());
+        const SqlValue folded = runTask(db->run([text](Executor& ex) {
+            return ex.query(QStringLiteral("SELECT folded_text(?1)"), {text}).front().at(0);
+        }));
+        if (isNull(text)) {
+            EXPECT_TRUE(isNull(folded));
+        } else {
+            EXPECT_EQ(readText(folded), sqlValueText(text).toLower());
+        }
+    }
+}
+
 // A product's rows fold by their SKU, or by their name without one, each
 // lower-cased and trimmed as the screens do it.
 TEST_F(SqlFunctionsTest, ProductFoldKeyIsTheTrimmedLowerCasedSkuElseName) {

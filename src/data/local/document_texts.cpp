@@ -25,6 +25,23 @@ const TextIndex kIndexes[] = {
 
 QStringList columnsOf(const TextIndex& index) { return QString::fromLatin1(index.columns).split(QStringLiteral(", ")); }
 
+QString monthOf(const QString& row);
+
+// What an index holds of a text: the text lower-cased as the search's own
+// comparison lowers it (folded_text, folded_contains), so that a row whose
+// text contains a search is named by every run of the search, whatever the
+// letters (FTS5's own folding lowers a few letters otherwise: "İ" stays
+// apart from "i", where the screens' lower case "i̇" holds an "i").
+QString foldedOf(const QString& value) { return QStringLiteral("folded_text(%1)").arg(value); }
+
+// The source's columns of the row `alias`, folded, then its month.
+QString heldOf(const TextIndex& index, const QString& alias) {
+    QStringList values;
+    for (const QString& column : columnsOf(index)) values << foldedOf(QStringLiteral("%1.\"%2\"").arg(alias, column));
+    values << monthOf(alias);
+    return values.join(QStringLiteral(", "));
+}
+
 // The month of a row's time, as the index holds it: one run of three
 // characters, "~", the year's letter (its remainder by 26, "a" for 0) and the
 // month's ("a" for January), in UTC; none for a time that is no number of
@@ -130,10 +147,18 @@ void ensureDocumentTexts(Executor& ex) {
         ex.execute(QStringLiteral("DROP TABLE IF EXISTS \"%1\";").arg(names[0]));
         ex.execute(QStringLiteral("DELETE FROM \"pending_texts\" WHERE \"source\" = ?1;"), {QString::fromLatin1(index.source)});
         for (const QString& statement : sqlOf(index)) ex.execute(statement);
-        ex.execute(QStringLiteral("INSERT INTO \"%1\"(rowid, \"a\", \"b\", \"c\", \"d\") SELECT rowid, %2, %4 FROM \"%3\";")
-                       .arg(names[0], QLatin1String(index.columns), QLatin1String(index.source),
-                            monthOf(QLatin1String(index.source))));
+        ex.execute(QStringLiteral("INSERT INTO \"%1\"(rowid, \"a\", \"b\", \"c\", \"d\") SELECT rowid, %2 FROM \"%3\";")
+                       .arg(names[0], heldOf(index, QLatin1String(index.source)), QLatin1String(index.source)));
     }
+}
+
+void dropDocumentTexts(Executor& ex) {
+    for (const TextIndex& index : kIndexes) {
+        const QStringList names = namesOf(index);
+        for (qsizetype k = 1; k < names.size(); ++k) ex.execute(QStringLiteral("DROP TRIGGER IF EXISTS \"%1\";").arg(names[k]));
+        ex.execute(QStringLiteral("DROP TABLE IF EXISTS \"%1\";").arg(names[0]));
+    }
+    ex.execute(QStringLiteral("DROP TABLE IF EXISTS \"pending_texts\";"));
 }
 
 void flushDocumentTexts(Executor& ex) {
@@ -143,16 +168,15 @@ void flushDocumentTexts(Executor& ex) {
         const std::vector<SqlValue> source{QString::fromLatin1(index.source)};
         // What the index holds of each noted row goes, then what the row
         // holds now comes (a row deleted since, nothing).
+        // (A note keeps the texts as the row held them; the index, folded.)
         ex.execute(QStringLiteral("INSERT INTO \"%1\"(\"%1\", rowid, \"a\", \"b\", \"c\", \"d\") SELECT 'delete', \"row\", "
-                                  "\"a\", \"b\", \"c\", \"d\" FROM \"pending_texts\" WHERE \"source\" = ?1 AND \"held\" = 1;")
-                       .arg(name),
+                                  "%2, %3, %4, \"d\" FROM \"pending_texts\" WHERE \"source\" = ?1 AND \"held\" = 1;")
+                       .arg(name, foldedOf(QStringLiteral("\"a\"")), foldedOf(QStringLiteral("\"b\"")),
+                            foldedOf(QStringLiteral("\"c\""))),
                    source);
-        QStringList columns;
-        for (const QString& column : columnsOf(index)) columns << QStringLiteral("s.\"%1\"").arg(column);
-        columns << monthOf(QStringLiteral("s"));
         ex.execute(QStringLiteral("INSERT INTO \"%1\"(rowid, \"a\", \"b\", \"c\", \"d\") SELECT s.rowid, %2 FROM "
                                   "\"pending_texts\" p JOIN \"%3\" s ON s.rowid = p.\"row\" WHERE p.\"source\" = ?1;")
-                       .arg(name, columns.join(QStringLiteral(", ")), QLatin1String(index.source)),
+                       .arg(name, heldOf(index, QStringLiteral("s")), QLatin1String(index.source)),
                    source);
     }
     ex.execute(QStringLiteral("DELETE FROM \"pending_texts\";"));
@@ -160,12 +184,13 @@ void flushDocumentTexts(Executor& ex) {
 
 namespace {
 
-// Every run of three characters of the text, each a string of its own (all
-// of them: the rows whose texts hold them all).
-QString runsOf(const QString& text) {
+// Every run of three characters (code points, as the index cuts its texts)
+// of the text, each a string of its own (all of them: the rows whose texts
+// hold them all).
+QString runsOf(const QList<uint>& characters) {
     QStringList runs;
-    for (qsizetype k = 0; k + 3 <= text.size(); ++k) {
-        QString run = text.mid(k, 3);
+    for (qsizetype k = 0; k + 3 <= characters.size(); ++k) {
+        QString run = QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData() + k), 3);
         run.replace(QLatin1Char('"'), QStringLiteral("\"\""));
         run = QLatin1Char('"') + run + QLatin1Char('"');
         if (!runs.contains(run)) runs << run;
@@ -176,11 +201,14 @@ QString runsOf(const QString& text) {
 }  // namespace
 
 std::optional<QString> documentTextsQuery(const QString& search, std::optional<std::pair<qint64, qint64>> seconds) {
-    if (search.size() < 3) return std::nullopt;
-    for (const QChar c : search) {
-        if (c.unicode() >= 0x80 || c.unicode() == 0) return std::nullopt;
-    }
-    const QString runs = runsOf(search);
+    // Lower-cased as the texts are: a row whose folded text holds the folded
+    // search holds each of its runs. (A half of a pair of surrogates could
+    // match half of a character, which no run tells.)
+    const QString folded = search.toLower();
+    if (!QStringView(folded).isValidUtf16() || folded.contains(QChar(0))) return std::nullopt;
+    const QList<uint> characters = folded.toUcs4();
+    if (characters.size() < 3) return std::nullopt;
+    const QString runs = runsOf(characters);
     if (!seconds || seconds->first > seconds->second) return runs;
     // The months of the times, in UTC as the index holds them; past two
     // years, none.

@@ -2,7 +2,9 @@
 
 // The texts of the orders and the transactions that a search of the
 // transactions ledger compares, kept in text indexes of their runs of three
-// characters (SQLite's FTS5 with its trigram tokenizer, letter case folded):
+// characters (SQLite's FTS5 with its trigram tokenizer; each text
+// lower-cased as the screens' comparison lowers it, folded_text of
+// sql_functions.h, before FTS5 folds the letter case its own way):
 // a search finds the few rows whose texts may contain it without reading
 // every row of its dates.
 //   order_texts        an order's number, payment method and payment status
@@ -21,9 +23,10 @@
 //
 // An index answers "may contain", with the rows still noted: a row it names
 // is then compared as before, and a row it does not name and that is not
-// noted cannot contain the text, for a text of at least three characters,
-// all ASCII (the folding of other letters by the index and by the
-// application's comparison may differ).
+// noted cannot contain the text, for a text of at least three characters
+// (lower-cased), in any script: the index holds the texts lower-cased as the
+// comparison lowers them, and FTS5's own folding of the letter case then
+// changes a text and a search alike.
 
 #include "data/local/executor.h"
 
@@ -47,6 +50,11 @@ const QStringList& documentTextsNames();
 // rows, and could not take back the texts it never had).
 void ensureDocumentTexts(Executor& ex);
 
+// Drops the indexes, their triggers and the noted rows, in the caller's
+// transaction: the next ensureDocumentTexts() makes them again from every
+// row (an upgrade does so to an index that holds its texts otherwise).
+void dropDocumentTexts(Executor& ex);
+
 // Brings the indexes up to date with the noted rows and forgets them, in the
 // caller's transaction. Nothing is written when no row is noted.
 void flushDocumentTexts(Executor& ex);
@@ -56,10 +64,12 @@ void flushDocumentTexts(Executor& ex);
 std::vector<std::pair<qint64, qint64>> documentTextMonths(qint64 first, qint64 last);
 
 // An index's query for the rows whose texts may contain the search (as
-// typed; its letter case does not matter), and with `seconds` (the first and
-// the last stored second) whose times may lie between them: the index holds
-// each row's month too; none when the index cannot answer it: shorter than
-// three characters, or any character beyond ASCII.
+// typed; its letter case does not matter: the lower-cased texts that
+// folded_contains() compares), and with `seconds` (the first and the last
+// stored second) whose times may lie between them: the index holds each
+// row's month too; none when the index cannot answer it: shorter than three
+// characters once lower-cased, or holding a NUL or half of a pair of
+// surrogates.
 std::optional<QString> documentTextsQuery(const QString& search,
                                           std::optional<std::pair<qint64, qint64>> seconds = std::nullopt);
 

@@ -18,6 +18,10 @@ inline constexpr int kSchemaVersion = 30;
 // watch, raises it to its own version: version 30's triggers watch every
 // column a figure reads and see to a row replaced by any connection.)
 inline constexpr int kSalesTotalsVersion = 30;
+// The first version whose text indexes of the transactions ledger hold their
+// texts lower-cased as the search compares them (data/local/document_texts.h):
+// an upgrade from an earlier one makes them again from the rows.
+inline constexpr int kFoldedTextsVersion = 30;
 
 // One action of an upgrade step: create a table, or add one column to it, both
 // with their current definitions. A guarded action passes over a column that

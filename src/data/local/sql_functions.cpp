@@ -55,6 +55,22 @@ void foldedContains(sqlite3_context* context, int, sqlite3_value** args) {
     sqlite3_result_int(context, folded.contains(qtText(needle)));
 }
 
+void foldedText(sqlite3_context* context, int, sqlite3_value** args) {
+    if (sqlite3_value_type(args[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const std::string_view text = sqlArgumentText(args[0]);
+    std::string folded;
+    if (isAsciiText(text)) {
+        folded.assign(text);
+        for (char& c : folded) c = asciiLower(c);
+    } else {
+        folded = qtText(text).toLower().toStdString();
+    }
+    sqlite3_result_text(context, folded.data(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
 void foldedOrder(sqlite3_context* context, int, sqlite3_value** args) {
     if (sqlite3_value_type(args[0]) == SQLITE_NULL) {
         sqlite3_result_null(context);
@@ -113,6 +129,7 @@ void addSqlFunctions(sqlite3* handle) {
     constexpr int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     sqlite3_create_function_v2(handle, "folded_contains", 2, flags, nullptr, &foldedContains, nullptr, nullptr,
                                nullptr);
+    sqlite3_create_function_v2(handle, "folded_text", 1, flags, nullptr, &foldedText, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(handle, "folded_order", 1, flags, nullptr, &foldedOrder, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(handle, "product_fold_key", 2, flags, nullptr, &productFoldKey, nullptr, nullptr,
                                nullptr);

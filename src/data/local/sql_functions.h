@@ -10,6 +10,11 @@
 // - folded_contains(text, needle): 1 when `text`, lower-cased, contains
 //   `needle`, which the caller lower-cases the same way; a NULL text is the
 //   empty text.
+// - folded_text(text): the lower-cased text, NULL for NULL. The text
+//   indexes of the transactions ledger's search (document_texts.h) hold
+//   their texts so folded, so that they name every row the search's own
+//   comparison (folded_contains) may keep; every connection that brings
+//   those indexes up to date must have it.
 // - folded_order(text): the lower-cased text as a blob of UTF-16 code units,
 //   most significant byte first, so that blobs compare as QStringView's
 //   compare() orders the lower-cased texts; NULL for NULL.

@@ -4,6 +4,7 @@
 #include "core/utils/exceptions.h"
 #include "core/utils/number_parsers.h"
 #include "services/finance/ledger_corrections.h"
+#include "services/kit/payment_methods.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -40,7 +41,7 @@ PaymentEditController::PaymentEditController(ProviderContainer& container, Payme
       payment_(std::move(payment)),
       amountText_(payment_.amount.toText()),
       amount_(payment_.amount),
-      method_(payment_.paymentMethod.value_or(QStringLiteral("Cash"))),
+      method_(kit::paymentMethodForm(payment_.paymentMethod.value_or(QLatin1String(kit::kCashMethod)))),
       narration_(payment_.description.value_or(QString())) {}
 
 QString PaymentEditController::title() const { return CorrectionScreenText::tr("Edit ") + payment_.transactionNumber; }

@@ -6,6 +6,7 @@
 #include "core/utils/number_parsers.h"
 #include "presentation/finance/ledger_corrections_controller.h"
 #include "services/finance/ledger_corrections.h"
+#include "services/kit/payment_methods.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -62,7 +63,7 @@ QCoro::Task<void> PosOrderCorrectionController::load() {
         lines_.push_back(std::move(line));
     }
     discountText_ = order_.discount.toText();
-    method_ = order_.paymentMethod.value_or(QStringLiteral("Cash"));
+    method_ = kit::paymentMethodForm(order_.paymentMethod.value_or(QLatin1String(kit::kCashMethod)));
     readDiscount();
     ready_ = true;
     emit changed();

@@ -14,6 +14,7 @@
 #include "presentation/kit/widgets/paged_table.h"
 #include "presentation/kit/widgets/windowed_list_table.h"
 #include "presentation/kit/widgets/sync_button.h"
+#include "services/kit/payment_methods.h"
 #include "services/print/print_service.h"
 
 #include <QBoxLayout>
@@ -119,10 +120,9 @@ QString menuText(LedgerMenuEntry entry) {
 }  // namespace
 
 QColor paymentMethodColor(const QString& method) {
-    const QString lower = method.toLower();
-    if (lower == QLatin1String("cash")) return QColor(0x22, 0xC5, 0x5E);
-    if (lower == QLatin1String("mobile money")) return QColor(0x8B, 0x5C, 0xF6);
-    if (lower == QLatin1String("bank")) return QColor(0x3B, 0x82, 0xF6);
+    if (kit::isPaymentMethod(method, QLatin1String(kit::kCashMethod))) return QColor(0x22, 0xC5, 0x5E);
+    if (kit::isPaymentMethod(method, QLatin1String(kit::kMobileMoneyMethod))) return QColor(0x8B, 0x5C, 0xF6);
+    if (kit::isPaymentMethod(method, QLatin1String(kit::kBankMethod))) return QColor(0x3B, 0x82, 0xF6);
     return kLedgerGrey;
 }
 

@@ -4,6 +4,7 @@
 #include "core/utils/number_parsers.h"
 #include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
+#include "services/kit/payment_methods.h"
 
 #include <QPointer>
 
@@ -18,11 +19,7 @@ constexpr qint64 kDueRangeDays = 3650;
 
 }  // namespace
 
-const QStringList& InvoiceFormController::paymentMethods() {
-    static const QStringList methods = {QStringLiteral("Cash"), QStringLiteral("Mobile Money"), QStringLiteral("Bank"),
-                                        QStringLiteral("Cheque")};
-    return methods;
-}
+const QStringList& InvoiceFormController::paymentMethods() { return kit::paymentMethods(); }
 
 InvoiceFormController::InvoiceFormController(ProviderContainer& container, QObject* parent)
     : QObject(parent), container_(container), lines_(container, SalesLinePolicy::invoice()) {

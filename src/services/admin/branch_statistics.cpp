@@ -6,6 +6,7 @@
 #include "data/local/sql_value.h"
 #include "services/admin/branches.h"
 #include "services/auth/permission_keys.h"
+#include "services/kit/payment_methods.h"
 #include "services/kit/service_kit.h"
 
 #include <QCoreApplication>
@@ -54,8 +55,9 @@ void readOrderCounts(db::Executor& ex, const std::vector<db::SqlValue>& args, Br
     out.cancelledOrders = db::readInteger(row.at(3));
 }
 
-// The paid orders' items summed per payment method, exactly; the total takes
-// every method, none included.
+// The paid orders' items summed per payment method, exactly (a method in
+// any letter case, kit/payment_methods.h); the total takes every method,
+// none included.
 void readSales(db::Executor& ex, const std::vector<db::SqlValue>& args, BranchStatistics& out) {
     static const QString sql =
         QStringLiteral("SELECT o.payment_method, %1 FROM orders o "
@@ -68,9 +70,9 @@ void readSales(db::Executor& ex, const std::vector<db::SqlValue>& args, BranchSt
         out.totalSales += amount;
         if (db::isNull(row.at(0))) continue;
         const QString method = db::readText(row.at(0));
-        if (method == QLatin1String("Cash")) out.cashSales = amount;
-        if (method == QLatin1String("Mobile Money")) out.mobileSales = amount;
-        if (method == QLatin1String("Bank")) out.bankSales = amount;
+        if (kit::isPaymentMethod(method, QLatin1String(kit::kCashMethod))) out.cashSales += amount;
+        if (kit::isPaymentMethod(method, QLatin1String(kit::kMobileMoneyMethod))) out.mobileSales += amount;
+        if (kit::isPaymentMethod(method, QLatin1String(kit::kBankMethod))) out.bankSales += amount;
     }
 }
 

@@ -25,8 +25,9 @@ namespace vx::admin {
 struct BranchStatistics {
     db::Branche branch;
     // Paid orders' items (quantity x unit price), in all and by the payment
-    // methods "Cash", "Mobile Money" and "Bank" (exact texts); an order paid
-    // otherwise counts in the total only.
+    // methods "Cash", "Mobile Money" and "Bank" (in any letter case, as
+    // kit/payment_methods.h compares them); an order paid otherwise counts
+    // in the total only.
     kit::MoneyFigure totalSales;
     kit::MoneyFigure cashSales;
     kit::MoneyFigure mobileSales;

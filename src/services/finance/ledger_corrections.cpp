@@ -9,6 +9,7 @@
 #include "data/local/tables/transactions_table.h"
 #include "services/auth/permission_keys.h"
 #include "services/kit/customer_balance.h"
+#include "services/kit/payment_methods.h"
 #include "services/kit/service_kit.h"
 #include "services/kit/stock_days.h"
 #include "services/sync/sync_notifier.h"
@@ -64,7 +65,7 @@ void writePaymentEdit(db::Executor& ex, const AppSession& session, const QString
     const db::TransactionsTable transactions;
     db::TransactionsCompanion changed;
     changed.amount = change.amount;
-    changed.paymentMethod = change.paymentMethod;
+    changed.paymentMethod = kit::paymentMethodForm(change.paymentMethod);
     changed.description = change.narration.trimmed();
     // The server takes a payment's edit by its id alone, without a time: the table keeps none.
     kit::updateQueued(ex, session, transactions, row.id, changed, now,
@@ -167,11 +168,7 @@ QString shortStockMessage(const QString& name, qint64 stock) {
     return CorrectionsText::tr("%1 has only %2 in stock.").arg(name, QString::number(stock));
 }
 
-const QStringList& correctionPaymentMethods() {
-    static const QStringList methods{QStringLiteral("Cash"), QStringLiteral("Mobile Money"), QStringLiteral("Bank"),
-                                     QStringLiteral("Cheque")};
-    return methods;
-}
+const QStringList& correctionPaymentMethods() { return kit::paymentMethods(); }
 
 void PaymentsTouched::add(const std::optional<QString>& customerId, const std::optional<QString>& invoiceId) {
     if (customerId && !customerId->isEmpty()) customerIds.insert(*customerId);

@@ -8,6 +8,7 @@
 #include "data/local/tables/orders_table.h"
 #include "data/local/tables/transactions_table.h"
 #include "services/kit/branch_scope.h"
+#include "services/kit/payment_methods.h"
 #include "services/kit/sales_definition.h"
 
 #include <QHash>
@@ -610,11 +611,13 @@ QString ledgerLinesSql(LedgerArgs& args, const LedgerScope& scope, const LedgerF
         QStringLiteral("COALESCE(NULLIF(lp.user_id, ''), NULLIF(i.user_id, ''), (SELECT CASE WHEN COUNT(*) = 1 "
                        "THEN MIN(bu.id) END FROM users bu WHERE bu.business_id = %1 AND bu.branch_id = %2))")
             .arg(b, invoiceBranch);
+    // (Each method once, in the form the application writes it: "cash" and
+    // "Cash" are one method.)
     const QString paymentText =
-        QStringLiteral("COALESCE((SELECT group_concat(m, ', ') FROM (SELECT DISTINCT trim(p.payment_method, %2) AS m "
+        QStringLiteral("COALESCE((SELECT group_concat(m, ', ') FROM (SELECT DISTINCT %3 AS m "
                        "FROM transactions p WHERE %1 AND trim(p.payment_method, %2) <> '' ORDER BY m)), "
                        "NULLIF(trim(i.payment_method, %2), ''), 'Credit')")
-            .arg(payments, blank);
+            .arg(payments, blank, kit::paymentMethodFormSql(QStringLiteral("p.payment_method")));
     // The same for an invoice. Its branch and cashier are names of the
     // business's branches and users, or "Main Branch" and the session user's
     // name; its payment text is its payments' methods joined by ", " (or its
@@ -795,14 +798,14 @@ LedgerTotals totalsOf(db::Executor& ex, const LedgerScope& scope, const LedgerFi
     LedgerArgs args;
     const LedgerFilterSql where = ledgerFilterSql(ex, args, scope, filter);
     const QString lines = ledgerLinesSql(args, scope, where, LedgerRead::Totals);
+    auto byMethod = [](const char* method) {
+        return QStringLiteral("exact_sum(CASE WHEN src <> 3 AND %1 THEN amount_units ELSE 0 END)")
+            .arg(kit::paymentMethodIsSql(QStringLiteral("payment_method"), kit::paymentMethodSql(method)));
+    };
     const QString sql =
         QStringLiteral("SELECT COUNT(*), exact_sum(sale_units), exact_sum(expense_units), "
-                       "exact_sum(CASE WHEN src <> 3 THEN discount_units ELSE 0 END), "
-                       "exact_sum(CASE WHEN src <> 3 AND payment_method = 'Cash' THEN amount_units ELSE 0 END), "
-                       "exact_sum(CASE WHEN src <> 3 AND payment_method = 'Mobile Money' THEN amount_units ELSE 0 END), "
-                       "exact_sum(CASE WHEN src <> 3 AND payment_method = 'Bank' THEN amount_units ELSE 0 END) "
-                       "FROM (%1)")
-            .arg(lines);
+                       "exact_sum(CASE WHEN src <> 3 THEN discount_units ELSE 0 END), %2, %3, %4 FROM (%1)")
+            .arg(lines, byMethod(kit::kCashMethod), byMethod(kit::kMobileMoneyMethod), byMethod(kit::kBankMethod));
     LedgerTotals totals;
     const std::vector<db::ResultRow> rows = ex.query(sql, args.values());
     if (rows.empty()) return totals;

@@ -24,7 +24,8 @@
 //   else its customer's branch, its user's branch or the session's branch;
 //   without a user, the one user of that branch), "Main Branch" and the
 //   session user's name when none is known, and the payment methods of its
-//   payments ("Bank, Cash"), else its own method, else "Credit";
+//   payments, each once in its written form (kit/payment_methods.h: "Bank,
+//   Cash"), else its own method, else "Credit";
 // - a live quotation of the business whose total is above 0.
 // The scope is every branch for a session of role "admin" or without a
 // branch, else the session's branch (orders and transactions only). Every
@@ -84,7 +85,9 @@ struct LedgerFilter {
 // grand total; returns, branch stock requests, receipts on account,
 // expenses and quotations are no sales. Expenses are the expense lines'
 // amounts. The discount and the three payment methods ("Cash", "Mobile
-// Money", "Bank", compared exactly) sum every line but quotations.
+// Money", "Bank", each in any letter case by kit/payment_methods.h: a line
+// paid "cash" is cash; "Bank, Cash" is neither) sum every line but
+// quotations.
 struct LedgerTotals {
     qint64 lines = 0;
     kit::MoneyFigure sales;

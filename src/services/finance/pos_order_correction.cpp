@@ -4,6 +4,7 @@
 #include "data/local/tables/transactions_table.h"
 #include "services/auth/permission_keys.h"
 #include "services/finance/ledger_corrections.h"
+#include "services/kit/payment_methods.h"
 #include "services/kit/service_kit.h"
 #include "services/kit/stock_days.h"
 #include "services/sync/sync_notifier.h"
@@ -126,7 +127,9 @@ PosOrderCorrected writeSaleCorrection(db::Executor& ex, const AppSession& sessio
     const db::Order& order = sale.order;
     db::OrdersCompanion changedOrder;
     changedOrder.status = corrected.status;
-    changedOrder.paymentMethod = change.paymentMethod;
+    // (In its written form: a method that arrived as "cash" is corrected to "Cash".)
+    const QString method = kit::paymentMethodForm(change.paymentMethod);
+    changedOrder.paymentMethod = method;
     changedOrder.discount = corrected.discount;
     kit::updateQueued(ex, session, orders, order.id, changedOrder, now,
                       {orders.id(), orders.businessId(), orders.discount(), orders.paymentMethod(), orders.status()});
@@ -143,7 +146,7 @@ PosOrderCorrected writeSaleCorrection(db::Executor& ex, const AppSession& sessio
         const db::Transaction& payment = payments[i];
         db::TransactionsCompanion changedPayment;
         changedPayment.amount = amounts[i];
-        changedPayment.paymentMethod = change.paymentMethod;
+        changedPayment.paymentMethod = method;
         // A payment's change carries no time: the table keeps none.
         kit::updateQueued(ex, session, transactions, payment.id, changedPayment, now, kit::UpdateTime::NotSent);
         touched.add(payment.customerId, payment.invoiceId);

@@ -8,6 +8,7 @@
 #include "data/local/tables/order_items_table.h"
 #include "data/local/tables/orders_table.h"
 #include "data/local/tables/products_table.h"
+#include "services/kit/payment_methods.h"
 #include "services/kit/service_kit.h"
 #include "services/kit/stock_days.h"
 #include "services/sync/sync_notifier.h"
@@ -155,7 +156,7 @@ QCoro::Task<std::optional<CompletedSale>> CheckoutService::checkout(CheckoutRequ
     sale.saleDate = saleDate;
     sale.checkoutTime = checkoutTime;
     sale.customerId = *request.customerId;
-    sale.paymentMethod = request.paymentMethod;
+    sale.paymentMethod = kit::paymentMethodForm(request.paymentMethod);
     sale.discount = discount;
     sale.lines = *lines;
     for (const CartLine& line : sale.lines) sale.itemIds.emplace(line.product.id, kit::newId());
@@ -174,7 +175,7 @@ QCoro::Task<std::optional<CompletedSale>> CheckoutService::checkout(CheckoutRequ
     completed.subtotal = subtotal;
     completed.discount = discount;
     completed.total = CartNotifier::saleTotal(subtotal, discount);
-    completed.paymentMethod = request.paymentMethod;
+    completed.paymentMethod = sale.paymentMethod;
     completed.customerName = request.customerName;
     completed.saleDate = saleDate;
 

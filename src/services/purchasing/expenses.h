@@ -11,6 +11,7 @@
 #include "data/local/tables/expense_types_table.h"
 #include "data/local/tables/expenses_table.h"
 #include "services/kit/money_figure.h"
+#include "services/kit/payment_methods.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -52,7 +53,7 @@ struct ExpenseLists {
 
 class ExpenseService {
 public:
-    static constexpr const char* kPaymentMethod = "Cash";
+    static constexpr const char* kPaymentMethod = kit::kCashMethod;
     // The server's name of the table `expenses`.
     static constexpr const char* kServerTable = "business_expenses";
 

@@ -4,6 +4,7 @@
 #include "data/local/sql_value.h"
 #include "services/auth/permission_keys.h"
 #include "services/kit/csv_writer.h"
+#include "services/kit/payment_methods.h"
 #include "services/kit/service_kit.h"
 #include "services/kit/table_export.h"
 
@@ -83,15 +84,17 @@ DepositLedger DepositLedgerService::read(db::Executor& ex, const AppSession& ses
     static const QString transactionsSql =
         QStringLiteral("SELECT ") + names +
         QStringLiteral(", x.transaction_number, x.description, x.transaction_date, x.amount FROM transactions x "
-                       "WHERE x.business_id = ?1 AND x.payment_method = ?2 ORDER BY x.created_at DESC, x.rowid DESC "
+                       "WHERE x.business_id = ?1 AND %2 ORDER BY x.created_at DESC, x.rowid DESC "
                        "LIMIT %1")
-            .arg(kLedgerTransactionLimit);
+            .arg(kLedgerTransactionLimit)
+            .arg(kit::paymentMethodIsSql(QStringLiteral("x.payment_method"), QStringLiteral("?2")));
     static const QString totalsSql =
         QStringLiteral("SELECT (SELECT exact_sum(%1) FROM deposits WHERE business_id = ?1 AND deposit_type = ?2), "
                        "(SELECT exact_sum(%1) FROM (SELECT amount FROM transactions WHERE business_id = ?1 AND "
-                       "payment_method = ?3 ORDER BY created_at DESC, rowid DESC LIMIT %2))")
+                       "%3 ORDER BY created_at DESC, rowid DESC LIMIT %2))")
             .arg(kit::unitsSql(QStringLiteral("amount")))
-            .arg(kLedgerTransactionLimit);
+            .arg(kLedgerTransactionLimit)
+            .arg(kit::paymentMethodIsSql(QStringLiteral("payment_method"), QStringLiteral("?3")));
     const QString mainBranch = DepositText::tr("Main Branch");
     auto lineOf = [](db::ResultRow& r, bool deposit) {
         const std::optional<QString> notes = optionalLedgerText(r.at(3));

@@ -2,8 +2,9 @@
 
 // The four deposit ledgers (bank, cash, mobile money and banked amounts):
 // each lists the deposits recorded for it, newest first, then the newest 200
-// transactions paid by its method ("Bank", "Cash" or "Mobile Money", exact
-// text; the banked ledger has none), every branch counted, with the two
+// transactions paid by its method ("Bank", "Cash" or "Mobile Money", in any
+// letter case as kit/payment_methods.h compares them; the banked ledger has
+// none), every branch counted, with the two
 // totals summed exactly in SQL over the lines listed. Nothing is written.
 
 #include "core/providers/app_session.h"

@@ -4,6 +4,7 @@
 #include "data/local/app_database.h"
 #include "data/local/sql_value.h"
 #include "services/kit/branch_scope.h"
+#include "services/kit/payment_methods.h"
 #include "services/kit/sales_definition.h"
 #include "services/kit/service_kit.h"
 
@@ -84,8 +85,10 @@ QString saleInvoicesWhere() {
         .arg(kit::saleInvoiceSql(QStringLiteral("inv")));
 }
 
+// A sale's method in the form the application writes it ("cash" and "Cash"
+// are one method), "Unspecified" for none.
 QString paymentOf(const QString& column) {
-    return QStringLiteral("COALESCE(NULLIF(TRIM(%1), ''), 'Unspecified')").arg(column);
+    return QStringLiteral("COALESCE(NULLIF(%1, ''), 'Unspecified')").arg(kit::paymentMethodFormSql(column));
 }
 
 void dropRows(db::Executor& ex) { ex.execute(QStringLiteral("DELETE FROM temp.sr_invoices")); }

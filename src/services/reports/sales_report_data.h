@@ -79,7 +79,9 @@ struct SalesDocGroup {
     QString customerKey;
     QString branchKey;
     QString userKey;
-    QString payment;  // the payment method as stored, "Unspecified" without one
+    // The payment method in its written form (kit/payment_methods.h),
+    // "Unspecified" without one.
+    QString payment;
     kit::MoneyFigure amount;
     kit::MoneyFigure discount;
     qint64 quantity = 0;  // of the documents' item lines

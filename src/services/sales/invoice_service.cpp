@@ -11,6 +11,7 @@
 #include "data/local/tables/supplier_invoice_items_table.h"
 #include "data/local/tables/supplier_invoices_table.h"
 #include "data/local/tables/transactions_table.h"
+#include "services/kit/payment_methods.h"
 #include "services/kit/service_kit.h"
 #include "services/kit/stock_days.h"
 #include "services/sync/sync_notifier.h"
@@ -257,7 +258,7 @@ QCoro::Task<SavedInvoice> InvoiceService::save(InvoiceRequest request) {
     write.customerId = *request.customerId;
     write.issueDate = request.issueDate.toString(kDateFormat);
     write.dueDate = request.dueDate.toString(kDateFormat);
-    write.paymentMethod = request.paymentMethod;
+    write.paymentMethod = kit::paymentMethodForm(request.paymentMethod);
     write.now = request.now;
     write.discount = request.discount;
 

@@ -6,6 +6,7 @@
 #include "data/local/tables/businesses_table.h"
 #include "data/local/tables/customers_table.h"
 #include "data/local/tables/invoices_table.h"
+#include "services/kit/payment_methods.h"
 #include "services/kit/service_kit.h"
 #include "services/kit/customer_balance.h"
 #include "services/sync/sync_notifier.h"
@@ -173,7 +174,7 @@ QCoro::Task<SavedReceipt> ReceiptService::save(ReceiptDraft draft, QDateTime now
         o.invoiceId = draft.invoiceId;
         o.customerId = draft.customerId;
         o.amount = draft.amount;
-        o.paymentMethod = draft.paymentMethod;
+        o.paymentMethod = kit::paymentMethodForm(draft.paymentMethod);
         o.description = receiptDescription(draft);
         o.createdAt = now;
         const QString id = kit::newId();

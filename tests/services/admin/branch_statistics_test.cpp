@@ -129,7 +129,7 @@ protected:
             {.id = "o5", .status = "pending", .paymentStatus = "unpaid", .isReturn = true, .lines = {{1, 7000}}},
             {.id = "o6", .status = "draft", .method = QStringLiteral("Bank"), .lines = {{3, 200}}},
             {.id = "o7", .deleted = true, .lines = {{1, 9999}}},
-            {.id = "o8", .method = QStringLiteral("cash"), .lines = {}},
+            {.id = "o8", .method = QStringLiteral(" cash"), .lines = {{1, 70}}},
             {.id = "o9", .business = "b2", .lines = {{1, 800}}},
             {.id = "o10", .branch = QStringLiteral("br-2"), .lines = {{1, 300}}},
             {.id = "o11", .branch = std::nullopt, .lines = {{1, 400}}},
@@ -177,10 +177,11 @@ TEST_F(BranchStatisticsTest, EveryFigureCountsOnlyTheBranchsLiveRowsOfTheBusines
     storeBusiness();
     const BranchStatistics stats = runTask(service().load(QStringLiteral("br-1")));
     EXPECT_EQ(stats.branch.id, "br-1");
-    // Paid orders only, whatever their status; a method other than the
-    // three (a lower-case one, another, none) counts in the total alone.
-    EXPECT_EQ(stats.totalSales, Money::fromWhole(3250 + 1000 + 500 + 100 + 600));
-    EXPECT_EQ(stats.cashSales, Money::fromWhole(1000));
+    // Paid orders only, whatever their status; a method in another letter
+    // case is that method (" cash" is Cash); another or none counts in the
+    // total alone.
+    EXPECT_EQ(stats.totalSales, Money::fromWhole(3250 + 1000 + 500 + 100 + 600 + 70));
+    EXPECT_EQ(stats.cashSales, Money::fromWhole(1000 + 70));
     EXPECT_EQ(stats.mobileSales, Money::fromWhole(3250));
     EXPECT_EQ(stats.bankSales, Money::fromWhole(600));
     EXPECT_EQ(stats.totalOrders, 7);

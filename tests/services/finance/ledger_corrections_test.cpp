@@ -64,6 +64,26 @@ TEST_F(LedgerCorrectionsTest, AnEditedPaymentKeepsItsAmountInFullAndSettlesItsIn
               (std::vector<std::string>{"id", "business_id", "status", "updated_at"}));
 }
 
+// A method carried over from a row that arrived in another letter case is
+// written in its form; another method as chosen, without blanks around it.
+TEST_F(LedgerCorrectionsTest, AnEditedPaymentsMethodIsWrittenInItsForm) {
+    const struct {
+        const char* chosen;
+        const char* written;
+    } cases[] = {{"mobile money", "Mobile Money"}, {" CHEQUE ", "Cheque"}, {" Airtel ", "Airtel"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        storeMoney({.id = "t1", .amount = 500, .method = QString("cash")});
+        runTask(corrections().editPayment("t1", change("500", c.chosen), kCorrectedAt));
+        EXPECT_EQ(money("t1")->paymentMethod, QString(c.written));
+        EXPECT_EQ(payloadOf("transactions", "t1")["payment_method"], c.written);
+        runTask(db->run([](db::Executor& ex) {
+            ex.execute(QStringLiteral("DELETE FROM transactions"));
+            ex.execute(QStringLiteral("DELETE FROM sync_queue"));
+        }));
+    }
+}
+
 TEST_F(LedgerCorrectionsTest, ANegativeOrTooLargeAmountIsToldSoAndChangesNothing) {
     storeMoney({.id = "t1", .amount = 250});
     const struct {

@@ -155,6 +155,37 @@ TEST_F(LedgerQueryTest, TheSearchAndTheDatesAreAppliedToEveryField) {
     EXPECT_EQ(docsOf({.from = QDate(2026, 3, 9), .to = QDate(2026, 3, 2)}), QStringList());
 }
 
+// A search finds a text in any script as the screen compares it (lower-cased
+// by QString::toLower): "KREDİ KARTI" holds "kredi", whichever text index,
+// if any, found the row first.
+TEST_F(LedgerQueryTest, TheSearchFindsTextsOfAnyScriptAsTheScreenComparesThem) {
+    storeShop();
+    order("k1", "POS-K1", at(20), 0, std::nullopt, std::nullopt, std::nullopt, "paid", "b1", QString("KREDİ KARTI"));
+    item("k1", 1, 25);
+    order("k2", "POS-K2", at(21));
+    item("k2", 1, 30);
+    money({.id = "k2p", .amount = 30, .created = at(21, 11), .order = QString("k2"), .method = QString("Kredİ Kartı")});
+    money({.id = "k3", .amount = 12, .type = "expense", .created = at(22), .method = QString("ΚΆΡΤΑ")});
+    const struct {
+        const char* search;
+        QStringList docs;
+    } cases[] = {
+        {"kredi", {"POS-K2", "POS-K1"}},
+        {"KREDİ", {"POS-K2", "POS-K1"}},
+        {"dİ kar", {"POS-K2", "POS-K1"}},
+        {"di kar", {}},        // "KREDİ" lowers to "kredi" and a dot above: no "i" before the blank
+        {"karti", {"POS-K1"}},  // "Kartı": a dotless "ı"
+        {"κάρ", {"TXN-k3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.search);
+        QStringList docs;
+        for (const LedgerEntry& e : lines({.search = c.search})) docs << e.docNo;
+        EXPECT_EQ(docs, c.docs);
+        EXPECT_EQ(totals({.search = c.search}).lines, c.docs.size());
+    }
+}
+
 TEST_F(LedgerQueryTest, TotalsCountSalesByTheOneDefinitionAndExpensesApart) {
     storeShop();
     // A second payment of the paid order: its net counts once.
@@ -169,10 +200,57 @@ TEST_F(LedgerQueryTest, TotalsCountSalesByTheOneDefinitionAndExpensesApart) {
     EXPECT_EQ(t.sales, Money::fromWhole(905));
     EXPECT_EQ(t.expenses, Money::fromWhole(250));
     EXPECT_EQ(t.discount, Money::fromWhole(30));
-    // Cash: POS-1 120, RET-2 40, POS-7 75, the expense 250, POS-8 7; "mobile money" is not "Mobile Money".
+    // Cash: POS-1 120, RET-2 40, POS-7 75, the expense 250, POS-8 7; "mobile money" is Mobile Money: 40 + 5.
     EXPECT_EQ(t.cash, Money::fromWhole(492));
-    EXPECT_EQ(t.mobile, Money::fromWhole(40));
+    EXPECT_EQ(t.mobile, Money::fromWhole(45));
     EXPECT_EQ(t.bank, Money::fromWhole(1000));
+}
+
+// A method counts in its chip whatever its letter case and the blanks around
+// it, as the cash, bank and mobile money ledgers take it: a sale that arrived
+// paid "cash" is cash. An invoice's payments name each method once.
+TEST_F(LedgerQueryTest, EachChipTakesItsMethodInAnyLetterCase) {
+    const Money sale = Money::fromCents(50250);
+    const struct {
+        const char* name;
+        QString orderMethod;
+        bool paid;  // by a payment of its own
+        std::optional<QString> paymentMethod;
+        Money cash, mobile, bank;
+    } cases[] = {
+        {"as written", "Cash", true, QString("Cash"), sale, {}, {}},
+        {"downloaded in lower case", "cash", true, QString("cash"), sale, {}, {}},
+        {"the order's method, the payment having none", "CASH ", true, std::nullopt, sale, {}, {}},
+        {"an order without a payment", " mobile money", false, std::nullopt, {}, sale, {}},
+        {"bank", "BANK", true, QString("bank\t"), {}, {}, sale},
+        {"another method", "Cash on delivery", true, QString("Cash on delivery"), {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* table : {"transactions", "order_items", "orders"})
+            sql(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        order("o1", "POS-1", at(1), 0, std::nullopt, std::nullopt, std::nullopt, "paid", "b1", c.orderMethod);
+        item("o1", 1, 502.5);
+        if (c.paid)
+            money({.id = "t1", .amount = 502.5, .created = at(1, 11), .order = QString("o1"), .method = c.paymentMethod});
+        const finance::LedgerTotals t = totals();
+        EXPECT_EQ(t.lines, 1);
+        EXPECT_EQ(t.cash, c.cash);
+        EXPECT_EQ(t.mobile, c.mobile);
+        EXPECT_EQ(t.bank, c.bank);
+    }
+
+    // An invoice paid "cash" and "Cash ": one method, its chip's.
+    sql(QStringLiteral("DELETE FROM transactions"));
+    sql(QStringLiteral("DELETE FROM orders"));
+    invoice("i1", 300, at(2));
+    money({.id = "p1", .amount = 100, .created = at(3), .invoice = QString("i1"), .method = QString("cash")});
+    money({.id = "p2", .amount = 200, .created = at(4), .invoice = QString("i1"), .method = QString("Cash ")});
+    const std::vector<LedgerEntry> all = lines();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].paymentMethod, QString("Cash"));
+    EXPECT_EQ(totals().cash, Money::fromWhole(300));
+    EXPECT_EQ(lines({.search = "h, c"}).size(), 0u);
 }
 
 TEST_F(LedgerQueryTest, WindowsOneAfterAnotherListEveryLineWithoutACap) {

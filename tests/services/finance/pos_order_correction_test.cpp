@@ -8,6 +8,7 @@
 #include "core/utils/exceptions.h"
 #include "data/sync/sync_payload.h"
 #include "services/finance/ledger_corrections.h"
+#include "services/finance/ledger_query.h"
 #include "services/kit/service_kit.h"
 
 #include "ledger_corrections_fixture.h"
@@ -138,6 +139,25 @@ TEST_F(PosOrderCorrectionTest, QuantitiesMoveStockAndThePaymentsShareTheNewTotal
               (std::vector<std::string>{"id", "business_id", "discount", "payment_method", "status", "updated_at"}));
     EXPECT_EQ(payloadOf("transactions", "t2"),
               (nlohmann::ordered_json{{"id", "t2"}, {"business_id", "b1"}, {"amount", 560.0}, {"payment_method", "Bank"}}));
+}
+
+// A sale whose method arrived from the server as "cash", corrected with the
+// method it carries: the sale and its payments are written "Cash", and the
+// ledger's Cash chip keeps counting them.
+TEST_F(PosOrderCorrectionTest, AMethodCarriedOverInAnotherLetterCaseIsWrittenInItsForm) {
+    runTask(db->run([](db::Executor& ex) {
+        ex.execute(QStringLiteral("UPDATE orders SET payment_method = 'cash' WHERE id = 'o1'"));
+        ex.execute(QStringLiteral("UPDATE transactions SET payment_method = 'cash' WHERE order_id = 'o1'"));
+    }));
+    runTask(correction().correct("o1", change(3, 4, "10", " cash"), kFixedAt));
+    EXPECT_EQ(order("o1").paymentMethod, QString("Cash"));
+    EXPECT_EQ(money("t1")->paymentMethod, QString("Cash"));
+    EXPECT_EQ(money("t2")->paymentMethod, QString("Cash"));
+    EXPECT_EQ(payloadOf("transactions", "t2").at("payment_method"), "Cash");
+    const finance::LedgerTotals totals = runTask(db->run([](db::Executor& ex) {
+        return finance::ledgerTotals(ex, finance::ledgerScopeOf(test::anAdmin().build()), {});
+    }));
+    EXPECT_EQ(totals.cash, Money::fromWhole(390));
 }
 
 TEST_F(PosOrderCorrectionTest, APartPaidSaleStaysPartPaid) {

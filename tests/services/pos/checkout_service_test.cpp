@@ -264,6 +264,18 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"HugeDiscount", nullptr, "c1", "999999999999", kSubtotalRange}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// A method is written in its one form (kit/payment_methods.h).
+TEST_F(CheckoutTest, ThePaymentMethodIsWrittenInItsForm) {
+    signIn();
+    inCart(QStringLiteral("p1"), 10, 1);
+    CheckoutRequest r = request();
+    r.paymentMethod = QStringLiteral(" mobile MONEY ");
+    const std::optional<CompletedSale> sale = checkout(r);
+    ASSERT_TRUE(sale.has_value());
+    EXPECT_EQ(sale->paymentMethod, "Mobile Money");
+    EXPECT_EQ(orders().front().paymentMethod, QString("Mobile Money"));
+}
+
 TEST_F(CheckoutTest, DiscountFromZeroToTheSubtotalIsTaken) {
     for (const char* discount : {"0", "0.3", "5999.9999", "6000"}) {
         EXPECT_EQ(CheckoutService::discountProblem(Money::fromText(QString::fromLatin1(discount)), Money::fromWhole(6000)),

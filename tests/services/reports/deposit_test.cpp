@@ -46,7 +46,9 @@ TEST(DepositNotes, TheBankLineIsReadAndWrittenWithTheNotes) {
     EXPECT_EQ(notesWithoutBank(std::nullopt), std::nullopt);
 }
 
-TEST_F(DepositTest, ALedgerListsItsDepositsThenTheTransactionsOfItsExactMethod) {
+// A transaction's method is the ledger's in any letter case ("bank" is Bank),
+// not when it is another text that holds it ("Bank transfer").
+TEST_F(DepositTest, ALedgerListsItsDepositsThenTheTransactionsOfItsMethodInAnyLetterCase) {
     sql({"INSERT INTO customers (id, business_id, name) VALUES ('c1', 'b1', 'Ann')",
          "INSERT INTO branches (id, business_id, name) VALUES ('br1', 'b1', 'Town')",
          "INSERT INTO deposits (id, business_id, customer_id, deposit_type, amount, reference, notes, deposit_date, "
@@ -74,17 +76,18 @@ TEST_F(DepositTest, ALedgerListsItsDepositsThenTheTransactionsOfItsExactMethod) 
                               {"Ann", "Town", "CHQ-9", "-", "-", "2026-05-02", Money::fromReal(50.5), true},
                               {"General Deposit", "Main Branch", "-", "for May", "Stanbic", "2026-05-01", m100, true},
                               {"-", "-", "-", "-", "-", "2026-05-03", Money::fromReal(1), true},
+                              {"-", "Main Branch", "TXN-3", "-", "-", "2026-05-05", Money::fromReal(1000), false},
                               {"-", "Main Branch", "TXN-2", "-", "-", "2026-05-05", Money::fromReal(-40), false},
                               {"Ann", "Town", "TXN-1", "-", "Absa", "2026-05-04", Money::fromReal(300), false},
                           }));
     EXPECT_EQ(bank.totalDeposits, kit::MoneyFigure(Money::fromReal(151.5)));
-    EXPECT_EQ(bank.totalTransactions, kit::MoneyFigure(Money::fromReal(260)));
+    EXPECT_EQ(bank.totalTransactions, kit::MoneyFigure(Money::fromReal(1260)));
 
     const QStringList csv = reports::depositLedgerCsv(bank).split(QLatin1Char('\n'));
-    ASSERT_EQ(csv.size(), 6);
+    ASSERT_EQ(csv.size(), 7);
     EXPECT_EQ(csv[0], "Buyer Name,Branch,Document Number,Description,Bank Name,Date,Amount");
     EXPECT_EQ(csv[1], "\"Ann\",\"Town\",\"CHQ-9\",\"-\",\"-\",\"2026-05-02\",\"50.50\"");
-    EXPECT_EQ(csv[4], "\"-\",\"Main Branch\",\"TXN-2\",\"-\",\"-\",\"2026-05-05\",\"-40.00\"");
+    EXPECT_EQ(csv[5], "\"-\",\"Main Branch\",\"TXN-2\",\"-\",\"-\",\"2026-05-05\",\"-40.00\"");
 
     // The banked ledger has deposits only.
     const DepositLedger banked = ledger(LedgerType::Banked);

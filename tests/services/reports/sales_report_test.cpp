@@ -151,6 +151,18 @@ TEST_F(SalesReportTest, TotalsCountOnlySalesAtTheirNetWithDiscountsShownApart) {
     EXPECT_EQ(revenue.rows[0], (QStringList{"June 2026", "UGX 320", "UGX 180", "UGX 40", "UGX 0", "+700.0%"}));
 }
 
+// A method in another letter case, or with blanks around it, is the method:
+// one row of the payment methods, under its written form.
+TEST_F(SalesReportTest, APaymentMethodIsOneRowInAnyLetterCase) {
+    const QDate day(2026, 6, 20);
+    order("o8", "POS-12", day, "NULL", "'br2'", "NULL", "'cash'", 0, {{"pe", "Pen", 3, 10}});
+    order("o9", "POS-13", day, "NULL", "'br2'", "NULL", "' MOBILE MONEY'", 0, {{"pe", "Pen", 1, 10}});
+    const SalesReportData data = read(test::anAdmin().ofBusiness("b1", "Shop"));
+    const ReportTable methods = buildSalesReport(SalesReportType::PaymentMethods, data, fmt, today);
+    EXPECT_EQ(column(methods, 0), (QStringList{"Bank", "Cash", "Mobile Money"}));
+    EXPECT_EQ(column(methods, 2), (QStringList{"1", "3", "2"}));
+}
+
 TEST_F(SalesReportTest, OrdersOfOneSecondEachCountWithTheirOwnLines) {
     // At one second: an order without lines, one whose lines come to
     // nothing, and two discounted sales written in the order opposite to

@@ -242,6 +242,19 @@ TEST(InvoiceTotals, LimitThePaymentAndSetTheStatus) {
 
 // The road of an invoice paid in two parts: saved with a part payment it
 // makes its customer a debtor for the rest; a receipt for the rest settles it.
+// A method is written in its one form (kit/payment_methods.h), on the invoice
+// and on its payment, as its queue rows carry it.
+TEST_F(InvoiceSaveTest, ThePaymentMethodIsWrittenInItsForm) {
+    InvoiceRequest r = request(0, 5000);
+    r.paymentMethod = QStringLiteral(" cheque");
+    save(r);
+    EXPECT_EQ(runTask(db->select(db->invoices())).front().paymentMethod, QString("Cheque"));
+    EXPECT_EQ(runTask(db->select(db->transactions())).front().paymentMethod, QString("Cheque"));
+    for (const auto& row : queueRows())
+        if (row.tableRef == "invoices" || row.tableRef == "transactions")
+            EXPECT_TRUE(row.payload.contains(QStringLiteral("\"payment_method\":\"Cheque\""))) << row.payload.toStdString();
+}
+
 TEST_F(InvoiceSaveTest, APartPaidInvoiceLeavesTheDebtorsOnceTheRestIsReceived) {
     const SavedInvoice saved = save(request(1001, 5000));
     const std::optional<AppSession> session = container.read(sessionProvider).value();

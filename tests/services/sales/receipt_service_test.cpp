@@ -151,6 +151,23 @@ TEST_F(ReceiptServiceTest, FullPaymentRecordsTheIncomeMarksTheInvoicePaidAndQueu
     EXPECT_EQ(json::parse(queued[2].payload.toStdString())["balance"], 2500.0);
 }
 
+// A method chosen in another letter case is written in its form; another
+// method as chosen, without the blanks around it.
+TEST_F(ReceiptServiceTest, ThePaymentMethodIsWrittenInItsForm) {
+    storeCustomer({.id = "c1", .name = "Ann"});
+    storeInvoice({.id = "i1", .customer = QString("c1"), .grandTotal = 10000});
+    const struct {
+        const char* chosen;
+        const char* written;
+    } cases[] = {{"BANK ", "Bank"}, {"mobile money", "Mobile Money"}, {" M-Pesa ", "M-Pesa"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        ReceiptDraft draft = invoicePayment("c1", "i1", 100);
+        draft.paymentMethod = QString::fromLatin1(c.chosen);
+        EXPECT_EQ(save(draft).transaction.paymentMethod, QString(c.written));
+    }
+}
+
 TEST_F(ReceiptServiceTest, PartPaymentsLeaveTheInvoiceSentAndOverpaymentsMarkItPaidWithoutACredit) {
     const struct {
         const char* name;
