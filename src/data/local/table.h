@@ -215,6 +215,11 @@ std::optional<T> readNullableColumn(const ResultRow& row, const QString& prefix,
 // be read fails as map() fails.
 template <class Table>
 typename Table::Row mapAmountsInRange(const Table& table, const ResultRow& row, QStringList& beyondRange) {
+    // Rows are read as they are; only a row that fails is looked at again.
+    try {
+        return table.map(row);
+    } catch (const FormatError&) {
+    }
     std::optional<ResultRow> kept;
     for (const ColumnInfo& column : table.columns()) {
         if (column.kind != ColumnKind::Money) continue;
