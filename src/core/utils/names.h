@@ -20,4 +20,9 @@ QString leadingCharacters(const QString& text, int count);
 // empty for a name of blanks. "Acme" gives "AC", "acme trading co" "AC".
 QString nameInitials(const QString& name, int letters = 2);
 
+// A product's name compared loosely, trimmed and lower-cased: a branch copy
+// is tied to its main row by this key alone (the price tiers it borrows, the
+// stock its daily records count).
+inline QString looseNameKey(const QString& name) { return name.trimmed().toLower(); }
+
 }  // namespace vx

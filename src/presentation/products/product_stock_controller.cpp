@@ -3,7 +3,7 @@
 #include "core/platform/clock.h"
 #include "core/providers/session_provider.h"
 #include "presentation/kit/app/screen_task.h"
-#include "services/kit/stock_days.h"
+#include "data/local/stock_days.h"
 #include "services/products/stock_report_heading.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 #include "services/finance/ledger_corrections.h"
 #include "services/kit/payment_methods.h"
 #include "services/kit/service_kit.h"
-#include "services/kit/stock_days.h"
+#include "data/local/stock_days.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>

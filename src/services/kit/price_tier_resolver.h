@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/money.h"
+#include "core/utils/names.h"
 #include "data/local/app_database.h"
 #include "data/local/tables/price_tiers_table.h"
 
@@ -68,7 +69,7 @@ public:
 
     // A branch copy is tied to its main row by name alone, compared loosely:
     // trimmed and lower-cased.
-    static QString nameKey(const QString& name) { return name.trimmed().toLower(); }
+    static QString nameKey(const QString& name) { return looseNameKey(name); }
 
 private:
     db::AppDatabase* db_;

@@ -13,7 +13,7 @@
 #include "services/auth/permission_keys.h"
 #include "services/kit/product_kinds.h"
 #include "services/kit/service_kit.h"
-#include "services/kit/stock_days.h"
+#include "data/local/stock_days.h"
 #include "services/manufacturing/manufacturing_orders.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 #include "data/local/tables/orders_table.h"
 #include "data/local/tables/products_table.h"
 #include "services/kit/service_kit.h"
-#include "services/kit/stock_days.h"
+#include "data/local/stock_days.h"
 #include "services/pos/branch_order_submission.h"
 #include "services/pos/branch_stock_rows.h"
 #include "services/sync/sync_notifier.h"

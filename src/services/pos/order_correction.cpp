@@ -5,7 +5,7 @@
 #include "data/local/tables/order_items_table.h"
 #include "data/local/tables/orders_table.h"
 #include "services/kit/service_kit.h"
-#include "services/kit/stock_days.h"
+#include "data/local/stock_days.h"
 #include "services/pos/branch_order_review.h"
 #include "services/pos/branch_stock_rows.h"
 #include "services/pos/order_rows.h"

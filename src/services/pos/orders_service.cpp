@@ -4,7 +4,7 @@
 #include "core/utils/exceptions.h"
 #include "data/local/tables/products_table.h"
 #include "services/kit/service_kit.h"
-#include "services/kit/stock_days.h"
+#include "data/local/stock_days.h"
 #include "services/pos/order_correction.h"
 #include "services/sync/sync_notifier.h"
 

@@ -7,7 +7,7 @@
 #include "services/kit/branch_scope.h"
 #include "services/kit/product_kinds.h"
 #include "services/kit/service_kit.h"
-#include "services/kit/stock_days.h"
+#include "data/local/stock_days.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>

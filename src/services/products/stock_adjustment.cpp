@@ -2,7 +2,7 @@
 
 #include "core/utils/exceptions.h"
 #include "services/kit/service_kit.h"
-#include "services/kit/stock_days.h"
+#include "data/local/stock_days.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>

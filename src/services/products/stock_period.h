@@ -34,7 +34,7 @@
 #include "data/local/executor.h"
 #include "data/local/tables/products_table.h"
 #include "services/kit/keyset_list.h"
-#include "services/kit/stock_days.h"
+#include "data/local/stock_days.h"
 
 #include <QCoroTask>
 #include <QDate>

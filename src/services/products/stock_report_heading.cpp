@@ -1,7 +1,7 @@
 #include "services/products/stock_report_heading.h"
 
 #include "data/local/tables/branches_table.h"
-#include "services/kit/stock_days.h"
+#include "data/local/stock_days.h"
 
 #include <optional>
 #include <utility>

@@ -10,7 +10,7 @@
 #include "data/local/tables/suppliers_table.h"
 #include "services/auth/permission_keys.h"
 #include "services/kit/service_kit.h"
-#include "services/kit/stock_days.h"
+#include "data/local/stock_days.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>

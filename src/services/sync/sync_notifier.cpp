@@ -5,7 +5,7 @@
 #include "data/local/tables/sync_queue_table.h"
 #include "data/local/tables/sync_tables.h"
 #include "data/local/unsent_counts.h"
-#include "services/kit/stock_days.h"
+#include "data/local/stock_days.h"
 #include "services/sync/sync_download.h"
 
 #include "core/utils/logging.h"

@@ -12,7 +12,7 @@
 #include "services/admin/settings_service.h"
 #include "services/finance/ledger_corrections.h"
 #include "services/finance/pos_order_correction.h"
-#include "services/kit/stock_days.h"
+#include "data/local/stock_days.h"
 #include "services/manufacturing/manufacturing_catalogue.h"
 #include "services/manufacturing/manufacturing_orders.h"
 #include "services/manufacturing/manufacturing_stock.h"

@@ -1,6 +1,6 @@
-#include "services/kit/stock_days.h"
+#include "data/local/stock_days.h"
 
-#include "services/kit/price_tier_resolver.h"
+#include "core/utils/names.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -82,7 +82,7 @@ QString stockDaysJsonArray(const QStringList& values) {
 }
 
 // The part of a name key in a fold key ("n" and the key).
-QString stockDaysNameFoldKey(const QString& name) { return QLatin1Char('n') + PriceTierResolver::nameKey(name); }
+QString stockDaysNameFoldKey(const QString& name) { return QLatin1Char('n') + looseNameKey(name); }
 
 QString stockDaysLabel(const QDate& day) { return day.toString(QStringLiteral("yyyy-MM-dd")); }
 
@@ -140,7 +140,7 @@ PeriodMovements::PeriodMovements(db::Executor& ex, const QString& businessId, co
          ex.query(kCountedOrdersSql.arg(byItem ? kLinesThenOrders : kOrdersThenLines, ofRows), args)) {
         const std::optional<QString> productId =
             db::isNull(r.at(0)) ? std::nullopt : std::optional<QString>(db::readText(r.at(0)));
-        const QString key = PriceTierResolver::nameKey(db::isNull(r.at(1)) ? QString() : db::readText(r.at(1)));
+        const QString key = looseNameKey(db::isNull(r.at(1)) ? QString() : db::readText(r.at(1)));
         const Tally moved{db::readInteger(r.at(2)), db::readInteger(r.at(3)), db::readInteger(r.at(4))};
         if (productId) {
             add(byId_[*productId], moved, true);
@@ -189,7 +189,7 @@ void PeriodMovements::add(Tally& into, const Tally& moved, bool withOut) {
 }
 
 CountedMovements PeriodMovements::of(const db::Product& row) const {
-    const QString key = PriceTierResolver::nameKey(row.name);
+    const QString key = looseNameKey(row.name);
     const Tally own = byId_.value(row.id);
     // Returns and branch orders that name the row without being its own.
     const Tally named = byName_.value(key);
