@@ -16,8 +16,9 @@
 // CI runs a few hundred steps of a fixed seed. A long run:
 //   VX_MODEL_STEPS=100000 VX_MODEL_SEED=<any number> services_reports_tests \
 //     --gtest_filter='KeptFiguresModelTest.*'
-// A failure names the seed and the step; VX_MODEL_ALL_KINDS=1 also runs the
-// kinds of step left out below.
+// A failure names the seed and the step and lists the last steps
+// (VX_MODEL_TRACE=1 prints every step). VX_MODEL_ALL_KINDS=1 also runs the
+// kinds of step left out below, VX_MODEL_ALSO=TillRename,ProductForm those named.
 #include "data/local/unsent_counts.h"
 #include "services/admin/settings_service.h"
 #include "services/finance/ledger_corrections.h"
@@ -722,9 +723,13 @@ protected:
                                              {"product_name", goods.name.toStdString()}, {"quantity", taken},
                                              {"unit_price", price}, {"cost_price", 0}});
             total += price * taken;
-            tables["products"].push_back({{"id", goods.id.toStdString()}, {"business_id", "b1"},
-                                          {"name", row.name.toStdString()}, {"quantity", row.quantity - taken},
-                                          {"updated_at", stamp}});
+            // The server's whole row, its stock lowered.
+            json served = runTask(db->run([id = goods.id](db::Executor& ex) {
+                return rowsAsServed(ex, QStringLiteral("products"), QStringLiteral("id = '%1'").arg(id));
+            }))[0];
+            served["quantity"] = row.quantity - taken;
+            served["updated_at"] = stamp;
+            tables["products"].push_back(std::move(served));
         }
         if (line == 0) return;
         tables["transactions"] = json::array({{{"id", (id + QStringLiteral("-pay")).toStdString()}, {"business_id", "b1"},
@@ -1155,11 +1160,12 @@ TEST_F(KeptFiguresModelTest, EveryKeptFigureIsThatOfTheRowsAfterEveryStep) {
     const quint64 seed = quint64(envNumber("VX_MODEL_SEED", 20261021));
     const qint64 steps = envNumber("VX_MODEL_STEPS", 200);
     const bool allKinds = !qgetenv("VX_MODEL_ALL_KINDS").isEmpty();
+    const QStringList also = QString::fromLatin1(qgetenv("VX_MODEL_ALSO")).split(u',', Qt::SkipEmptyParts);
     rng_.seed(seed);
     std::vector<std::pair<Step, int>> weights;
     int total = 0;
     for (const auto& [step, weight] : kWeights) {
-        if (!allKinds && kLeftOut.count(step)) continue;
+        if (!allKinds && kLeftOut.count(step) && !also.contains(QLatin1String(nameOf(step)))) continue;
         weights.emplace_back(step, weight);
         total += weight;
     }
