@@ -172,6 +172,10 @@ const std::set<Step> kLeftOut = {
     // The ledger's text index folds "İ" otherwise than the screen's
     // comparison does: a sale paid "KREDİ KARTI" is not found by "kredi".
     Step::DownloadNewDottedI,
+    // A download writes the lines and payments of an earlier copy of a sale
+    // or an invoice over the device's, though the device's document is newer
+    // and kept: a corrected sale gets its earlier lines and payments back.
+    Step::DownloadEarlier,
 };
 
 }  // namespace
@@ -780,12 +784,22 @@ protected:
         download(copy);
     }
 
+    // An earlier copy of a document: when the device's copy is newer, it
+    // stays as it is, with its lines and payments, which have no time of
+    // their own and follow their document.
     void downloadEarlier() {
         if (copies_.empty()) return;
-        const json& copy = oneOf(copies_);
-        note(QString::fromStdString(copy.contains("orders") ? copy["orders"][0]["id"].get<std::string>()
-                                                            : copy["invoices"][0]["id"].get<std::string>()));
+        const json copy = oneOf(copies_);
+        const char* table = copy.contains("orders") ? "orders" : "invoices";
+        const QString id = QString::fromStdString(copy[table][0]["id"].get<std::string>());
+        note(id);
+        const json before = documentAsServed(id);
         download(copy);
+        if (!before.contains(table) || before[table].empty()) return;
+        const std::string kept = before[table][0].value("updated_at", std::string());
+        if (kept > copy[table][0].value("updated_at", std::string())) {
+            EXPECT_EQ(documentAsServed(id).dump(1), before.dump(1)) << "the device's newer copy of " << id.toStdString();
+        }
     }
 
     // The server's rows: those of the device, less a sale of an earlier
