@@ -504,17 +504,19 @@ protected:
     }
 
     void invoiceStatus(Days days, bool listDelete = false) {
+        // The write's time first: the documents are picked by its business day.
+        const QDateTime at = later();
         const std::vector<QString> invoices = liveInvoices(days);
         if (invoices.empty()) return;
         const QString id = oneOf(invoices);
         const qint64 what = listDelete ? 2 : below(2);
         note(id + QStringLiteral(" ") + QString::number(what));
         if (what == 0) {
-            runTask(sales::InvoiceRecords(container).changeStatus(id, QStringLiteral("cancelled"), later()));
+            runTask(sales::InvoiceRecords(container).changeStatus(id, QStringLiteral("cancelled"), at));
         } else if (what == 1) {
-            runTask(sales::InvoiceRecords(container).changeStatus(id, QStringLiteral("sent"), later()));
+            runTask(sales::InvoiceRecords(container).changeStatus(id, QStringLiteral("sent"), at));
         } else {
-            runTask(sales::InvoiceRecords(container).deleteInvoice(id, later()));
+            runTask(sales::InvoiceRecords(container).deleteInvoice(id, at));
         }
     }
 
@@ -575,6 +577,8 @@ protected:
     }
 
     void tillCorrection(bool rename, Days days) {
+        // The write's time first: the documents are picked by its business day.
+        const QDateTime at = later();
         const std::vector<QString> sales = liveSales(days);
         if (sales.empty()) return;
         const QString id = oneOf(sales);
@@ -596,7 +600,7 @@ protected:
         change.discount = chance(30) ? std::min(Money::fromWhole(300), subtotal) : Money();
         change.paymentMethod = method();
         note(id);
-        runTask(finance::PosOrderCorrection(container).correct(id, change, later()));
+        runTask(finance::PosOrderCorrection(container).correct(id, change, at));
     }
 
     void paymentCorrection() {
@@ -616,18 +620,20 @@ protected:
     }
 
     void ledgerDelete(Days days) {
+        // The write's time first: the documents are picked by its business day.
+        const QDateTime at = later();
         if (chance(50)) {
             const std::vector<QString> sales = liveSales(days);
             if (sales.empty()) return;
             const QString id = oneOf(sales);
             note(id);
-            runTask(finance::LedgerCorrections(container).deleteOrder(id, later()));
+            runTask(finance::LedgerCorrections(container).deleteOrder(id, at));
         } else {
             const std::vector<QString> invoices = liveInvoices(days);
             if (invoices.empty()) return;
             const QString id = oneOf(invoices);
             note(id);
-            runTask(finance::LedgerCorrections(container).deleteInvoice(id, later()));
+            runTask(finance::LedgerCorrections(container).deleteInvoice(id, at));
         }
     }
 
