@@ -809,35 +809,59 @@ protected:
     }
 
     // The server's rows: those of the device, less a sale of an earlier
-    // business day that the server no longer holds.
+    // business day that the server no longer holds; once the device holds
+    // more than kKeptDocuments sales and invoices, less every sale and
+    // invoice of earlier days (which keeps a long run's history, and the
+    // cost of its steps, bounded).
+    static constexpr qint64 kKeptDocuments = 300;
     void fullResync() {
         const QString today = stock::businessDate(clock->now()).toString(Qt::ISODate);
         json tables = runTask(db->run([today](db::Executor& ex) {
-            const QString dropped = [&] {
-                const auto rows = ex.query(QStringLiteral(
-                    "SELECT id FROM orders WHERE business_id = 'b1' AND is_deleted = 0 AND strftime('%Y-%m-%d', "
-                    "created_at + 10800, 'unixepoch') < ?1 ORDER BY created_at DESC LIMIT 1"),
-                                           {today});
-                return rows.empty() ? QString() : db::readText(rows.front().at(0));
-            }();
-            const QString notDropped = QStringLiteral("'%1'").arg(dropped);
+            const QString earlier =
+                QStringLiteral("business_id = 'b1' AND strftime('%Y-%m-%d', created_at + 10800, 'unixepoch') < '%1'")
+                    .arg(today);
+            const qint64 held = db::readInteger(
+                ex.query(QStringLiteral("SELECT (SELECT COUNT(*) FROM orders) + (SELECT COUNT(*) FROM invoices)"))
+                    .front()
+                    .at(0));
+            const bool prune = held > kKeptDocuments;
+            // The ids the server no longer holds, as SQL lists.
+            const QString orders =
+                prune ? QStringLiteral("SELECT id FROM orders WHERE ") + earlier
+                      : QStringLiteral("SELECT id FROM orders WHERE %1 AND is_deleted = 0 ORDER BY created_at DESC LIMIT 1")
+                            .arg(earlier);
+            const QString invoices = prune ? QStringLiteral("SELECT id FROM invoices WHERE ") + earlier
+                                           : QStringLiteral("SELECT NULL WHERE 0");
             json t = json::object();
             // Every table of the business's rows, and the lines through their documents.
-            for (const char* table : {"branches", "customers", "deposits", "expense_types", "expenses", "invoices",
+            for (const char* table : {"branches", "customers", "deposits", "expense_types", "expenses",
                                       "manufacturing_components", "manufacturing_orders", "manufacturing_records",
                                       "manufacturing_settings", "price_tiers", "products", "quotations",
                                       "supplier_invoices", "suppliers"})
                 t[table] = rowsAsServed(ex, QLatin1String(table), QStringLiteral("business_id = 'b1'"));
-            t["orders"] = rowsAsServed(ex, QStringLiteral("orders"), QStringLiteral("business_id = 'b1' AND id <> ") + notDropped);
+            t["orders"] = rowsAsServed(ex, QStringLiteral("orders"),
+                                       QStringLiteral("business_id = 'b1' AND id NOT IN (%1)").arg(orders));
+            t["invoices"] = rowsAsServed(ex, QStringLiteral("invoices"),
+                                         QStringLiteral("business_id = 'b1' AND id NOT IN (%1)").arg(invoices));
             t["transactions"] = rowsAsServed(
-                ex, QStringLiteral("transactions"), QStringLiteral("business_id = 'b1' AND order_id IS NOT ") + notDropped);
-            const std::pair<const char*, const char*> lines[] = {{"order_items", "order_id IN (SELECT id FROM orders WHERE business_id = 'b1') AND order_id <> "},
-                {"invoice_items", "invoice_id IN (SELECT id FROM invoices WHERE business_id = 'b1') AND '' <> "},
-                {"quotation_items", "quotation_id IN (SELECT id FROM quotations WHERE business_id = 'b1') AND '' <> "},
-                {"supplier_invoice_items",
-                 "supplier_invoice_id IN (SELECT id FROM supplier_invoices WHERE business_id = 'b1') AND '' <> "}};
-            for (const auto& [table, where] : lines)
-                t[table] = rowsAsServed(ex, QLatin1String(table), QLatin1String(where) + notDropped);
+                ex, QStringLiteral("transactions"),
+                QStringLiteral("business_id = 'b1' AND (order_id IS NULL OR order_id NOT IN (%1)) AND (invoice_id IS "
+                               "NULL OR invoice_id NOT IN (%2))")
+                    .arg(orders, invoices));
+            t["order_items"] = rowsAsServed(
+                ex, QStringLiteral("order_items"),
+                QStringLiteral("order_id IN (SELECT id FROM orders WHERE business_id = 'b1' AND id NOT IN (%1))").arg(orders));
+            t["invoice_items"] = rowsAsServed(
+                ex, QStringLiteral("invoice_items"),
+                QStringLiteral("invoice_id IN (SELECT id FROM invoices WHERE business_id = 'b1' AND id NOT IN (%1))")
+                    .arg(invoices));
+            t["quotation_items"] = rowsAsServed(ex, QStringLiteral("quotation_items"),
+                                                QStringLiteral("quotation_id IN (SELECT id FROM quotations WHERE "
+                                                               "business_id = 'b1')"));
+            t["supplier_invoice_items"] =
+                rowsAsServed(ex, QStringLiteral("supplier_invoice_items"),
+                             QStringLiteral("supplier_invoice_id IN (SELECT id FROM supplier_invoices WHERE "
+                                            "business_id = 'b1')"));
             return t;
         }));
         download(tables, true);
