@@ -808,11 +808,10 @@ protected:
         }
     }
 
-    // The server's rows: those of the device, less a sale of an earlier
-    // business day that the server no longer holds; once the device holds
-    // more than kKeptDocuments sales and invoices, less every sale and
-    // invoice of earlier days (which keeps a long run's history, and the
-    // cost of its steps, bounded).
+    // The server's rows: those of the device; once the device holds more
+    // than kKeptDocuments sales and invoices, less every sale and invoice of
+    // earlier days (which keeps a long run's history, and the cost of its
+    // steps, bounded).
     static constexpr qint64 kKeptDocuments = 300;
     void fullResync() {
         const QString today = stock::businessDate(clock->now()).toString(Qt::ISODate);
@@ -826,10 +825,8 @@ protected:
                     .at(0));
             const bool prune = held > kKeptDocuments;
             // The ids the server no longer holds, as SQL lists.
-            const QString orders =
-                prune ? QStringLiteral("SELECT id FROM orders WHERE ") + earlier
-                      : QStringLiteral("SELECT id FROM orders WHERE %1 AND is_deleted = 0 ORDER BY created_at DESC LIMIT 1")
-                            .arg(earlier);
+            const QString orders = prune ? QStringLiteral("SELECT id FROM orders WHERE ") + earlier
+                                         : QStringLiteral("SELECT NULL WHERE 0");
             const QString invoices = prune ? QStringLiteral("SELECT id FROM invoices WHERE ") + earlier
                                            : QStringLiteral("SELECT NULL WHERE 0");
             json t = json::object();
