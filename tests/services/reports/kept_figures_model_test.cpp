@@ -13,7 +13,7 @@
 // here from the rows (orders, order_items, invoices, invoice_items,
 // transactions, products, sync_queue), never from what is kept.
 //
-// CI runs a few hundred steps of a fixed seed. A long run:
+// The test programs run 200 steps of a fixed seed. A long run:
 //   VX_MODEL_STEPS=100000 VX_MODEL_SEED=<any number> services_reports_tests \
 //     --gtest_filter='KeptFiguresModelTest.*'
 // A failure names the seed and the step and lists the last steps
@@ -778,9 +778,11 @@ protected:
             line["unit_price"] = line["unit_price"].get<double>() + 500;
             if (!isOrder) line["total"] = line["unit_price"].get<double>() * line["quantity"].get<double>();
         } else {
-            const std::string lower = QString::fromStdString(document.value("payment_method", std::string("Cash")))
-                                          .toLower()
-                                          .toStdString();
+            const json& written = document["payment_method"];
+            const std::string lower =
+                QString::fromStdString(written.is_string() ? written.get<std::string>() : std::string("Cash"))
+                    .toLower()
+                    .toStdString();
             document["payment_method"] = lower;
             for (json& payment : copy["transactions"]) payment["payment_method"] = lower;
         }
