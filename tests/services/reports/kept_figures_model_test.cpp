@@ -640,7 +640,7 @@ protected:
     void purchase() {
         std::vector<purchasing::PurchaseLineInput> lines;
         for (const auto& [goods, count] : basket())
-            // (A purchase of a made product would make it a product for resale.)
+            // (Bread is made here, not bought.)
             if (goods.id != QLatin1String("bread")) lines.push_back({.name = goods.name, .quantity = 5 * count, .unitCost = Money::fromWhole(100 * (1 + below(50)))});
         runTask(purchasing::PurchaseService(container).save({.supplierName = QStringLiteral("Millers"),
                                                               .invoiceNumber = QStringLiteral("SUP-%1").arg(draw() % 100000),
