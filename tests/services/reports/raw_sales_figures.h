@@ -17,6 +17,7 @@
 #include <QDate>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace vx::test {
@@ -27,13 +28,15 @@ inline QString rawInScope(const QString& alias) {
     return QStringLiteral("%1.business_id = ?1 AND (?2 IS NULL OR %1.branch_id = ?2)").arg(alias);
 }
 
-// The dashboard's figures, those the sales totals stand for summed from the rows.
+// The dashboard's figures, those the sales totals stand for summed from the
+// rows; the others as `read` holds them (read again when none is given).
 inline reports::DashboardFigures rawDashboardFigures(db::Executor& ex, const reports::DashboardScope& scope,
-                                                     const reports::DashboardFilter& period) {
+                                                     const reports::DashboardFilter& period,
+                                                     std::optional<reports::DashboardFigures> read = std::nullopt) {
     using kit::figureOfUnits;
     const QString o = QStringLiteral("o");
     const QString i = QStringLiteral("i");
-    reports::DashboardFigures f = reports::readDashboardFigures(ex, scope, period);
+    reports::DashboardFigures f = read ? std::move(*read) : reports::readDashboardFigures(ex, scope, period);
     const std::vector<db::SqlValue> scopeArgs{db::toSql(scope.businessId), db::toSql(scope.branchId)};
     std::vector<db::SqlValue> args = scopeArgs;
     args.push_back(db::toSql(period.from));

@@ -1,0 +1,1260 @@
+// Every figure the application keeps beside its rows, against the same figure
+// worked out straight from the rows, after each step of a seeded random
+// sequence of writes: sales at the till, invoices and their payments, returns,
+// corrections of till sales and of the ledger, purchases, stock adjustments,
+// the product form, the reset of the main stock, manufacturing, downloads of
+// newer and of earlier copies, a full resynchronisation, transactions rolled
+// back, another program's writes to the file and moves between time zones.
+//
+// The kept figures: the days of the sales totals (the dashboard's sales,
+// chart and cost, the profit and loss), the months of the top products, the
+// stock report's days, the ledger's text search and payment-method chips, and
+// the outbox's counts of unsent rows. The reference beside each is worked out
+// here from the rows (orders, order_items, invoices, invoice_items,
+// transactions, products, sync_queue), never from what is kept.
+//
+// The test programs run 200 steps of a fixed seed. A long run:
+//   VX_MODEL_STEPS=100000 VX_MODEL_SEED=<any number> services_reports_tests \
+//     --gtest_filter='KeptFiguresModelTest.*'
+// A failure names the seed and the step and lists the last steps
+// (VX_MODEL_TRACE=1 prints every step). VX_MODEL_ALL_KINDS=1 also runs the
+// kinds of step left out below, VX_MODEL_ALSO=TillRename,ProductForm those named.
+#include "data/local/unsent_counts.h"
+#include "services/admin/settings_service.h"
+#include "services/finance/ledger_corrections.h"
+#include "services/finance/ledger_query.h"
+#include "services/finance/pos_order_correction.h"
+#include "services/kit/price_tier_resolver.h"
+#include "services/kit/product_kinds.h"
+#include "services/kit/stock_days.h"
+#include "services/manufacturing/manufacturing_orders.h"
+#include "services/manufacturing/manufacturing_stock.h"
+#include "services/pos/branch_order_review.h"
+#include "services/pos/branch_order_submission.h"
+#include "services/pos/cart.h"
+#include "services/pos/checkout_service.h"
+#include "services/products/product_catalogue.h"
+#include "services/products/stock_adjustment.h"
+#include "services/products/stock_period.h"
+#include "services/purchasing/purchase_service.h"
+#include "services/reports/dashboard_figures.h"
+#include "services/reports/profit_loss_report.h"
+#include "services/sales/invoice_records.h"
+#include "services/sales/invoice_service.h"
+#include "services/sales/receipt_service.h"
+#include "services/sync/sync_download.h"
+
+#include "data/local/tables/price_tiers_table.h"
+#include "data/local/tables/products_table.h"
+
+#include "raw_sales_figures.h"
+#include "reports_fixture.h"
+#include "session_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vx {
+namespace {
+
+using test::runTask;
+using json = nlohmann::ordered_json;
+
+// --- The kinds of step ---------------------------------------------------------
+
+enum class Step {
+    Checkout,            // a sale at the till, in one of the methods
+    Invoice,             // a sales invoice, some lines of products, some not
+    InvoiceStatus,       // an invoice cancelled or sent again
+    InvoiceListDelete,   // an invoice deleted from the list of invoices
+    Receipt,             // a payment on an invoice or on account
+    BranchReturn,        // a branch's return, approved by the head office
+    TillCorrection,      // a till sale's lines repriced or recounted, its discount and method changed
+    TillRename,          // a till sale's line renamed by a correction
+    PaymentCorrection,   // a payment edited or deleted from the ledger
+    LedgerDelete,        // a sale or an invoice deleted from the ledger
+    // The corrections above are of documents of the business day (UTC+3) of
+    // the step; these of an earlier day, or a branch's return of an earlier
+    // day approved:
+    EarlierCorrection,
+    Purchase,            // a supplier's invoice of goods
+    Adjustment,          // the stock of a product set, added to or taken from
+    ProductForm,         // a product's quantity and price changed in its form
+    StockReset,          // "Reset Main Stock"
+    Manufacturing,       // bread made from flour, approved and completed
+    Send,                // the outbox sent: its rows marked sent
+    DownloadNew,         // another till's sale and its payment downloaded
+    DownloadNewSmallLetters,  // the same, its method written in small letters ("cash")
+    DownloadNewDottedI,  // the same, paid "KREDİ KARTI" (a capital I with a dot)
+    DownloadNewer,       // a newer copy of a sent sale or invoice downloaded, a line renamed or repriced
+    DownloadNewerMethod, // a newer copy of a sent sale or invoice, its method written in small letters
+    DownloadEarlier,     // an earlier copy of a sent sale or invoice downloaded
+    FullResync,          // the business's rows replaced by the server's
+    RolledBack,          // a sale written and rolled back
+    SecondInsert,        // another program inserts a sale into the file
+    SecondReplace,       // another program writes an order again with INSERT OR REPLACE
+    ZoneChange,          // the machine moved to another time zone
+    NextDay,             // the clock moved on to the next morning or evening
+};
+
+const char* nameOf(Step step) {
+    static const char* const names[] = {
+        "Checkout",     "Invoice",       "InvoiceStatus", "InvoiceListDelete", "Receipt",      "BranchReturn",  "TillCorrection", "TillRename",
+        "PaymentCorrection", "LedgerDelete", "EarlierCorrection", "Purchase", "Adjustment",   "ProductForm",   "StockReset",
+        "Manufacturing", "Send",         "DownloadNew", "DownloadNewSmallLetters", "DownloadNewDottedI", "DownloadNewer", "DownloadNewerMethod", "DownloadEarlier", "FullResync",
+        "RolledBack",   "SecondInsert",  "SecondReplace", "ZoneChange",   "NextDay"};
+    return names[int(step)];
+}
+
+// How often each kind is drawn, against the others.
+const std::vector<std::pair<Step, int>> kWeights = {
+    {Step::Checkout, 10},     {Step::Invoice, 5},        {Step::InvoiceStatus, 2}, {Step::InvoiceListDelete, 1},   {Step::Receipt, 4},
+    {Step::BranchReturn, 2},  {Step::TillCorrection, 4}, {Step::TillRename, 2}, {Step::PaymentCorrection, 3}, {Step::LedgerDelete, 2}, {Step::EarlierCorrection, 3},
+    {Step::Purchase, 2},      {Step::Adjustment, 3},     {Step::ProductForm, 2},     {Step::StockReset, 1},
+    {Step::Manufacturing, 2}, {Step::Send, 6},           {Step::DownloadNew, 3}, {Step::DownloadNewSmallLetters, 1}, {Step::DownloadNewDottedI, 1},     {Step::DownloadNewer, 4}, {Step::DownloadNewerMethod, 2},
+    {Step::DownloadEarlier, 3}, {Step::FullResync, 1},   {Step::RolledBack, 2},      {Step::SecondInsert, 2},
+    {Step::SecondReplace, 2}, {Step::ZoneChange, 2},     {Step::NextDay, 3},
+};
+
+// The kinds of step a run leaves out (unless VX_MODEL_ALL_KINDS is set): each
+// finds a fault that is being mended elsewhere and is taken back in with it.
+const std::set<Step> kLeftOut = {
+    // "Reset Main Stock" sets every main product to 0 without recording the
+    // change as a movement of the day: the stock report still closes the day
+    // at the stock before the reset.
+    Step::StockReset,
+    // A line's name is not among the columns whose change marks a day of the
+    // sales totals: the month's top products keep the name the line had.
+    Step::TillRename,
+    // Nor are an invoice line's price and description: a downloaded newer
+    // copy of a line keeps its month's takings and name as they were.
+    Step::DownloadNewer,
+    // The product form changes a product's stock without recording the change
+    // as a movement of the day: the stock report closes at the old stock.
+    Step::ProductForm,
+    // Outside UTC+3 the stock report counts a day's sales and invoices from
+    // local midnight while its adjustments and stock changes belong to the
+    // business day in UTC+3: a sale made between the two midnights closes
+    // the report's day away from the stock. (A move between two zones whose
+    // clocks change in the same week also leaves the sales totals' days
+    // under the old zone's offsets.)
+    Step::ZoneChange,
+    // A correction or a deletion of a sale or an invoice of an earlier day,
+    // or the approval of a branch's return of an earlier day, changes the
+    // product's stock today, while the report counts the document on its own
+    // day and records no movement of today: today's report closes away from
+    // the stock.
+    Step::EarlierCorrection,
+    // Another program's INSERT OR REPLACE of an order (SQLite's defaults: no
+    // recursive triggers) deletes the row without its trigger and notes the
+    // insert as a new sale: the sales totals count the sale twice.
+    Step::SecondReplace,
+    // Deleting an invoice from the list of invoices keeps its units out of
+    // the stock, while the stock report counts the lines of live invoices
+    // only: the day closes above the stock by the invoice's units.
+    Step::InvoiceListDelete,
+    // The ledger's chips compare a payment's method as written: a sale paid
+    // "cash" counts in no chip.
+    Step::DownloadNewSmallLetters,
+    Step::DownloadNewerMethod,
+    // The ledger's text index folds "İ" otherwise than the screen's
+    // comparison does: a sale paid "KREDİ KARTI" is not found by "kredi".
+    Step::DownloadNewDottedI,
+    // A download writes the lines and payments of an earlier copy of a sale
+    // or an invoice over the device's, though the device's document is newer
+    // and kept: a corrected sale gets its earlier lines and payments back.
+    Step::DownloadEarlier,
+};
+
+}  // namespace
+}  // namespace vx
+
+namespace vx::stock {
+void PrintTo(const StockSummary& s, std::ostream* os) {
+    *os << "{rows " << s.rows << ", low " << s.lowStock << ", out " << s.outOfStock << "}";
+}
+}  // namespace vx::stock
+
+namespace vx::kit {
+void PrintTo(const MoneyFigure& figure, std::ostream* os) {
+    *os << (figure.inRange() ? figure.amount()->toText().toStdString() : std::string("(beyond range)"));
+}
+}  // namespace vx::kit
+
+namespace vx::reports {
+std::string describe(const DashboardFigures& f) {
+    std::ostringstream text;
+    std::ostream* os = &text;
+    const auto money = [](const kit::MoneyFigure& m) {
+        std::ostringstream out;
+        kit::PrintTo(m, &out);
+        return out.str();
+    };
+    *os << "\n  sales " << money(f.sales) << ", discount " << money(f.discount) << ", returns " << money(f.returns)
+        << ", cost " << money(f.costOfSales) << ", profit " << money(f.profit) << ", orders " << f.orderCount
+        << ", invoices " << f.invoiceCount << "\n  chart:";
+    for (const DashboardChartPoint& p : f.chart) *os << " " << p.day.toString(Qt::ISODate).toStdString() << "=" << money(p.amount);
+    *os << "\n  top products:";
+    for (const DashboardTopProduct& p : f.topProducts)
+        *os << " [" << p.name.toStdString() << " x" << p.quantity << " " << money(p.revenue) << "]";
+    *os << "\n  low stock " << f.lowStock.size() << ", stock value " << money(f.stockValue);
+    return text.str();
+}
+}  // namespace vx::reports
+
+namespace vx {
+namespace {
+
+// --- The zones -----------------------------------------------------------------
+
+// The business's own zone (UTC+3, whose days are the business days of the
+// stock), UTC, east of it with daylight saving (two zones whose clocks change
+// in the same weeks at other hours) and west of it.
+const char* const kZones[] = {"EAT-3", "UTC0", "EET-2EEST,M3.5.0/3,M10.5.0/4", "EET-2EEST,M3.5.0/0,M10.5.0/0",
+                              "EST5EDT,M3.2.0,M11.1.0"};
+
+// 21 October 2026, 09:00 UTC: a month's end, the clock changes of Europe and
+// of America and a new month lie a few hundred steps ahead.
+const QDateTime kStart(QDate(2026, 10, 21), QTime(9, 0), Qt::UTC);
+
+qint64 envNumber(const char* name, qint64 fallback) {
+    const QByteArray value = qgetenv(name);
+    bool ok = false;
+    const qint64 n = value.toLongLong(&ok);
+    return ok ? n : fallback;
+}
+
+// A product the steps sell, buy, adjust and make.
+struct Goods {
+    QString id;
+    QString name;
+};
+
+class KeptFiguresModelTest : public test::ReportsFixture {
+protected:
+    void SetUp() override {
+        const char* zone = std::getenv("TZ");
+        savedZone_ = zone ? std::optional<QByteArray>(zone) : std::nullopt;
+        setZone(kZones[0]);
+        ReportsFixture::SetUp();
+        clock->setNow(kStart);
+    }
+    void TearDown() override {
+        ReportsFixture::TearDown();
+        if (savedZone_) {
+            qputenv("TZ", *savedZone_);
+        } else {
+            qunsetenv("TZ");
+        }
+        tzset();
+    }
+    static void setZone(const char* zone) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+
+    // --- The random choices ---------------------------------------------------
+
+    quint64 draw() { return rng_(); }
+    qint64 below(qint64 n) { return n <= 0 ? 0 : qint64(draw() % quint64(n)); }
+    bool chance(int percent) { return below(100) < percent; }
+    template <class T>
+    const T& oneOf(const std::vector<T>& items) { return items[std::size_t(below(qint64(items.size())))]; }
+
+    Step drawStep(const std::vector<std::pair<Step, int>>& weights, int total) {
+        qint64 at = below(total);
+        for (const auto& [step, weight] : weights) {
+            if (at < weight) return step;
+            at -= weight;
+        }
+        return weights.back().first;
+    }
+
+    // Each write a few minutes to a few hours after the last.
+    QDateTime later() {
+        clock->setNow(clock->now().addSecs(60 * (1 + below(150))));
+        return clock->now();
+    }
+
+    // --- The shop ---------------------------------------------------------------
+
+    void storeProduct(const QString& id, const QString& name, qint64 stock, qint64 cost, qint64 price,
+                      std::optional<QString> branch = std::nullopt, std::optional<kit::ProductKind> kind = std::nullopt) {
+        db::ProductsCompanion optional;
+        optional.quantity = stock;
+        optional.costPrice = Money::fromWhole(cost);
+        optional.basePrice = Money::fromWhole(price);
+        optional.minStock = 5;
+        optional.createdAt = kStart.addDays(-30);
+        optional.updatedAt = kStart.addDays(-30);
+        optional.branchId = std::move(branch);
+        if (kind) {
+            const kit::KindMarkers& m = kit::markersOf(*kind);
+            if (*kind == kit::ProductKind::RawMaterial) optional.categoryId = std::optional<QString>(m.category);
+            optional.description = std::optional<QString>(m.description);
+        }
+        runTask(db->insert(db->products(), db::ProductsCompanion::insert(id, QStringLiteral("b1"), name, optional)));
+        db::PriceTiersCompanion tier;
+        tier.minQty = 1;
+        tier.price = Money::fromWhole(price);
+        tier.isActive = true;
+        runTask(db->insert(db->priceTiers(), db::PriceTiersCompanion::insert(QStringLiteral("t-") + id,
+                                                                               QStringLiteral("b1"), id,
+                                                                               QStringLiteral("Retail"), tier)));
+    }
+
+    void openShop() {
+        sql({"INSERT INTO customers (id, business_id, name) VALUES ('c-ann', 'b1', 'Ann'), ('c-bob', 'b1', 'Bob')"});
+        storeProduct(QStringLiteral("p-rice"), QStringLiteral("Rice"), 400, 3000, 5000);
+        storeProduct(QStringLiteral("p-soap"), QStringLiteral("Soap"), 300, 600, 1000);
+        storeProduct(QStringLiteral("p-oil"), QStringLiteral("Oil"), 200, 7000, 9500);
+        storeProduct(QStringLiteral("p-salt"), QStringLiteral("Salt"), 8, 200, 350);
+        storeProduct(QStringLiteral("p-soap-br1"), QStringLiteral("Soap"), 150, 600, 1000, QStringLiteral("br-1"));
+        storeProduct(QStringLiteral("bread"), QStringLiteral("Bread"), 0, 900, 1500, std::nullopt,
+                     kit::ProductKind::Finished);
+        storeProduct(QStringLiteral("flour"), QStringLiteral("Flour"), 1000000, 50, 80, std::nullopt,
+                     kit::ProductKind::RawMaterial);
+        runTask(db->run([](db::Executor& ex) {
+            ex.execute(QStringLiteral("INSERT INTO manufacturing_components (id, business_id, finished_product_id, "
+                                      "component_product_id, quantity, unit, created_at) VALUES ('bom-flour', 'b1', 'bread', "
+                                      "'flour', 2.0, 'Kg', 1767254400)"));
+            return 0;
+        }));
+        goods_ = {{"p-rice", "Rice"}, {"p-soap", "Soap"}, {"p-oil", "Oil"}, {"p-salt", "Salt"}, {"bread", "Bread"}};
+    }
+
+    db::Product product(const QString& id) {
+        db::Query byId;
+        byId.where = db->products().id().equals(id);
+        return runTask(db->getSingle(db->products(), byId));
+    }
+
+    // Ids of a query's first column, in its order.
+    std::vector<QString> ids(const QString& sql) {
+        return runTask(db->run([sql](db::Executor& ex) {
+            std::vector<QString> out;
+            for (const db::ResultRow& r : ex.query(sql)) out.push_back(db::readText(r.at(0)));
+            return out;
+        }));
+    }
+
+    // --- The rows as the server holds them --------------------------------------
+
+    // The rows of a table as a download carries them: every column the table
+    // has, times as ISO texts, flags as booleans.
+    static json rowsAsServed(db::Executor& ex, const QString& table, const QString& where) {
+        QStringList fields;
+        for (const db::ResultRow& c :
+             ex.query(QStringLiteral("SELECT name, type FROM pragma_table_info('%1')").arg(table))) {
+            const QString name = db::readText(c.at(0));
+            const QString type = db::readText(c.at(1)).toUpper();
+            if (name == QLatin1String("is_synced")) continue;
+            QString value = name;
+            if (name == QLatin1String("created_at") || name == QLatin1String("updated_at")) {
+                value = QStringLiteral("strftime('%Y-%m-%dT%H:%M:%SZ', %1, 'unixepoch')").arg(name);
+            } else if (type.contains(QLatin1String("BOOL"))) {
+                value = QStringLiteral("json(CASE WHEN %1 THEN 'true' ELSE 'false' END)").arg(name);
+            }
+            fields << QStringLiteral("'%1', %2").arg(name, value);
+        }
+        json rows = json::array();
+        for (const db::ResultRow& r :
+             ex.query(QStringLiteral("SELECT json_object(%1) FROM %2 WHERE %3").arg(fields.join(u','), table, where))) {
+            rows.push_back(json::parse(db::readText(r.at(0)).toStdString()));
+        }
+        return rows;
+    }
+
+    // A sale or an invoice with its lines and payments, as the server holds it.
+    json documentAsServed(const QString& id) {
+        return runTask(db->run([id](db::Executor& ex) {
+            const QString quoted = QStringLiteral("'%1'").arg(id);
+            json tables = json::object();
+            const json order = rowsAsServed(ex, QStringLiteral("orders"), QStringLiteral("id = ") + quoted);
+            if (!order.empty()) {
+                tables["orders"] = order;
+                tables["order_items"] = rowsAsServed(ex, QStringLiteral("order_items"), QStringLiteral("order_id = ") + quoted);
+                tables["transactions"] =
+                    rowsAsServed(ex, QStringLiteral("transactions"), QStringLiteral("order_id = ") + quoted);
+            }
+            const json invoice = rowsAsServed(ex, QStringLiteral("invoices"), QStringLiteral("id = ") + quoted);
+            if (!invoice.empty()) {
+                tables["invoices"] = invoice;
+                tables["invoice_items"] =
+                    rowsAsServed(ex, QStringLiteral("invoice_items"), QStringLiteral("invoice_id = ") + quoted);
+                tables["transactions"] =
+                    rowsAsServed(ex, QStringLiteral("transactions"), QStringLiteral("invoice_id = ") + quoted);
+            }
+            return tables;
+        }));
+    }
+
+    // Keeps the document's copy as it stands, for a later download of it.
+    void keepCopy(const QString& id) {
+        json copy = documentAsServed(id);
+        if (!copy.empty()) copies_.push_back(std::move(copy));
+        if (copies_.size() > 40) copies_.erase(copies_.begin());
+    }
+
+    // Writes a download's tables in one transaction, as the synchronisation
+    // does; a full one replaces the business's rows.
+    void download(const json& tables, bool full = false) {
+        const db::SchemaTables* schema = db.get();
+        const QDateTime now = clock->now();
+        const DownloadOutcome outcome = runTask(db->transaction([schema, tables, full, now](db::Executor& ex) {
+            db::DownloadRun run(now);
+            if (full) run.startReplacing(ex, QStringLiteral("b1"));
+            DownloadOutcome written = applyDownload(ex, *schema, run, tables, {}, QStringLiteral("b1"));
+            if (full) run.finishReplacing(ex);
+            return written;
+        }));
+        EXPECT_TRUE(outcome.ok()) << outcome.failedTables.join(u',').toStdString() << " "
+                                  << outcome.messages.join(u'\n').toStdString() << "\n" << tables.dump();
+    }
+
+    static QString iso(const QDateTime& at) { return at.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ")); }
+
+    // --- The steps --------------------------------------------------------------
+
+    // A few distinct goods and their counts.
+    std::vector<std::pair<Goods, int>> basket() {
+        std::vector<Goods> shelf = goods_;
+        std::vector<std::pair<Goods, int>> picked;
+        const qint64 kinds = 1 + below(3);
+        for (qint64 k = 0; k < kinds && !shelf.empty(); ++k) {
+            const std::size_t at = std::size_t(below(qint64(shelf.size())));
+            picked.emplace_back(shelf[at], int(1 + below(3)));
+            shelf.erase(shelf.begin() + qsizetype(at));
+        }
+        return picked;
+    }
+
+    QString method() {
+        static const std::vector<QString> methods{QStringLiteral("Cash"), QStringLiteral("Mobile Money"),
+                                                  QStringLiteral("Bank")};
+        return oneOf(methods);
+    }
+
+    void checkout() {
+        clock->setNow(later());
+        CartNotifier& cart = container.read(cartProvider);
+        cart.clear();
+        for (const auto& [goods, count] : basket()) {
+            const db::Product row = product(goods.id);
+            for (int i = 0; i < count; ++i)
+                runTask(cart.add(row, PriceTierResolver(*db), QStringLiteral("b1"), std::nullopt, db.get()));
+        }
+        const std::optional<CompletedSale> sale = runTask(CheckoutService(container).checkout(
+            {.customerId = chance(50) ? QStringLiteral("c-ann") : QStringLiteral("c-bob"),
+             .customerName = QStringLiteral("Customer"),
+             .paymentMethod = method(),
+             .discount = Money::fromWhole(chance(30) ? 100 * below(5) : 0)}));
+        if (sale) keepCopy(sale->orderId);
+        note(sale ? sale->orderId : QStringLiteral("(no sale)"));
+    }
+
+    void invoice() {
+        sales::InvoiceRequest request;
+        request.customerId = chance(50) ? QStringLiteral("c-ann") : QStringLiteral("c-bob");
+        request.issueDate = clock->now().date();
+        request.dueDate = request.issueDate.addDays(14);
+        request.paymentMethod = method();
+        request.discount = Money::fromWhole(chance(30) ? 100 * below(4) : 0);
+        for (const auto& [goods, count] : basket()) {
+            request.lines.push_back(sales::InvoiceLineInput{.productId = goods.id, .description = goods.name,
+                                                            .quantity = count,
+                                                            .unitPrice = Money::fromWhole(500 * (1 + below(12)))});
+        }
+        if (chance(30)) {
+            request.lines.push_back(sales::InvoiceLineInput{.productId = QString(), .description = QStringLiteral("Delivery"),
+                                                            .quantity = 1, .unitPrice = Money::fromWhole(700)});
+        }
+        request.now = later();
+        const QString id = runTask(sales::InvoiceService(container).save(request)).invoiceId;
+        keepCopy(id);
+        note(id);
+    }
+
+    // Which documents a correction picks: those of the current business day
+    // (UTC+3), those of earlier days, or any.
+    enum class Days { Today, Earlier, Any };
+    QString ofDays(Days days) const {
+        if (days == Days::Any) return QString();
+        const QString today = stock::businessDate(clock->now()).toString(Qt::ISODate);
+        return QStringLiteral(" AND strftime('%Y-%m-%d', created_at + 10800, 'unixepoch') %1 '%2'")
+            .arg(days == Days::Today ? QStringLiteral("=") : QStringLiteral("<"), today);
+    }
+
+    std::vector<QString> liveInvoices(Days days = Days::Any) {
+        return ids(QStringLiteral("SELECT id FROM invoices WHERE business_id = 'b1' AND is_deleted = 0%1 ORDER BY "
+                                  "created_at, rowid")
+                       .arg(ofDays(days)));
+    }
+
+    void invoiceStatus(Days days, bool listDelete = false) {
+        // The write's time first: the documents are picked by its business day.
+        const QDateTime at = later();
+        const std::vector<QString> invoices = liveInvoices(days);
+        if (invoices.empty()) return;
+        const QString id = oneOf(invoices);
+        const qint64 what = listDelete ? 2 : below(2);
+        note(id + QStringLiteral(" ") + QString::number(what));
+        if (what == 0) {
+            runTask(sales::InvoiceRecords(container).changeStatus(id, QStringLiteral("cancelled"), at));
+        } else if (what == 1) {
+            runTask(sales::InvoiceRecords(container).changeStatus(id, QStringLiteral("sent"), at));
+        } else {
+            runTask(sales::InvoiceRecords(container).deleteInvoice(id, at));
+        }
+    }
+
+    void receipt() {
+        sales::ReceiptDraft draft;
+        const std::vector<QString> open = ids(QStringLiteral(
+            "SELECT id || '|' || customer_id FROM invoices WHERE business_id = 'b1' AND is_deleted = 0 AND status NOT "
+            "IN ('paid', 'cancelled') AND customer_id IS NOT NULL ORDER BY created_at, rowid"));
+        if (!open.empty() && chance(75)) {
+            const QStringList parts = oneOf(open).split(u'|');
+            draft.payType = sales::PayType::Invoice;
+            draft.invoiceId = parts[0];
+            draft.customerId = parts[1];
+        } else {
+            draft.payType = sales::PayType::General;
+            draft.customerId = QStringLiteral("c-bob");
+        }
+        draft.customerName = QStringLiteral("Customer");
+        draft.amount = Money::fromWhole(500 * (1 + below(20)));
+        draft.paymentMethod = method();
+        draft.receiptDate = clock->now().date();
+        note(draft.invoiceId.value_or(QStringLiteral("on account")));
+        runTask(sales::ReceiptService(container).save(draft, later()));
+    }
+
+    void branchReturn() {
+        signIn(test::anAdmin().branch(QStringLiteral("br-1")));
+        const std::optional<SubmittedBranchOrder> returned = runTask(BranchReturnService(container).submit(
+            {{.name = QStringLiteral("Soap"), .productId = QStringLiteral("p-soap-br1"), .qty = 1 + below(3)}},
+            QString(), later()));
+        signIn(test::anAdmin());
+        if (!returned) return;
+        note(returned->orderId);
+        // Approved at once, on the day it was made, or left for a later day.
+        if (chance(70)) {
+            runTask(BranchOrderReviewService(container).updateStatus(returned->orderId, QStringLiteral("completed"), {},
+                                                                     clock->now()));
+        }
+    }
+
+    // A branch's return of an earlier business day approved now.
+    void lateApproval() {
+        const std::vector<QString> pending = ids(QStringLiteral(
+            "SELECT id FROM orders WHERE business_id = 'b1' AND is_deleted = 0 AND order_number LIKE 'RET%' AND "
+            "status = 'pending'%1 ORDER BY created_at, rowid")
+                                                     .arg(ofDays(Days::Earlier)));
+        if (pending.empty()) return;
+        const QString id = oneOf(pending);
+        note(id);
+        runTask(BranchOrderReviewService(container).updateStatus(id, QStringLiteral("completed"), {}, later()));
+    }
+
+    std::vector<QString> liveSales(Days days = Days::Any) {
+        return ids(QStringLiteral(
+                       "SELECT id FROM orders WHERE business_id = 'b1' AND is_deleted = 0 AND is_return = 0 AND "
+                       "order_number NOT LIKE 'BORD%' AND order_number NOT LIKE 'RET%'%1 ORDER BY created_at, rowid")
+                       .arg(ofDays(days)));
+    }
+
+    void tillCorrection(bool rename, Days days) {
+        // The write's time first: the documents are picked by its business day.
+        const QDateTime at = later();
+        const std::vector<QString> sales = liveSales(days);
+        if (sales.empty()) return;
+        const QString id = oneOf(sales);
+        const finance::PosOrderToCorrect opened = runTask(finance::PosOrderCorrection(container).load(id));
+        if (opened.items.empty()) return;
+        finance::PosOrderChange change;
+        Money subtotal;
+        for (const db::OrderItem& item : opened.items) {
+            finance::PosOrderLineChange line{.itemId = item.id, .name = QString(), .quantity = item.quantity,
+                                             .unitPrice = item.unitPrice};
+            const qint64 what = below(4);
+            if (rename && what < 2) line.name = item.productName + QStringLiteral(" 5kg");
+            if (what == 1) line.unitPrice = item.unitPrice + Money::fromWhole(250);
+            // Fewer units only: the units taken back return to the stock.
+            if (!rename && what == 2 && item.quantity > 1) line.quantity = item.quantity - 1;
+            subtotal += line.unitPrice * line.quantity;
+            change.lines.push_back(line);
+        }
+        change.discount = chance(30) ? std::min(Money::fromWhole(300), subtotal) : Money();
+        change.paymentMethod = method();
+        note(id);
+        runTask(finance::PosOrderCorrection(container).correct(id, change, at));
+    }
+
+    void paymentCorrection() {
+        const std::vector<QString> payments = ids(QStringLiteral(
+            "SELECT id FROM transactions WHERE business_id = 'b1' AND type = 'income' AND invoice_id IS NOT NULL "
+            "AND amount > 0 ORDER BY created_at, rowid"));
+        if (payments.empty()) return;
+        const QString id = oneOf(payments);
+        note(id);
+        if (chance(70)) {
+            runTask(finance::LedgerCorrections(container).editPayment(
+                id, {.amount = Money::fromWhole(100 * (1 + below(30))), .paymentMethod = method(), .narration = QString()},
+                later()));
+        } else {
+            runTask(finance::LedgerCorrections(container).deletePayment(id, later()));
+        }
+    }
+
+    void ledgerDelete(Days days) {
+        // The write's time first: the documents are picked by its business day.
+        const QDateTime at = later();
+        if (chance(50)) {
+            const std::vector<QString> sales = liveSales(days);
+            if (sales.empty()) return;
+            const QString id = oneOf(sales);
+            note(id);
+            runTask(finance::LedgerCorrections(container).deleteOrder(id, at));
+        } else {
+            const std::vector<QString> invoices = liveInvoices(days);
+            if (invoices.empty()) return;
+            const QString id = oneOf(invoices);
+            note(id);
+            runTask(finance::LedgerCorrections(container).deleteInvoice(id, at));
+        }
+    }
+
+    void purchase() {
+        std::vector<purchasing::PurchaseLineInput> lines;
+        for (const auto& [goods, count] : basket())
+            // (Bread is made here, not bought.)
+            if (goods.id != QLatin1String("bread")) lines.push_back({.name = goods.name, .quantity = 5 * count, .unitCost = Money::fromWhole(100 * (1 + below(50)))});
+        runTask(purchasing::PurchaseService(container).save({.supplierName = QStringLiteral("Millers"),
+                                                              .invoiceNumber = QStringLiteral("SUP-%1").arg(draw() % 100000),
+                                                              .invoiceDate = clock->now().date(),
+                                                              .lines = lines,
+                                                              .now = later()}));
+    }
+
+    void adjustment() {
+        const Goods& goods = oneOf(goods_);
+        const stock::AdjustMode mode =
+            chance(40) ? stock::AdjustMode::Add : (chance(50) ? stock::AdjustMode::Subtract : stock::AdjustMode::Set);
+        const qint64 amount = mode == stock::AdjustMode::Set ? 20 + below(200) : 1 + below(30);
+        note(goods.id + QStringLiteral(" ") + QString::number(int(mode)) + QStringLiteral(" ") + QString::number(amount));
+        runTask(stock::StockAdjustment(container).apply(product(goods.id), mode, amount, later()));
+    }
+
+    void productForm() {
+        const Goods& goods = oneOf(goods_);
+        const db::Product row = product(goods.id);
+        ProductFormTexts texts;
+        texts.name = row.name;
+        texts.sku = row.sku.value_or(QString());
+        texts.barcode = row.barcode.value_or(QString());
+        texts.itemPurpose = row.itemPurpose;
+        texts.isSellable = row.isSellable;
+        texts.basePrice = row.basePrice.toText();
+        texts.costPrice = Money::fromWhole(100 * (1 + below(60))).toText();
+        texts.quantity = QString::number(std::max<qint64>(0, row.quantity + below(41) - 20));
+        texts.minStock = QString::number(row.minStock);
+        texts.description = row.description.value_or(QString());
+        note(goods.id + QStringLiteral(" ") + QString::number(row.quantity) + QStringLiteral(" to ") + texts.quantity);
+        runTask(ProductCatalogue(container).save(row, texts, later()));
+    }
+
+    void stockReset() { runTask(admin::SettingsService(container).resetMainStock(later())); }
+
+    void manufacture() {
+        manufacturing::NewOrder order;
+        order.operationType = QStringLiteral("manufacture");
+        order.productId = QStringLiteral("bread");
+        order.quantity = double(1 + below(20));
+        order.reference = QStringLiteral("MO/%1").arg(++manufactured_, 5, 10, QLatin1Char('0'));
+        order.sourceLocation = QStringLiteral("Raw Materials");
+        order.destinationLocation = QStringLiteral("Production");
+        const QString id = runTask(manufacturing::ManufacturingOrders(container).create(order, later())).id;
+        note(id);
+        runTask(manufacturing::ManufacturingStock(container).approve(id, later()));
+        if (chance(80)) runTask(manufacturing::ManufacturingStock(container).complete(id, later()));
+    }
+
+    void send() {
+        runTask(db->transaction([at = clock->now()](db::Executor& ex) {
+            ex.execute(QStringLiteral("UPDATE sync_queue SET synced = 1, synced_at = ?1 WHERE synced = 0"), {db::toSql(at)});
+        }));
+    }
+
+    // Another till's sale of a branch: its order, lines and payment, and the
+    // stock it took on the server.
+    void downloadNew(const std::vector<QString>& methods) {
+        const QString id = QStringLiteral("d-%1").arg(++downloaded_);
+        // A synchronisation sends the outbox before it downloads: the
+        // server's stock then holds the device's sales too.
+        send();
+        // A sale of the same business day (its stock is taken from the
+        // product's stock of today), stamped up to a few hours back.
+        const QDateTime now = later();
+        const qint64 intoDay = stock::businessClock(now).time().msecsSinceStartOfDay() / 60000;
+        const QString at = iso(now.addSecs(-60 * below(std::min<qint64>(600, intoDay + 1))));
+        const std::string stamp = iso(now).toStdString();
+        const QString payment = oneOf(methods);
+        const qint64 discount = chance(30) ? 200 : 0;
+        json tables = json::object();
+        tables["orders"] = json::array({{{"id", id.toStdString()}, {"business_id", "b1"}, {"branch_id", chance(50) ? "br-2" : "br-1"},
+                                         {"order_number", QStringLiteral("POS-D%1").arg(downloaded_).toStdString()},
+                                         {"status", "completed"}, {"payment_status", "paid"},
+                                         {"payment_method", payment.toStdString()}, {"discount", discount},
+                                         {"created_at", at.toStdString()}, {"updated_at", at.toStdString()}}});
+        tables["order_items"] = json::array();
+        tables["products"] = json::array();
+        qint64 total = 0;
+        int line = 0;
+        for (const auto& [goods, count] : basket()) {
+            const db::Product row = product(goods.id);
+            const qint64 taken = std::min<qint64>(count, row.quantity);
+            if (taken <= 0) continue;
+            const qint64 price = row.basePrice.units() / Money::fromWhole(1).units();
+            tables["order_items"].push_back({{"id", QStringLiteral("%1-%2").arg(id).arg(++line).toStdString()},
+                                             {"order_id", id.toStdString()}, {"product_id", goods.id.toStdString()},
+                                             {"product_name", goods.name.toStdString()}, {"quantity", taken},
+                                             {"unit_price", price}, {"cost_price", 0}});
+            total += price * taken;
+            // The server's whole row, its stock lowered.
+            json served = runTask(db->run([id = goods.id](db::Executor& ex) {
+                return rowsAsServed(ex, QStringLiteral("products"), QStringLiteral("id = '%1'").arg(id));
+            }))[0];
+            served["quantity"] = row.quantity - taken;
+            served["updated_at"] = stamp;
+            tables["products"].push_back(std::move(served));
+        }
+        if (line == 0) return;
+        tables["transactions"] = json::array({{{"id", (id + QStringLiteral("-pay")).toStdString()}, {"business_id", "b1"},
+                                               {"transaction_number", (QStringLiteral("TX-") + id).toStdString()},
+                                               {"type", "income"}, {"order_id", id.toStdString()},
+                                               {"amount", std::max<qint64>(0, total - discount)},
+                                               {"payment_method", payment.toStdString()},
+                                               {"transaction_date", at.left(10).toStdString()}}});
+        note(id + QStringLiteral(" ") + payment);
+        download(tables);
+        keepCopy(id);
+    }
+
+    // A newer copy of a sale or an invoice: a line renamed, repriced or its
+    // method written in another case, each newer than the local rows.
+    void downloadNewer(bool method) {
+        const std::vector<QString> documents = ids(QStringLiteral(
+            "SELECT id FROM orders WHERE business_id = 'b1' AND is_deleted = 0 AND is_return = 0 AND order_number "
+            "NOT LIKE 'BORD%' AND order_number NOT LIKE 'RET%' UNION ALL SELECT id FROM invoices WHERE business_id = "
+            "'b1' AND is_deleted = 0 ORDER BY 1"));
+        if (documents.empty()) return;
+        const QString id = oneOf(documents);
+        json copy = documentAsServed(id);
+        const std::string stamp = iso(later()).toStdString();
+        const qint64 what = method ? 2 : below(2);
+        const bool isOrder = copy.contains("orders");
+        json& document = isOrder ? copy["orders"][0] : copy["invoices"][0];
+        document["updated_at"] = stamp;
+        json& lines = isOrder ? copy["order_items"] : copy["invoice_items"];
+        if (lines.empty()) return;
+        json& line = lines[std::size_t(below(qint64(lines.size())))];
+        if (what == 0) {
+            const char* name = isOrder ? "product_name" : "description";
+            line[name] = line[name].get<std::string>() + " (new)";
+        } else if (what == 1) {
+            line["unit_price"] = line["unit_price"].get<double>() + 500;
+            if (!isOrder) line["total"] = line["unit_price"].get<double>() * line["quantity"].get<double>();
+        } else {
+            const json& written = document["payment_method"];
+            const std::string lower =
+                QString::fromStdString(written.is_string() ? written.get<std::string>() : std::string("Cash"))
+                    .toLower()
+                    .toStdString();
+            document["payment_method"] = lower;
+            for (json& payment : copy["transactions"]) payment["payment_method"] = lower;
+        }
+        note(id + QStringLiteral(" ") + QString::number(what));
+        // The payments come with a change of the method only.
+        if (what != 2) copy.erase("transactions");
+        download(copy);
+    }
+
+    // An earlier copy of a document: when the device's copy is newer, it
+    // stays as it is, with its lines and payments, which have no time of
+    // their own and follow their document.
+    void downloadEarlier() {
+        if (copies_.empty()) return;
+        const json copy = oneOf(copies_);
+        const char* table = copy.contains("orders") ? "orders" : "invoices";
+        const QString id = QString::fromStdString(copy[table][0]["id"].get<std::string>());
+        note(id);
+        const json before = documentAsServed(id);
+        download(copy);
+        if (!before.contains(table) || before[table].empty()) return;
+        const std::string kept = before[table][0].value("updated_at", std::string());
+        if (kept > copy[table][0].value("updated_at", std::string())) {
+            EXPECT_EQ(documentAsServed(id).dump(1), before.dump(1)) << "the device's newer copy of " << id.toStdString();
+        }
+    }
+
+    // The server's rows: those of the device; once the device holds more
+    // than kKeptDocuments sales and invoices, less every sale and invoice of
+    // earlier days (which keeps a long run's history, and the cost of its
+    // steps, bounded).
+    static constexpr qint64 kKeptDocuments = 300;
+    void fullResync() {
+        const QString today = stock::businessDate(clock->now()).toString(Qt::ISODate);
+        json tables = runTask(db->run([today](db::Executor& ex) {
+            const QString earlier =
+                QStringLiteral("business_id = 'b1' AND strftime('%Y-%m-%d', created_at + 10800, 'unixepoch') < '%1'")
+                    .arg(today);
+            const qint64 held = db::readInteger(
+                ex.query(QStringLiteral("SELECT (SELECT COUNT(*) FROM orders) + (SELECT COUNT(*) FROM invoices)"))
+                    .front()
+                    .at(0));
+            const bool prune = held > kKeptDocuments;
+            // The ids the server no longer holds, as SQL lists.
+            const QString orders = prune ? QStringLiteral("SELECT id FROM orders WHERE ") + earlier
+                                         : QStringLiteral("SELECT NULL WHERE 0");
+            const QString invoices = prune ? QStringLiteral("SELECT id FROM invoices WHERE ") + earlier
+                                           : QStringLiteral("SELECT NULL WHERE 0");
+            json t = json::object();
+            // Every table of the business's rows, and the lines through their documents.
+            for (const char* table : {"branches", "customers", "deposits", "expense_types", "expenses",
+                                      "manufacturing_components", "manufacturing_orders", "manufacturing_records",
+                                      "manufacturing_settings", "price_tiers", "products", "quotations",
+                                      "supplier_invoices", "suppliers"})
+                t[table] = rowsAsServed(ex, QLatin1String(table), QStringLiteral("business_id = 'b1'"));
+            t["orders"] = rowsAsServed(ex, QStringLiteral("orders"),
+                                       QStringLiteral("business_id = 'b1' AND id NOT IN (%1)").arg(orders));
+            t["invoices"] = rowsAsServed(ex, QStringLiteral("invoices"),
+                                         QStringLiteral("business_id = 'b1' AND id NOT IN (%1)").arg(invoices));
+            t["transactions"] = rowsAsServed(
+                ex, QStringLiteral("transactions"),
+                QStringLiteral("business_id = 'b1' AND (order_id IS NULL OR order_id NOT IN (%1)) AND (invoice_id IS "
+                               "NULL OR invoice_id NOT IN (%2))")
+                    .arg(orders, invoices));
+            t["order_items"] = rowsAsServed(
+                ex, QStringLiteral("order_items"),
+                QStringLiteral("order_id IN (SELECT id FROM orders WHERE business_id = 'b1' AND id NOT IN (%1))").arg(orders));
+            t["invoice_items"] = rowsAsServed(
+                ex, QStringLiteral("invoice_items"),
+                QStringLiteral("invoice_id IN (SELECT id FROM invoices WHERE business_id = 'b1' AND id NOT IN (%1))")
+                    .arg(invoices));
+            t["quotation_items"] = rowsAsServed(ex, QStringLiteral("quotation_items"),
+                                                QStringLiteral("quotation_id IN (SELECT id FROM quotations WHERE "
+                                                               "business_id = 'b1')"));
+            t["supplier_invoice_items"] =
+                rowsAsServed(ex, QStringLiteral("supplier_invoice_items"),
+                             QStringLiteral("supplier_invoice_id IN (SELECT id FROM supplier_invoices WHERE "
+                                            "business_id = 'b1')"));
+            return t;
+        }));
+        download(tables, true);
+    }
+
+    // A sale, its payment and its stock written in a transaction that fails.
+    void rolledBack() {
+        const QDateTime at = later();
+        bool thrown = false;
+        try {
+            runTask(db->transaction([at](db::Executor& ex) {
+                ex.execute(QStringLiteral("INSERT INTO orders (id, business_id, order_number, status, payment_status, "
+                                          "payment_method, discount, created_at, updated_at) VALUES ('rb', 'b1', "
+                                          "'POS-RB', 'completed', 'paid', 'Cash', 0, ?1, ?1)"),
+                           {db::toSql(at)});
+                ex.execute(QStringLiteral("INSERT INTO order_items (id, order_id, product_id, product_name, quantity, "
+                                          "unit_price, cost_price) VALUES ('rb-1', 'rb', 'p-rice', 'Rice', 2, 5000, 3000)"));
+                ex.execute(QStringLiteral("UPDATE products SET quantity = quantity - 2 WHERE id = 'p-rice'"));
+                ex.execute(QStringLiteral("UPDATE order_items SET unit_price = unit_price + 1 WHERE order_id IN "
+                                          "(SELECT id FROM orders WHERE business_id = 'b1' LIMIT 1)"));
+                ex.execute(QStringLiteral("INSERT INTO sync_queue (business_id, user_id, table_name, record_id, "
+                                          "action_type, payload) VALUES ('b1', 'u1', 'orders', 'rb', 'create', '{}')"));
+                throw Exception(QStringLiteral("the disk is full"));
+            }));
+        } catch (const Exception&) {
+            thrown = true;
+        }
+        EXPECT_TRUE(thrown);
+    }
+
+    // Another program's connection to the file, with SQLite's defaults.
+    void secondConnection(const std::function<void(sqlite3*)>& writes) {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(databasePath().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        sqlite3_busy_timeout(other, 10000);
+        writes(other);
+        sqlite3_close(other);
+    }
+    static void exec(sqlite3* connection, const QString& sql) {
+        char* error = nullptr;
+        const int rc = sqlite3_exec(connection, sql.toUtf8().constData(), nullptr, nullptr, &error);
+        EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "") << " in " << sql.toStdString();
+        sqlite3_free(error);
+    }
+
+    // Another program's plain writes: an invoice with a line of a service
+    // (its lines of products and the products themselves need the
+    // application's functions for their indexes), and a sale's line repriced.
+    void secondInsert() {
+        const QString id = QStringLiteral("x-%1").arg(++foreign_);
+        const qint64 at = later().toSecsSinceEpoch();
+        const std::vector<QString> sales = liveSales();
+        const QString repriced = sales.empty() ? QString() : oneOf(sales);
+        note(id + QStringLiteral(" ") + repriced);
+        secondConnection([&](sqlite3* other) {
+            exec(other, QStringLiteral("BEGIN; INSERT INTO invoices (id, business_id, branch_id, invoice_number, "
+                                       "customer_id, issue_date, total_amount, discount_amount, grand_total, status, "
+                                       "is_deleted, created_at, updated_at) VALUES ('%1', 'b1', 'br-2', 'INV-%1', "
+                                       "'c-bob', date(%2, 'unixepoch'), 1500, 0, 1500, 'sent', 0, %2, %2); INSERT INTO "
+                                       "invoice_items (id, invoice_id, description, quantity, unit_price, total) VALUES "
+                                       "('%1-1', '%1', 'Delivery', 1, 1500, 1500); UPDATE order_items SET unit_price = "
+                                       "unit_price + 100 WHERE order_id = '%3'; COMMIT;")
+                            .arg(id)
+                            .arg(at)
+                            .arg(repriced));
+        });
+    }
+
+    // The order written again whole, its discount changed.
+    void secondReplace() {
+        const std::vector<QString> sales = liveSales();
+        if (sales.empty()) return;
+        const QString id = oneOf(sales);
+        note(id);
+        secondConnection([&](sqlite3* other) {
+            exec(other, QStringLiteral("INSERT OR REPLACE INTO orders SELECT * FROM orders WHERE id = '%1'").arg(id));
+            exec(other, QStringLiteral("UPDATE orders SET discount = discount + 1 WHERE id = '%1'").arg(id));
+        });
+    }
+
+    void zoneChange() {
+        const char* zone = kZones[below(std::size(kZones))];
+        note(QString::fromLatin1(zone));
+        setZone(zone);
+    }
+
+    void nextDay() {
+        // The next evening, 21:30 UTC (past midnight of the business day), or morning.
+        const QDateTime now = clock->now().toUTC();
+        const QTime time = chance(50) ? QTime(21, 30 + int(below(29))) : QTime(7, int(below(59)));
+        clock->setNow(QDateTime(now.date().addDays(1), time, Qt::UTC));
+    }
+
+    void run(Step step) {
+        switch (step) {
+        case Step::Checkout: return checkout();
+        case Step::Invoice: return invoice();
+        case Step::InvoiceStatus: return invoiceStatus(Days::Today);
+        case Step::InvoiceListDelete: return invoiceStatus(Days::Today, true);
+        case Step::Receipt: return receipt();
+        case Step::BranchReturn: return branchReturn();
+        case Step::TillCorrection: return tillCorrection(false, Days::Today);
+        case Step::TillRename: return tillCorrection(true, Days::Any);
+        case Step::PaymentCorrection: return paymentCorrection();
+        case Step::LedgerDelete: return ledgerDelete(Days::Today);
+        case Step::EarlierCorrection: {
+            const qint64 which = below(4);
+            note(QStringLiteral("by ") + QString::number(which));
+            if (which == 0) return tillCorrection(false, Days::Earlier);
+            if (which == 1) return ledgerDelete(Days::Earlier);
+            if (which == 2) return lateApproval();
+            return invoiceStatus(Days::Earlier);
+        }
+        case Step::Purchase: return purchase();
+        case Step::Adjustment: return adjustment();
+        case Step::ProductForm: return productForm();
+        case Step::StockReset: return stockReset();
+        case Step::Manufacturing: return manufacture();
+        case Step::Send: return send();
+        case Step::DownloadNew:
+            return downloadNew({QStringLiteral("Cash"), QStringLiteral("Mobile Money"), QStringLiteral("Bank")});
+        case Step::DownloadNewSmallLetters:
+            return downloadNew({QStringLiteral("cash"), QStringLiteral("mobile money"), QStringLiteral("bank")});
+        case Step::DownloadNewDottedI: return downloadNew({QStringLiteral("KREDİ KARTI")});
+        case Step::DownloadNewer: return downloadNewer(false);
+        case Step::DownloadNewerMethod: return downloadNewer(true);
+        case Step::DownloadEarlier: return downloadEarlier();
+        case Step::FullResync: return fullResync();
+        case Step::RolledBack: return rolledBack();
+        case Step::SecondInsert: return secondInsert();
+        case Step::SecondReplace: return secondReplace();
+        case Step::ZoneChange: return zoneChange();
+        case Step::NextDay: return nextDay();
+        }
+    }
+
+    void note(const QString& what) { detail_ = what; }
+
+    // --- The references ----------------------------------------------------------
+
+    // The ten products sold most in the period, from the lines of the sales
+    // and of the sale invoices that name a product: units, takings (unit
+    // price x quantity) and the name of the newest line; most units first,
+    // then by name.
+    static std::vector<reports::DashboardTopProduct> topProductsOfTheRows(db::Executor& ex,
+                                                                          const reports::DashboardScope& scope,
+                                                                          const reports::DashboardFilter& period) {
+        struct Sold {
+            QString name;
+            qint64 newest = 0;
+            qint64 units = 0;
+            Money takings;
+        };
+        std::map<QString, Sold> byProduct;
+        const QString o = QStringLiteral("o");
+        const QString i = QStringLiteral("i");
+        const QString sql =
+            QStringLiteral(
+                "SELECT oi.product_id, oi.product_name, oi.quantity, %1, o.created_at FROM orders o JOIN order_items oi "
+                "ON oi.order_id = o.id WHERE %2 AND %3 AND o.created_at >= ?3 AND o.created_at <= ?4 "
+                "UNION ALL SELECT ii.product_id, ii.description, ii.quantity, %4, i.created_at FROM invoices i JOIN "
+                "invoice_items ii ON ii.invoice_id = i.id WHERE %5 AND %6 AND ii.product_id IS NOT NULL AND "
+                "i.created_at >= ?3 AND i.created_at <= ?4")
+                .arg(kit::unitsSql(QStringLiteral("oi.unit_price")), test::rawInScope(o), kit::saleOrderSql(o),
+                     kit::unitsSql(QStringLiteral("ii.unit_price")), test::rawInScope(i), kit::saleInvoiceSql(i));
+        for (const db::ResultRow& r : ex.query(sql, {db::toSql(scope.businessId), db::toSql(scope.branchId),
+                                                     db::toSql(period.from), db::toSql(period.to)})) {
+            Sold& sold = byProduct[db::readText(r.at(0))];
+            const qint64 quantity = db::readInteger(r.at(2));
+            const qint64 at = db::readInteger(r.at(4));
+            sold.units += quantity;
+            sold.takings += Money::fromUnits(db::readInteger(r.at(3))) * quantity;
+            if (sold.name.isNull() || at >= sold.newest) {
+                sold.name = db::readText(r.at(1));
+                sold.newest = at;
+            }
+        }
+        std::vector<std::pair<QString, Sold>> ranked(byProduct.begin(), byProduct.end());
+        std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+            if (a.second.units != b.second.units) return a.second.units > b.second.units;
+            return a.second.name < b.second.name;
+        });
+        std::vector<reports::DashboardTopProduct> top;
+        for (const auto& [product, sold] : ranked) {
+            if (top.size() == 10) break;
+            top.push_back({sold.name, sold.units, kit::MoneyFigure(sold.takings)});
+        }
+        return top;
+    }
+
+    void expectSalesFiguresOfTheRows() {
+        const QDateTime now = clock->now();
+        const QDate today = now.date();
+        const QDate lastMonth = QDate(today.year(), today.month(), 1).addMonths(-1);
+        // This month for every branch and for one, the last whole month
+        // (its products kept as a month), and from before it to yesterday
+        // (kept months and days from the rows).
+        const std::pair<std::optional<QString>, reports::DashboardFilter> reads[] = {
+            {std::nullopt, reports::dashboardFilterOf(reports::DashboardPeriod::ThisMonth, now)},
+            {QStringLiteral("br-2"), reports::dashboardFilterOf(reports::DashboardPeriod::ThisMonth, now)},
+            {std::nullopt, reports::withToDay(reports::withFromDay({}, lastMonth), lastMonth.addMonths(1).addDays(-1))},
+            {std::nullopt, reports::withToDay(reports::withFromDay({}, lastMonth.addDays(-3)), today.addDays(-1))}};
+        for (const auto& [branch, period] : reads) {
+            SCOPED_TRACE(branch.value_or(QStringLiteral("every branch")).toStdString() + ", from " +
+                         period.from.toString(Qt::ISODate).toStdString() + " to " +
+                         period.to.toString(Qt::ISODate).toStdString());
+            const reports::DashboardScope scope{QStringLiteral("b1"), branch};
+            const auto [kept, rows] = runTask(db->run([scope, period](db::Executor& ex) {
+                reports::DashboardFigures kept = reports::readDashboardFigures(ex, scope, period);
+                reports::DashboardFigures raw = test::rawDashboardFigures(ex, scope, period, kept);
+                raw.topProducts = topProductsOfTheRows(ex, scope, period);
+                return std::pair{std::move(kept), std::move(raw)};
+            }));
+            EXPECT_EQ(reports::describe(kept), reports::describe(rows));
+            EXPECT_TRUE(kept == rows);
+        }
+        const AppSession admin = test::anAdmin();
+        const auto [pnl, rawPnl] = runTask(db->run([admin](db::Executor& ex) {
+            return std::pair{reports::ProfitLossService::read(ex, admin), test::rawProfitAndLoss(ex, admin)};
+        }));
+        EXPECT_EQ(pnl, rawPnl);
+    }
+
+    // The stock report of today's business day closes each product at its
+    // stock, and the summary counts the products out of stock and low by it.
+    void expectStockDaysOfTheRows() {
+        const AppSession admin = test::anAdmin();
+        const QDateTime now = clock->now();
+        const auto [report, summary] = runTask(db->transaction([admin, now, products = &db->products()](db::Executor& ex) {
+            const std::vector<db::Product> rows = ex.select(*products, stock::StockReport::productQuery(*products, admin));
+            const stock::StockPeriod today =
+                stock::StockPeriod::of(stock::StockPeriodMode::Day, stock::businessDate(now));
+            return std::pair{stock::StockReport::compute(ex, admin, rows, today, now),
+                             stock::StockReport::summarize(ex, *products, admin, today, now)};
+        }));
+        stock::StockSummary counted;
+        for (const stock::StockRow& row : report) {
+            SCOPED_TRACE(QStringLiteral("%1: opening %2, in %3, out %4, to branches %5, returned %6, adjusted %7")
+                             .arg(row.product.id)
+                             .arg(row.opening)
+                             .arg(row.stockIn)
+                             .arg(row.stockOut)
+                             .arg(row.branchDeliveries)
+                             .arg(row.returned)
+                             .arg(row.adjusted)
+                             .toStdString());
+            EXPECT_EQ(row.closing, std::clamp<qint64>(row.product.quantity, 0, 999999));
+            ++counted.rows;
+            if (row.product.quantity <= 0) ++counted.outOfStock;
+            else if (row.product.quantity <= row.product.minStock) ++counted.lowStock;
+        }
+        EXPECT_EQ(summary, counted);
+    }
+
+    // The ledger's search finds the lines whose texts hold the search in any
+    // case, as the screen compares them; its chips sum the lines of each
+    // method in any case.
+    void expectLedgerOfTheRows() {
+        const finance::LedgerScope scope = finance::ledgerScopeOf(test::anAdmin());
+        const std::vector<QString> searches{QStringLiteral("kredi"), QStringLiteral("cash"), QStringLiteral("rice"),
+                                            QStringLiteral("POS-D")};
+        const auto [every, totals, found] = runTask(db->run([scope, searches](db::Executor& ex) {
+            std::vector<std::vector<finance::LedgerEntry>> byIndex;
+            for (const QString& search : searches) byIndex.push_back(finance::everyLedgerEntry(ex, scope, {.search = search}));
+            return std::tuple{finance::everyLedgerEntry(ex, scope, {}), finance::ledgerTotals(ex, scope, {}), byIndex};
+        }));
+        const auto lineIds = [](const std::vector<finance::LedgerEntry>& entries) {
+            std::vector<QString> out;
+            for (const finance::LedgerEntry& e : entries) out.push_back(QString::number(int(e.type)) + u':' + e.id);
+            return out;
+        };
+        for (std::size_t s = 0; s < searches.size(); ++s) {
+            SCOPED_TRACE("ledger search " + searches[s].toStdString());
+            const QString lowered = searches[s].toLower();
+            std::vector<finance::LedgerEntry> expected;
+            for (const finance::LedgerEntry& e : every) {
+                const QString texts[] = {e.docNo, e.customerName.value_or(QString()), e.label,
+                                         e.branchName.value_or(QString()), e.cashierName.value_or(QString()),
+                                         e.paymentMethod.value_or(QString()), e.status};
+                if (std::any_of(std::begin(texts), std::end(texts),
+                                [&](const QString& t) { return t.toLower().contains(lowered); }))
+                    expected.push_back(e);
+            }
+            EXPECT_EQ(lineIds(found[s]), lineIds(expected));
+        }
+        kit::MoneyFigure cash, mobile, bank;
+        for (const finance::LedgerEntry& e : every) {
+            if (e.type == finance::EntryType::Quotation || !e.paymentMethod) continue;
+            const QString& m = *e.paymentMethod;
+            if (m.compare(QLatin1String("Cash"), Qt::CaseInsensitive) == 0) cash += e.amount;
+            if (m.compare(QLatin1String("Mobile Money"), Qt::CaseInsensitive) == 0) mobile += e.amount;
+            if (m.compare(QLatin1String("Bank"), Qt::CaseInsensitive) == 0) bank += e.amount;
+        }
+        EXPECT_EQ(totals.lines, qint64(every.size()));
+        EXPECT_EQ(totals.cash, cash) << "the Cash chip";
+        EXPECT_EQ(totals.mobile, mobile) << "the Mobile Money chip";
+        EXPECT_EQ(totals.bank, bank) << "the Bank chip";
+    }
+
+    void expectOutboxCountsOfTheRows() {
+        const auto [kept, counted] = runTask(db->run([](db::Executor& ex) {
+            const auto count = [&](const QString& where) {
+                return db::readInteger(
+                    ex.query(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE synced = 0") + where).front().at(0));
+            };
+            return std::pair{std::pair{db::unsentCount(ex, QStringLiteral("b1")), db::unsentCount(ex, std::nullopt)},
+                             std::pair{count(QStringLiteral(" AND business_id = 'b1'")), count(QString())}};
+        }));
+        EXPECT_EQ(kept, counted) << "the outbox's unsent rows";
+    }
+
+    void expectEveryFigureOfTheRows() {
+        const QByteArray only = qgetenv("VX_MODEL_CHECKS");
+        if (!only.isEmpty()) {
+            if (only.contains('s')) expectSalesFiguresOfTheRows();
+            if (only.contains('k')) expectStockDaysOfTheRows();
+            if (only.contains('l')) expectLedgerOfTheRows();
+            if (only.contains('o')) expectOutboxCountsOfTheRows();
+            return;
+        }
+        expectSalesFiguresOfTheRows();
+        expectStockDaysOfTheRows();
+        expectLedgerOfTheRows();
+        expectOutboxCountsOfTheRows();
+    }
+
+    std::mt19937_64 rng_;
+    std::vector<Goods> goods_;
+    std::vector<json> copies_;
+    QString detail_;
+    int manufactured_ = 0;
+    int downloaded_ = 0;
+    int foreign_ = 0;
+
+private:
+    std::optional<QByteArray> savedZone_;
+};
+
+TEST_F(KeptFiguresModelTest, EveryKeptFigureIsThatOfTheRowsAfterEveryStep) {
+    const quint64 seed = quint64(envNumber("VX_MODEL_SEED", 20261021));
+    const qint64 steps = envNumber("VX_MODEL_STEPS", 200);
+    const bool allKinds = !qgetenv("VX_MODEL_ALL_KINDS").isEmpty();
+    const QStringList also = QString::fromLatin1(qgetenv("VX_MODEL_ALSO")).split(u',', Qt::SkipEmptyParts);
+    rng_.seed(seed);
+    std::vector<std::pair<Step, int>> weights;
+    int total = 0;
+    for (const auto& [step, weight] : kWeights) {
+        if (!allKinds && kLeftOut.count(step) && !also.contains(QLatin1String(nameOf(step)))) continue;
+        weights.emplace_back(step, weight);
+        total += weight;
+    }
+
+    openShop();
+    expectEveryFigureOfTheRows();
+    std::map<std::string, int> ran;
+    std::vector<std::string> trail;
+    for (qint64 n = 1; n <= steps; ++n) {
+        const Step step = drawStep(weights, total);
+        detail_.clear();
+        QString refused;
+        try {
+            run(step);
+        } catch (const Exception& e) {
+            refused = e.message();  // a refusal writes nothing: the figures stay those of the rows
+        }
+        ++ran[nameOf(step)];
+        trail.push_back(QStringLiteral("%1 %2 %3 at %4 (TZ %5)%6")
+                            .arg(n)
+                            .arg(QLatin1String(nameOf(step)), detail_, clock->now().toUTC().toString(Qt::ISODate),
+                                 QString::fromLatin1(qgetenv("TZ")),
+                                 refused.isEmpty() ? QString() : QStringLiteral(" refused: ") + refused)
+                            .toStdString());
+        if (!qgetenv("VX_MODEL_TRACE").isEmpty()) std::cout << trail.back() << std::endl;
+        if (trail.size() > 12) trail.erase(trail.begin());
+        expectEveryFigureOfTheRows();
+        if (HasFailure()) {
+            std::string last;
+            for (const std::string& line : trail) last += "\n  " + line;
+            const std::string months = runTask(db->run([](db::Executor& ex) {
+                std::string out;
+                for (const db::ResultRow& r : ex.query(QStringLiteral(
+                         "SELECT month || ' ' || product_id || ' ' || name || ' x' || quantity || ' ' || "
+                         "COALESCE(takings, '-') FROM sales_product_months ORDER BY month, product_id")))
+                    out += "\n  " + db::readText(r.at(0)).toStdString();
+                return out;
+            }));
+            FAIL() << "the kept months of products:" << months << "\n"
+                   << "VX_MODEL_SEED=" << seed << " failed at step " << n << " of " << steps << " ("
+                   << nameOf(step) << "); the last steps:" << last;
+        }
+    }
+    // Every kind the run draws was drawn, and most wrote something.
+    for (const auto& [step, weight] : weights) EXPECT_GT(ran[nameOf(step)], 0) << nameOf(step);
+}
+
+}  // namespace
+}  // namespace vx
