@@ -2,6 +2,7 @@
 
 #include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
+#include "data/local/stock_days.h"
 #include "services/auth/permission_keys.h"
 #include "services/auth/permissions.h"
 #include "services/kit/service_kit.h"
@@ -51,12 +52,23 @@ void writeInvoiceDeletion(db::Executor& ex, const InvoiceDeletion& w) {
     // Deleted already (by an earlier press, another screen or the server).
     if (invoice->isDeleted) return;
 
+    // The goods stay out of stock, while the stock report no longer counts
+    // them on the invoice's day: the daily records take the difference in.
+    const db::InvoiceItemsTable items;
+    db::Query itemsOf;
+    itemsOf.where = items.invoiceId().equals(invoice->id);
+    stock::StockDayChanges days(w.now, invoice->createdAt);
+    for (const db::InvoiceItem& item : ex.select(items, itemsOf)) {
+        if (item.productId && !item.productId->isEmpty()) days.note(ex, *item.productId);
+    }
+
     db::InvoicesCompanion changed;
     changed.isDeleted = true;
     kit::updateQueued(ex, w.session, invoices, invoice->id, changed, sentWithInvoice(*invoice, w.session), w.now);
     // The customer no longer owes what the invoice asked for.
     if (invoice->customerId && !invoice->customerId->isEmpty())
         kit::recomputeCustomerBalance(ex, w.session, *invoice->customerId, w.now);
+    days.record(ex);
 }
 
 struct StatusChange {

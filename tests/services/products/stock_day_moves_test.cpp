@@ -12,7 +12,6 @@
 #include "services/admin/settings_service.h"
 #include "services/finance/ledger_corrections.h"
 #include "services/finance/pos_order_correction.h"
-#include "data/local/stock_days.h"
 #include "services/manufacturing/manufacturing_catalogue.h"
 #include "services/manufacturing/manufacturing_orders.h"
 #include "services/manufacturing/manufacturing_stock.h"
@@ -27,9 +26,11 @@
 #include "services/products/stock_period.h"
 #include "services/purchasing/purchase_service.h"
 #include "services/purchasing/supplier_invoices.h"
+#include "services/sales/invoice_records.h"
 #include "services/sales/invoice_service.h"
 #include "services/sync/sync_notifier.h"
 
+#include "data/local/stock_days.h"
 #include "data/local/tables/manufacturing_components_table.h"
 #include "data/local/tables/price_tiers_table.h"
 
@@ -64,6 +65,7 @@ enum class Move {
     SaleDeleted,        // the last till sale deleted in the ledger
     Invoice,
     InvoiceDeleted,     // the last invoice deleted in the ledger
+    InvoiceListDeleted, // the last invoice deleted from the list of invoices (its goods stay out)
     AdjustUp,
     AdjustDown,
     AdjustTo,
@@ -96,6 +98,7 @@ const char* moveName(Move move) {
     case Move::SaleDeleted: return "till sale deleted";
     case Move::Invoice: return "invoice";
     case Move::InvoiceDeleted: return "invoice deleted";
+    case Move::InvoiceListDeleted: return "invoice deleted from its list";
     case Move::AdjustUp: return "adjustment up";
     case Move::AdjustDown: return "adjustment down";
     case Move::AdjustTo: return "adjustment to";
@@ -323,6 +326,7 @@ protected:
         case Move::Invoice: return invoice(f, q);
         case Move::InvoiceDeleted:
             return runTask(finance::LedgerCorrections(container).deleteInvoice(f.invoice, tick()));
+        case Move::InvoiceListDeleted: return runTask(sales::InvoiceRecords(container).deleteInvoice(f.invoice, tick()));
         case Move::AdjustUp: return adjust(f, AdjustMode::Add, q);
         case Move::AdjustDown: return adjust(f, AdjustMode::Subtract, q);
         case Move::AdjustTo: return adjust(f, AdjustMode::Set, q);
@@ -410,6 +414,10 @@ TEST_P(StockDayMovesTest, EveryServiceThatMovesStockClosesTheDayAtTheProductsSto
          {{Move::Purchase, 30}, {Move::TillSale, 5}, {Move::SaleCorrected, 2}, {Move::Invoice, 4},
           {Move::InvoiceDeleted, 0}, {Move::TillSale, 6}, {Move::SaleDeleted, 0}},
          27,
+         0},
+        {"an invoice deleted from its list, its goods still out",
+         {{Move::Purchase, 30}, {Move::Invoice, 4}, {Move::InvoiceListDeleted, 0}, {Move::TillSale, 2}},
+         24,
          0},
         {"the product form and the reset",
          {{Move::Purchase, 20}, {Move::TillSale, 3}, {Move::FormQuantity, 15}, {Move::Purchase, 5}, {Move::Reset, 0},

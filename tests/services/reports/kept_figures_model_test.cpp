@@ -26,7 +26,7 @@
 #include "services/finance/pos_order_correction.h"
 #include "services/kit/price_tier_resolver.h"
 #include "services/kit/product_kinds.h"
-#include "services/kit/stock_days.h"
+#include "data/local/stock_days.h"
 #include "services/manufacturing/manufacturing_orders.h"
 #include "services/manufacturing/manufacturing_stock.h"
 #include "services/pos/branch_order_review.h"
@@ -128,55 +128,10 @@ const std::vector<std::pair<Step, int>> kWeights = {
     {Step::SecondReplace, 2}, {Step::ZoneChange, 2},     {Step::NextDay, 3},
 };
 
-// The kinds of step a run leaves out (unless VX_MODEL_ALL_KINDS is set): each
-// finds a fault that is being mended elsewhere and is taken back in with it.
-const std::set<Step> kLeftOut = {
-    // "Reset Main Stock" sets every main product to 0 without recording the
-    // change as a movement of the day: the stock report still closes the day
-    // at the stock before the reset.
-    Step::StockReset,
-    // A line's name is not among the columns whose change marks a day of the
-    // sales totals: the month's top products keep the name the line had.
-    Step::TillRename,
-    // Nor are an invoice line's price and description: a downloaded newer
-    // copy of a line keeps its month's takings and name as they were.
-    Step::DownloadNewer,
-    // The product form changes a product's stock without recording the change
-    // as a movement of the day: the stock report closes at the old stock.
-    Step::ProductForm,
-    // Outside UTC+3 the stock report counts a day's sales and invoices from
-    // local midnight while its adjustments and stock changes belong to the
-    // business day in UTC+3: a sale made between the two midnights closes
-    // the report's day away from the stock. (A move between two zones whose
-    // clocks change in the same week also leaves the sales totals' days
-    // under the old zone's offsets.)
-    Step::ZoneChange,
-    // A correction or a deletion of a sale or an invoice of an earlier day,
-    // or the approval of a branch's return of an earlier day, changes the
-    // product's stock today, while the report counts the document on its own
-    // day and records no movement of today: today's report closes away from
-    // the stock.
-    Step::EarlierCorrection,
-    // Another program's INSERT OR REPLACE of an order (SQLite's defaults: no
-    // recursive triggers) deletes the row without its trigger and notes the
-    // insert as a new sale: the sales totals count the sale twice.
-    Step::SecondReplace,
-    // Deleting an invoice from the list of invoices keeps its units out of
-    // the stock, while the stock report counts the lines of live invoices
-    // only: the day closes above the stock by the invoice's units.
-    Step::InvoiceListDelete,
-    // The ledger's chips compare a payment's method as written: a sale paid
-    // "cash" counts in no chip.
-    Step::DownloadNewSmallLetters,
-    Step::DownloadNewerMethod,
-    // The ledger's text index folds "İ" otherwise than the screen's
-    // comparison does: a sale paid "KREDİ KARTI" is not found by "kredi".
-    Step::DownloadNewDottedI,
-    // A download writes the lines and payments of an earlier copy of a sale
-    // or an invoice over the device's, though the device's document is newer
-    // and kept: a corrected sale gets its earlier lines and payments back.
-    Step::DownloadEarlier,
-};
+// The kinds of step a run leaves out (unless VX_MODEL_ALL_KINDS is set or
+// VX_MODEL_ALSO names them): a kind that finds a fault not yet mended waits
+// here, with the fault it finds, until it is. None waits now.
+const std::set<Step> kLeftOut = {};
 
 }  // namespace
 }  // namespace vx
@@ -1217,8 +1172,13 @@ TEST_F(KeptFiguresModelTest, EveryKeptFigureIsThatOfTheRowsAfterEveryStep) {
     expectEveryFigureOfTheRows();
     std::map<std::string, int> ran;
     std::vector<std::string> trail;
+    // Every kind once, in an order of the seed's, then as the weights draw
+    // them: a short run still takes each kind of step.
+    std::vector<Step> firstRound;
+    for (const auto& [step, weight] : weights) firstRound.push_back(step);
+    std::shuffle(firstRound.begin(), firstRound.end(), rng_);
     for (qint64 n = 1; n <= steps; ++n) {
-        const Step step = drawStep(weights, total);
+        const Step step = n <= qint64(firstRound.size()) ? firstRound[std::size_t(n - 1)] : drawStep(weights, total);
         detail_.clear();
         QString refused;
         try {
