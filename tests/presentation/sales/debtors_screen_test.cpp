@@ -335,6 +335,7 @@ TEST_F(DebtorsScreenTest, AnInvoiceMoneyCannotHoldShowsADashAndTheOthersList) {
     EXPECT_EQ(page->index(0, DebtorsTableModel::AmountDue).data().toString(), "\u2014");
     EXPECT_EQ(page->index(1, DebtorsTableModel::AmountDue).data().toString(), money(300));
     EXPECT_EQ(page->index(2, DebtorsTableModel::AmountDue).data().toString(), money(100));
+    test::saveScreenshot(*s, QStringLiteral("debtors_beyond_range"));
     // Its sheet lists the invoice.
     QDialog* sheet = s->openInvoices(0);
     ASSERT_NE(sheet, nullptr);
