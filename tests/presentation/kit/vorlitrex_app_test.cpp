@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 
 namespace vx {
 namespace {
@@ -70,6 +71,18 @@ protected:
     std::unique_ptr<ProviderContainer> restarted;
     std::unique_ptr<VorlitrexApp> app;
 };
+
+// The window opens at 1200 by 800, or whole on a smaller screen, never below
+// its least size. (The test's screen, 800 by 600, is the smaller one.)
+TEST_F(VorlitrexAppTest, TheWindowOpensWholeOnItsScreen) {
+    app = std::make_unique<VorlitrexApp>(container);
+    ASSERT_NE(app->screen(), nullptr);
+    const QSize offered = app->screen()->availableGeometry().size();
+    const QSize expected = QSize(1200, 800).boundedTo(offered).expandedTo(app->minimumSize());
+    EXPECT_EQ(app->size(), expected);
+    EXPECT_LE(app->width(), std::max(offered.width(), app->minimumWidth()));
+    EXPECT_LE(app->height(), std::max(offered.height(), app->minimumHeight()));
+}
 
 TEST_F(VorlitrexAppTest, TheFirstFrameShowsTheSplashAndTheServicesStartAfterIt) {
     app = std::make_unique<VorlitrexApp>(container);

@@ -17,6 +17,7 @@
 
 #include <QEvent>
 #include <QMetaObject>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QWindow>
 
@@ -50,8 +51,12 @@ VorlitrexApp::VorlitrexApp(ProviderContainer& container, QWidget* parent)
     // What a screen reader is told of every screen, before any screen is made.
     installAccessibility();
     setWindowTitle(QStringLiteral("Vorlitrex"));
-    resize(1200, 800);
     setMinimumSize(360, 560);
+    // 1200 by 800, or what the screen offers when it is smaller (a small
+    // laptop, a tablet): the window opens whole on its screen.
+    QSize opening(1200, 800);
+    if (const QScreen* shown = screen()) opening = opening.boundedTo(shown->availableGeometry().size());
+    resize(opening.expandedTo(minimumSize()));
     installKeyboardActivation(this);  // Enter clicks the focused button on every page
     stack_ = new QStackedWidget(this);
     setCentralWidget(stack_);
