@@ -17,7 +17,8 @@
 //   VX_MODEL_STEPS=100000 VX_MODEL_SEED=<any number> services_reports_tests \
 //     --gtest_filter='KeptFiguresModelTest.*'
 // A failure names the seed and the step and lists the last steps
-// (VX_MODEL_TRACE=1 prints every step). VX_MODEL_ALL_KINDS=1 also runs the
+// (VX_MODEL_TRACE=1 prints every step); a long run prints its count every
+// 10,000 steps. VX_MODEL_ALL_KINDS=1 also runs the
 // kinds of step left out below, VX_MODEL_ALSO=TillRename,ProductForm those named.
 #include "data/local/unsent_counts.h"
 #include "services/admin/settings_service.h"
@@ -766,7 +767,8 @@ protected:
     }
 
     // The server's rows: those of the device; once the device holds more
-    // than kKeptDocuments sales and invoices, less every sale and invoice of
+    // than kKeptDocuments sales and invoices, less every sale, invoice,
+    // payment on account, supplier's invoice and manufacturing order of
     // earlier days (which keeps a long run's history, and the cost of its
     // steps, bounded).
     static constexpr qint64 kKeptDocuments = 300;
@@ -786,13 +788,24 @@ protected:
                                          : QStringLiteral("SELECT NULL WHERE 0");
             const QString invoices = prune ? QStringLiteral("SELECT id FROM invoices WHERE ") + earlier
                                            : QStringLiteral("SELECT NULL WHERE 0");
+            const QString received = prune ? QStringLiteral("SELECT id FROM supplier_invoices WHERE ") + earlier
+                                           : QStringLiteral("SELECT NULL WHERE 0");
+            const QString made = prune ? QStringLiteral("SELECT id FROM manufacturing_orders WHERE ") + earlier
+                                       : QStringLiteral("SELECT NULL WHERE 0");
+            const QString onAccount =
+                prune ? QStringLiteral("SELECT id FROM transactions WHERE order_id IS NULL AND invoice_id IS NULL AND ") +
+                            earlier
+                      : QStringLiteral("SELECT NULL WHERE 0");
             json t = json::object();
             // Every table of the business's rows, and the lines through their documents.
             for (const char* table : {"branches", "customers", "deposits", "expense_types", "expenses",
-                                      "manufacturing_components", "manufacturing_orders", "manufacturing_records",
-                                      "manufacturing_settings", "price_tiers", "products", "quotations",
-                                      "supplier_invoices", "suppliers"})
+                                      "manufacturing_components", "manufacturing_records", "manufacturing_settings",
+                                      "price_tiers", "products", "quotations", "suppliers"})
                 t[table] = rowsAsServed(ex, QLatin1String(table), QStringLiteral("business_id = 'b1'"));
+            t["supplier_invoices"] = rowsAsServed(
+                ex, QStringLiteral("supplier_invoices"), QStringLiteral("business_id = 'b1' AND id NOT IN (%1)").arg(received));
+            t["manufacturing_orders"] = rowsAsServed(
+                ex, QStringLiteral("manufacturing_orders"), QStringLiteral("business_id = 'b1' AND id NOT IN (%1)").arg(made));
             t["orders"] = rowsAsServed(ex, QStringLiteral("orders"),
                                        QStringLiteral("business_id = 'b1' AND id NOT IN (%1)").arg(orders));
             t["invoices"] = rowsAsServed(ex, QStringLiteral("invoices"),
@@ -800,8 +813,8 @@ protected:
             t["transactions"] = rowsAsServed(
                 ex, QStringLiteral("transactions"),
                 QStringLiteral("business_id = 'b1' AND (order_id IS NULL OR order_id NOT IN (%1)) AND (invoice_id IS "
-                               "NULL OR invoice_id NOT IN (%2))")
-                    .arg(orders, invoices));
+                               "NULL OR invoice_id NOT IN (%2)) AND id NOT IN (%3)")
+                    .arg(orders, invoices, onAccount));
             t["order_items"] = rowsAsServed(
                 ex, QStringLiteral("order_items"),
                 QStringLiteral("order_id IN (SELECT id FROM orders WHERE business_id = 'b1' AND id NOT IN (%1))").arg(orders));
@@ -815,7 +828,8 @@ protected:
             t["supplier_invoice_items"] =
                 rowsAsServed(ex, QStringLiteral("supplier_invoice_items"),
                              QStringLiteral("supplier_invoice_id IN (SELECT id FROM supplier_invoices WHERE "
-                                            "business_id = 'b1')"));
+                                            "business_id = 'b1' AND id NOT IN (%1))")
+                                 .arg(received));
             return t;
         }));
         download(tables, true);
@@ -1211,6 +1225,8 @@ TEST_F(KeptFiguresModelTest, EveryKeptFigureIsThatOfTheRowsAfterEveryStep) {
                    << "VX_MODEL_SEED=" << seed << " failed at step " << n << " of " << steps << " ("
                    << nameOf(step) << "); the last steps:" << last;
         }
+        // A long run tells how far it has come.
+        if (n % 10000 == 0) std::cout << "VX_MODEL_SEED=" << seed << ": " << n << " of " << steps << " steps passed" << std::endl;
     }
     // Every kind the run draws was drawn, and most wrote something.
     for (const auto& [step, weight] : weights) EXPECT_GT(ran[nameOf(step)], 0) << nameOf(step);
