@@ -783,19 +783,17 @@ protected:
                     .front()
                     .at(0));
             const bool prune = held > kKeptDocuments;
-            // The ids the server no longer holds, as SQL lists.
-            const QString orders = prune ? QStringLiteral("SELECT id FROM orders WHERE ") + earlier
-                                         : QStringLiteral("SELECT NULL WHERE 0");
-            const QString invoices = prune ? QStringLiteral("SELECT id FROM invoices WHERE ") + earlier
-                                           : QStringLiteral("SELECT NULL WHERE 0");
-            const QString received = prune ? QStringLiteral("SELECT id FROM supplier_invoices WHERE ") + earlier
-                                           : QStringLiteral("SELECT NULL WHERE 0");
-            const QString made = prune ? QStringLiteral("SELECT id FROM manufacturing_orders WHERE ") + earlier
-                                       : QStringLiteral("SELECT NULL WHERE 0");
-            const QString onAccount =
-                prune ? QStringLiteral("SELECT id FROM transactions WHERE order_id IS NULL AND invoice_id IS NULL AND ") +
-                            earlier
-                      : QStringLiteral("SELECT NULL WHERE 0");
+            // The ids of a table's rows (of those `rows` names) that the server
+            // no longer holds, as an SQL list.
+            const auto gone = [&](const char* table, const QString& rows = QString()) {
+                return prune ? QStringLiteral("SELECT id FROM %1 WHERE %2").arg(QLatin1String(table), rows + earlier)
+                             : QStringLiteral("SELECT NULL WHERE 0");
+            };
+            const QString orders = gone("orders");
+            const QString invoices = gone("invoices");
+            const QString received = gone("supplier_invoices");
+            const QString made = gone("manufacturing_orders");
+            const QString onAccount = gone("transactions", QStringLiteral("order_id IS NULL AND invoice_id IS NULL AND "));
             json t = json::object();
             // Every table of the business's rows, and the lines through their documents.
             for (const char* table : {"branches", "customers", "deposits", "expense_types", "expenses",
