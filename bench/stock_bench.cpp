@@ -82,19 +82,20 @@ SignedInShop& shop(int size) {
 // --- The hand-written twin ----------------------------------------------------------
 
 // The first 100 main rows by name (equal names as stored) that pass the
-// search, with what their figures of the period [?2, ?3) come from: the till's
-// completed orders (their own lines, and returns and branch orders naming
-// their name), the live invoices, the receipts, the last buying price, the
-// main rows' prices by name, the supplier, and the records of the period's
-// first day (?4) and of the day before (?5). ?6 the lower-cased search.
+// search, with what their figures come from: the till's completed orders
+// (their own lines, and returns and branch orders naming their name), the
+// live invoices and the receipts, of the period [?2, ?3) and of the time
+// after it (from ?3 on), the last buying price, the main rows' prices by name,
+// the supplier, and the changes recorded on the period's days (its first
+// day ?4 to its end ?5) and after. ?6 the lower-cased search.
 const char* const kTwinSql = R"(
 WITH shown AS (
   SELECT rowid AS r, * FROM products WHERE business_id = 'b1' AND branch_id IS NULL AND is_deleted = 0
     AND (category_id IS NULL OR category_id <> '__raw_material__') AND (description IS NULL OR description <> 'RAW_MATERIAL')
     AND (?6 = '' OR folded_contains(name, ?6) OR folded_contains(sku, ?6))
   ORDER BY name, rowid LIMIT 100),
-m AS (
-  SELECT oi.product_id AS pid, lower(trim(oi.product_name)) AS k,
+lines AS (
+  SELECT oi.product_id AS pid, lower(trim(oi.product_name)) AS k, o.created_at >= ?3 AS later,
     SUM(CASE WHEN o.is_return = 1 THEN oi.quantity ELSE 0 END) AS ret,
     SUM(CASE WHEN o.is_return = 0 AND substr(o.order_number, 1, 5) = 'BORD-' THEN oi.quantity ELSE 0 END) AS bord,
     SUM(CASE WHEN o.is_return = 0 AND substr(o.order_number, 1, 5) <> 'BORD-' THEN oi.quantity ELSE 0 END) AS sold
@@ -102,59 +103,54 @@ m AS (
   WHERE oi.rowid IN (SELECT rowid FROM order_items WHERE product_id IN (SELECT id FROM shown)
                      UNION SELECT rowid FROM order_items WHERE product_fold_key(NULL, product_name) IN
                        (SELECT product_fold_key(NULL, name) FROM shown))
-    AND o.business_id = 'b1' AND o.is_deleted = 0 AND o.status = 'completed' AND o.created_at >= ?2 AND o.created_at < ?3
-  GROUP BY 1, 2)
+    AND o.business_id = 'b1' AND o.is_deleted = 0 AND o.status = 'completed' AND o.created_at >= ?2
+  GROUP BY 1, 2, 3),
+net AS (
+  SELECT p.id, l.later,
+    COALESCE((SELECT SUM(ret) FROM lines m WHERE m.later = l.later AND (m.pid = p.id OR m.k = lower(trim(p.name)))), 0)
+    - COALESCE((SELECT SUM(bord) FROM lines m WHERE m.later = l.later AND (m.pid = p.id OR m.k = lower(trim(p.name)))), 0)
+    - COALESCE((SELECT SUM(sold) FROM lines m WHERE m.later = l.later AND m.pid = p.id), 0)
+    - COALESCE((SELECT SUM(ii.quantity) FROM invoice_items ii CROSS JOIN invoices i ON i.id = ii.invoice_id
+                WHERE ii.product_id = p.id AND i.business_id = 'b1' AND i.is_deleted = 0
+                  AND i.created_at >= ?2 AND (i.created_at >= ?3) = l.later), 0)
+    + COALESCE((SELECT SUM(sii.quantity) FROM supplier_invoice_items sii CROSS JOIN supplier_invoices si
+            ON si.id = sii.supplier_invoice_id WHERE sii.product_id = p.id AND si.business_id = 'b1'
+              AND si.created_at >= ?2 AND (si.created_at >= ?3) = l.later), 0)
+    + COALESCE((SELECT SUM(d.adjusted_stock) FROM product_stock_days d
+                WHERE d.id >= 'b1:main:' || p.id || ':' || CASE WHEN l.later THEN ?5 ELSE ?4 END
+                  AND d.id < 'b1:main:' || p.id || ':' || CASE WHEN l.later THEN '~' ELSE ?5 END), 0) AS moved
+  FROM shown p, (SELECT 0 AS later UNION ALL SELECT 1) l)
 SELECT p.id,
   p.quantity,
-  COALESCE((SELECT SUM(sold) FROM m WHERE m.pid = p.id), 0)
-    + COALESCE((SELECT SUM(ii.quantity) FROM invoice_items ii CROSS JOIN invoices i ON i.id = ii.invoice_id
-                WHERE ii.product_id = p.id AND i.business_id = 'b1' AND i.is_deleted = 0
-                  AND i.created_at >= ?2 AND i.created_at < ?3), 0),
-  COALESCE((SELECT SUM(bord) FROM m WHERE m.pid = p.id OR m.k = lower(trim(p.name))), 0),
-  COALESCE((SELECT SUM(ret) FROM m WHERE m.pid = p.id OR m.k = lower(trim(p.name))), 0),
-  COALESCE((SELECT SUM(sii.quantity) FROM supplier_invoice_items sii CROSS JOIN supplier_invoices si
-            ON si.id = sii.supplier_invoice_id WHERE sii.product_id = p.id AND si.business_id = 'b1'
-              AND si.created_at >= ?2 AND si.created_at < ?3), 0),
+  (SELECT moved FROM net WHERE net.id = p.id AND net.later = 0),
+  (SELECT moved FROM net WHERE net.id = p.id AND net.later = 1),
   CASE WHEN p.cost_price > 0 THEN p.cost_price ELSE COALESCE(
     (SELECT sii.unit_cost FROM supplier_invoice_items sii CROSS JOIN supplier_invoices si ON si.id = sii.supplier_invoice_id
      WHERE sii.product_id = p.id AND si.business_id = 'b1' AND sii.unit_cost > 0 ORDER BY si.created_at DESC LIMIT 1),
     p.base_price) END,
-  COALESCE(s.name, '-'),
-  d.opening_stock, prev.closing_stock
+  COALESCE(s.name, '-')
 FROM shown p
 LEFT JOIN suppliers s ON s.id = p.supplier_id AND s.business_id = 'b1'
-LEFT JOIN product_stock_days d ON d.id = 'b1:main:' || p.id || ':' || ?4
-LEFT JOIN product_stock_days prev ON prev.id = 'b1:main:' || p.id || ':' || ?5
 ORDER BY p.name, p.r)";
 
 // A row as both ways give it: its id, closing stock and stock value (in cents).
 QStringList handWrittenRows(SignedInShop& s, const stock::StockPeriod& period, const QString& search) {
-    const bool day = period.mode == stock::StockPeriodMode::Day;
-    return await(s.db->run([period, day, search](db::Executor& ex) {
+    return await(s.db->run([period, search](db::Executor& ex) {
         QStringList rows;
         ex.forEachRow(QString::fromUtf8(kTwinSql),
                       {QStringLiteral("b1"), db::toSql(period.start), db::toSql(period.end),
                        period.start.date().toString(QStringLiteral("yyyy-MM-dd")),
-                       period.start.date().addDays(-1).toString(QStringLiteral("yyyy-MM-dd")), search.toLower()},
+                       period.end.date().toString(QStringLiteral("yyyy-MM-dd")), search.toLower()},
                       [&](db::ResultRow&& r) {
-                          const qint64 quantity = db::readInteger(r.at(1));
-                          const qint64 net = db::readInteger(r.at(5)) + db::readInteger(r.at(4)) -
-                                             db::readInteger(r.at(3)) - db::readInteger(r.at(2));
-                          qint64 opening = quantity;
-                          if (!db::isNull(r.at(8))) {
-                              opening = db::readInteger(r.at(8));
-                          } else if (!db::isNull(r.at(9))) {
-                              opening = db::readInteger(r.at(9));
-                          } else if (!day) {
-                              opening = std::max<qint64>(quantity - net, 0);
-                          }
-                          const qint64 closing = std::max<qint64>(opening + net, 0);
-                          const qint64 cents = qint64(std::llround(db::readReal(r.at(6)) * 100)) * closing;
+                          // The stock at the period's end: the stock now less what moved after it.
+                          const qint64 closing =
+                              std::max<qint64>(db::readInteger(r.at(1)) - db::readInteger(r.at(3)), 0);
+                          const qint64 cents = qint64(std::llround(db::readReal(r.at(4)) * 100)) * closing;
                           rows << QStringLiteral("%1 %2 %3 %4")
                                       .arg(db::readText(r.at(0)))
                                       .arg(closing)
                                       .arg(cents)
-                                      .arg(db::readText(r.at(7)));
+                                      .arg(db::readText(r.at(5)));
                       });
         return rows;
     }));

@@ -21,9 +21,9 @@ class SchemaTest : public test::DatabaseTest {};
 
 // current.sql holds the schema as it must be; the code that creates a new
 // file is checked against it, not against itself.
-TEST_F(SchemaTest, NewFileHoldsTheFortyNineTablesOfTheCheckedInSqlInCreationOrderAtVersion30) {
+TEST_F(SchemaTest, NewFileHoldsTheFiftyTablesOfTheCheckedInSqlInCreationOrderAtVersion30) {
     const QStringList expected = fixtures::creationStatements(fixtures::schemaSql(QStringLiteral("current.sql")));
-    ASSERT_EQ(expected.size(), 49);
+    ASSERT_EQ(expected.size(), 50);
 
     open();
     RawFile file(databasePath());
@@ -31,7 +31,7 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyNineTablesOfTheCheckedInSqlInCreationOrde
     const auto tables = file.rows(QStringLiteral(
         "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' AND name NOT LIKE "
         "'%_texts%' ORDER BY rowid"));
-    ASSERT_EQ(tables.size(), 49u);
+    ASSERT_EQ(tables.size(), 50u);
     for (qsizetype i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(tables[size_t(i)][0].toStdString());
         EXPECT_EQ(tables[size_t(i)][1], expected[i]);
@@ -47,14 +47,15 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyNineTablesOfTheCheckedInSqlInCreationOrde
     // quotations by time, a finished product's bill of materials, the keys
     // of the sales totals, the listed products by their lower-cased name, the
     // live customers by time, and the till's, the invoices' and the receipts'
-    // lines by product (the till's also by the name they name), and a
-    // customer's orders by time; then the triggers that keep the sales
+    // lines by product (the till's also by the name they name), a
+    // customer's orders by time, the daily stock records by day, a product's
+    // former names and the trigger that keeps them; then the triggers that keep the sales
     // totals and the text indexes of the orders and the transactions, and no
     // views.
     const auto others = file.rows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type IN ('index', "
                                                  "'trigger', 'view') AND name NOT LIKE 'sqlite_autoindex_%' "
                                                  "ORDER BY rowid"));
-    ASSERT_EQ(others.size(), 35u + 16u + 6u);
+    ASSERT_EQ(others.size(), 38u + 16u + 6u);
     EXPECT_EQ(others[0][0], QStringLiteral("sync_queue_unsent"));
     EXPECT_EQ(others[0][1], QStringLiteral("CREATE INDEX \"sync_queue_unsent\" ON \"sync_queue\" (\"business_id\", "
                                            "\"created_at\") WHERE \"synced\" = 0"));
@@ -131,11 +132,16 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyNineTablesOfTheCheckedInSqlInCreationOrde
                                             "\"takings\", \"last_at\", \"name\")"));
     EXPECT_EQ(others[34][1], QStringLiteral("CREATE INDEX \"orders_customer_created\" ON \"orders\" (\"customer_id\", "
                                             "\"created_at\")"));
+    EXPECT_EQ(others[35][1], QStringLiteral("CREATE INDEX \"product_stock_days_business_date\" ON "
+                                            "\"product_stock_days\" (\"business_id\", \"stock_date\")"));
+    EXPECT_EQ(others[36][1], QStringLiteral("CREATE INDEX \"product_former_names_product\" ON "
+                                            "\"product_former_names\" (\"business_id\", \"product_id\")"));
+    EXPECT_EQ(others[37][0], QStringLiteral("products_former_name"));
     // Each source table of the sales figures marks the days an insert, an
     // update of a figure's column or a delete touches, and the day of a row
     // that an insert replaces.
     QStringList triggers;
-    for (size_t i = 35; i < others.size(); ++i) triggers << others[i][0];
+    for (size_t i = 38; i < others.size(); ++i) triggers << others[i][0];
     QStringList expectedTriggers;
     for (const char* table : {"orders", "order_items", "invoices", "invoice_items"}) {
         for (const char* event : {"insert", "update", "delete", "replace"}) {
@@ -161,7 +167,7 @@ TEST_F(SchemaTest, NewFileHoldsTheFortyNineTablesOfTheCheckedInSqlInCreationOrde
     EXPECT_EQ(indexes[5][0], QStringLiteral("transaction_texts"));
     // A new order is noted, to be added whole at the commit, unless it
     // replaced a stored order as it was.
-    EXPECT_EQ(others[35][1],
+    EXPECT_EQ(others[38][1],
               QStringLiteral("CREATE TRIGGER \"sales_totals_orders_insert\" AFTER INSERT ON \"orders\" BEGIN INSERT "
                              "INTO sales_new_documents (id, kind, document_id, business_id) SELECT 'order:' || NEW.id, "
                              "'order', NEW.id, NEW.business_id WHERE NOT EXISTS (SELECT 1 FROM sales_new_documents n "
@@ -245,7 +251,7 @@ TEST_F(SchemaTest, ACreationThatFailsHalfWayLeavesNothingBehind) {
     }
     open();
     RawFile file(databasePath());
-    EXPECT_EQ(file.tables().size(), 50 + 9);  // (and the text indexes' nine)
+    EXPECT_EQ(file.tables().size(), 51 + 9);  // (and the text indexes' nine)
     EXPECT_EQ(file.userVersion(), 30);
 }
 
@@ -278,7 +284,7 @@ TEST_F(SchemaTest, AReaderOfTheFileDuringItsCreationLeavesItWhole) {
     reader.exec(QStringLiteral("COMMIT"));
     EXPECT_TRUE(creating);
     EXPECT_EQ(runTask(std::move(counting)), 0);
-    EXPECT_EQ(probe.tables().size(), 49 + 9);  // (and the text indexes' nine)
+    EXPECT_EQ(probe.tables().size(), 50 + 9);  // (and the text indexes' nine)
     EXPECT_EQ(probe.userVersion(), 30);
 }
 

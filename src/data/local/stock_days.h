@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -147,12 +148,12 @@ class StockDayChanges {
 public:
     explicit StockDayChanges(QDateTime now, std::optional<QDateTime> since = std::nullopt);
 
-    // A branch request whose stock was reserved at `reservedAt` (recorded
-    // then as a change of that day), turned by the write into a counted
-    // branch order: what the write counts on the reservation's day takes the
-    // place of as much of the reservation there, so that the goods leave
-    // once, on that day. Call before noting.
-    void reservedAt(const QDateTime& reservedAt);
+    // A branch request whose stock of those rows was reserved at
+    // `reservedAt` (recorded then as a change of that day), turned by the
+    // write into a counted branch order: what the write counts of those rows
+    // on the reservation's day takes the place of as much of the reservation
+    // there, so that the goods leave once, on that day. Call before noting.
+    void reservedAt(const QDateTime& reservedAt, const QStringList& rowIds);
 
     // The rows of those ids, as stored now (an id already noted, or of no
     // row, adds nothing).
@@ -195,6 +196,7 @@ private:
     QDate day_;
     QDateTime since_;
     std::optional<QDate> reservedDay_;
+    QSet<QString> reservedRows_;
     std::vector<Noted> noted_;
     QHash<QString, std::size_t> byId_;
     std::optional<QString> watchedBusiness_;

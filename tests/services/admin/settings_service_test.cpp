@@ -165,11 +165,12 @@ TEST_F(SettingsServiceTest, ResetZeroesTheMainRowsWithTheirQueueRowsAndTodaysSto
     std::map<QString, db::ProductStockDay> days;
     for (const auto& d : runTask(db->select(db->productStockDays()))) days[d.id] = d;
     ASSERT_EQ(days.size(), 4u);
-    // The drop to 0 is a movement of the day: the day keeps its opening and
-    // closes at 0.
+    // The drop of the stock (12) to 0 is a change of the day: the day closes
+    // at 0 and opens where that change takes it back to (whatever an earlier
+    // look at the day stored).
     const db::ProductStockDay& kept = days.at("b1:main:p1:2026-05-05");
-    EXPECT_EQ(kept.openingStock, 7);
-    EXPECT_EQ(kept.adjustedStock, -7);
+    EXPECT_EQ(kept.openingStock, 12);
+    EXPECT_EQ(kept.adjustedStock, -12);
     EXPECT_EQ(kept.closingStock, 0);
     EXPECT_EQ(kept.createdAt, kEarlier);
     const db::ProductStockDay& created = days.at("b1:main:p2:2026-05-05");

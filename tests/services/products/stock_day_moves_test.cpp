@@ -702,6 +702,39 @@ TEST_P(StockDayMovesTest, EveryEarlierDayAndTheMonthShowEachMovementOnItsOwnDay)
     }
 }
 
+// A rename leaves the returns and branch orders that named the product by
+// its former name where they were: on their days, in the month, and in the
+// stock the month closes at; what names the former name after the rename
+// (a new row of that name) is not the renamed row's.
+TEST_P(StockDayMovesTest, ARenamedProductKeepsItsReturnsAndBranchOrdersOnTheirDays) {
+    Family f{.name = QStringLiteral("Soap")};
+    purchase(f, 100);
+    clock->setNow(QDateTime(QDate(2026, 3, 13), QTime(7, 0), Qt::UTC));
+    branchReturn(f, 3);
+    clock->setNow(QDateTime(QDate(2026, 3, 14), QTime(7, 0), Qt::UTC));
+    settleRequest(f, 6, "completed");
+    clock->setNow(QDateTime(QDate(2026, 3, 15), QTime(7, 0), Qt::UTC));
+    runTask(ProductCatalogue(container).rename(f.goods, QStringLiteral("Soap bar"), QString(), tick()));
+    // A new product takes the old name, and a branch returns 2 of it.
+    storeProduct({.id = "new-soap", .name = "Soap", .quantity = 10});
+    branchReturn(f, 2);
+    ASSERT_EQ(product(f.goods).quantity, 97);
+
+    const StockRow month = rowOf(f.goods, StockPeriodMode::Month);
+    EXPECT_EQ(month.returned, 3);
+    EXPECT_EQ(month.branchDeliveries, 6);
+    EXPECT_EQ(month.adjusted, 0);
+    EXPECT_EQ(month.closing, 97);
+    const StockPeriod returnDay = StockPeriod::of(StockPeriodMode::Day, QDate(2026, 3, 13));
+    for (const StockRow& row : runTask(StockReport::load(*db, test::anAdmin(), returnDay, clock->now()))) {
+        if (row.product.id == f.goods) {
+            EXPECT_EQ(row.returned, 3);
+            EXPECT_EQ(row.opening, 100);
+            EXPECT_EQ(row.closing, 103);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Zones, StockDayMovesTest, ::testing::ValuesIn(test::kStockZones), test::CaseName());
 
 }  // namespace
