@@ -4,6 +4,7 @@
 // the rows.
 #include "data/local/document_texts.h"
 
+#include "core/utils/search_folding.h"
 #include "database_test.h"
 #include "schema_files.h"
 
@@ -57,9 +58,11 @@ TEST(DocumentTextsQuery, IsEveryRunOfThreeLowerCasedCharactersQuotedAndNoneForSh
     EXPECT_EQ(documentTextsQuery(QStringLiteral("aaaa")), QStringLiteral("\"aaa\""));
     EXPECT_EQ(documentTextsQuery(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
     EXPECT_EQ(documentTextsQuery(QStringLiteral("ab")), std::nullopt);
-    // Any script, lower-cased as the screens lower it, cut by characters.
+    // Any script, folded as the screens fold it, cut by characters.
     EXPECT_EQ(documentTextsQuery(QStringLiteral("CAFÉ")), QStringLiteral("\"caf\" \"afé\""));
-    EXPECT_EQ(documentTextsQuery(QStringLiteral("Dİ")), QStringLiteral("\"di\u0307\""));  // "İ" lowers to two
+    EXPECT_EQ(documentTextsQuery(QStringLiteral("DİK")), QStringLiteral("\"dik\""));  // "İ", "ı", "I", "i": "i"
+    EXPECT_EQ(documentTextsQuery(QStringLiteral("ışı")), QStringLiteral("\"işi\""));
+    EXPECT_EQ(documentTextsQuery(QStringLiteral("Dİ")), std::nullopt);  // two characters, folded
     EXPECT_EQ(documentTextsQuery(QStringLiteral("a\U0001F600b")), QStringLiteral("\"a\U0001F600b\""));
     EXPECT_EQ(documentTextsQuery(QStringLiteral("a\U0001F600")), std::nullopt);  // two characters
     EXPECT_EQ(documentTextsQuery(QStringLiteral("ab") + QChar(0xD83D)), std::nullopt);  // half a character
@@ -127,10 +130,10 @@ TEST_F(DocumentTextsTest, NamesTheOrdersWhoseTextsHoldTheSearchAfterEveryKindOfW
               QSet<QString>{QStringLiteral("TXN-22")});
 }
 
-// The index folds a text as the screens' comparison does (QString::toLower,
-// folded_contains): every row whose text, lower-cased, holds the search,
-// lower-cased, is named, in any script. (FTS5 folds "İ" on its own to
-// another letter than "i"; the screens lower it to "i" and a dot above.)
+// The index folds a text as the screens' comparison does (searchFolded,
+// folded_contains): every row whose text, folded, holds the search, folded,
+// is named, in any script. (FTS5 folds "İ" on its own to another letter than
+// "i"; the screens take it for "i".)
 TEST_F(DocumentTextsTest, NamesEveryRowTheScreensComparisonKeepsInAnyScript) {
     const QStringList methods{QStringLiteral("KREDİ KARTI"),  QStringLiteral("İSTANBUL Pay"),
                               QStringLiteral("ÉCOLE"),        QStringLiteral("ΣΟΦΊΑ Card"),
@@ -150,15 +153,62 @@ TEST_F(DocumentTextsTest, NamesEveryRowTheScreensComparisonKeepsInAnyScript) {
         SCOPED_TRACE(search.toStdString());
         QSet<QString> kept;
         for (qsizetype k = 0; k < methods.size(); ++k)
-            if (methods[k].toLower().contains(search.toLower())) kept.insert(QStringLiteral("POS-%1").arg(k));
+            if (searchFoldedContains(methods[k], searchFolded(search))) kept.insert(QStringLiteral("POS-%1").arg(k));
         ASSERT_FALSE(kept.isEmpty());
         EXPECT_EQ(named(search), kept);
     }
     // And after a change of the text, the old one goes as it was held.
     write({QStringLiteral("UPDATE orders SET payment_method = 'Nakit' WHERE id = 'o0'")});
     EXPECT_EQ(named(QStringLiteral("kredi")), QSet<QString>{});
-    EXPECT_EQ(named(QStringLiteral("NAKİT")), QSet<QString>{});
+    EXPECT_EQ(named(QStringLiteral("NAKİT")), QSet<QString>{QStringLiteral("POS-0")});
     EXPECT_EQ(named(QStringLiteral("nakit")), QSet<QString>{QStringLiteral("POS-0")});
+}
+
+// The Turkish I's, typed either way: the capital dotted "İ" (lower-cased, an
+// "i" and a dot above), the dotless "ı", "I" and "i" are one letter to the
+// search. The index names exactly the rows the comparison of the search
+// (folded_contains, given the search as typed) keeps, and those are the rows
+// that hold the search so folded; other letters with marks stay apart.
+TEST_F(DocumentTextsTest, NamesTheRowsTheComparisonKeepsWhateverTheTurkishI) {
+    const struct {
+        const char* typed;
+        const char* stored;
+        bool found;
+    } cases[] = {
+        {"NAKİT", "Nakit", true},
+        {"nakit", "NAKİT", true},
+        {"Nakit", "NAKİT", true},
+        {"kartı", "KREDİ KARTI", true},
+        {"KARTI", "kredi kartı", true},
+        {"dİ kar", "KREDI KARTI", true},
+        {"IŞIK", "ışık", true},
+        {"ışık", "IŞIK", true},
+        {"ısık", "ISIK", true},
+        {"ISIK", "ışık", false},  // "ş" is not "s"
+        {"istanbul", "İSTANBUL", true},
+        {"İSTANBUL", "istanbul", true},
+        {"i\u0307stanbul", "Istanbul", true},  // "İ" as lower-casing writes it
+        {"ışık", "işik", true},
+        {"KÖY", "koy", false},
+        {"nakıt", "NAKDİ", false},
+    };
+    QStringList rows;
+    for (int k = 0; k < int(std::size(cases)); ++k)
+        rows << orderSql(QStringLiteral("o%1").arg(k), QStringLiteral("POS-%1").arg(k),
+                         QStringLiteral("'%1'").arg(QString::fromUtf8(cases[k].stored)), QStringLiteral("paid"));
+    write(rows);
+    for (int k = 0; k < int(std::size(cases)); ++k) {
+        const QString typed = QString::fromUtf8(cases[k].typed);
+        SCOPED_TRACE(typed.toStdString() + " / " + cases[k].stored);
+        const QSet<QString> kept = runTask(db->run([typed](Executor& ex) {
+            QSet<QString> numbers;
+            ex.forEachRow(QStringLiteral("SELECT order_number FROM orders WHERE folded_contains(payment_method, ?1)"),
+                          {typed}, [&](ResultRow&& r) { numbers.insert(readText(r.at(0))); });
+            return numbers;
+        }));
+        EXPECT_EQ(kept.contains(QStringLiteral("POS-%1").arg(k)), cases[k].found);
+        EXPECT_EQ(named(typed), kept);
+    }
 }
 
 // A write outside a transaction (or by another program) leaves its rows

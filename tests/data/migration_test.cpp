@@ -116,7 +116,7 @@ TEST_P(UpgradeFrom, KeepsItsRowsAndEndsWithEveryCurrentColumn) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, UpgradeFrom, ::testing::Values(1, 2, 4, 5, 10, 12, 13, 17, 19, 24, 26, 27, 31),
+INSTANTIATE_TEST_SUITE_P(Fixtures, UpgradeFrom, ::testing::Values(1, 2, 4, 5, 10, 12, 13, 17, 19, 24, 26, 27, 32),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "Version" + std::to_string(info.param);
                          });
@@ -170,10 +170,50 @@ TEST_F(MigrationTest, TheUpgradeTo30MakesTheTextIndexesAgainFromTheRows) {
     }
     open();
     RawFile file(databasePath());
-    EXPECT_EQ(file.userVersion(), 30);
+    EXPECT_EQ(file.userVersion(), kSchemaVersion);
     EXPECT_EQ(file.rows(QStringLiteral("SELECT o.order_number FROM order_texts t JOIN orders o ON o.rowid = t.rowid "
                                        "WHERE order_texts MATCH '\"kre\" \"red\" \"edi\"'")),
               std::vector<QStringList>{{QStringLiteral("POS-1")}});
+    EXPECT_EQ(file.rows(QStringLiteral("SELECT COUNT(*) FROM pending_texts")).front().front(), QStringLiteral("0"));
+}
+
+// The text indexes of version 30 hold their texts lower-cased alone: "KREDİ"
+// as "kredi" and a dot above, "NAKİT" as "naki" and a dot above and "t". The
+// upgrade to 31 makes them again from the rows, with every Turkish I one
+// letter ("kredi", "nakit"), so that they name the rows the search keeps.
+TEST_F(MigrationTest, TheUpgradeTo31MakesTheTextIndexesAgainWithEveryTurkishIOneLetter) {
+    open();
+    runTask(db->run([](Executor& ex) {
+        ex.transaction([&] {
+            ex.execute(QStringLiteral("INSERT INTO orders (id, business_id, order_number, payment_method) VALUES "
+                                      "('o1', 'b1', 'POS-1', 'NAKİT'), ('o2', 'b1', 'POS-2', 'KREDİ KARTI')"));
+        });
+    }));
+    db.reset();
+    auto namedBy = [&](RawFile& file, const QString& runs) {
+        QStringList numbers;
+        for (const QStringList& row :
+             file.rows(QStringLiteral("SELECT o.order_number FROM order_texts t JOIN orders o ON o.rowid = t.rowid "
+                                      "WHERE order_texts MATCH '%1' ORDER BY 1").arg(runs)))
+            numbers << row.front();
+        return numbers;
+    };
+    {
+        // The index as version 30 made it.
+        RawFile file(databasePath());
+        file.exec(QStringLiteral(u"INSERT INTO order_texts (order_texts) VALUES ('delete-all'); INSERT INTO order_texts "
+                                 u"(rowid, a, b, c, d) SELECT rowid, lower(order_number), CASE id WHEN 'o1' THEN "
+                                 u"'naki\u0307t' ELSE 'kredi\u0307 karti' END, payment_status, NULL FROM orders; "
+                                 u"PRAGMA user_version = 30;"));
+        ASSERT_EQ(namedBy(file, QStringLiteral("\"kit\"")), QStringList());
+        ASSERT_EQ(namedBy(file, QStringLiteral("\"di \"")), QStringList());
+    }
+    open();
+    RawFile file(databasePath());
+    EXPECT_EQ(file.userVersion(), 31);
+    EXPECT_EQ(namedBy(file, QStringLiteral("\"nak\" \"aki\" \"kit\"")), QStringList{QStringLiteral("POS-1")});
+    EXPECT_EQ(namedBy(file, QStringLiteral("\"edi\" \"di \" \"i k\"")), QStringList{QStringLiteral("POS-2")});
+    EXPECT_EQ(namedBy(file, QStringLiteral("\"pos\"")), (QStringList{QStringLiteral("POS-1"), QStringLiteral("POS-2")}));
     EXPECT_EQ(file.rows(QStringLiteral("SELECT COUNT(*) FROM pending_texts")).front().front(), QStringLiteral("0"));
 }
 
@@ -297,10 +337,10 @@ TEST_F(MigrationTest, AHalfCreatedFileIsCompletedAtTheNextStart) {
                                                                               "DROP TABLE deposits; DROP TABLE expenses;")},
         {"the current version, tables and the index missing",
          fixtures::schemaSql(QStringLiteral("current.sql")) +
-             QStringLiteral("PRAGMA user_version = 30; DROP TABLE sync_queue; DROP TABLE departments; "
+             QStringLiteral("PRAGMA user_version = 31; DROP TABLE sync_queue; DROP TABLE departments; "
                             "DROP TABLE finance_petty_cash;")},
         {"a newer version, a table missing",
-         fixtures::schemaSql(QStringLiteral("v31.sql")) + QStringLiteral("DROP TABLE deposits;"), 31},
+         fixtures::schemaSql(QStringLiteral("v32.sql")) + QStringLiteral("DROP TABLE deposits;"), 32},
     };
     const auto current = currentColumns();
     for (const Case& c : cases) {

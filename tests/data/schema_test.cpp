@@ -21,13 +21,13 @@ class SchemaTest : public test::DatabaseTest {};
 
 // current.sql holds the schema as it must be; the code that creates a new
 // file is checked against it, not against itself.
-TEST_F(SchemaTest, NewFileHoldsTheFiftyTablesOfTheCheckedInSqlInCreationOrderAtVersion30) {
+TEST_F(SchemaTest, NewFileHoldsTheFiftyTablesOfTheCheckedInSqlInCreationOrderAtVersion31) {
     const QStringList expected = fixtures::creationStatements(fixtures::schemaSql(QStringLiteral("current.sql")));
     ASSERT_EQ(expected.size(), 50);
 
     open();
     RawFile file(databasePath());
-    EXPECT_EQ(file.userVersion(), 30);
+    EXPECT_EQ(file.userVersion(), 31);
     const auto tables = file.rows(QStringLiteral(
         "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' AND name NOT LIKE "
         "'%_texts%' ORDER BY rowid"));
@@ -223,7 +223,7 @@ TEST_F(SchemaTest, AWholeFileAtTheCurrentVersionIsOnlyRead) {
     EXPECT_EQ(runTask(db->count(db->businesses())), 0);
     other.exec(QStringLiteral("COMMIT"));
     EXPECT_EQ(other.rows(QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master")).front().front(), before);
-    EXPECT_EQ(other.userVersion(), 30);
+    EXPECT_EQ(other.userVersion(), 31);
 }
 
 // The creation runs in one transaction: one that fails half-way leaves the
@@ -252,7 +252,7 @@ TEST_F(SchemaTest, ACreationThatFailsHalfWayLeavesNothingBehind) {
     open();
     RawFile file(databasePath());
     EXPECT_EQ(file.tables().size(), 51 + 9);  // (and the text indexes' nine)
-    EXPECT_EQ(file.userVersion(), 30);
+    EXPECT_EQ(file.userVersion(), 31);
 }
 
 TEST_F(SchemaTest, TheConnectionWaitsSecondsForAnotherConnectionsLock) {
@@ -285,7 +285,7 @@ TEST_F(SchemaTest, AReaderOfTheFileDuringItsCreationLeavesItWhole) {
     EXPECT_TRUE(creating);
     EXPECT_EQ(runTask(std::move(counting)), 0);
     EXPECT_EQ(probe.tables().size(), 50 + 9);  // (and the text indexes' nine)
-    EXPECT_EQ(probe.userVersion(), 30);
+    EXPECT_EQ(probe.userVersion(), 31);
 }
 
 TEST_F(SchemaTest, DeferredConnectionOpensInTheDocumentsDirectoryAtTheFirstQuery) {

@@ -1,6 +1,7 @@
 // The application's own SQL functions, on every connection it opens.
 #include "database_test.h"
 
+#include "core/utils/search_folding.h"
 #include "data/local/sql_value.h"
 
 #include <QStringList>
@@ -30,19 +31,25 @@ protected:
     }
 };
 
-// The lists' searches lower-case as the screens do, in every script: SQLite's
-// own lower() and LIKE fold ASCII letters alone.
+// The lists' searches fold as the screens do (searchFolded: lower-cased in
+// every script, the Turkish I's one letter): SQLite's own lower() and LIKE
+// fold ASCII letters alone.
 TEST_F(SqlFunctionsTest, FoldedContainsLowersTheTextAsTheScreensDo) {
     struct Case {
         SqlValue text;
-        QString needle;  // lower-cased by the caller
+        QString needle;  // as typed: folded by the function too
         qint64 expected;
     };
     const std::vector<Case> cases{
         {QStringLiteral("Fresh Milk"), QStringLiteral("milk"), 1},
         {QStringLiteral("Fresh Milk"), QStringLiteral("sh m"), 1},
-        {QStringLiteral("Fresh Milk"), QStringLiteral("Milk"), 0},  // the needle is not lowered here
+        {QStringLiteral("Fresh Milk"), QStringLiteral("Milk"), 1},
         {QStringLiteral("Fresh Milk"), QStringLiteral("milks"), 0},
+        {QStringLiteral("Nakit"), QStringLiteral("NAKİT"), 1},
+        {QStringLiteral("KREDİ KARTI"), QStringLiteral("kartı"), 1},
+        {QStringLiteral("KREDI KARTI"), QStringLiteral("dİ k"), 1},
+        {QStringLiteral("İSTANBUL"), QStringLiteral("i\u0307stanbul"), 1},
+        {QStringLiteral("ışık"), QStringLiteral("ISIK"), 0},  // "ş" is not "s"
         {QStringLiteral("ÉCLAIR AU CAFÉ"), QStringLiteral("éclair"), 1},
         {QStringLiteral("ÉCLAIR AU CAFÉ"), QStringLiteral("café"), 1},
         {QStringLiteral("ΜΈΛΙ"), QStringLiteral("μέλι"), 1},
@@ -56,15 +63,25 @@ TEST_F(SqlFunctionsTest, FoldedContainsLowersTheTextAsTheScreensDo) {
         EXPECT_EQ(foldedContains(c.text, c.needle), c.expected)
             << sqlValueText(c.text).toStdString() << " / " << c.needle.toStdString();
         if (std::holds_alternative<QString>(c.text)) {
-            EXPECT_EQ(std::get<QString>(c.text).toLower().contains(c.needle), c.expected == 1);
+            EXPECT_EQ(searchFoldedContains(std::get<QString>(c.text), searchFolded(c.needle)), c.expected == 1);
         }
     }
+    // A needle of each row's own, folded for each row.
+    const auto perRow = runTask(db->run([](Executor& ex) {
+        QStringList found;
+        ex.forEachRow(QStringLiteral("SELECT folded_contains(column1, column2) FROM (VALUES ('Nakit', 'NAKİT'), "
+                                     "('KREDİ KARTI', 'ı k'), ('Milk', 'İ'), ('Fresh Milk', 'SH'), ('ÖZ', 'oz'))"),
+                      {}, [&](ResultRow&& r) { found << QString::number(readValue<qint64>(r.at(0))); });
+        return found;
+    }));
+    EXPECT_EQ(perRow, (QStringList{"1", "1", "1", "1", "0"}));
 }
 
-// The text indexes' texts are lowered as the screens lower them, in every
-// script (a letter may lower to two: "İ" to "i" and a dot above).
+// The text indexes' texts are folded as the screens fold them, in every
+// script (a letter may lower to two, "İ" to "i" and a dot above, which then
+// stands as "i").
 TEST_F(SqlFunctionsTest, FoldedTextLowersTheTextAsTheScreensDo) {
-    const std::vector<SqlValue> texts{QStringLiteral("POS-1001"), QStringLiteral("KREDİ KARTI"),
+    const std::vector<SqlValue> texts{QStringLiteral("POS-1001"), QStringLiteral("KREDİ KARTI"), QStringLiteral("ışık"),
                                       QStringLiteral("ÉCLAIR ΜΈΛΙ Straße"), QStringLiteral("Pay \U0001F600 NOW"),
                                       QString(), qint64(42), SqlValue()};
     for (const SqlValue& text : texts) {
@@ -75,7 +92,7 @@ TEST_F(SqlFunctionsTest, FoldedTextLowersTheTextAsTheScreensDo) {
         if (isNull(text)) {
             EXPECT_TRUE(isNull(folded));
         } else {
-            EXPECT_EQ(readText(folded), sqlValueText(text).toLower());
+            EXPECT_EQ(readText(folded), searchFolded(sqlValueText(text)));
         }
     }
 }

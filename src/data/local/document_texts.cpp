@@ -2,6 +2,8 @@
 
 #include "data/local/sql_value.h"
 
+#include "core/utils/search_folding.h"
+
 #include <QDateTime>
 #include <QSet>
 #include <QTimeZone>
@@ -27,11 +29,12 @@ QStringList columnsOf(const TextIndex& index) { return QString::fromLatin1(index
 
 QString monthOf(const QString& row);
 
-// What an index holds of a text: the text lower-cased as the search's own
-// comparison lowers it (folded_text, folded_contains), so that a row whose
-// text contains a search is named by every run of the search, whatever the
-// letters (FTS5's own folding lowers a few letters otherwise: "İ" stays
-// apart from "i", where the screens' lower case "i̇" holds an "i").
+// What an index holds of a text: the text folded as the search's own
+// comparison folds it (folded_text, folded_contains: searchFolded), so that a
+// row whose text contains a search is named by every run of the search,
+// whatever the letters (FTS5's own folding lowers a few letters otherwise:
+// "İ" stays apart from "i", where a search takes "İ", "ı", "I" and "i" for
+// one letter).
 QString foldedOf(const QString& value) { return QStringLiteral("folded_text(%1)").arg(value); }
 
 // The source's columns of the row `alias`, folded, then its month.
@@ -201,10 +204,10 @@ QString runsOf(const QList<uint>& characters) {
 }  // namespace
 
 std::optional<QString> documentTextsQuery(const QString& search, std::optional<std::pair<qint64, qint64>> seconds) {
-    // Lower-cased as the texts are: a row whose folded text holds the folded
+    // Folded as the texts are: a row whose folded text holds the folded
     // search holds each of its runs. (A half of a pair of surrogates could
     // match half of a character, which no run tells.)
-    const QString folded = search.toLower();
+    const QString folded = searchFolded(search);
     if (!QStringView(folded).isValidUtf16() || folded.contains(QChar(0))) return std::nullopt;
     const QList<uint> characters = folded.toUcs4();
     if (characters.size() < 3) return std::nullopt;

@@ -2,9 +2,10 @@
 
 // The texts of the orders and the transactions that a search of the
 // transactions ledger compares, kept in text indexes of their runs of three
-// characters (SQLite's FTS5 with its trigram tokenizer; each text
-// lower-cased as the screens' comparison lowers it, folded_text of
-// sql_functions.h, before FTS5 folds the letter case its own way):
+// characters (SQLite's FTS5 with its trigram tokenizer; each text folded as
+// the screens' comparison folds it, folded_text of sql_functions.h, lower-
+// cased with "İ", "ı", "I" and "i" one letter, before FTS5 folds the letter
+// case its own way):
 // a search finds the few rows whose texts may contain it without reading
 // every row of its dates.
 //   order_texts        an order's number, payment method and payment status
@@ -24,8 +25,8 @@
 // An index answers "may contain", with the rows still noted: a row it names
 // is then compared as before, and a row it does not name and that is not
 // noted cannot contain the text, for a text of at least three characters
-// (lower-cased), in any script: the index holds the texts lower-cased as the
-// comparison lowers them, and FTS5's own folding of the letter case then
+// (folded), in any script: the index holds the texts folded as the
+// comparison folds them, and FTS5's own folding of the letter case then
 // changes a text and a search alike.
 
 #include "data/local/executor.h"
@@ -64,11 +65,11 @@ void flushDocumentTexts(Executor& ex);
 std::vector<std::pair<qint64, qint64>> documentTextMonths(qint64 first, qint64 last);
 
 // An index's query for the rows whose texts may contain the search (as
-// typed; its letter case does not matter: the lower-cased texts that
+// typed; its letter case does not matter: the folded texts that
 // folded_contains() compares), and with `seconds` (the first and the last
 // stored second) whose times may lie between them: the index holds each
 // row's month too; none when the index cannot answer it: shorter than three
-// characters once lower-cased, or holding a NUL or half of a pair of
+// characters once folded, or holding a NUL or half of a pair of
 // surrogates.
 std::optional<QString> documentTextsQuery(const QString& search,
                                           std::optional<std::pair<qint64, qint64>> seconds = std::nullopt);

@@ -411,8 +411,9 @@ static void bringSchemaUpToDate(Executor& ex, const SchemaTables& tables) {
             if (leftovers) upgradeSchema(ex, tables, 1);
         } else {
             upgradeSchema(ex, tables, stored);
-            // Text indexes that hold their texts as they stand (version 29)
-            // would miss rows the search keeps: made again below.
+            // Text indexes that hold their texts as they stand (version 29) or
+            // lower-cased alone (30) would miss rows the search keeps: made
+            // again below.
             if (stored < kFoldedTextsVersion) dropDocumentTexts(ex);
             // Whatever the file lacked beyond what the steps create.
             createSchema(ex, tables);

@@ -11,7 +11,7 @@ namespace vx::db {
 class SchemaTables;
 
 // The version of the schema this program writes.
-inline constexpr int kSchemaVersion = 30;
+inline constexpr int kSchemaVersion = 31;
 // The first version whose files keep their sales totals by the current
 // triggers: an upgrade from it works them out again only when a trigger is
 // missing. (A change to what the totals hold, or to what their triggers
@@ -19,9 +19,11 @@ inline constexpr int kSchemaVersion = 30;
 // column a figure reads and see to a row replaced by any connection.)
 inline constexpr int kSalesTotalsVersion = 30;
 // The first version whose text indexes of the transactions ledger hold their
-// texts lower-cased as the search compares them (data/local/document_texts.h):
-// an upgrade from an earlier one makes them again from the rows.
-inline constexpr int kFoldedTextsVersion = 30;
+// texts folded as the search compares them (data/local/document_texts.h;
+// version 30's lower-cased alone, "İ" held as "i" and a dot above, where the
+// search takes "İ", "ı", "I" and "i" for one letter since version 31): an
+// upgrade from an earlier one makes them again from the rows.
+inline constexpr int kFoldedTextsVersion = 31;
 
 // One action of an upgrade step: create a table, or add one column to it, both
 // with their current definitions. A guarded action passes over a column that

@@ -1,5 +1,7 @@
 #include "data/local/sql_functions.h"
 
+#include "core/utils/search_folding.h"
+
 #include <QString>
 
 #include <sqlite3.h>
@@ -30,11 +32,34 @@ bool isAsciiBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 QString qtText(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
+// The text folded as a search compares it (searchFolded), as UTF-8.
+std::string searchFoldedText(std::string_view text) {
+    if (isAsciiText(text)) {
+        std::string folded(text);
+        for (char& c : folded) c = asciiLower(c);
+        return folded;
+    }
+    return searchFolded(qtText(text)).toStdString();
+}
+
+// The needle folded, made once for a statement's needle (a bound value or a
+// literal), kept with it by SQLite.
+const std::string& foldedNeedle(sqlite3_context* context, sqlite3_value* value) {
+    if (auto* kept = static_cast<const std::string*>(sqlite3_get_auxdata(context, 1))) return *kept;
+    std::string folded = searchFoldedText(sqlArgumentText(value));
+    sqlite3_set_auxdata(context, 1, new std::string(folded), [](void* p) { delete static_cast<std::string*>(p); });
+    if (auto* kept = static_cast<const std::string*>(sqlite3_get_auxdata(context, 1))) return *kept;
+    // Not kept (a needle that changes from row to row): this row's alone.
+    static thread_local std::string unkept;
+    unkept = std::move(folded);
+    return unkept;
+}
+
 // Most names are ASCII: those are lowered byte by byte into a buffer on the
-// stack (the same as QString::toLower for them) and searched as UTF-8 bytes,
+// stack (the same as searchFolded for them) and searched as UTF-8 bytes,
 // which match where the characters match.
 void foldedContains(sqlite3_context* context, int, sqlite3_value** args) {
-    const std::string_view needle = sqlArgumentText(args[1]);
+    const std::string_view needle = foldedNeedle(context, args[1]);
     if (needle.empty()) {
         sqlite3_result_int(context, 1);
         return;
@@ -51,8 +76,7 @@ void foldedContains(sqlite3_context* context, int, sqlite3_value** args) {
         sqlite3_result_int(context, std::string_view(lowered, text.size()).find(needle) != std::string_view::npos);
         return;
     }
-    const QString folded = qtText(text).toLower();
-    sqlite3_result_int(context, folded.contains(qtText(needle)));
+    sqlite3_result_int(context, searchFoldedContains(qtText(text), qtText(needle)));
 }
 
 void foldedText(sqlite3_context* context, int, sqlite3_value** args) {
@@ -60,14 +84,7 @@ void foldedText(sqlite3_context* context, int, sqlite3_value** args) {
         sqlite3_result_null(context);
         return;
     }
-    const std::string_view text = sqlArgumentText(args[0]);
-    std::string folded;
-    if (isAsciiText(text)) {
-        folded.assign(text);
-        for (char& c : folded) c = asciiLower(c);
-    } else {
-        folded = qtText(text).toLower().toStdString();
-    }
+    const std::string folded = searchFoldedText(sqlArgumentText(args[0]));
     sqlite3_result_text(context, folded.data(), int(folded.size()), SQLITE_TRANSIENT);
 }
 

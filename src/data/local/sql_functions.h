@@ -7,15 +7,18 @@
 // (QString::toLower, every script, not ASCII alone, where SQLite's lower()
 // and LIKE fold ASCII letters only).
 //
-// - folded_contains(text, needle): 1 when `text`, lower-cased, contains
-//   `needle`, which the caller lower-cases the same way; a NULL text is the
-//   empty text.
-// - folded_text(text): the lower-cased text, NULL for NULL. The text
+// - folded_contains(text, needle): 1 when `text` contains `needle`, both
+//   folded by the searches' one rule (searchFolded, core/utils/
+//   search_folding.h: lower-cased, and "İ", "ı", "I" and "i" one letter); the
+//   needle may come as typed or lower-cased (it is folded once for a
+//   statement); a NULL text is the empty text.
+// - folded_text(text): the text folded the same way, NULL for NULL. The text
 //   indexes of the transactions ledger's search (document_texts.h) hold
 //   their texts so folded, so that they name every row the search's own
 //   comparison (folded_contains) may keep; every connection that brings
 //   those indexes up to date must have it.
-// - folded_order(text): the lower-cased text as a blob of UTF-16 code units,
+// - folded_order(text): the lower-cased text (toLower alone: an index is built
+//   on it, and the Turkish I's sort apart as they did) as a blob of UTF-16 code units,
 //   most significant byte first, so that blobs compare as QStringView's
 //   compare() orders the lower-cased texts; NULL for NULL.
 // - product_fold_key(sku, name): what rows of one product share, the key the

@@ -4,6 +4,7 @@
 #include "core/providers/session_provider.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/exceptions.h"
+#include "core/utils/search_folding.h"
 #include "presentation/kit/app/window_messages.h"
 
 #include <QCoreApplication>
@@ -294,9 +295,9 @@ QCoro::Task<void> PosController::loadCustomers() {
 void PosController::filterCustomers() {
     const QString& text = customerText_;
     if (text.isEmpty()) return;
-    const QString needle = text.toLower();
+    const QString needle = searchFolded(text);
     std::erase_if(matching_, [&](const db::Customer& c) {
-        return !c.name.toLower().contains(needle) && !c.phone.value_or(QString()).contains(text);
+        return !searchFoldedContains(c.name, needle) && !c.phone.value_or(QString()).contains(text);
     });
 }
 

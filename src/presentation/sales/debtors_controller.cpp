@@ -4,6 +4,7 @@
 #include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
 #include "core/utils/formatters.h"
+#include "core/utils/search_folding.h"
 #include "data/local/app_database.h"
 #include "services/print/print_service.h"
 #include "services/sales/customer_records.h"
@@ -39,7 +40,7 @@ QString relativeDueDate(const QString& date, const QDateTime& now) {
 
 bool debtorMatches(const DebtorEntry& entry, const QString& search) {
     if (search.isEmpty()) return true;
-    const QString lower = search.toLower();
+    const QString lower = searchFolded(search);
     if (entry.lowerName().contains(lower)) return true;
     if (entry.lowerLatestBranch().contains(lower)) return true;
     if (entry.lowerLatestCashier().contains(lower)) return true;

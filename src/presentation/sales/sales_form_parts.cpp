@@ -1,6 +1,7 @@
 #include "presentation/sales/sales_form_parts.h"
 
 #include "core/utils/number_parsers.h"
+#include "core/utils/search_folding.h"
 #include "data/local/app_database.h"
 #include "services/kit/customer_service.h"
 
@@ -47,10 +48,10 @@ bool SalesCustomerChoice::typed(const QString& text) {
 }
 
 std::vector<int> SalesCustomerChoice::matching(const QString& text, int limit) const {
-    const QString needle = text.toLower();
+    const QString needle = searchFolded(text);
     std::vector<int> found;
     for (int i = 0; i < static_cast<int>(customers_.size()) && static_cast<int>(found.size()) < limit; ++i) {
-        if (customers_[static_cast<std::size_t>(i)].name.toLower().contains(needle)) found.push_back(i);
+        if (searchFoldedContains(customers_[static_cast<std::size_t>(i)].name, needle)) found.push_back(i);
     }
     return found;
 }

@@ -2,6 +2,7 @@
 
 #include "core/providers/session_provider.h"
 #include "core/utils/number_parsers.h"
+#include "core/utils/search_folding.h"
 #include "data/local/app_database.h"
 #include "services/sales/sales_form_offers.h"
 
@@ -62,10 +63,10 @@ QCoro::Task<void> SalesLinesController::loadProducts() {
 }
 
 std::vector<int> SalesLinesController::matchingProducts(const QString& text, int limit) const {
-    const QString needle = text.toLower();
+    const QString needle = searchFolded(text);
     std::vector<int> found;
     for (int i = 0; i < static_cast<int>(products_.size()) && static_cast<int>(found.size()) < limit; ++i) {
-        if (products_[static_cast<std::size_t>(i)].name.toLower().contains(needle)) found.push_back(i);
+        if (searchFoldedContains(products_[static_cast<std::size_t>(i)].name, needle)) found.push_back(i);
     }
     return found;
 }

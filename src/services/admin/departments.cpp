@@ -2,6 +2,7 @@
 
 #include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
+#include "core/utils/search_folding.h"
 #include "services/auth/permission_keys.h"
 #include "services/kit/service_kit.h"
 #include "services/sync/sync_notifier.h"
@@ -96,13 +97,13 @@ std::vector<DepartmentGroup> departmentGroups(const DepartmentLists& lists) {
 }
 
 std::vector<DepartmentGroup> shownDepartmentGroups(const std::vector<DepartmentGroup>& groups, const QString& search) {
-    const QString needle = search.toLower();
+    const QString needle = searchFolded(search);
     std::vector<DepartmentGroup> shown;
     for (const DepartmentGroup& group : groups) {
-        const bool groupFound = group.name.toLower().contains(needle);
+        const bool groupFound = searchFoldedContains(group.name, needle);
         DepartmentGroup kept{.name = group.name, .members = {}, .unassigned = group.unassigned};
         for (const db::User& user : group.members)
-            if (needle.isEmpty() || groupFound || user.name.toLower().contains(needle)) kept.members.push_back(user);
+            if (needle.isEmpty() || groupFound || searchFoldedContains(user.name, needle)) kept.members.push_back(user);
         if (kept.members.empty() && !needle.isEmpty()) continue;
         shown.push_back(std::move(kept));
     }

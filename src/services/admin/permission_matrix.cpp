@@ -2,6 +2,7 @@
 
 #include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
+#include "core/utils/search_folding.h"
 #include "data/local/tables/departments_table.h"
 #include "data/local/tables/permission_grants_table.h"
 #include "data/local/tables/users_table.h"
@@ -22,7 +23,7 @@ struct MatrixText {
     Q_DECLARE_TR_FUNCTIONS(PermissionMatrixService)
 };
 
-bool containsFolded(const QString& text, const QString& needle) { return text.toLower().contains(needle); }
+bool containsFolded(const QString& text, const QString& needle) { return searchFoldedContains(text, needle); }
 
 std::vector<PermissionTarget> roleTargets(db::Executor& ex, const QString& businessId, const QString& needle) {
     const db::BusinessRolesTable roles;
@@ -82,7 +83,7 @@ std::vector<PermissionTarget> departmentTargets(db::Executor& ex, const QString&
 
 std::vector<PermissionTarget> targetsOf(db::Executor& ex, const QString& businessId, PermissionTargetType type,
                                         const QString& search) {
-    const QString needle = search.trimmed().toLower();
+    const QString needle = searchFolded(search.trimmed());
     switch (type) {
         case PermissionTargetType::Role: return roleTargets(ex, businessId, needle);
         case PermissionTargetType::User: return userTargets(ex, businessId, needle);

@@ -1,6 +1,7 @@
 #include "services/finance/ledger_query.h"
 
 #include "core/utils/logging.h"
+#include "core/utils/search_folding.h"
 #include "data/local/errors.h"
 #include "data/local/document_texts.h"
 #include "data/local/sql_value.h"
@@ -88,8 +89,8 @@ struct LedgerFilterSql {
     QString from;    // the first second's placeholder; empty: none
     QString to;      // the last second's placeholder; empty: none
     QString search;  // the search's condition; empty: none
-    QString needle;  // the search's placeholder (lower-cased); empty: none
-    QString lowered; // the search, lower-cased, for the texts compared here
+    QString needle;  // the search's placeholder (folded); empty: none
+    QString lowered; // the search, folded (searchFolded), for the texts compared here
     bool commaInSearch = false;
     // Whether any customer, branch or user of the business has a name that
     // contains the search (read once, before the lines).
@@ -144,7 +145,7 @@ struct LedgerFilterSql {
 
     // Whether a text every line of a kind shows (a label, a name put in
     // where none is known) contains the search, as folded_contains() tells.
-    bool folds(const QString& text) const { return !lowered.isEmpty() && text.toLower().contains(lowered); }
+    bool folds(const QString& text) const { return !lowered.isEmpty() && searchFoldedContains(text, lowered); }
     // The dates on the column (" AND ..." or "").
     QString datesOn(const QString& column) const { return BoundDates{from, to}.on(column); }
     // The whole filter as a WHERE clause on the lines' columns ("" for none).
@@ -333,9 +334,9 @@ LedgerFilterSql ledgerFilterSql(db::Executor& ex, LedgerArgs& args, const Ledger
     if (filter.from || bounded) sql.from = args.add(filter.from ? firstSecondOf(*filter.from) : 0);
     if (filter.to || bounded) sql.to = args.add(filter.to ? lastSecondOf(*filter.to) : 0);
     if (!filter.search.isEmpty()) {
-        const QString needle = args.add(filter.search.toLower());
+        sql.lowered = searchFolded(filter.search);
+        const QString needle = args.add(sql.lowered);
         sql.needle = needle;
-        sql.lowered = filter.search.toLower();
         sql.commaInSearch = filter.search.contains(QLatin1Char(','));
         // Whether a name of the table contains the search, and which rows have one.
         // The JSON array of the ids, empty when they are many.

@@ -1,5 +1,6 @@
 #include "services/products/price_list.h"
 
+#include "core/utils/search_folding.h"
 #include "data/local/sql_value.h"
 #include "services/kit/product_kinds.h"
 
@@ -82,7 +83,7 @@ PriceListData PriceList::read(db::Executor& ex, const QString& businessId, const
             QStringLiteral(" ORDER BY p.name, p.rowid, t.rowid"),
         {db::toSql(businessId), db::toSql(branchId)});
 
-    const QString needle = search.toLower();
+    const QString needle = searchFolded(search);
     QString current;
     bool skipping = false;
     for (const db::ResultRow& r : rows) {
@@ -90,7 +91,7 @@ PriceListData PriceList::read(db::Executor& ex, const QString& businessId, const
         if (data.rows.empty() || productId != current) {
             current = productId;
             const QString name = db::readText(r.at(1));
-            skipping = !needle.isEmpty() && !name.toLower().contains(needle);
+            skipping = !needle.isEmpty() && !searchFoldedContains(name, needle);
             if (skipping) continue;
             PriceListRow row{.productId = productId, .name = name.toUpper(), .cells = {}};
             row.cells.resize(data.columns.size());

@@ -3,6 +3,7 @@
 #include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
 #include "core/utils/number_parsers.h"
+#include "core/utils/search_folding.h"
 #include "data/local/sql_value.h"
 #include "services/kit/service_kit.h"
 #include "services/sync/sync_notifier.h"
@@ -237,11 +238,11 @@ QCoro::Task<std::vector<TierProductChoice>> PriceTierService::productChoices() {
 
 std::vector<BusinessTierRow> PriceTierService::matching(std::vector<BusinessTierRow> rows, const QString& search) {
     if (search.isEmpty()) return rows;
-    const QString needle = search.toLower();
+    const QString needle = searchFolded(search);
     std::vector<BusinessTierRow> kept;
     for (BusinessTierRow& row : rows) {
-        if (row.tier.name.toLower().contains(needle) || row.productName.toLower().contains(needle) ||
-            (row.branchName && row.branchName->toLower().contains(needle))) {
+        if (searchFoldedContains(row.tier.name, needle) || searchFoldedContains(row.productName, needle) ||
+            (row.branchName && searchFoldedContains(*row.branchName, needle))) {
             kept.push_back(std::move(row));
         }
     }

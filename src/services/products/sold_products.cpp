@@ -1,5 +1,6 @@
 #include "services/products/sold_products.h"
 
+#include "core/utils/search_folding.h"
 #include "data/local/errors.h"
 #include "data/local/table.h"
 
@@ -69,12 +70,12 @@ bool SoldProductsLedger::anyBeyondRange() const {
 
 SoldProductsLedger soldProductsLedger(std::vector<SoldProduct> rows, const QString& search) {
     SoldProductsLedger ledger;
-    const QString needle = search.trimmed().toLower();
+    const QString needle = searchFolded(search.trimmed());
     if (needle.isEmpty()) {
         ledger.rows = std::move(rows);
     } else {
         for (SoldProduct& row : rows) {
-            if (row.name.toLower().contains(needle)) ledger.rows.push_back(std::move(row));
+            if (searchFoldedContains(row.name, needle)) ledger.rows.push_back(std::move(row));
         }
     }
     for (const SoldProduct& row : ledger.rows) {

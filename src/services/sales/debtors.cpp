@@ -1,5 +1,6 @@
 #include "services/sales/debtors.h"
 
+#include "core/utils/search_folding.h"
 #include "data/local/tables/branches_table.h"
 #include "data/local/sql_value.h"
 #include "data/local/tables/users_table.h"
@@ -187,8 +188,8 @@ std::vector<DebtorEntry> computeDebtors(DebtorRows rows) {
 DebtorEntry::DebtorEntry(db::Customer customer, std::vector<db::Invoice> invoices,
                          std::shared_ptr<const DebtorLedger> ledger)
     : customer_(std::move(customer)), invoices_(std::move(invoices)), ledger_(std::move(ledger)),
-      lowerName_(customer_.name.toLower()), lowerBranch_(latestBranch().toLower()),
-      lowerCashier_(latestCashier().toLower()) {}
+      lowerName_(searchFolded(customer_.name)), lowerBranch_(searchFolded(latestBranch())),
+      lowerCashier_(searchFolded(latestCashier())) {}
 
 kit::MoneyFigure DebtorEntry::grandTotalFor(const db::Invoice& invoice) const { return ledger_->totals.of(invoice); }
 
@@ -264,15 +265,15 @@ public:
     DebtorsSql(db::Executor& ex, const QString& businessId, const QString& search)
         : args_{db::toSql(businessId)}, searched_(!search.isEmpty()) {
         if (!searched_) return;
-        const QString needle = search.toLower();
+        const QString needle = searchFolded(search);
         const QString mainBranch = QCoreApplication::translate("Debtors", "Main Branch");
-        attributed_ = mainBranch.toLower().contains(needle) || QStringLiteral("-").contains(needle) ||
+        attributed_ = searchFoldedContains(mainBranch, needle) || QStringLiteral("-").contains(needle) ||
                       !ex.query(QStringLiteral("SELECT 1 FROM branches WHERE business_id = ?1 AND "
                                                "folded_contains(name, ?2) UNION ALL SELECT 1 FROM users WHERE "
                                                "business_id = ?1 AND folded_contains(name, ?2) LIMIT 1"),
                                 {db::toSql(businessId), needle})
                            .empty();
-        // ?2 the unknown branch's name when it is read, then the lower-cased
+        // ?2 the unknown branch's name when it is read, then the folded
         // search and the search as typed.
         if (attributed_) args_.emplace_back(mainBranch);
         args_.emplace_back(needle);

@@ -63,9 +63,9 @@ public:
     QString cashierFor(const db::Invoice& invoice) const;
     QString latestCashier() const;
 
-    // The customer's name, the latest branch and the latest cashier lower-cased,
-    // as a search compares them: made once with the entry (on the database's
-    // worker), not at every keystroke.
+    // The customer's name, the latest branch and the latest cashier folded as
+    // a search compares them (searchFolded): made once with the entry (on the
+    // database's worker), not at every keystroke.
     const QString& lowerName() const { return lowerName_; }
     const QString& lowerLatestBranch() const { return lowerBranch_; }
     const QString& lowerLatestCashier() const { return lowerCashier_; }

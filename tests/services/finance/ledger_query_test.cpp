@@ -155,9 +155,9 @@ TEST_F(LedgerQueryTest, TheSearchAndTheDatesAreAppliedToEveryField) {
     EXPECT_EQ(docsOf({.from = QDate(2026, 3, 9), .to = QDate(2026, 3, 2)}), QStringList());
 }
 
-// A search finds a text in any script as the screen compares it (lower-cased
-// by QString::toLower): "KREDİ KARTI" holds "kredi", whichever text index,
-// if any, found the row first.
+// A search finds a text in any script as the screen compares it (folded:
+// lower-cased by QString::toLower, the Turkish I's one letter): "KREDİ KARTI"
+// holds "kredi", whichever text index, if any, found the row first.
 TEST_F(LedgerQueryTest, TheSearchFindsTextsOfAnyScriptAsTheScreenComparesThem) {
     storeShop();
     order("k1", "POS-K1", at(20), 0, std::nullopt, std::nullopt, std::nullopt, "paid", "b1", QString("KREDİ KARTI"));
@@ -173,9 +173,49 @@ TEST_F(LedgerQueryTest, TheSearchFindsTextsOfAnyScriptAsTheScreenComparesThem) {
         {"kredi", {"POS-K2", "POS-K1"}},
         {"KREDİ", {"POS-K2", "POS-K1"}},
         {"dİ kar", {"POS-K2", "POS-K1"}},
-        {"di kar", {}},        // "KREDİ" lowers to "kredi" and a dot above: no "i" before the blank
-        {"karti", {"POS-K1"}},  // "Kartı": a dotless "ı"
+        {"di kar", {"POS-K2", "POS-K1"}},  // "İ", "ı", "I" and "i" are one letter to a search
+        {"karti", {"POS-K2", "POS-K1"}},
         {"κάρ", {"TXN-k3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.search);
+        QStringList docs;
+        for (const LedgerEntry& e : lines({.search = c.search})) docs << e.docNo;
+        EXPECT_EQ(docs, c.docs);
+        EXPECT_EQ(totals({.search = c.search}).lines, c.docs.size());
+    }
+}
+
+// Turkish texts: the capital dotted "İ", the dotless "ı", "I" and "i" are
+// one letter to the search, typed either way, in the texts the indexes name
+// (an order's payment method, a payment's), in a customer's name and in a
+// label every line of a kind shows.
+TEST_F(LedgerQueryTest, TheSearchTakesEveryTurkishIForTheSameLetter) {
+    customer("c1", "Işıl Tekstil");
+    order("n1", "POS-N1", at(20), 0, std::nullopt, std::nullopt, std::nullopt, "paid", "b1", QString("Nakit"));
+    item("n1", 1, 25);
+    order("k1", "POS-K1", at(21), 0, std::nullopt, std::nullopt, std::nullopt, "paid", "b1", QString("KREDİ KARTI"));
+    item("k1", 1, 30);
+    order("c1", "POS-C1", at(22), 0, std::nullopt, QString("c1"));
+    item("c1", 1, 40);
+    money({.id = "x1", .amount = 12, .type = "expense", .created = at(23), .method = QString("ışık bankası")});
+    invoice("i1", 70, at(24));
+    const struct {
+        const char* search;
+        QStringList docs;
+    } cases[] = {
+        {"NAKİT", {"POS-N1"}},
+        {"nakıt", {"POS-N1"}},
+        {"kartı", {"POS-K1"}},
+        {"KREDI KARTI", {"POS-K1"}},
+        {"IŞIK", {"TXN-x1"}},
+        {"ışık", {"TXN-x1"}},
+        {"İŞIK BANKASI", {"TXN-x1"}},
+        {"ışıl", {"POS-C1"}},
+        {"IŞİL", {"POS-C1"}},
+        {"TEKSTİL", {"POS-C1"}},
+        {"İnvoİce", {"INV-i1"}},
+        {"ISIK", {}},  // "ş" is not "s"
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.search);
