@@ -6,6 +6,7 @@
 #include "data/local/sql_value.h"
 #include "services/admin/branches.h"
 #include "services/auth/permission_keys.h"
+#include "services/kit/branch_scope.h"
 #include "services/kit/payment_methods.h"
 #include "services/kit/service_kit.h"
 
@@ -22,13 +23,12 @@ struct StatsText {
     Q_DECLARE_TR_FUNCTIONS(BranchStatisticsService)
 };
 
-// The branch the session may see: one of its business's, and for a user of a
-// branch other than the main one only that branch.
+// The branch the session may see: one of its business's, within the kit's
+// branch scope (an administrator, whatever branch the session carries, and a
+// user without a branch see every branch; any other user only their own).
 db::Branche visibleBranch(db::Executor& ex, const AppSession& session, const QString& id) {
-    if (session.branchId && *session.branchId != id) {
-        const std::optional<db::Branche> own = findBranchOfBusiness(ex, session.businessId, *session.branchId);
-        if (!own || !own->isMain || !own->isActive) throw Exception(BranchStatisticsService::notFound());
-    }
+    const std::optional<QString> own = kit::scopedBranchId(session);
+    if (own && *own != id) throw Exception(BranchStatisticsService::notFound());
     std::optional<db::Branche> branch = findBranchOfBusiness(ex, session.businessId, id);
     if (!branch) throw Exception(BranchStatisticsService::notFound());
     return *std::move(branch);

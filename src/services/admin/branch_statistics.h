@@ -68,9 +68,9 @@ public:
     static QString permissionMessage();
 
     // The statistics of one branch of the session's business, behind
-    // "reports.view". A user of a branch other than the main one sees only
-    // their own branch; any other id, and one of another business, gives
-    // notFound().
+    // "reports.view", within the branch scope of kit/branch_scope.h: a user
+    // held to one branch sees only that branch; any other id, and one of
+    // another business, gives notFound().
     QCoro::Task<BranchStatistics> load(QString branchId);
 
     // The same read on an open connection, for the session given.

@@ -2,7 +2,10 @@
 
 // Which branches' rows a session sees, once for the whole application. The
 // transactions ledger, the finance registers, the dashboard's sales, the
-// sales report and the payment-method ledgers all keep to it.
+// sales report, the payment-method ledgers, the expenses list, a branch's
+// statistics and the main menu's two lists all keep to it; the branch order
+// lists too, but show a user without a branch who is no administrator only
+// the orders they placed.
 //
 // A user with the role "admin", or without a branch (none, or an empty
 // branch id as a server or an older session may give), works as the main

@@ -2,6 +2,7 @@
 
 #include "data/local/tables/price_tiers_table.h"
 #include "data/local/tables/products_table.h"
+#include "services/kit/branch_scope.h"
 
 #include <map>
 #include <utility>
@@ -11,14 +12,19 @@ namespace vx {
 namespace {
 
 // The term that narrows a list to what the session may see, with its argument.
+// A user held to one branch by the kit's branch scope sees that branch's
+// orders and an administrator every branch's. Here alone a user without a
+// branch who is no administrator sees only the orders they placed, not every
+// branch's: the lists are the reviewer's inbox, and only an administrator
+// reviews as the main branch (worksAsMainBranch).
 QString branchListTerm(const AppSession& session, std::vector<db::SqlValue>& args) {
-    if (session.isAdmin()) return QString();
-    if (!session.branchId) {
-        args.emplace_back(session.userId);
-        return QStringLiteral(" AND user_id = ?2");
+    if (const std::optional<QString> branch = kit::scopedBranchId(session)) {
+        args.emplace_back(*branch);
+        return QStringLiteral(" AND branch_id = ?2");
     }
-    args.emplace_back(*session.branchId);
-    return QStringLiteral(" AND branch_id = ?2");
+    if (session.isAdmin()) return QString();
+    args.emplace_back(session.userId);
+    return QStringLiteral(" AND user_id = ?2");
 }
 
 std::vector<db::Order> branchOrderList(db::Executor& ex, const db::OrdersTable& orders,

@@ -26,8 +26,9 @@ namespace vx {
 
 // The stock requests ("BORD-", not returns, not deleted) of the session's
 // business, newest first: every branch's for an administrator, the session's
-// branch's for another user with a branch, the user's own otherwise. None
-// without a session.
+// branch's for another user with a branch (kit/branch_scope.h), the user's own
+// for another user without one (an empty branch id being none). None without
+// a session.
 std::vector<db::Order> branchRequestsOf(db::Executor& ex, const db::OrdersTable& orders,
                                         const std::optional<AppSession>& session);
 

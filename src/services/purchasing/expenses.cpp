@@ -5,6 +5,7 @@
 #include "core/utils/number_parsers.h"
 #include "data/local/app_database.h"
 #include "services/auth/permission_keys.h"
+#include "services/kit/branch_scope.h"
 #include "services/kit/service_kit.h"
 #include "services/sync/sync_notifier.h"
 
@@ -220,8 +221,8 @@ QCoro::Task<ExpenseLists> ExpenseService::list() {
         const db::ExpensesTable expenses;
         db::Query q;
         q.where = expenses.businessId().equals(session.businessId);
-        if (!session.isAdmin() && session.branchId) {
-            q.where = *q.where && expenses.branchId().equals(*session.branchId);
+        if (const std::optional<QString> branch = kit::scopedBranchId(session)) {
+            q.where = *q.where && expenses.branchId().equals(*branch);
         }
         q.orderBy = {expenses.createdAt().desc(), expenses.id().desc()};
         ExpenseLists lists;

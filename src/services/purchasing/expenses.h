@@ -83,8 +83,8 @@ public:
     QCoro::Task<void> deleteType(QString expenseTypeId);
 
     // --- Business expenses -----------------------------------------------------
-    // The business's expenses and types. A session of another role than
-    // "admin" that has a branch sees only that branch's expenses.
+    // The business's expenses and types. A session held to one branch by
+    // the branch scope (kit/branch_scope.h) sees only that branch's expenses.
     QCoro::Task<ExpenseLists> list();
     // Records one expense behind "finance.create": the amount, which must be
     // more than 0 and at most kMaxEnteredAmount, under a chosen type, paid in

@@ -50,6 +50,7 @@ TEST(MainMenuEntries, FollowRoleBranchAndKeys) {
     const AppSession admin{.userId = "u", .businessId = "b", .branchId = QStringLiteral("br"), .role = "admin"};
     const AppSession branchEmployee{.userId = "u", .businessId = "b", .branchId = QStringLiteral("br"), .role = "employee"};
     const AppSession mainEmployee{.userId = "u", .businessId = "b", .role = "employee"};
+    const AppSession emptyBranchEmployee{.userId = "u", .businessId = "b", .branchId = QString(""), .role = "employee"};
     const QStringList all{"Dashboard", "Manufacturing", "Inventory", "Prices", "Business Management",
                           "User Permissions", "Sales", "Finance", "Reports", "Expenses", "Tour Guide", "Logout"};
     QStringList allButPermissions = all;
@@ -74,6 +75,11 @@ TEST(MainMenuEntries, FollowRoleBranchAndKeys) {
          {"admin.users", "admin.departments", "reports.view"},
          false,
          {"Dashboard", "Reports", "Tour Guide", "Logout"}},
+        {"an empty branch is none: the main-branch tiles by keys",
+         emptyBranchEmployee,
+         {"reports.view", "sales.view"},
+         false,
+         {"Dashboard", "Sales", "Reports", "Tour Guide", "Logout"}},
         {"main-branch employee with admin.branches and products.create",
          mainEmployee,
          {"admin.branches", "products.create", "products.prices"},

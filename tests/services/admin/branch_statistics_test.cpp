@@ -242,9 +242,18 @@ TEST_F(BranchStatisticsTest, AFigureBeyondRangeLeavesTheOthersExact) {
     EXPECT_EQ(stats.totalOrders, 10);
 }
 
+// The branch scope of the whole application: an administrator, whatever
+// branch the session carries, and a user without a branch see every branch of
+// the business; any other user sees their own branch alone, the main one too.
 TEST_F(BranchStatisticsTest, OnlyABranchTheSessionMaySeeOpens) {
     storeBusiness();
+    runTask(db->insert(db->permissionGrants(),
+                       db::PermissionGrantsCompanion::insert(QStringLiteral("g1"), QStringLiteral("b1"),
+                                                             QStringLiteral("user"), QStringLiteral("u2"),
+                                                             QStringLiteral("reports.view"))));
     const std::string notFound = BranchStatisticsService::notFound().toStdString();
+    const std::string opens = "(no refusal)";
+    const test::SessionBuilder staff = test::anEmployee().user(QStringLiteral("u2"));
     struct Case {
         const char* what;
         AppSession session;
@@ -254,25 +263,28 @@ TEST_F(BranchStatisticsTest, OnlyABranchTheSessionMaySeeOpens) {
     const Case cases[] = {
         {"another business's branch", test::anAdmin(), "br-x", notFound},
         {"an unknown id", test::anAdmin(), "nope", notFound},
-        {"a user of no branch", test::anAdmin(), "br-2", "(no refusal)"},
-        {"another branch from a branch", test::anAdmin().branch(QStringLiteral("br-1")), "br-2", notFound},
-        {"the main branch from a branch", test::anAdmin().branch(QStringLiteral("br-1")), "br-main", notFound},
-        {"one's own branch", test::anAdmin().branch(QStringLiteral("br-1")), "br-1", "(no refusal)"},
-        {"any branch from the main one", test::anAdmin().branch(QStringLiteral("br-main")), "br-2", "(no refusal)"},
-        {"no reports key", test::anEmployee(), "br-1",
-         BranchStatisticsService::permissionMessage().toStdString()},
+        {"an admin of no branch", test::anAdmin(), "br-2", opens},
+        {"an admin of a branch: another branch", test::anAdmin().branch(QStringLiteral("br-1")), "br-2", opens},
+        {"an admin of a branch: the main branch", test::anAdmin().branch(QStringLiteral("br-1")), "br-main", opens},
+        {"an admin of a branch: their own", test::anAdmin().branch(QStringLiteral("br-1")), "br-1", opens},
+        {"an admin of a branch: another business's", test::anAdmin().branch(QStringLiteral("br-1")), "br-x", notFound},
+        {"an admin of the main branch: any branch", test::anAdmin().branch(QStringLiteral("br-main")), "br-2", opens},
+        {"an employee of a branch: their own", test::SessionBuilder(staff).branch(QStringLiteral("br-1")), "br-1", opens},
+        {"an employee of a branch: another", test::SessionBuilder(staff).branch(QStringLiteral("br-1")), "br-2", notFound},
+        {"an employee of a branch: the main one", test::SessionBuilder(staff).branch(QStringLiteral("br-1")), "br-main",
+         notFound},
+        {"an employee of the main branch: another", test::SessionBuilder(staff).branch(QStringLiteral("br-main")), "br-2",
+         notFound},
+        {"an employee of no branch: any branch", staff, "br-2", opens},
+        {"an employee of an empty branch: any branch", test::SessionBuilder(staff).branch(QString("")), "br-2", opens},
+        {"an employee of no branch: another business's", staff, "br-x", notFound},
+        {"no reports key", test::anEmployee(), "br-1", BranchStatisticsService::permissionMessage().toStdString()},
     };
     for (const Case& c : cases) {
         signIn(c.session);
         EXPECT_EQ(refusalOf(c.branch), c.refusal) << c.what;
     }
 
-    runTask(db->insert(db->permissionGrants(),
-                       db::PermissionGrantsCompanion::insert(QStringLiteral("g1"), QStringLiteral("b1"),
-                                                             QStringLiteral("user"), QStringLiteral("u1"),
-                                                             QStringLiteral("reports.view"))));
-    signIn(test::anEmployee());
-    EXPECT_EQ(refusalOf(QStringLiteral("br-1")), "(no refusal)");
     signOut();
     EXPECT_EQ(refusalOf(QStringLiteral("br-1")), kit::notLoggedInMessage().toStdString());
 }

@@ -119,6 +119,10 @@ TEST_F(BranchOrderListsTest, EachSessionSeesItsOwnRequestsAndReturnsNewestFirst)
         {"employee of a branch", test::anEmployee().branch(QStringLiteral("br-3")), {"r-br3"}, {"ret-number"}},
         {"non-administrator without branch", test::anEmployee().user(QStringLiteral("u4")), {"r-nobranch"},
          {"ret-nobranch"}},
+        {"non-administrator with an empty branch, which is none",
+         test::anEmployee().user(QStringLiteral("u4")).branch(QString("")), {"r-nobranch"}, {"ret-nobranch"}},
+        {"administrator with an empty branch", test::anAdmin().branch(QString("")),
+         {"r-new", "r-br3", "r-nobranch", "r-old"}, {"ret-nobranch", "ret-number", "ret-flag"}},
         {"role text compared exactly", test::anEmployee().role(QStringLiteral("Admin")).user(QStringLiteral("u9")), {}, {}},
     };
     for (const Case& c : cases) {

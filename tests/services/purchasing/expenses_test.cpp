@@ -261,6 +261,9 @@ TEST_F(ExpensesTest, TheListFollowsTheRoleAndBranchNewestFirst) {
         {"a manager with a branch sees that branch's", test::anAdmin().role("manager").branch(QStringLiteral("br1")),
          {"e-br1"}, "20"},
         {"an employee without a branch sees every expense", test::anEmployee(), {"e-br1", "e-br2", "e-head"}, "123"},
+        {"an employee with an empty branch has none and sees every expense", test::anEmployee().branch(QString("")),
+         {"e-br1", "e-br2", "e-head"}, "123"},
+        {"an employee of a branch sees that branch's", test::anEmployee().branch(QStringLiteral("br2")), {"e-br2"}, "3"},
         {"a role compared exactly", test::anAdmin().role("Admin").branch(QStringLiteral("br2")), {"e-br2"}, "3"},
     };
     for (const Case& c : cases) {

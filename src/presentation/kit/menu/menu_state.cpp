@@ -7,6 +7,7 @@
 #include "data/local/app_database.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/router/app_pages.h"
+#include "services/kit/branch_scope.h"
 #include "services/kit/session_names.h"
 
 namespace vx {
@@ -62,7 +63,7 @@ const std::vector<MenuEntry>& branchEntries() {
 }
 
 bool isBranchUser(const std::optional<AppSession>& session) {
-    return session && !session->isAdmin() && session->branchId.has_value();
+    return session && !kit::seesEveryBranch(*session);
 }
 
 bool canSeeMenuItem(const std::optional<AppSession>& session, const PermissionKeys& keys, bool canManagePermissions,

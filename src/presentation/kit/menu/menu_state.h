@@ -30,7 +30,8 @@ namespace menu {
 const std::vector<MenuEntry>& mainBranchEntries();
 // The seven entries of a branch user, in menu order.
 const std::vector<MenuEntry>& branchEntries();
-// A branch user: signed in, not "admin", with a branch.
+// A branch user: signed in and held to one branch by the branch scope
+// (kit/branch_scope.h), that is not "admin" and with a non-empty branch.
 bool isBranchUser(const std::optional<AppSession>& session);
 // Whether a tile leading to `path` is offered: the definition of the page it
 // opens decides, so the menu asks what the page's gate asks (the key, or for
