@@ -650,6 +650,18 @@ void replaceSalesTotalsTriggers(Executor& ex) {
     for (const QString& trigger : salesTotalsTriggerSql()) ex.execute(trigger);
 }
 
+QSet<QString> tablesBehind(const QSet<QString>& read) {
+    static const QSet<QString> totals{QStringLiteral("sales_days"),          QStringLiteral("sales_day_costs"),
+                                      QStringLiteral("sales_product_costs"), QStringLiteral("sales_product_months"),
+                                      QStringLiteral("sales_dirty_days"),    QStringLiteral("sales_new_documents"),
+                                      QStringLiteral("sales_totals_state")};
+    QSet<QString> behind = read;
+    if (read.intersects(totals)) {
+        for (const sales::ReadColumns& rows : sales::figureColumns()) behind.insert(QString::fromLatin1(rows.table));
+    }
+    return behind;
+}
+
 QString salesTotalSql(const QString& column) {
     return QStringLiteral("CASE WHEN COUNT(*) = COUNT(%1) THEN exact_sum(%1) ELSE 1e19 END").arg(column);
 }

@@ -34,6 +34,7 @@
 #include "data/local/executor.h"
 
 #include <QDate>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -81,6 +82,13 @@ void markSalesTotalsForRebuild(Executor& ex, const QString& businessId);
 // Before the totals are read: works out what is marked (and everything when
 // the time zone's offsets changed since), in a transaction of its own.
 void ensureSalesTotals(Executor& ex);
+
+// The tables whose committed writes may change what a read of `read` (the
+// tables its statements read) gave: those tables, and for any table of the
+// totals the rows they are kept from (those of sales::figureColumns()),
+// since the totals are written without a note of the write: a commit names
+// the rows it wrote, and the totals follow them inside it.
+QSet<QString> tablesBehind(const QSet<QString>& read);
 
 // The SQL of a stored figure's sum over the rows of a query: the exact sum of
 // the column, or a REAL (beyond range) when any of its rows is beyond range.

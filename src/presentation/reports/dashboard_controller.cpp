@@ -1,6 +1,7 @@
 #include "presentation/reports/dashboard_controller.h"
 
 #include "core/platform/clock.h"
+#include "core/providers/session_provider.h"
 #include "core/utils/exceptions.h"
 
 #include <QCoreApplication>
@@ -88,6 +89,18 @@ QCoro::Task<void> DashboardController::load() {
 QCoro::Task<void> DashboardController::refresh() {
     state_.dropAll();
     return load();
+}
+
+bool DashboardController::figuresCurrent() const {
+    if (!figures_) return true;
+    const std::optional<AppSession> session = container_.read(sessionProvider).value();
+    if (!session) return true;
+    return state_.cached(reports::DashboardScope::of(*session), filter_) == figures_;
+}
+
+QCoro::Task<void> DashboardController::showAgain() {
+    if (phase_ != Phase::Ready || figuresCurrent()) co_return;
+    co_await load();
 }
 
 QCoro::Task<void> DashboardController::applyFilter(reports::DashboardFilter filter) {

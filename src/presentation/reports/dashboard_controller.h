@@ -1,7 +1,8 @@
 #pragma once
 
 // The dashboard's state: the period filter, the figures of its period (kept
-// per business and period until a refresh), the twelve cards, the chart's
+// per business and period until a committed write to their tables, or a
+// refresh; reshown read again once dropped), the twelve cards, the chart's
 // points and labels, and the contents of the detail sheets. No widget.
 
 #include "core/providers/provider_container.h"
@@ -73,6 +74,13 @@ public:
     QCoro::Task<void> load();
     // Drops every kept figure and reads again, the period's bounds unchanged.
     QCoro::Task<void> refresh();
+    // Whether the figures shown are still those kept for the period: false
+    // once a committed write to a table they were read from, or a refresh,
+    // dropped them.
+    bool figuresCurrent() const;
+    // The page shows again: figures dropped since are read again (as load());
+    // figures still kept stay as they are, without a read.
+    QCoro::Task<void> showAgain();
     // A chip: the period counted from now, then its figures.
     QCoro::Task<void> choosePeriod(reports::DashboardPeriod period);
     // A picked first or last day: a custom period, then its figures.

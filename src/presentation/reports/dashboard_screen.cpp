@@ -28,6 +28,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -645,6 +646,11 @@ void DashboardScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     arrangeFilterBar();
     arrange();
+}
+
+void DashboardScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    follow(controller_->showAgain());
 }
 
 void DashboardScreen::changeEvent(QEvent* event) {

@@ -70,6 +70,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Shown again (back from another page): figures that a committed write
+    // dropped meanwhile are read again; others stay without a read.
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

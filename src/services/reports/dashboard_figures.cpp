@@ -439,6 +439,10 @@ std::vector<DashboardDiscountRow> readDashboardDiscounts(db::Executor& ex, const
     return rows;
 }
 
+DashboardState::DashboardState(std::function<QDateTime()> now) : now_(std::move(now)) {}
+
+DashboardState::~DashboardState() = default;
+
 const DashboardFilter& DashboardState::filter() {
     if (!filter_) filter_ = dashboardFilterOf(DashboardPeriod::ThisMonth, now_());
     return *filter_;
@@ -451,42 +455,93 @@ DashboardState::Key DashboardState::keyOf(const DashboardScope& scope, const Das
 
 std::shared_ptr<const DashboardFigures> DashboardState::cached(const DashboardScope& scope,
                                                                const DashboardFilter& period) const {
+    const Kept* entry = kept(scope, period);
+    return entry ? entry->figures : nullptr;
+}
+
+const DashboardState::Kept* DashboardState::kept(const DashboardScope& scope, const DashboardFilter& period) const {
     const auto it = cache_.find(keyOf(scope, period));
-    return it == cache_.end() ? nullptr : it->second;
+    return it == cache_.end() ? nullptr : &it->second;
 }
 
 void DashboardState::keep(const DashboardScope& scope, const DashboardFilter& period,
-                          std::shared_ptr<const DashboardFigures> figures, int drops) {
-    if (drops == drops_) cache_[keyOf(scope, period)] = std::move(figures);
+                          std::shared_ptr<const DashboardFigures> figures, const QSet<QString>& read, Mark since) {
+    if (since.drops != drops_) return;
+    QSet<QString> followed = db::tablesBehind(read);
+    // A write committed while they were read may have come after the rows were.
+    if (since.writes != writes_) {
+        for (const QString& table : followed) {
+            if (lastWrite_.value(table) > since.writes) return;
+        }
+    }
+    cache_[keyOf(scope, period)] = Kept{std::move(figures), std::move(followed), since};
+}
+
+void DashboardState::written(const QSet<QString>& tables) {
+    if (tables.isEmpty()) return;
+    ++writes_;
+    for (const QString& table : tables) lastWrite_.insert(table, writes_);
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        if (it->second.followed.intersects(tables)) {
+            it = cache_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void DashboardState::follow(db::AppDatabase& database) {
+    listener_ = std::make_unique<QObject>();
+    QObject::connect(&database, &db::AppDatabase::tablesChanged, listener_.get(),
+                     [this](const QSet<QString>& tables) { written(tables); });
 }
 
 const Provider<DashboardState> dashboardStateProvider{"dashboardStateProvider", [](ProviderContainer& c) {
                                                           Clock* clock = &c.read(clockProvider);
-                                                          return std::make_shared<DashboardState>(
+                                                          auto state = std::make_shared<DashboardState>(
                                                               [clock] { return clock->now(); });
+                                                          state->follow(c.read(db::dbProvider));
+                                                          return state;
                                                       }};
 
 QString DashboardService::permissionMessage() { return DashText::tr("You do not have permission to view reports."); }
 
 namespace {
 
+// What a read gave, and the tables its statements read.
+struct ReadFigures {
+    DashboardFigures figures;
+    QSet<QString> read;
+};
+
 // Figures of the period read for the session, behind "reports.view", and
-// kept for its key (unless a refresh dropped the figures meanwhile).
+// kept for its key with the tables they were read from (besides `alsoRead`),
+// unless a refresh dropped the figures, or a write to one of those tables was
+// committed, since `since` (by default: since this read began).
 QCoro::Task<std::shared_ptr<const DashboardFigures>> readAndKeep(
     ProviderContainer& container, DashboardFilter period,
-    std::function<DashboardFigures(db::Executor&, const DashboardScope&)> read) {
+    std::function<DashboardFigures(db::Executor&, const DashboardScope&)> read, QSet<QString> alsoRead = {},
+    std::optional<DashboardState::Mark> since = std::nullopt) {
     const AppSession session = kit::requireSession(container);
     const DashboardScope scope = DashboardScope::of(session);
-    const int drops = container.read(dashboardStateProvider).drops();
+    const DashboardState::Mark began = since.value_or(container.read(dashboardStateProvider).mark());
     db::AppDatabase& database = container.read(db::dbProvider);
-    QCoro::Task<DashboardFigures> reading = database.run([session, scope, read](db::Executor& ex) {
-        kit::requirePermission(ex, session, permission_keys::kReportsView, DashboardService::permissionMessage());
-        return read(ex, scope);
+    QCoro::Task<ReadFigures> reading = database.run([session, scope, read](db::Executor& ex) {
+        ex.startRecordingReads();
+        try {
+            kit::requirePermission(ex, session, permission_keys::kReportsView, DashboardService::permissionMessage());
+            DashboardFigures figures = read(ex, scope);
+            return ReadFigures{std::move(figures), ex.takeReadTables()};
+        } catch (...) {
+            ex.takeReadTables();
+            throw;
+        }
     });
-    DashboardFigures figures = co_await std::move(reading);
-    auto kept = std::make_shared<const DashboardFigures>(std::move(figures));
+    ReadFigures result = co_await std::move(reading);
+    auto kept = std::make_shared<const DashboardFigures>(std::move(result.figures));
+    result.read.unite(alsoRead);
     // The state lives as long as the container, which outlives this run.
-    container.read(dashboardStateProvider).keep(scope, period, kept, drops);
+    container.read(dashboardStateProvider).keep(scope, period, kept, result.read, began);
     co_return kept;
 }
 
@@ -507,13 +562,26 @@ QCoro::Task<std::shared_ptr<const DashboardFigures>> DashboardService::figures(D
 QCoro::Task<std::shared_ptr<const DashboardFigures>> DashboardService::withTopProducts(
     DashboardFilter period, std::shared_ptr<const DashboardFigures> figures) {
     if (!figures || !figures->topProductsFollow) co_return figures;
-    QCoro::Task<std::shared_ptr<const DashboardFigures>> reading =
-        readAndKeep(container_, period, [period, figures](db::Executor& ex, const DashboardScope& scope) {
+    const DashboardScope scope = DashboardScope::of(kit::requireSession(container_));
+    const DashboardState::Kept* kept = container_.read(dashboardStateProvider).kept(scope, period);
+    if (!kept || kept->figures != figures) {
+        // A write since (or a refresh) dropped the other figures: all of them anew.
+        QCoro::Task<std::shared_ptr<const DashboardFigures>> reading =
+            readAndKeep(container_, period, [period](db::Executor& ex, const DashboardScope& scope) {
+                return readDashboardFigures(ex, scope, period, DashboardRead::Whole);
+            });
+        co_return co_await std::move(reading);
+    }
+    // In their place: they follow the tables of both reads since the first began.
+    QCoro::Task<std::shared_ptr<const DashboardFigures>> reading = readAndKeep(
+        container_, period,
+        [period, figures](db::Executor& ex, const DashboardScope& scope) {
             DashboardFigures whole = *figures;
             whole.topProducts = readDashboardTopProducts(ex, scope, period);
             whole.topProductsFollow = false;
             return whole;
-        });
+        },
+        kept->followed, kept->since);
     co_return co_await std::move(reading);
 }
 

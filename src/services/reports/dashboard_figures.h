@@ -34,6 +34,9 @@
 
 #include <QCoroTask>
 #include <QDate>
+#include <QHash>
+#include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -42,6 +45,10 @@
 #include <tuple>
 #include <utility>
 #include <vector>
+
+namespace vx::db {
+class AppDatabase;
+}
 
 namespace vx::reports {
 
@@ -150,28 +157,53 @@ std::vector<DashboardDiscountRow> readDashboardDiscounts(db::Executor& ex, const
                                                          const DashboardFilter& period);
 
 // The dashboard's filter and its figures, kept for the whole run: the figures
-// of a business, scope and period stay until a refresh drops them all.
+// of a business, scope and period stay as read until a committed write to a
+// table they were read from (or to the rows behind the sales totals they
+// read, db::tablesBehind()) drops them, or a refresh drops them all. A period
+// that nothing was written to since is given again without reading.
 class DashboardState {
 public:
-    explicit DashboardState(std::function<QDateTime()> now) : now_(std::move(now)) {}
+    explicit DashboardState(std::function<QDateTime()> now);
+    ~DashboardState();
+    DashboardState(const DashboardState&) = delete;
+    DashboardState& operator=(const DashboardState&) = delete;
 
     // The filter, "This Month" at first.
     const DashboardFilter& filter();
     void setFilter(DashboardFilter filter) { filter_ = std::move(filter); }
     QDateTime now() const { return now_(); }
 
+    // What a read began after: the refreshes and the writes heard so far.
+    struct Mark {
+        int drops = 0;
+        quint64 writes = 0;
+    };
+    Mark mark() const { return {drops_, writes_}; }
+
     // The figures kept for the key; none when they were never read or were dropped.
     std::shared_ptr<const DashboardFigures> cached(const DashboardScope& scope, const DashboardFilter& period) const;
-    // Keeps figures read since the last drop; figures whose read began
-    // before it (`drops` was then another count) are not kept.
+    // The tables whose writes drop the figures kept for the key, and what
+    // their read began after; none when none are kept.
+    struct Kept {
+        std::shared_ptr<const DashboardFigures> figures;
+        QSet<QString> followed;
+        Mark since;
+    };
+    const Kept* kept(const DashboardScope& scope, const DashboardFilter& period) const;
+    // Keeps figures read from the tables `read` by a read that began at
+    // `since`; not when a refresh came since, nor a committed write to one
+    // of the tables they follow.
     void keep(const DashboardScope& scope, const DashboardFilter& period, std::shared_ptr<const DashboardFigures> figures,
-              int drops);
+              const QSet<QString>& read, Mark since);
+    // A committed write to these tables: the figures that follow any of them go.
+    void written(const QSet<QString>& tables);
+    // Hears the committed writes of the database from now on (on its thread).
+    void follow(db::AppDatabase& database);
     // Drops every kept figure.
     void dropAll() {
         cache_.clear();
         ++drops_;
     }
-    int drops() const { return drops_; }
 
     // Whether the year's months are being worked out ahead: set while a run
     // goes on (one at a time); the run holds the flag and clears it when it
@@ -185,8 +217,12 @@ private:
 
     std::function<QDateTime()> now_;
     std::optional<DashboardFilter> filter_;
-    std::map<Key, std::shared_ptr<const DashboardFigures>> cache_;
+    std::map<Key, Kept> cache_;
     int drops_ = 0;
+    // The writes heard, and the count at each table's last one.
+    quint64 writes_ = 0;
+    QHash<QString, quint64> lastWrite_;
+    std::unique_ptr<QObject> listener_;  // the receiver of the database's signal, gone with this state
     std::shared_ptr<bool> workingAhead_ = std::make_shared<bool>(false);
 };
 
@@ -200,11 +236,13 @@ public:
     static QString permissionMessage();
 
     // The figures of the period for the session, behind "reports.view"; kept
-    // figures of the same key are given without reading again.
+    // figures of the same key (no write to their tables since) are given
+    // without reading again.
     // The top products may follow (DashboardFigures::topProductsFollow).
     QCoro::Task<std::shared_ptr<const DashboardFigures>> figures(DashboardFilter period);
     // The figures with their top products read, kept in their place; the
-    // figures themselves when they have them already.
+    // figures themselves when they have them already. Figures that a write
+    // (or a refresh) has dropped since are read again whole.
     QCoro::Task<std::shared_ptr<const DashboardFigures>> withTopProducts(
         DashboardFilter period, std::shared_ptr<const DashboardFigures> figures);
     QCoro::Task<std::vector<DashboardProductRow>> products();

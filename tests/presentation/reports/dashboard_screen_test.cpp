@@ -2,7 +2,8 @@
 // turning while the figures are read on the database's worker; the cards,
 // the chart's points in words and the top products; the grid at 700 and 699
 // pixels; a failure with "Retry"; the period chips and picked days; the
-// figures kept until a refresh; the detail sheets.
+// figures kept until a committed write or a refresh, and read again when the
+// page shows again after a write; the detail sheets.
 #include "presentation/reports/dashboard_screen.h"
 
 #include "core/providers/session_provider.h"
@@ -75,6 +76,17 @@ protected:
         item.quantity = quantity;
         item.unitPrice = Money::fromWhole(price);
         runTask(db->insert(db->orderItems(), db::OrderItemsCompanion::insert(id + QStringLiteral("-1"), id, product, name, item)));
+    }
+    // The same sale written as another program would: committed, never announced.
+    void storeSaleUnannounced(const QString& id, const QDateTime& at, qint64 quantity, qint64 price) {
+        runTask(db->run([id, at, quantity, price](db::Executor& ex) {
+            ex.execute(QStringLiteral("INSERT INTO orders (id, business_id, order_number, status, payment_status, "
+                                      "discount, created_at) VALUES (?1, 'b1', 'POS-' || ?1, 'completed', 'paid', 0, ?2)"),
+                       {id, db::toSql(at)});
+            ex.execute(QStringLiteral("INSERT INTO order_items (id, order_id, product_id, product_name, unit_price, "
+                                      "quantity, cost_price) VALUES (?1 || '-1', ?1, 'p1', 'Soap', ?2, ?3, 0)"),
+                       {id, price, quantity});
+        }));
     }
     void storeProduct(const QString& id, const QString& name, qint64 quantity, qint64 minStock, qint64 cost) {
         db::ProductsCompanion p;
@@ -452,17 +464,59 @@ TEST_F(DashboardScreenTest, ChipsAndPickedDaysChooseThePeriodAndFiguresStayUntil
     for (const char* label : {"Today", "This Week", "This Month", "This Year"}) EXPECT_FALSE(chip(label)->isChecked());
     EXPECT_EQ(c.figures()->orderCount, 1);  // the whole of 30 April
 
-    // Kept until a refresh.
-    storeSale(QStringLiteral("s3"), QDateTime(QDate(2026, 4, 30), QTime(22, 0)), 1, 100);
+    // Kept until a committed write to their rows, or a refresh: a sale the
+    // database did not announce (another program's) shows after a refresh.
+    storeSaleUnannounced(QStringLiteral("s3"), QDateTime(QDate(2026, 4, 30), QTime(22, 0)), 1, 100);
     runTask(c.pickTo(QDate(2026, 4, 30)));
     EXPECT_EQ(c.figures()->orderCount, 1);
     screen.findChild<QToolButton*>(QStringLiteral("dashboardRefresh"))->click();
     ASSERT_TRUE(waitUntil([&] { return ready(screen) && c.figures()->orderCount == 2; }));
+    storeSale(QStringLiteral("s4"), QDateTime(QDate(2026, 4, 30), QTime(23, 0)), 1, 100);
+    runTask(c.pickTo(QDate(2026, 4, 30)));
+    EXPECT_EQ(c.figures()->orderCount, 3);
 
     // The filter outlives the page, and so do its figures.
     DashboardScreen again(container);
     EXPECT_EQ(again.controller()->filter().period, DashboardPeriod::Custom);
     EXPECT_TRUE(ready(again));
+}
+
+// Back on the dashboard after a sale committed while another page showed:
+// the page reads again and shows the sale in its total, its orders and its
+// top products. Shown again with nothing written, it reads nothing and
+// never shows its loading state.
+TEST_F(DashboardScreenTest, BackOnThePageAfterASaleItShowsTheSaleAndWithoutAWriteReadsNothing) {
+    storeSale(QStringLiteral("s1"), QDateTime(QDate(2026, 5, 11), QTime(9, 0)), 2, 100);
+    DashboardScreen screen(container);
+    screen.show();
+    DashboardController& c = *screen.controller();
+    ASSERT_TRUE(waitUntil([&] { return ready(screen); }));
+    EXPECT_EQ(cardValue(screen, QStringLiteral("TOTAL SALES")), QStringLiteral("UGX 200"));
+    const reports::DashboardFigures* first = c.figures();
+
+    int loadings = 0;
+    QObject::connect(&c, &DashboardController::changed, &screen, [&] {
+        if (c.phase() == DashboardController::Phase::Loading) ++loadings;
+    });
+    screen.hide();
+    screen.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loadings, 0);
+    EXPECT_EQ(c.figures(), first);
+
+    screen.hide();
+    storeSale(QStringLiteral("s2"), QDateTime(QDate(2026, 5, 13), QTime(10, 0)), 5, 30, 0, QStringLiteral("p2"),
+              QStringLiteral("Salt"));
+    EXPECT_FALSE(c.figuresCurrent());
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return ready(screen) && c.figures() != first; }));
+    EXPECT_EQ(loadings, 1);
+    EXPECT_EQ(cardValue(screen, QStringLiteral("TOTAL SALES")), QStringLiteral("UGX 350"));
+    EXPECT_EQ(cardValue(screen, QStringLiteral("ORDERS")), QStringLiteral("2"));
+    const std::vector<QStringList> rows = c.topProductsSheet().rows;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (QStringList{QStringLiteral("Salt"), QStringLiteral("5"), QStringLiteral("UGX 150")}));
+    EXPECT_EQ(rows[1].at(0), QStringLiteral("Soap"));
 }
 
 // Once the figures show, the months of the year before this one are worked

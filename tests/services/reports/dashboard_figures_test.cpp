@@ -1,8 +1,13 @@
 // The dashboard's figures over a real database file: a small business whose
 // every row is worked out by hand (sales of the till and invoices, rows that
 // are no sales, other businesses' rows, deleted ones), the branch scope, the
-// period's bounds, the figures kept until a refresh, and the refusal.
+// period's bounds, the figures kept until a committed write to their rows or a
+// refresh, and the refusal.
 #include "services/reports/dashboard_figures.h"
+#include "services/finance/pos_order_correction.h"
+#include "services/kit/price_tier_resolver.h"
+#include "services/pos/cart.h"
+#include "services/pos/checkout_service.h"
 #include "services/reports/profit_loss_report.h"
 #include "services/reports/statements_report.h"
 #include "services/sales/debtors.h"
@@ -14,6 +19,7 @@
 #include "data/local/tables/order_items_table.h"
 #include "data/local/tables/orders_table.h"
 #include "data/local/tables/permission_grants_table.h"
+#include "data/local/tables/price_tiers_table.h"
 #include "data/local/tables/product_stock_days_table.h"
 #include "data/local/tables/products_table.h"
 #include "data/local/tables/supplier_invoices_table.h"
@@ -172,6 +178,37 @@ protected:
         c.isDeleted = deleted;
         c.branchId = std::move(branch);
         runTask(db->insert(db->customers(), db::CustomersCompanion::insert(id, QStringLiteral("b1"), name, c)));
+    }
+
+    // A product the till sells at `price` (its one price tier).
+    db::Product storeSellable(const QString& id, const QString& name, qint64 stock, double price) {
+        db::ProductsCompanion p;
+        p.quantity = stock;
+        p.costPrice = money(price / 2);
+        p.basePrice = money(price);
+        runTask(db->insert(db->products(), db::ProductsCompanion::insert(id, QStringLiteral("b1"), name, p)));
+        db::PriceTiersCompanion tier;
+        tier.minQty = 1;
+        tier.price = money(price);
+        tier.isActive = true;
+        runTask(db->insert(db->priceTiers(), db::PriceTiersCompanion::insert(QStringLiteral("t-") + id,
+                                                                               QStringLiteral("b1"), id,
+                                                                               QStringLiteral("Retail"), tier)));
+        db::Query byId;
+        byId.where = db->products().id().equals(id);
+        return runTask(db->getSingle(db->products(), byId));
+    }
+    // A paid sale at the till, through the checkout; gives the order's id.
+    QString sell(const db::Product& product, int units) {
+        CartNotifier& cart = container.read(cartProvider);
+        cart.clear();
+        for (int i = 0; i < units; ++i)
+            runTask(cart.add(product, PriceTierResolver(*db), QStringLiteral("b1"), std::nullopt, db.get()));
+        const std::optional<CompletedSale> sale = runTask(CheckoutService(container).checkout(
+            {.customerId = QStringLiteral("c-ann"), .customerName = QStringLiteral("Ann"),
+             .paymentMethod = QStringLiteral("Cash")}));
+        EXPECT_TRUE(sale.has_value());
+        return sale ? sale->orderId : QString();
     }
 
     DashboardFigures figuresFor(const DashboardScope& scope, const DashboardFilter& period) {
@@ -631,7 +668,17 @@ TEST_F(DashboardFiguresTest, FiguresAreKeptPerKeyUntilTheyAreDroppedAndNeedTheRe
     const DashboardFilter week = dashboardFilterOf(DashboardPeriod::ThisWeek, kNow);
 
     EXPECT_EQ(runTask(service.figures(week))->sales, figure(100));
-    store(OrderRow{.id = "b", .number = "POS-b", .at = monday, .lines = {{"p", 1, 5}}});
+    // Kept while nothing is written; a write the database did not announce
+    // (another program's) leaves them until a refresh.
+    const std::shared_ptr<const DashboardFigures> kept = runTask(service.figures(week));
+    EXPECT_EQ(runTask(service.figures(week)), kept);
+    runTask(db->run([monday](db::Executor& ex) {
+        ex.execute(QStringLiteral("INSERT INTO orders (id, business_id, order_number, status, payment_status, discount, "
+                                  "created_at) VALUES ('b', 'b1', 'POS-b', 'completed', 'paid', 0, ?1)"),
+                   {db::toSql(monday)});
+        ex.execute(QStringLiteral("INSERT INTO order_items (id, order_id, product_id, product_name, unit_price, quantity, "
+                                  "cost_price) VALUES ('b-0', 'b', 'p', 'Item p', 5, 1, 0)"));
+    }));
     EXPECT_EQ(runTask(service.figures(week))->sales, figure(100));  // kept
     EXPECT_EQ(runTask(service.figures(dashboardFilterOf(DashboardPeriod::Today, kNow)))->sales, figure(105));
     state.dropAll();
@@ -648,6 +695,118 @@ TEST_F(DashboardFiguresTest, FiguresAreKeptPerKeyUntilTheyAreDroppedAndNeedTheRe
                                                    QStringLiteral("g1"), QStringLiteral("b1"), QStringLiteral("user"),
                                                    QStringLiteral("u1"), QStringLiteral("reports.view"))));
     EXPECT_EQ(runTask(service.figures(week))->sales, figure(0));  // the branch has no sales
+}
+
+// Counts the dashboard's reads (the steps between its statements) while it lives.
+class DashboardReadCount {
+public:
+    DashboardReadCount() {
+        DashboardService::betweenReadsHook = [count = count_] { ++*count; };
+    }
+    ~DashboardReadCount() { DashboardService::betweenReadsHook = nullptr; }
+    DashboardReadCount(const DashboardReadCount&) = delete;
+    DashboardReadCount& operator=(const DashboardReadCount&) = delete;
+    // The steps since the last call.
+    int take() { return count_->exchange(0); }
+
+private:
+    std::shared_ptr<std::atomic<int>> count_ = std::make_shared<std::atomic<int>>(0);
+};
+
+// Back on the dashboard after a sale or a correction committed at the till,
+// the figures are those of the rows: their total and top products, of the
+// whole month (a sale of an earlier day of it, kept in the month's part,
+// corrected today). Without a write in between, or after a write to no table
+// they read, the kept figures come back without a statement run.
+TEST_F(DashboardFiguresTest, ASaleOrACorrectionCommittedSinceIsInTheNextFiguresAndNoWriteReadsNothing) {
+    const db::Product rice = storeSellable(QStringLiteral("p-rice"), QStringLiteral("Rice"), 50, 5000);
+    const db::Product soap = storeSellable(QStringLiteral("p-soap"), QStringLiteral("Soap"), 40, 1000);
+    storeCustomer(QStringLiteral("c-ann"), QStringLiteral("Ann"), 0);
+    clock->setNow(QDateTime(QDate(2026, 5, 11), QTime(10, 0), Qt::LocalTime));
+    const QString monday = sell(soap, 3);
+    clock->setNow(kNow);
+    sell(rice, 2);
+    DashboardService service(container);
+    const DashboardFilter month = dashboardFilterOf(DashboardPeriod::ThisMonth, kNow);
+    DashboardReadCount reads;
+
+    const std::shared_ptr<const DashboardFigures> first = runTask(service.figures(month));
+    EXPECT_GT(reads.take(), 0);
+    EXPECT_EQ(first->sales, figure(13000));
+    EXPECT_EQ(first->topProducts, (std::vector<DashboardTopProduct>{{QStringLiteral("Soap"), 3, figure(3000)},
+                                                                  {QStringLiteral("Rice"), 2, figure(10000)}}));
+    // Shown again with nothing written: the same figures, nothing read.
+    EXPECT_EQ(runTask(service.figures(month)), first);
+    EXPECT_EQ(reads.take(), 0);
+
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        double sales;
+        std::vector<DashboardTopProduct> top;
+    };
+    const Case cases[] = {
+        {"a sale of 4 Rice today", [&] { sell(rice, 4); }, 33000,
+         {{QStringLiteral("Rice"), 6, figure(30000)}, {QStringLiteral("Soap"), 3, figure(3000)}}},
+        {"Monday's sale corrected to 1 Soap",
+         [&] {
+             const finance::PosOrderToCorrect opened = runTask(finance::PosOrderCorrection(container).load(monday));
+             ASSERT_EQ(opened.items.size(), 1u);
+             const finance::PosOrderLineChange line{.itemId = opened.items[0].id, .name = QString(), .quantity = 1,
+                                                    .unitPrice = opened.items[0].unitPrice};
+             runTask(finance::PosOrderCorrection(container).correct(
+                 monday, {.lines = {line}, .discount = Money(), .paymentMethod = QStringLiteral("Cash")}, kNow));
+         },
+         31000, {{QStringLiteral("Rice"), 6, figure(30000)}, {QStringLiteral("Soap"), 1, figure(1000)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.write();
+        const std::shared_ptr<const DashboardFigures> shown = runTask(service.figures(month));
+        EXPECT_GT(reads.take(), 0);
+        EXPECT_EQ(shown->sales, figure(c.sales));
+        EXPECT_EQ(shown->topProducts, c.top);
+        // And kept again until the next write.
+        EXPECT_EQ(runTask(service.figures(month)), shown);
+        EXPECT_EQ(reads.take(), 0);
+    }
+
+    // A committed write to a table the figures do not read keeps them.
+    const std::shared_ptr<const DashboardFigures> kept = runTask(service.figures(month));
+    runTask(db->insert(db->priceTiers(), [] {
+        db::PriceTiersCompanion tier;
+        tier.minQty = 10;
+        tier.price = Money::fromWhole(900);
+        tier.isActive = true;
+        return db::PriceTiersCompanion::insert(QStringLiteral("t-soap-10"), QStringLiteral("b1"),
+                                               QStringLiteral("p-soap"), QStringLiteral("Wholesale"), tier);
+    }()));
+    EXPECT_EQ(runTask(service.figures(month)), kept);
+    EXPECT_EQ(reads.take(), 0);
+}
+
+// Top products that follow the other figures, after a write committed between
+// the two reads: the figures shown with them are read anew, not the first
+// read's with the new products beside them.
+TEST_F(DashboardFiguresTest, TopProductsFollowingAWriteComeWithFiguresReadAnew) {
+    const auto at = [](int month) { return QDateTime(QDate(2026, month, 10), QTime(10, 0), Qt::LocalTime); };
+    store(OrderRow{.id = "t1", .number = "POS-t1", .at = at(1), .lines = {{"pA", 3, 10}}});
+    store(OrderRow{.id = "t2", .number = "POS-t2", .at = at(3), .lines = {{"pB", 5, 4}}});
+    const DashboardScope scope{QStringLiteral("b1"), std::nullopt};
+    const DashboardFilter months = withToDay(withFromDay({}, QDate(2026, 1, 1)), QDate(2026, 4, 30));
+    DashboardService service(container);
+
+    const std::shared_ptr<const DashboardFigures> first = runTask(service.figures(months));
+    ASSERT_TRUE(first->topProductsFollow);
+    EXPECT_EQ(first->sales, figure(50));
+    store(OrderRow{.id = "t3", .number = "POS-t3", .at = at(2), .lines = {{"pA", 4, 10}}});
+    const std::shared_ptr<const DashboardFigures> whole = runTask(service.withTopProducts(months, first));
+    EXPECT_FALSE(whole->topProductsFollow);
+    EXPECT_EQ(whole->sales, figure(90));
+    EXPECT_EQ(whole->orderCount, 3);
+    EXPECT_EQ(whole->topProducts, (std::vector<DashboardTopProduct>{{QStringLiteral("Item pA"), 7, figure(70)},
+                                                                   {QStringLiteral("Item pB"), 5, figure(20)}}));
+    EXPECT_EQ(container.read(dashboardStateProvider).cached(scope, months), whole);
 }
 
 }  // namespace
