@@ -149,7 +149,7 @@ const std::vector<std::pair<Step, int>> kWeights = {
     {Step::Manufacturing, 2}, {Step::Send, 6},           {Step::DownloadNew, 3}, {Step::DownloadNewSmallLetters, 1}, {Step::DownloadNewDottedI, 1},     {Step::DownloadNewer, 4}, {Step::DownloadNewerMethod, 2},
     {Step::DownloadEarlier, 3}, {Step::FullResync, 1},   {Step::RolledBack, 2},      {Step::SecondInsert, 2},
     {Step::SecondReplace, 2}, {Step::ZoneChange, 2},     {Step::NextDay, 3},
-    {Step::BackdatedCheckout, 3}, {Step::LateSale, 3},   {Step::BranchRequest, 2},   {Step::RequestReview, 2},
+    {Step::BackdatedCheckout, 3}, {Step::LateSale, 3},   {Step::BranchRequest, 3},   {Step::RequestReview, 2},
     {Step::Rename, 1},        {Step::Removal, 1},        {Step::SupplierInvoiceChange, 2}, {Step::UnviewedDays, 1},
 };
 
@@ -977,12 +977,18 @@ protected:
     // A branch asks the head office for some of a product; the head office's
     // stock is reserved at once. Sometimes approved on the spot.
     void branchRequest() {
-        const Goods goods = oneOf(goods_);
+        // Of the goods in stock, up to 6.
+        std::vector<std::pair<Goods, qint64>> held;
+        for (const Goods& goods : goods_)
+            if (const qint64 q = product(goods.id).quantity; q > 0) held.emplace_back(goods, q);
+        if (held.empty()) return;
+        const auto& [goods, stock] = oneOf(held);
         signIn(test::anAdmin().branch(QStringLiteral("br-1")));
         std::optional<SubmittedBranchOrder> requested;
         try {
             requested = runTask(BranchRequestService(container).submit(
-                {{.name = goods.name, .productId = goods.id, .qty = 1 + below(6)}}, QString(), later()));
+                {{.name = goods.name, .productId = goods.id, .qty = 1 + below(std::min<qint64>(6, stock))}}, QString(),
+                later()));
         } catch (const Exception&) {
             signIn(test::anAdmin());
             throw;
@@ -992,12 +998,12 @@ protected:
         note(requested->orderId + QStringLiteral(" ") + goods.id);
         if (chance(20)) {
             settle();
-            review(requested->orderId);
+            review(requested->orderId, clock->now());
         }
     }
 
-    // A pending request approved in full, in part, or rejected, now.
-    void review(const QString& id) {
+    // A pending request approved in full, in part, or rejected, at `at`.
+    void review(const QString& id, const QDateTime& at) {
         struct Item {
             QString id;
             QString productId;
@@ -1026,16 +1032,20 @@ protected:
         note(detail_ + QStringLiteral(" review ") + id + QStringLiteral(" ") +
              (how == 0 ? QStringLiteral("in full") : how == 1 ? QStringLiteral("in part") : QStringLiteral("rejected")));
         runTask(BranchOrderReviewService(container).updateStatus(
-            id, how == 2 ? QStringLiteral("cancelled") : QStringLiteral("completed"), quantities, later()));
+            id, how == 2 ? QStringLiteral("cancelled") : QStringLiteral("completed"), quantities, at));
         replaced_ = std::move(replaced);
     }
 
+    // Mostly a request of an earlier day.
     void requestReview() {
-        const std::vector<QString> pending = ids(QStringLiteral(
+        const QDateTime at = later();
+        const QString pending = QStringLiteral(
             "SELECT id FROM orders WHERE business_id = 'b1' AND is_deleted = 0 AND order_number LIKE 'BORD-%' AND "
-            "status = 'pending' ORDER BY created_at, rowid"));
-        if (pending.empty()) return;
-        review(oneOf(pending));
+            "status = 'pending'%1 ORDER BY created_at, rowid");
+        std::vector<QString> found = chance(80) ? ids(pending.arg(ofDays(Days::Earlier))) : std::vector<QString>();
+        if (found.empty()) found = ids(pending.arg(QString()));
+        if (found.empty()) return;
+        review(oneOf(found), at);
     }
 
     // The goods a step may rename or remove: all but the bread, which is made here.
@@ -1074,8 +1084,8 @@ protected:
 
     void removeProduct() {
         const std::vector<std::size_t> at = renamable();
-        // Some goods stay on the shelf.
-        if (at.size() <= 2) return;
+        // One of the four goods at most: the others stay on the shelf.
+        if (at.size() <= 3) return;
         const std::size_t which = oneOf(at);
         note(goods_[which].id);
         later();
