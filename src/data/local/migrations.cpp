@@ -78,6 +78,9 @@ const QStringList& schemaIndexNames() {
                                    QStringLiteral("sales_product_months_key"),
                                    QStringLiteral("products_business_listed_name"),
                                    QStringLiteral("customers_business_created"),
+                                   QStringLiteral("product_stock_days_business_date"),
+                                   QStringLiteral("product_former_names_product"),
+                                   QStringLiteral("products_former_name"),
                                    QStringLiteral("order_items_product"), QStringLiteral("order_items_named_product"),
                                    QStringLiteral("invoice_items_product"),
                                    QStringLiteral("supplier_invoice_items_product"),
@@ -342,6 +345,20 @@ const QStringList& schemaIndexSql() {
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"sales_product_months_product\" ON \"sales_product_months\" "
                        "(\"business_id\", \"product_id\", \"month\", \"quantity\", \"takings\", \"last_at\", "
                        "\"name\");"),
+        // A business's daily stock records by day: the stock report reads
+        // the changes recorded on a period's days and on the days after it.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"product_stock_days_business_date\" ON \"product_stock_days\" "
+                       "(\"business_id\", \"stock_date\");"),
+        // A product row's former names, and the trigger that keeps them:
+        // a rename (by whatever writer) keeps the name left and when.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"product_former_names_product\" ON \"product_former_names\" "
+                       "(\"business_id\", \"product_id\");"),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"products_former_name\" AFTER UPDATE OF \"name\" ON "
+                       "\"products\" WHEN product_fold_key(NULL, OLD.\"name\") IS NOT product_fold_key(NULL, "
+                       "NEW.\"name\") BEGIN INSERT INTO \"product_former_names\" (\"business_id\", "
+                       "\"product_id\", \"name_key\", \"until\") VALUES (OLD.\"business_id\", OLD.\"id\", "
+                       "product_fold_key(NULL, OLD.\"name\"), MAX(COALESCE(NEW.\"updated_at\", 0), "
+                       "COALESCE(OLD.\"updated_at\", 0))); END;"),
         // A customer's orders by time: a search of the transactions ledger
         // that names a few customers finds their orders of its dates alone.
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"orders_customer_created\" ON \"orders\" (\"customer_id\", "

@@ -65,15 +65,6 @@ const QString kCountedReceiptsSql = QStringLiteral(
     " WHERE si.business_id = ?1 AND si.created_at >= ?2 AND si.created_at < ?3 AND sii.product_id IS NOT NULL%2"
     " GROUP BY sii.product_id");
 
-// A day's record after a change of its row's stock: opening, closing and
-// the day's change that no counted movement shows.
-const QString kRecordDaySql = QStringLiteral(
-    "INSERT INTO product_stock_days (id, business_id, branch_id, product_id, stock_date, opening_stock,"
-    " closing_stock, adjusted_stock, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9)"
-    " ON CONFLICT(id) DO UPDATE SET opening_stock = excluded.opening_stock,"
-    " closing_stock = excluded.closing_stock, adjusted_stock = excluded.adjusted_stock,"
-    " updated_at = excluded.updated_at");
-
 // Above this many rows of one viewer, the movements of every row are read.
 constexpr std::size_t kRowsListed = 1000;
 
@@ -116,8 +107,34 @@ std::optional<QString> listedBranchOf(const StockViewer& viewer) {
 }
 
 PeriodMovements::PeriodMovements(db::Executor& ex, const QString& businessId, const StockViewer& viewer,
-                                 const QDateTime& start, const QDateTime& end, const std::vector<db::Product>* only)
+                                 const QDateTime& start, const QDateTime& end, const std::vector<db::Product>* only,
+                                 std::optional<qint64> spanDays)
     : viewer_(viewer) {
+    // A long period's movements of some rows are found through the rows'
+    // own lines; a short one's (or one that reaches into the future, whose
+    // documents are those from its start on) through the period's documents.
+    const bool byItem = only && spanDays.value_or(start.daysTo(end)) > kDaysReadByOrders;
+    Sources sources;
+    sources.orders = byItem ? kLinesThenOrders : kOrdersThenLines;
+    sources.invoices = byItem ? QStringLiteral("invoice_items ii CROSS JOIN invoices i ON i.id = ii.invoice_id")
+                              : QStringLiteral("invoices i JOIN invoice_items ii ON ii.invoice_id = i.id");
+    sources.receipts =
+        byItem ? QStringLiteral("supplier_invoice_items sii CROSS JOIN supplier_invoices si ON si.id = "
+                                "sii.supplier_invoice_id")
+               : QStringLiteral("supplier_invoices si JOIN supplier_invoice_items sii ON sii.supplier_invoice_id = "
+                                "si.id");
+    read(ex, businessId, start, end, only, sources, byItem);
+}
+
+PeriodMovements::PeriodMovements(db::Executor& ex, const QString& businessId, const StockViewer& viewer,
+                                 const Sources& sources, const std::vector<db::Product>* only)
+    : viewer_(viewer) {
+    read(ex, businessId, QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc()),
+         QDateTime(QDate(9999, 1, 1), QTime(0, 0), QTimeZone::utc()), only, sources, false);
+}
+
+void PeriodMovements::read(db::Executor& ex, const QString& businessId, const QDateTime& start, const QDateTime& end,
+                           const std::vector<db::Product>* only, const Sources& sources, bool byItem) {
     const db::SqlValue from = db::toSql(start);
     const db::SqlValue to = db::toSql(end);
     QStringList ids, keys;
@@ -129,15 +146,13 @@ PeriodMovements::PeriodMovements(db::Executor& ex, const QString& businessId, co
     }
     const QString idList = stockDaysJsonArray(ids);
 
-    std::vector<db::SqlValue> args{db::toSql(viewer.admin), db::toSql(viewer.branchId), businessId, from, to};
+    std::vector<db::SqlValue> args{db::toSql(viewer_.admin), db::toSql(viewer_.branchId), businessId, from, to};
     if (only) {
         args.emplace_back(idList);
         args.emplace_back(stockDaysJsonArray(keys));
     }
-    const bool byItem = only && start.daysTo(end) > kDaysReadByOrders;
     const QString ofRows = !only ? QString() : byItem ? kCountedOrdersOfRowsByItem : kCountedOrdersOfRows;
-    for (const db::ResultRow& r :
-         ex.query(kCountedOrdersSql.arg(byItem ? kLinesThenOrders : kOrdersThenLines, ofRows), args)) {
+    for (const db::ResultRow& r : ex.query(kCountedOrdersSql.arg(sources.orders, ofRows + sources.ordersWhere), args)) {
         const std::optional<QString> productId =
             db::isNull(r.at(0)) ? std::nullopt : std::optional<QString>(db::readText(r.at(0)));
         const QString key = looseNameKey(db::isNull(r.at(1)) ? QString() : db::readText(r.at(1)));
@@ -147,6 +162,31 @@ PeriodMovements::PeriodMovements(db::Executor& ex, const QString& businessId, co
             add(byIdAndName_[{*productId, key}], moved, false);
         }
         add(byName_[key], moved, false);
+    }
+
+    // The rows' former names: the returns and branch orders that named a row
+    // by one (and not by its id) before the row left it count on it still.
+    {
+        std::vector<db::SqlValue> formerArgs{businessId};
+        if (only) formerArgs.emplace_back(idList);
+        const QString formerSql = QStringLiteral(
+            "SELECT product_id, name_key, MAX(until) FROM product_former_names WHERE business_id = ?1%1"
+            " GROUP BY product_id, name_key")
+            .arg(only ? QStringLiteral(" AND product_id IN (SELECT value FROM json_each(?2))") : QString());
+        for (const db::ResultRow& former : ex.query(formerSql, formerArgs)) {
+            const QString rowId = db::readText(former.at(0));
+            const QString key = db::readText(former.at(1));
+            const QString byFormerName = QStringLiteral(
+                " AND product_fold_key(NULL, oi.product_name) = ?6 AND oi.product_id IS NOT ?7 AND o.created_at < ?8");
+            Tally named;
+            for (const db::ResultRow& r :
+                 ex.query(kCountedOrdersSql.arg(sources.orders, byFormerName + sources.ordersWhere),
+                          {db::toSql(viewer_.admin), db::toSql(viewer_.branchId), businessId, from, to, key, rowId,
+                           former.at(2)})) {
+                add(named, Tally{db::readInteger(r.at(2)), db::readInteger(r.at(3)), 0}, false);
+            }
+            if (named.returned != 0 || named.branchOrders != 0) formerNamed_[rowId].push_back({key, named});
+        }
     }
 
     // The rows' lines of the period's documents; for a long period found
@@ -160,22 +200,17 @@ PeriodMovements::PeriodMovements(db::Executor& ex, const QString& businessId, co
     };
     std::vector<db::SqlValue> periodArgs{businessId, from, to};
     if (only) periodArgs.emplace_back(idList);
-    const QString invoiceLines = byItem ? QStringLiteral("invoice_items ii CROSS JOIN invoices i ON i.id = ii.invoice_id")
-                                        : QStringLiteral("invoices i JOIN invoice_items ii ON ii.invoice_id = i.id");
     for (const db::ResultRow& r : ex.query(
-             kCountedInvoicesSql.arg(invoiceLines, linesOfRows(QStringLiteral("ii"), QStringLiteral("invoice_items"))),
+             kCountedInvoicesSql.arg(sources.invoices, linesOfRows(QStringLiteral("ii"), QStringLiteral("invoice_items")) +
+                                                           sources.invoicesWhere),
              periodArgs)) {
         invoiced_.insert(db::readText(r.at(0)), db::readInteger(r.at(1)));
     }
-    if (viewer.admin) {
-        const QString receiptLines =
-            byItem ? QStringLiteral("supplier_invoice_items sii CROSS JOIN supplier_invoices si ON si.id = "
-                                    "sii.supplier_invoice_id")
-                   : QStringLiteral("supplier_invoices si JOIN supplier_invoice_items sii ON sii.supplier_invoice_id = "
-                                    "si.id");
+    if (viewer_.admin) {
         for (const db::ResultRow& r : ex.query(
-                 kCountedReceiptsSql.arg(receiptLines,
-                                         linesOfRows(QStringLiteral("sii"), QStringLiteral("supplier_invoice_items"))),
+                 kCountedReceiptsSql.arg(sources.receipts,
+                                         linesOfRows(QStringLiteral("sii"), QStringLiteral("supplier_invoice_items")) +
+                                             sources.receiptsWhere),
                  periodArgs)) {
             received_.insert(db::readText(r.at(0)), db::readInteger(r.at(1)));
         }
@@ -197,7 +232,13 @@ CountedMovements PeriodMovements::of(const db::Product& row) const {
 
     CountedMovements m;
     m.returned = own.returned + named.returned - namedOwn.returned;
-    const qint64 branchOrders = own.branchOrders + named.branchOrders - namedOwn.branchOrders;
+    qint64 branchOrders = own.branchOrders + named.branchOrders - namedOwn.branchOrders;
+    const QString foldKey = stockDaysNameFoldKey(row.name);
+    for (const auto& [formerKey, former] : formerNamed_.value(row.id)) {
+        if (formerKey == foldKey) continue;  // named again as it was: counted by its name
+        m.returned += former.returned;
+        branchOrders += former.branchOrders;
+    }
     m.stockOut = own.out + invoiced_.value(row.id);
     if (viewer_.admin) {
         m.branchDeliveries = branchOrders;
@@ -210,25 +251,34 @@ CountedMovements PeriodMovements::of(const db::Product& row) const {
     return m;
 }
 
+QDateTime endOfCounts() { return QDateTime(QDate(9999, 1, 1), QTime(0, 0), QTimeZone::utc()); }
+
 StockDayChanges::StockDayChanges(QDateTime now, std::optional<QDateTime> since)
-    : now_(std::move(now)), day_(businessDate(now_)), dayStart_(businessDayStart(day_)) {
-    since_ = since && *since < dayStart_ ? *since : dayStart_;
+    : now_(std::move(now)), day_(businessDate(now_)) {
+    const QDateTime dayStart = businessDayStart(day_);
+    since_ = since && *since < dayStart ? *since : dayStart;
 }
 
-bool StockDayChanges::countsEarlier() const { return since_ < dayStart_; }
+void StockDayChanges::reservedAt(const QDateTime& reservedAt) {
+    const QDate day = businessDate(reservedAt);
+    if (day < day_) reservedDay_ = day;
+    if (businessDayStart(day) < since_) since_ = businessDayStart(day);
+}
 
 QHash<QString, qint64> StockDayChanges::countedOf(db::Executor& ex, const std::vector<db::Product>& rows,
-                                                  const QDateTime& start, const QDateTime& end) {
+                                                  const QDateTime& start, const QDateTime& end) const {
     // The rows of one business as one viewer counts them, read together.
     QHash<QString, std::vector<db::Product>> groups;
     for (const db::Product& row : rows)
         groups[row.businessId + u'\n' + row.branchId.value_or(QStringLiteral("\n"))].push_back(row);
+    // A period that runs on from a day holds the documents from that day to today.
+    const qint64 span = start.daysTo(std::min(end, businessDayStart(day_.addDays(1))));
     QHash<QString, qint64> counted;
     for (const std::vector<db::Product>& group : std::as_const(groups)) {
         const db::Product& first = group.front();
         // Many rows: the period's movements of every row, read once.
         const PeriodMovements moved(ex, first.businessId, ownViewerOf(first), start, end,
-                                    group.size() <= kRowsListed ? &group : nullptr);
+                                    group.size() <= kRowsListed ? &group : nullptr, span);
         for (const db::Product& row : group) counted.insert(row.id, moved.of(row).net);
     }
     return counted;
@@ -237,13 +287,15 @@ QHash<QString, qint64> StockDayChanges::countedOf(db::Executor& ex, const std::v
 void StockDayChanges::noteRows(db::Executor& ex, std::vector<db::Product> rows) {
     std::erase_if(rows, [this](const db::Product& row) { return byId_.contains(row.id); });
     if (rows.empty()) return;
-    const QHash<QString, qint64> today = countedOf(ex, rows, dayStart_, businessDayStart(day_.addDays(1)));
-    const QHash<QString, qint64> earlier =
-        countsEarlier() ? countedOf(ex, rows, since_, dayStart_) : QHash<QString, qint64>();
+    const QHash<QString, qint64> counted = countedOf(ex, rows, since_, endOfCounts());
+    QHash<QString, qint64> reserved;
+    if (reservedDay_) {
+        reserved = countedOf(ex, rows, businessDayStart(*reservedDay_), businessDayStart(reservedDay_->addDays(1)));
+    }
     for (db::Product& row : rows) {
         const QString id = row.id;
         byId_.insert(id, noted_.size());
-        noted_.push_back({std::move(row), today.value(id), earlier.value(id)});
+        noted_.push_back({std::move(row), counted.value(id), reserved.value(id)});
     }
 }
 
@@ -270,16 +322,31 @@ void StockDayChanges::noteOrderItems(db::Executor& ex, const QString& businessId
     noteRows(ex, std::move(rows));
 }
 
-void StockDayChanges::noteRecorded(db::Executor& ex, const QString& businessId) {
-    const db::ProductsTable products;
-    std::vector<db::Product> rows;
-    ex.forEachRow(QStringLiteral("SELECT * FROM products WHERE business_id = ?1 AND id IN"
-                                 " (SELECT product_id FROM product_stock_days WHERE business_id = ?1)"),
-                  {businessId}, [&](db::ResultRow&& r) { rows.push_back(products.map(r)); });
-    noteRows(ex, std::move(rows));
+void StockDayChanges::addToDay(db::Executor& ex, const db::Product& row, const QDate& day, qint64 change,
+                               std::optional<qint64> countedOnDay, const QDateTime& now) {
+    // With the day's counted movements (today's record): the record closes
+    // at the row's stock and opens where the day's movements and recorded
+    // changes take it back to. Without (an earlier day's record): a new
+    // record opens and closes at the row's stock, an existing one keeps both.
+    static const QString sql = QStringLiteral(
+        "INSERT INTO product_stock_days (id, business_id, branch_id, product_id, stock_date, opening_stock,"
+        " closing_stock, adjusted_stock, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9)"
+        " ON CONFLICT(id) DO UPDATE SET"
+        " opening_stock = CASE WHEN ?10 THEN MAX(excluded.closing_stock - ?11 - adjusted_stock"
+        " - excluded.adjusted_stock, 0) ELSE opening_stock END,"
+        " closing_stock = CASE WHEN ?10 THEN excluded.closing_stock ELSE closing_stock END,"
+        " adjusted_stock = adjusted_stock + excluded.adjusted_stock, updated_at = excluded.updated_at");
+    const QString label = stockDaysLabel(day);
+    const qint64 stock = std::max<qint64>(row.quantity, 0);
+    const qint64 counted = countedOnDay.value_or(0);
+    const qint64 opening = countedOnDay ? std::max<qint64>(stock - counted - change, 0) : stock;
+    ex.execute(sql, {stockDayId(row.businessId, row.branchId, row.id, label), row.businessId,
+                     db::toSql(row.branchId), row.id, label, opening, stock, change, db::toSql(now),
+                     db::toSql(countedOnDay.has_value()), counted});
 }
 
 qint64 StockDayChanges::record(db::Executor& ex) {
+    if (watchedBusiness_) return recordWatched(ex);
     if (noted_.empty()) return 0;
     QStringList ids;
     for (const Noted& n : noted_) ids << n.before.id;
@@ -287,50 +354,211 @@ qint64 StockDayChanges::record(db::Executor& ex) {
     std::vector<db::Product> rows;
     ex.forEachRow(QStringLiteral("SELECT * FROM products WHERE id IN (SELECT value FROM json_each(?1))"),
                   {stockDaysJsonArray(ids)}, [&](db::ResultRow&& r) { rows.push_back(products.map(r)); });
-    const QHash<QString, qint64> today = countedOf(ex, rows, dayStart_, businessDayStart(day_.addDays(1)));
-    const QHash<QString, qint64> earlier =
-        countsEarlier() ? countedOf(ex, rows, since_, dayStart_) : QHash<QString, qint64>();
-
-    const QString label = stockDaysLabel(day_);
-    const QString previousLabel = stockDaysLabel(day_.addDays(-1));
-    QStringList recordIds;
-    for (const db::Product& row : rows) {
-        recordIds << stockDayId(row.businessId, row.branchId, row.id, label)
-                  << stockDayId(row.businessId, row.branchId, row.id, previousLabel);
+    const QHash<QString, qint64> counted = countedOf(ex, rows, since_, endOfCounts());
+    QHash<QString, qint64> reserved;
+    if (reservedDay_) {
+        reserved = countedOf(ex, rows, businessDayStart(*reservedDay_), businessDayStart(reservedDay_->addDays(1)));
     }
-    QHash<QString, QPair<qint64, qint64>> records;  // id -> opening, closing
-    ex.forEachRow(QStringLiteral("SELECT id, opening_stock, closing_stock FROM product_stock_days"
-                                 " WHERE id IN (SELECT value FROM json_each(?1))"),
-                  {stockDaysJsonArray(recordIds)}, [&](db::ResultRow&& r) {
-                      records.insert(db::readText(r.at(0)), {db::readInteger(r.at(1)), db::readInteger(r.at(2))});
-                  });
+    const QHash<QString, qint64> today = countedOf(ex, rows, businessDayStart(day_), endOfCounts());
 
     qint64 written = 0;
     for (const db::Product& row : rows) {
         const Noted& n = noted_[byId_.value(row.id)];
-        const qint64 countedToday = today.value(row.id);
-        const qint64 movedToday = countedToday - n.today;
-        const qint64 movedEarlier = earlier.value(row.id) - n.earlier;
-        if (row.quantity == n.before.quantity && movedToday == 0 && movedEarlier == 0) continue;
-
-        const QString id = stockDayId(row.businessId, row.branchId, row.id, label);
-        const auto stored = records.constFind(id);
-        qint64 opening = 0;
-        if (stored != records.cend()) {
-            opening = stored->first;
-        } else {
-            // The day as the report showed it before the write.
-            const auto previous = records.constFind(stockDayId(row.businessId, row.branchId, row.id, previousLabel));
-            opening = previous != records.cend() ? previous->second
-                                                 : std::max<qint64>(n.before.quantity - n.today, 0);
+        const qint64 stockChange = row.quantity - n.before.quantity;
+        const qint64 countedChange = counted.value(row.id) - n.counted;
+        // What the write counts on the reservation's day takes the place of
+        // the reservation recorded there.
+        const qint64 onReservedDay = reservedDay_ ? reserved.value(row.id) - n.reserved : 0;
+        if (onReservedDay != 0) {
+            addToDay(ex, row, *reservedDay_, -onReservedDay, std::nullopt, now_);
+            ++written;
         }
-        // What the write moved on earlier days is stock the day opened with.
-        opening = std::max<qint64>(opening + movedEarlier, 0);
-        const qint64 closing = std::max<qint64>(row.quantity, 0);
-        ex.execute(kRecordDaySql, {id, row.businessId, db::toSql(row.branchId), row.id, label, opening, closing,
-                                   closing - opening - countedToday, db::toSql(now_)});
+        const qint64 change = stockChange - (countedChange - onReservedDay);
+        if (change == 0 && stockChange == 0) continue;
+        addToDay(ex, row, day_, change, today.value(row.id), now_);
         ++written;
     }
+    if (written > 0) ex.markWritten(QStringLiteral("product_stock_days"));
+    return written;
+}
+
+namespace {
+
+// What a download's first change of a row keeps: the stock of a product,
+// and the lines of a document with what its counts read of the document.
+const QStringList kWatchTablesSql{
+    QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS stock_watch_stock (id TEXT PRIMARY KEY, quantity INTEGER)"),
+    QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS stock_watch_orders (id TEXT PRIMARY KEY)"),
+    QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS stock_watch_order_lines (business_id, branch_id, is_return,"
+                   " order_number, status, is_deleted, created_at, product_id, product_name, quantity)"),
+    QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS stock_watch_invoices (id TEXT PRIMARY KEY)"),
+    QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS stock_watch_invoice_lines (business_id, is_deleted, created_at,"
+                   " product_id, quantity)"),
+    QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS stock_watch_receipts (id TEXT PRIMARY KEY)"),
+    QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS stock_watch_receipt_lines (business_id, created_at, product_id,"
+                   " quantity)"),
+};
+
+// Keeps a document's lines as they are, at its first change: %1 the
+// document's id (OLD.x or NEW.x).
+const QString kKeepOrderSql = QStringLiteral(
+    "INSERT INTO stock_watch_order_lines SELECT o.business_id, o.branch_id, o.is_return, o.order_number, o.status,"
+    " o.is_deleted, o.created_at, oi.product_id, oi.product_name, oi.quantity FROM orders o"
+    " JOIN order_items oi ON oi.order_id = o.id WHERE o.id = %1"
+    " AND NOT EXISTS (SELECT 1 FROM stock_watch_orders WHERE id = %1);"
+    " INSERT INTO stock_watch_orders SELECT %1 WHERE %1 IS NOT NULL"
+    " AND NOT EXISTS (SELECT 1 FROM stock_watch_orders WHERE id = %1);");
+const QString kKeepInvoiceSql = QStringLiteral(
+    "INSERT INTO stock_watch_invoice_lines SELECT i.business_id, i.is_deleted, i.created_at, ii.product_id,"
+    " ii.quantity FROM invoices i JOIN invoice_items ii ON ii.invoice_id = i.id WHERE i.id = %1"
+    " AND NOT EXISTS (SELECT 1 FROM stock_watch_invoices WHERE id = %1);"
+    " INSERT INTO stock_watch_invoices SELECT %1 WHERE %1 IS NOT NULL"
+    " AND NOT EXISTS (SELECT 1 FROM stock_watch_invoices WHERE id = %1);");
+const QString kKeepReceiptSql = QStringLiteral(
+    "INSERT INTO stock_watch_receipt_lines SELECT si.business_id, si.created_at, sii.product_id, sii.quantity"
+    " FROM supplier_invoices si JOIN supplier_invoice_items sii ON sii.supplier_invoice_id = si.id"
+    " WHERE si.id = %1 AND NOT EXISTS (SELECT 1 FROM stock_watch_receipts WHERE id = %1);"
+    " INSERT INTO stock_watch_receipts SELECT %1 WHERE %1 IS NOT NULL"
+    " AND NOT EXISTS (SELECT 1 FROM stock_watch_receipts WHERE id = %1);");
+
+struct WatchedTable {
+    const char* table;
+    const char* documentColumn;  // the column naming the document
+    const QString* keep;
+};
+
+QStringList watchTriggersSql() {
+    const WatchedTable tables[] = {
+        {"orders", "id", &kKeepOrderSql},
+        {"order_items", "order_id", &kKeepOrderSql},
+        {"invoices", "id", &kKeepInvoiceSql},
+        {"invoice_items", "invoice_id", &kKeepInvoiceSql},
+        {"supplier_invoices", "id", &kKeepReceiptSql},
+        {"supplier_invoice_items", "supplier_invoice_id", &kKeepReceiptSql},
+    };
+    QStringList sql;
+    sql << QStringLiteral(
+        "CREATE TEMP TRIGGER IF NOT EXISTS stock_watch_products BEFORE UPDATE OF quantity ON main.products"
+        " WHEN NOT EXISTS (SELECT 1 FROM stock_watch_stock WHERE id = OLD.id)"
+        " BEGIN INSERT INTO stock_watch_stock VALUES (OLD.id, OLD.quantity); END")
+        // (An upsert fires this one first: a row the device did not have keeps no stock.)
+        << QStringLiteral(
+               "CREATE TEMP TRIGGER IF NOT EXISTS stock_watch_products_insert BEFORE INSERT ON main.products"
+               " WHEN NOT EXISTS (SELECT 1 FROM stock_watch_stock WHERE id = NEW.id)"
+               " BEGIN INSERT INTO stock_watch_stock SELECT NEW.id, (SELECT quantity FROM products WHERE id = NEW.id);"
+               " END");
+    for (const WatchedTable& t : tables) {
+        const QString column = QString::fromLatin1(t.documentColumn);
+        const QString name = QStringLiteral("stock_watch_%1").arg(QString::fromLatin1(t.table));
+        sql << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1_insert BEFORE INSERT ON main.%2 BEGIN %3 END")
+                   .arg(name, QString::fromLatin1(t.table), t.keep->arg(QStringLiteral("NEW.") + column))
+            << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1_update BEFORE UPDATE ON main.%2 BEGIN %3 %4 END")
+                   .arg(name, QString::fromLatin1(t.table), t.keep->arg(QStringLiteral("OLD.") + column),
+                        t.keep->arg(QStringLiteral("NEW.") + column))
+            << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1_delete BEFORE DELETE ON main.%2 BEGIN %3 END")
+                   .arg(name, QString::fromLatin1(t.table), t.keep->arg(QStringLiteral("OLD.") + column));
+    }
+    return sql;
+}
+
+void dropWatch(db::Executor& ex) {
+    QStringList drops;
+    ex.forEachRow(QStringLiteral("SELECT type, name FROM sqlite_temp_master WHERE name LIKE 'stock\\_watch\\_%' "
+                                 "ESCAPE '\\' AND type IN ('trigger', 'table') ORDER BY type = 'table'"),
+                  {}, [&](db::ResultRow&& r) {
+                      drops << QStringLiteral("DROP %1 IF EXISTS temp.\"%2\"")
+                                   .arg(db::readText(r.at(0)).toUpper(), db::readText(r.at(1)));
+                  });
+    for (const QString& drop : drops) ex.execute(drop);
+}
+
+}  // namespace
+
+void StockDayChanges::watchWrites(db::Executor& ex, const QString& businessId) {
+    dropWatch(ex);
+    for (const QString& sql : kWatchTablesSql) ex.execute(sql);
+    for (const QString& sql : watchTriggersSql()) ex.execute(sql);
+    watchedBusiness_ = businessId;
+}
+
+qint64 StockDayChanges::recordWatched(db::Executor& ex) {
+    const QString businessId = *watchedBusiness_;
+    watchedBusiness_.reset();
+    // The triggers go first: what follows writes nothing they watch, but
+    // the records' own writes need not pay for them.
+    QStringList triggers;
+    ex.forEachRow(QStringLiteral("SELECT name FROM sqlite_temp_master WHERE type = 'trigger' AND name LIKE "
+                                 "'stock\\_watch\\_%' ESCAPE '\\'"),
+                  {}, [&](db::ResultRow&& r) { triggers << db::readText(r.at(0)); });
+    for (const QString& trigger : triggers) ex.execute(QStringLiteral("DROP TRIGGER temp.\"%1\"").arg(trigger));
+
+    // The rows whose stock changed, and those the changed documents count on
+    // (before or after): by id, and by the names order lines carry.
+    const db::ProductsTable products;
+    std::vector<db::Product> rows;
+    ex.forEachRow(
+        QStringLiteral(
+            "SELECT * FROM products WHERE business_id = ?1 AND (id IN (SELECT id FROM temp.stock_watch_stock)"
+            " OR id IN (SELECT product_id FROM temp.stock_watch_order_lines)"
+            " OR id IN (SELECT oi.product_id FROM order_items oi WHERE oi.order_id IN"
+            " (SELECT id FROM temp.stock_watch_orders))"
+            " OR id IN (SELECT product_id FROM temp.stock_watch_invoice_lines)"
+            " OR id IN (SELECT ii.product_id FROM invoice_items ii WHERE ii.invoice_id IN"
+            " (SELECT id FROM temp.stock_watch_invoices))"
+            " OR id IN (SELECT product_id FROM temp.stock_watch_receipt_lines)"
+            " OR id IN (SELECT sii.product_id FROM supplier_invoice_items sii WHERE sii.supplier_invoice_id IN"
+            " (SELECT id FROM temp.stock_watch_receipts))"
+            " OR product_fold_key(NULL, name) IN (SELECT product_fold_key(NULL, product_name) FROM"
+            " temp.stock_watch_order_lines UNION SELECT product_fold_key(NULL, oi.product_name) FROM order_items oi"
+            " WHERE oi.order_id IN (SELECT id FROM temp.stock_watch_orders)))"),
+        {businessId}, [&](db::ResultRow&& r) { rows.push_back(products.map(r)); });
+    // Each row's stock before (none: a row new to the device, whose stock
+    // and documents came together: nothing it held before changed).
+    QHash<QString, std::optional<qint64>> stockBefore;
+    ex.forEachRow(QStringLiteral("SELECT id, quantity FROM temp.stock_watch_stock"), {}, [&](db::ResultRow&& r) {
+        stockBefore.insert(db::readText(r.at(0)),
+                           db::isNull(r.at(1)) ? std::nullopt : std::optional<qint64>(db::readInteger(r.at(1))));
+    });
+
+    // The documents' lines as they were, each line its own order (o and oi
+    // the same row), and as they are now.
+    PeriodMovements::Sources before;
+    before.orders = QStringLiteral("temp.stock_watch_order_lines o JOIN temp.stock_watch_order_lines oi"
+                                   " ON oi.rowid = o.rowid");
+    before.invoices = QStringLiteral("temp.stock_watch_invoice_lines i JOIN temp.stock_watch_invoice_lines ii"
+                                     " ON ii.rowid = i.rowid");
+    before.receipts = QStringLiteral("temp.stock_watch_receipt_lines si JOIN temp.stock_watch_receipt_lines sii"
+                                     " ON sii.rowid = si.rowid");
+    PeriodMovements::Sources after;
+    after.orders = QStringLiteral("orders o JOIN order_items oi ON oi.order_id = o.id");
+    after.ordersWhere = QStringLiteral(" AND o.id IN (SELECT id FROM temp.stock_watch_orders)");
+    after.invoices = QStringLiteral("invoices i JOIN invoice_items ii ON ii.invoice_id = i.id");
+    after.invoicesWhere = QStringLiteral(" AND i.id IN (SELECT id FROM temp.stock_watch_invoices)");
+    after.receipts = QStringLiteral("supplier_invoices si JOIN supplier_invoice_items sii"
+                                    " ON sii.supplier_invoice_id = si.id");
+    after.receiptsWhere = QStringLiteral(" AND si.id IN (SELECT id FROM temp.stock_watch_receipts)");
+
+    const QHash<QString, qint64> today = countedOf(ex, rows, businessDayStart(day_), endOfCounts());
+    QHash<QString, std::vector<db::Product>> groups;
+    for (const db::Product& row : rows) groups[row.branchId.value_or(QStringLiteral("\n"))].push_back(row);
+    qint64 written = 0;
+    for (const std::vector<db::Product>& group : std::as_const(groups)) {
+        const StockViewer viewer = ownViewerOf(group.front());
+        const std::vector<db::Product>* only = group.size() <= kRowsListed ? &group : nullptr;
+        const PeriodMovements was(ex, businessId, viewer, before, only);
+        const PeriodMovements is(ex, businessId, viewer, after, only);
+        for (const db::Product& row : group) {
+            const auto held = stockBefore.constFind(row.id);
+            if (held != stockBefore.cend() && !held->has_value()) continue;
+            const qint64 previous = held != stockBefore.cend() ? **held : row.quantity;
+            const qint64 stockChange = row.quantity - previous;
+            const qint64 change = stockChange - (is.of(row).net - was.of(row).net);
+            if (change == 0 && stockChange == 0) continue;
+            addToDay(ex, row, day_, change, today.value(row.id), now_);
+            ++written;
+        }
+    }
+    dropWatch(ex);
     if (written > 0) ex.markWritten(QStringLiteral("product_stock_days"));
     return written;
 }

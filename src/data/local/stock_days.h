@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vx::stock {
@@ -77,8 +78,23 @@ struct CountedMovements {
 // the name it names.
 class PeriodMovements {
 public:
+    // Where the counts read their documents: FROM clauses with the aliases
+    // o and oi (orders and their lines), i and ii (invoices), si and sii
+    // (supplier receipts), and conditions added to each read.
+    struct Sources {
+        QString orders, invoices, receipts;
+        QString ordersWhere, invoicesWhere, receiptsWhere;
+    };
+
+    // `spanDays`: how many days the period's documents really span (a period
+    // that runs on into the future holds those from its start to today),
+    // when shorter than the period.
     PeriodMovements(db::Executor& ex, const QString& businessId, const StockViewer& viewer, const QDateTime& start,
-                    const QDateTime& end, const std::vector<db::Product>* only);
+                    const QDateTime& end, const std::vector<db::Product>* only,
+                    std::optional<qint64> spanDays = std::nullopt);
+    // The movements of all time of the documents those sources read.
+    PeriodMovements(db::Executor& ex, const QString& businessId, const StockViewer& viewer, const Sources& sources,
+                    const std::vector<db::Product>* only);
 
     CountedMovements of(const db::Product& row) const;
 
@@ -89,6 +105,8 @@ private:
         qint64 out = 0;
     };
     static void add(Tally& into, const Tally& moved, bool withOut);
+    void read(db::Executor& ex, const QString& businessId, const QDateTime& start, const QDateTime& end,
+              const std::vector<db::Product>* only, const Sources& sources, bool byItem);
 
     StockViewer viewer_;
     QHash<QString, Tally> byId_;
@@ -96,30 +114,45 @@ private:
     QHash<QPair<QString, QString>, Tally> byIdAndName_;
     QHash<QString, qint64> invoiced_;
     QHash<QString, qint64> received_;
+    // By row id: what named the row by a former name (its fold key) before it left it.
+    QHash<QString, std::vector<std::pair<QString, Tally>>> formerNamed_;
 };
+
+// The last instant any count of movements reaches: a period "from a moment
+// on" ends there.
+QDateTime endOfCounts();
 
 // The change of product rows' stock made by one write (a sale, an invoice, a
 // correction, a purchase, a branch order, an adjustment, the product form, a
-// reset, a manufacturing order, a download), recorded as movements of the
-// business day of `now`, so that the stock report's day closes at each row's
-// stock and the next day opens there.
+// reset, a manufacturing order, a download), kept in the daily records so
+// that the stock report can tell each row's stock at any moment: the stock
+// now, less every counted movement (sales, invoices, receipts, branch orders
+// and returns, each on its own business day) and every recorded change after
+// that moment.
 //
-// Noted before the write (in its transaction): the rows whose stock it may
-// change, and those whose counted movements it may change without changing
-// their stock (a branch order approved after its stock was reserved). Then,
-// after the write, record() reads each row again and keeps today's record of
-// each row that changed: its closing stock is the row's stock, and what the
-// report does not count among the day's movements (sales, invoices, receipts
-// and branch orders of the day) is the day's adjusted stock. A change the
-// report counts on an earlier day from `since` on (a sale dated back, a
-// correction of an earlier order, a sale of another device downloaded late)
-// moves the day's opening stock instead. A day without a record first gets
-// the one the report would have stored for it before the write: its opening
-// the previous day's closing stock, else the stock less the day's counted
-// movements (never below 0).
+// A recorded change is what a write did to a row's stock that the counted
+// movements do not show: the difference between the change of the row's
+// stock and the change of its counted movements (of whatever day), kept as
+// the adjusted stock of the business day of `now`. A write that only moves
+// counted movements (a sale dated back, a correction, a sale of another
+// device downloaded late) with the stock records nothing: the report counts
+// those on their own days.
+//
+// Noted before the write (in its transaction): the rows whose stock or
+// counted movements it may change, and the counted movements of each from
+// `since` (the earliest business day whose documents the write may change;
+// today when none is given) on. Then, after the write, record() reads them
+// again and adds each row's recorded change to its day.
 class StockDayChanges {
 public:
     explicit StockDayChanges(QDateTime now, std::optional<QDateTime> since = std::nullopt);
+
+    // A branch request whose stock was reserved at `reservedAt` (recorded
+    // then as a change of that day), turned by the write into a counted
+    // branch order: what the write counts on the reservation's day takes the
+    // place of as much of the reservation there, so that the goods leave
+    // once, on that day. Call before noting.
+    void reservedAt(const QDateTime& reservedAt);
 
     // The rows of those ids, as stored now (an id already noted, or of no
     // row, adds nothing).
@@ -129,8 +162,14 @@ public:
     // name by id, and those of the names they carry (a return or a branch
     // order counts on them too).
     void noteOrderItems(db::Executor& ex, const QString& businessId, const QString& orderId);
-    // Every row of the business that has a daily record (a download's rows).
-    void noteRecorded(db::Executor& ex, const QString& businessId);
+
+    // A download, whose rows are not known before they are written: from now
+    // on, until record(), the first change of each product's stock and of
+    // each order, invoice and supplier invoice (with their lines) keeps what
+    // it was before (temporary triggers of the connection). record() then
+    // counts the movements of those documents before and after, whatever
+    // their day.
+    void watchWrites(db::Executor& ex, const QString& businessId);
 
     // After the write: records the noted rows' changes. Gives how many day
     // records it wrote.
@@ -139,21 +178,26 @@ public:
 private:
     struct Noted {
         db::Product before;
-        qint64 today = 0;    // the day's counted movements before the write
-        qint64 earlier = 0;  // those from `since` to the day's start
+        qint64 counted = 0;   // the counted movements from `since` on, before the write
+        qint64 reserved = 0;  // those of the reservation's day
     };
     // Each row's counted movements of [start, end), as its own viewer counts them.
-    static QHash<QString, qint64> countedOf(db::Executor& ex, const std::vector<db::Product>& rows,
-                                            const QDateTime& start, const QDateTime& end);
+    QHash<QString, qint64> countedOf(db::Executor& ex, const std::vector<db::Product>& rows, const QDateTime& start,
+                                     const QDateTime& end) const;
     void noteRows(db::Executor& ex, std::vector<db::Product> rows);
-    bool countsEarlier() const;
+    // Adds a change to a row's record of a day (today's: with the day's
+    // counted movements after the write).
+    static void addToDay(db::Executor& ex, const db::Product& row, const QDate& day, qint64 change,
+                         std::optional<qint64> countedOnDay, const QDateTime& now);
+    qint64 recordWatched(db::Executor& ex);
 
     QDateTime now_;
     QDate day_;
-    QDateTime dayStart_;
     QDateTime since_;
+    std::optional<QDate> reservedDay_;
     std::vector<Noted> noted_;
     QHash<QString, std::size_t> byId_;
+    std::optional<QString> watchedBusiness_;
 };
 
 }  // namespace vx::stock

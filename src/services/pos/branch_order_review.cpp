@@ -132,8 +132,10 @@ void writeReview(db::Executor& ex, const ReviewWrite& w) {
         }
     }
 
-    // The stock moves today; the report counts an approved order on its own day.
+    // The stock moves today; the report counts an approved order on its own
+    // day, in the place of the stock reserved for it that day.
     stock::StockDayChanges days(w.now, order->createdAt);
+    if (order->stockReserved) days.reservedAt(order->createdAt);
     days.noteOrderItems(ex, w.session.businessId, order->id);
     if (w.approve) {
         approveItems(ex, w, *order, items);
@@ -146,6 +148,19 @@ void writeReview(db::Executor& ex, const ReviewWrite& w) {
     changed.stockReserved = false;
     kit::updateQueued(ex, w.session, orders, order->id, changed, w.now);
     days.record(ex);
+    if (w.approve && order->stockReserved && stock::businessDate(order->createdAt) != stock::businessDate(w.now)) {
+        for (const db::OrderItem& item : items) {
+            const auto found = w.quantities.find(item.id);
+            const qint64 q = found == w.quantities.end() ? item.quantity : found->second;
+            for (const auto& [day, delta] : {std::pair{stock::businessDate(order->createdAt), q}, std::pair{stock::businessDate(w.now), -q}}) {
+                const QString label = day.toString(QStringLiteral("yyyy-MM-dd"));
+                ex.execute(QStringLiteral("INSERT INTO product_stock_days (id, business_id, branch_id, product_id, stock_date, opening_stock,"
+    " closing_stock, adjusted_stock, created_at, updated_at) SELECT ?1, business_id, branch_id, id, ?2, 0, 0, ?3, ?4, ?4 FROM products WHERE id = ?5"
+    " ON CONFLICT(id) DO UPDATE SET adjusted_stock = adjusted_stock + excluded.adjusted_stock"),
+                           {stock::stockDayId(w.session.businessId, std::nullopt, item.productId, label), label, delta, db::toSql(w.now), item.productId});
+            }
+        }
+    }
 }
 
 }  // namespace

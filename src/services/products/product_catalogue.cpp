@@ -330,8 +330,9 @@ QCoro::Task<void> ProductCatalogue::rename(QString id, QString name, QString des
     if (const QString problem = productNameProblem(name); !problem.isEmpty()) throw Exception(problem);
     auto body = [session, id, name = name.trimmed(), description = trimmedOrNone(description), now](db::Executor& ex) {
         const db::ProductsTable products;
-        // The returns and branch orders that the report counts on a row by
-        // its name follow the new name: the day still closes at the stock.
+        // The returns and branch orders that named the row by its former
+        // name count on it still (the products' rename trigger keeps that
+        // name); anything else a new name changes is recorded.
         stock::StockDayChanges days(now);
         days.note(ex, id);
         db::ProductsCompanion changed;

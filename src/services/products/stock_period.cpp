@@ -138,14 +138,17 @@ QString nameFoldKey(const QString& name) { return QLatin1Char('n') + PriceTierRe
 class PeriodReads {
 public:
     // The period's movements are those given, when given.
-    PeriodReads(db::Executor& ex, const AppSession& session, const StockPeriod& period,
+    PeriodReads(db::Executor& ex, const AppSession& session, const StockPeriod& period, const QDateTime& now,
                 const std::vector<db::Product>* only, std::shared_ptr<const PeriodMovements> movements = {})
         : session_(session),
           period_(period),
           moved_(movements ? std::move(movements)
                            : std::make_shared<const PeriodMovements>(ex, session.businessId,
                                                                      viewerOf(session),
-                                                                     period.start, period.end, only)) {
+                                                                     period.start, period.end, only)),
+          // What moved after the period: the documents from its end to today.
+          after_(ex, session.businessId, viewerOf(session), period.end, endOfCounts(), only,
+                 std::max<qint64>(period.end.daysTo(businessDayStart(businessDate(now).addDays(1))), 0)) {
         const QString& business = session.businessId;
         QStringList ids, suppliers, records;
         if (only) {
@@ -205,21 +208,24 @@ public:
             records_.insert(db::readText(r.at(0)),
                             {db::readInteger(r.at(1)), db::readInteger(r.at(2)), db::readInteger(r.at(3))});
         }
-        // A month's or a year's recorded changes, of all its days.
-        if (period.mode != StockPeriodMode::Day) {
-            std::vector<db::SqlValue> adjustedArgs{business, firstLabel(), dayText(period.end.date())};
-            if (only) {
-                QStringList rowDays;
-                for (const db::Product& p : *only) rowDays << stockDayId(business, p.branchId, p.id, QString());
-                adjustedArgs.emplace_back(jsonArray(rowDays));
-            }
+        // The changes recorded on the period's days, and on every day after it.
+        QStringList rowDays;
+        if (only) {
+            for (const db::Product& p : *only) rowDays << stockDayId(business, p.branchId, p.id, QString());
+        }
+        auto readAdjusted = [&](const QString& from, const QString& to, QHash<QString, qint64>& into) {
+            std::vector<db::SqlValue> adjustedArgs{business, from, to};
+            if (only) adjustedArgs.emplace_back(jsonArray(rowDays));
             for (const db::ResultRow& r : ex.query(only ? kAdjustedOfRowsSql : kAdjustedSql, adjustedArgs)) {
                 const std::optional<QString> branch =
                     db::isNull(r.at(1)) ? std::nullopt : std::optional<QString>(db::readText(r.at(1)));
-                periodAdjusted_.insert(stockDayId(business, branch, db::readText(r.at(0)), QString()),
-                                       db::readInteger(r.at(2)));
+                into.insert(stockDayId(business, branch, db::readText(r.at(0)), QString()), db::readInteger(r.at(2)));
             }
-        }
+        };
+        const QString endLabel = dayText(period.end.date());
+        readAdjusted(firstLabel(), endLabel, periodAdjusted_);
+        // (Every day's label sorts below "~".)
+        readAdjusted(endLabel, QStringLiteral("~"), laterAdjusted_);
     }
 
     // The row's figures; when the period is the business day of `now`, its
@@ -239,27 +245,15 @@ public:
         const bool isDay = period_.mode == StockPeriodMode::Day;
         const bool isToday = isDay && period_.isDay(businessDate(now));
         const QString id = stockDayId(business, p.branchId, p.id, firstLabel());
+        const QString rowKey = stockDayId(business, p.branchId, p.id, QString());
         const auto stored = records_.constFind(id);
-        const auto before = records_.constFind(stockDayId(business, p.branchId, p.id, previousLabel()));
-        // The changes no sale or order shows (adjustments, manufacturing),
-        // recorded on the period's days.
-        if (isDay) {
-            row.adjusted = stored != records_.cend() ? stored->adjusted : 0;
-        } else {
-            row.adjusted = periodAdjusted_.value(stockDayId(business, p.branchId, p.id, QString()));
-        }
-        if (stored != records_.cend()) {
-            row.opening = stored->opening;
-        } else if (before != records_.cend()) {
-            row.opening = before->closing;
-        } else if (!isDay || isToday) {
-            row.opening = std::max<qint64>(p.quantity - net - row.adjusted, 0);
-        } else {
-            row.opening = p.quantity;
-        }
-        // Movements that take out more than the day held (a sale entered
-        // before its delivery) end the day at 0, never below.
-        row.closing = std::max<qint64>(row.opening + net + row.adjusted, 0);
+        // The stock at a moment is the stock now, less every movement and
+        // every recorded change after that moment: the period's end, then
+        // its start. (Neither is shown below 0.)
+        row.adjusted = periodAdjusted_.value(rowKey);
+        const qint64 closing = p.quantity - after_.of(p).net - laterAdjusted_.value(rowKey);
+        row.opening = std::max<qint64>(closing - net - row.adjusted, 0);
+        row.closing = std::max<qint64>(closing, 0);
 
         if (isToday && (stored == records_.cend() || stored->closing != row.closing)) {
             ex.execute(kRememberSql, {id, business, db::toSql(p.branchId), p.id, firstLabel(), row.opening,
@@ -282,11 +276,13 @@ private:
     const AppSession& session_;
     const StockPeriod& period_;
     std::shared_ptr<const PeriodMovements> moved_;
+    PeriodMovements after_;
     QHash<QString, Money> lastCost_;
     QHash<QString, FallbackPrices> mainPrices_;
     QHash<QString, QString> suppliers_;
     QHash<QString, DayRecord> records_;
     QHash<QString, qint64> periodAdjusted_;
+    QHash<QString, qint64> laterAdjusted_;
 };
 
 // Above this many rows a computation reads the period's movements of every
@@ -302,7 +298,7 @@ namespace {
 std::vector<StockRow> figuresOfRows(db::Executor& ex, const AppSession& session,
                                     const std::vector<db::Product>& products, const StockPeriod& period,
                                     const QDateTime& now, std::shared_ptr<const PeriodMovements> movements) {
-    const PeriodReads reads(ex, session, period, products.size() <= kRowsReadByList ? &products : nullptr,
+    const PeriodReads reads(ex, session, period, now, products.size() <= kRowsReadByList ? &products : nullptr,
                             std::move(movements));
     bool wrote = false;
     std::vector<StockRow> rows;

@@ -120,17 +120,18 @@ void readExpensesAndBalances(db::Executor& ex, const DashboardScope& scope, Dash
 }
 
 // The product rows at or below their minimum stock. A row's closing stock is
-// that of its latest daily record (of any branch's day, by its date), else
-// its stock.
+// that of its latest daily record (by its date, found through the records'
+// ids, which end in the date), else its stock.
 void readLowStock(db::Executor& ex, const DashboardScope& scope, DashboardFigures& out) {
     static const QString sql =
-        QStringLiteral("SELECT p.name, COALESCE(d.closing, p.quantity) AS closing, p.min_stock, "
-                       "%1 * COALESCE(d.closing, p.quantity) "
-                       "FROM products p LEFT JOIN (SELECT product_id, closing_stock AS closing, MAX(stock_date) "
-                       "FROM product_stock_days WHERE business_id = ?1 GROUP BY product_id) d ON d.product_id = p.id "
-                       "WHERE %2 AND p.is_deleted = 0 AND COALESCE(d.closing, p.quantity) <= p.min_stock "
-                       "ORDER BY closing, p.name, p.id")
-            .arg(kit::unitsSql(QStringLiteral("p.cost_price")), inScope(QStringLiteral("p")));
+        QStringLiteral("SELECT name, closing, min_stock, %1 * closing FROM (SELECT p.name, p.id, p.min_stock, "
+                       "p.cost_price, COALESCE((SELECT d.closing_stock FROM product_stock_days d WHERE "
+                       "d.id > p.business_id || ':' || COALESCE(p.branch_id, 'main') || ':' || p.id || ':' AND "
+                       "d.id < p.business_id || ':' || COALESCE(p.branch_id, 'main') || ':' || p.id || ':~' "
+                       "ORDER BY d.id DESC LIMIT 1), p.quantity) AS closing "
+                       "FROM products p WHERE %2 AND p.is_deleted = 0) WHERE closing <= min_stock "
+                       "ORDER BY closing, name, id")
+            .arg(kit::unitsSql(QStringLiteral("cost_price")), inScope(QStringLiteral("p")));
     ex.forEachRow(sql, scopeArgs(scope), [&out](db::ResultRow&& row) {
         out.lowStock.push_back({db::readText(row.at(0)), db::readInteger(row.at(1)), db::readInteger(row.at(2)),
                                 kit::figureOfUnits(row.at(3))});

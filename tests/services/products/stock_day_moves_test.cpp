@@ -40,6 +40,7 @@
 
 #include <QTimeZone>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -119,7 +120,10 @@ const char* moveName(Move move) {
 }
 
 class StockDayMovesTest : public test::ZonedStockFixture {
-protected:
+public:
+    ProviderContainer& services() { return container; }
+    db::AppDatabase& database() { return *db; }
+
     void SetUp() override {
         ZonedStockFixture::SetUp();
         clock->setNow(kFirstMorning);
@@ -255,10 +259,11 @@ protected:
     // Another device sold `quantity` of the goods (today, or on the day
     // before and sent late); the server answers with that sale and the
     // stock it left.
-    void download(const Family& f, qint64 quantity, bool late) {
+    void download(const Family& f, qint64 quantity, bool late) { downloadSale(f, quantity, late ? 1 : 0); }
+    void downloadSale(const Family& f, qint64 quantity, int daysLate) {
         using json = nlohmann::ordered_json;
         const QDateTime at = tick();
-        const QDateTime soldAt = late ? at.addDays(-1) : at.addSecs(-30);
+        const QDateTime soldAt = daysLate > 0 ? at.addDays(-daysLate) : at.addSecs(-30);
         const QString iso = QStringLiteral("yyyy-MM-ddTHH:mm:ssZ");
         const std::string order = QStringLiteral("other-%1").arg(++documents_).toStdString();
         server.tables[QStringLiteral("products")] = {
@@ -366,7 +371,10 @@ protected:
         EXPECT_EQ(day.closing, held) << id.toStdString();
         // A branch's return lowers the branch's stock and raises the main row's.
         const qint64 returned = viewer.isAdmin() ? day.returned : -day.returned;
-        EXPECT_EQ(day.opening + day.stockIn + returned - day.branchDeliveries - day.stockOut + day.adjusted, held)
+        // (A day that would open below 0, after a sale dated back to a day
+        // before the goods came, opens at 0.)
+        EXPECT_EQ(day.opening,
+                  std::max<qint64>(held - (day.stockIn + returned - day.branchDeliveries - day.stockOut + day.adjusted), 0))
             << id.toStdString();
         EXPECT_EQ(day.stockRevenue, day.buyingPrice * held);
         EXPECT_EQ(rowOf(id, StockPeriodMode::Day, viewer), day);
@@ -577,6 +585,121 @@ TEST_P(StockDayMovesTest, ARemovalOnTheFirstDayIsAMovementOfThatDay) {
     // The next day opens at 0.
     clock->setNow(kFirstMorning.addDays(1));
     EXPECT_EQ(rowOf(f.goods).opening, 0);
+}
+
+// Days as a shop lives them, each looked at (or not) on its own day, then
+// every day and the month looked at again from the last: whatever order the
+// writes came in, each movement counts once, on its own business day, every
+// day opens where the one before closed, and the last closes at the stock.
+TEST_P(StockDayMovesTest, EveryEarlierDayAndTheMonthShowEachMovementOnItsOwnDay) {
+    struct Figures {
+        qint64 opening, out, deliveries, adjusted, closing;
+    };
+    enum Look { Looked, Unlooked };
+    struct Case {
+        const char* name;
+        Look look;
+        // Day 2 (12 March) to day 5: what happens on each, after a purchase
+        // of 100 on 11 March.
+        std::function<void(StockDayMovesTest&, Family&, int day)> on;
+        std::vector<Figures> days;  // 11 to 15 March
+        Figures month;
+    };
+    const std::vector<Case> cases = {
+        {"a sale of 4 entered on the 15th for the 13th", Looked,
+         [](StockDayMovesTest& t, Family& f, int day) {
+             if (day == 12) t.sell(f, 2);
+             if (day == 13) t.sell(f, 3);
+             if (day == 14) t.sell(f, 1);
+             if (day == 15) t.sell(f, 4, QDate(2026, 3, 13));
+         },
+         {{0, 0, 0, 0, 100}, {100, 2, 0, 0, 98}, {98, 7, 0, 0, 91}, {91, 1, 0, 0, 90}, {90, 0, 0, 0, 90}},
+         {0, 10, 0, 0, 90}},
+        {"another till's sale of the 13th downloaded on the 15th", Looked,
+         [](StockDayMovesTest& t, Family& f, int day) {
+             if (day == 12) t.sell(f, 2);
+             if (day == 13) t.sell(f, 3);
+             if (day == 14) t.sell(f, 1);
+             if (day == 15) t.downloadSale(f, 5, 2);
+         },
+         {{0, 0, 0, 0, 100}, {100, 2, 0, 0, 98}, {98, 8, 0, 0, 90}, {90, 1, 0, 0, 89}, {89, 0, 0, 0, 89}},
+         {0, 11, 0, 0, 89}},
+        {"the same, the days never looked at", Unlooked,
+         [](StockDayMovesTest& t, Family& f, int day) {
+             if (day == 13) t.sell(f, 3);
+             if (day == 15) t.downloadSale(f, 5, 2);
+         },
+         {{0, 0, 0, 0, 100}, {100, 0, 0, 0, 100}, {100, 8, 0, 0, 92}, {92, 0, 0, 0, 92}, {92, 0, 0, 0, 92}},
+         {0, 8, 0, 0, 92}},
+        {"a request of the 13th approved on the 15th", Looked,
+         [](StockDayMovesTest& t, Family& f, int day) {
+             if (day == 12) t.sell(f, 2);
+             if (day == 13) f.request = t.request(f, 6);
+             if (day == 15)
+                 runTask(BranchOrderReviewService(t.services())
+                             .updateStatus(f.request, QStringLiteral("completed"), {}, t.tick()));
+         },
+         {{0, 0, 0, 0, 100}, {100, 2, 0, 0, 98}, {98, 0, 6, 0, 92}, {92, 0, 0, 0, 92}, {92, 0, 0, 0, 92}},
+         {0, 2, 6, 0, 92}},
+        {"a request of the 13th approved in part on the 15th", Looked,
+         [](StockDayMovesTest& t, Family& f, int day) {
+             if (day == 13) f.request = t.request(f, 6);
+             if (day == 15) {
+                 const auto items = runTask(t.database().run([order = f.request](db::Executor& ex) {
+                     return ex.query(QStringLiteral("SELECT id FROM order_items WHERE order_id = ?1"), {order});
+                 }));
+                 runTask(BranchOrderReviewService(t.services())
+                             .updateStatus(f.request, QStringLiteral("completed"),
+                                           {{db::readText(items.at(0).at(0)), 4}}, t.tick()));
+             }
+         },
+         {{0, 0, 0, 0, 100}, {100, 0, 0, 0, 100}, {100, 0, 4, -2, 94}, {94, 0, 0, 0, 94}, {94, 0, 0, 2, 96}},
+         {0, 0, 4, 0, 96}},
+        {"a request of the 13th rejected on the 15th", Looked,
+         [](StockDayMovesTest& t, Family& f, int day) {
+             if (day == 13) f.request = t.request(f, 6);
+             if (day == 15)
+                 runTask(BranchOrderReviewService(t.services())
+                             .updateStatus(f.request, QStringLiteral("cancelled"), {}, t.tick()));
+         },
+         {{0, 0, 0, 0, 100}, {100, 0, 0, 0, 100}, {100, 0, 0, -6, 94}, {94, 0, 0, 0, 94}, {94, 0, 0, 6, 100}},
+         {0, 0, 0, 0, 100}},
+        {"the main stock reset on the 15th, no day looked at", Unlooked,
+         [](StockDayMovesTest& t, Family& f, int day) {
+             if (day == 13) t.sell(f, 3);
+             if (day == 15) runTask(admin::SettingsService(t.services()).resetMainStock(t.tick()));
+         },
+         {{0, 0, 0, 0, 100}, {100, 0, 0, 0, 100}, {100, 3, 0, 0, 97}, {97, 0, 0, 0, 97}, {97, 0, 0, -97, 0}},
+         {0, 3, 0, -97, 0}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock->setNow(kFirstMorning);
+        Family f{.name = QStringLiteral("Rice %1").arg(++n)};
+        purchase(f, 100);
+        for (int day = 11; day <= 15; ++day) {
+            clock->setNow(QDateTime(QDate(2026, 3, day), QTime(7, 0), Qt::UTC));
+            if (day > 11) c.on(*this, f, day);
+            if (HasFatalFailure()) return;
+            if (c.look == Looked) rowOf(f.goods);  // the day's record, as the report stores it
+        }
+        auto expectFigures = [&](const StockRow& row, const Figures& want, const std::string& what) {
+            EXPECT_EQ(row.opening, want.opening) << what;
+            EXPECT_EQ(row.stockOut, want.out) << what;
+            EXPECT_EQ(row.branchDeliveries, want.deliveries) << what;
+            EXPECT_EQ(row.adjusted, want.adjusted) << what;
+            EXPECT_EQ(row.closing, want.closing) << what;
+        };
+        for (int day = 11; day <= 15; ++day) {
+            const StockPeriod period = StockPeriod::of(StockPeriodMode::Day, QDate(2026, 3, day));
+            for (const StockRow& row : runTask(StockReport::load(*db, test::anAdmin(), period, clock->now())))
+                if (row.product.id == f.goods) expectFigures(row, c.days.at(day - 11), "day " + std::to_string(day));
+        }
+        expectFigures(rowOf(f.goods, StockPeriodMode::Month), c.month, "March");
+        EXPECT_EQ(rowOf(f.goods, StockPeriodMode::Year).closing, product(f.goods).quantity);
+        EXPECT_EQ(c.days.back().closing, product(f.goods).quantity);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, StockDayMovesTest, ::testing::ValuesIn(test::kStockZones), test::CaseName());

@@ -156,8 +156,9 @@ TEST_P(StockPeriodTest, TodayWithoutRecordsStartsFromTheStockLessTheDaysMovement
     EXPECT_EQ(record->openingStock, 10);
     EXPECT_EQ(record->closingStock, 7);
 
-    // A later sale: the day's opening stays, its closing follows.
+    // A later sale (which leaves 5): the day's opening stays, its closing follows.
     sale("o2", "p1", "Widget", 2);
+    runTask(db->run([](db::Executor& ex) { ex.execute(QStringLiteral("UPDATE products SET quantity = 5")); }));
     row = rowOf("p1");
     EXPECT_EQ(row.opening, 10);
     EXPECT_EQ(row.closing, 5);
@@ -172,35 +173,46 @@ TEST_P(StockPeriodTest, APastOrFutureDayIsComputedWithoutWritingAnything) {
     storeOrder({.id = "o1", .number = "RET-1", .createdAt = reportAt(past, 9), .isReturn = true});
     storeItem("o1", "p1", "Widget", 2);
 
+    // The stock of 7 holds the return: the day before it the row held 5.
     const StockRow row = rowOf("p1", StockPeriodMode::Day, past);
-    EXPECT_EQ(row.opening, 7);
+    EXPECT_EQ(row.opening, 5);
     EXPECT_EQ(row.returned, 2);
-    EXPECT_EQ(row.closing, 9);
+    EXPECT_EQ(row.closing, 7);
+    EXPECT_EQ(rowOf("p1", StockPeriodMode::Day, past.addDays(-1)).closing, 5);
+    EXPECT_EQ(rowOf("p1", StockPeriodMode::Day, kToday.addDays(-1)).closing, 7);
     EXPECT_EQ(rowOf("p1", StockPeriodMode::Day, kToday.addDays(5)).opening, 7);
     EXPECT_EQ(dayRecordCount(), 0);
 }
 
-TEST_P(StockPeriodTest, OpeningComesFromTheDaysRecordElseThePreviousDaysClosing) {
+// A period opens at the stock of its first moment: the stock now less what
+// moved after it, whatever records an earlier look at a day stored (their
+// opening and closing figures are the look's, and move nothing).
+TEST_P(StockPeriodTest, APeriodOpensAtTheStockOfItsStartWhateverRecordsWereStored) {
     storeProduct({.id = "p1", .name = "Widget", .quantity = 50});
     storeProduct({.id = "p2", .name = "Gadget", .quantity = 50});
     const QDate past(2026, 2, 20);
     storeDay(mainId("p1", past), "p1", "2026-02-20", 12, 11);
     storeDay(mainId("p2", past.addDays(-1)), "p2", "2026-02-19", 30, 21);
-    EXPECT_EQ(rowOf("p1", StockPeriodMode::Day, past).opening, 12);
-    EXPECT_EQ(rowOf("p2", StockPeriodMode::Day, past).opening, 21);
+    EXPECT_EQ(rowOf("p1", StockPeriodMode::Day, past).opening, 50);
+    EXPECT_EQ(rowOf("p2", StockPeriodMode::Day, past).opening, 50);
 
-    // A month: its first day's record, else the day before it, else the stock less the movements.
+    // A month and a year: the stock less the movements from their start on.
     storeDay(mainId("p1", QDate(2026, 2, 1)), "p1", "2026-02-01", 40, 38);
     storeDay(mainId("p2", QDate(2026, 1, 31)), "p2", "2026-01-31", 5, 6);
     storeProduct({.id = "p3", .name = "Gizmo", .quantity = 4});
     sale("o1", "p3", "Gizmo", 6, reportAt(past, 12));
+    sale("o2", "p3", "Gizmo", 1, reportAt(kToday, 9));
     const qint64 before = dayRecordCount();
-    EXPECT_EQ(rowOf("p1", StockPeriodMode::Month, past).opening, 40);
-    EXPECT_EQ(rowOf("p2", StockPeriodMode::Month, past).opening, 6);
+    EXPECT_EQ(rowOf("p1", StockPeriodMode::Month, past).opening, 50);
+    EXPECT_EQ(rowOf("p2", StockPeriodMode::Month, past).opening, 50);
     const StockRow gizmo = rowOf("p3", StockPeriodMode::Month, past);
-    EXPECT_EQ(gizmo.opening, 10);
-    EXPECT_EQ(gizmo.closing, 4);
-    EXPECT_EQ(rowOf("p3", StockPeriodMode::Year, past).opening, 10);
+    EXPECT_EQ(gizmo.opening, 11);
+    EXPECT_EQ(gizmo.stockOut, 6);
+    EXPECT_EQ(gizmo.closing, 5);
+    const StockRow year = rowOf("p3", StockPeriodMode::Year, past);
+    EXPECT_EQ(year.opening, 11);
+    EXPECT_EQ(year.stockOut, 7);
+    EXPECT_EQ(year.closing, 4);
     EXPECT_EQ(dayRecordCount(), before);
 }
 
@@ -220,7 +232,9 @@ TEST_P(StockPeriodTest, OnlyCompletedLiveOrdersOfThePeriodCount) {
 
     const StockRow row = rowOf("p1");
     EXPECT_EQ(row.stockOut, 1);  // the unpaid sale at midnight
-    EXPECT_EQ(row.closing, 100);
+    // The stock of 100 is after tomorrow's sale too: today closed with one more.
+    EXPECT_EQ(row.closing, 101);
+    EXPECT_EQ(row.opening, 102);
 }
 
 TEST_P(StockPeriodTest, AdminAndBranchUserCountBranchOrdersAndReturnsTheirOwnWay) {
@@ -252,16 +266,20 @@ TEST_P(StockPeriodTest, AdminAndBranchUserCountBranchOrdersAndReturnsTheirOwnWay
 }
 
 TEST_P(StockPeriodTest, MovementsBeyondTheStockStopAtZeroAndAreNeverCutAtTheCeiling) {
-    storeProduct({.id = "p1", .name = "Widget", .quantity = 5});
-    storeDay(mainId("p1", kToday), "p1", "2026-03-11", 5, 5);
-    sale("o1", "p1", "Widget", 9);
-    storeProduct({.id = "p2", .name = "Bolt", .quantity = 999990});
-    storeDay(mainId("p2", kToday), "p2", "2026-03-11", 999990, 999990);
+    // A delivery of 5 that the stock of 2 never received (written by a
+    // program that did not raise it): the day would open at -3, shown as 0.
+    storeProduct({.id = "p1", .name = "Widget", .quantity = 2});
+    storeReceipt("si0", reportAt(kToday, 8), "p1", 5, 1);
+    const StockRow widget = rowOf("p1");
+    EXPECT_EQ(widget.opening, 0);
+    EXPECT_EQ(widget.stockIn, 5);
+    EXPECT_EQ(widget.closing, 2);
+    // A stock set past the ceiling (the setting adjustment has none).
+    storeProduct({.id = "p2", .name = "Bolt", .quantity = 1000040});
     storeReceipt("si1", reportAt(kToday, 8), "p2", 50, 1);
-
-    EXPECT_EQ(rowOf("p1").closing, 0);
-    // The figures show what the records and movements say, not a cut figure.
-    EXPECT_EQ(rowOf("p2").closing, 1000040);
+    const StockRow bolt = rowOf("p2");
+    EXPECT_EQ(bolt.opening, 999990);
+    EXPECT_EQ(bolt.closing, 1000040);
 }
 
 TEST_P(StockPeriodTest, InvoiceSalesCountWithTillSalesOnTheRowTheyLowered) {
