@@ -1253,19 +1253,19 @@ protected:
     static QString nameKey(const QString& name) { return name.trimmed().toLower(); }
 
     // Whether a return's or a branch order's line of a document created at
-    // `at` names the row: by the name it carries now, or by the one it
-    // carried when the document was written.
+    // `at` names the row: by the name it carries now, or by one it carried
+    // once, the document written before the row last left that name (what
+    // the row counted before a rename it counts still).
     bool namesRow(const QString& rowId, const StockBook& row, const QString& lineName, qint64 at) const {
         const QString key = nameKey(lineName);
         if (key == nameKey(row.name)) return true;
         const auto found = names_.find(rowId);
         if (found == names_.end()) return false;
-        QString then;
-        for (const auto& [since, name] : found->second) {
-            if (since > at) break;
-            then = name;
-        }
-        return !then.isNull() && key == nameKey(then);
+        const std::vector<std::pair<qint64, QString>>& history = found->second;
+        qint64 left = std::numeric_limits<qint64>::min();
+        for (std::size_t i = 0; i + 1 < history.size(); ++i)
+            if (nameKey(history[i].second) == key) left = history[i + 1].first;
+        return at < left;
     }
 
     static QDate dayOfText(const QString& text) { return QDate::fromString(text, Qt::ISODate); }
