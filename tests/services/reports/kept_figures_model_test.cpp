@@ -2,16 +2,22 @@
 // worked out straight from the rows, after each step of a seeded random
 // sequence of writes: sales at the till, invoices and their payments, returns,
 // corrections of till sales and of the ledger, purchases, stock adjustments,
-// the product form, the reset of the main stock, manufacturing, downloads of
-// newer and of earlier copies, a full resynchronisation, transactions rolled
-// back, another program's writes to the file and moves between time zones.
+// the product form, the reset of the main stock, manufacturing, sales dated
+// back, branch requests and their review, renamed and removed products,
+// supplier invoices edited and deleted, downloads (another till's sales, also
+// days late, newer and earlier copies) through the application's own
+// synchronisation, a full resynchronisation, days that pass unviewed,
+// transactions rolled back, another program's writes to the file and moves
+// between time zones.
 //
 // The kept figures: the days of the sales totals (the dashboard's sales,
 // chart and cost, the profit and loss), the months of the top products, the
-// stock report's days, the ledger's text search and payment-method chips, and
-// the outbox's counts of unsent rows. The reference beside each is worked out
-// here from the rows (orders, order_items, invoices, invoice_items,
-// transactions, products, sync_queue), never from what is kept.
+// stock report's days, months and year, the ledger's text search and
+// payment-method chips, and the outbox's counts of unsent rows. The reference
+// beside each is worked out here from the rows (orders, order_items,
+// invoices, invoice_items, supplier invoices, transactions, products,
+// sync_queue), never from what is kept; the stock report's also from the
+// test's own journal of the stock changes no document explains.
 //
 // The test programs run 200 steps of a fixed seed. A long run:
 //   VX_MODEL_STEPS=100000 VX_MODEL_SEED=<any number> services_reports_tests \
@@ -19,7 +25,11 @@
 // A failure names the seed and the step and lists the last steps
 // (VX_MODEL_TRACE=1 prints every step); a long run prints its count every
 // 10,000 steps. VX_MODEL_ALL_KINDS=1 also runs the
-// kinds of step left out below, VX_MODEL_ALSO=TillRename,ProductForm those named.
+// kinds of step left out below, VX_MODEL_ALSO=TillRename,ProductForm those named,
+// VX_MODEL_WITHOUT=StockReset leaves those named out; VX_MODEL_KEEP_GOING=1
+// tells each failing step and goes on. A run of more than 2,000 steps (or
+// VX_MODEL_EVERY_VIEW=1) checks every view of the stock report after each
+// step, a shorter one today's and a few drawn.
 #include "data/local/unsent_counts.h"
 #include "services/admin/settings_service.h"
 #include "services/finance/ledger_corrections.h"
@@ -44,6 +54,8 @@
 #include "services/sales/invoice_service.h"
 #include "services/sales/receipt_service.h"
 #include "services/sync/sync_download.h"
+#include "services/sync/sync_notifier.h"
+#include "services/purchasing/supplier_invoices.h"
 
 #include "data/local/tables/price_tiers_table.h"
 #include "data/local/tables/products_table.h"
@@ -59,6 +71,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <iostream>
 #include <map>
 #include <random>
@@ -108,6 +121,14 @@ enum class Step {
     SecondReplace,       // another program writes an order again with INSERT OR REPLACE
     ZoneChange,          // the machine moved to another time zone
     NextDay,             // the clock moved on to the next morning or evening
+    BackdatedCheckout,   // a sale at the till with an earlier day picked
+    LateSale,            // another till's sale of today, or 1, 2, 5 or 30 days back, brought by a synchronisation
+    BranchRequest,       // a branch's request of the head office's goods, its stock reserved
+    RequestReview,       // a branch's request approved (in full or in part) or rejected, often on a later day
+    Rename,              // a product renamed, in its form or in the list
+    Removal,             // a product removed
+    SupplierInvoiceChange,  // an earlier day's supplier invoice edited or deleted
+    UnviewedDays,        // days pass, with sales and adjustments, and nobody opens the stock report
 };
 
 const char* nameOf(Step step) {
@@ -115,7 +136,8 @@ const char* nameOf(Step step) {
         "Checkout",     "Invoice",       "InvoiceStatus", "InvoiceListDelete", "Receipt",      "BranchReturn",  "TillCorrection", "TillRename",
         "PaymentCorrection", "LedgerDelete", "EarlierCorrection", "Purchase", "Adjustment",   "ProductForm",   "StockReset",
         "Manufacturing", "Send",         "DownloadNew", "DownloadNewSmallLetters", "DownloadNewDottedI", "DownloadNewer", "DownloadNewerMethod", "DownloadEarlier", "FullResync",
-        "RolledBack",   "SecondInsert",  "SecondReplace", "ZoneChange",   "NextDay"};
+        "RolledBack",   "SecondInsert",  "SecondReplace", "ZoneChange",   "NextDay", "BackdatedCheckout", "LateSale",
+        "BranchRequest", "RequestReview", "Rename", "Removal", "SupplierInvoiceChange", "UnviewedDays"};
     return names[int(step)];
 }
 
@@ -127,6 +149,8 @@ const std::vector<std::pair<Step, int>> kWeights = {
     {Step::Manufacturing, 2}, {Step::Send, 6},           {Step::DownloadNew, 3}, {Step::DownloadNewSmallLetters, 1}, {Step::DownloadNewDottedI, 1},     {Step::DownloadNewer, 4}, {Step::DownloadNewerMethod, 2},
     {Step::DownloadEarlier, 3}, {Step::FullResync, 1},   {Step::RolledBack, 2},      {Step::SecondInsert, 2},
     {Step::SecondReplace, 2}, {Step::ZoneChange, 2},     {Step::NextDay, 3},
+    {Step::BackdatedCheckout, 3}, {Step::LateSale, 3},   {Step::BranchRequest, 3},   {Step::RequestReview, 2},
+    {Step::Rename, 1},        {Step::Removal, 1},        {Step::SupplierInvoiceChange, 2}, {Step::UnviewedDays, 1},
 };
 
 // The kinds of step a run leaves out (unless VX_MODEL_ALL_KINDS is set or
@@ -364,20 +388,29 @@ protected:
         if (copies_.size() > 40) copies_.erase(copies_.begin());
     }
 
-    // Writes a download's tables in one transaction, as the synchronisation
-    // does; a full one replaces the business's rows.
+    // The server answers with the tables and the application's own
+    // synchronisation brings them (its outbox sent first); a full one
+    // replaces the business's rows.
     void download(const json& tables, bool full = false) {
-        const db::SchemaTables* schema = db.get();
-        const QDateTime now = clock->now();
-        const DownloadOutcome outcome = runTask(db->transaction([schema, tables, full, now](db::Executor& ex) {
-            db::DownloadRun run(now);
-            if (full) run.startReplacing(ex, QStringLiteral("b1"));
-            DownloadOutcome written = applyDownload(ex, *schema, run, tables, {}, QStringLiteral("b1"));
-            if (full) run.finishReplacing(ex);
-            return written;
-        }));
-        EXPECT_TRUE(outcome.ok()) << outcome.failedTables.join(u',').toStdString() << " "
-                                  << outcome.messages.join(u'\n').toStdString() << "\n" << tables.dump();
+        server.tables.clear();
+        for (const auto& [table, rows] : tables.items())
+            server.tables[QString::fromStdString(table)] = std::vector<json>(rows.begin(), rows.end());
+        SyncNotifier& engine = container.read(syncProvider);
+        engine.offlineRecheckMs = 0;
+        connectivity->setOnline(true);
+        EXPECT_TRUE(test::waitUntil([&] { return !engine.isBusy(); }));
+        if (full) {
+            runTask(engine.fullSync());
+        } else {
+            runTask(engine.sync());
+        }
+        EXPECT_TRUE(test::waitUntil([&] { return !engine.isBusy(); }));
+        connectivity->setOnline(false);
+        EXPECT_EQ(engine.state().status, SyncStatus::done)
+            << engine.state().error.value_or(QString()).toStdString() << "\n" << tables.dump();
+        server.tables.clear();
+        server.appliedChanges.clear();
+        server.clearRequests();
     }
 
     static QString iso(const QDateTime& at) { return at.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ")); }
@@ -403,7 +436,8 @@ protected:
         return oneOf(methods);
     }
 
-    void checkout() {
+    // A sale at the till; with a day picked, one recorded later than it happened.
+    void checkout(std::optional<QDate> saleDay = std::nullopt) {
         clock->setNow(later());
         CartNotifier& cart = container.read(cartProvider);
         cart.clear();
@@ -416,9 +450,11 @@ protected:
             {.customerId = chance(50) ? QStringLiteral("c-ann") : QStringLiteral("c-bob"),
              .customerName = QStringLiteral("Customer"),
              .paymentMethod = method(),
-             .discount = Money::fromWhole(chance(30) ? 100 * below(5) : 0)}));
+             .discount = Money::fromWhole(chance(30) ? 100 * below(5) : 0),
+             .saleDay = saleDay}));
         if (sale) keepCopy(sale->orderId);
-        note(sale ? sale->orderId : QStringLiteral("(no sale)"));
+        note((sale ? sale->orderId : QStringLiteral("(no sale)")) +
+             (saleDay ? QStringLiteral(" of ") + saleDay->toString(Qt::ISODate) : QString()));
     }
 
     void invoice() {
@@ -445,9 +481,14 @@ protected:
 
     // Which documents a correction picks: those of the current business day
     // (UTC+3), those of earlier days, or any.
-    enum class Days { Today, Earlier, Any };
+    enum class Days { Today, Earlier, LastMonth, Any };
     QString ofDays(Days days) const {
         if (days == Days::Any) return QString();
+        if (days == Days::LastMonth) {
+            const QDate first = stock::businessDate(clock->now()).addMonths(-1);
+            return QStringLiteral(" AND strftime('%Y-%m', created_at + 10800, 'unixepoch') = '%1'")
+                .arg(first.toString(QStringLiteral("yyyy-MM")));
+        }
         const QString today = stock::businessDate(clock->now()).toString(Qt::ISODate);
         return QStringLiteral(" AND strftime('%Y-%m-%d', created_at + 10800, 'unixepoch') %1 '%2'")
             .arg(days == Days::Today ? QStringLiteral("=") : QStringLiteral("<"), today);
@@ -644,7 +685,10 @@ protected:
         order.destinationLocation = QStringLiteral("Production");
         const QString id = runTask(manufacturing::ManufacturingOrders(container).create(order, later())).id;
         note(id);
+        // Each write on its own business day, which the next may have left.
+        settle();
         runTask(manufacturing::ManufacturingStock(container).approve(id, later()));
+        settle();
         if (chance(80)) runTask(manufacturing::ManufacturingStock(container).complete(id, later()));
     }
 
@@ -655,8 +699,9 @@ protected:
     }
 
     // Another till's sale of a branch: its order, lines and payment, and the
-    // stock it took on the server.
-    void downloadNew(const std::vector<QString>& methods) {
+    // stock it took on the server; of the business day, or made `age` days
+    // back by a till that was offline since.
+    void downloadNew(const std::vector<QString>& methods, qint64 age = 0) {
         const QString id = QStringLiteral("d-%1").arg(++downloaded_);
         // A synchronisation sends the outbox before it downloads: the
         // server's stock then holds the device's sales too.
@@ -665,7 +710,8 @@ protected:
         // product's stock of today), stamped up to a few hours back.
         const QDateTime now = later();
         const qint64 intoDay = stock::businessClock(now).time().msecsSinceStartOfDay() / 60000;
-        const QString at = iso(now.addSecs(-60 * below(std::min<qint64>(600, intoDay + 1))));
+        const QString at = age == 0 ? iso(now.addSecs(-60 * below(std::min<qint64>(600, intoDay + 1))))
+                                    : iso(now.addDays(-age).addSecs(-60 * below(600)));
         const std::string stamp = iso(now).toStdString();
         const QString payment = oneOf(methods);
         const qint64 discount = chance(30) ? 200 : 0;
@@ -704,7 +750,7 @@ protected:
                                                {"amount", std::max<qint64>(0, total - discount)},
                                                {"payment_method", payment.toStdString()},
                                                {"transaction_date", at.left(10).toStdString()}}});
-        note(id + QStringLiteral(" ") + payment);
+        note(id + QStringLiteral(" ") + payment + QStringLiteral(" of ") + at);
         download(tables);
         keepCopy(id);
     }
@@ -921,6 +967,187 @@ protected:
         clock->setNow(QDateTime(now.date().addDays(1), time, Qt::UTC));
     }
 
+
+    // Another till's sale that reaches the device late.
+    void lateSale() {
+        static const qint64 ages[] = {0, 1, 2, 5, 30};
+        downloadNew({QStringLiteral("Cash"), QStringLiteral("Mobile Money")}, ages[below(std::size(ages))]);
+    }
+
+    // A branch asks the head office for some of a product; the head office's
+    // stock is reserved at once. Sometimes approved on the spot.
+    void branchRequest() {
+        // Of the goods in stock, up to 6.
+        std::vector<std::pair<Goods, qint64>> held;
+        for (const Goods& goods : goods_)
+            if (const qint64 q = product(goods.id).quantity; q > 0) held.emplace_back(goods, q);
+        if (held.empty()) return;
+        const auto& [goods, stock] = oneOf(held);
+        signIn(test::anAdmin().branch(QStringLiteral("br-1")));
+        std::optional<SubmittedBranchOrder> requested;
+        try {
+            requested = runTask(BranchRequestService(container).submit(
+                {{.name = goods.name, .productId = goods.id, .qty = 1 + below(std::min<qint64>(6, stock))}}, QString(),
+                later()));
+        } catch (const Exception&) {
+            signIn(test::anAdmin());
+            throw;
+        }
+        signIn(test::anAdmin());
+        if (!requested) return;
+        note(requested->orderId + QStringLiteral(" ") + goods.id);
+        if (chance(20)) {
+            settle();
+            review(requested->orderId, clock->now());
+        }
+    }
+
+    // A pending request approved in full, in part, or rejected, at `at`.
+    void review(const QString& id, const QDateTime& at) {
+        struct Item {
+            QString id;
+            QString productId;
+            qint64 quantity = 0;
+            QDate day;
+        };
+        const std::vector<Item> items = runTask(db->run([id](db::Executor& ex) {
+            std::vector<Item> out;
+            for (const db::ResultRow& r : ex.query(
+                     QStringLiteral("SELECT oi.id, oi.product_id, oi.quantity, strftime('%Y-%m-%d', o.created_at + 10800, "
+                                    "'unixepoch') FROM order_items oi JOIN orders o ON o.id = oi.order_id WHERE o.id = ?1 "
+                                    "ORDER BY oi.rowid"),
+                     {id}))
+                out.push_back({db::readText(r.at(0)), db::readText(r.at(1)), db::readInteger(r.at(2)),
+                               QDate::fromString(db::readText(r.at(3)), Qt::ISODate)});
+            return out;
+        }));
+        const qint64 how = below(3);  // 0 in full, 1 in part, 2 rejected
+        std::map<QString, qint64> quantities;
+        std::vector<Replaced> replaced;
+        for (const Item& item : items) {
+            const qint64 given = how == 0 ? item.quantity : how == 1 ? below(item.quantity) : 0;
+            if (how == 1) quantities[item.id] = given;
+            if (how != 2) replaced.push_back({item.productId, item.day, given});
+        }
+        note(detail_ + QStringLiteral(" review ") + id + QStringLiteral(" ") +
+             (how == 0 ? QStringLiteral("in full") : how == 1 ? QStringLiteral("in part") : QStringLiteral("rejected")));
+        runTask(BranchOrderReviewService(container).updateStatus(
+            id, how == 2 ? QStringLiteral("cancelled") : QStringLiteral("completed"), quantities, at));
+        replaced_ = std::move(replaced);
+    }
+
+    // Mostly a request of an earlier day.
+    void requestReview() {
+        const QDateTime at = later();
+        const QString pending = QStringLiteral(
+            "SELECT id FROM orders WHERE business_id = 'b1' AND is_deleted = 0 AND order_number LIKE 'BORD-%' AND "
+            "status = 'pending'%1 ORDER BY created_at, rowid");
+        std::vector<QString> found = chance(80) ? ids(pending.arg(ofDays(Days::Earlier))) : std::vector<QString>();
+        if (found.empty()) found = ids(pending.arg(QString()));
+        if (found.empty()) return;
+        review(oneOf(found), at);
+    }
+
+    // The goods a step may rename or remove: all but the bread, which is made here.
+    std::vector<std::size_t> renamable() const {
+        std::vector<std::size_t> at;
+        for (std::size_t i = 0; i < goods_.size(); ++i)
+            if (goods_[i].id != QLatin1String("bread")) at.push_back(i);
+        return at;
+    }
+
+    void renameProduct() {
+        const std::vector<std::size_t> at = renamable();
+        if (at.empty()) return;
+        Goods& goods = goods_[oneOf(at)];
+        const db::Product row = product(goods.id);
+        const QString name = row.name.endsWith(QLatin1String(" bar")) ? row.name.chopped(4) : row.name + QStringLiteral(" bar");
+        note(goods.id + QStringLiteral(" to ") + name);
+        if (chance(50)) {
+            runTask(ProductCatalogue(container).rename(goods.id, name, row.description.value_or(QString()), later()));
+        } else {
+            ProductFormTexts texts;
+            texts.name = name;
+            texts.sku = row.sku.value_or(QString());
+            texts.barcode = row.barcode.value_or(QString());
+            texts.itemPurpose = row.itemPurpose;
+            texts.isSellable = row.isSellable;
+            texts.basePrice = row.basePrice.toText();
+            texts.costPrice = row.costPrice.toText();
+            texts.quantity = QString::number(row.quantity);
+            texts.minStock = QString::number(row.minStock);
+            texts.description = row.description.value_or(QString());
+            runTask(ProductCatalogue(container).save(row, texts, later()));
+        }
+        goods.name = name;
+    }
+
+    void removeProduct() {
+        const std::vector<std::size_t> at = renamable();
+        // One of the four goods at most: the others stay on the shelf.
+        if (at.size() <= 3) return;
+        const std::size_t which = oneOf(at);
+        note(goods_[which].id);
+        later();
+        runTask(ProductCatalogue(container).remove(goods_[which].id));
+        goods_.erase(goods_.begin() + qsizetype(which));
+    }
+
+    // An earlier day's supplier invoice: its quantities changed, or deleted.
+    void supplierInvoiceChange() {
+        const QDateTime at = later();
+        const std::vector<QString> invoices =
+            ids(QStringLiteral("SELECT id FROM supplier_invoices WHERE business_id = 'b1' AND is_deleted = 0%1 ORDER "
+                               "BY created_at, rowid")
+                    .arg(ofDays(Days::Earlier)));
+        if (invoices.empty()) return;
+        const QString id = oneOf(invoices);
+        purchasing::SupplierInvoiceService service(container);
+        if (chance(35)) {
+            note(id + QStringLiteral(" deleted"));
+            runTask(service.deleteInvoice(id, at));
+            return;
+        }
+        const purchasing::SupplierInvoiceDetail detail = runTask(service.load(id));
+        purchasing::SupplierInvoiceEdit edit{.invoiceId = id,
+                                             .supplierName = detail.supplier ? detail.supplier->name : QStringLiteral("Millers"),
+                                             .invoiceNumber = detail.invoice.invoiceNumber,
+                                             .invoiceDate = std::nullopt,
+                                             .items = {},
+                                             .now = at};
+        QStringList changes;
+        for (const db::SupplierInvoiceItem& item : detail.items) {
+            const qint64 quantity = std::max<qint64>(1, item.quantity + below(9) - 4);
+            changes << QStringLiteral("%1 to %2").arg(item.quantity).arg(quantity);
+            edit.items.push_back({.itemId = item.id, .description = item.description, .quantity = quantity,
+                                  .unitCost = item.unitCost, .expiryDate = std::nullopt});
+        }
+        note(id + QStringLiteral(" ") + changes.join(QStringLiteral(", ")));
+        runTask(service.edit(edit));
+    }
+
+    // Two to five days go by; on each some sales or an adjustment, and the
+    // stock report stays closed until the last.
+    void unviewedDays() {
+        const qint64 days = 2 + below(4);
+        QStringList done;
+        for (qint64 d = 0; d < days; ++d) {
+            nextDay();
+            settle();
+            const qint64 what = below(4);
+            try {
+                if (what == 0) checkout();
+                if (what == 1) adjustment();
+                if (what == 2) lateSale();
+            } catch (const Exception&) {
+                // refused: nothing written
+            }
+            settle();
+            done << QString::number(what);
+        }
+        note(QStringLiteral("%1 days: %2").arg(days).arg(done.join(u',')));
+    }
+
     void run(Step step) {
         switch (step) {
         case Step::Checkout: return checkout();
@@ -934,11 +1161,13 @@ protected:
         case Step::PaymentCorrection: return paymentCorrection();
         case Step::LedgerDelete: return ledgerDelete(Days::Today);
         case Step::EarlierCorrection: {
-            const qint64 which = below(4);
+            const qint64 which = below(6);
             note(QStringLiteral("by ") + QString::number(which));
             if (which == 0) return tillCorrection(false, Days::Earlier);
             if (which == 1) return ledgerDelete(Days::Earlier);
             if (which == 2) return lateApproval();
+            if (which == 3) return invoiceStatus(Days::Earlier, true);
+            if (which == 4) return tillCorrection(false, Days::LastMonth);
             return invoiceStatus(Days::Earlier);
         }
         case Step::Purchase: return purchase();
@@ -961,10 +1190,352 @@ protected:
         case Step::SecondReplace: return secondReplace();
         case Step::ZoneChange: return zoneChange();
         case Step::NextDay: return nextDay();
+        case Step::BackdatedCheckout:
+            return checkout(stock::businessDate(clock->now()).addDays(-(1 + below(8))));
+        case Step::LateSale: return lateSale();
+        case Step::BranchRequest: return branchRequest();
+        case Step::RequestReview: return requestReview();
+        case Step::Rename: return renameProduct();
+        case Step::Removal: return removeProduct();
+        case Step::SupplierInvoiceChange: return supplierInvoiceChange();
+        case Step::UnviewedDays: return unviewedDays();
         }
     }
 
     void note(const QString& what) { detail_ = what; }
+
+
+    // --- The stock report's reference ----------------------------------------------
+    //
+    // A product row's stock at the start T of a business day is its stock now
+    // less every movement counted from T on and every change recorded on T's
+    // day or later. The movements are counted here from the rows (completed
+    // live orders, live invoices, supplier receipts), each on the business day
+    // (UTC+3) of its document's creation. The changes no document explains
+    // (adjustments, the product form, the reset, manufacturing, reserved branch
+    // requests and their release, downloaded stock, removed documents) the test
+    // keeps in its own journal: after every write, on the write's business day,
+    // what the row's stock moved less what its counted movements moved; but
+    // the part of a reserved request that its approval gives the branch is the
+    // reservation's day's, where the approved order now counts.
+
+    struct Moved {
+        qint64 in = 0;
+        qint64 out = 0;
+        qint64 toBranches = 0;
+        qint64 returned = 0;
+    };
+    struct StockBook {
+        std::optional<QString> branch;
+        QString name;
+        qint64 quantity = 0;
+        qint64 minStock = 0;
+        bool listed = false;
+        std::map<QDate, Moved> days;
+
+        qint64 net(const Moved& m) const {
+            return branch ? m.in - m.returned - m.out : m.in + m.returned - m.toBranches - m.out;
+        }
+        qint64 counted() const {
+            qint64 sum = 0;
+            for (const auto& [day, m] : days) sum += net(m);
+            return sum;
+        }
+    };
+    using StockBooks = std::map<QString, StockBook>;
+    // The part of a reservation an approval gave: row, reservation's day, units.
+    struct Replaced {
+        QString productId;
+        QDate day;
+        qint64 units = 0;
+    };
+
+    static QString nameKey(const QString& name) { return name.trimmed().toLower(); }
+
+    // Whether a return's or a branch order's line of a document created at
+    // `at` names the row: by the name it carries now, or by one it carried
+    // once, the document written before the row last left that name (what
+    // the row counted before a rename it counts still).
+    bool namesRow(const QString& rowId, const StockBook& row, const QString& lineName, qint64 at) const {
+        const QString key = nameKey(lineName);
+        if (key == nameKey(row.name)) return true;
+        const auto found = names_.find(rowId);
+        if (found == names_.end()) return false;
+        const std::vector<std::pair<qint64, QString>>& history = found->second;
+        qint64 left = std::numeric_limits<qint64>::min();
+        for (std::size_t i = 0; i + 1 < history.size(); ++i)
+            if (nameKey(history[i].second) == key) left = history[i + 1].first;
+        return at < left;
+    }
+
+    static QDate dayOfText(const QString& text) { return QDate::fromString(text, Qt::ISODate); }
+
+    // Every product row of the business with its counted movements by day.
+    StockBooks readBooks() {
+        struct Line {
+            qint64 at = 0;
+            QDate day;
+            std::optional<QString> branch;
+            bool isReturn = false;
+            bool isBranchOrder = false;
+            std::optional<QString> productId;
+            QString name;
+            qint64 quantity = 0;
+        };
+        struct Read {
+            StockBooks books;
+            std::vector<Line> orders, invoices, receipts;
+        };
+        const QString raw = kit::notKindConditionSql(kit::ProductKind::RawMaterial, QStringLiteral("products"));
+        Read read = runTask(db->run([raw](db::Executor& ex) {
+            Read out;
+            const auto optionalText = [](const db::SqlValue& v) {
+                return db::isNull(v) ? std::nullopt : std::optional<QString>(db::readText(v));
+            };
+            for (const db::ResultRow& r : ex.query(QStringLiteral(
+                     "SELECT id, branch_id, name, quantity, min_stock, is_deleted = 0 AND %1 FROM products WHERE "
+                     "business_id = 'b1'")
+                                                       .arg(raw))) {
+                StockBook& book = out.books[db::readText(r.at(0))];
+                book.branch = optionalText(r.at(1));
+                book.name = db::readText(r.at(2));
+                book.quantity = db::readInteger(r.at(3));
+                book.minStock = db::readInteger(r.at(4));
+                book.listed = db::readInteger(r.at(5)) != 0;
+            }
+            const QString day = QStringLiteral("strftime('%Y-%m-%d', %1.created_at + 10800, 'unixepoch')");
+            for (const db::ResultRow& r : ex.query(
+                     QStringLiteral("SELECT o.created_at, %1, o.branch_id, o.is_return, substr(o.order_number, 1, 5) = "
+                                    "'BORD-', oi.product_id, oi.product_name, oi.quantity FROM orders o JOIN order_items "
+                                    "oi ON oi.order_id = o.id WHERE o.business_id = 'b1' AND o.is_deleted = 0 AND "
+                                    "o.status = 'completed'")
+                         .arg(day.arg(QLatin1Char('o')))))
+                out.orders.push_back({db::readInteger(r.at(0)), dayOfText(db::readText(r.at(1))), optionalText(r.at(2)),
+                                      db::readInteger(r.at(3)) != 0, db::readInteger(r.at(4)) != 0,
+                                      optionalText(r.at(5)), db::isNull(r.at(6)) ? QString() : db::readText(r.at(6)),
+                                      db::readInteger(r.at(7))});
+            for (const db::ResultRow& r : ex.query(
+                     QStringLiteral("SELECT %1, ii.product_id, ii.quantity FROM invoices i JOIN invoice_items ii ON "
+                                    "ii.invoice_id = i.id WHERE i.business_id = 'b1' AND i.is_deleted = 0 AND "
+                                    "ii.product_id IS NOT NULL")
+                         .arg(day.arg(QLatin1Char('i')))))
+                out.invoices.push_back({.day = dayOfText(db::readText(r.at(0))), .productId = db::readText(r.at(1)),
+                                        .quantity = db::readInteger(r.at(2))});
+            // Every receipt of goods, its invoice deleted or not: a deleted
+            // supplier invoice leaves the stock it brought.
+            for (const db::ResultRow& r : ex.query(
+                     QStringLiteral("SELECT %1, sii.product_id, sii.quantity FROM supplier_invoices si JOIN "
+                                    "supplier_invoice_items sii ON sii.supplier_invoice_id = si.id WHERE si.business_id = "
+                                    "'b1' AND sii.product_id IS NOT NULL")
+                         .arg(day.arg(QStringLiteral("si")))))
+                out.receipts.push_back({.day = dayOfText(db::readText(r.at(0))), .productId = db::readText(r.at(1)),
+                                        .quantity = db::readInteger(r.at(2))});
+            return out;
+        }));
+        StockBooks& books = read.books;
+        for (const Line& line : read.orders) {
+            for (auto& entry : books) {
+                const QString& id = entry.first;
+                StockBook& row = entry.second;
+                const bool own = line.productId == id;
+                const auto named = [&] { return own || namesRow(id, row, line.name, line.at); };
+                Moved* m = nullptr;
+                const auto day = [&]() -> Moved& { return m ? *m : *(m = &row.days[line.day]); };
+                if (!row.branch) {
+                    // The head office counts every branch's returns and orders.
+                    if (line.isReturn) {
+                        if (named()) day().returned += line.quantity;
+                    } else if (line.isBranchOrder) {
+                        if (named()) day().toBranches += line.quantity;
+                    } else if (own) {
+                        day().out += line.quantity;
+                    }
+                } else {
+                    // A branch its own; another branch's order of its row is stock out.
+                    const bool ofBranch = line.branch == row.branch;
+                    if (line.isReturn) {
+                        if (ofBranch && named()) day().returned += line.quantity;
+                    } else if (line.isBranchOrder && ofBranch) {
+                        if (named()) day().in += line.quantity;
+                    } else if (own) {
+                        day().out += line.quantity;
+                    }
+                }
+            }
+        }
+        for (const Line& line : read.invoices) {
+            const auto row = books.find(*line.productId);
+            if (row != books.end()) row->second.days[line.day].out += line.quantity;
+        }
+        for (const Line& line : read.receipts) {
+            const auto row = books.find(*line.productId);
+            if (row != books.end() && !row->second.branch) row->second.days[line.day].in += line.quantity;
+        }
+        return books;
+    }
+
+    // The books as the shop opens: nothing recorded yet.
+    void openBooks() {
+        books_ = readBooks();
+        for (const auto& [id, row] : books_) names_[id] = {{std::numeric_limits<qint64>::min(), row.name}};
+    }
+
+    // After a write: its names kept, and each row's change that no counted
+    // movement explains recorded on the write's business day.
+    void settle() {
+        const QDateTime now = clock->now();
+        const QDate today = stock::businessDate(now);
+        const qint64 at = now.toSecsSinceEpoch();
+        const StockBooks before = std::move(books_);
+        // Names first: the lines a row counted under its earlier name stay its own.
+        const std::map<QString, QString> named = runTask(db->run([](db::Executor& ex) {
+            std::map<QString, QString> out;
+            for (const db::ResultRow& r : ex.query(QStringLiteral("SELECT id, name FROM products WHERE business_id = 'b1'")))
+                out[db::readText(r.at(0))] = db::readText(r.at(1));
+            return out;
+        }));
+        for (const auto& [id, name] : named) {
+            std::vector<std::pair<qint64, QString>>& history = names_[id];
+            if (history.empty()) {
+                history.push_back({std::numeric_limits<qint64>::min(), name});
+            } else if (history.back().second != name) {
+                history.push_back({at, name});
+            }
+        }
+        books_ = readBooks();
+        for (const auto& [id, row] : books_) {
+            const auto was = before.find(id);
+            const qint64 moved = row.quantity - (was == before.end() ? 0 : was->second.quantity);
+            const qint64 counted = row.counted() - (was == before.end() ? 0 : was->second.counted());
+            if (moved != counted) journal_[id][today] += moved - counted;
+        }
+        for (const Replaced& r : replaced_) {
+            journal_[r.productId][r.day] += r.units;
+            journal_[r.productId][today] -= r.units;
+        }
+        replaced_.clear();
+    }
+
+    struct Figures {
+        qint64 opening = 0, in = 0, out = 0, toBranches = 0, returned = 0, adjusted = 0, closing = 0;
+    };
+    // The row's figures for the business days [from, to).
+    Figures figuresOf(const QString& id, const StockBook& row, const QDate& from, const QDate& to) const {
+        Figures f;
+        qint64 fromOn = 0;  // what the movements and changes from `from` on moved
+        qint64 toOn = 0;    // and those from `to` on
+        for (const auto& [day, m] : row.days) {
+            if (day >= from) fromOn += row.net(m);
+            if (day >= to) toOn += row.net(m);
+            if (day >= from && day < to) {
+                f.in += m.in;
+                f.out += m.out;
+                f.toBranches += m.toBranches;
+                f.returned += m.returned;
+            }
+        }
+        const auto journal = journal_.find(id);
+        if (journal != journal_.end()) {
+            for (const auto& [day, change] : journal->second) {
+                if (day >= from) fromOn += change;
+                if (day >= to) toOn += change;
+                if (day >= from && day < to) f.adjusted += change;
+            }
+        }
+        f.opening = row.quantity - fromOn;
+        f.closing = row.quantity - toOn;
+        return f;
+    }
+
+    static QString describe(const QString& id, const Figures& f) {
+        return QStringLiteral("%1: opening %2, in %3, out %4, to branches %5, returned %6, adjusted %7, closing %8")
+            .arg(id)
+            .arg(f.opening)
+            .arg(f.in)
+            .arg(f.out)
+            .arg(f.toBranches)
+            .arg(f.returned)
+            .arg(f.adjusted)
+            .arg(f.closing);
+    }
+
+    // Every view of the stock report (each of the last 40 business days, this
+    // month and the two before, the year) when every view is asked for; else
+    // today's and a few drawn at random.
+    std::vector<stock::StockPeriod> viewsToCheck() {
+        const QDate today = stock::businessDate(clock->now());
+        std::vector<stock::StockPeriod> views;
+        const auto day = [&](qint64 back) { views.push_back(stock::StockPeriod::of(stock::StockPeriodMode::Day, today.addDays(-back))); };
+        const auto month = [&](int back) {
+            views.push_back(stock::StockPeriod::of(stock::StockPeriodMode::Month, QDate(today.year(), today.month(), 1).addMonths(-back)));
+        };
+        if (everyView_) {
+            for (qint64 back = 0; back < 40; ++back) day(back);
+            for (int back = 0; back < 3; ++back) month(back);
+            views.push_back(stock::StockPeriod::of(stock::StockPeriodMode::Year, today));
+            return views;
+        }
+        day(0);
+        for (int k = 0; k < 3; ++k) day(1 + qint64(viewRng_() % 39));
+        month(int(viewRng_() % 3));
+        if (viewRng_() % 4 == 0) views.push_back(stock::StockPeriod::of(stock::StockPeriodMode::Year, today));
+        return views;
+    }
+
+    // Every view checked, for the head office (main rows) and for a branch
+    // (its rows): each listed row's opening, movements, changes and closing
+    // against the reference, through compute() or rowsOf(), and the summary.
+    void expectStockReportOfTheRows() {
+        const QDateTime now = clock->now();
+        const std::vector<stock::StockPeriod> views = viewsToCheck();
+        const AppSession viewers[] = {test::anAdmin(), test::anEmployee().branch(QStringLiteral("br-1"))};
+        for (const AppSession& viewer : viewers) {
+            for (std::size_t v = 0; v < views.size(); ++v) {
+                const stock::StockPeriod& period = views[v];
+                const bool byKeys = viewRng_() % 2 == 0;
+                const bool summary = everyView_ || v == 0 || viewRng_() % 4 == 0;
+                SCOPED_TRACE((viewer.isAdmin() ? QStringLiteral("the head office's ") : QStringLiteral("branch br-1's "))
+                                 .toStdString() +
+                             "stock report of " + period.label.toStdString() + (byKeys ? " (rowsOf)" : " (compute)"));
+                const auto [shown, counted] = runTask(db->transaction(
+                    [viewer, period, now, byKeys, summary, products = &db->products()](db::Executor& ex) {
+                        std::vector<stock::StockRow> rows;
+                        if (byKeys) {
+                            std::vector<kit::RowKey> keys;
+                            stock::StockReport::rowList(viewer, QString())
+                                .scan(ex, kit::RowKey{}, 100000, [&](kit::RowKey&& key) { keys.push_back(std::move(key)); });
+                            rows = stock::StockReport::rowsOf(ex, *products, viewer, period, now, keys);
+                        } else {
+                            rows = stock::StockReport::compute(
+                                ex, viewer, ex.select(*products, stock::StockReport::productQuery(*products, viewer)),
+                                period, now);
+                        }
+                        std::optional<stock::StockSummary> counted;
+                        if (summary) counted = stock::StockReport::summarize(ex, *products, viewer, period, now);
+                        return std::pair{rows, counted};
+                    }));
+                std::vector<QString> got, expected;
+                for (const stock::StockRow& row : shown)
+                    got.push_back(describe(row.product.id, {row.opening, row.stockIn, row.stockOut, row.branchDeliveries,
+                                                            row.returned, row.adjusted, row.closing}));
+                stock::StockSummary reference;
+                const QDate from = period.start.date();
+                const QDate to = period.end.date();
+                for (const auto& [id, row] : books_) {
+                    if (!row.listed || row.branch != (viewer.isAdmin() ? std::optional<QString>() : viewer.branchId)) continue;
+                    const Figures f = figuresOf(id, row, from, to);
+                    expected.push_back(describe(id, f));
+                    ++reference.rows;
+                    if (f.closing == 0) ++reference.outOfStock;
+                    if (f.closing >= 1 && f.closing <= row.minStock) ++reference.lowStock;
+                }
+                std::sort(got.begin(), got.end());
+                std::sort(expected.begin(), expected.end());
+                EXPECT_EQ(got, expected);
+                if (counted) EXPECT_EQ(*counted, reference) << "the summary";
+            }
+        }
+    }
 
     // --- The references ----------------------------------------------------------
 
@@ -1146,15 +1717,25 @@ protected:
             if (only.contains('k')) expectStockDaysOfTheRows();
             if (only.contains('l')) expectLedgerOfTheRows();
             if (only.contains('o')) expectOutboxCountsOfTheRows();
+            if (only.contains('r')) expectStockReportOfTheRows();
             return;
         }
         expectSalesFiguresOfTheRows();
         expectStockDaysOfTheRows();
+        expectStockReportOfTheRows();
         expectLedgerOfTheRows();
         expectOutboxCountsOfTheRows();
     }
 
     std::mt19937_64 rng_;
+    // The views of the stock report a step checks are drawn apart from the
+    // steps: a run checking every view takes the same steps.
+    std::mt19937_64 viewRng_;
+    bool everyView_ = false;
+    StockBooks books_;
+    std::map<QString, std::map<QDate, qint64>> journal_;
+    std::map<QString, std::vector<std::pair<qint64, QString>>> names_;
+    std::vector<Replaced> replaced_;
     std::vector<Goods> goods_;
     std::vector<json> copies_;
     QString detail_;
@@ -1171,16 +1752,24 @@ TEST_F(KeptFiguresModelTest, EveryKeptFigureIsThatOfTheRowsAfterEveryStep) {
     const qint64 steps = envNumber("VX_MODEL_STEPS", 200);
     const bool allKinds = !qgetenv("VX_MODEL_ALL_KINDS").isEmpty();
     const QStringList also = QString::fromLatin1(qgetenv("VX_MODEL_ALSO")).split(u',', Qt::SkipEmptyParts);
+    const QStringList without = QString::fromLatin1(qgetenv("VX_MODEL_WITHOUT")).split(u',', Qt::SkipEmptyParts);
     rng_.seed(seed);
+    viewRng_.seed(seed ^ 0x5eed5eedULL);
+    // A long run checks every view of the stock report after every step.
+    everyView_ = !qgetenv("VX_MODEL_EVERY_VIEW").isEmpty() || steps > 2000;
+    // A failure is told and the run goes on (a survey of what fails where).
+    const bool keepGoing = !qgetenv("VX_MODEL_KEEP_GOING").isEmpty();
     std::vector<std::pair<Step, int>> weights;
     int total = 0;
     for (const auto& [step, weight] : kWeights) {
         if (!allKinds && kLeftOut.count(step) && !also.contains(QLatin1String(nameOf(step)))) continue;
+        if (without.contains(QLatin1String(nameOf(step)))) continue;
         weights.emplace_back(step, weight);
         total += weight;
     }
 
     openShop();
+    openBooks();
     expectEveryFigureOfTheRows();
     std::map<std::string, int> ran;
     std::vector<std::string> trail;
@@ -1198,6 +1787,7 @@ TEST_F(KeptFiguresModelTest, EveryKeptFigureIsThatOfTheRowsAfterEveryStep) {
         } catch (const Exception& e) {
             refused = e.message();  // a refusal writes nothing: the figures stay those of the rows
         }
+        settle();
         ++ran[nameOf(step)];
         trail.push_back(QStringLiteral("%1 %2 %3 at %4 (TZ %5)%6")
                             .arg(n)
@@ -1207,8 +1797,13 @@ TEST_F(KeptFiguresModelTest, EveryKeptFigureIsThatOfTheRowsAfterEveryStep) {
                             .toStdString());
         if (!qgetenv("VX_MODEL_TRACE").isEmpty()) std::cout << trail.back() << std::endl;
         if (trail.size() > 12) trail.erase(trail.begin());
+        const int partsBefore = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
         expectEveryFigureOfTheRows();
-        if (HasFailure()) {
+        if (keepGoing) {
+            if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() > partsBefore)
+                std::cout << "VX_MODEL_SEED=" << seed << " failed at step " << n << " (" << nameOf(step) << ")\n  "
+                          << trail.back() << std::endl;
+        } else if (HasFailure()) {
             std::string last;
             for (const std::string& line : trail) last += "\n  " + line;
             const std::string months = runTask(db->run([](db::Executor& ex) {
