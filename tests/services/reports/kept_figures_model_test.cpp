@@ -1442,8 +1442,10 @@ protected:
                 if (day >= from && day < to) f.adjusted += change;
             }
         }
-        f.opening = row.quantity - fromOn;
-        f.closing = row.quantity - toOn;
+        // A stock the history takes below 0 (a sale dated back before the
+        // goods came, after a reset) is shown as 0.
+        f.opening = std::max<qint64>(row.quantity - fromOn, 0);
+        f.closing = std::max<qint64>(row.quantity - toOn, 0);
         return f;
     }
 
