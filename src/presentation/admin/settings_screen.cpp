@@ -424,7 +424,7 @@ void SettingsScreen::rebuild() {
         case SyncStatus::done: statusTitle = tr("Synced"); break;
         case SyncStatus::error: statusTitle = tr("Sync failed"); break;
         }
-        const bool failed = state.status == SyncStatus::error;
+        const bool failed = health.failing();
         const bool refusals = state.status == SyncStatus::done && state.refused.count > 0;
         QString statusSubtitle;
         if (failed) {

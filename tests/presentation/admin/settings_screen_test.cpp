@@ -516,7 +516,10 @@ TEST_F(SyncStateOnEveryScreenTest, TheHeaderAndTheSettingsShowTheSameFailure) {
             EXPECT_EQ(header()->look().glyph, SyncGlyph::syncProblem);
             const QStringList shown = tiles();
             EXPECT_TRUE(shown.contains(QStringLiteral("Sync failed | ") + reason)) << shown.join(", ").toStdString();
-            EXPECT_NE(settings()->tile(c.settingsTile), nullptr) << shown.join(", ").toStdString();
+            SettingsTile* says = settings()->tile(c.settingsTile);
+            ASSERT_NE(says, nullptr) << shown.join(", ").toStdString();
+            // A refused session is mended by signing in again, from here as from the header.
+            if (c.settingsTile == QLatin1String("Session expired")) EXPECT_TRUE(says->hasAction());
             EXPECT_EQ(settings()->tile(QStringLiteral("Connected")), nullptr) << shown.join(", ").toStdString();
             EXPECT_FALSE(shown.join(QLatin1Char('\n')).contains(QStringLiteral("Unknown error")))
                 << shown.join(", ").toStdString();
