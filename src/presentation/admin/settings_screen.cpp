@@ -16,12 +16,14 @@
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/confirm_dialog.h"
 #include "presentation/kit/widgets/page_scroll_area.h"
+#include "presentation/kit/widgets/sync_button.h"
 #include "presentation/kit/widgets/tinted_icon.h"
 #include "services/admin/settings_service.h"
 #include "services/auth/permission_keys.h"
 #include "services/auth/permissions.h"
 #include "services/sync/api_client.h"
 #include "services/sync/connectivity.h"
+#include "services/sync/sync_health.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QBoxLayout>
@@ -395,12 +397,23 @@ void SettingsScreen::rebuild() {
         const bool online = container_.read(isOnlineProvider).isOnline();
         SyncNotifier& sync = container_.read(syncProvider);
         const SyncState& state = sync.state();
+        // The same reading as the header's sync button: never "Connected"
+        // beside a failure.
+        const SyncHealth health = SyncHealth::of(state, online);
         std::vector<QWidget*> rows;
-        auto* connectivity = new SettingsTile(online ? AppIcon::Route : AppIcon::NoNetwork,
-                                              online ? kSettingsGreen : kSettingsOrange,
-                                              online ? tr("Connected") : tr("Offline"),
-                                              online ? tr("Data syncs automatically") : tr("Changes saved locally"),
-                                              body_);
+        AppIcon linkIcon = AppIcon::Route;
+        QColor linkTone = kSettingsGreen;
+        switch (health.condition) {
+        case SyncCondition::signInNeeded: linkIcon = AppIcon::Person; linkTone = kSettingsRed; break;
+        case SyncCondition::failed: linkIcon = AppIcon::Info; linkTone = kSettingsRed; break;
+        case SyncCondition::offline: linkIcon = AppIcon::NoNetwork; linkTone = kSettingsOrange; break;
+        case SyncCondition::syncing:
+        case SyncCondition::connected: break;
+        }
+        auto* connectivity = new SettingsTile(linkIcon, linkTone, health.headline(), health.detail(), body_);
+        if (health.condition == SyncCondition::signInNeeded) {
+            connectivity->setAction([holder] { runDetached(signInAgain(*holder), QStringLiteral("The sign-in again")); });
+        }
         rows.push_back(connectivity);
         rows.push_back(settingsDivider(body_));
         QString statusTitle;
@@ -411,11 +424,11 @@ void SettingsScreen::rebuild() {
         case SyncStatus::done: statusTitle = tr("Synced"); break;
         case SyncStatus::error: statusTitle = tr("Sync failed"); break;
         }
-        const bool failed = state.status == SyncStatus::error;
+        const bool failed = health.failing();
         const bool refusals = state.status == SyncStatus::done && state.refused.count > 0;
         QString statusSubtitle;
         if (failed) {
-            statusSubtitle = state.error.value_or(tr("Unknown error"));
+            statusSubtitle = health.error;
         } else if (refusals) {
             statusTitle = tr("Synced with refusals");
             statusSubtitle = state.refused.text();
@@ -545,8 +558,8 @@ QCoro::Task<void> SettingsScreen::syncNow() {
         SyncNotifier& sync = holder->read(syncProvider);
         co_await scope.step(sync.sync());
         if (sync.state().status == SyncStatus::error) {
-            holder->read(windowMessagesProvider)
-                .show(MessageKind::error, tr("Sync failed: %1").arg(sync.state().error.value_or(QString())), 8000);
+            const SyncHealth health = SyncHealth::of(sync.state(), holder->read(isOnlineProvider).isOnline());
+            holder->read(windowMessagesProvider).show(MessageKind::error, tr("Sync failed: %1").arg(health.error), 8000);
         } else if (sync.state().refused.count > 0) {
             holder->read(windowMessagesProvider).show(MessageKind::warning, sync.state().refused.text(), 8000);
         }

@@ -76,9 +76,11 @@ SyncState SyncState::copyWith(const Change& change) const {
     SyncState next;
     next.status = change.status.value_or(status);
     next.pending = change.pending.value_or(pending);
-    next.error = change.error;  // never carried over
+    // The error goes with the status: kept while the status is left alone.
+    const bool statusKept = !change.status && !change.error;
+    next.error = statusKept ? error : change.error;
+    next.signInNeeded = statusKept ? signInNeeded : change.signInNeeded;
     next.lastSync = change.clearLastSync ? std::nullopt : (change.lastSync ? change.lastSync : lastSync);
-    next.signInNeeded = change.signInNeeded;  // goes with the error
     next.refused = change.refused.value_or(refused);
     return next;
 }
@@ -100,8 +102,13 @@ SyncNotifier::SyncNotifier(db::AppDatabase& db, ApiClient& api, Connectivity& co
         const auto key = sessionKey();
         if (key == lastSessionKey_) return;
         lastSessionKey_ = key;
-        if (state_.lastSync) {
-            SyncState::Change change{.status = state_.status, .pending = state_.pending, .clearLastSync = true};
+        // A failure belonged to the session that ran into it (a session the
+        // server refused is ended to sign in again): the next one starts
+        // ready to sync.
+        const bool failed = state_.status == SyncStatus::error;
+        if (state_.lastSync || failed) {
+            SyncState::Change change{.clearLastSync = true};
+            if (failed) change.status = SyncStatus::idle;
             setState(state_.copyWith(change));
         }
     });
@@ -257,7 +264,7 @@ QCoro::Task<void> SyncNotifier::fullSync() {
         }
     };
     co_await db_.transaction(std::move(prepare));
-    SyncState::Change forget{.status = state_.status, .pending = state_.pending, .clearLastSync = true};
+    SyncState::Change forget{.clearLastSync = true};
     setState(state_.copyWith(forget));
     co_await run(true);
 }

@@ -32,14 +32,17 @@ enum class SyncStatus { idle, uploading, downloading, done, error };
 // "SyncStatus.idle", ...
 QString toString(SyncStatus status);
 
-// The engine's progress. Every change that names no error clears the error.
+// The engine's progress. The error (and the sign-in it may ask for) goes with
+// the error status: a change that sets a status clears it unless it names
+// one, and a change that leaves the status alone (a recount of the outbox)
+// keeps it, so that a failure keeps its reason until the next run.
 struct SyncState {
     SyncStatus status = SyncStatus::idle;
     qint64 pending = 0;
     std::optional<QString> error;
     std::optional<QDateTime> lastSync;
     // The error is that the server no longer accepts this session: only a new
-    // sign-in lets the device synchronise again. Cleared with the error.
+    // sign-in lets the device synchronise again. Goes with the error.
     bool signInNeeded = false;
 
     // The changes that the server refused in the last run: how many, and the

@@ -11,6 +11,8 @@
 #include "presentation/admin/settings_controller.h"
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/router/app_pages.h"
+#include "presentation/kit/app/vorlitrex_app.h"
+#include "presentation/kit/widgets/sync_button.h"
 #include "presentation/kit/widgets/message_bar.h"
 #include "services/admin/settings_service.h"
 #include "services/sync/sync_notifier.h"
@@ -18,6 +20,7 @@
 #include "app_test.h"
 #include "row_builders.h"
 #include "session_builder.h"
+#include "test_server.h"
 #include "test_support.h"
 #include "widget_support.h"
 
@@ -29,6 +32,7 @@
 #include <QPushButton>
 #include <QSettings>
 
+#include <functional>
 #include <memory>
 
 namespace vx {
@@ -431,6 +435,96 @@ TEST_F(SettingsScreenTest, Screenshots) {
         if (!control->isVisibleTo(screen.get()) || control->focusPolicy() == Qt::NoFocus) continue;
         if (control->inherits("QAbstractScrollArea")) continue;
         EXPECT_FALSE(control->accessibleName().isEmpty()) << control->metaObject()->className();
+    }
+}
+
+// The whole window: the header's sync button and the settings page read one
+// state of the synchronisation. A session that the server stopped accepting
+// and a run that failed show as such on both, with the engine's reason, also
+// after a write has recounted the outbox.
+class SyncStateOnEveryScreenTest : public test::AppContainerTest {
+protected:
+    void TearDown() override {
+        app.reset();
+        AppContainerTest::TearDown();
+    }
+    void start() {
+        server.addAccount({.userId = "u1", .businessId = "b1", .name = "Ann", .email = "ann@acme.test",
+                           .password = "secret-1", .businessName = "Acme"});
+        connectivity->setOnline(true);
+        app = std::make_unique<VorlitrexApp>(container);
+        app->resize(1200, 1600);
+        app->show();
+        waitForSessionLoaded();
+        runTask(container.read(sessionNotifierProvider)
+                    .save(AppSession{.userId = "u1", .businessId = "b1", .name = "Ann", .businessName = "Acme",
+                                     .email = "ann@acme.test", .role = "admin"}));
+        storeTokens();
+        container.read(appRouterProvider).go(QStringLiteral("/settings"));
+        ASSERT_TRUE(waitUntil([&] { return settings() != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return !engine().isBusy(); }));
+    }
+    SyncNotifier& engine() { return container.read(syncProvider); }
+    SettingsScreen* settings() { return app ? app->findChild<SettingsScreen*>() : nullptr; }
+    SyncIconButton* header() { return app->findChild<SyncIconButton*>(); }
+    // Every tile of the page as "title | subtitle".
+    QStringList tiles() {
+        QStringList out;
+        SettingsScreen* page = settings();
+        for (SettingsTile* t : page->findChildren<SettingsTile*>())
+            if (t->isVisibleTo(page)) out << t->title() + QStringLiteral(" | ") + t->subtitle();
+        return out;
+    }
+
+    std::unique_ptr<VorlitrexApp> app;
+};
+
+TEST_F(SyncStateOnEveryScreenTest, TheHeaderAndTheSettingsShowTheSameFailure) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    struct Case {
+        const char* name;
+        std::function<void()> cause;
+        QString headerTip;
+        QString settingsTile;  // the title of the tile that says it, beside "Sync failed"
+    };
+    const std::vector<Case> cases = {
+        // A download the server answers with an error; the session stays good.
+        {"the last run failed",
+         [this] { server.addFault({.path = QStringLiteral("/api/sync/download"), .status = 500}); },
+         QStringLiteral("Sync failed \u2014 tap to retry"), QStringLiteral("Sync failed")},
+        // The server refuses the refresh: only a new sign-in lets the device sync.
+        {"the session expired",
+         [this] {
+             server.expireAccessToken();
+             server.revokeRefreshToken();
+         },
+         QStringLiteral("Session expired \u2014 tap to sign in again"), QStringLiteral("Session expired")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.cause();
+        runTask(engine().sync());
+        ASSERT_EQ(engine().state().status, SyncStatus::error);
+        ASSERT_TRUE(engine().state().error.has_value());
+        const QString reason = *engine().state().error;
+        EXPECT_FALSE(reason.isEmpty());
+        // Then a write elsewhere recounts the outbox, as every write does.
+        for (const char* moment : {"after the run", "after a recount"}) {
+            SCOPED_TRACE(moment);
+            test::processEvents();
+            EXPECT_EQ(header()->toolTip(), c.headerTip);
+            EXPECT_EQ(header()->look().glyph, SyncGlyph::syncProblem);
+            const QStringList shown = tiles();
+            EXPECT_TRUE(shown.contains(QStringLiteral("Sync failed | ") + reason)) << shown.join(", ").toStdString();
+            SettingsTile* says = settings()->tile(c.settingsTile);
+            ASSERT_NE(says, nullptr) << shown.join(", ").toStdString();
+            // A refused session is mended by signing in again, from here as from the header.
+            if (c.settingsTile == QLatin1String("Session expired")) EXPECT_TRUE(says->hasAction());
+            EXPECT_EQ(settings()->tile(QStringLiteral("Connected")), nullptr) << shown.join(", ").toStdString();
+            EXPECT_FALSE(shown.join(QLatin1Char('\n')).contains(QStringLiteral("Unknown error")))
+                << shown.join(", ").toStdString();
+            runTask(engine().publishPending());
+        }
     }
 }
 

@@ -78,13 +78,23 @@ protected:
     std::unique_ptr<SyncNotifier> engine;
 };
 
-TEST_F(SyncTest, StateChangesClearTheErrorUnlessTheyNameOne) {
+TEST_F(SyncTest, TheErrorGoesWithTheErrorStatus) {
     SyncState s;
-    s = s.copyWith({.status = SyncStatus::error, .error = QStringLiteral("boom")});
+    s = s.copyWith({.status = SyncStatus::error, .error = QStringLiteral("boom"), .signInNeeded = true});
     EXPECT_EQ(s.error, QStringLiteral("boom"));
+    // A recount leaves the status, and so the failure's reason.
     s = s.copyWith({.pending = 3});
     EXPECT_EQ(s.status, SyncStatus::error);
+    EXPECT_EQ(s.error, QStringLiteral("boom"));
+    EXPECT_TRUE(s.signInNeeded);
+    EXPECT_EQ(s.pending, 3);
+    // A new status clears it unless it names one.
+    s = s.copyWith({.status = SyncStatus::uploading});
     EXPECT_FALSE(s.error.has_value());
+    EXPECT_FALSE(s.signInNeeded);
+    s = s.copyWith({.status = SyncStatus::error, .error = QStringLiteral("again")});
+    EXPECT_EQ(s.error, QStringLiteral("again"));
+    EXPECT_FALSE(s.signInNeeded);
     s = s.copyWith({.lastSync = QDateTime::currentDateTime()});
     EXPECT_TRUE(s.lastSync.has_value());
     s = s.copyWith({.clearLastSync = true});
@@ -310,8 +320,14 @@ TEST_F(SyncTest, A401ThatTheRefreshDoesNotCureAsksForASignIn) {
     runTask(engine->sync());
     EXPECT_EQ(engine->state().error, QStringLiteral("Session expired. Please sign in again to sync."));
     EXPECT_TRUE(engine->state().signInNeeded);
-    // The sign-in offer goes with the error: a recount clears both.
+    // A write's recount keeps both: the session is still refused.
     runTask(engine->publishPending());
+    EXPECT_EQ(engine->state().status, SyncStatus::error);
+    EXPECT_TRUE(engine->state().signInNeeded);
+    EXPECT_EQ(engine->state().error, QStringLiteral("Session expired. Please sign in again to sync."));
+    // The session ends, to sign in again: the next one starts ready to sync.
+    runTask(session.clear());
+    EXPECT_EQ(engine->state().status, SyncStatus::idle);
     EXPECT_FALSE(engine->state().signInNeeded);
     EXPECT_FALSE(engine->state().error.has_value());
 }

@@ -4,6 +4,7 @@
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/theme/app_theme.h"
+#include "services/sync/sync_health.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -15,39 +16,43 @@ namespace vx {
 
 SyncButtonLook SyncButtonLook::of(const SyncState& state, bool online, bool justSynced) {
     const bool busy = state.status == SyncStatus::uploading || state.status == SyncStatus::downloading;
+    const SyncHealth health = SyncHealth::of(state, online);
     SyncButtonLook look{SyncGlyph::offline, SyncTone::grey, {}, online && !busy};
-    if (busy) {
-        look.glyph = SyncGlyph::progress;
-        look.tone = SyncTone::blue;
-    } else if (justSynced && state.status == SyncStatus::done) {
-        look.glyph = SyncGlyph::syncedCheck;
-        look.tone = SyncTone::green;
-    } else if (state.status == SyncStatus::error) {
+    const QString tapToSync = state.pending < 1
+                                  ? QStringLiteral("Tap to sync")
+                                  : QString::number(state.pending) + QStringLiteral(" pending \u2014 tap to sync");
+    switch (health.condition) {
+    case SyncCondition::signInNeeded:
         look.glyph = SyncGlyph::syncProblem;
         look.tone = SyncTone::orange;
-    } else if (online) {
-        look.glyph = SyncGlyph::sync;
-        look.tone = SyncTone::blue;
-    }
-
-    if (busy) {
-        look.toolTip = QStringLiteral("Syncing\u2026");
-    } else if (state.status == SyncStatus::error && state.signInNeeded) {
         look.toolTip = QStringLiteral("Session expired \u2014 tap to sign in again");
-    } else if (state.status == SyncStatus::error) {
+        break;
+    case SyncCondition::failed:
+        look.glyph = SyncGlyph::syncProblem;
+        look.tone = SyncTone::orange;
         look.toolTip = QStringLiteral("Sync failed \u2014 tap to retry");
-    } else if (state.pending < 1) {
-        look.toolTip = QStringLiteral("Tap to sync");
-    } else {
-        look.toolTip = QString::number(state.pending) + QStringLiteral(" pending \u2014 tap to sync");
+        break;
+    case SyncCondition::offline: look.toolTip = tapToSync; break;
+    case SyncCondition::syncing:
+        look.glyph = SyncGlyph::progress;
+        look.tone = SyncTone::blue;
+        look.toolTip = QStringLiteral("Syncing\u2026");
+        break;
+    case SyncCondition::connected: {
+        const bool checked = justSynced && state.status == SyncStatus::done;
+        look.glyph = checked ? SyncGlyph::syncedCheck : SyncGlyph::sync;
+        look.tone = checked ? SyncTone::green : SyncTone::blue;
+        look.toolTip = tapToSync;
+        break;
+    }
     }
     return look;
 }
 
 SyncTapOutcome SyncTapOutcome::of(const SyncState& state) {
     if (state.status == SyncStatus::error) {
-        return {MessageKind::error, QStringLiteral("Sync failed: ") + state.error.value_or(QStringLiteral("Unknown error")),
-                8000, false};
+        // The reason is the same whether or not the device is online.
+        return {MessageKind::error, QStringLiteral("Sync failed: ") + SyncHealth::of(state, true).error, 8000, false};
     }
     if (state.refused.count > 0) {
         // The run reached the server, but changes wait in the outbox: say so,
@@ -113,7 +118,7 @@ void SyncIconButton::refresh() {
 
 void SyncIconButton::onTapped() {
     if (!look_.enabled) return;
-    if (engine_.state().status == SyncStatus::error && engine_.state().signInNeeded) {
+    if (SyncHealth::of(engine_.state(), connectivity_.isOnline()).condition == SyncCondition::signInNeeded) {
         runDetached(signInAgain(container_), QStringLiteral("The sign-in again"));
         return;
     }

@@ -24,8 +24,9 @@ enum class SyncGlyph {
 // The colours of the indicator; the theme gives their values.
 enum class SyncTone { blue, green, orange, grey };
 
-// How the sync button looks and whether it may be tapped, from the engine's
-// state, the online flag and whether a tap has just succeeded.
+// How the sync button looks and whether it may be tapped, from the state of
+// the synchronisation that every screen shows (SyncHealth, of the engine's
+// state and the online flag) and whether a tap has just succeeded.
 struct SyncButtonLook {
     SyncGlyph glyph;
     SyncTone tone;
