@@ -1022,8 +1022,10 @@ std::string syncSource(const std::vector<Table>& ordered, const std::vector<cons
       << "// through the run's one insert-or-update on the id (DownloadRun::upsert). A\n"
       << "// column that is not written keeps its local value in an existing row and\n"
       << "// takes its default in a new one. A row whose change waits in the outbox,\n"
-      << "// or whose local update time is later than the server's, stays as it is;\n"
-      << "// a row without an update time of its own stays as it is where its parent does.\n"
+      << "// or whose local update time is later than the server's (for a document\n"
+      << "// that rows follow, not earlier), stays as it is; a row without an update\n"
+      << "// time of its own stays as it is where its parent does, or comes without it\n"
+      << "// after the device sent a change of it (DownloadRun::leftWithParent).\n"
       << "#include \"data/local/tables/sync_tables.h\"\n\n"
       << "#include \"data/local/executor.h\"\n"
       << "#include \"data/local/tables/schema_tables.h\"\n";

@@ -433,14 +433,14 @@ std::vector<SqlValue> Executor::queryArgs(const Query& q) {
 }
 
 qint64 Executor::writeInsert(const TableInfo& table, const ColumnValues& values, bool upsert,
-                             const char* keepLater) {
+                             const char* keepLater, bool keepSame) {
     // One prepared statement per table, mode and set of present columns.
     std::string key;
     key.reserve(128);
     key += upsert ? "U:" : "I:";
     key += table.sqlName();
     if (keepLater) {
-        key += '<';
+        key += keepSame ? "<<" : "<";
         key += keepLater;
     }
     for (const auto& [name, v] : values) {
@@ -471,7 +471,8 @@ qint64 Executor::writeInsert(const TableInfo& table, const ColumnValues& values,
                     const QString stored = QStringLiteral("\"") + table.actualTableName() + QStringLiteral("\".") +
                                            quoted(keepLater);
                     sql += QStringLiteral(" WHERE ") + stored + QStringLiteral(" IS NULL OR ") + stored +
-                           QStringLiteral(" <= \"excluded\".") + quoted(keepLater);
+                           (keepSame ? QStringLiteral(" < \"excluded\".") : QStringLiteral(" <= \"excluded\".")) +
+                           quoted(keepLater);
                 }
             }
         }

@@ -222,6 +222,16 @@ public:
         return writeInsert(table, values, true, stamp);
     }
 
+    // The same, except that the row with the same id is updated only when the
+    // companion's `stamp` is later than its own (or its own is NULL): a row of
+    // the same stamp is left as it is too.
+    template <class T>
+    qint64 insertOnConflictUpdateIfLater(const T& table, const typename T::Companion& companion, const char* stamp) {
+        const ColumnValues values = companion.toColumns();
+        checkOrThrow(table, companion, values, true);
+        return writeInsert(table, values, true, stamp, true);
+    }
+
     // Sets the present columns on the rows matching the condition; gives the
     // number of rows changed. A companion without present values writes nothing.
     // An empty condition is refused with EmptyConditionError: updateAllRows()
@@ -267,9 +277,10 @@ private:
     static std::vector<SqlValue> queryArgs(const Query& q);
 
     // `keepLater`: the upsert leaves an existing row whose value of that
-    // column is later than the new one's (insertOnConflictUpdateUnlessLater).
+    // column is later than the new one's (insertOnConflictUpdateUnlessLater),
+    // or, with `keepSame`, not earlier (insertOnConflictUpdateIfLater).
     qint64 writeInsert(const TableInfo& table, const ColumnValues& values, bool upsert,
-                       const char* keepLater = nullptr);
+                       const char* keepLater = nullptr, bool keepSame = false);
     qint64 writeUpdate(const TableInfo& table, const Expr* where, const ColumnValues& values);
     qint64 writeDelete(const TableInfo& table, const Expr* where);
     // Throws EmptyConditionError for a condition that is given but empty.

@@ -14,6 +14,9 @@ namespace {
 // The rows that a full resynchronisation replaces, by table; a temporary
 // table of the connection, so that a million of them never sit in memory.
 const QString kReplacedRows = QStringLiteral("temp.\"vx_replaced_rows\"");
+// The documents that a download left as they were for a copy of the same
+// update time; a temporary table of the connection, for the same reason.
+const QString kSameTimeRows = QStringLiteral("temp.\"vx_same_time_rows\"");
 
 // Whether rows of another table follow the rows of `table`.
 bool followed(const char* table) {
@@ -21,6 +24,17 @@ bool followed(const char* table) {
         if (std::strcmp(following.parent, table) == 0) return true;
     }
     return false;
+}
+
+// The local table of a queue row's table name: a queue row names its table as
+// the server does, mostly the table's own SQL name, for some an answer key of
+// the table ("business_expenses"). Empty for a name that no downloaded table has.
+std::string localTableOf(const QString& queued) {
+    const std::string name = queued.toStdString();
+    for (const DownloadTable& downloaded : downloadTables()) {
+        if (name == downloaded.key || name == downloaded.table) return downloaded.table;
+    }
+    return {};
 }
 
 }  // namespace
@@ -63,9 +77,48 @@ bool DownloadRun::admits(Executor& ex, const char* table, const QString& id) {
     return it == waiting_.end() || !it->second.contains(id);
 }
 
-void DownloadRun::noteIfLeft(Executor& ex, const char* table, const QString& id) {
-    // The upsert changed no row: the local row's update time is the later one.
-    if (sqlite3_changes(ex.handle()) == 0 && followed(table)) left_[table].insert(id);
+bool DownloadRun::leadsRows(const char* table) { return followed(table); }
+
+bool DownloadRun::wroteRow(Executor& ex) { return sqlite3_changes(ex.handle()) > 0; }
+
+void DownloadRun::noteWritten(const char* table, const QString& id) {
+    const auto changed = changed_.find(table);
+    if (changed != changed_.end() && changed->second.contains(id)) brought_[table].insert(id);
+}
+
+void DownloadRun::noteLeft(Executor& ex, const char* table, const QString& id, const char* stamp,
+                           const SqlValue& stampValue) {
+    if (!isNull(stampValue)) {
+        if (leftForTheSameTime_ == 0) {
+            ex.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"vx_same_time_rows\" (\"table_name\" TEXT NOT "
+                                      "NULL, \"id\" TEXT NOT NULL, PRIMARY KEY (\"table_name\", \"id\")) WITHOUT ROWID;"));
+            ex.execute(QStringLiteral("DELETE FROM ") + kSameTimeRows + QStringLiteral(";"));
+        }
+        // The local row as the copy left it: of the same time, or a later one.
+        const qint64 same = ex.execute(QStringLiteral("INSERT OR IGNORE INTO ") + kSameTimeRows +
+                                           QStringLiteral(" SELECT ?1, \"id\" FROM \"%1\" WHERE \"id\" = ?2 AND "
+                                                          "\"%2\" = ?3;")
+                                               .arg(QString::fromUtf8(table), QString::fromUtf8(stamp)),
+                                       {QString::fromUtf8(table), id, stampValue});
+        if (same > 0) {
+            ++leftForTheSameTime_;
+            return;
+        }
+    }
+    left_[table].insert(id);
+}
+
+bool DownloadRun::leftForTheSameTime(Executor& ex, const char* table, const QString& id) {
+    if (leftForTheSameTime_ == 0) return false;
+    static const QString sql = QStringLiteral("SELECT 1 FROM ") + kSameTimeRows +
+                               QStringLiteral(" WHERE \"table_name\" = ?1 AND \"id\" = ?2;");
+    return !ex.query(sql, {QString::fromUtf8(table), id}).empty();
+}
+
+bool DownloadRun::holds(Executor& ex, const char* table, const QString& id) {
+    return !ex.query(QStringLiteral("SELECT 1 FROM \"%1\" WHERE \"id\" = ?1 LIMIT 1;").arg(QString::fromUtf8(table)),
+                     {id})
+                .empty();
 }
 
 bool DownloadRun::parentLeft(Executor& ex, const char* table, const QString& id) {
@@ -74,10 +127,30 @@ bool DownloadRun::parentLeft(Executor& ex, const char* table, const QString& id)
     return it != left_.end() && it->second.contains(id);
 }
 
+bool DownloadRun::changedLately(Executor& ex, const char* table, const QString& id) {
+    if (!outboxRead_) readOutbox(ex);
+    const auto changed = changed_.find(table);
+    return changed != changed_.end() && changed->second.contains(id);
+}
+
+bool DownloadRun::absentAfterChange(Executor& ex, const char* table, const QString& id) {
+    if (!changedLately(ex, table, id)) return false;
+    const auto brought = brought_.find(table);
+    return brought == brought_.end() || !brought->second.contains(id);
+}
+
 bool DownloadRun::leftWithParent(Executor& ex, const char* table, const QString& id,
                                  std::initializer_list<Parent> parents) {
     for (const Parent& parent : parents) {
-        if (parent.id.isEmpty() || !parentLeft(ex, parent.table, parent.id)) continue;
+        if (parent.id.isEmpty()) continue;
+        bool left = parentLeft(ex, parent.table, parent.id);
+        if (!left && leftForTheSameTime(ex, parent.table, parent.id)) {
+            // The device's copy of the row stands beside its document; one
+            // that it does not have may be one that its latest change removed.
+            left = holds(ex, table, id) || changedLately(ex, parent.table, parent.id);
+            if (!left) continue;
+        }
+        if (!left && !absentAfterChange(ex, parent.table, parent.id)) continue;
         if (stopRequested()) throw DownloadStopped();
         if (replacing_) keep(ex, table, id);
         if (followed(table)) left_[table].insert(id);
@@ -88,9 +161,7 @@ bool DownloadRun::leftWithParent(Executor& ex, const char* table, const QString&
 
 bool DownloadRun::mayLeave(Executor& ex, const char* table, const QString& id) {
     if (id.isEmpty()) return false;
-    return !ex.query(QStringLiteral("SELECT 1 FROM \"%1\" WHERE \"id\" = ?1 LIMIT 1;").arg(QString::fromUtf8(table)),
-                     {id})
-                .empty();
+    return changedLately(ex, table, id) || holds(ex, table, id);
 }
 
 void DownloadRun::readOutbox(Executor& ex) {
@@ -108,6 +179,33 @@ void DownloadRun::readOutbox(Executor& ex) {
         const auto table = tableOf.find(readText(row.at(0)).toStdString());
         if (table != tableOf.end()) waiting_[table->second].insert(readText(row.at(1)));
     });
+    // Before the download writes any row, so that the documents are those
+    // that the local rows name as the device holds them. A full
+    // resynchronisation does not use them.
+    if (!replacing_) readSent(ex);
+    sent_.clear();
+}
+
+void DownloadRun::readSent(Executor& ex) {
+    for (const SentChange& change : sent_) {
+        if (change.id.isEmpty()) continue;
+        const std::string table = localTableOf(change.table);
+        if (table.empty()) continue;
+        // A document's own change.
+        if (followed(table.c_str())) changed_[table].insert(change.id);
+        // A change of one of a document's rows (a line, a payment): the
+        // document that the local row names. A row that the device no longer
+        // has was removed with a change of its document, sent with it.
+        for (const FollowingTable& following : followingTables()) {
+            if (table != following.table) continue;
+            const auto rows = ex.query(QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE \"id\" = ?1;")
+                                           .arg(QString::fromUtf8(following.column), QString::fromUtf8(following.table)),
+                                       {change.id});
+            if (rows.empty() || isNull(rows.front().at(0))) continue;
+            const QString document = readText(rows.front().at(0));
+            if (!document.isEmpty()) changed_[following.parent].insert(document);
+        }
+    }
 }
 
 void DownloadRun::keep(Executor& ex, const char* table, const QString& id) {

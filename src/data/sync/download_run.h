@@ -17,18 +17,31 @@
 //  - when a change of that row still waits in the outbox (an unsent queue
 //    row of its table and record id): the server has not got it yet;
 //  - when both carry an update time (`updated_at`) and the local row's is
-//    later than the downloaded row's;
+//    later than the downloaded row's; for a document whose rows follow it
+//    (below), also when the two times are the same: the answer's copy is no
+//    newer than the device's, and the same time cannot tell whether the
+//    answer's rows of the document were read with it or before it;
 //  - when the row has no update time of its own (an order's line, an
 //    invoice's payment, a manufacturing order's stock move) and the download
 //    leaves the local row of its parent document as it is (leftWithParent):
 //    such a row cannot tell an earlier copy from a later one, so it follows
 //    its parent, and a sale corrected on the device keeps its corrected lines
-//    and payments beside its corrected order.
+//    and payments beside its corrected order. Beside a copy of the parent of
+//    the same time, a row that the device does not have (a payment that the
+//    server recorded) is written all the same, unless the device changed the
+//    document lately (below): it may be a row that the change removed;
+//  - when such a row comes without its parent document, and the device sent
+//    a change of that document (of the document itself or of one of its rows)
+//    since the download before this one was asked (sentSinceLastDownload):
+//    the server may have put the answer together before that change reached
+//    it, and nothing in the row tells. A later download, which the device
+//    asks once the change is on the server, brings the rows as they are.
 // A full resynchronisation, which makes the device hold what the server
 // holds, applies the first rule only (to a row and to its parent).
 
 #include "core/utils/exceptions.h"
 #include "data/local/executor.h"
+#include "data/local/sql_value.h"
 #include "data/local/value.h"
 
 #include <QDateTime>
@@ -36,11 +49,13 @@
 #include <QString>
 
 #include <atomic>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace vx::db {
 
@@ -86,6 +101,23 @@ public:
     // A writer whose table has a hook asks before the hook's work.
     bool admits(Executor& ex, const char* table, const QString& id);
 
+    // A change that the device sent to the server: its table as the outbox
+    // names it (mostly the SQL name, for some an answer key of the table:
+    // "business_expenses") and the id of its row.
+    struct SentChange {
+        QString table;
+        QString id;
+    };
+
+    // The changes that the device sent since the download before this one
+    // was asked (the time this download asks for rows changed since), those
+    // of the upload just before it included. A document that one of them
+    // names, itself or through one of its rows (an order's line, a payment),
+    // keeps its rows against an answer that brings them without the document
+    // (leftWithParent). Given before the download's first row, and worked out
+    // there from the local rows; a full resynchronisation does not use them.
+    void sentSinceLastDownload(std::vector<SentChange> sent) { sent_ = std::move(sent); }
+
     // A parent document of a row without an update time of its own: the SQL
     // name of its table and its id (empty: the row names none).
     struct Parent {
@@ -98,18 +130,28 @@ public:
     //  - the parent's change waits in the outbox, whether or not the answer
     //    holds the parent;
     //  - the answer's copy of the parent, written before the row, left the
-    //    local parent as it was (an older copy), or the parent itself followed
-    //    a parent that was left.
-    // A parent that the answer does not hold or whose copy was written, an
-    // empty id and a parent that the device does not have leave the row to be
-    // written as any other. A row left this way is noted as written in a full
-    // resynchronisation, so that its local copy is not deleted.
+    //    local parent as it was for an older copy, or the parent itself
+    //    followed a parent that was left;
+    //  - the answer's copy of the parent has the same update time as the
+    //    local parent, and the device holds the row, or sent a change of the
+    //    parent or of one of its rows since the last download was asked (a
+    //    row that the device does not have, such as a payment that the
+    //    server recorded, is written otherwise);
+    //  - the answer does not hold the parent, and the device sent a change of
+    //    the parent or of one of its rows since the last download was asked
+    //    (sentSinceLastDownload).
+    // A parent that the answer does not hold otherwise or whose copy was
+    // written, an empty id and a parent that the device does not have leave
+    // the row to be written as any other. A row left this way is noted as
+    // written in a full resynchronisation, so that its local copy is not
+    // deleted.
     bool leftWithParent(Executor& ex, const char* table, const QString& id, std::initializer_list<Parent> parents);
 
     // Whether the download could still leave the local row of a parent table
-    // with this id as it is, were the answer's copy of it to come later: the
-    // device holds such a row. A row that follows the parent and comes first
-    // waits for it.
+    // with this id as it is, were the answer's copy of it to come later (the
+    // device holds such a row), or leave its rows for a change that the
+    // device sent of it (sentSinceLastDownload). A row that follows the
+    // parent and comes first waits for it.
     bool mayLeave(Executor& ex, const char* table, const QString& id);
 
     // Writes one converted row: an insert, or an update of the present
@@ -122,24 +164,71 @@ public:
         const QString& id = row.id.value();
         if (replacing_) keep(ex, table.sqlName(), id);
         if (!admits(ex, table.sqlName(), id)) return;
-        if (stamp && !replacing_) {
-            ex.insertOnConflictUpdateUnlessLater(table, row, stamp);
-            noteIfLeft(ex, table.sqlName(), id);
-        } else {
+        if (replacing_) {
             ex.insertOnConflictUpdate(table, row);
+            return;
+        }
+        if (!leadsRows(table.sqlName())) {
+            if (stamp) {
+                ex.insertOnConflictUpdateUnlessLater(table, row, stamp);
+            } else {
+                ex.insertOnConflictUpdate(table, row);
+            }
+            return;
+        }
+        // A document that rows follow: written only when its copy is newer.
+        if (!stamp) {
+            ex.insertOnConflictUpdate(table, row);
+            noteWritten(table.sqlName(), id);
+            return;
+        }
+        ex.insertOnConflictUpdateIfLater(table, row, stamp);
+        if (wroteRow(ex)) {
+            noteWritten(table.sqlName(), id);
+        } else {
+            noteLeft(ex, table.sqlName(), id, stamp, stampOf(row, stamp));
         }
     }
 
 private:
-    // After a write that an older copy may have left undone: notes the row
-    // when it stayed as it was and rows follow its table.
-    void noteIfLeft(Executor& ex, const char* table, const QString& id);
+    // Whether rows of another table follow the rows of `table` (an SQL name).
+    static bool leadsRows(const char* table);
+    // Whether the last write changed a row.
+    static bool wroteRow(Executor& ex);
+    template <class Companion>
+    static SqlValue stampOf(const Companion& row, const char* stamp) {
+        for (auto& [name, value] : row.toColumns()) {
+            if (std::strcmp(name, stamp) == 0) return value;
+        }
+        return SqlValue();
+    }
+    // A document whose copy was written: noted when the device had sent a
+    // change of it.
+    void noteWritten(const char* table, const QString& id);
+    // A document whose copy left the local row as it was: a copy of the same
+    // update time as the local row (`stampValue` in its column `stamp`), or
+    // an older one.
+    void noteLeft(Executor& ex, const char* table, const QString& id, const char* stamp, const SqlValue& stampValue);
+    // Whether the answer's copy of a document left the local row as it was
+    // for the same update time.
+    bool leftForTheSameTime(Executor& ex, const char* table, const QString& id);
+    // Whether the device holds the row of `table` with this id.
+    static bool holds(Executor& ex, const char* table, const QString& id);
+    // Whether the device sent a change of the document, or of one of its
+    // rows, since the last download was asked (sentSinceLastDownload).
+    bool changedLately(Executor& ex, const char* table, const QString& id);
+    // Whether the answer has not brought the local row of a parent table
+    // (so far) while the device changed the document lately.
+    bool absentAfterChange(Executor& ex, const char* table, const QString& id);
+    // Reads the record ids of the outbox's unsent rows, by local table, and
+    // works out the documents that the changes sent since the last download
+    // name: once, before the download writes its first row.
+    void readOutbox(Executor& ex);
+    void readSent(Executor& ex);
     // Whether the local row of a parent table stays as it is in this download.
     bool parentLeft(Executor& ex, const char* table, const QString& id);
     // The row came with the download: it is no longer to be deleted.
     void keep(Executor& ex, const char* table, const QString& id);
-    // Reads the record ids of the outbox's unsent rows, by local table.
-    void readOutbox(Executor& ex);
 
     QDateTime now_;
     std::shared_ptr<const std::atomic<bool>> stop_;
@@ -148,8 +237,18 @@ private:
     // The ids of the rows whose changes wait in the outbox, by the SQL name of their table.
     std::unordered_map<std::string, QSet<QString>> waiting_;
     // The rows of parent tables that the download left as they were for an
-    // older copy, or for a parent of their own, by the SQL name of their table.
+    // older copy, or for a parent of their own, by the SQL name of their
+    // table. Those left for a copy of the same time, as many as the documents
+    // that a whole answer brings again, are in a temporary table instead
+    // (their number here).
     std::unordered_map<std::string, QSet<QString>> left_;
+    qint64 leftForTheSameTime_ = 0;
+    // The changes sent since the last download, as given; the documents they
+    // name (by the SQL name of their table), once read; those of them whose
+    // copies the download has written.
+    std::vector<SentChange> sent_;
+    std::unordered_map<std::string, QSet<QString>> changed_;
+    std::unordered_map<std::string, QSet<QString>> brought_;
 };
 
 // The id that a row's column names of its parent: the column's downloaded

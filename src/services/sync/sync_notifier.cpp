@@ -329,7 +329,10 @@ QCoro::Task<void> SyncNotifier::run(bool full) {
             // The next download starts from the moment this one asked.
             const QDateTime asked = clock->now();
             const bool downloaded = co_await download(full);
-            if (downloaded) downloadedSince = asked;
+            if (downloaded) {
+                downloadedSince = asked;
+                sentSinceDownload_.clear();
+            }
         }
     } catch (...) {
         failure = std::current_exception();
@@ -524,8 +527,11 @@ QCoro::Task<void> SyncNotifier::recordOutcomes(
     std::vector<std::pair<db::SyncQueueData, std::optional<std::optional<QString>>>> outcomes) {
     const auto queue = db_.syncQueue();
     std::vector<qint64> sentIds;
-    for (const auto& [row, failure] : outcomes)
-        if (!failure) sentIds.push_back(row.id);
+    for (const auto& [row, failure] : outcomes) {
+        if (failure) continue;
+        sentIds.push_back(row.id);
+        if (row.recordId) sentSinceDownload_.emplace_back(row.tableRef, *row.recordId);
+    }
     const QDateTime now = clock->now();
     auto write = [queue, outcomes, now](db::Executor& ex) {
         for (const auto& [row, failure] : outcomes) {
@@ -589,6 +595,10 @@ QCoro::Task<bool> SyncNotifier::download(bool full) {
     auto progress = rowsWrittenHook;
     auto run = std::make_shared<db::DownloadRun>(clock->now());
     run->stopWhen(stopping_);
+    std::vector<db::DownloadRun::SentChange> sent;
+    sent.reserve(sentSinceDownload_.size());
+    for (const auto& [table, id] : sentSinceDownload_) sent.push_back({table, id});
+    run->sentSinceLastDownload(std::move(sent));
     auto write = [&tables, spool, spoolPath, businessId, full, current, progress, run](db::Executor& ex) {
         std::ifstream answer(spoolPath, std::ios::binary);
         if (!answer) throw Exception(QStringLiteral("The download could not be read back."));

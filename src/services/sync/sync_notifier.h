@@ -20,6 +20,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -276,6 +278,11 @@ private:
     std::exception_ptr registrationFailure_;
     // What the server refused in this run.
     SyncState::Refusals refusedInRun_;
+    // The changes sent since the last download was asked, each as its queue
+    // row names it (its table and record id): the next download may have been
+    // put together before they reached the server (db::DownloadRun::
+    // sentSinceLastDownload). Cleared once a download is written.
+    std::vector<std::pair<QString, QString>> sentSinceDownload_;
 
     // Set by shutDown; read by the download's writing on the database worker.
     std::shared_ptr<std::atomic<bool>> stopping_ = std::make_shared<std::atomic<bool>>(false);

@@ -72,9 +72,10 @@ protected:
                 for (const QString& id : activeUserIds) data["active_user_ids"].push_back(id.toStdString());
             }
             const std::string bytes = json{{"success", true}, {"data", data}}.dump();
-            return runTask(db->transaction([tables, bytes, businessId, full, now = now](db::Executor& ex) {
+            return runTask(db->transaction([tables, bytes, businessId, full, now = now, sent = sent](db::Executor& ex) {
                 std::istringstream answer(bytes);
                 db::DownloadRun run(now);
+                run.sentSinceLastDownload(sent);
                 if (full) run.startReplacing(ex, businessId);
                 DownloadOutcome outcome = applyDownloadStream(ex, *tables, run, answer, businessId);
                 if (full) run.finishReplacing(ex);
@@ -82,8 +83,10 @@ protected:
             }));
         }
         return runTask(
-            db->transaction([tables, tablesObject, activeUserIds, businessId, full, now = now](db::Executor& ex) {
+            db->transaction([tables, tablesObject, activeUserIds, businessId, full, now = now,
+                             sent = sent](db::Executor& ex) {
                 db::DownloadRun run(now);
+                run.sentSinceLastDownload(sent);
                 if (full) run.startReplacing(ex, businessId);
                 DownloadOutcome outcome = applyDownload(ex, *tables, run, tablesObject, activeUserIds, businessId);
                 if (full) run.finishReplacing(ex);
@@ -106,6 +109,8 @@ protected:
 
     // The download's current time, as the application's clock gives it.
     QDateTime now = QDateTime::fromSecsSinceEpoch(1767603600);  // 2026-01-05T09:00:00Z
+    // The changes that the device sent since the download before this one was asked.
+    std::vector<db::DownloadRun::SentChange> sent;
 };
 
 // --- The answer ---------------------------------------------------------------------
@@ -744,9 +749,10 @@ TEST_P(SyncDownloadTest, AMissingTimeIsTheDownloadsCurrentTime) {
 // The server's copy of a row may be older than the device's: its answer was
 // put together before the device's latest change reached it. Such a copy
 // leaves the local row as it is, while the change waits in the outbox, or
-// when the local row's update time is later than the copy's; any other copy
-// replaces the local row. A row without an update time of its own (a sale's
-// line and its payment) follows its sale.
+// when the local row's update time is later than the copy's (for a document
+// whose rows follow it, such as a sale or a manufacturing order, also when it
+// is the same); any other copy replaces the local row. A row without an
+// update time of its own (a sale's line and its payment) follows its sale.
 TEST_P(SyncDownloadTest, AnOlderCopyOfARowLeavesLocalWorkAsItIs) {
     // The local rows were last changed at 08:00 UTC (1767600000).
     const char* localRows =
@@ -767,6 +773,9 @@ TEST_P(SyncDownloadTest, AnOlderCopyOfARowLeavesLocalWorkAsItIs) {
         "(SELECT amount FROM transactions)";
     const char* asOnTheDevice = "4|approved|50.0|1|50.0";
     const char* asOnTheServer = "9|pending|70.0|2|70.0";
+    // A copy of the same time as the device's is no newer: a document whose
+    // rows follow it stays, and so do its rows; any other row is written.
+    const char* ofTheSameTime = "9|approved|70.0|1|50.0";
     // The server's copies, each updated at `updated` (none: no update time);
     // the sale's line and payment have no update time.
     const auto copies = [](const char* updated) {
@@ -808,8 +817,10 @@ TEST_P(SyncDownloadTest, AnOlderCopyOfARowLeavesLocalWorkAsItIs) {
         {"changes sent, newer copies", "1", "2026-01-05T09:00:00Z", Kind::incremental, asOnTheServer},
         {"changes sent, older copies: the line and the payment follow their sale", "1", "2026-01-05T07:59:59Z",
          Kind::incremental, asOnTheDevice},
-        {"no changes, copies of the same second", nullptr, "2026-01-05T08:00:00Z", Kind::incremental, asOnTheServer},
+        {"no changes, copies of the same second", nullptr, "2026-01-05T08:00:00Z", Kind::incremental, ofTheSameTime},
         {"no changes, copies of the same time in another zone", nullptr, "2026-01-05T11:00:00+03:00", Kind::incremental,
+         ofTheSameTime},
+        {"no changes, copies of the same second, a full resynchronisation", nullptr, "2026-01-05T08:00:00Z", Kind::full,
          asOnTheServer},
         {"no changes, copies without update times", nullptr, nullptr, Kind::incremental, asOnTheServer},
         {"no changes, older copies, a full resynchronisation", nullptr, "2026-01-05T07:00:00Z", Kind::full,
@@ -832,10 +843,11 @@ TEST_P(SyncDownloadTest, AnOlderCopyOfARowLeavesLocalWorkAsItIs) {
 // A row without an update time of its own cannot tell an earlier copy from
 // a later one: it follows its document. Where the answer's copy of an order,
 // an invoice, a supplier's invoice, a quotation or a manufacturing order
-// leaves the device's copy as it is, the document's lines, payments and stock
-// moves in the same answer leave theirs too (and a line that the device no
-// longer has stays away); where the copy replaces the document, or the answer
-// has none, they are written, whatever order the answer's tables come in.
+// leaves the device's copy as it is (an older copy, or one of the same time),
+// the document's lines, payments and stock moves in the same answer leave
+// theirs too (and a line that the device no longer has stays away); where the
+// copy replaces the document, or the answer has none, they are written,
+// whatever order the answer's tables come in.
 TEST_P(SyncDownloadTest, ARowWithoutATimeOfItsOwnFollowsItsDocument) {
     // Every document was last changed at 08:00 UTC (1767600000); each holds
     // one row of 1 (or 50.0), which the server's copies hold at 2 (or 70.0).
@@ -932,7 +944,8 @@ TEST_P(SyncDownloadTest, ARowWithoutATimeOfItsOwnFollowsItsDocument) {
         {"older copies after their rows: the rows stay", "2026-01-05T07:00:00Z", true, "", asOnTheDevice},
         {"newer copies: their rows are written", "2026-01-05T09:00:00Z", false, "", asOnTheServer},
         {"newer copies after their rows: the rows are written", "2026-01-05T09:00:00Z", true, "", asOnTheServer},
-        {"copies of the same second: their rows are written", "2026-01-05T08:00:00Z", true, "", asOnTheServer},
+        {"copies of the same second after their rows: the rows stay, the new line is written",
+         "2026-01-05T08:00:00Z", true, "", "1|50.0|2|1|50.0|1|1|1.0|2"},
         {"no copy of the documents: their rows are written", nullptr, false, "", asOnTheServer},
         {"the sale deleted on the device, an older copy: its payment stays away", "2026-01-05T07:00:00Z", true,
          "UPDATE orders SET is_deleted = 1 WHERE id = 'o1'; DELETE FROM transactions WHERE id = 'p1';",
@@ -963,6 +976,127 @@ TEST_P(SyncDownloadTest, ARowWithoutATimeOfItsOwnFollowsItsDocument) {
         EXPECT_TRUE(outcome.ok()) << outcome.messages.join(u'\n').toStdString();
         EXPECT_EQ(value(QString::fromUtf8(read)), QString::fromUtf8(c.expected));
     }
+}
+
+// A sale corrected on the device (two bars to one, paid by Mobile Money
+// instead of 3,500 in cash) meets an answer that holds its earlier line and
+// payment, and a line that the device does not have: beside a copy of the
+// sale no newer than the device's, or without the sale. A copy of the same
+// update time is no newer: the sale and its rows stay, and the new line is
+// written unless the device sent a change of the sale (it may be a line that
+// the change removed). Without the sale, its rows stay, and the new line
+// stays away, when the device sent a change of the sale, or of one of its
+// rows, since the download before this one was asked: the answer may have
+// been put together before that change reached the server. Otherwise, and
+// against a newer copy of the sale, the server's rows are written; a full
+// resynchronisation writes them whatever was sent.
+TEST_P(SyncDownloadTest, ACorrectedSaleKeepsItsRowsAgainstAnAnswerNoNewerThanIt) {
+    // The sale as corrected on the device at 08:00 UTC (1767600000), and a
+    // second sale that the device did not change.
+    const char* localRows =
+        "INSERT INTO orders (id, business_id, order_number, payment_method, updated_at) VALUES "
+        "('o', 'b1', 'POS-1', 'Mobile Money', 1767600000), ('o2', 'b1', 'POS-2', 'Cash', 1767600000);"
+        "INSERT INTO order_items (id, order_id, product_id, product_name, quantity, unit_price) VALUES "
+        "('l', 'o', 'p', 'Soap', 1, 25.0), ('l2', 'o2', 'p', 'Soap', 1, 25.0);"
+        "INSERT INTO transactions (id, business_id, transaction_number, type, order_id, amount, payment_method, "
+        "transaction_date) VALUES ('t', 'b1', 'TXN-1', 'sale', 'o', 25.0, 'Mobile Money', '2026-01-05');";
+    // The sale's method, its line's quantity, its payment and its method, the
+    // other sale's line ("-": no such row), and the number of the sale's lines.
+    const char* read =
+        "SELECT (SELECT payment_method FROM orders WHERE id = 'o') || '|' || "
+        "IFNULL((SELECT quantity FROM order_items WHERE id = 'l'), '-') || '|' || "
+        "(SELECT amount || ' ' || payment_method FROM transactions WHERE id = 't') || '|' || "
+        "(SELECT quantity FROM order_items WHERE id = 'l2') || '|' || "
+        "(SELECT COUNT(*) FROM order_items WHERE order_id = 'o')";
+    const char* asCorrected = "Mobile Money|1|25.0 Mobile Money|2|1";
+    const char* withTheNewLine = "Mobile Money|1|25.0 Mobile Money|2|2";
+    const char* earlierRows = "Mobile Money|2|35.0 Cash|2|2";
+    const char* asOnTheServer = "Cash|2|35.0 Cash|2|2";
+    // The answer: the sale's copy at `updated` (none: the answer does not
+    // hold the sale), the sale's earlier line and payment and a line that the
+    // device does not have, and the other sale's line; the rows' tables first
+    // when `rowsFirst`.
+    const auto answer = [](const char* updated, bool rowsFirst) {
+        json out = json::object();
+        const json rows{
+            {"order_items", {{{"id", "l"}, {"order_id", "o"}, {"product_id", "p"}, {"product_name", "Soap"},
+                              {"quantity", 2}, {"unit_price", 17.5}},
+                             {{"id", "l2"}, {"order_id", "o2"}, {"product_id", "p"}, {"product_name", "Soap"},
+                              {"quantity", 2}, {"unit_price", 25}},
+                             {{"id", "l9"}, {"order_id", "o"}, {"product_id", "p"}, {"product_name", "Soap"},
+                              {"quantity", 1}, {"unit_price", 25}}}},
+            {"transactions", {{{"id", "t"}, {"business_id", "b1"}, {"transaction_number", "TXN-1"}, {"type", "sale"},
+                               {"order_id", "o"}, {"amount", 35}, {"payment_method", "Cash"},
+                               {"transaction_date", "2026-01-05"}}}}};
+        if (rowsFirst) out = rows;
+        if (updated) {
+            out["orders"] = {{{"id", "o"}, {"business_id", "b1"}, {"order_number", "POS-1"},
+                              {"payment_method", "Cash"}, {"updated_at", updated}}};
+        }
+        if (!rowsFirst) {
+            for (const auto& [key, value] : rows.items()) out[key] = value;
+        }
+        return out;
+    };
+    using Sent = std::vector<db::DownloadRun::SentChange>;
+    const Sent theSale{{QStringLiteral("orders"), QStringLiteral("o")}};
+    const Sent itsLine{{QStringLiteral("order_items"), QStringLiteral("l")}};
+    const Sent itsPayment{{QStringLiteral("customers"), QStringLiteral("c")},
+                          {QStringLiteral("transactions"), QStringLiteral("t")}};
+    const Sent theOtherSale{{QStringLiteral("orders"), QStringLiteral("o2")},
+                            {QStringLiteral("products"), QStringLiteral("o")}};
+    struct Case {
+        const char* name;
+        const char* updated;  // the sale's copy: its update time; none: not in the answer
+        bool rowsFirst;
+        Sent sent;
+        const char* expected;
+        const char* onTheDevice = "";
+        Kind kind = Kind::incremental;
+    };
+    const Case cases[] = {
+        {"a copy of the same time: the sale and its rows stay, the new line is written", "2026-01-05T08:00:00Z",
+         false, {}, withTheNewLine},
+        {"a copy of the same time after its rows", "2026-01-05T08:00:00Z", true, {}, withTheNewLine},
+        {"a copy of the same time, its change sent", "2026-01-05T11:00:00+03:00", true, theSale, asCorrected},
+        {"an older copy: the sale and its rows stay, the new line stays away", "2026-01-05T07:59:59Z", false, {},
+         asCorrected},
+        {"a newer copy: the sale and its rows are written", "2026-01-05T08:00:01Z", false, {}, asOnTheServer},
+        {"a newer copy after its rows, the sale's change sent: written", "2026-01-05T08:00:01Z", true, theSale,
+         asOnTheServer},
+        {"no copy, the sale's change sent: its rows stay", nullptr, false, theSale, asCorrected},
+        {"no copy, the sale's change sent, its rows first", nullptr, true, theSale, asCorrected},
+        {"no copy, a change of its line sent", nullptr, true, itsLine, asCorrected},
+        {"no copy, a change of its payment sent", nullptr, false, itsPayment, asCorrected},
+        {"no copy, the line removed with a sent change of the sale: it stays away", nullptr, true, theSale,
+         "Mobile Money|-|25.0 Mobile Money|2|0", "DELETE FROM order_items WHERE id = 'l';"},
+        {"a copy of the same time, the line removed with a sent change of the sale: it stays away",
+         "2026-01-05T08:00:00Z", false, theSale, "Mobile Money|-|25.0 Mobile Money|2|0",
+         "DELETE FROM order_items WHERE id = 'l';"},
+        {"a copy of the same time, the line removed, nothing sent: the server's lines are written",
+         "2026-01-05T08:00:00Z", true, {}, "Mobile Money|2|25.0 Mobile Money|2|2",
+         "DELETE FROM order_items WHERE id = 'l';"},
+        {"no copy, nothing sent: its rows are written", nullptr, false, {}, earlierRows},
+        {"no copy, nothing sent, its rows first", nullptr, true, {}, earlierRows},
+        {"no copy, changes of the other sale and of a product sent: this sale's rows written, the other's stay",
+         nullptr, true, theOtherSale, "Mobile Money|2|35.0 Cash|1|2"},
+        {"a full resynchronisation, a copy of the same time, its change sent: the server's rows",
+         "2026-01-05T08:00:00Z", true, theSale, asOnTheServer, "", Kind::full},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString fresh = QStringLiteral("DELETE FROM orders; DELETE FROM order_items; DELETE FROM transactions; "
+                                             "DELETE FROM sync_queue;") +
+                              QString::fromUtf8(localRows) + QString::fromUtf8(c.onTheDevice);
+        for (const QString& statement : fresh.split(u';', Qt::SkipEmptyParts)) {
+            if (!statement.trimmed().isEmpty()) exec(statement);
+        }
+        sent = c.sent;
+        const DownloadOutcome outcome = download(answer(c.updated, c.rowsFirst), {}, QStringLiteral("b1"), c.kind);
+        EXPECT_TRUE(outcome.ok()) << outcome.messages.join(u'\n').toStdString();
+        EXPECT_EQ(value(QString::fromUtf8(read)), QString::fromUtf8(c.expected));
+    }
+    sent.clear();
 }
 
 // A change waiting in the outbox protects its own row only, and a row that

@@ -359,5 +359,103 @@ TEST_F(SyncRoadTest, ACorrectedSaleAndInvoiceKeepTheirLineAndPaymentsAgainstThei
     EXPECT_EQ(serverStock()["Soap"], 8);
 }
 
+// A sale of two bars of soap paid in cash is corrected to one bar paid by
+// Mobile Money. The server, gathering a large answer while the correction
+// lands, answers with the sale's earlier line and payment without the sale;
+// later, from a copy that lags, with them beside the sale as the device holds
+// it (the same update time). The line and the payment have no update time of
+// their own: they follow their sale, whose copy is no newer than the
+// device's, or, without it, whose change the device sent as the answer was
+// asked for; the line, the payment, the stock and the kept sales figures stay
+// those of the correction.
+TEST_F(SyncRoadTest, ACorrectedSaleKeepsItsLineAndPaymentAgainstAnswersNoNewerThanIt) {
+    EXPECT_EQ(synchronise(), 0u);
+
+    // --- Two bars sold at the till and paid in cash ------------------------------------------
+    clock->setNow(kSyncRoadStart.addSecs(3600));
+    sellTwoBarsOfSoap();
+    EXPECT_GT(synchronise(), 0u);
+    const std::vector<db::Order> sales = runTask(db->select(db->orders()));
+    ASSERT_EQ(sales.size(), 1u);
+    const QString sale = sales.front().id;
+    // The server records the sale's payment, and the device takes it.
+    server.tables[QStringLiteral("transactions")].push_back(
+        json{{"id", "pay-sale"},          {"business_id", "b1"},            {"transaction_number", "TXN-SALE"},
+             {"type", "income"},          {"order_id", sale.toStdString()}, {"amount", 3000},
+             {"payment_method", "Cash"}, {"transaction_date", "2026-06-01"}});
+    EXPECT_EQ(synchronise(), 0u);
+    ASSERT_EQ(payment(QStringLiteral("pay-sale")), Money::fromWhole(3000));
+    ASSERT_EQ(localStock()["Soap"], 10);
+    // What the server holds now: the earlier rows of its later answers.
+    const std::map<QString, std::vector<json>> before = server.tables;
+
+    // --- The correction: one bar, paid by Mobile Money ----------------------------------------
+    // The write starts a synchronisation, which sends the correction; the
+    // server, gathering its answer as the correction lands, answers with the
+    // earlier line and payment, without the sale.
+    std::map<QString, std::vector<json>> withoutTheSale = before;
+    withoutTheSale.erase(QStringLiteral("orders"));
+    server.addFault({.path = QStringLiteral("/api/sync/download"), .body = laggingAnswer(withoutTheSale)});
+    const std::size_t downloads = server.requestsTo(QStringLiteral("/api/sync/download")).size();
+    clock->setNow(kSyncRoadStart.addSecs(2 * 3600));
+    const std::vector<db::OrderItem> lines = linesOf(sale);
+    ASSERT_EQ(lines.size(), 1u);
+    const finance::PosOrderCorrected corrected = runTask(finance::PosOrderCorrection(container).correct(
+        sale,
+        finance::PosOrderChange{{finance::PosOrderLineChange{lines.front().id, QString(), 1, Money::fromWhole(1500)}},
+                                Money(),
+                                QStringLiteral("Mobile Money")},
+        clock->now()));
+    EXPECT_EQ(corrected.total, Money::fromWhole(1500));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return server.requestsTo(QStringLiteral("/api/sync/download")).size() > downloads && !engine().isBusy();
+    }));
+    EXPECT_EQ(engine().state().status, SyncStatus::done) << engine().state().error.value_or(QString()).toStdString();
+    const auto saleRow = [&] {
+        db::Query q;
+        q.where = db->orders().id().equals(sale);
+        return runTask(db->getSingle(db->orders(), q));
+    };
+    const auto paymentMethod = [&] {
+        db::Query q;
+        q.where = db->transactions().id().equals(QStringLiteral("pay-sale"));
+        return runTask(db->getSingle(db->transactions(), q)).paymentMethod.value_or(QString());
+    };
+    const QDateTime correctedAt = saleRow().updatedAt;
+    EXPECT_EQ(correctedAt, clock->now());
+    const auto asCorrected = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(saleRow().paymentMethod, QStringLiteral("Mobile Money"));
+        EXPECT_EQ(saleRow().updatedAt, correctedAt);
+        ASSERT_EQ(linesOf(sale).size(), 1u);
+        EXPECT_EQ(linesOf(sale).front().quantity, 1);
+        EXPECT_EQ(payment(QStringLiteral("pay-sale")), Money::fromWhole(1500));
+        EXPECT_EQ(paymentMethod(), QStringLiteral("Mobile Money"));
+        EXPECT_EQ(localStock()["Soap"], 11);
+        // The kept sales figures count the corrected sale, as its rows do.
+        EXPECT_EQ(keptTillSales(), Money::fromWhole(1500).units());
+    };
+    asCorrected("after the earlier rows without the sale");
+    EXPECT_GT(synchronise(), 0u);  // the correction, sent once
+    asCorrected("after an answer that agrees");
+
+    // --- A lagging answer: the earlier rows beside the sale of the same update time ------------
+    std::map<QString, std::vector<json>> besideTheSale = before;
+    besideTheSale[QStringLiteral("orders")] = server.tables[QStringLiteral("orders")];
+    ASSERT_EQ(besideTheSale[QStringLiteral("orders")].size(), 1u);
+    EXPECT_EQ(QDateTime::fromString(
+                  QString::fromStdString(besideTheSale[QStringLiteral("orders")].front()["updated_at"].get<std::string>()),
+                  Qt::ISODateWithMs),
+              correctedAt);
+    server.addFault({.path = QStringLiteral("/api/sync/download"), .body = laggingAnswer(besideTheSale)});
+    EXPECT_EQ(synchronise(), 0u);
+    asCorrected("after the earlier rows beside the sale of the same time");
+
+    // The next answer, whole again, agrees with the device.
+    EXPECT_EQ(synchronise(), 0u);
+    asCorrected("after the next answer");
+    EXPECT_EQ(serverStock()["Soap"], 11);
+}
+
 }  // namespace
 }  // namespace vx

@@ -6,8 +6,10 @@
 // through the run's one insert-or-update on the id (DownloadRun::upsert). A
 // column that is not written keeps its local value in an existing row and
 // takes its default in a new one. A row whose change waits in the outbox,
-// or whose local update time is later than the server's, stays as it is;
-// a row without an update time of its own stays as it is where its parent does.
+// or whose local update time is later than the server's (for a document
+// that rows follow, not earlier), stays as it is; a row without an update
+// time of its own stays as it is where its parent does, or comes without it
+// after the device sent a change of it (DownloadRun::leftWithParent).
 #include "data/local/tables/sync_tables.h"
 
 #include "data/local/executor.h"
