@@ -3,8 +3,6 @@
 #include "data/local/sales_totals.h"
 #include "data/local/tables/sync_tables.h"
 
-#include <sqlite3.h>
-
 #include <cstring>
 
 namespace vx::db {
@@ -63,9 +61,8 @@ bool DownloadRun::admits(Executor& ex, const char* table, const QString& id) {
     return it == waiting_.end() || !it->second.contains(id);
 }
 
-void DownloadRun::noteIfLeft(Executor& ex, const char* table, const QString& id) {
-    // The upsert changed no row: the local row's update time is the later one.
-    if (sqlite3_changes(ex.handle()) == 0 && followed(table)) left_[table].insert(id);
+void DownloadRun::noteLeft(const char* table, const QString& id) {
+    if (followed(table)) left_[table].insert(id);
 }
 
 bool DownloadRun::parentLeft(Executor& ex, const char* table, const QString& id) {

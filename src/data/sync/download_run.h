@@ -123,17 +123,19 @@ public:
         if (replacing_) keep(ex, table.sqlName(), id);
         if (!admits(ex, table.sqlName(), id)) return;
         if (stamp && !replacing_) {
-            ex.insertOnConflictUpdateUnlessLater(table, row, stamp);
-            noteIfLeft(ex, table.sqlName(), id);
+            if (ex.insertOnConflictUpdateUnlessLater(table, row, stamp) == Executor::Upserted::later) {
+                noteLeft(table.sqlName(), id);
+            }
         } else {
             ex.insertOnConflictUpdate(table, row);
         }
     }
 
 private:
-    // After a write that an older copy may have left undone: notes the row
-    // when it stayed as it was and rows follow its table.
-    void noteIfLeft(Executor& ex, const char* table, const QString& id);
+    // An older copy left the local row as it was: notes the row when rows
+    // follow its table. (A copy that the local row held already is no
+    // older: rows follow it as one written.)
+    void noteLeft(const char* table, const QString& id);
     // Whether the local row of a parent table stays as it is in this download.
     bool parentLeft(Executor& ex, const char* table, const QString& id);
     // The row came with the download: it is no longer to be deleted.
