@@ -11,6 +11,9 @@
 // longest time that the window's thread (this program's main thread) went
 // without turning its event loop.
 //
+// The download of sales the device holds already, every row as it is there:
+// 50,000 or 200,000 orders with their lines downloaded a second time.
+//
 // Upload: 10,000 queued rows sent to the loopback server in chunks of 100; the
 // server's share of the time is taken out, leaving the client's cost per row.
 #include "data/local/tables/order_items_table.h"
@@ -210,6 +213,88 @@ void BM_StreamedDownloadOverHeldRows(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * scale.rows());
 }
 BENCHMARK(BM_StreamedDownloadOverHeldRows)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(2));
+
+// An answer of held sales: `orders` orders of one business spread over a
+// year and three branches, with two lines each, and the 1,000 products the
+// lines name.
+void writeHeldSales(std::ostream& out, int orders) {
+    constexpr int kProducts = 1'000;
+    const QDateTime first = QDateTime::fromString(QStringLiteral("2026-01-01T00:00:00.000Z"), Qt::ISODateWithMs);
+    const auto at = [&](int i) {
+        const qint64 step = 365LL * 24 * 3600 / std::max(1, orders);
+        return first.addSecs(qint64(i) * std::max<qint64>(1, step)).toString(Qt::ISODateWithMs).toStdString();
+    };
+    out << R"({"success":true,"data":{"tables":{"products":[)";
+    for (int i = 0; i < kProducts; ++i) out << (i ? "," : "") << productRow(i).dump();
+    out << R"(],"orders":[)";
+    for (int i = 0; i < orders; ++i) {
+        const json order = {{"id", "o" + std::to_string(i)}, {"business_id", "b1"},
+                            {"branch_id", i % 3 ? json("br" + std::to_string(i % 3)) : json(nullptr)},
+                            {"order_number", "POS-" + std::to_string(i)}, {"status", "completed"},
+                            {"payment_method", i % 2 ? "cash" : "mobile_money"}, {"payment_status", "paid"},
+                            {"discount", i % 7 ? 0.0 : 5.0}, {"tax", 0.0}, {"is_return", false},
+                            {"created_at", at(i)}, {"updated_at", at(i)}};
+        out << (i ? "," : "") << order.dump();
+    }
+    out << R"(],"order_items":[)";
+    for (int i = 0; i < orders * 2; ++i) {
+        const int product = (i * 7) % kProducts;
+        const json item = {{"id", "i" + std::to_string(i)}, {"order_id", "o" + std::to_string(i / 2)},
+                           {"product_id", "p" + std::to_string(product)},
+                           {"product_name", "Product " + std::to_string(product)}, {"quantity", 1 + i % 3},
+                           {"unit_price", 100.5 + product}, {"cost_price", 60.0}};
+        out << (i ? "," : "") << item.dump();
+    }
+    out << "]}}}";
+}
+
+QString heldSalesFile(int orders) {
+    static QTemporaryDir dir;
+    static std::map<int, QString> files;
+    auto it = files.find(orders);
+    if (it != files.end()) return it->second;
+    const QString path = dir.path() + QStringLiteral("/held-%1.json").arg(orders);
+    std::ofstream out(QFile::encodeName(path).toStdString(), std::ios::binary);
+    writeHeldSales(out, orders);
+    return files[orders] = path;
+}
+
+// A download of sales the device already holds, every row as it is there
+// (a synchronisation of a device that is up to date): the held orders and
+// their lines, written into the file by a first download, downloaded again.
+// Each row's write finds its stored copy unchanged, so that the kept sales
+// totals have nothing to work out. The processor time of the second
+// download, its commit included.
+void BM_DownloadOfHeldSales(benchmark::State& state) {
+    const int orders = bench::scaled(int(state.range(0)));
+    const std::string path = QFile::encodeName(heldSalesFile(orders)).toStdString();
+    for (auto _ : state) {
+        state.PauseTiming();
+        ScratchFile file;
+        {
+            std::ifstream in(path, std::ios::binary);
+            db::DownloadRun first(QDateTime::currentDateTime());
+            file.ex->transaction([&] { applyDownloadStream(*file.ex, file.tables, first, in, "b1"); });
+        }
+        const auto totals = [&] {
+            return file.ex->query(QStringLiteral("SELECT COUNT(*), SUM(sale_orders) FROM sales_days"));
+        };
+        const std::vector<db::ResultRow> before = totals();
+        state.ResumeTiming();
+        std::ifstream in(path, std::ios::binary);
+        db::DownloadRun run(QDateTime::currentDateTime());
+        file.ex->transaction([&] { applyDownloadStream(*file.ex, file.tables, run, in, "b1"); });
+        state.PauseTiming();
+        const std::vector<db::ResultRow> after = totals();
+        if (db::readInteger(after.front().at(1)) != orders || db::readInteger(before.front().at(1)) != orders ||
+            db::readInteger(after.front().at(0)) != db::readInteger(before.front().at(0))) {
+            state.SkipWithError("the sales totals moved");
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * (1'000 + 3 * orders));
+}
+BENCHMARK(BM_DownloadOfHeldSales)->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(2));
 
 // The answer decoded whole first, as the download once did (50,000 rows only:
 // at a million rows it takes gigabytes).

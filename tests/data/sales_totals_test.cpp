@@ -3,7 +3,8 @@
 // program, the stored totals are those worked out whole from the rows; marks
 // left by writes outside a transaction wait for the next reader; a change of
 // the time zone works the days out anew. Every test of the kept days runs
-// under UTC, a zone east of it and one west of it, both with daylight saving.
+// under UTC, a zone east of it and one west of it, both with daylight saving,
+// and a zone of rules alone, without a history of its own.
 #include "data/local/sales_totals.h"
 
 #include "data/local/migrations.h"
@@ -103,7 +104,9 @@ private:
 };
 
 // Each test runs under the zone of its parameter: in May, UTC, Athens three
-// hours ahead of it and New York four hours behind.
+// hours ahead of it, New York four hours behind, and a zone of rules alone
+// (TZ's own form) three hours ahead, whose clocks change in the weeks
+// Athens's do, on Sundays at 01:00 UTC.
 class SalesTotalsTest : public test::DatabaseTest, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override {
@@ -505,28 +508,45 @@ TEST_P(SalesTotalsTest, AChangeOfTheTimeZoneWorksTheDaysOutAnew) {
 // give. Asia/Beirut leaves summer time at midnight of Sunday 25 October
 // 2026, 21:00 UTC; Europe/Athens at 04:00 of the same Sunday, 01:00 UTC: a
 // sale of 21:30 UTC on Saturday lies on the 24th at Beirut, on the 25th at
-// Athens. The same zone under another name works nothing out again.
+// Athens. Two zones of rules alone, without a history of their own, do the
+// same at the same hours; their changes lie between the weeks sampled. The
+// same zone under another name works nothing out again.
 TEST_P(SalesTotalsTest, AMoveBetweenZonesWhoseClocksChangeInTheSameWeekWorksTheDaysOutAnew) {
     const qint64 saturdayEvening = 1792877400;  // 2026-10-24 21:30 UTC
-    ZoneSetting::set("Asia/Beirut");
-    runTask(db->run([](Executor& ex) { ensureSalesTotals(ex); }));
-    write({orderSql("a", "POS-a", saturdayEvening, 0), itemSql("a-1", "a", "p1", 1, 10, 1)});
+    struct Case {
+        const char* name;
+        const char* earlier;  // leaves summer time at 21:00 UTC: the sale on the 24th
+        const char* later;    // at 01:00 UTC: on the 25th
+        const char* laterNamedAgain;
+    };
+    const Case cases[] = {
+        {"the time zone database's", "Asia/Beirut", "Europe/Athens", ":/usr/share/zoneinfo/Europe/Athens"},
+        {"rules alone", "AAA-2BBB,M3.5.0/0,M10.5.0/0", "AAA-2BBB,M3.5.0/3,M10.5.0/4",
+         "AAA-2BBB-3,M3.5.0/03:00,M10.5.0/04:00:00"},
+    };
     const QString days = QStringLiteral("SELECT day, order_sales FROM sales_days ORDER BY day");
-    EXPECT_EQ(rows(days), (std::vector<QStringList>{{"2026-10-24", "100000"}}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeLoose({"DELETE FROM order_items", "DELETE FROM orders"});
+        ZoneSetting::set(c.earlier);
+        runTask(db->run([](Executor& ex) { ensureSalesTotals(ex); }));
+        write({orderSql("a", "POS-a", saturdayEvening, 0), itemSql("a-1", "a", "p1", 1, 10, 1)});
+        EXPECT_EQ(rows(days), (std::vector<QStringList>{{"2026-10-24", "100000"}}));
 
-    ZoneSetting::set("Europe/Athens");
-    runTask(db->run([](Executor& ex) { ensureSalesTotals(ex); }));
-    EXPECT_EQ(rows(days), (std::vector<QStringList>{{"2026-10-25", "100000"}}));
+        ZoneSetting::set(c.later);
+        runTask(db->run([](Executor& ex) { ensureSalesTotals(ex); }));
+        EXPECT_EQ(rows(days), (std::vector<QStringList>{{"2026-10-25", "100000"}}));
 
-    // Athens named by its file: nothing is worked out again.
-    writeLoose({"UPDATE sales_days SET order_sales = 1"});
-    ZoneSetting::set(":/usr/share/zoneinfo/Europe/Athens");
-    runTask(db->run([](Executor& ex) { ensureSalesTotals(ex); }));
-    EXPECT_EQ(rows(days), (std::vector<QStringList>{{"2026-10-25", "1"}}));
+        // The same zone under another name: nothing is worked out again.
+        writeLoose({"UPDATE sales_days SET order_sales = 1"});
+        ZoneSetting::set(c.laterNamedAgain);
+        runTask(db->run([](Executor& ex) { ensureSalesTotals(ex); }));
+        EXPECT_EQ(rows(days), (std::vector<QStringList>{{"2026-10-25", "1"}}));
 
-    ZoneSetting::set("Asia/Beirut");
-    runTask(db->run([](Executor& ex) { ensureSalesTotals(ex); }));
-    EXPECT_EQ(rows(days), (std::vector<QStringList>{{"2026-10-24", "100000"}}));
+        ZoneSetting::set(c.earlier);
+        runTask(db->run([](Executor& ex) { ensureSalesTotals(ex); }));
+        EXPECT_EQ(rows(days), (std::vector<QStringList>{{"2026-10-24", "100000"}}));
+    }
 }
 
 // A month's products are those of its local days: a line of the first and
@@ -789,7 +809,8 @@ TEST_F(SalesFigureColumnsTest, EveryColumnAFigureReadsIsWatched) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Zones, SalesTotalsTest, ::testing::Values("UTC", "Europe/Athens", "America/New_York"),
+INSTANTIATE_TEST_SUITE_P(Zones, SalesTotalsTest,
+                         ::testing::Values("UTC", "Europe/Athens", "America/New_York", "AAA-2BBB,M3.5.0/3,M10.5.0/4"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return test::testNameOf(info.param);
                          });

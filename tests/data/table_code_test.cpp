@@ -153,6 +153,81 @@ TEST_F(TableCodeTest, InsertOrUpdateChangesOnlyThePresentColumns) {
     EXPECT_EQ(runTask(db->deleteWhere(t, t.id().equals("nope"))), 0);
 }
 
+// An upsert whose present values the stored row of its id holds already
+// writes nothing: no trigger runs, not even one before the insert, which a
+// download of rows the device holds would otherwise pay for row by row. A
+// value that differs (a NULL against a value too) writes the row; under an
+// update time, an older copy leaves the row and says so.
+TEST_F(TableCodeTest, AnUpsertLeavesARowThatHoldsItsValuesUnwritten) {
+    const auto t = db->businesses();
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(1'767'600'000);
+    using Upserted = Executor::Upserted;
+    struct Case {
+        const char* name;
+        BusinessesCompanion row;
+        std::optional<Upserted> stamped;  // written unless later, with this outcome; none: a plain upsert
+        const char* ran;                  // the triggers that ran
+        const char* stored;               // b1's name, email and update time afterwards
+    };
+    const BusinessesCompanion held{.id = "b1", .name = "Shop", .email = QStringLiteral("a@b.c")};
+    BusinessesCompanion heldAt = held;
+    heldAt.updatedAt = at;
+    const auto changed = [&](BusinessesCompanion row, const BusinessesCompanion& change) {
+        row.overlay(change);
+        return row;
+    };
+    const Case cases[] = {
+        {"every value as stored", held, std::nullopt, "", "Shop|a@b.c|1767600000"},
+        {"some of the values, as stored", BusinessesCompanion{.id = "b1", .name = "Shop"}, std::nullopt, "",
+         "Shop|a@b.c|1767600000"},
+        {"the values and the update time as stored", heldAt, Upserted::unchanged, "", "Shop|a@b.c|1767600000"},
+        {"another name", changed(held, {.name = "Duka"}), std::nullopt, "insert update", "Duka|a@b.c|1767600000"},
+        {"no email where the row holds one", changed(held, {.email = std::optional<QString>()}), std::nullopt,
+         "insert update", "Shop||1767600000"},
+        {"another name, a later update time", changed(heldAt, {.name = "Duka", .updatedAt = at.addSecs(60)}),
+         Upserted::written, "insert update", "Duka|a@b.c|1767600060"},
+        {"another name, an earlier update time", changed(heldAt, {.name = "Duka", .updatedAt = at.addSecs(-60)}),
+         Upserted::later, "insert", "Shop|a@b.c|1767600000"},
+        {"the values as stored, an earlier update time", changed(heldAt, {.updatedAt = at.addSecs(-60)}),
+         Upserted::later, "insert", "Shop|a@b.c|1767600000"},
+        {"a row of another id", BusinessesCompanion{.id = "b2", .name = "Shop"}, std::nullopt, "insert",
+         "Shop|a@b.c|1767600000"},
+    };
+    onWorker([](Executor& ex) {
+        ex.execute(QStringLiteral("CREATE TEMP TABLE ran (event TEXT)"));
+        ex.execute(QStringLiteral("CREATE TEMP TRIGGER ran_insert BEFORE INSERT ON main.businesses BEGIN INSERT INTO "
+                                  "ran VALUES ('insert'); END"));
+        ex.execute(QStringLiteral("CREATE TEMP TRIGGER ran_update AFTER UPDATE ON main.businesses BEGIN INSERT INTO "
+                                  "ran VALUES ('update'); END"));
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [outcome, ran, stored] = onWorker([&](Executor& ex) {
+            ex.execute(QStringLiteral("DELETE FROM businesses"));
+            ex.insert(t, changed(heldAt, {.currency = "UGX"}));
+            ex.execute(QStringLiteral("DELETE FROM ran"));
+            std::optional<Upserted> outcome;
+            if (c.stamped) {
+                outcome = ex.insertOnConflictUpdateUnlessLater(t, c.row, "updated_at");
+            } else {
+                ex.insertOnConflictUpdate(t, c.row);
+            }
+            return std::tuple(outcome,
+                              readText(ex.query(QStringLiteral("SELECT IFNULL(group_concat(event, ' '), '') FROM "
+                                                               "(SELECT event FROM ran ORDER BY rowid)"))
+                                           .front()
+                                           .at(0)),
+                              readText(ex.query(QStringLiteral("SELECT name || '|' || IFNULL(email, '') || '|' || "
+                                                               "updated_at FROM businesses WHERE id = 'b1'"))
+                                           .front()
+                                           .at(0)));
+        });
+        EXPECT_EQ(outcome, c.stamped);
+        EXPECT_EQ(ran, QString::fromUtf8(c.ran));
+        EXPECT_EQ(stored, QString::fromUtf8(c.stored));
+    }
+}
+
 TEST_F(TableCodeTest, UsersEmailIsUniqueAndCaseSensitive) {
     const auto t = db->users();
     onWorker([t](Executor& ex) {

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstring>
 #include <limits>
 
 namespace vx::db {
@@ -432,8 +433,37 @@ std::vector<SqlValue> Executor::queryArgs(const Query& q) {
     return args;
 }
 
+bool Executor::holdsAlready(const TableInfo& table, const ColumnValues& values, const std::string& key) {
+    const std::string checkKey = key + '=';
+    const CachedStatement* cached = findCached(checkKey);
+    if (!cached) {
+        // The values keep their numbers of the insert (?1 for the first).
+        QStringList same;
+        QString id;
+        int number = 0;
+        for (const auto& [name, v] : values) {
+            const QString mark = QStringLiteral("?%1").arg(++number);
+            if (std::strcmp(name, "id") == 0) {
+                id = QStringLiteral("\"id\" = ") + mark;
+            } else {
+                same << quoted(name) + QStringLiteral(" IS ") + mark;
+            }
+        }
+        same.prepend(id);
+        cached = &prepareCached(checkKey, QStringLiteral("SELECT 1 FROM \"") + table.actualTableName() +
+                                              QStringLiteral("\" WHERE ") + same.join(QStringLiteral(" AND ")) +
+                                              QStringLiteral(";"));
+    }
+    sqlite3_stmt* stmt = cached->stmt;
+    bindValues(stmt, values, cached->sql);
+    const int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail(cached->sql);
+    sqlite3_reset(stmt);
+    return rc == SQLITE_ROW;
+}
+
 qint64 Executor::writeInsert(const TableInfo& table, const ColumnValues& values, bool upsert,
-                             const char* keepLater, bool keepSame) {
+                             const char* keepLater, bool keepSame, Upserted* outcome) {
     // One prepared statement per table, mode and set of present columns.
     std::string key;
     key.reserve(128);
@@ -443,9 +473,18 @@ qint64 Executor::writeInsert(const TableInfo& table, const ColumnValues& values,
         key += keepSame ? "<<" : "<";
         key += keepLater;
     }
+    bool hasId = false;
     for (const auto& [name, v] : values) {
         key += ',';
         key += name;
+        if (std::strcmp(name, "id") == 0) hasId = true;
+    }
+    // A stored row that holds every value already is left unwritten: its
+    // update would change nothing, and the insert's attempt would still run
+    // the triggers before an insert, which look the stored row up themselves.
+    if (upsert && hasId && holdsAlready(table, values, key)) {
+        if (outcome) *outcome = Upserted::unchanged;
+        return lastInsertRowId();
     }
     sqlite3_stmt* stmt = nullptr;
     QString sql;
@@ -482,6 +521,7 @@ qint64 Executor::writeInsert(const TableInfo& table, const ColumnValues& values,
     bindValues(stmt, values, sql);
     stepToEnd(stmt, sql);
     markWritten(table);
+    if (outcome) *outcome = keepLater && sqlite3_changes(handle_) == 0 ? Upserted::later : Upserted::written;
     return lastInsertRowId();
 }
 

@@ -202,7 +202,10 @@ public:
         return writeInsert(table, values, false);
     }
 
-    // Inserts the row, or updates the present columns of the row with the same id.
+    // Inserts the row, or updates the present columns of the row with the
+    // same id. A stored row that holds every present value already is not
+    // written at all: no insert is tried, so no trigger runs for it (not
+    // even one before an insert), and no row changes.
     template <class T>
     qint64 insertOnConflictUpdate(const T& table, const typename T::Companion& companion) {
         const ColumnValues values = companion.toColumns();
@@ -210,26 +213,38 @@ public:
         return writeInsert(table, values, true);
     }
 
+    // What an upsert did with its row.
+    enum class Upserted {
+        written,    // inserted, or the stored row updated
+        unchanged,  // the stored row held every present value already: nothing was written
+        later,      // the stored row's stamp was the later one: it was left as it is
+    };
+
     // The same, except that a row with the same id whose `stamp` column (a
     // time, which the companion must hold) is later than the companion's is
     // left as it is: an older copy of a row never overwrites a newer one. A
     // row whose stamp is NULL is updated.
     template <class T>
-    qint64 insertOnConflictUpdateUnlessLater(const T& table, const typename T::Companion& companion,
-                                             const char* stamp) {
+    Upserted insertOnConflictUpdateUnlessLater(const T& table, const typename T::Companion& companion,
+                                               const char* stamp) {
         const ColumnValues values = companion.toColumns();
         checkOrThrow(table, companion, values, true);
-        return writeInsert(table, values, true, stamp);
+        Upserted outcome = Upserted::written;
+        writeInsert(table, values, true, stamp, false, &outcome);
+        return outcome;
     }
 
     // The same, except that the row with the same id is updated only when the
     // companion's `stamp` is later than its own (or its own is NULL): a row of
     // the same stamp is left as it is too.
     template <class T>
-    qint64 insertOnConflictUpdateIfLater(const T& table, const typename T::Companion& companion, const char* stamp) {
+    Upserted insertOnConflictUpdateIfLater(const T& table, const typename T::Companion& companion,
+                                           const char* stamp) {
         const ColumnValues values = companion.toColumns();
         checkOrThrow(table, companion, values, true);
-        return writeInsert(table, values, true, stamp, true);
+        Upserted outcome = Upserted::written;
+        writeInsert(table, values, true, stamp, true, &outcome);
+        return outcome;
     }
 
     // Sets the present columns on the rows matching the condition; gives the
@@ -279,8 +294,12 @@ private:
     // `keepLater`: the upsert leaves an existing row whose value of that
     // column is later than the new one's (insertOnConflictUpdateUnlessLater),
     // or, with `keepSame`, not earlier (insertOnConflictUpdateIfLater).
+    // `outcome`, when given, receives what an upsert did.
     qint64 writeInsert(const TableInfo& table, const ColumnValues& values, bool upsert,
-                       const char* keepLater = nullptr, bool keepSame = false);
+                       const char* keepLater = nullptr, bool keepSame = false, Upserted* outcome = nullptr);
+    // Whether the stored row of the values' id holds each of the values
+    // already (`key`: the upsert's key among the cached statements).
+    bool holdsAlready(const TableInfo& table, const ColumnValues& values, const std::string& key);
     qint64 writeUpdate(const TableInfo& table, const Expr* where, const ColumnValues& values);
     qint64 writeDelete(const TableInfo& table, const Expr* where);
     // Throws EmptyConditionError for a condition that is given but empty.

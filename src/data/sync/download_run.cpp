@@ -3,8 +3,6 @@
 #include "data/local/sales_totals.h"
 #include "data/local/tables/sync_tables.h"
 
-#include <sqlite3.h>
-
 #include <cstring>
 
 namespace vx::db {
@@ -78,8 +76,6 @@ bool DownloadRun::admits(Executor& ex, const char* table, const QString& id) {
 }
 
 bool DownloadRun::leadsRows(const char* table) { return followed(table); }
-
-bool DownloadRun::wroteRow(Executor& ex) { return sqlite3_changes(ex.handle()) > 0; }
 
 void DownloadRun::noteWritten(const char* table, const QString& id) {
     const auto changed = changed_.find(table);

@@ -182,8 +182,8 @@ public:
             noteWritten(table.sqlName(), id);
             return;
         }
-        ex.insertOnConflictUpdateIfLater(table, row, stamp);
-        if (wroteRow(ex)) {
+        // (A copy the local row holds already is left as one of the same time.)
+        if (ex.insertOnConflictUpdateIfLater(table, row, stamp) == Executor::Upserted::written) {
             noteWritten(table.sqlName(), id);
         } else {
             noteLeft(ex, table.sqlName(), id, stamp, stampOf(row, stamp));
@@ -193,8 +193,6 @@ public:
 private:
     // Whether rows of another table follow the rows of `table` (an SQL name).
     static bool leadsRows(const char* table);
-    // Whether the last write changed a row.
-    static bool wroteRow(Executor& ex);
     template <class Companion>
     static SqlValue stampOf(const Companion& row, const char* stamp) {
         for (auto& [name, value] : row.toColumns()) {
