@@ -212,9 +212,9 @@ void checkOnce() {
     History& shortOne = history(30);
     History& longOne = history(730);
     using Mode = stock::StockPeriodMode;
-    for (const auto& [mode, what] : {std::pair{Mode::Day, "today's stock report"},
-                                     std::pair{Mode::Month, "this month's stock report"},
-                                     std::pair{Mode::Year, "this year's stock report"}}) {
+    for (const auto& [mode, what] : {std::pair{Mode::Day, "figures of today's stock report"},
+                                     std::pair{Mode::Month, "figures of this month's stock report"},
+                                     std::pair{Mode::Year, "figures of this year's stock report"}}) {
         const std::vector<stock::StockRow> a = report(shortOne, mode);
         const std::vector<stock::StockRow> b = report(longOne, mode);
         mustMatchByHand(shortOne, mode, a, what);
@@ -230,7 +230,7 @@ void checkOnce() {
     bench::mustAgree(a == dashboard(longOne), "dashboard's figures");
     qint64 low = 0;
     for (int i = 0; i < kProducts; ++i) low += i % 120 <= 30;
-    bench::mustAgree(a.lowStockCount() == low, "dashboard's low stock");
+    bench::mustAgree(a.lowStockCount() == low, "dashboard's low stock rows");
 }
 
 // --- Timing ---------------------------------------------------------------------------
