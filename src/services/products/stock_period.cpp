@@ -35,21 +35,26 @@ const QString kMainRowsSql = QStringLiteral(
 
 const QString kSuppliersSql = QStringLiteral("SELECT id, name FROM suppliers WHERE business_id = ?1%1");
 
+// Today's records (whether each holds the closing stock already).
 const QString kRecordsSql = QStringLiteral(
     "SELECT id, opening_stock, closing_stock, adjusted_stock FROM product_stock_days"
-    " WHERE business_id = ?1 AND stock_date IN (?2, ?3)%1");
+    " WHERE business_id = ?1 AND stock_date = ?2%1");
 
 // The changes recorded on the days of a month or a year (adjustments,
-// manufacturing), by product row.
+// manufacturing), by product row (its key, as stockDayId(business, branch,
+// product, "")); only the records that hold a change.
 const QString kAdjustedSql = QStringLiteral(
-    "SELECT product_id, branch_id, SUM(adjusted_stock) FROM product_stock_days"
-    " WHERE business_id = ?1 AND stock_date >= ?2 AND stock_date < ?3 GROUP BY product_id, branch_id");
-// The same of some rows, each row's records found by their ids (?4: each
-// row's id before its day, "<business>:<branch>:<product>:").
+    "SELECT business_id || ':' || COALESCE(branch_id, 'main') || ':' || product_id || ':', SUM(adjusted_stock)"
+    " FROM product_stock_days WHERE business_id = ?1 AND stock_date >= ?2 AND stock_date < ?3"
+    " AND adjusted_stock <> 0 GROUP BY product_id, branch_id");
+// The same of some rows, each row's records found by their ids alone (?4:
+// each row's key, its id before the day, which names the business), one row
+// after another, without sorting them: a condition on the business would let
+// the index by business and day read every record of the business for each
+// row. (None of a row without a change.)
 const QString kAdjustedOfRowsSql = QStringLiteral(
-    "SELECT d.product_id, d.branch_id, SUM(d.adjusted_stock) FROM json_each(?4) AS r"
-    " JOIN product_stock_days d ON d.id >= r.value || ?2 AND d.id < r.value || ?3 AND d.business_id = ?1"
-    " GROUP BY d.product_id, d.branch_id");
+    "SELECT r.value, (SELECT SUM(d.adjusted_stock) FROM product_stock_days d"
+    " WHERE d.id >= r.value || ?2 AND d.id < r.value || ?3 AND d.adjusted_stock <> 0) FROM json_each(?4) AS r");
 
 // The restriction of a read to some rows: its column in a JSON array of values.
 QString restrictedTo(const QString& column, int parameter) {
@@ -155,8 +160,7 @@ public:
             for (const db::Product& p : *only) {
                 ids << p.id;
                 if (p.supplierId) suppliers << *p.supplierId;
-                records << stockDayId(business, p.branchId, p.id, firstLabel())
-                        << stockDayId(business, p.branchId, p.id, previousLabel());
+                records << stockDayId(business, p.branchId, p.id, firstLabel());
             }
         }
         const QString idList = jsonArray(ids);
@@ -201,12 +205,14 @@ public:
         for (const db::ResultRow& r : ex.query(restricted(kSuppliersSql, QStringLiteral("id"), 2), businessArgs)) {
             suppliers_.insert(db::readText(r.at(0)), db::readText(r.at(1)));
         }
-        // The records of the period's first day and of the day before it.
-        std::vector<db::SqlValue> recordArgs{business, firstLabel(), previousLabel()};
-        if (only) recordArgs.emplace_back(jsonArray(records));
-        for (const db::ResultRow& r : ex.query(restricted(kRecordsSql, QStringLiteral("id"), 4), recordArgs)) {
-            records_.insert(db::readText(r.at(0)),
-                            {db::readInteger(r.at(1)), db::readInteger(r.at(2)), db::readInteger(r.at(3))});
+        // Today's records, when the period is today (only today's are stored).
+        if (isToday(now)) {
+            std::vector<db::SqlValue> recordArgs{business, firstLabel()};
+            if (only) recordArgs.emplace_back(jsonArray(records));
+            for (const db::ResultRow& r : ex.query(restricted(kRecordsSql, QStringLiteral("id"), 3), recordArgs)) {
+                records_.insert(db::readText(r.at(0)),
+                                {db::readInteger(r.at(1)), db::readInteger(r.at(2)), db::readInteger(r.at(3))});
+            }
         }
         // The changes recorded on the period's days, and on every day after it.
         QStringList rowDays;
@@ -217,9 +223,7 @@ public:
             std::vector<db::SqlValue> adjustedArgs{business, from, to};
             if (only) adjustedArgs.emplace_back(jsonArray(rowDays));
             for (const db::ResultRow& r : ex.query(only ? kAdjustedOfRowsSql : kAdjustedSql, adjustedArgs)) {
-                const std::optional<QString> branch =
-                    db::isNull(r.at(1)) ? std::nullopt : std::optional<QString>(db::readText(r.at(1)));
-                into.insert(stockDayId(business, branch, db::readText(r.at(0)), QString()), db::readInteger(r.at(2)));
+                if (!db::isNull(r.at(1))) into.insert(db::readText(r.at(0)), db::readInteger(r.at(1)));
             }
         };
         const QString endLabel = dayText(period.end.date());
@@ -242,8 +246,7 @@ public:
         row.branchDeliveries = moved.branchDeliveries;
         const qint64 net = moved.net;
 
-        const bool isDay = period_.mode == StockPeriodMode::Day;
-        const bool isToday = isDay && period_.isDay(businessDate(now));
+        const bool today = isToday(now);
         const QString id = stockDayId(business, p.branchId, p.id, firstLabel());
         const QString rowKey = stockDayId(business, p.branchId, p.id, QString());
         const auto stored = records_.constFind(id);
@@ -255,7 +258,7 @@ public:
         row.opening = std::max<qint64>(closing - net - row.adjusted, 0);
         row.closing = std::max<qint64>(closing, 0);
 
-        if (isToday && (stored == records_.cend() || stored->closing != row.closing)) {
+        if (today && (stored == records_.cend() || stored->closing != row.closing)) {
             ex.execute(kRememberSql, {id, business, db::toSql(p.branchId), p.id, firstLabel(), row.opening,
                                       row.closing, db::toSql(now)});
             wrote = true;
@@ -271,7 +274,9 @@ public:
 
 private:
     QString firstLabel() const { return dayText(period_.start.date()); }
-    QString previousLabel() const { return dayText(period_.start.date().addDays(-1)); }
+    bool isToday(const QDateTime& now) const {
+        return period_.mode == StockPeriodMode::Day && period_.isDay(businessDate(now));
+    }
 
     const AppSession& session_;
     const StockPeriod& period_;
