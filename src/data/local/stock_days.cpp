@@ -259,7 +259,8 @@ StockDayChanges::StockDayChanges(QDateTime now, std::optional<QDateTime> since)
     since_ = since && *since < dayStart ? *since : dayStart;
 }
 
-void StockDayChanges::reservedAt(const QDateTime& reservedAt) {
+void StockDayChanges::reservedAt(const QDateTime& reservedAt, const QStringList& rowIds) {
+    for (const QString& id : rowIds) reservedRows_.insert(id);
     const QDate day = businessDate(reservedAt);
     if (day < day_) reservedDay_ = day;
     if (businessDayStart(day) < since_) since_ = businessDayStart(day);
@@ -368,7 +369,8 @@ qint64 StockDayChanges::record(db::Executor& ex) {
         const qint64 countedChange = counted.value(row.id) - n.counted;
         // What the write counts on the reservation's day takes the place of
         // the reservation recorded there.
-        const qint64 onReservedDay = reservedDay_ ? reserved.value(row.id) - n.reserved : 0;
+        const qint64 onReservedDay =
+            reservedDay_ && reservedRows_.contains(row.id) ? reserved.value(row.id) - n.reserved : 0;
         if (onReservedDay != 0) {
             addToDay(ex, row, *reservedDay_, -onReservedDay, std::nullopt, now_);
             ++written;

@@ -148,13 +148,12 @@ class StockDayChanges {
 public:
     explicit StockDayChanges(QDateTime now, std::optional<QDateTime> since = std::nullopt);
 
-    // A branch request reserved at `reservedAt` (the main rows' stock taken
-    // then, a change of that day), turned by the write into a counted branch
-    // order of that day: what the write counts on that day is set against it
-    // there, so that the goods leave the main rows once, on that day, and
-    // reach the branch's rows on the day of the write, as they did. Call
-    // before noting.
-    void reservedAt(const QDateTime& reservedAt);
+    // A branch request whose stock of those rows was reserved at
+    // `reservedAt` (recorded then as a change of that day), turned by the
+    // write into a counted branch order: what the write counts of those rows
+    // on the reservation's day takes the place of as much of the reservation
+    // there, so that the goods leave once, on that day. Call before noting.
+    void reservedAt(const QDateTime& reservedAt, const QStringList& rowIds);
 
     // The rows of those ids, as stored now (an id already noted, or of no
     // row, adds nothing).
@@ -197,6 +196,7 @@ private:
     QDate day_;
     QDateTime since_;
     std::optional<QDate> reservedDay_;
+    QSet<QString> reservedRows_;
     std::vector<Noted> noted_;
     QHash<QString, std::size_t> byId_;
     std::optional<QString> watchedBusiness_;

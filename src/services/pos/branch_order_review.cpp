@@ -135,7 +135,11 @@ void writeReview(db::Executor& ex, const ReviewWrite& w) {
     // The stock moves today; the report counts an approved order on its own
     // day, in the place of the stock reserved for it that day.
     stock::StockDayChanges days(w.now, order->createdAt);
-    if (order->stockReserved) days.reservedAt(order->createdAt);
+    if (order->stockReserved) {
+        QStringList reserved;
+        for (const db::OrderItem& item : items) reserved << item.productId;
+        days.reservedAt(order->createdAt, reserved);
+    }
     days.noteOrderItems(ex, w.session.businessId, order->id);
     if (w.approve) {
         approveItems(ex, w, *order, items);
