@@ -1,5 +1,7 @@
 #include "services/products/product_catalogue.h"
 
+#include <QTimeZone>
+
 #include "core/utils/exceptions.h"
 #include "core/utils/names.h"
 #include "core/utils/number_parsers.h"
@@ -111,8 +113,9 @@ QString writeProductForm(db::Executor& ex, const CatalogueSave& s) {
         if (!ex.select(products, taken).empty()) throw Exception(ProductCatalogue::barcodeTakenMessage());
     }
 
-    // A quantity changed in the form is a movement of the day.
-    stock::StockDayChanges days(s.now);
+    // A quantity changed in the form is a movement of the day; so is what a
+    // new name makes the row count of the documents of any day that name it.
+    stock::StockDayChanges days(s.now, QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc()));
     if (s.loaded) days.note(ex, id);
     if (s.loaded) {
         kit::saveQueued(ex, s.session, products, companionOf(row),
@@ -332,8 +335,9 @@ QCoro::Task<void> ProductCatalogue::rename(QString id, QString name, QString des
         const db::ProductsTable products;
         // The returns and branch orders that named the row by its former
         // name count on it still (the products' rename trigger keeps that
-        // name); anything else a new name changes is recorded.
-        stock::StockDayChanges days(now);
+        // name); what the new name makes it count of the documents of any day
+        // that name it is recorded as a change of today.
+        stock::StockDayChanges days(now, QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc()));
         days.note(ex, id);
         db::ProductsCompanion changed;
         changed.name = name;
