@@ -39,6 +39,7 @@
 #include "services/sync/sync_notifier.h"
 
 #include "bench_support.h"
+#include "file_server.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -291,63 +292,6 @@ public:
     void cancel(TimerId id) override { Clock::system().cancel(id); }
 };
 
-// A server on a thread of its own: every connection gets the bytes of the
-// file as they are then, as a 200 answer.
-class AnswerServer {
-public:
-    explicit AnswerServer(QString path) : path_(std::move(path)) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener_, 4);
-        socklen_t length = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~AnswerServer() {
-        ::shutdown(listener_, SHUT_RDWR);
-        ::close(listener_);
-        thread_.join();
-    }
-    QUrl baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port_)); }
-
-private:
-    void serve() {
-        for (;;) {
-            const int client = ::accept(listener_, nullptr, nullptr);
-            if (client < 0) return;
-            std::string request;
-            char piece[16 * 1024];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                const ssize_t n = ::recv(client, piece, sizeof piece, 0);
-                if (n <= 0) break;
-                request.append(piece, size_t(n));
-            }
-            std::ifstream file(QFile::encodeName(path_).toStdString(), std::ios::binary);
-            const std::string body((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-            const std::string whole = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                                      std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-            const char* bytes = whole.data();
-            std::size_t left = whole.size();
-            while (left > 0) {
-                const ssize_t n = ::send(client, bytes, left, MSG_NOSIGNAL);
-                if (n <= 0) break;
-                bytes += n;
-                left -= std::size_t(n);
-            }
-            ::close(client);
-        }
-    }
-
-    QString path_;
-    int listener_ = -1;
-    quint16 port_ = 0;
-    std::thread thread_;
-};
-
 constexpr int kProductsChanged = 5;
 constexpr int kSalesDownloaded = 10;
 
@@ -430,7 +374,7 @@ void BM_SmallDownload(benchmark::State& state) {
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     const QString answerPath = home.path() + QStringLiteral("/answer.json");
-    AnswerServer server(answerPath);
+    bench::FileServer server(answerPath);
     MemorySecureStore keychain;
     ApiClient api(keychain, server.baseUrl());
     Connectivity connectivity;

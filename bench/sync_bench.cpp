@@ -24,6 +24,7 @@
 #include "services/sync/sync_notifier.h"
 
 #include "bench_support.h"
+#include "file_server.h"
 #include "test_server.h"
 
 #include <QCoreApplication>
@@ -388,76 +389,6 @@ BENCHMARK(BM_RawUpsertOfTheSameRows)->Arg(1)->Arg(20)->Unit(benchmark::kMillisec
 using bench::await;
 using bench::awaitVoid;
 
-// A server of one answer on a thread of its own: every connection gets the
-// bytes of one file as a 200 answer, read from the file and sent a piece at
-// a time, so that it holds no more than a piece in memory and leaves the
-// main thread to the client alone.
-class FileServer {
-public:
-    explicit FileServer(QString path) : path_(std::move(path)) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener_, 4);
-        socklen_t length = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~FileServer() {
-        ::shutdown(listener_, SHUT_RDWR);
-        ::close(listener_);
-        thread_.join();
-    }
-    QUrl baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port_)); }
-
-private:
-    void serve() {
-        for (;;) {
-            const int client = ::accept(listener_, nullptr, nullptr);
-            if (client < 0) return;
-            answer(client);
-            ::close(client);
-        }
-    }
-    void answer(int client) {
-        std::string request;
-        char piece[64 * 1024];
-        while (request.find("\r\n\r\n") == std::string::npos) {
-            const ssize_t n = ::recv(client, piece, sizeof piece, 0);
-            if (n <= 0) return;
-            request.append(piece, size_t(n));
-        }
-        std::ifstream file(QFile::encodeName(path_).toStdString(), std::ios::binary | std::ios::ate);
-        const qint64 size = file.tellg();
-        file.seekg(0);
-        const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                                 std::to_string(size) + "\r\nConnection: close\r\n\r\n";
-        if (!sendAll(client, head.data(), head.size())) return;
-        while (file) {
-            file.read(piece, sizeof piece);
-            if (file.gcount() <= 0 || !sendAll(client, piece, size_t(file.gcount()))) return;
-        }
-    }
-    static bool sendAll(int client, const char* bytes, size_t size) {
-        while (size > 0) {
-            const ssize_t n = ::send(client, bytes, size, MSG_NOSIGNAL);
-            if (n <= 0) return false;
-            bytes += n;
-            size -= size_t(n);
-        }
-        return true;
-    }
-
-    QString path_;
-    int listener_ = -1;
-    quint16 port_ = 0;
-    std::thread thread_;
-};
-
 // The main thread's processor time so far (not the time it waited to be run).
 qint64 threadCpuNs() {
     timespec t{};
@@ -482,7 +413,7 @@ void BM_DownloadThroughTheEngine(benchmark::State& state) {
         state.PauseTiming();
         QTemporaryDir dir;
         qputenv("HOME", dir.path().toUtf8());
-        FileServer server(path);
+        bench::FileServer server(path);
         {
             db::AppDatabase database(db::DatabaseConnection::forFile(dir.path() + QStringLiteral("/down.sqlite")));
             MemorySecureStore keychain;
