@@ -318,9 +318,31 @@ void StockDayChanges::noteOrderItems(db::Executor& ex, const QString& businessId
     ex.forEachRow(QStringLiteral("SELECT * FROM products WHERE business_id = ?1 AND"
                                  " (id IN (SELECT product_id FROM order_items WHERE order_id = ?2) OR"
                                  " product_fold_key(NULL, name) IN"
-                                 " (SELECT product_fold_key(NULL, product_name) FROM order_items WHERE order_id = ?2))"),
+                                 " (SELECT product_fold_key(NULL, product_name) FROM order_items WHERE order_id = ?2"
+                                 " UNION SELECT product_fold_key(NULL, p.name) FROM order_items oi"
+                                 " JOIN products p ON p.id = oi.product_id WHERE oi.order_id = ?2) OR"
+                                 " id IN (SELECT f.product_id FROM product_former_names f WHERE f.business_id = ?1"
+                                 " AND f.name_key IN (SELECT product_fold_key(NULL, product_name) FROM order_items"
+                                 " WHERE order_id = ?2)))"),
                   {businessId, orderId}, [&](db::ResultRow&& r) { rows.push_back(products.map(r)); });
     noteRows(ex, std::move(rows));
+}
+
+void StockDayChanges::noteCreated(db::Executor& ex, const QString& productId) {
+    if (byId_.contains(productId)) return;
+    const db::ProductsTable products;
+    std::optional<db::Product> row;
+    ex.forEachRow(QStringLiteral("SELECT * FROM products WHERE id = ?1"), {productId},
+                  [&](db::ResultRow&& r) { row = products.map(r); });
+    if (!row) return;
+    // Before the write the row held nothing and counted nothing: what the
+    // documents before `since` count on it now (the write changes none of
+    // them) is set against what record() reads from `since` on.
+    const QHash<QString, qint64> earlier = countedOf(ex, {*row}, businessDayStart(QDate(1970, 1, 1)), since_);
+    db::Product before = *row;
+    before.quantity = 0;
+    byId_.insert(productId, noted_.size());
+    noted_.push_back({std::move(before), -earlier.value(productId), 0});
 }
 
 void StockDayChanges::addToDay(db::Executor& ex, const db::Product& row, const QDate& day, qint64 change,

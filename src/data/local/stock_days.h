@@ -159,10 +159,15 @@ public:
     // row, adds nothing).
     void note(db::Executor& ex, const QStringList& productIds);
     void note(db::Executor& ex, const QString& productId) { note(ex, QStringList{productId}); }
-    // The rows of the business that the order's items count on: those they
-    // name by id, and those of the names they carry (a return or a branch
-    // order counts on them too).
+    // The rows of the business that the order's items count on or that a
+    // review or correction of it moves: those they name by id, and those of
+    // the names they carry now or carried once (a return or a branch order
+    // counts on them too) and of the names their products carry now (the
+    // branch's copy and the main row are found by those).
     void noteOrderItems(db::Executor& ex, const QString& businessId, const QString& orderId);
+    // A row the write has just created (a branch's copy made by an approval):
+    // before the write it held nothing, and no document counted on it.
+    void noteCreated(db::Executor& ex, const QString& productId);
 
     // A download, whose rows are not known before they are written: from now
     // on, until record(), the first change of each product's stock and of

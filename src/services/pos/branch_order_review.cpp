@@ -35,7 +35,7 @@ struct ReviewWrite {
 };
 
 void approveItems(db::Executor& ex, const ReviewWrite& w, const db::Order& order,
-                  const std::vector<db::OrderItem>& items) {
+                  const std::vector<db::OrderItem>& items, stock::StockDayChanges& days) {
     const pos::BranchStockRows products(ex, w.session, w.now);
     const db::OrderItemsTable itemsTable;
     const auto quantityOf = [&](const db::OrderItem& item) {
@@ -94,7 +94,7 @@ void approveItems(db::Executor& ex, const ReviewWrite& w, const db::Order& order
         } else if (copy) {
             products.setStock(*copy, copy->quantity + q, true);
         } else {
-            products.createCopy(*named, *branchId, q);
+            days.noteCreated(ex, products.createCopy(*named, *branchId, q));
         }
     }
 }
@@ -142,7 +142,7 @@ void writeReview(db::Executor& ex, const ReviewWrite& w) {
     }
     days.noteOrderItems(ex, w.session.businessId, order->id);
     if (w.approve) {
-        approveItems(ex, w, *order, items);
+        approveItems(ex, w, *order, items, days);
     } else if (order->stockReserved) {
         giveReservationBack(ex, w, items);
     }

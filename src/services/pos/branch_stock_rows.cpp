@@ -36,7 +36,7 @@ void BranchStockRows::setStock(db::Product row, qint64 quantity, bool withBranch
     kit::updateQueued(ex_, session_, table_, row.id, changed, sentWith, now_);
 }
 
-void BranchStockRows::createCopy(const db::Product& source, const QString& branchId, qint64 quantity) const {
+QString BranchStockRows::createCopy(const db::Product& source, const QString& branchId, qint64 quantity) const {
     const QString id = kit::newId();
     db::ProductsCompanion copy;
     copy.branchId = std::optional<QString>(branchId);
@@ -57,6 +57,7 @@ void BranchStockRows::createCopy(const db::Product& source, const QString& branc
                        table_.sku(), table_.basePrice(), table_.costPrice(), table_.quantity(), table_.minStock(),
                        table_.categoryId(), table_.supplierId(), table_.createdAt(), table_.updatedAt()},
                       id);
+    return id;
 }
 
 }  // namespace vx::pos

@@ -38,8 +38,8 @@ public:
     void setStock(db::Product row, qint64 quantity, bool withBranch) const;
 
     // A copy of `source` for the branch, holding `quantity` (refused past the
-    // ceiling), queued as created.
-    void createCopy(const db::Product& source, const QString& branchId, qint64 quantity) const;
+    // ceiling), queued as created. Gives its id.
+    QString createCopy(const db::Product& source, const QString& branchId, qint64 quantity) const;
 
 private:
     db::Executor& ex_;

@@ -735,6 +735,83 @@ TEST_P(StockDayMovesTest, ARenamedProductKeepsItsReturnsAndBranchOrdersOnTheirDa
     }
 }
 
+// A review on a later day, after the main row took another name: the branch
+// order's goods go to the branch's copy of the new name (made by the
+// approval), while the copy of the old name counts the order on its day; a
+// return approved so names the main row by the name it left. Each row's
+// days keep their stock and what the review moved shows on its own day.
+TEST_P(StockDayMovesTest, AReviewAfterARenameShowsWhatItMovedOnTheReviewsDay) {
+    const AppSession branchUser = test::anEmployee().branch(QStringLiteral("br1"));
+    const auto dayOf = [&](const QString& id, int day, const AppSession& viewer) {
+        const StockPeriod period = StockPeriod::of(StockPeriodMode::Day, QDate(2026, 3, day));
+        for (const StockRow& row : runTask(StockReport::load(*db, viewer, period, clock->now())))
+            if (row.product.id == id) return row;
+        ADD_FAILURE() << "no row of " << id.toStdString() << " on " << day;
+        return StockRow{};
+    };
+    const auto at = [&](int day) { clock->setNow(QDateTime(QDate(2026, 3, day), QTime(7, 0), Qt::UTC)); };
+
+    // A request of 4 Oil on the 13th, approved on the 15th after a rename on
+    // the 14th; a return of 3 Soap the same days.
+    Family oil{.name = QStringLiteral("Oil")};
+    Family soap{.name = QStringLiteral("Soap")};
+    purchase(oil, 100);
+    purchase(soap, 100);
+    at(13);
+    const QString requested = request(oil, 4);
+    storeOrder({.id = "ret-soap", .number = "RET-SOAP", .createdAt = tick(), .status = QStringLiteral("pending"),
+                .isReturn = true, .branch = QStringLiteral("br1")});
+    storeItem(QStringLiteral("ret-soap"), soap.copy, soap.name, 3);
+    at(14);
+    runTask(ProductCatalogue(container).rename(oil.goods, QStringLiteral("Oil bar"), QString(), tick()));
+    runTask(ProductCatalogue(container).rename(soap.goods, QStringLiteral("Soap bar"), QString(), tick()));
+    at(15);
+    runTask(BranchOrderReviewService(container).updateStatus(requested, QStringLiteral("completed"), {}, tick()));
+    runTask(BranchOrderReviewService(container).updateStatus(QStringLiteral("ret-soap"), QStringLiteral("completed"),
+                                                             {}, tick()));
+    const QString made = runTask(db->run([](db::Executor& ex) {
+        return db::readText(ex.query(QStringLiteral("SELECT id FROM products WHERE branch_id = 'br1' AND "
+                                                    "name = 'Oil bar'"))
+                                .at(0)
+                                .at(0));
+    }));
+    ASSERT_EQ(product(made).quantity, 4);
+    ASSERT_EQ(product(oil.copy).quantity, 100);
+    // (The return finds no main row of its name: nothing moves.)
+    ASSERT_EQ(product(soap.goods).quantity, 100);
+    ASSERT_EQ(product(soap.copy).quantity, 100);
+
+    struct Expected {
+        const char* what;
+        QString id;
+        const AppSession* viewer;
+        int day;
+        qint64 opening, in, returned, adjusted, closing;
+    };
+    const AppSession admin = test::anAdmin();
+    const Expected cases[] = {
+        {"the old name's copy receives on the request's day", oil.copy, &branchUser, 13, 100, 4, 0, 0, 104},
+        {"the old name's copy between", oil.copy, &branchUser, 14, 104, 0, 0, 0, 104},
+        {"the old name's copy never held them", oil.copy, &branchUser, 15, 104, 0, 0, -4, 100},
+        {"the new name's copy before the review", made, &branchUser, 14, 0, 0, 0, 0, 0},
+        {"the new name's copy gets them on the review's day", made, &branchUser, 15, 0, 0, 0, 4, 4},
+        {"the main row counts the return by the name it left", soap.goods, &admin, 13, 100, 0, 3, 0, 103},
+        {"the main row between", soap.goods, &admin, 14, 103, 0, 0, 0, 103},
+        {"the main row's stock did not move", soap.goods, &admin, 15, 103, 0, 0, -3, 100},
+        {"the branch's copy gives them on the return's day", soap.copy, &branchUser, 13, 100, 0, 3, 0, 97},
+        {"the branch's copy's stock did not move", soap.copy, &branchUser, 15, 97, 0, 0, 3, 100},
+    };
+    for (const Expected& c : cases) {
+        SCOPED_TRACE(c.what);
+        const StockRow row = dayOf(c.id, c.day, *c.viewer);
+        EXPECT_EQ(row.opening, c.opening);
+        EXPECT_EQ(row.stockIn, c.in);
+        EXPECT_EQ(row.returned, c.returned);
+        EXPECT_EQ(row.adjusted, c.adjusted);
+        EXPECT_EQ(row.closing, c.closing);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Zones, StockDayMovesTest, ::testing::ValuesIn(test::kStockZones), test::CaseName());
 
 }  // namespace
