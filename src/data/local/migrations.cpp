@@ -85,7 +85,8 @@ const QStringList& schemaIndexNames() {
                                    QStringLiteral("orders_customer_created"),
                                    QStringLiteral("product_stock_days_business_date"),
                                    QStringLiteral("product_former_names_product"),
-                                   QStringLiteral("products_former_name")};
+                                   QStringLiteral("products_former_name"),
+                                   QStringLiteral("product_stock_days_changes")};
     return names;
 }
 
@@ -363,6 +364,11 @@ const QStringList& schemaIndexSql() {
                        "\"product_id\", \"name_key\", \"until\") VALUES (OLD.\"business_id\", OLD.\"id\", "
                        "product_fold_key(NULL, OLD.\"name\"), MAX(COALESCE(NEW.\"updated_at\", 0), "
                        "COALESCE(OLD.\"updated_at\", 0))); END;"),
+        // The daily records that hold a change (few of them: most records
+        // only follow the day's documents), by id: the stock report sums a
+        // row's changes from a day on without reading the records between.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"product_stock_days_changes\" ON \"product_stock_days\" "
+                       "(\"id\", \"adjusted_stock\") WHERE \"adjusted_stock\" <> 0;"),
     };
     return statements;
 }
