@@ -16,6 +16,15 @@ namespace vx::db {
 void setSqliteTempDirectoryOnce(const QString& path) {
     static std::once_flag once;
     std::call_once(once, [&] {
+        // No page cache starts with a block of pages of its own: SQLite would
+        // otherwise allocate and touch one for every temporary b-tree (each
+        // IN list, grouping and union of a query), which costs the report's
+        // reads more than their searches. Said before SQLite first starts;
+        // refused, harmlessly, if something in the process started it sooner.
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+        // Nothing here reads SQLite's count of the memory it holds, which it
+        // keeps under one lock of the whole process around every allocation.
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
         if (!path.isEmpty()) sqlite3_temp_directory = sqlite3_mprintf("%s", QDir::toNativeSeparators(path).toUtf8().constData());
     });
 }

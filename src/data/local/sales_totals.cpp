@@ -4,9 +4,11 @@
 #include "data/local/sql_value.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QTimeZone>
 
 #include <initializer_list>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -577,7 +579,7 @@ constexpr qint64 kLocalTimeLast = 2147385600;
 // falls on another local day under one than under the other, however close
 // their changes lie (Asia/Beirut and Europe/Athens change in the same night,
 // three hours apart).
-QString zoneTransitions(Executor& ex) {
+QString workOutZoneTransitions(Executor& ex) {
     QStringList candidates;
     const QTimeZone zone = QTimeZone::systemTimeZone();
     if (zone.isValid()) {
@@ -631,6 +633,35 @@ QString zoneTransitions(Executor& ex) {
         last = std::make_pair(at, offset);
     }
     return changes.join(QLatin1Char(','));
+}
+
+// The same, worked out again only when what it depends on differs from the
+// last time: the TZ variable (set or not, and its value), the zone Qt takes
+// for the system's, and the zone file the C library reads when TZ is unset
+// (its time of change and size). Every read of the kept figures asks; the
+// sampling above, 68 years of weeks through SQLite, would otherwise be most
+// of a dashboard refresh.
+QString zoneTransitions(Executor& ex) {
+    const QFileInfo file(QStringLiteral("/etc/localtime"));
+    const QString key = QStringList{qEnvironmentVariableIsSet("TZ") ? QStringLiteral("TZ=") + qEnvironmentVariable("TZ")
+                                                                     : QStringLiteral("no TZ"),
+                                    QString::fromUtf8(QTimeZone::systemTimeZoneId()),
+                                    file.exists() ? QString::number(file.lastModified().toMSecsSinceEpoch()) +
+                                                        QLatin1Char(' ') + QString::number(file.size())
+                                                  : QStringLiteral("no zone file")}
+                            .join(QLatin1Char('\n'));
+    static std::mutex guard;
+    static QString lastKey;
+    static QString lastTransitions;
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        if (!lastKey.isNull() && lastKey == key) return lastTransitions;
+    }
+    const QString transitions = workOutZoneTransitions(ex);
+    const std::lock_guard<std::mutex> lock(guard);
+    lastKey = key;
+    lastTransitions = transitions;
+    return transitions;
 }
 
 // A business whose marks cover this many days, and half of the days it has

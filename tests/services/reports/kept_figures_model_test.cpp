@@ -29,7 +29,10 @@
 // VX_MODEL_WITHOUT=StockReset leaves those named out; VX_MODEL_KEEP_GOING=1
 // tells each failing step and goes on. A run of more than 2,000 steps (or
 // VX_MODEL_EVERY_VIEW=1) checks every view of the stock report after each
-// step, a shorter one today's and a few drawn.
+// step, a shorter one today's and a few drawn; it reads the views of past
+// days, months and the year side by side on VX_MODEL_READERS connections of
+// their own (the cores less two, at most 6, unless told).
+#include "data/local/sql_functions.h"
 #include "data/local/unsent_counts.h"
 #include "services/admin/settings_service.h"
 #include "services/finance/ledger_corrections.h"
@@ -78,6 +81,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vx {
@@ -232,6 +236,7 @@ protected:
         clock->setNow(kStart);
     }
     void TearDown() override {
+        readers_.clear();
         ReportsFixture::TearDown();
         if (savedZone_) {
             qputenv("TZ", *savedZone_);
@@ -1484,6 +1489,92 @@ protected:
         return views;
     }
 
+    // One view's read: the rows listed, through compute() or rowsOf(), and
+    // the summary when asked.
+    struct ViewRead {
+        AppSession viewer;
+        stock::StockPeriod period;
+        bool byKeys = false;
+        bool summary = false;
+        std::vector<stock::StockRow> shown;
+        std::optional<stock::StockSummary> counted;
+        std::string error;
+    };
+
+    static void readView(db::Executor& ex, const db::ProductsTable& products, const QDateTime& now, ViewRead& read) {
+        ex.transaction([&] {
+            if (read.byKeys) {
+                std::vector<kit::RowKey> keys;
+                stock::StockReport::rowList(read.viewer, QString())
+                    .scan(ex, kit::RowKey{}, 100000, [&](kit::RowKey&& key) { keys.push_back(std::move(key)); });
+                read.shown = stock::StockReport::rowsOf(ex, products, read.viewer, read.period, now, keys);
+            } else {
+                read.shown = stock::StockReport::compute(
+                    ex, read.viewer, ex.select(products, stock::StockReport::productQuery(products, read.viewer)),
+                    read.period, now);
+            }
+            if (read.summary) read.counted = stock::StockReport::summarize(ex, products, read.viewer, read.period, now);
+        });
+    }
+
+    // Connections of their own on the shop's file, each read on a thread of
+    // its own, so that a long run reads its many views side by side: a view of
+    // a past day, of a month or of the year writes nothing. Today's view keeps
+    // the day's record, so it reads through the application's connection, first.
+    struct Reader {
+        sqlite3* handle = nullptr;
+        std::unique_ptr<db::Executor> ex;
+        ~Reader() {
+            ex.reset();
+            if (handle) sqlite3_close_v2(handle);
+        }
+    };
+
+    void openReaders(int count) {
+        for (int k = 0; k < count; ++k) {
+            auto reader = std::make_unique<Reader>();
+            ASSERT_EQ(sqlite3_open_v2(databasePath().toUtf8().constData(), &reader->handle,
+                                      SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr),
+                      SQLITE_OK);
+            sqlite3_busy_timeout(reader->handle, 10000);
+            db::addSqlFunctions(reader->handle);
+            reader->ex = std::make_unique<db::Executor>(reader->handle);
+            readers_.push_back(std::move(reader));
+        }
+    }
+
+    void readViews(std::vector<ViewRead>& reads, const QDateTime& now) {
+        const QDate today = stock::businessDate(now);
+        std::vector<ViewRead*> aside;
+        for (ViewRead& read : reads) {
+            const bool writes = read.period.mode == stock::StockPeriodMode::Day && read.period.isDay(today);
+            if (!writes && !readers_.empty()) {
+                aside.push_back(&read);
+                continue;
+            }
+            runTask(db->run([&read, now, products = &db->products()](db::Executor& ex) { readView(ex, *products, now, read); }));
+        }
+        if (aside.empty()) return;
+        const db::ProductsTable& products = db->products();
+        std::vector<std::thread> threads;
+        for (std::size_t k = 0; k < readers_.size(); ++k) {
+            threads.emplace_back([&, k] {
+                for (std::size_t i = k; i < aside.size(); i += readers_.size()) {
+                    try {
+                        readView(*readers_[k]->ex, products, now, *aside[i]);
+                    } catch (const Exception& e) {
+                        aside[i]->error = e.message().toStdString();
+                    } catch (const std::exception& e) {
+                        aside[i]->error = e.what();
+                    } catch (...) {
+                        aside[i]->error = "an unknown failure";
+                    }
+                }
+            });
+        }
+        for (std::thread& t : threads) t.join();
+    }
+
     // Every view checked, for the head office (main rows) and for a branch
     // (its rows): each listed row's opening, movements, changes and closing
     // against the reference, through compute() or rowsOf(), and the summary.
@@ -1491,51 +1582,42 @@ protected:
         const QDateTime now = clock->now();
         const std::vector<stock::StockPeriod> views = viewsToCheck();
         const AppSession viewers[] = {test::anAdmin(), test::anEmployee().branch(QStringLiteral("br-1"))};
+        std::vector<ViewRead> reads;
         for (const AppSession& viewer : viewers) {
             for (std::size_t v = 0; v < views.size(); ++v) {
-                const stock::StockPeriod& period = views[v];
-                const bool byKeys = viewRng_() % 2 == 0;
-                const bool summary = everyView_ || v == 0 || viewRng_() % 4 == 0;
-                SCOPED_TRACE((viewer.isAdmin() ? QStringLiteral("the head office's ") : QStringLiteral("branch br-1's "))
-                                 .toStdString() +
-                             "stock report of " + period.label.toStdString() + (byKeys ? " (rowsOf)" : " (compute)"));
-                const auto [shown, counted] = runTask(db->transaction(
-                    [viewer, period, now, byKeys, summary, products = &db->products()](db::Executor& ex) {
-                        std::vector<stock::StockRow> rows;
-                        if (byKeys) {
-                            std::vector<kit::RowKey> keys;
-                            stock::StockReport::rowList(viewer, QString())
-                                .scan(ex, kit::RowKey{}, 100000, [&](kit::RowKey&& key) { keys.push_back(std::move(key)); });
-                            rows = stock::StockReport::rowsOf(ex, *products, viewer, period, now, keys);
-                        } else {
-                            rows = stock::StockReport::compute(
-                                ex, viewer, ex.select(*products, stock::StockReport::productQuery(*products, viewer)),
-                                period, now);
-                        }
-                        std::optional<stock::StockSummary> counted;
-                        if (summary) counted = stock::StockReport::summarize(ex, *products, viewer, period, now);
-                        return std::pair{rows, counted};
-                    }));
-                std::vector<QString> got, expected;
-                for (const stock::StockRow& row : shown)
-                    got.push_back(describe(row.product.id, {row.opening, row.stockIn, row.stockOut, row.branchDeliveries,
-                                                            row.returned, row.adjusted, row.closing}));
-                stock::StockSummary reference;
-                const QDate from = period.start.date();
-                const QDate to = period.end.date();
-                for (const auto& [id, row] : books_) {
-                    if (!row.listed || row.branch != (viewer.isAdmin() ? std::optional<QString>() : viewer.branchId)) continue;
-                    const Figures f = figuresOf(id, row, from, to);
-                    expected.push_back(describe(id, f));
-                    ++reference.rows;
-                    if (f.closing == 0) ++reference.outOfStock;
-                    if (f.closing >= 1 && f.closing <= row.minStock) ++reference.lowStock;
-                }
-                std::sort(got.begin(), got.end());
-                std::sort(expected.begin(), expected.end());
-                EXPECT_EQ(got, expected);
-                if (counted) EXPECT_EQ(*counted, reference) << "the summary";
+                ViewRead read{viewer, views[v]};
+                read.byKeys = viewRng_() % 2 == 0;
+                read.summary = everyView_ || v == 0 || viewRng_() % 4 == 0;
+                reads.push_back(std::move(read));
             }
+        }
+        readViews(reads, now);
+        for (const ViewRead& read : reads) {
+            const AppSession& viewer = read.viewer;
+            const stock::StockPeriod& period = read.period;
+            SCOPED_TRACE((viewer.isAdmin() ? QStringLiteral("the head office's ") : QStringLiteral("branch br-1's "))
+                             .toStdString() +
+                         "stock report of " + period.label.toStdString() + (read.byKeys ? " (rowsOf)" : " (compute)"));
+            EXPECT_EQ(read.error, std::string()) << "the read";
+            std::vector<QString> got, expected;
+            for (const stock::StockRow& row : read.shown)
+                got.push_back(describe(row.product.id, {row.opening, row.stockIn, row.stockOut, row.branchDeliveries,
+                                                        row.returned, row.adjusted, row.closing}));
+            stock::StockSummary reference;
+            const QDate from = period.start.date();
+            const QDate to = period.end.date();
+            for (const auto& [id, row] : books_) {
+                if (!row.listed || row.branch != (viewer.isAdmin() ? std::optional<QString>() : viewer.branchId)) continue;
+                const Figures f = figuresOf(id, row, from, to);
+                expected.push_back(describe(id, f));
+                ++reference.rows;
+                if (f.closing == 0) ++reference.outOfStock;
+                if (f.closing >= 1 && f.closing <= row.minStock) ++reference.lowStock;
+            }
+            std::sort(got.begin(), got.end());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(got, expected);
+            if (read.counted) EXPECT_EQ(*read.counted, reference) << "the summary";
         }
     }
 
@@ -1734,6 +1816,7 @@ protected:
     // steps: a run checking every view takes the same steps.
     std::mt19937_64 viewRng_;
     bool everyView_ = false;
+    std::vector<std::unique_ptr<Reader>> readers_;
     StockBooks books_;
     std::map<QString, std::map<QDate, qint64>> journal_;
     std::map<QString, std::vector<std::pair<qint64, QString>>> names_;
@@ -1759,6 +1842,12 @@ TEST_F(KeptFiguresModelTest, EveryKeptFigureIsThatOfTheRowsAfterEveryStep) {
     viewRng_.seed(seed ^ 0x5eed5eedULL);
     // A long run checks every view of the stock report after every step.
     everyView_ = !qgetenv("VX_MODEL_EVERY_VIEW").isEmpty() || steps > 2000;
+    // ... reading them side by side (VX_MODEL_READERS connections; 0 reads
+    // each through the application's connection).
+    if (everyView_) {
+        const int cores = int(std::thread::hardware_concurrency());
+        openReaders(int(envNumber("VX_MODEL_READERS", std::clamp(cores - 2, 0, 6))));
+    }
     // A failure is told and the run goes on (a survey of what fails where).
     const bool keepGoing = !qgetenv("VX_MODEL_KEEP_GOING").isEmpty();
     std::vector<std::pair<Step, int>> weights;
