@@ -504,6 +504,25 @@ TEST_P(SalesTotalsTest, AChangeOfTheTimeZoneWorksTheDaysOutAnew) {
     EXPECT_EQ(rows(days), (std::vector<QStringList>{{"2026-05-11", "350000"}}));
 }
 
+// A zone set without the C library told (TZ changed, tzset() not yet called)
+// is the zone the totals are worked out for at the next read, and stays
+// theirs once the C library is told: what a read learns of the zone is never
+// what the C library answered before.
+TEST_P(SalesTotalsTest, AZoneSetBeforeTheCLibraryIsToldIsTheOneTheDaysFollow) {
+    const QString days = QStringLiteral("SELECT day, order_sales FROM sales_days ORDER BY day");
+    write({orderSql("a", "POS-a", kMonday, 0), itemSql("a-1", "a", "p1", 1, 10, 1),
+           orderSql("b", "POS-b", kMonday + 11 * 3600, 0), itemSql("b-1", "b", "p1", 1, 20, 1)});
+    EXPECT_EQ(rows(days), (std::vector<QStringList>{{"2026-05-11", "300000"}}));
+
+    qputenv("TZ", "XYZ-10");
+    runTask(db->run([](Executor& ex) { ensureSalesTotals(ex); }));
+    tzset();
+    runTask(db->run([](Executor& ex) { ensureSalesTotals(ex); }));
+    write({orderSql("c", "POS-c", kMonday + 11 * 3600, 0), itemSql("c-1", "c", "p1", 1, 5, 1)});
+    EXPECT_EQ(rows(days), (std::vector<QStringList>{{"2026-05-11", "100000"}, {"2026-05-12", "250000"}}));
+    EXPECT_EQ(stored(), rebuilt());
+}
+
 // Zones whose clocks change in the same week still differ in the days they
 // give. Asia/Beirut leaves summer time at midnight of Sunday 25 October
 // 2026, 21:00 UTC; Europe/Athens at 04:00 of the same Sunday, 01:00 UTC: a

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTimeZone>
 
+#include <ctime>
 #include <initializer_list>
 #include <mutex>
 #include <optional>
@@ -637,19 +638,25 @@ QString workOutZoneTransitions(Executor& ex) {
 
 // The same, worked out again only when what it depends on differs from the
 // last time: the TZ variable (set or not, and its value), the zone Qt takes
-// for the system's, and the zone file the C library reads when TZ is unset
-// (its time of change and size). Every read of the kept figures asks; the
+// for the system's, and the zone file the C library reads by default (the
+// file it leads to, its time of change and size). The C library first reads
+// them again too, so that what it answers SQLite is theirs, not those of the
+// last time it happened to look. Every read of the kept figures asks; the
 // sampling above, 68 years of weeks through SQLite, would otherwise be most
 // of a dashboard refresh.
 QString zoneTransitions(Executor& ex) {
+    tzset();
     const QFileInfo file(QStringLiteral("/etc/localtime"));
-    const QString key = QStringList{qEnvironmentVariableIsSet("TZ") ? QStringLiteral("TZ=") + qEnvironmentVariable("TZ")
-                                                                     : QStringLiteral("no TZ"),
-                                    QString::fromUtf8(QTimeZone::systemTimeZoneId()),
-                                    file.exists() ? QString::number(file.lastModified().toMSecsSinceEpoch()) +
-                                                        QLatin1Char(' ') + QString::number(file.size())
-                                                  : QStringLiteral("no zone file")}
-                            .join(QLatin1Char('\n'));
+    const QString key =
+        QStringList{qEnvironmentVariableIsSet("TZ") ? QStringLiteral("TZ=") + qEnvironmentVariable("TZ")
+                                                    : QStringLiteral("no TZ"),
+                    QString::fromUtf8(QTimeZone::systemTimeZoneId()),
+                    file.exists() ? QStringList{file.canonicalFilePath(),
+                                                QString::number(file.lastModified().toMSecsSinceEpoch()),
+                                                QString::number(file.size())}
+                                        .join(QLatin1Char(' '))
+                                  : QStringLiteral("no zone file")}
+            .join(QLatin1Char('\n'));
     static std::mutex guard;
     static QString lastKey;
     static QString lastTransitions;
