@@ -74,6 +74,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <iostream>
 #include <map>
@@ -237,6 +238,7 @@ protected:
     }
     void TearDown() override {
         readers_.clear();
+        alongsideReader_.reset();
         ReportsFixture::TearDown();
         if (savedZone_) {
             qputenv("TZ", *savedZone_);
@@ -1429,10 +1431,13 @@ protected:
         Figures f;
         qint64 fromOn = 0;  // what the movements and changes from `from` on moved
         qint64 toOn = 0;    // and those from `to` on
-        for (const auto& [day, m] : row.days) {
-            if (day >= from) fromOn += row.net(m);
+        // The days before `from` count in nothing here: a long run's history
+        // is read from the period on only.
+        for (auto it = row.days.lower_bound(from); it != row.days.end(); ++it) {
+            const auto& [day, m] = *it;
+            fromOn += row.net(m);
             if (day >= to) toOn += row.net(m);
-            if (day >= from && day < to) {
+            if (day < to) {
                 f.in += m.in;
                 f.out += m.out;
                 f.toBranches += m.toBranches;
@@ -1441,10 +1446,11 @@ protected:
         }
         const auto journal = journal_.find(id);
         if (journal != journal_.end()) {
-            for (const auto& [day, change] : journal->second) {
-                if (day >= from) fromOn += change;
+            for (auto it = journal->second.lower_bound(from); it != journal->second.end(); ++it) {
+                const auto& [day, change] = *it;
+                fromOn += change;
                 if (day >= to) toOn += change;
-                if (day >= from && day < to) f.adjusted += change;
+                if (day < to) f.adjusted += change;
             }
         }
         // A stock the history takes below 0 (a sale dated back before the
@@ -1543,7 +1549,9 @@ protected:
         }
     }
 
-    void readViews(std::vector<ViewRead>& reads, const QDateTime& now) {
+    // `alongside`: one more read, on a connection of its own, beside the views'.
+    void readViews(std::vector<ViewRead>& reads, const QDateTime& now,
+                   const std::function<void(db::Executor&)>& alongside = {}) {
         const QDate today = stock::businessDate(now);
         std::vector<ViewRead*> aside;
         for (ViewRead& read : reads) {
@@ -1554,9 +1562,9 @@ protected:
             }
             runTask(db->run([&read, now, products = &db->products()](db::Executor& ex) { readView(ex, *products, now, read); }));
         }
-        if (aside.empty()) return;
-        const db::ProductsTable& products = db->products();
         std::vector<std::thread> threads;
+        if (alongside) threads.emplace_back([&] { alongside(*alongsideReader_->ex); });
+        const db::ProductsTable& products = db->products();
         for (std::size_t k = 0; k < readers_.size(); ++k) {
             threads.emplace_back([&, k] {
                 for (std::size_t i = k; i < aside.size(); i += readers_.size()) {
@@ -1578,7 +1586,7 @@ protected:
     // Every view checked, for the head office (main rows) and for a branch
     // (its rows): each listed row's opening, movements, changes and closing
     // against the reference, through compute() or rowsOf(), and the summary.
-    void expectStockReportOfTheRows() {
+    void expectStockReportOfTheRows(const std::function<void(db::Executor&)>& alongside = {}) {
         const QDateTime now = clock->now();
         const std::vector<stock::StockPeriod> views = viewsToCheck();
         const AppSession viewers[] = {test::anAdmin(), test::anEmployee().branch(QStringLiteral("br-1"))};
@@ -1591,7 +1599,7 @@ protected:
                 reads.push_back(std::move(read));
             }
         }
-        readViews(reads, now);
+        readViews(reads, now, alongside);
         for (const ViewRead& read : reads) {
             const AppSession& viewer = read.viewer;
             const stock::StockPeriod& period = read.period;
@@ -1740,23 +1748,35 @@ protected:
     // The ledger's search finds the lines whose texts hold the search in any
     // case, as the screen compares them; its chips sum the lines of each
     // method in any case.
-    void expectLedgerOfTheRows() {
+    // The ledger as its screen reads it (every line, the lines each search
+    // finds, the chips) beside what the lines themselves give: the lines
+    // whose texts hold the search in any case, as the screen compares them,
+    // and each method's sum in any case.
+    struct LedgerRead {
+        std::vector<QString> searches;
+        std::vector<std::vector<QString>> found, expected;
+        finance::LedgerTotals totals;
+        qint64 lines = 0;
+        kit::MoneyFigure cash, mobile, bank;
+        std::string error;
+    };
+
+    static LedgerRead readLedger(db::Executor& ex) {
+        LedgerRead read;
+        read.searches = {QStringLiteral("kredi"), QStringLiteral("cash"), QStringLiteral("rice"), QStringLiteral("POS-D")};
         const finance::LedgerScope scope = finance::ledgerScopeOf(test::anAdmin());
-        const std::vector<QString> searches{QStringLiteral("kredi"), QStringLiteral("cash"), QStringLiteral("rice"),
-                                            QStringLiteral("POS-D")};
-        const auto [every, totals, found] = runTask(db->run([scope, searches](db::Executor& ex) {
-            std::vector<std::vector<finance::LedgerEntry>> byIndex;
-            for (const QString& search : searches) byIndex.push_back(finance::everyLedgerEntry(ex, scope, {.search = search}));
-            return std::tuple{finance::everyLedgerEntry(ex, scope, {}), finance::ledgerTotals(ex, scope, {}), byIndex};
-        }));
         const auto lineIds = [](const std::vector<finance::LedgerEntry>& entries) {
             std::vector<QString> out;
             for (const finance::LedgerEntry& e : entries) out.push_back(QString::number(int(e.type)) + u':' + e.id);
             return out;
         };
-        for (std::size_t s = 0; s < searches.size(); ++s) {
-            SCOPED_TRACE("ledger search " + searches[s].toStdString());
-            const QString lowered = searches[s].toLower();
+        for (const QString& search : read.searches)
+            read.found.push_back(lineIds(finance::everyLedgerEntry(ex, scope, {.search = search})));
+        const std::vector<finance::LedgerEntry> every = finance::everyLedgerEntry(ex, scope, {});
+        read.totals = finance::ledgerTotals(ex, scope, {});
+        read.lines = qint64(every.size());
+        for (const QString& search : read.searches) {
+            const QString lowered = search.toLower();
             std::vector<finance::LedgerEntry> expected;
             for (const finance::LedgerEntry& e : every) {
                 const QString texts[] = {e.docNo, e.customerName.value_or(QString()), e.label,
@@ -1766,20 +1786,29 @@ protected:
                                 [&](const QString& t) { return t.toLower().contains(lowered); }))
                     expected.push_back(e);
             }
-            EXPECT_EQ(lineIds(found[s]), lineIds(expected));
+            read.expected.push_back(lineIds(expected));
         }
-        kit::MoneyFigure cash, mobile, bank;
         for (const finance::LedgerEntry& e : every) {
             if (e.type == finance::EntryType::Quotation || !e.paymentMethod) continue;
             const QString& m = *e.paymentMethod;
-            if (m.compare(QLatin1String("Cash"), Qt::CaseInsensitive) == 0) cash += e.amount;
-            if (m.compare(QLatin1String("Mobile Money"), Qt::CaseInsensitive) == 0) mobile += e.amount;
-            if (m.compare(QLatin1String("Bank"), Qt::CaseInsensitive) == 0) bank += e.amount;
+            if (m.compare(QLatin1String("Cash"), Qt::CaseInsensitive) == 0) read.cash += e.amount;
+            if (m.compare(QLatin1String("Mobile Money"), Qt::CaseInsensitive) == 0) read.mobile += e.amount;
+            if (m.compare(QLatin1String("Bank"), Qt::CaseInsensitive) == 0) read.bank += e.amount;
         }
-        EXPECT_EQ(totals.lines, qint64(every.size()));
-        EXPECT_EQ(totals.cash, cash) << "the Cash chip";
-        EXPECT_EQ(totals.mobile, mobile) << "the Mobile Money chip";
-        EXPECT_EQ(totals.bank, bank) << "the Bank chip";
+        return read;
+    }
+
+    void expectLedgerOfTheRows(std::optional<LedgerRead> read = std::nullopt) {
+        if (!read) read = runTask(db->run([](db::Executor& ex) { return readLedger(ex); }));
+        EXPECT_EQ(read->error, std::string()) << "the ledger's read";
+        for (std::size_t s = 0; s < read->found.size(); ++s) {
+            SCOPED_TRACE("ledger search " + read->searches[s].toStdString());
+            EXPECT_EQ(read->found[s], read->expected[s]);
+        }
+        EXPECT_EQ(read->totals.lines, read->lines);
+        EXPECT_EQ(read->totals.cash, read->cash) << "the Cash chip";
+        EXPECT_EQ(read->totals.mobile, read->mobile) << "the Mobile Money chip";
+        EXPECT_EQ(read->totals.bank, read->bank) << "the Bank chip";
     }
 
     void expectOutboxCountsOfTheRows() {
@@ -1806,8 +1835,24 @@ protected:
         }
         expectSalesFiguresOfTheRows();
         expectStockDaysOfTheRows();
-        expectStockReportOfTheRows();
-        expectLedgerOfTheRows();
+        if (readers_.empty()) {
+            expectStockReportOfTheRows();
+            expectLedgerOfTheRows();
+        } else {
+            // The ledger, which a long run's history makes the longest read,
+            // beside the stock report's views.
+            LedgerRead ledger;
+            expectStockReportOfTheRows([&ledger](db::Executor& ex) {
+                try {
+                    ledger = ex.transaction([&] { return readLedger(ex); });
+                } catch (const Exception& e) {
+                    ledger.error = e.message().toStdString();
+                } catch (const std::exception& e) {
+                    ledger.error = e.what();
+                }
+            });
+            expectLedgerOfTheRows(std::move(ledger));
+        }
         expectOutboxCountsOfTheRows();
     }
 
@@ -1817,6 +1862,7 @@ protected:
     std::mt19937_64 viewRng_;
     bool everyView_ = false;
     std::vector<std::unique_ptr<Reader>> readers_;
+    std::unique_ptr<Reader> alongsideReader_;
     StockBooks books_;
     std::map<QString, std::map<QDate, qint64>> journal_;
     std::map<QString, std::vector<std::pair<qint64, QString>>> names_;
@@ -1847,6 +1893,11 @@ TEST_F(KeptFiguresModelTest, EveryKeptFigureIsThatOfTheRowsAfterEveryStep) {
     if (everyView_) {
         const int cores = int(std::thread::hardware_concurrency());
         openReaders(int(envNumber("VX_MODEL_READERS", std::clamp(cores - 2, 0, 6))));
+        if (!readers_.empty()) {
+            alongsideReader_ = std::move(readers_.back());
+            readers_.pop_back();
+            openReaders(1);
+        }
     }
     // A failure is told and the run goes on (a survey of what fails where).
     const bool keepGoing = !qgetenv("VX_MODEL_KEEP_GOING").isEmpty();
