@@ -1536,17 +1536,15 @@ protected:
         }
     };
 
-    void openReaders(int count) {
-        for (int k = 0; k < count; ++k) {
-            auto reader = std::make_unique<Reader>();
-            ASSERT_EQ(sqlite3_open_v2(databasePath().toUtf8().constData(), &reader->handle,
-                                      SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr),
-                      SQLITE_OK);
-            sqlite3_busy_timeout(reader->handle, 10000);
-            db::addSqlFunctions(reader->handle);
-            reader->ex = std::make_unique<db::Executor>(reader->handle);
-            readers_.push_back(std::move(reader));
-        }
+    std::unique_ptr<Reader> openReader() {
+        auto reader = std::make_unique<Reader>();
+        EXPECT_EQ(sqlite3_open_v2(databasePath().toUtf8().constData(), &reader->handle,
+                                  SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr),
+                  SQLITE_OK);
+        sqlite3_busy_timeout(reader->handle, 10000);
+        db::addSqlFunctions(reader->handle);
+        reader->ex = std::make_unique<db::Executor>(reader->handle);
+        return reader;
     }
 
     // `alongside`: one more read, on a connection of its own, beside the views'.
@@ -1892,12 +1890,9 @@ TEST_F(KeptFiguresModelTest, EveryKeptFigureIsThatOfTheRowsAfterEveryStep) {
     // each through the application's connection).
     if (everyView_) {
         const int cores = int(std::thread::hardware_concurrency());
-        openReaders(int(envNumber("VX_MODEL_READERS", std::clamp(cores - 2, 0, 6))));
-        if (!readers_.empty()) {
-            alongsideReader_ = std::move(readers_.back());
-            readers_.pop_back();
-            openReaders(1);
-        }
+        const qint64 count = envNumber("VX_MODEL_READERS", std::clamp(cores - 2, 0, 6));
+        for (qint64 k = 0; k < count; ++k) readers_.push_back(openReader());
+        if (count > 0) alongsideReader_ = openReader();
     }
     // A failure is told and the run goes on (a survey of what fails where).
     const bool keepGoing = !qgetenv("VX_MODEL_KEEP_GOING").isEmpty();
