@@ -145,5 +145,47 @@ TEST_F(SqlFunctionsTest, FoldedOrderSortsAsTheLowerCasedTextsCompare) {
               sorted.indexOf(QString::fromUtf8("\xef\xbd\x9a wide")));
 }
 
+// newest_name(at, name): the name of the greatest time, of equal times the
+// greatest name, whatever order the rows come in; a row without a time is
+// older than any with one; NULL for no rows.
+TEST_F(SqlFunctionsTest, NewestNameTakesTheNewestRowsNameAndOfEqualTimesTheGreatest) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<SqlValue, SqlValue>> rows;  // time, name
+        SqlValue expected;
+    };
+    const QString e = QStringLiteral("\u00e9clair");  // bytes C3 A9 ...: after "z"
+    const std::vector<Case> cases{
+        {"the newest", {{qint64(1), QStringLiteral("b")}, {qint64(2), QStringLiteral("a")}}, QStringLiteral("a")},
+        {"equally new",
+         {{qint64(2), QStringLiteral("Soap")}, {qint64(2), QStringLiteral("Soap bar")}, {qint64(1), QStringLiteral("Zinc")}},
+         QStringLiteral("Soap bar")},
+        {"as stored, byte by byte", {{qint64(5), QStringLiteral("zebra")}, {qint64(5), e}}, e},
+        {"a time as a real", {{3.5, QStringLiteral("a")}, {qint64(3), QStringLiteral("b")}}, QStringLiteral("a")},
+        {"without a time", {{SqlValue(), QStringLiteral("z")}, {qint64(1), QStringLiteral("a")}}, QStringLiteral("a")},
+        {"none with a time", {{SqlValue(), QStringLiteral("a")}, {SqlValue(), QStringLiteral("b")}}, QStringLiteral("b")},
+        {"a name missing", {{qint64(1), SqlValue()}, {qint64(1), QStringLiteral("a")}}, QStringLiteral("a")},
+        {"no rows", {}, SqlValue()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* order : {"ASC", "DESC"}) {
+            const SqlValue got = runTask(db->run([&c, order](Executor& ex) {
+                ex.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS r (k INTEGER, at, name)"));
+                ex.execute(QStringLiteral("DELETE FROM r"));
+                qint64 k = 0;
+                for (const auto& [at, name] : c.rows)
+                    ex.execute(QStringLiteral("INSERT INTO r VALUES (?1, ?2, ?3)"), {SqlValue(k++), at, name});
+                return ex
+                    .query(QStringLiteral("SELECT newest_name(at, name) FROM (SELECT * FROM r ORDER BY k %1)")
+                               .arg(QLatin1String(order)))
+                    .front()
+                    .at(0);
+            }));
+            EXPECT_EQ(got, c.expected) << order;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vx::db

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <limits>
@@ -117,6 +118,89 @@ void exactSumFinal(sqlite3_context* context) {
     sqlite3_result_double(context, double(integers) + state->others);
 }
 
+// The order SQLite's max() and ORDER BY give two values, under the binary
+// collation: NULL, then numbers, then texts, then blobs.
+int compareValues(sqlite3_value* a, sqlite3_value* b) {
+    const auto rank = [](int type) {
+        switch (type) {
+        case SQLITE_NULL: return 0;
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT: return 1;
+        case SQLITE_TEXT: return 2;
+        default: return 3;
+        }
+    };
+    const int ta = sqlite3_value_type(a);
+    const int tb = sqlite3_value_type(b);
+    if (rank(ta) != rank(tb)) return rank(ta) < rank(tb) ? -1 : 1;
+    switch (rank(ta)) {
+    case 0: return 0;
+    case 1: {
+        if (ta == SQLITE_INTEGER && tb == SQLITE_INTEGER) {
+            const sqlite3_int64 x = sqlite3_value_int64(a);
+            const sqlite3_int64 y = sqlite3_value_int64(b);
+            return x < y ? -1 : x > y ? 1 : 0;
+        }
+        const double x = sqlite3_value_double(a);
+        const double y = sqlite3_value_double(b);
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    default: {
+        const void* x = rank(ta) == 2 ? static_cast<const void*>(sqlite3_value_text(a)) : sqlite3_value_blob(a);
+        const int xn = sqlite3_value_bytes(a);
+        const void* y = rank(tb) == 2 ? static_cast<const void*>(sqlite3_value_text(b)) : sqlite3_value_blob(b);
+        const int yn = sqlite3_value_bytes(b);
+        const int c = (xn > 0 && yn > 0) ? std::memcmp(x, y, size_t(std::min(xn, yn))) : 0;
+        if (c != 0) return c < 0 ? -1 : 1;
+        return xn < yn ? -1 : xn > yn ? 1 : 0;
+    }
+    }
+}
+
+// newest_name(): the state of one group, the newest row's time and name so
+// far (copies of their own), handed over zeroed by SQLite.
+struct NewestNameState {
+    sqlite3_value* at;
+    sqlite3_value* name;
+};
+
+void newestNameStep(sqlite3_context* context, int, sqlite3_value** args) {
+    auto* state = static_cast<NewestNameState*>(sqlite3_aggregate_context(context, sizeof(NewestNameState)));
+    if (!state) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    if (state->name) {
+        const int byTime = compareValues(args[0], state->at);
+        if (byTime < 0 || (byTime == 0 && compareValues(args[1], state->name) <= 0)) return;
+    }
+    sqlite3_value* at = sqlite3_value_dup(args[0]);
+    sqlite3_value* name = sqlite3_value_dup(args[1]);
+    if (!at || !name) {
+        sqlite3_value_free(at);
+        sqlite3_value_free(name);
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    sqlite3_value_free(state->at);
+    sqlite3_value_free(state->name);
+    state->at = at;
+    state->name = name;
+}
+
+void newestNameFinal(sqlite3_context* context) {
+    auto* state = static_cast<NewestNameState*>(sqlite3_aggregate_context(context, 0));
+    if (!state || !state->name) {
+        sqlite3_result_null(context);
+        return;
+    }
+    sqlite3_result_value(context, state->name);
+    sqlite3_value_free(state->at);
+    sqlite3_value_free(state->name);
+    state->at = nullptr;
+    state->name = nullptr;
+}
+
 std::atomic<Executor::PrepareObserver> prepareObserver{nullptr};
 
 }  // namespace
@@ -129,6 +213,8 @@ Executor::Executor(sqlite3* handle) : handle_(handle) {
     sqlite3_create_window_function(handle_, "exact_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
                                    nullptr, &exactSumStep, &exactSumFinal, &exactSumFinal, &exactSumInverse,
                                    nullptr);
+    sqlite3_create_function_v2(handle_, "newest_name", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                               nullptr, nullptr, &newestNameStep, &newestNameFinal, nullptr);
 }
 
 Executor::~Executor() {

@@ -37,6 +37,13 @@ namespace vx::db {
 // which SQLite makes a REAL, or a stored real or text). A REAL result thus
 // always means "no exact sum"; nothing fails. It serves as a window
 // function too ("exact_sum(x) OVER (...)"), with the same results.
+//
+// And the aggregate newest_name(at, name): the name of the group's newest
+// row, the one of the greatest `at` (in the order of max(); a row without
+// one is older than any with one); of rows equally new, the greatest name.
+// A bare column beside max() would take any one of such rows, as SQLite
+// happens to read them, so two reads of the same rows could name a product
+// differently. NULL for no rows.
 class Executor {
 public:
     explicit Executor(sqlite3* handle);

@@ -522,7 +522,8 @@ void insertProductDays(Executor& ex, const QString& businessId, const QString& k
         QStringLiteral(
             "INSERT INTO sales_product_months (business_id, month, product_id, quantity, takings, last_at, name) "
             "SELECT ?1, ?2, product, qty, CASE WHEN typeof(t) = 'integer' THEN t END, seen, name FROM ("
-            "SELECT product, name, SUM(qty) AS qty, exact_sum(takings) AS t, MAX(seen) AS seen FROM ("
+            "SELECT product, newest_name(seen, name) AS name, SUM(qty) AS qty, exact_sum(takings) AS t, "
+            "MAX(seen) AS seen FROM ("
             "SELECT oi.product_id AS product, oi.product_name AS name, oi.quantity AS qty, {item} AS takings, "
             "o.created_at AS seen FROM orders o JOIN order_items oi ON oi.order_id = o.id WHERE o.business_id = ?1 "
             "AND {sale} AND o.created_at >= ?3 AND o.created_at < ?4 AND "

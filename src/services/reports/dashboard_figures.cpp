@@ -237,10 +237,10 @@ KeptDays keptDaysOf(db::Executor& ex, const DashboardFilter& period) {
 
 // The ten products sold most in the period, by units, over the items of its
 // sales (an invoice line without a product is no product). The name is that
-// of the newest line. For every branch over a period of whole days, the days
-// the sales totals keep products for are read from them (keptDaysOf) and the
-// period's other days from the rows; otherwise every line of the period is
-// read from the rows.
+// of the newest line (of lines equally new, the greatest: newest_name). For
+// every branch over a period of whole days, the days the sales totals keep
+// products for are read from them (keptDaysOf) and the period's other days
+// from the rows; otherwise every line of the period is read from the rows.
 // With `mayFollow`, when more than one of the period's months is still to be
 // worked out (about half a second each at a million orders), nothing is read
 // and the figures say the products follow (topProductsFollow).
@@ -264,8 +264,8 @@ void readTopProducts(db::Executor& ex, const DashboardScope& scope, const Dashbo
             .replace(QStringLiteral("{invoices}"), QString(range).replace(QStringLiteral("{t}"), QStringLiteral("i")));
     };
     static const QString ranked = QStringLiteral(
-        "SELECT name, SUM(qty) AS units_sold, CASE WHEN COUNT(*) = COUNT(takings) THEN exact_sum(takings) ELSE 1e19 "
-        "END, MAX(seen) FROM (%1) GROUP BY product ORDER BY units_sold DESC, name, product LIMIT 10");
+        "SELECT newest_name(seen, name) AS name, SUM(qty) AS units_sold, CASE WHEN COUNT(*) = COUNT(takings) THEN "
+        "exact_sum(takings) ELSE 1e19 END FROM (%1) GROUP BY product ORDER BY units_sold DESC, name, product LIMIT 10");
     static const QString fromRows =
         ranked.arg(linesOf(QStringLiteral("{t}.created_at >= ?3 AND {t}.created_at <= ?4")));
     // The kept rows: the whole months ?5 to ?6 (keys of seven characters:
@@ -300,9 +300,9 @@ void readTopProducts(db::Executor& ex, const DashboardScope& scope, const Dashbo
         linesOf(QStringLiteral("{t}.created_at >= ?8 - 7200 AND {t}.created_at <= ?4 AND "
                                "strftime('%Y-%m-%d', {t}.created_at, 'unixepoch', 'localtime') > ?11"));
     const auto withEdges = [](const QString& months) {
-        return ranked.arg(QStringLiteral("SELECT product, name, SUM(qty) AS qty, CASE WHEN COUNT(*) = COUNT(takings) "
-                                         "THEN exact_sum(takings) END AS takings, MAX(seen) AS seen FROM (%1) "
-                                         "GROUP BY product")
+        return ranked.arg(QStringLiteral("SELECT product, newest_name(seen, name) AS name, SUM(qty) AS qty, CASE "
+                                         "WHEN COUNT(*) = COUNT(takings) THEN exact_sum(takings) END AS takings, "
+                                         "MAX(seen) AS seen FROM (%1) GROUP BY product")
                               .arg(months) +
                           edges);
     };

@@ -54,6 +54,7 @@ struct Line {
     qint64 quantity;
     double unitPrice;
     double cost = 0;
+    QString name = {};  // "Item <product>" on a sale, "Line <product>" on an invoice
 };
 
 struct OrderRow {
@@ -109,7 +110,10 @@ protected:
             item.costPrice = money(line.cost);
             runTask(db->insert(db->orderItems(),
                                db::OrderItemsCompanion::insert(QStringLiteral("%1-%2").arg(r.id).arg(k++), r.id,
-                                                               line.product, QStringLiteral("Item ") + line.product,
+                                                               line.product,
+                                                               line.name.isEmpty()
+                                                                   ? QStringLiteral("Item ") + line.product
+                                                                   : line.name,
                                                                item)));
         }
     }
@@ -133,7 +137,10 @@ protected:
             item.unitPrice = money(line.unitPrice);
             runTask(db->insert(db->invoiceItems(),
                                db::InvoiceItemsCompanion::insert(QStringLiteral("%1-%2").arg(r.id).arg(k++), r.id,
-                                                                 QStringLiteral("Line ") + line.product, item)));
+                                                                 line.name.isEmpty()
+                                                                     ? QStringLiteral("Line ") + line.product
+                                                                     : line.name,
+                                                                 item)));
         }
     }
     void storeProduct(const QString& id, qint64 quantity, qint64 minStock, double cost, bool deleted = false,
@@ -500,6 +507,48 @@ TEST_F(DashboardFiguresTest, TheTopProductsOfPastMonthsAreThoseOfTheirRowsHoweve
         SCOPED_TRACE(c.from.toString(Qt::ISODate).toStdString() + " to " + c.to.toString(Qt::ISODate).toStdString());
         const DashboardFilter period = withToDay(withFromDay({}, c.from), c.to);
         EXPECT_EQ(figuresFor({QStringLiteral("b1"), std::nullopt}, period).topProducts, c.top);
+    }
+}
+
+// Lines of a product written in the same second under other names (a sale
+// and an invoice, two tills' sales, one of them before a rename): the
+// product takes the greatest of the names, however its figures are read
+// (a past month kept, a month's part, days around kept ones, a span of
+// hours from the rows, a branch), never the name SQLite happens to read first.
+TEST_F(DashboardFiguresTest, OfLinesEquallyNewTheProductTakesTheGreatestName) {
+    const QDateTime tie(QDate(2026, 3, 10), QTime(10, 0), Qt::LocalTime);
+    store(OrderRow{.id = "t1", .number = "POS-t1", .at = tie, .lines = {{"pA", 2, 10}}, .branch = "br-1"});
+    store(InvoiceRow{.id = "v1", .at = tie, .grandTotal = 20, .lines = {{"pA", 1, 20}}, .branch = "br-1"});
+    store(OrderRow{.id = "t2", .number = "POS-t2", .at = tie, .lines = {{"pB", 1, 5, 0, "Soap"}}, .branch = "br-1"});
+    store(OrderRow{
+        .id = "t3", .number = "POS-t3", .at = tie, .lines = {{"pB", 1, 5, 0, "Soap bar"}}, .branch = "br-1"});
+    store(OrderRow{.id = "t4", .number = "POS-t4", .at = tie.addDays(-9), .lines = {{"pB", 1, 5, 0, "Zinc soap"}}});
+    const std::vector<DashboardTopProduct> top{{QStringLiteral("Line pA"), 3, figure(40)},
+                                               {QStringLiteral("Soap bar"), 3, figure(15)}};
+    const std::vector<DashboardTopProduct> ofTheBranch{{QStringLiteral("Line pA"), 3, figure(40)},
+                                                       {QStringLiteral("Soap bar"), 2, figure(10)}};
+    DashboardFilter hours;
+    hours.from = tie.addSecs(-3600);
+    hours.to = tie.addSecs(3600);
+    struct Case {
+        const char* what;
+        std::optional<QString> branch;
+        DashboardFilter period;
+        std::vector<DashboardTopProduct> top;
+    };
+    const Case cases[] = {
+        {"March, kept", std::nullopt, withToDay(withFromDay({}, QDate(2026, 3, 1)), QDate(2026, 3, 31)), top},
+        {"March's part to the 10th", std::nullopt, withToDay(withFromDay({}, QDate(2026, 3, 1)), QDate(2026, 3, 10)),
+         top},
+        {"days of February and March", std::nullopt,
+         withToDay(withFromDay({}, QDate(2026, 2, 25)), QDate(2026, 4, 2)), top},
+        {"hours around the second", std::nullopt, hours, ofTheBranch},
+        {"the branch's March", QStringLiteral("br-1"),
+         withToDay(withFromDay({}, QDate(2026, 3, 1)), QDate(2026, 3, 31)), ofTheBranch},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(figuresFor({QStringLiteral("b1"), c.branch}, c.period).topProducts, c.top);
     }
 }
 

@@ -1661,8 +1661,11 @@ protected:
             const qint64 at = db::readInteger(r.at(4));
             sold.units += quantity;
             sold.takings += Money::fromUnits(db::readInteger(r.at(3))) * quantity;
-            if (sold.name.isNull() || at >= sold.newest) {
-                sold.name = db::readText(r.at(1));
+            // Of lines equally new, the greatest name (as stored, byte by byte).
+            const QString name = db::readText(r.at(1));
+            if (sold.name.isNull() || at > sold.newest ||
+                (at == sold.newest && name.toUtf8() > sold.name.toUtf8())) {
+                sold.name = name;
                 sold.newest = at;
             }
         }
