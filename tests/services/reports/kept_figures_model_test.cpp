@@ -1746,9 +1746,6 @@ protected:
         EXPECT_EQ(summary, counted);
     }
 
-    // The ledger's search finds the lines whose texts hold the search in any
-    // case, as the screen compares them; its chips sum the lines of each
-    // method in any case.
     // The ledger as its screen reads it (every line, the lines each search
     // finds, the chips) beside what the lines themselves give: the lines
     // whose texts hold the search in any case, as the screen compares them,
