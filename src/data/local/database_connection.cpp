@@ -77,6 +77,9 @@ private:
             }
             sqlite3_extended_result_codes(handle_, 1);
             sqlite3_busy_timeout(handle_, DatabaseConnection::kBusyTimeoutMs);
+            const QByteArray cacheSize =
+                "PRAGMA cache_size = -" + QByteArray::number(DatabaseConnection::kPageCacheKib) + ';';
+            sqlite3_exec(handle_, cacheSize.constData(), nullptr, nullptr, nullptr);  // refused: SQLite's own size
             addSqlFunctions(handle_);
             executor_ = std::make_unique<Executor>(handle_);
             executor_->setWaitingJobs(waiting_);

@@ -44,6 +44,12 @@ public:
     // How long a statement waits for another connection's lock on the file
     // (a backup tool reading it, a second start creating it) before it fails.
     static constexpr int kBusyTimeoutMs = 5000;
+    // The pages of the file a connection keeps in memory between its reads,
+    // in KiB. SQLite's own 2 MB holds too little of a file with years of
+    // daily stock records: each report's or dashboard's look-ups by row would
+    // read their pages from the file again every time, and cost more the
+    // longer the history. Pages are taken only as they are read.
+    static constexpr int kPageCacheKib = 16 * 1024;
 
     // A connection to kFileName in the user's documents directory. The
     // directories are looked up on the next turn of the event loop; jobs given
