@@ -84,9 +84,12 @@ TEST_P(UpgradeFrom, KeepsItsRowsAndEndsWithEveryCurrentColumn) {
         EXPECT_EQ(std::set<QString>(now.begin(), now.end()), expected);
         // The columns a table had stay where they were; those added come after them.
         EXPECT_EQ(now.mid(0, before.size()), before);
-        // Its rows keep every value they had.
+        // Its rows keep every value they had (the daily records: beside
+        // those of the documents the upgrade books).
         if (!before.isEmpty()) {
-            EXPECT_EQ(file.literals(table, before), oldRows[table]);
+            QStringList rows = file.literals(table, before);
+            if (table == QLatin1String("product_stock_days")) rows = rows.mid(0, oldRows[table].size());
+            EXPECT_EQ(rows, oldRows[table]);
         }
     }
 
@@ -106,17 +109,34 @@ TEST_P(UpgradeFrom, KeepsItsRowsAndEndsWithEveryCurrentColumn) {
     EXPECT_EQ(customer.balance, Money::fromCents(-25075));
     EXPECT_EQ(customer.creditLimit, version >= 15 ? Money::fromWhole(100000) : Money());
     EXPECT_EQ(runTask(db->count(db->manufacturingOrders())), version >= 19 ? 1 : 0);
-    // A day's record keeps its stock and has recorded no change of its own.
-    const std::vector<ProductStockDay> days = runTask(db->select(db->productStockDays()));
-    ASSERT_EQ(days.size(), version >= 17 ? 1u : 0u);
-    if (!days.empty()) {
-        EXPECT_EQ(days[0].openingStock, 12);
-        EXPECT_EQ(days[0].closingStock, 10);
-        EXPECT_EQ(days[0].adjustedStock, 0);
+    // A day's record keeps its stock and has recorded no change of its own;
+    // the sale and the invoice the file holds are booked on the rows they
+    // name, on their day (the file's documents are of one day).
+    std::vector<ProductStockDay> days = runTask(db->select(db->productStockDays()));
+    const auto kept = std::find_if(days.begin(), days.end(), [](const ProductStockDay& d) {
+        return d.id == QStringLiteral("b1:main:p1:2024-03-05");
+    });
+    ASSERT_EQ(kept != days.end(), version >= 17);
+    if (kept != days.end()) {
+        EXPECT_EQ(kept->openingStock, 12);
+        EXPECT_EQ(kept->closingStock, 10);
+        EXPECT_EQ(kept->adjustedStock, 0);
+        EXPECT_EQ(kept->stockOut, 0);
+        days.erase(kept);
     }
+    std::map<QString, qint64> sold;
+    for (const ProductStockDay& d : days) {
+        EXPECT_EQ(d.stockDate, order.createdAt.toUTC().addSecs(3 * 3600).date().toString(Qt::ISODate));
+        EXPECT_EQ(d.adjustedStock, 0);
+        sold[d.productId] += d.stockOut;
+    }
+    // The till's 2 and the invoice's 2 of the main row, the till's 1 of the branch's.
+    // (A newer program's file is not upgraded: it books what it books.)
+    if (version <= kSchemaVersion)
+        EXPECT_EQ(sold, (std::map<QString, qint64>{{QStringLiteral("p1"), 4}, {QStringLiteral("p2"), 1}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, UpgradeFrom, ::testing::Values(1, 2, 4, 5, 10, 12, 13, 17, 19, 24, 26, 27, 32),
+INSTANTIATE_TEST_SUITE_P(Fixtures, UpgradeFrom, ::testing::Values(1, 2, 4, 5, 10, 12, 13, 17, 19, 24, 26, 27, 33),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "Version" + std::to_string(info.param);
                          });
@@ -210,7 +230,7 @@ TEST_F(MigrationTest, TheUpgradeTo31MakesTheTextIndexesAgainWithEveryTurkishIOne
     }
     open();
     RawFile file(databasePath());
-    EXPECT_EQ(file.userVersion(), 31);
+    EXPECT_EQ(file.userVersion(), kSchemaVersion);
     EXPECT_EQ(namedBy(file, QStringLiteral("\"nak\" \"aki\" \"kit\"")), QStringList{QStringLiteral("POS-1")});
     EXPECT_EQ(namedBy(file, QStringLiteral("\"edi\" \"di \" \"i k\"")), QStringList{QStringLiteral("POS-2")});
     EXPECT_EQ(namedBy(file, QStringLiteral("\"pos\"")), (QStringList{QStringLiteral("POS-1"), QStringLiteral("POS-2")}));
@@ -296,8 +316,8 @@ TEST_F(MigrationTest, ColumnsAddedToAnOldTableFollowItsOwnInTheOrderOfTheSteps) 
           "assigned_user_id", "stock_applied", "scrap_target_type", "source_order_id", "lot_record_id",
           "source_location", "destination_location", "is_priority"}},
         {26, "manufacturing_orders", {"is_priority"}},
-        {17, "product_stock_days", {"adjusted_stock"}},
-        {27, "product_stock_days", {"adjusted_stock"}},
+        {17, "product_stock_days", {"adjusted_stock", "stock_in", "stock_out", "branch_deliveries", "returned"}},
+        {27, "product_stock_days", {"adjusted_stock", "stock_in", "stock_out", "branch_deliveries", "returned"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
@@ -337,10 +357,10 @@ TEST_F(MigrationTest, AHalfCreatedFileIsCompletedAtTheNextStart) {
                                                                               "DROP TABLE deposits; DROP TABLE expenses;")},
         {"the current version, tables and the index missing",
          fixtures::schemaSql(QStringLiteral("current.sql")) +
-             QStringLiteral("PRAGMA user_version = 31; DROP TABLE sync_queue; DROP TABLE departments; "
+             QStringLiteral("PRAGMA user_version = 32; DROP TABLE sync_queue; DROP TABLE departments; "
                             "DROP TABLE finance_petty_cash;")},
         {"a newer version, a table missing",
-         fixtures::schemaSql(QStringLiteral("v32.sql")) + QStringLiteral("DROP TABLE deposits;"), 32},
+         fixtures::schemaSql(QStringLiteral("v33.sql")) + QStringLiteral("DROP TABLE deposits;"), 33},
     };
     const auto current = currentColumns();
     for (const Case& c : cases) {

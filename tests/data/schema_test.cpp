@@ -3,6 +3,7 @@
 #include "database_test.h"
 #include "schema_files.h"
 
+#include "data/local/migrations.h"
 #include "data/local/tables/businesses_table.h"
 #include "data/local/tables/orders_table.h"
 #include "data/local/tables/users_table.h"
@@ -21,16 +22,16 @@ class SchemaTest : public test::DatabaseTest {};
 
 // current.sql holds the schema as it must be; the code that creates a new
 // file is checked against it, not against itself.
-TEST_F(SchemaTest, NewFileHoldsTheFiftyTablesOfTheCheckedInSqlInCreationOrderAtVersion31) {
+TEST_F(SchemaTest, NewFileHoldsTheFiftyTablesOfTheCheckedInSqlInCreationOrderAtVersion32) {
     const QStringList expected = fixtures::creationStatements(fixtures::schemaSql(QStringLiteral("current.sql")));
     ASSERT_EQ(expected.size(), 50);
 
     open();
     RawFile file(databasePath());
-    EXPECT_EQ(file.userVersion(), 31);
+    EXPECT_EQ(file.userVersion(), 32);
     const auto tables = file.rows(QStringLiteral(
         "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' AND name NOT LIKE "
-        "'%_texts%' ORDER BY rowid"));
+        "'%_texts%' AND name NOT LIKE 'stock\\_%' ESCAPE '\\' ORDER BY rowid"));
     ASSERT_EQ(tables.size(), 50u);
     for (qsizetype i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(tables[size_t(i)][0].toStdString());
@@ -56,7 +57,7 @@ TEST_F(SchemaTest, NewFileHoldsTheFiftyTablesOfTheCheckedInSqlInCreationOrderAtV
     const auto others = file.rows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type IN ('index', "
                                                  "'trigger', 'view') AND name NOT LIKE 'sqlite_autoindex_%' "
                                                  "ORDER BY rowid"));
-    ASSERT_EQ(others.size(), 39u + 16u + 6u);
+    ASSERT_EQ(others.size(), 39u + 16u + 21u + 6u);
     EXPECT_EQ(others[0][0], QStringLiteral("sync_queue_unsent"));
     EXPECT_EQ(others[0][1], QStringLiteral("CREATE INDEX \"sync_queue_unsent\" ON \"sync_queue\" (\"business_id\", "
                                            "\"created_at\") WHERE \"synced\" = 0"));
@@ -151,6 +152,13 @@ TEST_F(SchemaTest, NewFileHoldsTheFiftyTablesOfTheCheckedInSqlInCreationOrderAtV
             expectedTriggers << QStringLiteral("sales_totals_%1_%2").arg(QLatin1String(table), QLatin1String(event));
         }
     }
+    // Each source of the stock's movements notes the documents and the rows
+    // a write changes, booked before the commit.
+    for (const char* table :
+         {"orders", "order_items", "invoices", "invoice_items", "supplier_invoices", "supplier_invoice_items", "products"}) {
+        for (const char* event : {"insert", "update", "delete"})
+            expectedTriggers << QStringLiteral("stock_pending_%1_%2").arg(QLatin1String(table), QLatin1String(event));
+    }
     for (const char* index : {"order_texts", "transaction_texts"}) {
         for (const char* event : {"insert", "delete", "update"})
             expectedTriggers << QStringLiteral("%1_%2").arg(QLatin1String(index), QLatin1String(event));
@@ -160,6 +168,11 @@ TEST_F(SchemaTest, NewFileHoldsTheFiftyTablesOfTheCheckedInSqlInCreationOrderAtV
     // the orders and of the transactions, each in a text index of their runs
     // of three characters that holds no copy of them (with its own three
     // tables).
+    const auto bookings = file.rows(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'stock\\_%' ESCAPE '\\' ORDER BY rowid"));
+    EXPECT_EQ(bookings, (std::vector<QStringList>{{QStringLiteral("stock_document_moves")},
+                                                  {QStringLiteral("stock_pending_documents")},
+                                                  {QStringLiteral("stock_pending_rows")}}));
     const auto indexes = file.rows(QStringLiteral(
         "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name LIKE '%_texts%' ORDER BY rowid"));
     ASSERT_EQ(indexes.size(), 9u);
@@ -226,7 +239,7 @@ TEST_F(SchemaTest, AWholeFileAtTheCurrentVersionIsOnlyRead) {
     EXPECT_EQ(runTask(db->count(db->businesses())), 0);
     other.exec(QStringLiteral("COMMIT"));
     EXPECT_EQ(other.rows(QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master")).front().front(), before);
-    EXPECT_EQ(other.userVersion(), 31);
+    EXPECT_EQ(other.userVersion(), kSchemaVersion);
 }
 
 // The creation runs in one transaction: one that fails half-way leaves the
@@ -254,8 +267,8 @@ TEST_F(SchemaTest, ACreationThatFailsHalfWayLeavesNothingBehind) {
     }
     open();
     RawFile file(databasePath());
-    EXPECT_EQ(file.tables().size(), 51 + 9);  // (and the text indexes' nine)
-    EXPECT_EQ(file.userVersion(), 31);
+    EXPECT_EQ(file.tables().size(), 51 + 9 + 3);  // (and the text indexes' nine, the stock bookings' three)
+    EXPECT_EQ(file.userVersion(), kSchemaVersion);
 }
 
 TEST_F(SchemaTest, TheConnectionWaitsSecondsForAnotherConnectionsLock) {
@@ -287,8 +300,8 @@ TEST_F(SchemaTest, AReaderOfTheFileDuringItsCreationLeavesItWhole) {
     reader.exec(QStringLiteral("COMMIT"));
     EXPECT_TRUE(creating);
     EXPECT_EQ(runTask(std::move(counting)), 0);
-    EXPECT_EQ(probe.tables().size(), 50 + 9);  // (and the text indexes' nine)
-    EXPECT_EQ(probe.userVersion(), 31);
+    EXPECT_EQ(probe.tables().size(), 50 + 9 + 3);  // (and the text indexes' nine, the stock bookings' three)
+    EXPECT_EQ(probe.userVersion(), kSchemaVersion);
 }
 
 TEST_F(SchemaTest, DeferredConnectionOpensInTheDocumentsDirectoryAtTheFirstQuery) {

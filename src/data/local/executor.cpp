@@ -415,6 +415,14 @@ void Executor::begin() {
         execute(QStringLiteral("SAVEPOINT s%1;").arg(depth_));
     }
     ++depth_;
+    if (depth_ == 1 && afterBegin_) {
+        try {
+            afterBegin_(*this);
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
 }
 
 bool Executor::transactionGivingWay(const std::function<void()>& body) {

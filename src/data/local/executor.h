@@ -128,6 +128,10 @@ public:
     // (data/local/sales_totals.h). A failure of it rolls the transaction
     // back. Savepoints run nothing of it; the outermost transaction does.
     void setBeforeCommit(std::function<void(Executor&)> step) { beforeCommit_ = std::move(step); }
+    // Work that every outermost transaction runs as it begins, inside it:
+    // what writes outside a transaction left noted is worked in as their
+    // own, before the transaction's body writes.
+    void setAfterBegin(std::function<void(Executor&)> step) { afterBegin_ = std::move(step); }
 
     // Runs a body that only reads as one read transaction: its statements see
     // one state of the file and take its lock once, not once each. Inside an
@@ -351,6 +355,7 @@ private:
     const char* lastWritten_ = nullptr;
     int depth_ = 0;
     std::function<void(Executor&)> beforeCommit_;
+    std::function<void(Executor&)> afterBegin_;
     bool committing_ = false;  // while beforeCommit_ runs
     std::shared_ptr<const std::atomic<int>> waiting_;
 };

@@ -2,6 +2,7 @@
 
 #include "data/local/document_texts.h"
 #include "data/local/sales_totals.h"
+#include "data/local/stock_bookings.h"
 
 #include "data/local/tables/business_roles_table.h"
 #include "data/local/tables/customers_table.h"
@@ -110,6 +111,8 @@ bool isWhole(Executor& ex, const SchemaTables& tables) {
         if (!present.contains(trigger)) return false;
     for (const QString& name : documentTextsNames())
         if (!present.contains(name)) return false;
+    for (const QString& name : stockBookingsNames())
+        if (!present.contains(name)) return false;
     return true;
 }
 
@@ -211,6 +214,13 @@ std::vector<UpgradeStep> upgradeSteps(const SchemaTables& t) {
         // replaced: replaced by the current ones (and the totals worked out
         // again, kSalesTotalsVersion).
         {30, {}, &replaceSalesTotalsTriggers},
+        // The daily records' movements, booked as they are written: the
+        // documents the file holds are booked once, each on its own day
+        // (the records' changes recorded before stay as they were).
+        {32,
+         {add(t.productStockDays(), "stock_in"), add(t.productStockDays(), "stock_out"),
+          add(t.productStockDays(), "branch_deliveries"), add(t.productStockDays(), "returned")},
+         &bookStockOfDocuments},
     };
 }
 
@@ -379,6 +389,7 @@ void createSchema(Executor& ex, const SchemaTables& tables) {
     ex.execute(QStringLiteral("DROP INDEX IF EXISTS \"transactions_customer\";"));
     for (const QString& index : schemaIndexSql()) ex.execute(index);
     for (const QString& trigger : salesTotalsTriggerSql()) ex.execute(trigger);
+    for (const QString& statement : stockBookingsSql()) ex.execute(statement);
     ensureDocumentTexts(ex);
 }
 
@@ -442,7 +453,9 @@ void openSchema(Executor& ex, const SchemaTables& tables) {
     ex.execute(QStringLiteral("PRAGMA recursive_triggers = ON;"));
     // From now on every transaction keeps the sales totals and the text
     // indexes of what it wrote.
+    ex.setAfterBegin([](Executor& at) { flushStockBookings(at, false); });
     ex.setBeforeCommit([](Executor& at) {
+        flushStockBookings(at);
         flushSalesTotals(at);
         flushDocumentTexts(at);
     });

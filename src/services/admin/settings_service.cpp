@@ -84,18 +84,13 @@ qint64 writeStockReset(db::Executor& ex, const StockResetWrite& w) {
         products.businessId().equals(businessId) && products.branchId().isNull() && products.isDeleted().equals(false);
     mainRows.orderBy = {products.name().asc(), products.id().asc()};
     const std::vector<db::Product> rows = ex.select(products, mainRows);
-    // Each row's drop to 0 is a movement of the day: the day closes at 0
-    // whatever it bought or sold before.
-    stock::StockDayChanges days(w.now);
-    QStringList ids;
-    for (const db::Product& product : rows) ids << product.id;
-    days.note(ex, ids);
+    // Each row's drop to 0 is a change of the day (booked as the write
+    // commits): the day closes at 0 whatever it bought or sold before.
     for (const db::Product& product : rows) {
         db::ProductsCompanion changed;
         changed.quantity = 0;
         kit::updateQueued(ex, w.session, products, product.id, changed, w.now);
     }
-    days.record(ex);
     return static_cast<qint64>(rows.size());
 }
 

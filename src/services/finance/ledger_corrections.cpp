@@ -102,10 +102,6 @@ void writeInvoiceDeletion(db::Executor& ex, const AppSession& session, const QSt
     db::Query itemsOf;
     itemsOf.where = items.invoiceId().equals(invoice->id);
     const std::vector<db::InvoiceItem> lines = ex.select(items, itemsOf);
-    stock::StockDayChanges days(now, invoice->createdAt);
-    for (const db::InvoiceItem& item : lines) {
-        if (item.productId && !item.productId->isEmpty()) days.note(ex, *item.productId);
-    }
     for (const db::InvoiceItem& item : lines) {
         if (!item.productId || item.productId->isEmpty()) continue;
         moveStock(ex, session, *item.productId, item.quantity, item.description, now);
@@ -120,7 +116,6 @@ void writeInvoiceDeletion(db::Executor& ex, const AppSession& session, const QSt
     touched.add(invoice->customerId, std::nullopt);
     touched.invoiceIds.remove(invoice->id);
     touched.settle(ex, session, now);
-    days.record(ex);
 }
 
 bool isPointOfSaleSale(const db::Order& order) {
@@ -142,8 +137,6 @@ void writeOrderDeletion(db::Executor& ex, const AppSession& session, const QStri
     db::Query itemsOf;
     itemsOf.where = items.orderId().equals(order->id);
     const std::vector<db::OrderItem> lines = ex.select(items, itemsOf);
-    stock::StockDayChanges days(now, order->createdAt);
-    for (const db::OrderItem& item : lines) days.note(ex, item.productId);
     for (const db::OrderItem& item : lines)
         moveStock(ex, session, item.productId, item.quantity, item.productName, now);
 
@@ -153,7 +146,6 @@ void writeOrderDeletion(db::Executor& ex, const AppSession& session, const QStri
 
     markDeleted(ex, session, orders, *order, now);
     touched.settle(ex, session, now);
-    days.record(ex);
 }
 
 }  // namespace

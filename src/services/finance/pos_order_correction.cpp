@@ -99,13 +99,6 @@ PosOrderCorrected writeSaleCorrection(db::Executor& ex, const AppSession& sessio
     for (const db::OrderItem& item : sale.items) oldSubtotal += item.unitPrice * item.quantity;
     const Money oldTotal = std::max(oldSubtotal - sale.order.discount, Money());
 
-    // The stock moves today; the report counts the sale on its own day.
-    stock::StockDayChanges days(now, sale.order.createdAt);
-    {
-        QStringList sold;
-        for (const db::OrderItem& item : sale.items) sold << item.productId;
-        days.note(ex, sold);
-    }
     PosOrderCorrected corrected;
     bool anyLeft = false;
     for (const db::OrderItem& item : sale.items) {
@@ -152,7 +145,6 @@ PosOrderCorrected writeSaleCorrection(db::Executor& ex, const AppSession& sessio
         touched.add(payment.customerId, payment.invoiceId);
     }
     touched.settle(ex, session, now);
-    days.record(ex);
     return corrected;
 }
 

@@ -228,15 +228,9 @@ public:
             if (t.row.id == id) t.changed = true;
     }
 
-    // Writes every changed product's stock with its queue row, and keeps
-    // the change in the product row's daily stock record as a movement of
-    // the day.
+    // Writes every changed product's stock with its queue row (the change
+    // is booked on the day's record as the write commits).
     void writeStock() {
-        stock::StockDayChanges days(now);
-        QStringList changed;
-        for (const Touched& t : touched_)
-            if (t.changed) changed << t.row.id;
-        days.note(ex, changed);
         for (Touched& t : touched_) {
             if (!t.changed) continue;
             db::ProductsCompanion c;
@@ -244,7 +238,6 @@ public:
             c.isSynced = false;
             kit::updateQueued(ex, session, products, t.row.id, c, now);
         }
-        days.record(ex);
     }
 
     // Inserts a line with its queue row.

@@ -35,7 +35,7 @@ struct ReviewWrite {
 };
 
 void approveItems(db::Executor& ex, const ReviewWrite& w, const db::Order& order,
-                  const std::vector<db::OrderItem>& items, stock::StockDayChanges& days) {
+                  const std::vector<db::OrderItem>& items) {
     const pos::BranchStockRows products(ex, w.session, w.now);
     const db::OrderItemsTable itemsTable;
     const auto quantityOf = [&](const db::OrderItem& item) {
@@ -86,7 +86,12 @@ void approveItems(db::Executor& ex, const ReviewWrite& w, const db::Order& order
         if (!branchId) continue;
         // Read after the source's write: for a return of a branch row without
         // a main row, the copy is that same row.
-        const std::optional<db::Product> copy = products.branchCopyNamed(named->name, *branchId);
+        // The branch row that asked: a request's goods go to the row of the
+        // name it asked by, whatever the main row is called by now.
+        std::optional<db::Product> copy;
+        if (!order.isReturn && item.productName != named->name)
+            copy = products.branchCopyNamed(item.productName, *branchId);
+        if (!copy) copy = products.branchCopyNamed(named->name, *branchId);
         if (order.isReturn) {
             const qint64 held = copy ? copy->quantity : 0;
             if (q >= 1 && held < q) throw Exception(BranchReturnService::stockMessage(item.productName, held, q));
@@ -94,7 +99,7 @@ void approveItems(db::Executor& ex, const ReviewWrite& w, const db::Order& order
         } else if (copy) {
             products.setStock(*copy, copy->quantity + q, true);
         } else {
-            days.noteCreated(ex, products.createCopy(*named, *branchId, q));
+            products.createCopy(*named, *branchId, q);
         }
     }
 }
@@ -132,17 +137,11 @@ void writeReview(db::Executor& ex, const ReviewWrite& w) {
         }
     }
 
-    // The stock moves today; the report counts an approved order on its own
-    // day, in the place of the stock reserved for it that day.
-    stock::StockDayChanges days(w.now, order->createdAt);
-    if (order->stockReserved) {
-        QStringList reserved;
-        for (const db::OrderItem& item : items) reserved << item.productId;
-        days.reservedAt(order->createdAt, reserved);
-    }
-    days.noteOrderItems(ex, w.session.businessId, order->id);
+    // The stock moves today: the main row's goods leave on the day of the
+    // request (in the place of its reservation), the branch receives them
+    // today (booked as the write commits).
     if (w.approve) {
-        approveItems(ex, w, *order, items, days);
+        approveItems(ex, w, *order, items);
     } else if (order->stockReserved) {
         giveReservationBack(ex, w, items);
     }
@@ -151,7 +150,6 @@ void writeReview(db::Executor& ex, const ReviewWrite& w) {
     changed.status = w.approve ? QStringLiteral("completed") : QStringLiteral("cancelled");
     changed.stockReserved = false;
     kit::updateQueued(ex, w.session, orders, order->id, changed, w.now);
-    days.record(ex);
 }
 
 }  // namespace

@@ -73,14 +73,8 @@ QString writeBranchOrder(db::Executor& ex, const BranchOrderWrite& w) {
     const db::ProductsTable products;
     const bool isRequest = w.kind == BranchOrderKind::Request;
 
-    // A reservation is a movement of today: the report counts the order
-    // only once it is approved.
-    stock::StockDayChanges days(w.now);
-    if (isRequest) {
-        QStringList requested;
-        for (const BranchOrderLine& line : w.lines) requested << line.productId;
-        days.note(ex, requested);
-    }
+    // A reservation is booked on today, and becomes the branch's goods
+    // once the request is approved.
     // The stock as it is now, read in the transaction that reserves it.
     std::vector<db::Product> reserved;
     for (const ProductTotal& total : totalsOf(w.lines)) {
@@ -146,7 +140,6 @@ QString writeBranchOrder(db::Executor& ex, const BranchOrderWrite& w) {
         lowered.quantity = row.quantity;
         kit::updateQueued(ex, session, products, row.id, lowered, w.now);
     }
-    days.record(ex);
     return orderNumber;
 }
 

@@ -15,7 +15,17 @@ std::optional<db::Product> BranchStockRows::mainRowNamed(const QString& name) co
     db::Query q;
     q.where = table_.businessId().equals(session_.businessId) && table_.name().equals(name) &&
               table_.branchId().isNull() && table_.isDeleted().equals(false);
-    return ex_.getSingleOrNull(table_, q);
+    if (std::optional<db::Product> named = ex_.getSingleOrNull(table_, q)) return named;
+    // Renamed since: the main row that carried the name last (the products'
+    // rename trigger keeps a row's former names).
+    db::Query former;
+    former.where = table_.businessId().equals(session_.businessId) && table_.branchId().isNull() &&
+                   table_.isDeleted().equals(false) &&
+                   db::Expr(QStringLiteral("\"products\".\"id\" = (SELECT f.product_id FROM product_former_names f "
+                                           "WHERE f.business_id = ? AND f.name_key = product_fold_key(NULL, ?) "
+                                           "ORDER BY f.until DESC, f.id DESC LIMIT 1)"),
+                            {session_.businessId, name});
+    return ex_.getSingleOrNull(table_, former);
 }
 
 std::optional<db::Product> BranchStockRows::branchCopyNamed(const QString& name, const QString& branchId) const {

@@ -49,11 +49,7 @@ QString writeSale(db::Executor& ex, const SaleWrite& sale, const db::OrdersTable
                   const db::OrderItemsTable& items, const db::ProductsTable& products) {
     const QString orderNumber =
         pos::firstFreeOrderNumber(ex, sale.businessId, QStringLiteral("POS-"), sale.saleMsecs);
-    // The stock leaves today; the report counts the sale on its own day.
-    stock::StockDayChanges days(sale.checkoutTime, sale.saleDate);
-    QStringList sold;
-    for (const CartLine& line : sale.lines) sold << line.product.id;
-    days.note(ex, sold);
+    // The sale is booked on its own day as the write commits.
 
     db::OrdersCompanion order = db::OrdersCompanion::insert(sale.orderId, sale.businessId, orderNumber);
     order.branchId = sale.branchId;
@@ -103,7 +99,6 @@ QString writeSale(db::Executor& ex, const SaleWrite& sale, const db::OrdersTable
         lowered.quantity = stock - line.quantity;
         kit::updateQueued(ex, sale.session, products, current->id, lowered, sale.saleDate);
     }
-    days.record(ex);
     return orderNumber;
 }
 

@@ -91,9 +91,7 @@ void writeCorrection(db::Executor& ex, const CorrectionWrite& w) {
     itemsOf.where = itemsTable.orderId().equals(order->id);
     const std::vector<db::OrderItem> items = ex.select(itemsTable, itemsOf);
 
-    // The stock moves today; the report counts the order on its own day.
-    stock::StockDayChanges days(w.now, order->createdAt);
-    days.noteOrderItems(ex, w.session.businessId, order->id);
+    // The stock moves today; the order's lines are booked on its own day.
     const pos::BranchStockRows products(ex, w.session, w.now);
     for (const db::OrderItem& item : items) {
         const auto found = w.quantities.find(item.id);
@@ -107,7 +105,6 @@ void writeCorrection(db::Executor& ex, const CorrectionWrite& w) {
 
     // The order itself changes only its time.
     kit::updateQueued(ex, w.session, orders, order->id, db::OrdersCompanion{}, w.now);
-    days.record(ex);
 }
 
 }  // namespace

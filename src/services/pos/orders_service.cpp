@@ -57,9 +57,7 @@ void writeDeletion(db::Executor& ex, const OrderDeletion& w) {
         throw Exception(OrdersText::tr("A completed order cannot be deleted."));
     }
 
-    // A reservation given back is a movement of today (a pending order counts nowhere).
-    stock::StockDayChanges days(w.now);
-    days.noteOrderItems(ex, w.session.businessId, order->id);
+    // A reservation given back is booked on today (a pending order moves nothing else).
     if (order->stockReserved) {
         db::Query itemsOf;
         itemsOf.where = items.orderId().equals(order->id);
@@ -84,7 +82,6 @@ void writeDeletion(db::Executor& ex, const OrderDeletion& w) {
     } else {
         kit::updateQueued(ex, w.session, orders, order->id, changed, w.now);
     }
-    days.record(ex);
 }
 
 }  // namespace

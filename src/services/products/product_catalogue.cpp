@@ -113,10 +113,8 @@ QString writeProductForm(db::Executor& ex, const CatalogueSave& s) {
         if (!ex.select(products, taken).empty()) throw Exception(ProductCatalogue::barcodeTakenMessage());
     }
 
-    // A quantity changed in the form is a movement of the day; so is what a
-    // new name makes the row count of the documents of any day that name it.
-    stock::StockDayChanges days(s.now, QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc()));
-    if (s.loaded) days.note(ex, id);
+    // A quantity changed in the form, and a new row's first stock, are
+    // booked on the day of the change, or of the row's creation.
     if (s.loaded) {
         kit::saveQueued(ex, s.session, products, companionOf(row),
                         {products.id(), products.businessId(), products.name(), products.basePrice(),
@@ -142,7 +140,6 @@ QString writeProductForm(db::Executor& ex, const CatalogueSave& s) {
                          products.updatedAt()},
                         id, SyncAction::Create);
     }
-    days.record(ex);
     return id;
 }
 
@@ -333,17 +330,12 @@ QCoro::Task<void> ProductCatalogue::rename(QString id, QString name, QString des
     if (const QString problem = productNameProblem(name); !problem.isEmpty()) throw Exception(problem);
     auto body = [session, id, name = name.trimmed(), description = trimmedOrNone(description), now](db::Executor& ex) {
         const db::ProductsTable products;
-        // The returns and branch orders that named the row by its former
-        // name count on it still (the products' rename trigger keeps that
-        // name); what the new name makes it count of the documents of any day
-        // that name it is recorded as a change of today.
-        stock::StockDayChanges days(now, QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc()));
-        days.note(ex, id);
+        // A new name moves no stock: every movement is booked on the row
+        // it moved.
         db::ProductsCompanion changed;
         changed.name = name;
         changed.description = description;
         kit::updateQueued(ex, session, products, id, changed, now);
-        days.record(ex);
     };
     QCoro::Task<void> writing = kit::writeAndAnnounce(
         container, std::move(body),

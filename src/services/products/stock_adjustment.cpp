@@ -46,15 +46,11 @@ QCoro::Task<qint64> StockAdjustment::apply(db::Product product, AdjustMode mode,
         const std::optional<db::Product> stored = ex.getSingleOrNull(products, q);
         if (!stored || stored->isDeleted) throw Exception(AdjustmentText::tr("Product not found"));
         const qint64 quantity = kit::checkedStock(stored->name, newQuantity(mode, stored->quantity, amount));
-        // The change is a movement of today: today's record (made as the
-        // report makes it when there is none) keeps it beside the day's sales.
-        StockDayChanges days(now);
-        days.note(ex, stored->id);
+        // The change is booked on today's record as the write commits.
 
         db::ProductsCompanion changed;
         changed.quantity = quantity;
         kit::updateQueued(ex, session, products, stored->id, changed, now);
-        days.record(ex);
         return quantity;
     };
     QCoro::Task<qint64> writing = kit::writeAndAnnounce(

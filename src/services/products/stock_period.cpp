@@ -1,5 +1,6 @@
 #include "services/products/stock_period.h"
 
+#include "data/local/stock_bookings.h"
 #include "data/local/tables/product_stock_days_table.h"
 #include "services/kit/price_tier_resolver.h"
 #include "services/kit/product_kinds.h"
@@ -40,21 +41,22 @@ const QString kRecordsSql = QStringLiteral(
     "SELECT id, opening_stock, closing_stock, adjusted_stock FROM product_stock_days"
     " WHERE business_id = ?1 AND stock_date = ?2%1");
 
-// The changes recorded on the days of a month or a year (adjustments,
-// manufacturing), by product row (its key, as stockDayId(business, branch,
-// product, "")); only the records that hold a change.
-const QString kAdjustedSql = QStringLiteral(
-    "SELECT business_id || ':' || COALESCE(branch_id, 'main') || ':' || product_id || ':', SUM(adjusted_stock)"
-    " FROM product_stock_days WHERE business_id = ?1 AND stock_date >= ?2 AND stock_date < ?3"
-    " AND adjusted_stock <> 0 GROUP BY product_id, branch_id");
-// The same of some rows, each row's records found by their ids alone (?4:
-// each row's key, its id before the day, which names the business), one row
-// after another, without sorting them: a condition on the business would let
-// the index by business and day read every record of the business for each
-// row. (None of a row without a change.)
-const QString kAdjustedOfRowsSql = QStringLiteral(
-    "SELECT r.value, (SELECT SUM(d.adjusted_stock) FROM product_stock_days d"
-    " WHERE d.id >= r.value || ?2 AND d.id < r.value || ?3 AND d.adjusted_stock <> 0) FROM json_each(?4) AS r");
+// Each row's booked movements from a day on (?1, its label), those before
+// the period's end (?2) apart from those after it: of some rows, each row's
+// records found by their ids alone (?3: each row's key, its id before the
+// day, which names the business), one row after another.
+const QString kBookedSums = QStringLiteral(
+    "SUM(CASE WHEN d.stock_date < ?2 THEN d.stock_in ELSE 0 END), SUM(CASE WHEN d.stock_date < ?2 THEN d.stock_out "
+    "ELSE 0 END), SUM(CASE WHEN d.stock_date < ?2 THEN d.branch_deliveries ELSE 0 END), SUM(CASE WHEN d.stock_date < "
+    "?2 THEN d.returned ELSE 0 END), SUM(CASE WHEN d.stock_date < ?2 THEN d.adjusted_stock ELSE 0 END), SUM(CASE WHEN "
+    "d.stock_date < ?2 THEN %1 ELSE 0 END), SUM(CASE WHEN d.stock_date >= ?2 THEN %1 ELSE 0 END)");
+const QString kBookedOfRowsSql = QStringLiteral(
+    "SELECT r.value, %1 FROM json_each(?3) AS r JOIN product_stock_days d ON d.id >= r.value || ?1 AND d.id < "
+    "r.value || '~' GROUP BY r.value");
+// The same of every row of the business, through the records by day.
+const QString kBookedSql = QStringLiteral(
+    "SELECT d.business_id || ':' || COALESCE(d.branch_id, 'main') || ':' || d.product_id || ':', %1 FROM "
+    "product_stock_days d WHERE d.business_id = ?3 AND d.stock_date >= ?1 GROUP BY d.product_id, d.branch_id");
 
 // The restriction of a read to some rows: its column in a JSON array of values.
 QString restrictedTo(const QString& column, int parameter) {
@@ -65,18 +67,25 @@ QString jsonArray(const QStringList& values) {
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(values)).toJson(QJsonDocument::Compact));
 }
 
-// The first writer of a day's record sets its opening stock; later runs
-// refresh the closing stock only.
+// Today's record holds the day's opening and closing stock as last worked out.
 const QString kRememberSql = QStringLiteral(
     "INSERT INTO product_stock_days"
     " (id, business_id, branch_id, product_id, stock_date, opening_stock, closing_stock, created_at, updated_at)"
     " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8)"
-    " ON CONFLICT(id) DO UPDATE SET closing_stock = excluded.closing_stock, updated_at = excluded.updated_at");
+    " ON CONFLICT(id) DO UPDATE SET opening_stock = excluded.opening_stock, closing_stock = excluded.closing_stock,"
+    " updated_at = excluded.updated_at");
 
 struct DayRecord {
     qint64 opening = 0;
     qint64 closing = 0;
     qint64 adjusted = 0;
+};
+
+// A row's movements booked in the period, and what those after it added.
+struct BookedMovements {
+    qint64 in = 0, out = 0, deliveries = 0, returned = 0, adjusted = 0;
+    qint64 net = 0;    // what the period's movements added to the stock
+    qint64 later = 0;  // what those after the period added
 };
 
 struct FallbackPrices {
@@ -142,18 +151,9 @@ QString nameFoldKey(const QString& name) { return QLatin1Char('n') + PriceTierRe
 // for some rows only (their ids and name keys), or for every row.
 class PeriodReads {
 public:
-    // The period's movements are those given, when given.
     PeriodReads(db::Executor& ex, const AppSession& session, const StockPeriod& period, const QDateTime& now,
-                const std::vector<db::Product>* only, std::shared_ptr<const PeriodMovements> movements = {})
-        : session_(session),
-          period_(period),
-          moved_(movements ? std::move(movements)
-                           : std::make_shared<const PeriodMovements>(ex, session.businessId,
-                                                                     viewerOf(session),
-                                                                     period.start, period.end, only)),
-          // What moved after the period: the documents from its end to today.
-          after_(ex, session.businessId, viewerOf(session), period.end, endOfCounts(), only,
-                 std::max<qint64>(period.end.daysTo(businessDayStart(businessDate(now).addDays(1))), 0)) {
+                const std::vector<db::Product>* only)
+        : session_(session), period_(period) {
         const QString& business = session.businessId;
         QStringList ids, suppliers, records;
         if (only) {
@@ -214,51 +214,52 @@ public:
                                 {db::readInteger(r.at(1)), db::readInteger(r.at(2)), db::readInteger(r.at(3))});
             }
         }
-        // The changes recorded on the period's days, and on every day after it.
-        QStringList rowDays;
+        // The movements booked on the period's days, and on every day after it.
+        QStringList rowKeys;
         if (only) {
-            for (const db::Product& p : *only) rowDays << stockDayId(business, p.branchId, p.id, QString());
+            for (const db::Product& p : *only) rowKeys << stockDayId(business, p.branchId, p.id, QString());
         }
-        auto readAdjusted = [&](const QString& from, const QString& to, QHash<QString, qint64>& into) {
-            std::vector<db::SqlValue> adjustedArgs{business, from, to};
-            if (only) adjustedArgs.emplace_back(jsonArray(rowDays));
-            for (const db::ResultRow& r : ex.query(only ? kAdjustedOfRowsSql : kAdjustedSql, adjustedArgs)) {
-                if (!db::isNull(r.at(1))) into.insert(db::readText(r.at(0)), db::readInteger(r.at(1)));
-            }
-        };
-        const QString endLabel = dayText(period.end.date());
-        readAdjusted(firstLabel(), endLabel, periodAdjusted_);
-        // (Every day's label sorts below "~".)
-        readAdjusted(endLabel, QStringLiteral("~"), laterAdjusted_);
+        const QString sums = kBookedSums.arg(db::stockNetSql());
+        const std::vector<db::SqlValue> bookedArgs{firstLabel(), dayText(period.end.date()),
+                                                   only ? db::SqlValue(jsonArray(rowKeys)) : db::SqlValue(business)};
+        for (const db::ResultRow& r : ex.query((only ? kBookedOfRowsSql : kBookedSql).arg(sums), bookedArgs)) {
+            BookedMovements m;
+            m.in = db::readInteger(r.at(1));
+            m.out = db::readInteger(r.at(2));
+            m.deliveries = db::readInteger(r.at(3));
+            m.returned = db::readInteger(r.at(4));
+            m.adjusted = db::readInteger(r.at(5));
+            m.net = db::readInteger(r.at(6));
+            m.later = db::readInteger(r.at(7));
+            booked_.insert(db::readText(r.at(0)), m);
+        }
     }
 
     // The row's figures; when the period is the business day of `now`, its
     // record is stored unless it holds them already (`wrote` then set).
     StockRow figuresOf(db::Executor& ex, const db::Product& p, const QDateTime& now, bool& wrote) const {
         const QString& business = session_.businessId;
-        const CountedMovements moved = moved_->of(p);
+        const BookedMovements moved = booked_.value(stockDayId(business, p.branchId, p.id, QString()));
 
         StockRow row;
         row.product = p;
+        row.stockIn = moved.in;
+        row.stockOut = moved.out;
+        row.branchDeliveries = moved.deliveries;
         row.returned = moved.returned;
-        row.stockOut = moved.stockOut;
-        row.stockIn = moved.stockIn;
-        row.branchDeliveries = moved.branchDeliveries;
-        const qint64 net = moved.net;
+        row.adjusted = moved.adjusted;
 
         const bool today = isToday(now);
         const QString id = stockDayId(business, p.branchId, p.id, firstLabel());
-        const QString rowKey = stockDayId(business, p.branchId, p.id, QString());
         const auto stored = records_.constFind(id);
-        // The stock at a moment is the stock now, less every movement and
-        // every recorded change after that moment: the period's end, then
-        // its start. (Neither is shown below 0.)
-        row.adjusted = periodAdjusted_.value(rowKey);
-        const qint64 closing = p.quantity - after_.of(p).net - laterAdjusted_.value(rowKey);
-        row.opening = std::max<qint64>(closing - net - row.adjusted, 0);
+        // The stock at a moment is the stock now, less every movement booked
+        // after that moment: the period's end, then its start. (Neither is
+        // shown below 0.)
+        const qint64 closing = p.quantity - moved.later;
+        row.opening = std::max<qint64>(closing - moved.net, 0);
         row.closing = std::max<qint64>(closing, 0);
 
-        if (today && (stored == records_.cend() || stored->closing != row.closing)) {
+        if (today && (stored == records_.cend() || stored->closing != row.closing || stored->opening != row.opening)) {
             ex.execute(kRememberSql, {id, business, db::toSql(p.branchId), p.id, firstLabel(), row.opening,
                                       row.closing, db::toSql(now)});
             wrote = true;
@@ -280,14 +281,11 @@ private:
 
     const AppSession& session_;
     const StockPeriod& period_;
-    std::shared_ptr<const PeriodMovements> moved_;
-    PeriodMovements after_;
     QHash<QString, Money> lastCost_;
     QHash<QString, FallbackPrices> mainPrices_;
     QHash<QString, QString> suppliers_;
     QHash<QString, DayRecord> records_;
-    QHash<QString, qint64> periodAdjusted_;
-    QHash<QString, qint64> laterAdjusted_;
+    QHash<QString, BookedMovements> booked_;
 };
 
 // Above this many rows a computation reads the period's movements of every
@@ -298,13 +296,13 @@ constexpr std::size_t kRowsReadByList = 1000;
 
 namespace {
 
-// The figures of the rows, as compute() gives them, from the movements given
-// when given.
+// The figures of the rows, as compute() gives them. The movements that
+// writes outside a transaction noted are booked first.
 std::vector<StockRow> figuresOfRows(db::Executor& ex, const AppSession& session,
                                     const std::vector<db::Product>& products, const StockPeriod& period,
-                                    const QDateTime& now, std::shared_ptr<const PeriodMovements> movements) {
-    const PeriodReads reads(ex, session, period, now, products.size() <= kRowsReadByList ? &products : nullptr,
-                            std::move(movements));
+                                    const QDateTime& now) {
+    db::flushStockBookings(ex, false);
+    const PeriodReads reads(ex, session, period, now, products.size() <= kRowsReadByList ? &products : nullptr);
     bool wrote = false;
     std::vector<StockRow> rows;
     rows.reserve(products.size());
@@ -330,7 +328,7 @@ std::vector<db::Product> productsOf(db::Executor& ex, const db::ProductsTable& p
 std::vector<StockRow> StockReport::compute(db::Executor& ex, const AppSession& session,
                                            const std::vector<db::Product>& products, const StockPeriod& period,
                                            const QDateTime& now) {
-    return figuresOfRows(ex, session, products, period, now, {});
+    return figuresOfRows(ex, session, products, period, now);
 }
 
 StockSummary& StockSummary::operator+=(const StockSummary& other) {
@@ -382,20 +380,9 @@ StockReport::SummarySlice StockReport::summarizeSlice(db::Executor& ex, const db
             rowList(session, QString()).scan(ex, after, budget, [&](kit::RowKey&& key) { keys.push_back(std::move(key)); });
         slice.resume = end.resume;
         slice.end = end.end;
-        // A day's movements of every row, read once for the whole pass: each
-        // slice would otherwise read the day's orders again for its rows.
-        std::shared_ptr<const PeriodMovements> movements;
-        if (pass && period.mode == StockPeriodMode::Day) {
-            if (after.empty() || !pass->movements) {
-                pass->movements = std::make_shared<const PeriodMovements>(
-                    ex, session.businessId, viewerOf(session), period.start,
-                    period.end, nullptr);
-            }
-            movements = pass->movements;
-        }
+        (void)pass;
         if (keys.empty()) return slice;
-        const std::vector<StockRow> rows =
-            figuresOfRows(ex, session, productsOf(ex, products, keys), period, now, std::move(movements));
+        const std::vector<StockRow> rows = figuresOfRows(ex, session, productsOf(ex, products, keys), period, now);
         for (const StockRow& row : rows) {
             ++slice.summary.rows;
             if (row.closing == 0) ++slice.summary.outOfStock;

@@ -4,29 +4,22 @@
 // stock at the start of a day, a month or a year, the movements during that
 // period and the stock at its end, with its buying price and stock value.
 //
-// The movements are SQL aggregates over the period's completed orders, the
-// items of its live sales invoices and its supplier receipts, grouped by
-// product id (and, for orders, product name); only those groups are matched
-// to the product rows in memory (the kit's PeriodMovements). The changes no
-// sale or order shows (adjustments, the product form, the reset, reserved
-// branch requests, manufacturing orders, downloads) are the ones the daily
-// records hold for the period's days: a day closes at its opening plus all
-// of them. The screen reads the report a window of rows at a time
-// by the key of its order, each window's figures from the aggregates of its
-// rows alone (for a month or a year found through the rows' own order items,
-// invoice lines and receipt lines), and the summary of every row (how many,
-// how many low or out of stock) a slice of rows at a time, each slice's
-// figures from its rows alone.
+// The movements are those the daily records (product_stock_days) hold, booked
+// on each row and business day as the writes and downloads that made them
+// committed (data/local/stock_bookings.h): a period's figures are the sums of
+// its days' records, and a row's stock at the period's end is its stock now
+// less what the records of the days after it added. A row's records are found
+// by their ids, from the period's first day on, so that a view reads no
+// history before its period. The screen reads the report a window of rows at
+// a time by the key of its order, and the summary of every row (how many, how
+// many low or out of stock) a slice of rows at a time, each slice's figures
+// from its rows' records alone.
 //
-// A business day runs in UTC+3, for every movement alike: the period's
-// sales, invoices, receipts and branch orders count by the business day of
-// their creation, the recorded changes by that of the change. The opening
-// and closing stock of each product row and business day are kept on the
-// device in product_stock_days (never queued, never downloaded); every write
-// that changes a row's stock keeps the day's record (kit StockDayChanges),
-// and a computation writes today's records only, as upserts, so that two
-// overlapping runs cannot fail. A past or future day is computed without
-// writing anything.
+// A business day runs in UTC+3, for every movement alike, whatever the
+// device's time zone. The opening and closing stock of today's records are
+// written as the report computes them, as upserts, so that two overlapping
+// runs cannot fail. A past or future day is computed without writing
+// anything.
 
 #include "core/providers/app_session.h"
 #include "core/utils/money.h"
@@ -109,13 +102,11 @@ public:
     // (no branch), for anyone else those of the own branch (none without one).
     static db::Query productQuery(const db::ProductsTable& products, const AppSession& session);
 
-    // The figures of the rows, in their order, for the period. Reads every
-    // movement of the period in a few grouped statements; when the period is
-    // the business day of `now`, stores each row's opening and closing stock
-    // (opening kept once set). A sale counts on the row it lowered, from the
-    // till (a completed order) or on an invoice that is not deleted. The
-    // figures are never cut at the stock ceiling; a day whose movements take
-    // out more than the row held opens and closes at 0. Run it inside a
+    // The figures of the rows, in their order, for the period, from the
+    // rows' booked movements; when the period is the business day of `now`,
+    // stores each row's opening and closing stock (opening kept once set).
+    // The figures are never cut at the stock ceiling; a day whose movements
+    // take out more than the row held opens and closes at 0. Run it inside a
     // transaction.
     static std::vector<StockRow> compute(db::Executor& ex, const AppSession& session,
                                          const std::vector<db::Product>& products, const StockPeriod& period,
@@ -144,12 +135,9 @@ public:
         kit::RowKey resume;
         bool end = false;
     };
-    // What the slices of one pass share, on the worker: a day's movements of
-    // every row, read by the pass's first slice (a short period's are few;
-    // a longer one's are read slice by slice, through the rows' own lines).
-    struct SummaryPass {
-        std::shared_ptr<const PeriodMovements> movements;
-    };
+    // What the slices of one pass share, on the worker (nothing yet: each
+    // slice reads its rows' records alone).
+    struct SummaryPass {};
     static SummarySlice summarizeSlice(db::Executor& ex, const db::ProductsTable& products, const AppSession& session,
                                        const StockPeriod& period, const QDateTime& now, const kit::RowKey& after,
                                        qint64 budget, SummaryPass* pass = nullptr);

@@ -197,16 +197,7 @@ SavedPurchase writePurchase(db::Executor& ex, const PurchaseWrite& w) {
 
     const db::SupplierInvoiceItemsTable items;
     QHash<QString, StockedProduct> byName = headOfficeProducts(ex, w.session.businessId);
-    // The receipt is a movement of today, counted on the invoice.
-    stock::StockDayChanges days(w.now);
-    {
-        QStringList restocked;
-        for (const PurchaseLineWrite& line : w.lines) {
-            const auto match = byName.constFind(productKey(line.name));
-            if (match != byName.cend()) restocked << match->id;
-        }
-        days.note(ex, restocked);
-    }
+    // The receipt is booked on the invoice's rows and day as the write commits.
     for (const PurchaseLineWrite& line : w.lines) {
         SavedPurchaseLine stocked = stockLine(ex, w, saved.supplierId, line, byName);
         db::SupplierInvoiceItemsCompanion item =
@@ -229,7 +220,6 @@ SavedPurchase writePurchase(db::Executor& ex, const PurchaseWrite& w) {
                       {invoices.id(), invoices.businessId(), invoices.supplierId(), invoices.invoiceNumber(),
                        invoices.invoiceDate(), invoices.totalAmount(), invoices.status()},
                       w.invoiceId);
-    days.record(ex);
     return saved;
 }
 

@@ -169,14 +169,7 @@ bool writeSupplierInvoiceEdit(db::Executor& ex, const SupplierInvoiceEditWrite& 
     }
     if (total.isNegative()) throw Exception(SupplierInvoiceService::negativeTotalMessage());
 
-    // The stock moves today; the report counts the receipt on the invoice's day.
-    stock::StockDayChanges days(w.edit.now, invoice->createdAt);
-    {
-        QStringList received;
-        for (const db::SupplierInvoiceItem& item : stored)
-            if (item.productId && !item.productId->isEmpty()) received << *item.productId;
-        days.note(ex, received);
-    }
+    // The stock moves today; the receipt's lines are booked on the invoice's day.
     bool wrote = false;
     renameInvoiceSupplier(ex, w, *invoice, wrote);
 
@@ -220,7 +213,6 @@ bool writeSupplierInvoiceEdit(db::Executor& ex, const SupplierInvoiceEditWrite& 
         wrote = true;
         followItemProduct(ex, w, before, after, wrote);
     }
-    days.record(ex);
     return wrote;
 }
 

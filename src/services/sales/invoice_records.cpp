@@ -57,10 +57,6 @@ void writeInvoiceDeletion(db::Executor& ex, const InvoiceDeletion& w) {
     const db::InvoiceItemsTable items;
     db::Query itemsOf;
     itemsOf.where = items.invoiceId().equals(invoice->id);
-    stock::StockDayChanges days(w.now, invoice->createdAt);
-    for (const db::InvoiceItem& item : ex.select(items, itemsOf)) {
-        if (item.productId && !item.productId->isEmpty()) days.note(ex, *item.productId);
-    }
 
     db::InvoicesCompanion changed;
     changed.isDeleted = true;
@@ -68,7 +64,6 @@ void writeInvoiceDeletion(db::Executor& ex, const InvoiceDeletion& w) {
     // The customer no longer owes what the invoice asked for.
     if (invoice->customerId && !invoice->customerId->isEmpty())
         kit::recomputeCustomerBalance(ex, w.session, *invoice->customerId, w.now);
-    days.record(ex);
 }
 
 struct StatusChange {

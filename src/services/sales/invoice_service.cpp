@@ -73,13 +73,6 @@ InvoiceNumbers writeInvoice(db::Executor& ex, const InvoiceWrite& w) {
     const db::TransactionsTable transactions;
     SavedInvoice saved = w.invoice;
 
-    // The stock leaves today, on the day of the invoice.
-    stock::StockDayChanges days(w.now);
-    {
-        QStringList invoiced;
-        for (const InvoicedProduct& wanted : w.products) invoiced << wanted.productId;
-        days.note(ex, invoiced);
-    }
     // The stock as it is now, read in the transaction that lowers it.
     std::vector<db::Product> lowered;
     for (const InvoicedProduct& wanted : w.products) {
@@ -140,8 +133,6 @@ InvoiceNumbers writeInvoice(db::Executor& ex, const InvoiceWrite& w) {
         stock.quantity = product.quantity;
         kit::updateQueued(ex, w.session, products, product.id, stock, w.now);
     }
-    days.record(ex);
-
     if (saved.transactionId) {
         db::TransactionsCompanion income =
             db::TransactionsCompanion::insert(*saved.transactionId, w.session.businessId, saved.transactionNumber,

@@ -606,19 +606,12 @@ QCoro::Task<bool> SyncNotifier::download(bool full) {
         // all of it is written, those it did not bring again; the others are
         // updated in place and keep what a download leaves to the device.
         if (full) run->startReplacing(ex, businessId);
-        // A downloaded stock is a change of today for the daily stock
-        // records, but for what the sales, invoices, receipts and branch
-        // orders the download brings (of whatever day) explain of it: the
-        // stock report counts those itself, on their own days.
-        stock::StockDayChanges days(run->now());
-        days.watchWrites(ex, businessId);
         Result result;
         result.outcome = applyDownloadStream(ex, tables, *run, answer, businessId, progress);
         // A full download replaces the business's data whole or not at all.
         // Thrown, every row written rolls back.
         if (full && !result.outcome.ok()) throw Exception(tableFailure(result.outcome));
         if (full) run->finishReplacing(ex);
-        days.record(ex);
         if (result.outcome.businessesWritten) result.renamed = sessionAfterBusinessDownload(ex, tables, current);
         return result;
     };

@@ -36,6 +36,7 @@ using json = nlohmann::ordered_json;
 // 2026-05-04 22:30 UTC: already 2026-05-05 on the business clock (UTC+3).
 const QDateTime kResetAt(QDate(2026, 5, 4), QTime(22, 30), Qt::UTC);
 const QDateTime kEarlier(QDate(2026, 5, 1), QTime(8, 0), Qt::UTC);
+const QDateTime kCreated(QDate(2026, 1, 5), QTime(8, 0), Qt::UTC);
 
 class SettingsServiceTest : public test::SignedInDeviceTest {
 protected:
@@ -51,6 +52,7 @@ protected:
         o.branchId = std::move(branch);
         o.quantity = quantity;
         o.isDeleted = deleted;
+        o.createdAt = kCreated;
         o.updatedAt = kEarlier;
         runTask(db->insert(db->products(), db::ProductsCompanion::insert(id, business, QStringLiteral("Item ") + id, o)));
     }
@@ -162,8 +164,10 @@ TEST_F(SettingsServiceTest, ResetZeroesTheMainRowsWithTheirQueueRowsAndTodaysSto
 
     EXPECT_EQ(quantities(), (std::map<QString, qint64>{
                                 {"p1", 0}, {"p2", 0}, {"p-gone", 9}, {"p-branch", 6}, {"p-other", 3}}));
+    // (Beside the records of the rows' creation, on their day.)
     std::map<QString, db::ProductStockDay> days;
-    for (const auto& d : runTask(db->select(db->productStockDays()))) days[d.id] = d;
+    for (const auto& d : runTask(db->select(db->productStockDays())))
+        if (d.stockDate != kCreated.toUTC().addSecs(3 * 3600).date().toString(Qt::ISODate)) days[d.id] = d;
     ASSERT_EQ(days.size(), 4u);
     // The drop of the stock (12) to 0 is a change of the day: the day closes
     // at 0 and opens where that change takes it back to (whatever an earlier

@@ -736,11 +736,11 @@ TEST_P(StockDayMovesTest, ARenamedProductKeepsItsReturnsAndBranchOrdersOnTheirDa
 }
 
 // A review on a later day, after the main row took another name: the branch
-// order's goods go to the branch's copy of the new name (made by the
-// approval), while the copy of the old name counts the order on its day; a
-// return approved so names the main row by the name it left. Each row's
-// days keep their stock and what the review moved shows on its own day.
-TEST_P(StockDayMovesTest, AReviewAfterARenameShowsWhatItMovedOnTheReviewsDay) {
+// order's goods go to the branch row that asked for them, on the day of the
+// review, and leave the main row on the day of the request; a return goes
+// back to the main row that carried the name it returned. Each row's days
+// keep their stock and what the review moved shows on its own day.
+TEST_P(StockDayMovesTest, AReviewAfterARenameMovesTheRowsThatAskedOnTheReviewsDay) {
     const AppSession branchUser = test::anEmployee().branch(QStringLiteral("br1"));
     const auto dayOf = [&](const QString& id, int day, const AppSession& viewer) {
         const StockPeriod period = StockPeriod::of(StockPeriodMode::Day, QDate(2026, 3, day));
@@ -769,17 +769,12 @@ TEST_P(StockDayMovesTest, AReviewAfterARenameShowsWhatItMovedOnTheReviewsDay) {
     runTask(BranchOrderReviewService(container).updateStatus(requested, QStringLiteral("completed"), {}, tick()));
     runTask(BranchOrderReviewService(container).updateStatus(QStringLiteral("ret-soap"), QStringLiteral("completed"),
                                                              {}, tick()));
-    const QString made = runTask(db->run([](db::Executor& ex) {
-        return db::readText(ex.query(QStringLiteral("SELECT id FROM products WHERE branch_id = 'br1' AND "
-                                                    "name = 'Oil bar'"))
-                                .at(0)
-                                .at(0));
-    }));
-    ASSERT_EQ(product(made).quantity, 4);
-    ASSERT_EQ(product(oil.copy).quantity, 100);
-    // (The return finds no main row of its name: nothing moves.)
-    ASSERT_EQ(product(soap.goods).quantity, 100);
-    ASSERT_EQ(product(soap.copy).quantity, 100);
+    // The request's goods went to the branch row that asked; the return
+    // back to the main row that carried the name it returned.
+    ASSERT_EQ(product(oil.copy).quantity, 104);
+    ASSERT_EQ(product(oil.goods).quantity, 96);
+    ASSERT_EQ(product(soap.goods).quantity, 103);
+    ASSERT_EQ(product(soap.copy).quantity, 97);
 
     struct Expected {
         const char* what;
@@ -790,16 +785,14 @@ TEST_P(StockDayMovesTest, AReviewAfterARenameShowsWhatItMovedOnTheReviewsDay) {
     };
     const AppSession admin = test::anAdmin();
     const Expected cases[] = {
-        {"the old name's copy receives on the request's day", oil.copy, &branchUser, 13, 100, 4, 0, 0, 104},
-        {"the old name's copy between", oil.copy, &branchUser, 14, 104, 0, 0, 0, 104},
-        {"the old name's copy never held them", oil.copy, &branchUser, 15, 104, 0, 0, -4, 100},
-        {"the new name's copy before the review", made, &branchUser, 14, 0, 0, 0, 0, 0},
-        {"the new name's copy gets them on the review's day", made, &branchUser, 15, 0, 0, 0, 4, 4},
-        {"the main row counts the return by the name it left", soap.goods, &admin, 13, 100, 0, 3, 0, 103},
-        {"the main row between", soap.goods, &admin, 14, 103, 0, 0, 0, 103},
-        {"the main row's stock did not move", soap.goods, &admin, 15, 103, 0, 0, -3, 100},
-        {"the branch's copy gives them on the return's day", soap.copy, &branchUser, 13, 100, 0, 3, 0, 97},
-        {"the branch's copy's stock did not move", soap.copy, &branchUser, 15, 97, 0, 0, 3, 100},
+        {"the main row's goods leave on the request's day", oil.goods, &admin, 13, 100, 0, 0, 0, 96},
+        {"the copy before the review", oil.copy, &branchUser, 13, 100, 0, 0, 0, 100},
+        {"the copy between", oil.copy, &branchUser, 14, 100, 0, 0, 0, 100},
+        {"the copy receives on the review's day", oil.copy, &branchUser, 15, 100, 4, 0, 0, 104},
+        {"the main row before the return's review", soap.goods, &admin, 13, 100, 0, 0, 0, 100},
+        {"the main row takes it back on the review's day", soap.goods, &admin, 15, 100, 0, 3, 0, 103},
+        {"the branch's copy before the review", soap.copy, &branchUser, 13, 100, 0, 0, 0, 100},
+        {"the branch's copy gives them on the review's day", soap.copy, &branchUser, 15, 100, 0, 3, 0, 97},
     };
     for (const Expected& c : cases) {
         SCOPED_TRACE(c.what);

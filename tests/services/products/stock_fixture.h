@@ -57,6 +57,8 @@ struct StockOrderRow {
 
 class StockFixture : public DeviceTest {
 protected:
+    inline static const QDateTime kLongBefore = QDateTime(QDate(2020, 1, 1), QTime(0, 0), QTimeZone::utc());
+
     void SetUp() override {
         DeviceTest::SetUp();
         storeTokens();
@@ -75,6 +77,9 @@ protected:
         o.sku = s.sku;
         o.categoryId = s.category;
         o.supplierId = s.supplier;
+        // Created (with its stock) long before the documents the tests store.
+        o.createdAt = kLongBefore;
+        o.updatedAt = kLongBefore;
         runTask(db->insert(db->products(), db::ProductsCompanion::insert(s.id, s.business, s.name, o)));
         return product(s.id);
     }
@@ -91,6 +96,7 @@ protected:
         o.isDeleted = s.deleted;
         o.paymentStatus = s.paymentStatus;
         o.createdAt = s.createdAt;
+        o.updatedAt = s.createdAt;
         runTask(db->insert(db->orders(), db::OrdersCompanion::insert(s.id, s.business, s.number, o)));
     }
     void storeItem(const QString& orderId, const QString& productId, const QString& name, qint64 quantity) {

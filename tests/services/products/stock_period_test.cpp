@@ -175,13 +175,14 @@ TEST_P(StockPeriodTest, APastOrFutureDayIsComputedWithoutWritingAnything) {
 
     // The stock of 7 holds the return: the day before it the row held 5.
     const StockRow row = rowOf("p1", StockPeriodMode::Day, past);
+    const qint64 records = dayRecordCount();
     EXPECT_EQ(row.opening, 5);
     EXPECT_EQ(row.returned, 2);
     EXPECT_EQ(row.closing, 7);
     EXPECT_EQ(rowOf("p1", StockPeriodMode::Day, past.addDays(-1)).closing, 5);
     EXPECT_EQ(rowOf("p1", StockPeriodMode::Day, kToday.addDays(-1)).closing, 7);
     EXPECT_EQ(rowOf("p1", StockPeriodMode::Day, kToday.addDays(5)).opening, 7);
-    EXPECT_EQ(dayRecordCount(), 0);
+    EXPECT_EQ(dayRecordCount(), records);
 }
 
 // A period opens at the stock of its first moment: the stock now less what
@@ -202,6 +203,7 @@ TEST_P(StockPeriodTest, APeriodOpensAtTheStockOfItsStartWhateverRecordsWereStore
     storeProduct({.id = "p3", .name = "Gizmo", .quantity = 4});
     sale("o1", "p3", "Gizmo", 6, reportAt(past, 12));
     sale("o2", "p3", "Gizmo", 1, reportAt(kToday, 9));
+    report(StockPeriodMode::Year, past);  // books what the rows stored above moved
     const qint64 before = dayRecordCount();
     EXPECT_EQ(rowOf("p1", StockPeriodMode::Month, past).opening, 50);
     EXPECT_EQ(rowOf("p2", StockPeriodMode::Month, past).opening, 50);
@@ -237,31 +239,35 @@ TEST_P(StockPeriodTest, OnlyCompletedLiveOrdersOfThePeriodCount) {
     EXPECT_EQ(row.opening, 102);
 }
 
-TEST_P(StockPeriodTest, AdminAndBranchUserCountBranchOrdersAndReturnsTheirOwnWay) {
+// A branch order counts on the rows it names by id, on the row's own report
+// whoever reads it: never on a row that only carries the line's name.
+TEST_P(StockPeriodTest, BranchOrdersAndReturnsCountOnTheRowsTheyNameAlone) {
     storeProduct({.id = "main", .name = "Widget", .quantity = 100});
     storeProduct({.id = "copy", .name = "Widget", .quantity = 100, .branch = "br-2"});
     storeOrder({.id = "bord", .number = "BORD-1", .createdAt = reportAt(kToday, 9), .branch = "br-2"});
     storeItem("bord", "main", "Widget", 10);
-    storeOrder({.id = "bord-3", .number = "BORD-2", .createdAt = reportAt(kToday, 9), .branch = "br-3"});
-    storeItem("bord-3", "copy", "Widget", 4);
     storeOrder({.id = "ret", .number = "RET-1", .createdAt = reportAt(kToday, 9), .isReturn = true, .branch = "br-2"});
-    storeItem("ret", "x", " WIDGET", 3);  // matched by name alone
+    storeItem("ret", "copy", "Widget", 3);
+    storeOrder({.id = "named", .number = "RET-2", .createdAt = reportAt(kToday, 9), .isReturn = true,
+                .branch = "br-2"});
+    storeItem("named", "x", " WIDGET", 5);  // a row of that name alone: counts nowhere
     storeReceipt("si1", reportAt(kToday, 8), "main", 20, 0);
 
     const StockRow admin = rowOf("main");
     EXPECT_EQ(admin.stockIn, 20);
-    EXPECT_EQ(admin.branchDeliveries, 14);
-    EXPECT_EQ(admin.returned, 3);
+    EXPECT_EQ(admin.branchDeliveries, 10);
+    EXPECT_EQ(admin.returned, 0);
     EXPECT_EQ(admin.stockOut, 0);
-    EXPECT_EQ(admin.closing - admin.opening, 20 + 3 - 14);
+    EXPECT_EQ(admin.closing - admin.opening, 20 - 10);
+    EXPECT_EQ(admin.closing, 100);
 
     const AppSession clerk = test::anEmployee().branch(QStringLiteral("br-2"));
     const StockRow branch = rowOf("copy", StockPeriodMode::Day, kToday, clerk);
-    EXPECT_EQ(branch.stockIn, 10);  // by name, from its own branch's order
+    EXPECT_EQ(branch.stockIn, 0);
     EXPECT_EQ(branch.returned, 3);
-    EXPECT_EQ(branch.stockOut, 4);  // another branch's order of this very row
+    EXPECT_EQ(branch.stockOut, 0);
     EXPECT_EQ(branch.branchDeliveries, 0);
-    EXPECT_EQ(branch.closing - branch.opening, 10 - 3 - 4);
+    EXPECT_EQ(branch.closing - branch.opening, -3);
     EXPECT_EQ(dayRecord(stock::stockDayId("b1", QStringLiteral("br-2"), "copy", "2026-03-11"))->closingStock, 100);
 }
 
@@ -401,8 +407,8 @@ TEST_P(StockPeriodTest, ASearchKeepsItsRowsFiguresAndTheSummaryCountsEveryRow) {
 }
 
 // Rows of one name stay apart in windows of two, in the order stored, and a
-// window of a month finds its rows' movements through their own order lines,
-// not through every order of the month.
+// window of a month finds its rows' movements through their own records, not
+// through every record of the month.
 TEST_P(StockPeriodTest, AWindowOfAMonthReadsItsOwnRowsMovementsAndKeepsRowsOfOneNameApart) {
     for (int i = 0; i < 5; ++i) {
         storeProduct({.id = QStringLiteral("bolt-%1").arg(i), .name = "Bolt", .quantity = 10 + i});
@@ -420,15 +426,15 @@ TEST_P(StockPeriodTest, AWindowOfAMonthReadsItsOwnRowsMovementsAndKeepsRowsOfOne
     EXPECT_EQ(rows[3].stockOut, 2);
     EXPECT_EQ(rows[5].stockOut, 1);
 
-    // The windows' reads of the month's till lines start from the lines of
-    // their rows (found by product and by the name they name).
-    int byLines = 0;
+    // The windows read their rows' records through the records' ids, from
+    // the month's first day on: never every record of the business's days.
+    int byRecords = 0;
     test::LinkedRowPlans linkedRows;
     for (const QString& sql : statements) {
         // What every test checks at its end, for the statements taken here.
         EXPECT_TRUE(linkedRows.faultsOf(sql).isEmpty()) << sql.toStdString();
-        if (!sql.contains(QStringLiteral("JOIN orders o")) || !sql.contains(QStringLiteral("json_each"))) continue;
-        ++byLines;
+        if (!sql.contains(QStringLiteral("JOIN product_stock_days d"))) continue;
+        ++byRecords;
         const QStringList plan = runTask(db->run([sql](db::Executor& ex) {
             QStringList steps;
             for (const db::ResultRow& r : ex.query(QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
@@ -436,12 +442,10 @@ TEST_P(StockPeriodTest, AWindowOfAMonthReadsItsOwnRowsMovementsAndKeepsRowsOfOne
             return steps;
         }));
         const QString steps = plan.join(QStringLiteral("; "));
-        EXPECT_TRUE(steps.contains(QStringLiteral("order_items_product")) &&
-                    steps.contains(QStringLiteral("order_items_named_product")))
-            << steps.toStdString();
-        EXPECT_FALSE(steps.contains(QStringLiteral("orders_business_created"))) << steps.toStdString();
+        EXPECT_TRUE(steps.contains(QStringLiteral("sqlite_autoindex_product_stock_days_1"))) << steps.toStdString();
+        EXPECT_FALSE(steps.contains(QStringLiteral("product_stock_days_business_date"))) << steps.toStdString();
     }
-    EXPECT_GT(byLines, 0);
+    EXPECT_GT(byRecords, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, StockPeriodTest, ::testing::ValuesIn(test::kStockZones), test::CaseName());

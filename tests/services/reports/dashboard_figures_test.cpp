@@ -152,6 +152,9 @@ protected:
         p.basePrice = money(cost * 2);
         p.isDeleted = deleted;
         p.branchId = std::move(branch);
+        // Created with their stock before the days the tests read.
+        p.createdAt = QDateTime(QDate(2026, 1, 2), QTime(8, 0), Qt::UTC);
+        p.updatedAt = p.createdAt;
         runTask(db->insert(db->products(), db::ProductsCompanion::insert(id, business, QStringLiteral("Product ") + id, p)));
     }
     void storeStockDay(const QString& product, const QString& date, qint64 closing) {
