@@ -72,6 +72,9 @@ protected:
         o.sku = std::move(sku);
         o.categoryId = std::move(category);
         o.costPrice = Money::fromWhole(100);
+        // Created with their stock before the days the screen shows.
+        o.createdAt = QDateTime(QDate(2026, 1, 2), QTime(8, 0), Qt::UTC);
+        o.updatedAt = o.createdAt;
         runTask(db->insert(db->products(), db::ProductsCompanion::insert(id, "b1", name, o)));
     }
     static QString cell(const QTableView& table, int row, int column) {
