@@ -1238,10 +1238,11 @@ protected:
         qint64 quantity = 0;
         qint64 minStock = 0;
         bool listed = false;
+        QDate created, updated;  // business days of the row's creation and last update
         std::map<QDate, Moved> days;
 
         qint64 net(const Moved& m) const {
-            return branch ? m.in - m.returned - m.out : m.in + m.returned - m.toBranches - m.out;
+            return m.in - m.out - m.toBranches + (branch ? -m.returned : m.returned);
         }
         qint64 counted() const {
             qint64 sum = 0;
@@ -1256,24 +1257,6 @@ protected:
         QDate day;
         qint64 units = 0;
     };
-
-    static QString nameKey(const QString& name) { return name.trimmed().toLower(); }
-
-    // Whether a return's or a branch order's line of a document created at
-    // `at` names the row: by the name it carries now, or by one it carried
-    // once, the document written before the row last left that name (what
-    // the row counted before a rename it counts still).
-    bool namesRow(const QString& rowId, const StockBook& row, const QString& lineName, qint64 at) const {
-        const QString key = nameKey(lineName);
-        if (key == nameKey(row.name)) return true;
-        const auto found = names_.find(rowId);
-        if (found == names_.end()) return false;
-        const std::vector<std::pair<qint64, QString>>& history = found->second;
-        qint64 left = std::numeric_limits<qint64>::min();
-        for (std::size_t i = 0; i + 1 < history.size(); ++i)
-            if (nameKey(history[i].second) == key) left = history[i + 1].first;
-        return at < left;
-    }
 
     static QDate dayOfText(const QString& text) { return QDate::fromString(text, Qt::ISODate); }
 
@@ -1300,8 +1283,9 @@ protected:
                 return db::isNull(v) ? std::nullopt : std::optional<QString>(db::readText(v));
             };
             for (const db::ResultRow& r : ex.query(QStringLiteral(
-                     "SELECT id, branch_id, name, quantity, min_stock, is_deleted = 0 AND %1 FROM products WHERE "
-                     "business_id = 'b1'")
+                     "SELECT id, branch_id, name, quantity, min_stock, is_deleted = 0 AND %1, strftime('%Y-%m-%d', "
+                     "created_at + 10800, 'unixepoch'), strftime('%Y-%m-%d', updated_at + 10800, 'unixepoch') FROM "
+                     "products WHERE business_id = 'b1'")
                                                        .arg(raw))) {
                 StockBook& book = out.books[db::readText(r.at(0))];
                 book.branch = optionalText(r.at(1));
@@ -1309,14 +1293,17 @@ protected:
                 book.quantity = db::readInteger(r.at(3));
                 book.minStock = db::readInteger(r.at(4));
                 book.listed = db::readInteger(r.at(5)) != 0;
+                book.created = dayOfText(db::readText(r.at(6)));
+                book.updated = dayOfText(db::readText(r.at(7)));
             }
             const QString day = QStringLiteral("strftime('%Y-%m-%d', %1.created_at + 10800, 'unixepoch')");
             for (const db::ResultRow& r : ex.query(
-                     QStringLiteral("SELECT o.created_at, %1, o.branch_id, o.is_return, substr(o.order_number, 1, 5) = "
-                                    "'BORD-', oi.product_id, oi.product_name, oi.quantity FROM orders o JOIN order_items "
-                                    "oi ON oi.order_id = o.id WHERE o.business_id = 'b1' AND o.is_deleted = 0 AND "
-                                    "o.status = 'completed'")
-                         .arg(day.arg(QLatin1Char('o')))))
+                     QStringLiteral("SELECT o.created_at, CASE WHEN o.is_return = 1 THEN %2 ELSE %1 END, o.branch_id, "
+                                    "o.is_return, substr(o.order_number, 1, 5) = 'BORD-', oi.product_id, oi.product_name, "
+                                    "oi.quantity FROM orders o JOIN order_items oi ON oi.order_id = o.id WHERE "
+                                    "o.business_id = 'b1' AND o.is_deleted = 0 AND o.status = 'completed'")
+                         .arg(day.arg(QLatin1Char('o')),
+                              QStringLiteral("strftime('%Y-%m-%d', o.updated_at + 10800, 'unixepoch')"))))
                 out.orders.push_back({db::readInteger(r.at(0)), dayOfText(db::readText(r.at(1))), optionalText(r.at(2)),
                                       db::readInteger(r.at(3)) != 0, db::readInteger(r.at(4)) != 0,
                                       optionalText(r.at(5)), db::isNull(r.at(6)) ? QString() : db::readText(r.at(6)),
@@ -1340,34 +1327,20 @@ protected:
             return out;
         }));
         StockBooks& books = read.books;
+        // Each line on the row it names by id alone: a sale's goods out on
+        // its day, a branch request's goods to the branches on the day it
+        // asked, a branch return's goods back on the day of its approval.
         for (const Line& line : read.orders) {
-            for (auto& entry : books) {
-                const QString& id = entry.first;
-                StockBook& row = entry.second;
-                const bool own = line.productId == id;
-                const auto named = [&] { return own || namesRow(id, row, line.name, line.at); };
-                Moved* m = nullptr;
-                const auto day = [&]() -> Moved& { return m ? *m : *(m = &row.days[line.day]); };
-                if (!row.branch) {
-                    // The head office counts every branch's returns and orders.
-                    if (line.isReturn) {
-                        if (named()) day().returned += line.quantity;
-                    } else if (line.isBranchOrder) {
-                        if (named()) day().toBranches += line.quantity;
-                    } else if (own) {
-                        day().out += line.quantity;
-                    }
-                } else {
-                    // A branch its own; another branch's order of its row is stock out.
-                    const bool ofBranch = line.branch == row.branch;
-                    if (line.isReturn) {
-                        if (ofBranch && named()) day().returned += line.quantity;
-                    } else if (line.isBranchOrder && ofBranch) {
-                        if (named()) day().in += line.quantity;
-                    } else if (own) {
-                        day().out += line.quantity;
-                    }
-                }
+            if (!line.productId) continue;
+            const auto row = books.find(*line.productId);
+            if (row == books.end()) continue;
+            Moved& m = row->second.days[line.day];
+            if (line.isReturn) {
+                m.returned += line.quantity;
+            } else if (line.isBranchOrder) {
+                m.toBranches += line.quantity;
+            } else {
+                m.out += line.quantity;
             }
         }
         for (const Line& line : read.invoices) {
@@ -1376,49 +1349,88 @@ protected:
         }
         for (const Line& line : read.receipts) {
             const auto row = books.find(*line.productId);
-            if (row != books.end() && !row->second.branch) row->second.days[line.day].in += line.quantity;
+            if (row != books.end()) row->second.days[line.day].in += line.quantity;
         }
         return books;
     }
 
-    // The books as the shop opens: nothing recorded yet.
+    // The books as the shop opens: each row's first stock on the day of its
+    // creation.
     void openBooks() {
         books_ = readBooks();
-        for (const auto& [id, row] : books_) names_[id] = {{std::numeric_limits<qint64>::min(), row.name}};
+        for (const auto& [id, row] : books_) {
+            if (row.quantity != 0) journal_[id][row.created] += row.quantity;
+        }
+        completed_ = completedBranchOrders();
     }
 
-    // After a write: its names kept, and each row's change that no counted
-    // movement explains recorded on the write's business day.
-    void settle() {
-        const QDateTime now = clock->now();
-        const QDate today = stock::businessDate(now);
-        const qint64 at = now.toSecsSinceEpoch();
-        const StockBooks before = std::move(books_);
-        // Names first: the lines a row counted under its earlier name stay its own.
-        const std::map<QString, QString> named = runTask(db->run([](db::Executor& ex) {
-            std::map<QString, QString> out;
-            for (const db::ResultRow& r : ex.query(QStringLiteral("SELECT id, name FROM products WHERE business_id = 'b1'")))
-                out[db::readText(r.at(0))] = db::readText(r.at(1));
+    // The completed live branch requests and returns, by id: their branch,
+    // whether a return, and the goods of their lines that name a row.
+    struct BranchOrderDone {
+        std::optional<QString> branch;
+        bool isReturn = false;
+        qint64 goods = 0;
+    };
+    std::map<QString, BranchOrderDone> completedBranchOrders() {
+        return runTask(db->run([](db::Executor& ex) {
+            std::map<QString, BranchOrderDone> out;
+            for (const db::ResultRow& r : ex.query(QStringLiteral(
+                     "SELECT o.id, o.branch_id, o.is_return, SUM(oi.quantity) FROM orders o JOIN order_items oi ON "
+                     "oi.order_id = o.id JOIN products p ON p.id = oi.product_id AND p.business_id = o.business_id "
+                     "WHERE o.business_id = 'b1' AND o.is_deleted = 0 AND o.status = 'completed' AND (o.is_return = 1 "
+                     "OR substr(o.order_number, 1, 5) = 'BORD-') GROUP BY o.id")))
+                out[db::readText(r.at(0))] = {db::isNull(r.at(1)) ? std::nullopt
+                                                                   : std::optional<QString>(db::readText(r.at(1))),
+                                              db::readInteger(r.at(2)) != 0, db::readInteger(r.at(3))};
             return out;
         }));
-        for (const auto& [id, name] : named) {
-            std::vector<std::pair<qint64, QString>>& history = names_[id];
-            if (history.empty()) {
-                history.push_back({std::numeric_limits<qint64>::min(), name});
-            } else if (history.back().second != name) {
-                history.push_back({at, name});
+    }
+
+    // After a write: each row's change that no counted movement explains,
+    // on the business day of the row's update (of its creation, for a row new
+    // to the books). A rise that came with the approval of a branch request
+    // of the row's branch is the branch's goods in, and a main row's rise
+    // that came with an approved return its returned goods (as much as those
+    // approvals brought); the rest is a change of the row's stock.
+    void settle() {
+        const StockBooks before = std::move(books_);
+        books_ = readBooks();
+        std::map<QString, BranchOrderDone> completed = completedBranchOrders();
+        std::map<QString, qint64> requested;  // by branch
+        qint64 returned = 0;
+        for (const auto& [id, done] : completed) {
+            if (completed_.count(id)) continue;
+            if (done.isReturn) {
+                returned += done.goods;
+            } else if (done.branch) {
+                requested[*done.branch] += done.goods;
             }
         }
-        books_ = readBooks();
+        completed_ = std::move(completed);
         for (const auto& [id, row] : books_) {
             const auto was = before.find(id);
-            const qint64 moved = row.quantity - (was == before.end() ? 0 : was->second.quantity);
-            const qint64 counted = row.counted() - (was == before.end() ? 0 : was->second.counted());
-            if (moved != counted) journal_[id][today] += moved - counted;
+            const bool isNew = was == before.end();
+            const qint64 moved = row.quantity - (isNew ? 0 : was->second.quantity);
+            const qint64 counted = row.counted() - (isNew ? 0 : was->second.counted());
+            qint64 change = moved - counted;
+            const QDate day = isNew ? row.created : row.updated;
+            if (change > 0) {
+                qint64* goods = row.branch ? (requested.count(*row.branch) ? &requested[*row.branch] : nullptr)
+                                           : &returned;
+                if (goods && *goods > 0) {
+                    const qint64 given = std::min(change, *goods);
+                    *goods -= given;
+                    change -= given;
+                    (row.branch ? approved_[id][day].in : approved_[id][day].returned) += given;
+                }
+            }
+            if (change != 0) journal_[id][day] += change;
         }
         for (const Replaced& r : replaced_) {
+            const auto row = books_.find(r.productId);
+            if (row == books_.end()) continue;
             journal_[r.productId][r.day] += r.units;
-            journal_[r.productId][today] -= r.units;
+            journal_[r.productId][row->second.updated] -= r.units;
         }
         replaced_.clear();
     }
@@ -1442,6 +1454,18 @@ protected:
                 f.out += m.out;
                 f.toBranches += m.toBranches;
                 f.returned += m.returned;
+            }
+        }
+        const auto approved = approved_.find(id);
+        if (approved != approved_.end()) {
+            for (auto it = approved->second.lower_bound(from); it != approved->second.end(); ++it) {
+                const auto& [day, m] = *it;
+                fromOn += row.net(m);
+                if (day >= to) toOn += row.net(m);
+                if (day < to) {
+                    f.in += m.in;
+                    f.returned += m.returned;
+                }
             }
         }
         const auto journal = journal_.find(id);
@@ -1863,7 +1887,10 @@ protected:
     std::unique_ptr<Reader> alongsideReader_;
     StockBooks books_;
     std::map<QString, std::map<QDate, qint64>> journal_;
-    std::map<QString, std::vector<std::pair<qint64, QString>>> names_;
+    // What approvals brought the rows, by day: a branch's goods in, a main
+    // row's returned goods.
+    std::map<QString, std::map<QDate, Moved>> approved_;
+    std::map<QString, BranchOrderDone> completed_;
     std::vector<Replaced> replaced_;
     std::vector<Goods> goods_;
     std::vector<json> copies_;
