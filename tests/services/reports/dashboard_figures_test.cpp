@@ -922,5 +922,53 @@ TEST_F(DashboardFiguresTest, TopProductsFollowingAWriteComeWithFiguresReadAnew) 
     EXPECT_EQ(container.read(dashboardStateProvider).cached(scope, months), whole);
 }
 
+// A sale committed after the other figures were read and before the top
+// products that follow them, heard only while the products are read: what
+// that read gives (the sales from before the sale beside the products from
+// after it) is shown, but not kept, so that the next reading reads it all
+// anew instead of giving the mixed figures back.
+TEST_F(DashboardFiguresTest, FiguresReadAcrossACommittedWriteAreNotKept) {
+    const auto at = [](int month) { return QDateTime(QDate(2026, month, 10), QTime(10, 0), Qt::LocalTime); };
+    store(OrderRow{.id = "t1", .number = "POS-t1", .at = at(1), .lines = {{"pA", 3, 10}}});
+    store(OrderRow{.id = "t2", .number = "POS-t2", .at = at(3), .lines = {{"pB", 5, 4}}});
+    const DashboardScope scope{QStringLiteral("b1"), std::nullopt};
+    const DashboardFilter months = withToDay(withFromDay({}, QDate(2026, 1, 1)), QDate(2026, 4, 30));
+    DashboardService service(container);
+    DashboardState& state = container.read(dashboardStateProvider);
+
+    const std::shared_ptr<const DashboardFigures> first = runTask(service.figures(months));
+    ASSERT_TRUE(first->topProductsFollow);
+    EXPECT_EQ(first->sales, figure(50));
+    // The sale goes to the worker before the products' read; its commit is
+    // announced once the worker has run it, when that read has begun.
+    QCoro::Task<void> selling =
+        db->transaction([orders = db->orders(), items = db->orderItems(), when = at(2)](db::Executor& ex) {
+            db::OrdersCompanion o;
+            o.paymentStatus = QStringLiteral("paid");
+            o.status = QStringLiteral("completed");
+            o.createdAt = when;
+            ex.insert(orders, db::OrdersCompanion::insert(QStringLiteral("t3"), QStringLiteral("b1"),
+                                                          QStringLiteral("POS-t3"), o));
+            db::OrderItemsCompanion item;
+            item.quantity = 4;
+            item.unitPrice = money(10);
+            ex.insert(items, db::OrderItemsCompanion::insert(QStringLiteral("t3-0"), QStringLiteral("t3"),
+                                                             QStringLiteral("pA"), QStringLiteral("Item pA"), item));
+        });
+    QCoro::Task<std::shared_ptr<const DashboardFigures>> reading = service.withTopProducts(months, first);
+    runTask(std::move(selling));
+    const std::shared_ptr<const DashboardFigures> shown = runTask(std::move(reading));
+    EXPECT_EQ(shown->sales, figure(50));  // read before the sale
+    EXPECT_EQ(shown->topProducts, (std::vector<DashboardTopProduct>{{QStringLiteral("Item pA"), 7, figure(70)},
+                                                                    {QStringLiteral("Item pB"), 5, figure(20)}}));
+    EXPECT_EQ(state.cached(scope, months), nullptr);
+
+    const std::shared_ptr<const DashboardFigures> again = runTask(service.figures(months));
+    EXPECT_NE(again, shown);
+    EXPECT_EQ(again->sales, figure(90));
+    EXPECT_EQ(again->orderCount, 3);
+    EXPECT_EQ(runTask(service.withTopProducts(months, again))->topProducts, shown->topProducts);
+}
+
 }  // namespace
 }  // namespace vx
