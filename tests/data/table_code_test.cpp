@@ -156,8 +156,10 @@ TEST_F(TableCodeTest, InsertOrUpdateChangesOnlyThePresentColumns) {
 // An upsert whose present values the stored row of its id holds already
 // writes nothing: no trigger runs, not even one before the insert, which a
 // download of rows the device holds would otherwise pay for row by row. A
-// value that differs (a NULL against a value too) writes the row; under an
-// update time, an older copy leaves the row and says so.
+// NULL is held by a NULL (a downloaded row keeps its empty columns), and an
+// empty text by an empty text, but never one by the other. A value that
+// differs (a NULL against a value too) writes the row; under an update time,
+// an older copy leaves the row and says so.
 TEST_F(TableCodeTest, AnUpsertLeavesARowThatHoldsItsValuesUnwritten) {
     const auto t = db->businesses();
     const QDateTime at = QDateTime::fromSecsSinceEpoch(1'767'600'000);
@@ -167,7 +169,7 @@ TEST_F(TableCodeTest, AnUpsertLeavesARowThatHoldsItsValuesUnwritten) {
         BusinessesCompanion row;
         std::optional<Upserted> stamped;  // written unless later, with this outcome; none: a plain upsert
         const char* ran;                  // the triggers that ran
-        const char* stored;               // b1's name, email and update time afterwards
+        const char* stored;               // b1's name, email, phone, address and update time afterwards
     };
     const BusinessesCompanion held{.id = "b1", .name = "Shop", .email = QStringLiteral("a@b.c")};
     BusinessesCompanion heldAt = held;
@@ -176,22 +178,34 @@ TEST_F(TableCodeTest, AnUpsertLeavesARowThatHoldsItsValuesUnwritten) {
         row.overlay(change);
         return row;
     };
+    const std::optional<QString> none;
     const Case cases[] = {
-        {"every value as stored", held, std::nullopt, "", "Shop|a@b.c|1767600000"},
+        {"every value as stored", held, std::nullopt, "", "Shop|a@b.c|NULL|''|1767600000"},
         {"some of the values, as stored", BusinessesCompanion{.id = "b1", .name = "Shop"}, std::nullopt, "",
-         "Shop|a@b.c|1767600000"},
-        {"the values and the update time as stored", heldAt, Upserted::unchanged, "", "Shop|a@b.c|1767600000"},
-        {"another name", changed(held, {.name = "Duka"}), std::nullopt, "insert update", "Duka|a@b.c|1767600000"},
-        {"no email where the row holds one", changed(held, {.email = std::optional<QString>()}), std::nullopt,
-         "insert update", "Shop||1767600000"},
+         "Shop|a@b.c|NULL|''|1767600000"},
+        {"no phone and an empty address, as stored", changed(held, {.phone = none, .address = QStringLiteral("")}),
+         std::nullopt, "", "Shop|a@b.c|NULL|''|1767600000"},
+        {"the values and the update time as stored", heldAt, Upserted::unchanged, "", "Shop|a@b.c|NULL|''|1767600000"},
+        {"no phone as stored, and the update time", changed(heldAt, {.phone = none}), Upserted::unchanged, "",
+         "Shop|a@b.c|NULL|''|1767600000"},
+        {"another name", changed(held, {.name = "Duka"}), std::nullopt, "insert update",
+         "Duka|a@b.c|NULL|''|1767600000"},
+        {"no email where the row holds one", changed(held, {.email = none}), std::nullopt, "insert update",
+         "Shop||NULL|''|1767600000"},
+        {"an empty phone where the row holds none", changed(held, {.phone = QStringLiteral("")}), std::nullopt,
+         "insert update", "Shop|a@b.c|''|''|1767600000"},
+        {"no address where the row holds an empty one", changed(held, {.address = none}), std::nullopt,
+         "insert update", "Shop|a@b.c|NULL|NULL|1767600000"},
+        {"an empty phone where the row holds none, and the update time", changed(heldAt, {.phone = QStringLiteral("")}),
+         Upserted::written, "insert update", "Shop|a@b.c|''|''|1767600000"},
         {"another name, a later update time", changed(heldAt, {.name = "Duka", .updatedAt = at.addSecs(60)}),
-         Upserted::written, "insert update", "Duka|a@b.c|1767600060"},
+         Upserted::written, "insert update", "Duka|a@b.c|NULL|''|1767600060"},
         {"another name, an earlier update time", changed(heldAt, {.name = "Duka", .updatedAt = at.addSecs(-60)}),
-         Upserted::later, "insert", "Shop|a@b.c|1767600000"},
+         Upserted::later, "insert", "Shop|a@b.c|NULL|''|1767600000"},
         {"the values as stored, an earlier update time", changed(heldAt, {.updatedAt = at.addSecs(-60)}),
-         Upserted::later, "insert", "Shop|a@b.c|1767600000"},
+         Upserted::later, "insert", "Shop|a@b.c|NULL|''|1767600000"},
         {"a row of another id", BusinessesCompanion{.id = "b2", .name = "Shop"}, std::nullopt, "insert",
-         "Shop|a@b.c|1767600000"},
+         "Shop|a@b.c|NULL|''|1767600000"},
     };
     onWorker([](Executor& ex) {
         ex.execute(QStringLiteral("CREATE TEMP TABLE ran (event TEXT)"));
@@ -204,7 +218,8 @@ TEST_F(TableCodeTest, AnUpsertLeavesARowThatHoldsItsValuesUnwritten) {
         SCOPED_TRACE(c.name);
         const auto [outcome, ran, stored] = onWorker([&](Executor& ex) {
             ex.execute(QStringLiteral("DELETE FROM businesses"));
-            ex.insert(t, changed(heldAt, {.currency = "UGX"}));
+            // Stored with no phone and an empty address.
+            ex.insert(t, changed(heldAt, {.address = QStringLiteral(""), .currency = "UGX"}));
             ex.execute(QStringLiteral("DELETE FROM ran"));
             std::optional<Upserted> outcome;
             if (c.stamped) {
@@ -218,6 +233,7 @@ TEST_F(TableCodeTest, AnUpsertLeavesARowThatHoldsItsValuesUnwritten) {
                                            .front()
                                            .at(0)),
                               readText(ex.query(QStringLiteral("SELECT name || '|' || IFNULL(email, '') || '|' || "
+                                                               "quote(phone) || '|' || quote(address) || '|' || "
                                                                "updated_at FROM businesses WHERE id = 'b1'"))
                                            .front()
                                            .at(0)));

@@ -43,6 +43,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 namespace vx {
 namespace {
@@ -576,6 +577,69 @@ TEST_F(DashboardScreenTest, TheTopProductsFollowTheOtherFiguresWhileTheYearsMont
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].at(0), QStringLiteral("Salt"));
     EXPECT_EQ(cardValue(screen, QStringLiteral("ORDERS")), QStringLiteral("2"));
+}
+
+// A sale committed while the page reads its figures, its announcement heard
+// after the first of the two reads (the figures, then the top products that
+// follow them): the page shows what it read, but those figures are not
+// current, and once the page shows again it reads them all anew.
+TEST_F(DashboardScreenTest, ASaleCommittedWhileTheFiguresAreReadIsShownWhenThePageShowsAgain) {
+    storeSale(QStringLiteral("s1"), QDateTime(QDate(2026, 1, 11), QTime(9, 0)), 2, 100);
+    storeSale(QStringLiteral("s2"), QDateTime(QDate(2026, 3, 11), QTime(9, 0)), 5, 10, 0, QStringLiteral("p2"),
+              QStringLiteral("Salt"));
+    DashboardScreen screen(container);
+    screen.show();
+    DashboardController& c = *screen.controller();
+    ASSERT_TRUE(waitUntil([&] { return ready(screen); }));
+    ASSERT_TRUE(waitUntil([&] { return !*container.read(reports::dashboardStateProvider).workingAhead(); }));
+    // The year's months to work out again, so that its top products follow.
+    runTask(db->run([](db::Executor& ex) { ex.execute(QStringLiteral("DELETE FROM sales_product_months")); }));
+    container.read(reports::dashboardStateProvider).dropAll();
+
+    // At the first read's first step, the window's thread is asked to sell:
+    // the sale reaches the worker after that read and before the products'.
+    std::optional<QCoro::Task<void>> selling;
+    std::atomic<bool> asked{false};
+    reports::DashboardService::betweenReadsHook = [&] {
+        if (asked.exchange(true)) return;
+        QMetaObject::invokeMethod(
+            &screen,
+            [&] {
+                db::OrdersCompanion o;
+                o.paymentStatus = QStringLiteral("paid");
+                o.status = QStringLiteral("completed");
+                o.createdAt = QDateTime(QDate(2026, 2, 11), QTime(9, 0));
+                db::OrderItemsCompanion item;
+                item.quantity = 3;
+                item.unitPrice = Money::fromWhole(100);
+                selling.emplace(db->transaction(
+                    [orders = db->orders(), items = db->orderItems(),
+                     order = db::OrdersCompanion::insert(QStringLiteral("s3"), QStringLiteral("b1"),
+                                                         QStringLiteral("POS-s3"), o),
+                     line = db::OrderItemsCompanion::insert(QStringLiteral("s3-1"), QStringLiteral("s3"),
+                                                            QStringLiteral("p1"), QStringLiteral("Soap"),
+                                                            item)](db::Executor& ex) {
+                        ex.insert(orders, order);
+                        ex.insert(items, line);
+                    }));
+            },
+            Qt::QueuedConnection);
+    };
+    runTask(c.choosePeriod(DashboardPeriod::ThisYear));
+    reports::DashboardService::betweenReadsHook = nullptr;
+    ASSERT_TRUE(selling.has_value());
+    runTask(std::move(*selling));
+    ASSERT_TRUE(ready(screen));
+    EXPECT_EQ(cardValue(screen, QStringLiteral("TOTAL SALES")), QStringLiteral("UGX 250"));  // read before the sale
+    EXPECT_FALSE(c.figuresCurrent());
+
+    const reports::DashboardFigures* stale = c.figures();
+    screen.hide();
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return ready(screen) && c.figures() != stale && !c.figures()->topProductsFollow; }));
+    EXPECT_EQ(cardValue(screen, QStringLiteral("TOTAL SALES")), QStringLiteral("UGX 550"));
+    EXPECT_EQ(cardValue(screen, QStringLiteral("ORDERS")), QStringLiteral("3"));
+    EXPECT_TRUE(c.figuresCurrent());
 }
 
 // The chart's axis is time: every day of the period stands at its date, a

@@ -11,6 +11,7 @@
 #include "services/reports/profit_loss_report.h"
 #include "services/reports/statements_report.h"
 #include "services/sales/debtors.h"
+#include "services/sync/sync_notifier.h"
 
 #include "data/local/tables/customers_table.h"
 #include "data/local/tables/expenses_table.h"
@@ -837,6 +838,69 @@ TEST_F(DashboardFiguresTest, ASaleOrACorrectionCommittedSinceIsInTheNextFiguresA
     EXPECT_EQ(reads.take(), 0);
 }
 
+// A download that brings a sale's lines alone (its order stored already and
+// not in the download) changes the sales of the order's day: the figures kept
+// for any period go, whether they were read from the months the sales totals
+// keep or from the rows, and the next figures hold the new lines.
+TEST_F(DashboardFiguresTest, LinesDownloadedWithoutTheirOrderAreInTheNextFigures) {
+    const QDateTime april(QDate(2026, 4, 10), QTime(10, 0), Qt::LocalTime);
+    store(OrderRow{.id = "o1", .number = "POS-o1", .at = april, .lines = {{"pA", 2, 100}}});
+    store(OrderRow{.id = "o2", .number = "POS-o2", .at = kNow.addSecs(-3600), .lines = {{"pA", 1, 100}}});
+    DashboardService service(container);
+    struct Case {
+        const char* what;
+        DashboardFilter period;
+        std::vector<DashboardTopProduct> before;
+        std::vector<DashboardTopProduct> after;
+    };
+    const Case cases[] = {
+        {"April, its products from the kept months", withToDay(withFromDay({}, QDate(2026, 4, 1)), QDate(2026, 4, 30)),
+         {{QStringLiteral("Item pA"), 2, figure(200)}},
+         {{QStringLiteral("Item pB"), 3, figure(150)}, {QStringLiteral("Item pA"), 2, figure(200)}}},
+        {"today, its products from the rows", dashboardFilterOf(DashboardPeriod::Today, kNow),
+         {{QStringLiteral("Item pA"), 1, figure(100)}},
+         {{QStringLiteral("Item pA"), 1, figure(100)}, {QStringLiteral("Item pB"), 1, figure(50)}}},
+    };
+    // Read once, so that April's months are worked out, then refreshed: the
+    // figures kept are those of a read of the months alone.
+    for (const Case& c : cases) runTask(service.withTopProducts(c.period, runTask(service.figures(c.period))));
+    container.read(dashboardStateProvider).dropAll();
+    std::vector<std::shared_ptr<const DashboardFigures>> kept;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kept.push_back(runTask(service.withTopProducts(c.period, runTask(service.figures(c.period)))));
+        EXPECT_EQ(kept.back()->sales, figure(300));
+        EXPECT_EQ(kept.back()->topProducts, c.before);
+        EXPECT_EQ(runTask(service.figures(c.period)), kept.back());  // kept while nothing is written
+    }
+
+    // The server's copy of the two sales gained a line each; it sends those lines alone.
+    const auto line = [](const char* id, const char* order, qint64 quantity) {
+        return nlohmann::json{{"id", id}, {"order_id", order}, {"product_id", "pB"}, {"product_name", "Item pB"},
+                              {"quantity", quantity}, {"unit_price", 50}, {"cost_price", 0}};
+    };
+    server.tables[QStringLiteral("order_items")] = {line("o1-1", "o1", 3), line("o2-1", "o2", 1)};
+    SyncNotifier& engine = container.read(syncProvider);
+    engine.offlineRecheckMs = 0;
+    connectivity->setOnline(true);
+    ASSERT_TRUE(test::waitUntil([&] { return !engine.isBusy(); }));
+    runTask(engine.sync());
+    ASSERT_TRUE(test::waitUntil([&] { return !engine.isBusy(); }));
+    connectivity->setOnline(false);
+    ASSERT_EQ(engine.state().status, SyncStatus::done) << engine.state().error.value_or(QString()).toStdString();
+    ASSERT_EQ(runTask(db->count(db->orderItems())), 4);
+
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::shared_ptr<const DashboardFigures> again =
+            runTask(service.withTopProducts(c.period, runTask(service.figures(c.period))));
+        EXPECT_NE(again, kept[i]);
+        EXPECT_EQ(again->sales, figure(500));
+        EXPECT_EQ(again->topProducts, c.after);
+    }
+}
+
 // Top products that follow the other figures, after a write committed between
 // the two reads: the figures shown with them are read anew, not the first
 // read's with the new products beside them.
@@ -859,6 +923,54 @@ TEST_F(DashboardFiguresTest, TopProductsFollowingAWriteComeWithFiguresReadAnew) 
     EXPECT_EQ(whole->topProducts, (std::vector<DashboardTopProduct>{{QStringLiteral("Item pA"), 7, figure(70)},
                                                                    {QStringLiteral("Item pB"), 5, figure(20)}}));
     EXPECT_EQ(container.read(dashboardStateProvider).cached(scope, months), whole);
+}
+
+// A sale committed after the other figures were read and before the top
+// products that follow them, heard only while the products are read: what
+// that read gives (the sales from before the sale beside the products from
+// after it) is shown, but not kept, so that the next reading reads it all
+// anew instead of giving the mixed figures back.
+TEST_F(DashboardFiguresTest, FiguresReadAcrossACommittedWriteAreNotKept) {
+    const auto at = [](int month) { return QDateTime(QDate(2026, month, 10), QTime(10, 0), Qt::LocalTime); };
+    store(OrderRow{.id = "t1", .number = "POS-t1", .at = at(1), .lines = {{"pA", 3, 10}}});
+    store(OrderRow{.id = "t2", .number = "POS-t2", .at = at(3), .lines = {{"pB", 5, 4}}});
+    const DashboardScope scope{QStringLiteral("b1"), std::nullopt};
+    const DashboardFilter months = withToDay(withFromDay({}, QDate(2026, 1, 1)), QDate(2026, 4, 30));
+    DashboardService service(container);
+    DashboardState& state = container.read(dashboardStateProvider);
+
+    const std::shared_ptr<const DashboardFigures> first = runTask(service.figures(months));
+    ASSERT_TRUE(first->topProductsFollow);
+    EXPECT_EQ(first->sales, figure(50));
+    // The sale goes to the worker before the products' read; its commit is
+    // announced once the worker has run it, when that read has begun.
+    QCoro::Task<void> selling =
+        db->transaction([orders = db->orders(), items = db->orderItems(), when = at(2)](db::Executor& ex) {
+            db::OrdersCompanion o;
+            o.paymentStatus = QStringLiteral("paid");
+            o.status = QStringLiteral("completed");
+            o.createdAt = when;
+            ex.insert(orders, db::OrdersCompanion::insert(QStringLiteral("t3"), QStringLiteral("b1"),
+                                                          QStringLiteral("POS-t3"), o));
+            db::OrderItemsCompanion item;
+            item.quantity = 4;
+            item.unitPrice = money(10);
+            ex.insert(items, db::OrderItemsCompanion::insert(QStringLiteral("t3-0"), QStringLiteral("t3"),
+                                                             QStringLiteral("pA"), QStringLiteral("Item pA"), item));
+        });
+    QCoro::Task<std::shared_ptr<const DashboardFigures>> reading = service.withTopProducts(months, first);
+    runTask(std::move(selling));
+    const std::shared_ptr<const DashboardFigures> shown = runTask(std::move(reading));
+    EXPECT_EQ(shown->sales, figure(50));  // read before the sale
+    EXPECT_EQ(shown->topProducts, (std::vector<DashboardTopProduct>{{QStringLiteral("Item pA"), 7, figure(70)},
+                                                                    {QStringLiteral("Item pB"), 5, figure(20)}}));
+    EXPECT_EQ(state.cached(scope, months), nullptr);
+
+    const std::shared_ptr<const DashboardFigures> again = runTask(service.figures(months));
+    EXPECT_NE(again, shown);
+    EXPECT_EQ(again->sales, figure(90));
+    EXPECT_EQ(again->orderCount, 3);
+    EXPECT_EQ(runTask(service.withTopProducts(months, again))->topProducts, shown->topProducts);
 }
 
 }  // namespace
