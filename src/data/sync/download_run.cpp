@@ -78,8 +78,8 @@ bool DownloadRun::admits(Executor& ex, const char* table, const QString& id) {
 bool DownloadRun::leadsRows(const char* table) { return followed(table); }
 
 void DownloadRun::noteWritten(const char* table, const QString& id) {
-    const auto changed = changed_.find(table);
-    if (changed != changed_.end() && changed->second.contains(id)) brought_[table].insert(id);
+    const auto recent = recent_.find(table);
+    if (recent != recent_.end() && recent->second.contains(id)) brought_[table].insert(id);
 }
 
 void DownloadRun::noteLeft(Executor& ex, const char* table, const QString& id, const char* stamp,
@@ -123,30 +123,55 @@ bool DownloadRun::parentLeft(Executor& ex, const char* table, const QString& id)
     return it != left_.end() && it->second.contains(id);
 }
 
-bool DownloadRun::changedLately(Executor& ex, const char* table, const QString& id) {
-    if (!outboxRead_) readOutbox(ex);
-    const auto changed = changed_.find(table);
-    return changed != changed_.end() && changed->second.contains(id);
+namespace {
+
+bool holdsId(const std::unordered_map<std::string, QSet<QString>>& ids, const char* table, const QString& id) {
+    const auto it = ids.find(table);
+    return it != ids.end() && it->second.contains(id);
 }
 
+}  // namespace
+
+bool DownloadRun::changedLately(Executor& ex, const char* table, const QString& id) {
+    if (!outboxRead_) readOutbox(ex);
+    return holdsId(changed_, table, id);
+}
+
+bool DownloadRun::changedRecently(Executor& ex, const char* table, const QString& id) {
+    if (!outboxRead_) readOutbox(ex);
+    return holdsId(recent_, table, id);
+}
+
+bool DownloadRun::removedRecently(const char* table, const QString& id) const { return holdsId(removed_, table, id); }
+
 bool DownloadRun::absentAfterChange(Executor& ex, const char* table, const QString& id) {
-    if (!changedLately(ex, table, id)) return false;
-    const auto brought = brought_.find(table);
-    return brought == brought_.end() || !brought->second.contains(id);
+    return changedRecently(ex, table, id) && !holdsId(brought_, table, id);
 }
 
 bool DownloadRun::leftWithParent(Executor& ex, const char* table, const QString& id,
                                  std::initializer_list<Parent> parents) {
     for (const Parent& parent : parents) {
         if (parent.id.isEmpty()) continue;
-        bool left = parentLeft(ex, parent.table, parent.id);
-        if (!left && leftForTheSameTime(ex, parent.table, parent.id)) {
-            // The device's copy of the row stands beside its document; one
-            // that it does not have may be one that its latest change removed.
-            left = holds(ex, table, id) || changedLately(ex, parent.table, parent.id);
-            if (!left) continue;
+        if (!parentLeft(ex, parent.table, parent.id)) {
+            // Beside a copy of the document of the same update time, or
+            // without the document after a recent change of it, nothing tells
+            // the answer's row from an earlier one: the device's copy of the
+            // row (or its removal of it) stands while the device's change of
+            // the document is recent, and the answer's is written otherwise,
+            // so that the device comes to hold what the server holds. A row
+            // that the device does not have is written unless the device
+            // changed the document since the last download was asked: it may
+            // be one that the change removed.
+            if (!leftForTheSameTime(ex, parent.table, parent.id) &&
+                !absentAfterChange(ex, parent.table, parent.id)) {
+                continue;
+            }
+            const bool devicesCopy = holds(ex, table, id) || removedRecently(table, id);
+            if (devicesCopy ? !changedRecently(ex, parent.table, parent.id)
+                            : !changedLately(ex, parent.table, parent.id)) {
+                continue;
+            }
         }
-        if (!left && !absentAfterChange(ex, parent.table, parent.id)) continue;
         if (stopRequested()) throw DownloadStopped();
         if (replacing_) keep(ex, table, id);
         if (followed(table)) left_[table].insert(id);
@@ -157,7 +182,7 @@ bool DownloadRun::leftWithParent(Executor& ex, const char* table, const QString&
 
 bool DownloadRun::mayLeave(Executor& ex, const char* table, const QString& id) {
     if (id.isEmpty()) return false;
-    return changedLately(ex, table, id) || holds(ex, table, id);
+    return changedRecently(ex, table, id) || holds(ex, table, id);
 }
 
 void DownloadRun::readOutbox(Executor& ex) {
@@ -178,28 +203,39 @@ void DownloadRun::readOutbox(Executor& ex) {
     // Before the download writes any row, so that the documents are those
     // that the local rows name as the device holds them. A full
     // resynchronisation does not use them.
-    if (!replacing_) readSent(ex);
+    if (!replacing_) {
+        readSent(ex, sent_, changed_);
+        readSent(ex, recentlySent_, recent_);
+        // A change sent since the last download is a recent one.
+        for (const auto& [table, ids] : changed_) recent_[table].unite(ids);
+    }
     sent_.clear();
+    recentlySent_.clear();
 }
 
-void DownloadRun::readSent(Executor& ex) {
-    for (const SentChange& change : sent_) {
+void DownloadRun::readSent(Executor& ex, const std::vector<SentChange>& sent,
+                           std::unordered_map<std::string, QSet<QString>>& documents) {
+    for (const SentChange& change : sent) {
         if (change.id.isEmpty()) continue;
         const std::string table = localTableOf(change.table);
         if (table.empty()) continue;
         // A document's own change.
-        if (followed(table.c_str())) changed_[table].insert(change.id);
+        if (followed(table.c_str())) documents[table].insert(change.id);
         // A change of one of a document's rows (a line, a payment): the
         // document that the local row names. A row that the device no longer
-        // has was removed with a change of its document, sent with it.
+        // has was removed, with a change of its document sent with it.
         for (const FollowingTable& following : followingTables()) {
             if (table != following.table) continue;
             const auto rows = ex.query(QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE \"id\" = ?1;")
                                            .arg(QString::fromUtf8(following.column), QString::fromUtf8(following.table)),
                                        {change.id});
-            if (rows.empty() || isNull(rows.front().at(0))) continue;
+            if (rows.empty()) {
+                removed_[table].insert(change.id);
+                continue;
+            }
+            if (isNull(rows.front().at(0))) continue;
             const QString document = readText(rows.front().at(0));
-            if (!document.isEmpty()) changed_[following.parent].insert(document);
+            if (!document.isEmpty()) documents[following.parent].insert(document);
         }
     }
 }

@@ -19,23 +19,26 @@
 //  - when both carry an update time (`updated_at`) and the local row's is
 //    later than the downloaded row's; for a document whose rows follow it
 //    (below), also when the two times are the same: the answer's copy is no
-//    newer than the device's, and the same time cannot tell whether the
-//    answer's rows of the document were read with it or before it;
+//    newer than the device's;
 //  - when the row has no update time of its own (an order's line, an
 //    invoice's payment, a manufacturing order's stock move) and the download
-//    leaves the local row of its parent document as it is (leftWithParent):
-//    such a row cannot tell an earlier copy from a later one, so it follows
-//    its parent, and a sale corrected on the device keeps its corrected lines
-//    and payments beside its corrected order. Beside a copy of the parent of
-//    the same time, a row that the device does not have (a payment that the
-//    server recorded) is written all the same, unless the device changed the
-//    document lately (below): it may be a row that the change removed;
-//  - when such a row comes without its parent document, and the device sent
-//    a change of that document (of the document itself or of one of its rows)
+//    leaves the local row of its parent document as it is for an older copy
+//    or a change waiting in the outbox (leftWithParent): such a row cannot
+//    tell an earlier copy from a later one, so it follows its parent, and a
+//    sale corrected on the device keeps its corrected lines and payments
+//    beside its corrected order;
+//  - when such a row comes beside a copy of its parent of the same update
+//    time, or without its parent, and the device sent a change of the parent
+//    (of the document itself or of one of its rows) within the last hour
+//    (kRecent, sentRecently): the device's copy of the row stands, and so
+//    does its removal of the row, since the server may answer from a copy
+//    that lags behind that change, answer after answer, and nothing in the
+//    row tells. Otherwise the answer's row is written, so that the device
+//    comes to hold the server's rows of a document that it has not changed
+//    recently. A row that the device does not have (a payment that the server
+//    recorded) is written unless the device sent a change of the document
 //    since the download before this one was asked (sentSinceLastDownload):
-//    the server may have put the answer together before that change reached
-//    it, and nothing in the row tells. A later download, which the device
-//    asks once the change is on the server, brings the rows as they are.
+//    it may be a row that the change removed.
 // A full resynchronisation, which makes the device hold what the server
 // holds, applies the first rule only (to a row and to its parent).
 
@@ -111,12 +114,26 @@ public:
 
     // The changes that the device sent since the download before this one
     // was asked (the time this download asks for rows changed since), those
-    // of the upload just before it included. A document that one of them
-    // names, itself or through one of its rows (an order's line, a payment),
-    // keeps its rows against an answer that brings them without the document
-    // (leftWithParent). Given before the download's first row, and worked out
-    // there from the local rows; a full resynchronisation does not use them.
+    // of the upload just before it included. Beside a copy of a document that
+    // one of them names, itself or through one of its rows (an order's line,
+    // a payment), of the same update time, or without the document, a row
+    // that the device does not have is left out (leftWithParent). Given
+    // before the download's first row, and worked out there from the local
+    // rows; a full resynchronisation does not use them.
     void sentSinceLastDownload(std::vector<SentChange> sent) { sent_ = std::move(sent); }
+
+    // How long a change that the device sent stays recent: a server may
+    // answer from a copy that lags behind what it has received.
+    static constexpr qint64 kRecentSeconds = 3600;
+
+    // The changes that the device sent within kRecentSeconds before the
+    // download (those since the last download may be given here too, or
+    // only above). Beside a copy of a document that one of them names, of
+    // the same update time, or without the document, the device's rows of
+    // the document stand, and so does its removal of one of them (a row of
+    // such a change that the device no longer has). Given and worked out as
+    // those above.
+    void sentRecently(std::vector<SentChange> sent) { recentlySent_ = std::move(sent); }
 
     // A parent document of a row without an update time of its own: the SQL
     // name of its table and its id (empty: the row names none).
@@ -133,13 +150,12 @@ public:
     //    local parent as it was for an older copy, or the parent itself
     //    followed a parent that was left;
     //  - the answer's copy of the parent has the same update time as the
-    //    local parent, and the device holds the row, or sent a change of the
-    //    parent or of one of its rows since the last download was asked (a
-    //    row that the device does not have, such as a payment that the
-    //    server recorded, is written otherwise);
-    //  - the answer does not hold the parent, and the device sent a change of
-    //    the parent or of one of its rows since the last download was asked
-    //    (sentSinceLastDownload).
+    //    local parent, or the answer does not hold the parent while the
+    //    device sent a change of it recently (sentRecently), and: the device
+    //    holds the row, or sent a change of the row itself that removed it,
+    //    and sent a change of the parent or of one of its rows recently; or
+    //    the device does not have the row, and sent such a change since the
+    //    last download was asked (sentSinceLastDownload).
     // A parent that the answer does not hold otherwise or whose copy was
     // written, an empty id and a parent that the device does not have leave
     // the row to be written as any other. A row left this way is noted as
@@ -150,7 +166,7 @@ public:
     // Whether the download could still leave the local row of a parent table
     // with this id as it is, were the answer's copy of it to come later (the
     // device holds such a row), or leave its rows for a change that the
-    // device sent of it (sentSinceLastDownload). A row that follows the
+    // device sent of it recently (sentRecently). A row that follows the
     // parent and comes first waits for it.
     bool mayLeave(Executor& ex, const char* table, const QString& id);
 
@@ -215,14 +231,23 @@ private:
     // Whether the device sent a change of the document, or of one of its
     // rows, since the last download was asked (sentSinceLastDownload).
     bool changedLately(Executor& ex, const char* table, const QString& id);
+    // The same within kRecentSeconds (sentRecently), those since the last
+    // download included.
+    bool changedRecently(Executor& ex, const char* table, const QString& id);
+    // Whether the device sent a change of this row of a table that follows a
+    // document, recently, and no longer has the row.
+    bool removedRecently(const char* table, const QString& id) const;
     // Whether the answer has not brought the local row of a parent table
-    // (so far) while the device changed the document lately.
+    // (so far) while the device changed the document recently.
     bool absentAfterChange(Executor& ex, const char* table, const QString& id);
     // Reads the record ids of the outbox's unsent rows, by local table, and
-    // works out the documents that the changes sent since the last download
-    // name: once, before the download writes its first row.
+    // works out the documents that the changes sent name: once, before the
+    // download writes its first row.
     void readOutbox(Executor& ex);
-    void readSent(Executor& ex);
+    // Notes in `documents` the documents that the changes name, and in
+    // removed_ the rows of following tables that the device no longer has.
+    void readSent(Executor& ex, const std::vector<SentChange>& sent,
+                  std::unordered_map<std::string, QSet<QString>>& documents);
     // Whether the local row of a parent table stays as it is in this download.
     bool parentLeft(Executor& ex, const char* table, const QString& id);
     // The row came with the download: it is no longer to be deleted.
@@ -241,11 +266,16 @@ private:
     // (their number here).
     std::unordered_map<std::string, QSet<QString>> left_;
     qint64 leftForTheSameTime_ = 0;
-    // The changes sent since the last download, as given; the documents they
-    // name (by the SQL name of their table), once read; those of them whose
-    // copies the download has written.
+    // The changes sent since the last download and those sent recently, as
+    // given; the documents they name (by the SQL name of their table), once
+    // read, the recent ones including those since the last download; the
+    // rows of following tables that they name and the device no longer has;
+    // the recently changed documents whose copies the download has written.
     std::vector<SentChange> sent_;
+    std::vector<SentChange> recentlySent_;
     std::unordered_map<std::string, QSet<QString>> changed_;
+    std::unordered_map<std::string, QSet<QString>> recent_;
+    std::unordered_map<std::string, QSet<QString>> removed_;
     std::unordered_map<std::string, QSet<QString>> brought_;
 };
 

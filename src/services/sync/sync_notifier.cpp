@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QPair>
+#include <QSet>
 #include <QTemporaryFile>
 #include <QTimer>
 
@@ -527,12 +529,14 @@ QCoro::Task<void> SyncNotifier::recordOutcomes(
     std::vector<std::pair<db::SyncQueueData, std::optional<std::optional<QString>>>> outcomes) {
     const auto queue = db_.syncQueue();
     std::vector<qint64> sentIds;
+    const QDateTime now = clock->now();
     for (const auto& [row, failure] : outcomes) {
         if (failure) continue;
         sentIds.push_back(row.id);
-        if (row.recordId) sentSinceDownload_.emplace_back(row.tableRef, *row.recordId);
+        if (!row.recordId) continue;
+        sentSinceDownload_.emplace_back(row.tableRef, *row.recordId);
+        sentRecently_.push_back({row.tableRef, *row.recordId, now});
     }
-    const QDateTime now = clock->now();
     auto write = [queue, outcomes, now](db::Executor& ex) {
         for (const auto& [row, failure] : outcomes) {
             db::SyncQueueCompanion change;
@@ -599,6 +603,18 @@ QCoro::Task<bool> SyncNotifier::download(bool full) {
     sent.reserve(sentSinceDownload_.size());
     for (const auto& [table, id] : sentSinceDownload_) sent.push_back({table, id});
     run->sentSinceLastDownload(std::move(sent));
+    const QDateTime recentFrom = run->now().addSecs(-db::DownloadRun::kRecentSeconds);
+    while (!sentRecently_.empty() && sentRecently_.front().at < recentFrom) sentRecently_.pop_front();
+    std::vector<db::DownloadRun::SentChange> recent;
+    recent.reserve(sentRecently_.size());
+    QSet<QPair<QString, QString>> named;  // a row changed several times is named once
+    for (const SentAt& change : sentRecently_) {
+        if (!named.contains({change.table, change.id})) {
+            named.insert({change.table, change.id});
+            recent.push_back({change.table, change.id});
+        }
+    }
+    run->sentRecently(std::move(recent));
     auto write = [&tables, spool, spoolPath, businessId, full, current, progress, run](db::Executor& ex) {
         std::ifstream answer(spoolPath, std::ios::binary);
         if (!answer) throw Exception(QStringLiteral("The download could not be read back."));

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <coroutine>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <map>
@@ -283,6 +284,16 @@ private:
     // put together before they reached the server (db::DownloadRun::
     // sentSinceLastDownload). Cleared once a download is written.
     std::vector<std::pair<QString, QString>> sentSinceDownload_;
+    // The changes sent within the last db::DownloadRun::kRecentSeconds, with
+    // the time each was sent, oldest first: a server may answer from a copy
+    // that lags behind them, download after download (db::DownloadRun::
+    // sentRecently). Forgotten as they age.
+    struct SentAt {
+        QString table;
+        QString id;
+        QDateTime at;
+    };
+    std::deque<SentAt> sentRecently_;
 
     // Set by shutDown; read by the download's writing on the database worker.
     std::shared_ptr<std::atomic<bool>> stopping_ = std::make_shared<std::atomic<bool>>(false);

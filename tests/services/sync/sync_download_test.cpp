@@ -72,10 +72,12 @@ protected:
                 for (const QString& id : activeUserIds) data["active_user_ids"].push_back(id.toStdString());
             }
             const std::string bytes = json{{"success", true}, {"data", data}}.dump();
-            return runTask(db->transaction([tables, bytes, businessId, full, now = now, sent = sent](db::Executor& ex) {
+            return runTask(db->transaction([tables, bytes, businessId, full, now = now, sent = sent,
+                                            recent = recent](db::Executor& ex) {
                 std::istringstream answer(bytes);
                 db::DownloadRun run(now);
                 run.sentSinceLastDownload(sent);
+                run.sentRecently(recent);
                 if (full) run.startReplacing(ex, businessId);
                 DownloadOutcome outcome = applyDownloadStream(ex, *tables, run, answer, businessId);
                 if (full) run.finishReplacing(ex);
@@ -83,10 +85,11 @@ protected:
             }));
         }
         return runTask(
-            db->transaction([tables, tablesObject, activeUserIds, businessId, full, now = now,
-                             sent = sent](db::Executor& ex) {
+            db->transaction([tables, tablesObject, activeUserIds, businessId, full, now = now, sent = sent,
+                             recent = recent](db::Executor& ex) {
                 db::DownloadRun run(now);
                 run.sentSinceLastDownload(sent);
+                run.sentRecently(recent);
                 if (full) run.startReplacing(ex, businessId);
                 DownloadOutcome outcome = applyDownload(ex, *tables, run, tablesObject, activeUserIds, businessId);
                 if (full) run.finishReplacing(ex);
@@ -111,6 +114,8 @@ protected:
     QDateTime now = QDateTime::fromSecsSinceEpoch(1767603600);  // 2026-01-05T09:00:00Z
     // The changes that the device sent since the download before this one was asked.
     std::vector<db::DownloadRun::SentChange> sent;
+    // Those that it sent within the last hour.
+    std::vector<db::DownloadRun::SentChange> recent;
 };
 
 // --- The answer ---------------------------------------------------------------------
@@ -752,7 +757,9 @@ TEST_P(SyncDownloadTest, AMissingTimeIsTheDownloadsCurrentTime) {
 // when the local row's update time is later than the copy's (for a document
 // whose rows follow it, such as a sale or a manufacturing order, also when it
 // is the same); any other copy replaces the local row. A row without an
-// update time of its own (a sale's line and its payment) follows its sale.
+// update time of its own (a sale's line and its payment) follows its sale;
+// beside a copy of the sale of the same time, it stays while the device's
+// change of the sale is recent, and takes the server's copy otherwise.
 TEST_P(SyncDownloadTest, AnOlderCopyOfARowLeavesLocalWorkAsItIs) {
     // The local rows were last changed at 08:00 UTC (1767600000).
     const char* localRows =
@@ -774,8 +781,10 @@ TEST_P(SyncDownloadTest, AnOlderCopyOfARowLeavesLocalWorkAsItIs) {
     const char* asOnTheDevice = "4|approved|50.0|1|50.0";
     const char* asOnTheServer = "9|pending|70.0|2|70.0";
     // A copy of the same time as the device's is no newer: a document whose
-    // rows follow it stays, and so do its rows; any other row is written.
-    const char* ofTheSameTime = "9|approved|70.0|1|50.0";
+    // rows follow it stays, and so do its rows while the device's change of
+    // it is recent; any other row is written.
+    const char* ofTheSameTime = "9|approved|70.0|2|70.0";
+    const char* ofTheSameTimeChangedRecently = "9|approved|70.0|1|50.0";
     // The server's copies, each updated at `updated` (none: no update time);
     // the sale's line and payment have no update time.
     const auto copies = [](const char* updated) {
@@ -810,6 +819,7 @@ TEST_P(SyncDownloadTest, AnOlderCopyOfARowLeavesLocalWorkAsItIs) {
         const char* updated;  // the copies' update time
         Kind kind;
         const char* expected;
+        bool saleSentRecently = false;
     };
     const Case cases[] = {
         {"changes waiting in the outbox, newer copies", "0", "2026-01-05T09:00:00Z", Kind::incremental, asOnTheDevice},
@@ -820,6 +830,8 @@ TEST_P(SyncDownloadTest, AnOlderCopyOfARowLeavesLocalWorkAsItIs) {
         {"no changes, copies of the same second", nullptr, "2026-01-05T08:00:00Z", Kind::incremental, ofTheSameTime},
         {"no changes, copies of the same time in another zone", nullptr, "2026-01-05T11:00:00+03:00", Kind::incremental,
          ofTheSameTime},
+        {"changes sent within the hour, copies of the same second: the line and the payment stay", "1",
+         "2026-01-05T08:00:00Z", Kind::incremental, ofTheSameTimeChangedRecently, true},
         {"no changes, copies of the same second, a full resynchronisation", nullptr, "2026-01-05T08:00:00Z", Kind::full,
          asOnTheServer},
         {"no changes, copies without update times", nullptr, nullptr, Kind::incremental, asOnTheServer},
@@ -834,20 +846,25 @@ TEST_P(SyncDownloadTest, AnOlderCopyOfARowLeavesLocalWorkAsItIs) {
                               QString::fromUtf8(localRows);
         for (const QString& statement : fresh.split(u';', Qt::SkipEmptyParts)) exec(statement);
         if (c.outbox) exec(QString::fromUtf8(queued).arg(QString::fromUtf8(c.outbox)));
+        recent.clear();
+        if (c.saleSentRecently) recent = {{QStringLiteral("orders"), QStringLiteral("o")}};
         const DownloadOutcome outcome = download(copies(c.updated), {}, QStringLiteral("b1"), c.kind);
         EXPECT_TRUE(outcome.ok()) << outcome.messages.join(u'\n').toStdString();
         EXPECT_EQ(value(QString::fromUtf8(read)), QString::fromUtf8(c.expected));
     }
+    recent.clear();
 }
 
 // A row without an update time of its own cannot tell an earlier copy from
 // a later one: it follows its document. Where the answer's copy of an order,
 // an invoice, a supplier's invoice, a quotation or a manufacturing order
-// leaves the device's copy as it is (an older copy, or one of the same time),
-// the document's lines, payments and stock moves in the same answer leave
-// theirs too (and a line that the device no longer has stays away); where the
-// copy replaces the document, or the answer has none, they are written,
-// whatever order the answer's tables come in.
+// leaves the device's copy as it is for an older copy, the document's lines,
+// payments and stock moves in the same answer leave theirs too (and a line
+// that the device no longer has stays away); so does a copy of the same time
+// while the device's change of the document is recent. Where the copy
+// replaces the document, is of the same time and the device has not changed
+// the document recently, or the answer has none, they are written, whatever
+// order the answer's tables come in.
 TEST_P(SyncDownloadTest, ARowWithoutATimeOfItsOwnFollowsItsDocument) {
     // Every document was last changed at 08:00 UTC (1767600000); each holds
     // one row of 1 (or 50.0), which the server's copies hold at 2 (or 70.0).
@@ -938,14 +955,18 @@ TEST_P(SyncDownloadTest, ARowWithoutATimeOfItsOwnFollowsItsDocument) {
         const char* onTheDevice; // what the device did besides
         const char* expected;
         Kind kind = Kind::incremental;
+        bool documentsSentRecently = false;
     };
     const Case cases[] = {
         {"older copies of the documents: their rows stay", "2026-01-05T07:00:00Z", false, "", asOnTheDevice},
         {"older copies after their rows: the rows stay", "2026-01-05T07:00:00Z", true, "", asOnTheDevice},
         {"newer copies: their rows are written", "2026-01-05T09:00:00Z", false, "", asOnTheServer},
         {"newer copies after their rows: the rows are written", "2026-01-05T09:00:00Z", true, "", asOnTheServer},
-        {"copies of the same second after their rows: the rows stay, the new line is written",
-         "2026-01-05T08:00:00Z", true, "", "1|50.0|2|1|50.0|1|1|1.0|2"},
+        {"copies of the same second after their rows, nothing sent recently: the rows are written",
+         "2026-01-05T08:00:00Z", true, "", asOnTheServer},
+        {"copies of the same second after their rows, the documents' changes sent within the hour: the rows stay, "
+         "the new line is written",
+         "2026-01-05T08:00:00Z", true, "", "1|50.0|2|1|50.0|1|1|1.0|2", Kind::incremental, true},
         {"no copy of the documents: their rows are written", nullptr, false, "", asOnTheServer},
         {"the sale deleted on the device, an older copy: its payment stays away", "2026-01-05T07:00:00Z", true,
          "UPDATE orders SET is_deleted = 1 WHERE id = 'o1'; DELETE FROM transactions WHERE id = 'p1';",
@@ -972,24 +993,36 @@ TEST_P(SyncDownloadTest, ARowWithoutATimeOfItsOwnFollowsItsDocument) {
         for (const QString& statement : fresh.split(u';', Qt::SkipEmptyParts)) {
             if (!statement.trimmed().isEmpty()) exec(statement);
         }
+        recent.clear();
+        if (c.documentsSentRecently) {
+            recent = {{QStringLiteral("orders"), QStringLiteral("o1")},
+                      {QStringLiteral("invoices"), QStringLiteral("i1")},
+                      {QStringLiteral("supplier_invoices"), QStringLiteral("s1")},
+                      {QStringLiteral("quotations"), QStringLiteral("q1")},
+                      {QStringLiteral("manufacturing_orders"), QStringLiteral("m1")}};
+        }
         const DownloadOutcome outcome = download(answer(c.updated, c.rowsFirst), {}, QStringLiteral("b1"), c.kind);
         EXPECT_TRUE(outcome.ok()) << outcome.messages.join(u'\n').toStdString();
         EXPECT_EQ(value(QString::fromUtf8(read)), QString::fromUtf8(c.expected));
     }
+    recent.clear();
 }
 
 // A sale corrected on the device (two bars to one, paid by Mobile Money
 // instead of 3,500 in cash) meets an answer that holds its earlier line and
 // payment, and a line that the device does not have: beside a copy of the
-// sale no newer than the device's, or without the sale. A copy of the same
-// update time is no newer: the sale and its rows stay, and the new line is
-// written unless the device sent a change of the sale (it may be a line that
-// the change removed). Without the sale, its rows stay, and the new line
-// stays away, when the device sent a change of the sale, or of one of its
-// rows, since the download before this one was asked: the answer may have
-// been put together before that change reached the server. Otherwise, and
-// against a newer copy of the sale, the server's rows are written; a full
-// resynchronisation writes them whatever was sent.
+// sale no newer than the device's, or without the sale. An older copy leaves
+// the sale and its rows as they are. Beside a copy of the same update time,
+// or without the sale, the device's line and payment (and its removal of a
+// line) stand when the device sent a change of the sale, or of one of its
+// rows, within the last hour: the server may answer from a copy that lags
+// behind that change, answer after answer. The new line is written unless
+// the device sent such a change since the download before this one was asked
+// (it may be a line that the change removed). Otherwise, and against a newer
+// copy of the sale, the server's rows are written, so that a device that
+// holds other rows than the server's beside a sale that it has not changed
+// recently comes to hold the server's; a full resynchronisation writes them
+// whatever was sent.
 TEST_P(SyncDownloadTest, ACorrectedSaleKeepsItsRowsAgainstAnAnswerNoNewerThanIt) {
     // The sale as corrected on the device at 08:00 UTC (1767600000), and a
     // second sale that the device did not change.
@@ -1045,6 +1078,8 @@ TEST_P(SyncDownloadTest, ACorrectedSaleKeepsItsRowsAgainstAnAnswerNoNewerThanIt)
                           {QStringLiteral("transactions"), QStringLiteral("t")}};
     const Sent theOtherSale{{QStringLiteral("orders"), QStringLiteral("o2")},
                             {QStringLiteral("products"), QStringLiteral("o")}};
+    const Sent theSaleAndItsLine{{QStringLiteral("orders"), QStringLiteral("o")},
+                                 {QStringLiteral("order_items"), QStringLiteral("l")}};
     struct Case {
         const char* name;
         const char* updated;  // the sale's copy: its update time; none: not in the answer
@@ -1053,18 +1088,41 @@ TEST_P(SyncDownloadTest, ACorrectedSaleKeepsItsRowsAgainstAnAnswerNoNewerThanIt)
         const char* expected;
         const char* onTheDevice = "";
         Kind kind = Kind::incremental;
+        Sent recently = {};  // sent within the hour, but before the last download was asked
     };
     const Case cases[] = {
-        {"a copy of the same time: the sale and its rows stay, the new line is written", "2026-01-05T08:00:00Z",
-         false, {}, withTheNewLine},
-        {"a copy of the same time after its rows", "2026-01-05T08:00:00Z", true, {}, withTheNewLine},
+        {"a copy of the same time, nothing sent recently: the sale stays, the server's rows are written",
+         "2026-01-05T08:00:00Z", false, {}, earlierRows},
+        {"a copy of the same time after its rows, nothing sent recently", "2026-01-05T08:00:00Z", true, {},
+         earlierRows},
         {"a copy of the same time, its change sent", "2026-01-05T11:00:00+03:00", true, theSale, asCorrected},
+        {"a copy of the same time, its change sent within the hour: its rows stay, the new line is written",
+         "2026-01-05T08:00:00Z", false, {}, withTheNewLine, "", Kind::incremental, theSale},
+        {"a copy of the same time after its rows, a change of its payment sent within the hour",
+         "2026-01-05T08:00:00Z", true, {}, withTheNewLine, "", Kind::incremental, itsPayment},
+        {"a copy of the same time, the line removed with a change of it sent within the hour: it stays away",
+         "2026-01-05T08:00:00Z", false, {}, "Mobile Money|-|25.0 Mobile Money|2|1",
+         "DELETE FROM order_items WHERE id = 'l';", Kind::incremental, theSaleAndItsLine},
+        {"a copy of the same time, changes of the other sale and of a product sent within the hour: this sale's "
+         "rows written, the other's stay",
+         "2026-01-05T08:00:00Z", true, {}, "Mobile Money|2|35.0 Cash|1|2", "", Kind::incremental, theOtherSale},
         {"an older copy: the sale and its rows stay, the new line stays away", "2026-01-05T07:59:59Z", false, {},
          asCorrected},
         {"a newer copy: the sale and its rows are written", "2026-01-05T08:00:01Z", false, {}, asOnTheServer},
         {"a newer copy after its rows, the sale's change sent: written", "2026-01-05T08:00:01Z", true, theSale,
          asOnTheServer},
+        {"a newer copy, the sale's change sent within the hour: written", "2026-01-05T08:00:01Z", false, {},
+         asOnTheServer, "", Kind::incremental, theSale},
         {"no copy, the sale's change sent: its rows stay", nullptr, false, theSale, asCorrected},
+        {"no copy, the sale's change sent within the hour: its rows stay, the new line is written", nullptr, false,
+         {}, withTheNewLine, "", Kind::incremental, theSale},
+        {"no copy, the sale's change sent within the hour, its rows first", nullptr, true, {}, withTheNewLine, "",
+         Kind::incremental, theSale},
+        {"no copy, a change of its line sent within the hour", nullptr, true, {}, withTheNewLine, "",
+         Kind::incremental, itsLine},
+        {"no copy, the line removed with a change of it sent within the hour: it stays away", nullptr, true, {},
+         "Mobile Money|-|25.0 Mobile Money|2|1", "DELETE FROM order_items WHERE id = 'l';", Kind::incremental,
+         theSaleAndItsLine},
         {"no copy, the sale's change sent, its rows first", nullptr, true, theSale, asCorrected},
         {"no copy, a change of its line sent", nullptr, true, itsLine, asCorrected},
         {"no copy, a change of its payment sent", nullptr, false, itsPayment, asCorrected},
@@ -1073,15 +1131,16 @@ TEST_P(SyncDownloadTest, ACorrectedSaleKeepsItsRowsAgainstAnAnswerNoNewerThanIt)
         {"a copy of the same time, the line removed with a sent change of the sale: it stays away",
          "2026-01-05T08:00:00Z", false, theSale, "Mobile Money|-|25.0 Mobile Money|2|0",
          "DELETE FROM order_items WHERE id = 'l';"},
-        {"a copy of the same time, the line removed, nothing sent: the server's lines are written",
-         "2026-01-05T08:00:00Z", true, {}, "Mobile Money|2|25.0 Mobile Money|2|2",
-         "DELETE FROM order_items WHERE id = 'l';"},
+        {"a copy of the same time, the line removed, nothing sent: the server's rows are written",
+         "2026-01-05T08:00:00Z", true, {}, earlierRows, "DELETE FROM order_items WHERE id = 'l';"},
         {"no copy, nothing sent: its rows are written", nullptr, false, {}, earlierRows},
         {"no copy, nothing sent, its rows first", nullptr, true, {}, earlierRows},
         {"no copy, changes of the other sale and of a product sent: this sale's rows written, the other's stay",
          nullptr, true, theOtherSale, "Mobile Money|2|35.0 Cash|1|2"},
         {"a full resynchronisation, a copy of the same time, its change sent: the server's rows",
          "2026-01-05T08:00:00Z", true, theSale, asOnTheServer, "", Kind::full},
+        {"a full resynchronisation, a copy of the same time, its change sent within the hour: the server's rows",
+         "2026-01-05T08:00:00Z", false, {}, asOnTheServer, "", Kind::full, theSale},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1092,11 +1151,13 @@ TEST_P(SyncDownloadTest, ACorrectedSaleKeepsItsRowsAgainstAnAnswerNoNewerThanIt)
             if (!statement.trimmed().isEmpty()) exec(statement);
         }
         sent = c.sent;
+        recent = c.recently;
         const DownloadOutcome outcome = download(answer(c.updated, c.rowsFirst), {}, QStringLiteral("b1"), c.kind);
         EXPECT_TRUE(outcome.ok()) << outcome.messages.join(u'\n').toStdString();
         EXPECT_EQ(value(QString::fromUtf8(read)), QString::fromUtf8(c.expected));
     }
     sent.clear();
+    recent.clear();
 }
 
 // A change waiting in the outbox protects its own row only, and a row that

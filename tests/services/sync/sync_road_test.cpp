@@ -161,13 +161,18 @@ protected:
     std::size_t serverRows(const char* table) { return server.tables[QString::fromLatin1(table)].size(); }
 
     // Two bars of soap, paid in cash.
-    void sellTwoBarsOfSoap() {
+    void sellTwoBarsOfSoap() { sell({{"soap", 2}}); }
+
+    // The units of each product, paid in cash.
+    void sell(const std::vector<std::pair<const char*, int>>& units) {
         CartNotifier& cart = container.read(cartProvider);
-        db::Query q;
-        q.where = db->products().id().equals(QStringLiteral("soap"));
-        const db::Product soap = runTask(db->getSingle(db->products(), q));
-        for (int i = 0; i < 2; ++i)
-            runTask(cart.add(soap, PriceTierResolver(*db), QStringLiteral("b1"), std::nullopt, db.get()));
+        for (const auto& [id, count] : units) {
+            db::Query q;
+            q.where = db->products().id().equals(QString::fromLatin1(id));
+            const db::Product product = runTask(db->getSingle(db->products(), q));
+            for (int i = 0; i < count; ++i)
+                runTask(cart.add(product, PriceTierResolver(*db), QStringLiteral("b1"), std::nullopt, db.get()));
+        }
         const auto sale = runTask(CheckoutService(container).checkout(
             CheckoutRequest{.customerId = QStringLiteral("c1"),
                             .customerName = QStringLiteral("Walk-in"),
@@ -455,6 +460,164 @@ TEST_F(SyncRoadTest, ACorrectedSaleKeepsItsLineAndPaymentAgainstAnswersNoNewerTh
     EXPECT_EQ(synchronise(), 0u);
     asCorrected("after the next answer");
     EXPECT_EQ(serverStock()["Soap"], 11);
+}
+
+// A sale of two bars of soap and a candle, paid 3,500 in cash, corrected on
+// the device to one bar paid 1,500 by Mobile Money (the candle's line
+// removed), against a server that answers from copies that lag behind it.
+class CorrectedSaleRoadTest : public SyncRoadTest {
+protected:
+    void SetUp() override {
+        SyncRoadTest::SetUp();
+        server.tables[QStringLiteral("products")].push_back(json{{"id", "candle"},
+                                                                 {"business_id", "b1"},
+                                                                 {"branch_id", nullptr},
+                                                                 {"name", "Candle"},
+                                                                 {"base_price", 500},
+                                                                 {"cost_price", 300},
+                                                                 {"quantity", 5},
+                                                                 {"updated_at", kServerSeededAt}});
+        server.tables[QStringLiteral("price_tiers")].push_back(json{{"id", "t-candle"},
+                                                                    {"business_id", "b1"},
+                                                                    {"product_id", "candle"},
+                                                                    {"name", "Retail"},
+                                                                    {"min_qty", 1},
+                                                                    {"price", 500},
+                                                                    {"updated_at", kServerSeededAt}});
+    }
+
+    // The sale made and sent, its payment recorded on the server and taken
+    // by the device; `before` then holds the server's rows as they stand.
+    void sellAndRecordThePayment() {
+        EXPECT_EQ(synchronise(), 0u);
+        clock->setNow(kSyncRoadStart.addSecs(3600));
+        sell({{"soap", 2}, {"candle", 1}});
+        EXPECT_GT(synchronise(), 0u);
+        const std::vector<db::Order> sales = runTask(db->select(db->orders()));
+        ASSERT_EQ(sales.size(), 1u);
+        sale = sales.front().id;
+        server.tables[QStringLiteral("transactions")].push_back(
+            json{{"id", "pay-sale"},          {"business_id", "b1"},            {"transaction_number", "TXN-SALE"},
+                 {"type", "income"},          {"order_id", sale.toStdString()}, {"amount", 3500},
+                 {"payment_method", "Cash"}, {"transaction_date", "2026-06-01"}});
+        EXPECT_EQ(synchronise(), 0u);
+        ASSERT_EQ(payment(QStringLiteral("pay-sale")), Money::fromWhole(3500));
+        ASSERT_EQ(linesOf(sale).size(), 2u);
+        ASSERT_EQ(keptTillSales(), Money::fromWhole(3500).units());
+        before = server.tables;
+    }
+
+    // One bar, the candle's line removed, paid by Mobile Money.
+    void correct() {
+        clock->setNow(kSyncRoadStart.addSecs(2 * 3600));
+        std::vector<finance::PosOrderLineChange> changes;
+        for (const db::OrderItem& line : linesOf(sale)) {
+            changes.push_back({line.id, QString(), line.productId == QLatin1String("soap") ? 1 : 0, line.unitPrice});
+            if (line.productId == QLatin1String("soap")) soapLine = line.id;
+        }
+        const finance::PosOrderCorrected corrected = runTask(finance::PosOrderCorrection(container).correct(
+            sale, finance::PosOrderChange{changes, Money(), QStringLiteral("Mobile Money")}, clock->now()));
+        EXPECT_EQ(corrected.total, Money::fromWhole(1500));
+        correctedAt = clock->now();
+    }
+
+    db::Order saleRow() {
+        db::Query q;
+        q.where = db->orders().id().equals(sale);
+        return runTask(db->getSingle(db->orders(), q));
+    }
+    QString paymentMethod() {
+        db::Query q;
+        q.where = db->transactions().id().equals(QStringLiteral("pay-sale"));
+        return runTask(db->getSingle(db->transactions(), q)).paymentMethod.value_or(QString());
+    }
+
+    // The sale, its rows, the stock and the kept sales figures as corrected.
+    void expectCorrected(const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(saleRow().paymentMethod, QStringLiteral("Mobile Money"));
+        EXPECT_EQ(saleRow().updatedAt, correctedAt);
+        const std::vector<db::OrderItem> lines = linesOf(sale);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines.front().productId, QStringLiteral("soap"));
+        EXPECT_EQ(lines.front().quantity, 1);
+        EXPECT_EQ(payment(QStringLiteral("pay-sale")), Money::fromWhole(1500));
+        EXPECT_EQ(paymentMethod(), QStringLiteral("Mobile Money"));
+        EXPECT_EQ(localStock()["Soap"], 11);
+        EXPECT_EQ(localStock()["Candle"], 5);
+        EXPECT_EQ(keptTillSales(), Money::fromWhole(1500).units());
+    }
+
+    // The server's earlier rows, with the sale as the server holds it now
+    // (`withTheSale`) or without it.
+    QByteArray earlierRows(bool withTheSale) {
+        std::map<QString, std::vector<json>> tables = before;
+        tables.erase(QStringLiteral("orders"));
+        if (withTheSale) tables[QStringLiteral("orders")] = server.tables[QStringLiteral("orders")];
+        return laggingAnswer(tables);
+    }
+
+    QString sale;
+    QString soapLine;
+    QDateTime correctedAt;
+    std::map<QString, std::vector<json>> before;
+};
+
+// The correction goes up with the synchronisation that its write starts,
+// whose answer agrees with it. The next ordinary synchronisation's answer,
+// gathered from a copy that lags, brings the sale's earlier lines and
+// payment without the sale; a later one brings them beside the sale of the
+// same update time. Neither is newer than the correction: the lines, the
+// payment, the stock and the kept sales figures stay those of the correction.
+TEST_F(CorrectedSaleRoadTest, EarlierRowsInTheAnswersAfterTheCorrectionWasAnsweredDoNotUndoIt) {
+    sellAndRecordThePayment();
+    const std::size_t downloads = server.requestsTo(QStringLiteral("/api/sync/download")).size();
+    correct();
+    ASSERT_TRUE(test::waitUntil([&] {
+        return server.requestsTo(QStringLiteral("/api/sync/download")).size() > downloads && !engine().isBusy();
+    }));
+    EXPECT_EQ(engine().state().status, SyncStatus::done) << engine().state().error.value_or(QString()).toStdString();
+    expectCorrected("once sent and answered");
+
+    server.addFault({.path = QStringLiteral("/api/sync/download"), .body = earlierRows(false)});
+    EXPECT_GT(synchronise(), 0u);  // the correction, sent once, by the run that its write started
+    expectCorrected("after the earlier rows without the sale");
+
+    EXPECT_EQ(synchronise(), 0u);
+    expectCorrected("after an answer that agrees");
+
+    server.addFault({.path = QStringLiteral("/api/sync/download"), .body = earlierRows(true)});
+    EXPECT_EQ(synchronise(), 0u);
+    expectCorrected("after the earlier rows beside the sale of the same time");
+
+    EXPECT_EQ(synchronise(), 0u);
+    expectCorrected("after the next answer");
+    EXPECT_EQ(serverStock()["Soap"], 11);
+    EXPECT_EQ(serverStock()["Candle"], 5);
+}
+
+// A device that holds other rows of a sale than the server does, beside a
+// copy of the sale of the same update time (an earlier version's download
+// wrote a lagging answer's earlier line and payment over the correction),
+// takes the server's rows at an ordinary synchronisation once its own change
+// of the sale is no longer recent.
+TEST_F(CorrectedSaleRoadTest, RowsThatDifferFromTheServersBesideASaleOfTheSameTimeAreTakenFromIt) {
+    sellAndRecordThePayment();
+    correct();
+    EXPECT_GT(synchronise(), 0u);
+    expectCorrected("once sent");
+
+    runTask(db->transaction([line = soapLine](db::Executor& ex) {
+        ex.execute(QStringLiteral("UPDATE order_items SET quantity = 2 WHERE id = ?1;"), {line});
+        ex.execute(QStringLiteral(
+            "UPDATE transactions SET amount = 3500.0, payment_method = 'Cash' WHERE id = 'pay-sale';"));
+    }));
+    ASSERT_EQ(linesOf(sale).front().quantity, 2);
+    ASSERT_EQ(keptTillSales(), Money::fromWhole(3000).units());
+
+    clock->setNow(correctedAt.addSecs(2 * 3600));
+    EXPECT_EQ(synchronise(), 0u);
+    expectCorrected("after the next ordinary synchronisation");
 }
 
 }  // namespace
