@@ -5,6 +5,7 @@
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
+#include "presentation/kit/widgets/choice_chip.h"
 #include "presentation/kit/widgets/date_picker.h"
 #include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/keyboard.h"
@@ -350,7 +351,7 @@ ProductStockScreen::ProductStockScreen(ProviderContainer& container, QWidget* pa
 
     periods_ = new QButtonGroup(this);
     auto* periodRow = new QHBoxLayout;
-    periodRow->setSpacing(0);
+    periodRow->setSpacing(6);
     const struct {
         const char* label;
         stock::StockPeriodMode mode;
@@ -359,7 +360,7 @@ ProductStockScreen::ProductStockScreen(ProviderContainer& container, QWidget* pa
                    {"Year", stock::StockPeriodMode::Year}};
     for (const auto& p : periods) {
         auto* button = new QPushButton(ProductStockText::tr(p.label), header);
-        button->setCheckable(true);
+        makeChoiceChip(button);
         button->setAccessibleName(ProductStockText::tr("Period: ") + button->text());
         periods_->addButton(button, int(p.mode));
         periodRow->addWidget(button);

@@ -4,6 +4,7 @@
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
+#include "presentation/kit/widgets/choice_chip.h"
 #include "presentation/kit/widgets/date_picker.h"
 #include "presentation/kit/widgets/elided_label.h"
 #include "presentation/kit/widgets/label_direction.h"
@@ -329,9 +330,6 @@ void DashboardScreen::buildFilterBar(QVBoxLayout* column) {
     bar->setObjectName(QStringLiteral("dashboardFilterBar"));
     bar->setStyleSheet(QStringLiteral(
         "#dashboardFilterBar { background: white; }"
-        "QPushButton[dashChip=\"true\"] { background: #F1F5F9; color: #64748B; border: none; border-radius: 14px; "
-        "padding: 5px 12px; }"
-        "QPushButton[dashChip=\"true\"]:checked { background: #6366F1; color: white; font-weight: 600; }"
         "QPushButton[dashDate=\"true\"] { background: #F8FAFC; color: #334155; border: 1px solid #E2E8F0; "
         "border-radius: 8px; padding: 5px 10px; }"));
     // Sideways only when even the chips alone do not fit.
@@ -357,8 +355,7 @@ void DashboardScreen::buildFilterBar(QVBoxLayout* column) {
     chipRow->setSpacing(6);
     for (const reports::DashboardPeriod period : reports::kDashboardChipPeriods) {
         auto* chip = new QPushButton(reports::dashboardPeriodLabel(period), chipsBox_);
-        chip->setProperty("dashChip", true);
-        chip->setCheckable(true);
+        makeChoiceChip(chip);
         chip->setAccessibleName(reports::dashboardPeriodLabel(period));
         connect(chip, &QPushButton::clicked, this, [this, period] { follow(controller_->choosePeriod(period)); });
         chipRow->addWidget(chip);

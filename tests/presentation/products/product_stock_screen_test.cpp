@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -31,7 +32,9 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -180,6 +183,59 @@ TEST_F(ProductStockScreenTest, ShowsThePeriodSearchesAndFollowsAnAdjustment) {
     EXPECT_EQ(cell(*table, widget, ProductStockModel::AdjustedColumn), "+5");
     EXPECT_EQ(table->model()->headerData(ProductStockModel::AdjustedColumn, Qt::Horizontal).toString(), "Adjusted");
     EXPECT_TRUE(messages.empty());
+}
+
+// The colour most of a widget's pixels have as it draws itself: its fill.
+QRgb stockChipFill(QWidget* w) {
+    const QImage image = w->grab().toImage();
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y)];
+    return std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+               return a.second < b.second;
+           })->first;
+}
+
+// The chosen period shows plainly, as the dashboard's chips show theirs: its
+// fill differs from the others', which share one, whether the choice came
+// from a click or from the controller, and with the focus elsewhere (the
+// focus ring alone marked it).
+TEST_F(ProductStockScreenTest, TheChosenPeriodIsFilledAndFollowsTheMode) {
+    ProductStockScreen screen(container);
+    screen.resize(1300, 720);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return !screen.controller().loading(); }));
+    using Mode = stock::StockPeriodMode;
+    const Mode modes[] = {Mode::Day, Mode::Month, Mode::Year};
+    const struct {
+        const char* how;
+        Mode mode;
+        bool click;
+    } steps[] = {{"opened", Mode::Day, false},
+                 {"Month clicked", Mode::Month, true},
+                 {"Year clicked", Mode::Year, true},
+                 {"Day set by the controller", Mode::Day, false},
+                 {"Month set by the controller", Mode::Month, false}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.how);
+        if (step.click) {
+            screen.periodButton(step.mode)->click();
+        } else {
+            screen.controller().setMode(step.mode);
+        }
+        screen.searchField()->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(screen.controller().mode(), step.mode);
+        const QRgb chosen = stockChipFill(screen.periodButton(step.mode));
+        std::vector<QRgb> others;
+        for (const Mode m : modes) {
+            EXPECT_EQ(screen.periodButton(m)->isChecked(), m == step.mode);
+            if (m != step.mode) others.push_back(stockChipFill(screen.periodButton(m)));
+        }
+        ASSERT_EQ(others.size(), 2u);
+        EXPECT_EQ(others[0], others[1]);
+        EXPECT_NE(chosen, others[0]) << std::hex << chosen;
+    }
 }
 
 // Every header shows whole ("Branch Deliveries" was cut at 1280): a column
