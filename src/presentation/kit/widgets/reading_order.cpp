@@ -1,0 +1,46 @@
+#include "presentation/kit/widgets/reading_order.h"
+
+#include <QGuiApplication>
+
+namespace vx {
+
+namespace {
+
+// Digits with their grouping and decimal marks read the same in either direction.
+bool readsTheSameBothWays(const QString& text) {
+    for (const QChar c : text)
+        if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && c != QLatin1Char(',') && c != QLatin1Char('.'))
+            return false;
+    return true;
+}
+
+QString isolated(QChar opening, const QString& text) {
+    if (text.isEmpty()) return text;
+    return opening + text + kPopDirectionalIsolate;
+}
+
+}  // namespace
+
+QString shownFigure(const QString& figure) { return shownFigure(figure, QGuiApplication::layoutDirection()); }
+
+QString shownFigure(const QString& figure, Qt::LayoutDirection direction) {
+    if (direction != Qt::RightToLeft || readsTheSameBothWays(figure)) return figure;
+    return isolated(kLeftToRightIsolate, figure);
+}
+
+QString shownLabel(const QString& label) { return shownLabel(label, QGuiApplication::layoutDirection()); }
+
+QString shownLabel(const QString& label, Qt::LayoutDirection direction) {
+    if (direction != Qt::RightToLeft) return label;
+    return isolated(kFirstStrongIsolate, label);
+}
+
+QString withoutIsolates(const QString& shown) {
+    QString text = shown;
+    text.remove(kLeftToRightIsolate).remove(kFirstStrongIsolate).remove(kPopDirectionalIsolate);
+    return text;
+}
+
+ShownFmt ShownFmt::of(ProviderContainer& container) { return ShownFmt(Fmt::of(container)); }
+
+}  // namespace vx
