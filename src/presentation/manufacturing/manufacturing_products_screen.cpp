@@ -6,6 +6,7 @@
 #include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/keyboard.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "presentation/manufacturing/manufacturing_forms.h"
 
 #include <QBoxLayout>
@@ -63,12 +64,12 @@ void ProductsPage::refresh() {
         body_->setCurrentWidget(empty_);
         return;
     }
-    const Fmt fmt = Fmt::of(container_);
+    const ShownFmt fmt = ShownFmt::of(container_);
     shown_ = controller_->shownLines();
     std::vector<TableLine> lines;
     for (const FinishedProductLine& line : shown_) {
         lines.push_back({.cells = {line.product.name, line.product.sku.value_or(QStringLiteral("—")),
-                                   QString::number(line.product.quantity), fmt.money(line.product.basePrice),
+                                   shownFigure(QString::number(line.product.quantity)), fmt.money(line.product.basePrice),
                                    QString::number(line.components)},
                          .boldFirst = true});
     }

@@ -13,6 +13,7 @@
 #include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/keyboard.h"
 #include "presentation/kit/widgets/length_counter.h"
+#include "presentation/kit/widgets/reading_order.h"
 
 #include <QBoxLayout>
 #include <QDialog>
@@ -139,7 +140,7 @@ QVariant ProductListModel::data(const QModelIndex& index, int role) const {
             case DescriptionColumn: return row.description.value_or(none);
             case CodeColumn: return row.sku.value_or(none);
             case SupplierColumn: return row.supplier;
-            case DateColumn: return Fmt::date(row.createdAt());
+            case DateColumn: return figureForRole(Fmt::date(row.createdAt()), role);
             case ActionsColumn: {
                 if (role == Qt::DisplayRole) return {};
                 QStringList actions;

@@ -3,11 +3,15 @@
 // given them they read as in English, and left to right nothing changes.
 #include "presentation/kit/widgets/reading_order.h"
 
+#include "presentation/kit/widgets/paged_table.h"
+
 #include "widget_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTimeZone>
 
 namespace vx {
@@ -70,6 +74,67 @@ TEST(ReadingOrder, TextsThatReadTheSameBothWaysAndLabelsInTheirOwnDirection) {
     EXPECT_EQ(shownFigure(QStringLiteral("-96")), QStringLiteral("-96"));
     EXPECT_EQ(ShownFmt::date(QDateTime(QDate(2024, 3, 5), QTime(12, 0))), QStringLiteral("05 Mar 2024"));
     QGuiApplication::setLayoutDirection(before);
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+// A paged table of names and figures in a right-to-left application: its
+// figures (a negative amount, a date, a signed count, a reference) are drawn
+// in their English order while a name in Arabic keeps its own; a screen
+// reader reads the source's plain texts; left to right the texts are the
+// source's own.
+TEST(ReadingOrder, APagedTableShowsItsFiguresInEnglishOrderRightToLeft) {
+    const Fmt fmt(AppCurrency::of(QStringLiteral("USD")));
+    const QDateTime at(QDate(2026, 3, 11), QTime(9, 5), QTimeZone::systemTimeZone());
+    const QString arabicName = QString::fromUtf8("صابون ٢");
+    const QStringList cells{fmt.money(Money::fromWhole(-1500)), Fmt::date(at), QStringLiteral("-96"),
+                            QStringLiteral("+2"), QStringLiteral("INV-0001"), arabicName, QStringLiteral("Soap")};
+    QStandardItemModel source(1, int(cells.size()));
+    for (int c = 0; c < cells.size(); ++c) source.setItem(0, c, new QStandardItem(cells[c]));
+    PagedTable table({10});
+    table.setSourceModel(&source);
+    QAbstractItemModel* shown = table.view()->model();
+
+    const Qt::LayoutDirection before = QGuiApplication::layoutDirection();
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    for (int c = 0; c < cells.size(); ++c) {
+        SCOPED_TRACE(cells[c].toStdString());
+        const QString display = shown->index(0, c).data(Qt::DisplayRole).toString();
+        if (cells[c] == arabicName || cells[c] == QStringLiteral("Soap")) {
+            EXPECT_EQ(display, cells[c]);
+        } else {
+            EXPECT_EQ(test::drawnLeftToRight(display, Qt::RightToLeft), cells[c]);
+        }
+        EXPECT_EQ(withoutIsolates(display), cells[c]);
+    }
+    // The faults themselves, as the source gives them.
+    EXPECT_EQ(test::drawnLeftToRight(cells[0], Qt::RightToLeft), QStringLiteral("1,500- $"));
+    EXPECT_EQ(test::drawnLeftToRight(cells[1], Qt::RightToLeft), QStringLiteral("Mar 2026 11"));
+    EXPECT_EQ(test::drawnLeftToRight(cells[3], Qt::RightToLeft), QStringLiteral("2+"));
+    QGuiApplication::setLayoutDirection(before);
+
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    for (int c = 0; c < cells.size(); ++c) EXPECT_EQ(shown->index(0, c).data().toString(), cells[c]);
+    QGuiApplication::setLayoutDirection(before);
+}
+
+TEST(ReadingOrder, ACellIsShownAsAFigureWhenItHoldsDigitsAndNoRightToLeftLetter) {
+    const struct {
+        const char* text;
+        bool asFigure;
+    } cases[] = {{"-96", true},          {"UGX -1,500", true}, {"11 Mar 2026", true}, {"Soap", false},
+                 {"", false},            {"96", false},        {"صابون 2", false},   {"\u2066-96\u2069", false}};
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        SCOPED_TRACE(c.text);
+        const QString shown = shownCell(text, Qt::RightToLeft);
+        EXPECT_EQ(shown, c.asFigure ? shownFigure(text, Qt::RightToLeft) : text);
+        EXPECT_EQ(shownCell(text, Qt::LeftToRight), text);
+    }
 }
 
 }  // namespace

@@ -35,10 +35,33 @@ QString shownLabel(const QString& label, Qt::LayoutDirection direction) {
     return isolated(kFirstStrongIsolate, label);
 }
 
+QString shownCell(const QString& text) { return shownCell(text, QGuiApplication::layoutDirection()); }
+
+QString shownCell(const QString& text, Qt::LayoutDirection direction) {
+    if (direction != Qt::RightToLeft) return text;
+    bool digit = false;
+    for (const QChar c : text) {
+        switch (c.direction()) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI: return text;
+        default: break;
+        }
+        digit = digit || c.isDigit();
+    }
+    return digit ? shownFigure(text, direction) : text;
+}
+
 QString withoutIsolates(const QString& shown) {
     QString text = shown;
     text.remove(kLeftToRightIsolate).remove(kFirstStrongIsolate).remove(kPopDirectionalIsolate);
     return text;
+}
+
+QString figureForRole(const QString& figure, int role) {
+    return role == Qt::DisplayRole ? shownFigure(figure) : figure;
 }
 
 ShownFmt ShownFmt::of(ProviderContainer& container) { return ShownFmt(Fmt::of(container)); }

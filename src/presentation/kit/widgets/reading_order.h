@@ -39,8 +39,21 @@ QString shownFigure(const QString& figure, Qt::LayoutDirection direction);
 QString shownLabel(const QString& label);
 QString shownLabel(const QString& label, Qt::LayoutDirection direction);
 
+// A text that may hold figures, as a table cell shows it: one with a digit
+// and no right-to-left letter ("-96", "UGX -1,500", "05 Mar 2024",
+// "INV-0001") through shownFigure(), so that it reads as in English; any
+// other (an Arabic name, a text without digits, one already shown) as it is.
+// For tables whose columns mix names and figures.
+QString shownCell(const QString& text);
+QString shownCell(const QString& text, Qt::LayoutDirection direction);
+
 // The text without the isolates that shownFigure() and shownLabel() add.
 QString withoutIsolates(const QString& shown);
+
+// A figure as an item model gives it for `role`: shown (shownFigure()) for
+// Qt::DisplayRole, which is drawn, and plain for every other role (what a
+// screen reader reads, a tooltip, an editor's text).
+QString figureForRole(const QString& figure, int role);
 
 // Fmt's texts as widgets show them, each through shownFigure().
 class ShownFmt {
