@@ -34,6 +34,10 @@ ProductsPage::ProductsPage(ProviderContainer& container, std::function<void(cons
     makeBody(this);
     empty_ = emptyState(tr("No finished products yet"), tr("Add a product, then open it to define its components."), body_);
     body_->addWidget(empty_);
+    // A search that keeps none of the products is not a business without any.
+    noMatch_ = emptyState(tr("No products match your search"), tr("Try another product name or code."), body_);
+    noMatch_->setObjectName(QStringLiteral("noMatchState"));
+    body_->addWidget(noMatch_);
     list_ = new QWidget(body_);
     auto* listColumn = new QVBoxLayout(list_);
     listColumn->setContentsMargins(20, 0, 20, 20);
@@ -61,7 +65,7 @@ ProductsPage::ProductsPage(ProviderContainer& container, std::function<void(cons
 void ProductsPage::refresh() {
     if (showStatus(*controller_)) return;
     if (controller_->total() == 0) {
-        body_->setCurrentWidget(empty_);
+        body_->setCurrentWidget(controller_->search().trimmed().isEmpty() ? empty_ : noMatch_);
         return;
     }
     const ShownFmt fmt = ShownFmt::of(container_);
