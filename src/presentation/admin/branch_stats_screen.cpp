@@ -7,6 +7,7 @@
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/detail_page_stack.h"
 #include "presentation/kit/widgets/elided_label.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "presentation/kit/widgets/tinted_icon.h"
 
 #include <QGridLayout>
@@ -102,7 +103,7 @@ QFrame* recentOrdersBox(const std::vector<db::Order>& orders, QWidget* parent) {
         number->setFullText(order.orderNumber);
         number->setStyleSheet(QStringLiteral("font-weight: bold;"));
         texts->addWidget(number);
-        auto* time = new QLabel(Fmt::dateTime(order.createdAt), line);
+        auto* time = new QLabel(ShownFmt::dateTime(order.createdAt), line);
         time->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(kStatsMuted)));
         texts->addWidget(time);
         row->addLayout(texts, 1);

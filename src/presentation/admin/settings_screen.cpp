@@ -16,6 +16,7 @@
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/confirm_dialog.h"
 #include "presentation/kit/widgets/page_scroll_area.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "presentation/kit/widgets/sync_button.h"
 #include "presentation/kit/widgets/tinted_icon.h"
 #include "services/admin/settings_service.h"
@@ -435,7 +436,7 @@ void SettingsScreen::rebuild() {
         } else if (!state.lastSync) {
             statusSubtitle = tr("Never synced");
         } else {
-            statusSubtitle = tr("Last sync: %1").arg(Fmt::dateTime(*state.lastSync));
+            statusSubtitle = tr("Last sync: %1").arg(ShownFmt::dateTime(*state.lastSync));
         }
         auto* status = new SettingsTile(failed || refusals ? AppIcon::Info : AppIcon::ClipboardCheck,
                                         failed ? kSettingsRed : refusals ? kSettingsOrange : kSettingsIndigo,

@@ -5,6 +5,7 @@
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/elided_label.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "services/kit/money_figure.h"
 
 #include <QBoxLayout>
@@ -109,12 +110,12 @@ ReceiptSheet::ReceiptSheet(const finance::LedgerEntry& entry, const Fmt& fmt, Le
     auto* bandRow = new QHBoxLayout(band);
     auto* left = new QVBoxLayout;
     left->addWidget(plainLabel(entry.docNo, band, QStringLiteral("font-size: 18px; font-weight: bold;")));
-    left->addWidget(plainLabel(tx.transactionDate, band));
+    left->addWidget(plainLabel(shownFigure(tx.transactionDate), band));
     if (entry.customerName) left->addWidget(plainLabel(*entry.customerName, band));
     bandRow->addLayout(left, 1);
     auto* right = new QVBoxLayout;
     right->addWidget(plainLabel(entry.label, band, QStringLiteral("font-weight: bold;")), 0, Qt::AlignRight);
-    right->addWidget(plainLabel(fmt.money(tx.amount), band, QStringLiteral("font-size: 18px; font-weight: bold;")), 0,
+    right->addWidget(plainLabel(shownFigure(fmt.money(tx.amount)), band, QStringLiteral("font-size: 18px; font-weight: bold;")), 0,
                      Qt::AlignRight);
     bandRow->addLayout(right);
     root->addWidget(band);
@@ -163,7 +164,7 @@ ReceiptSheet::ReceiptSheet(const finance::LedgerEntry& entry, const Fmt& fmt, Le
     auto* boxRow = new QHBoxLayout(box);
     amountCaption_ = plainLabel(expense ? SheetText::tr("Amount Spent") : SheetText::tr("Amount Received"), box);
     boxRow->addWidget(amountCaption_, 1);
-    boxRow->addWidget(plainLabel(fmt.money(tx.amount), box));
+    boxRow->addWidget(plainLabel(shownFigure(fmt.money(tx.amount)), box));
     root->addWidget(box);
 
     if (rights.canEdit || rights.canDelete) {
@@ -269,7 +270,9 @@ void PosSheet::showDetail(const finance::PosOrderDetail& detail) {
         const QStringList cells{item.productName, QString::number(item.quantity), Fmt::num(item.unitPrice.toReal()),
                                 kit::figureText(line, [](Money m) { return Fmt::num(m.toReal()); })};
         for (int c = 0; c < cells.size(); ++c) {
-            auto* cell = new QTableWidgetItem(cells[c]);
+            // The figures read in their English order right to left.
+            auto* cell = new QTableWidgetItem(c > 0 ? shownFigure(cells[c]) : cells[c]);
+            if (c > 0) cell->setData(Qt::AccessibleTextRole, cells[c]);
             if (c >= 2) cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (c == 1) cell->setTextAlignment(Qt::AlignCenter);
             items_->setItem(row, c, cell);

@@ -5,6 +5,7 @@
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/widgets/field_error.h"
+#include "presentation/kit/widgets/reading_order.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -183,13 +184,13 @@ private:
             PosLineWidgets& w = lines_[i];
             w.quantityError->setMessage(posFieldMessage(form.quantityError));
             w.priceError->setMessage(posFieldMessage(form.priceError));
-            w.total->setText(controller_->money(form.total()));
+            w.total->setText(shownFigure(controller_->money(form.total())));
             w.total->setStyleSheet(form.cancelled() ? QStringLiteral("QLabel { color: #ef4444; font-weight: bold; }")
                                                     : QStringLiteral("QLabel { color: #0f172a; font-weight: bold; }"));
         }
         discountError_->setMessage(posFieldMessage(controller_->discountError()));
-        subtotal_->setText(tr("Subtotal: ") + controller_->money(controller_->subtotal()));
-        total_->setText(tr("Total: ") + controller_->money(controller_->total()));
+        subtotal_->setText(tr("Subtotal: ") + shownFigure(controller_->money(controller_->subtotal())));
+        total_->setText(tr("Total: ") + shownFigure(controller_->money(controller_->total())));
         save_->setBusy(saving);
         close_->setEnabled(!saving);
         method_->setEnabled(!saving);

@@ -6,6 +6,7 @@
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/choice_box.h"
 #include "presentation/kit/widgets/field_error.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "presentation/kit/widgets/tinted_icon.h"
 
 #include <QBoxLayout>
@@ -249,9 +250,11 @@ QVariant LinesModel::data(const QModelIndex& index, int role) const {
     const TableLine& line = lines_[std::size_t(index.row())];
     const int column = index.column();
     switch (role) {
-    case Qt::DisplayRole:
+    case Qt::DisplayRole: return column < line.cells.size() ? line.cells[column] : QString();
+    // A cell's figures are shown in their English order right to left
+    // (reading_order.h); a tooltip and a screen reader take the plain text.
     case Qt::ToolTipRole:
-    case Qt::AccessibleTextRole: return column < line.cells.size() ? line.cells[column] : QString();
+    case Qt::AccessibleTextRole: return column < line.cells.size() ? withoutIsolates(line.cells[column]) : QString();
     case Qt::ForegroundRole:
         if (std::size_t(column) < line.colors.size() && line.colors[std::size_t(column)]) {
             return *line.colors[std::size_t(column)];

@@ -4,6 +4,7 @@
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/choice_box.h"
+#include "presentation/kit/widgets/reading_order.h"
 
 #include <QBoxLayout>
 #include <QHeaderView>
@@ -97,8 +98,8 @@ void OverviewTable::refresh() {
     for (const OverviewRow& row : data.rows) {
         QString product = row.product.name;
         if (row.product.sku && !row.product.sku->isEmpty()) product += QStringLiteral(" · ") + *row.product.sku;
-        lines.push_back({.cells = {product, QString::number(row.orders), Fmt::num(row.plannedQuantity),
-                                   QString::number(row.components), statusText(row.latestStatus)},
+        lines.push_back({.cells = {product, shownFigure(QString::number(row.orders)), ShownFmt::num(row.plannedQuantity),
+                                   shownFigure(QString::number(row.components)), statusText(row.latestStatus)},
                          .colors = {std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                                     toneColor(statusTone(row.latestStatus))},
                          .boldFirst = true});

@@ -76,6 +76,7 @@ public:
     explicit ProductsPageController(ProviderContainer& container, QObject* parent = nullptr);
 
     void setSearch(const QString& text);
+    const QString& search() const { return search_; }
     void setPage(qint64 page);
     void setPageSize(qint64 size);
     const Paging& paging() const { return paging_; }

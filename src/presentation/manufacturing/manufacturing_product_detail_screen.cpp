@@ -8,6 +8,7 @@
 #include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/keyboard.h"
 #include "presentation/kit/widgets/page_scroll_area.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "presentation/manufacturing/manufacturing_forms.h"
 #include "presentation/manufacturing/manufacturing_operations_slot.h"
 #include "services/manufacturing/manufacturing_orders.h"
@@ -37,7 +38,7 @@ QWidget* mfgMetricTile(const QString& label, const QString& value, QWidget* pare
     QLabel* shown = themedLabel(value, "cardTitle", tile);
     shown->setObjectName(QStringLiteral("metricValue"));
     column->addWidget(shown);
-    tile->setAccessibleName(label + QStringLiteral(": ") + value);
+    tile->setAccessibleName(label + QStringLiteral(": ") + withoutIsolates(value));
     return tile;
 }
 
@@ -181,7 +182,7 @@ QString ProductDetailPage::metricText(const QString& label) const {
 }
 
 void ProductDetailPage::refresh() {
-    const Fmt fmt = Fmt::of(container_);
+    const ShownFmt fmt = ShownFmt::of(container_);
     const ProductDetailData& data = controller_->data();
     const bool misc = controller_->miscellaneousTab();
     if (data.product) {
@@ -190,8 +191,8 @@ void ProductDetailPage::refresh() {
     }
     const double bags = bagsOf(data.order);
     bags_->setVisible(mfgOffersBags(data));
-    bags_->setText(tr("Edit bags to produce · ") + Fmt::num(bags) + tr(" bags"));
-    bags_->setAccessibleName(bags_->text());
+    bags_->setText(tr("Edit bags to produce · ") + ShownFmt::num(bags) + tr(" bags"));
+    bags_->setAccessibleName(withoutIsolates(bags_->text()));
 
     auto* grid = static_cast<QGridLayout*>(metrics_->layout());
     while (QLayoutItem* item = grid->takeAt(0)) {
@@ -200,13 +201,13 @@ void ProductDetailPage::refresh() {
     }
     QString cost = tr("…");
     if (!controller_->loading()) {
-        cost = controller_->error().isEmpty() ? kit::figureMoney(fmt, controller_->view().materialCost)
+        cost = controller_->error().isEmpty() ? shownFigure(kit::figureMoney(fmt.plain(), controller_->view().materialCost))
                                               : kit::beyondRangeText();
     }
-    std::vector<QWidget*> tiles{mfgMetricTile(tr("On hand"), data.product ? QString::number(data.product->quantity)
+    std::vector<QWidget*> tiles{mfgMetricTile(tr("On hand"), data.product ? shownFigure(QString::number(data.product->quantity))
                                                                         : QStringLiteral("—"),
                                            metrics_)};
-    if (data.order) tiles.push_back(mfgMetricTile(tr("Bags to produce"), Fmt::num(bags) + tr(" bags"), metrics_));
+    if (data.order) tiles.push_back(mfgMetricTile(tr("Bags to produce"), ShownFmt::num(bags) + tr(" bags"), metrics_));
     tiles.push_back(mfgMetricTile(tr("Selling price"), data.product ? fmt.money(data.product->basePrice) : QStringLiteral("—"),
                                metrics_));
     tiles.push_back(mfgMetricTile(tr("Material cost"), cost, metrics_));
@@ -231,8 +232,8 @@ void ProductDetailPage::refresh() {
     for (const BomLineView& line : shown_) {
         const QString unit = QLatin1Char(' ') + line.line.unit;
         const QString status = line.available ? QStringLiteral("available") : QStringLiteral("shortage");
-        lines.push_back({.cells = {line.name.value_or(tr("Unknown material")), Fmt::num(line.line.quantity) + unit,
-                                   Fmt::num(line.required) + unit, QString::number(line.stock) + unit, statusText(status)},
+        lines.push_back({.cells = {line.name.value_or(tr("Unknown material")), ShownFmt::num(line.line.quantity) + unit,
+                                   ShownFmt::num(line.required) + unit, shownFigure(QString::number(line.stock)) + unit, statusText(status)},
                          .colors = {std::nullopt, std::nullopt, std::nullopt,
                                     line.available ? std::nullopt : std::optional<QColor>(toneColor(StatusTone::Red)),
                                     toneColor(statusTone(status))},

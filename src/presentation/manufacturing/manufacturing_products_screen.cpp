@@ -6,6 +6,7 @@
 #include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/keyboard.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "presentation/manufacturing/manufacturing_forms.h"
 
 #include <QBoxLayout>
@@ -33,6 +34,10 @@ ProductsPage::ProductsPage(ProviderContainer& container, std::function<void(cons
     makeBody(this);
     empty_ = emptyState(tr("No finished products yet"), tr("Add a product, then open it to define its components."), body_);
     body_->addWidget(empty_);
+    // A search that keeps none of the products is not a business without any.
+    noMatch_ = emptyState(tr("No products match your search"), tr("Try another product name or code."), body_);
+    noMatch_->setObjectName(QStringLiteral("noMatchState"));
+    body_->addWidget(noMatch_);
     list_ = new QWidget(body_);
     auto* listColumn = new QVBoxLayout(list_);
     listColumn->setContentsMargins(20, 0, 20, 20);
@@ -60,15 +65,15 @@ ProductsPage::ProductsPage(ProviderContainer& container, std::function<void(cons
 void ProductsPage::refresh() {
     if (showStatus(*controller_)) return;
     if (controller_->total() == 0) {
-        body_->setCurrentWidget(empty_);
+        body_->setCurrentWidget(controller_->search().trimmed().isEmpty() ? empty_ : noMatch_);
         return;
     }
-    const Fmt fmt = Fmt::of(container_);
+    const ShownFmt fmt = ShownFmt::of(container_);
     shown_ = controller_->shownLines();
     std::vector<TableLine> lines;
     for (const FinishedProductLine& line : shown_) {
         lines.push_back({.cells = {line.product.name, line.product.sku.value_or(QStringLiteral("—")),
-                                   QString::number(line.product.quantity), fmt.money(line.product.basePrice),
+                                   shownFigure(QString::number(line.product.quantity)), fmt.money(line.product.basePrice),
                                    QString::number(line.components)},
                          .boldFirst = true});
     }

@@ -41,7 +41,8 @@ private:
     void refresh();
 
     ProductsPageController* controller_ = nullptr;
-    QWidget* empty_ = nullptr;
+    QWidget* empty_ = nullptr;    // no finished product at all
+    QWidget* noMatch_ = nullptr;  // none that the search keeps
     QWidget* list_ = nullptr;
     QTableView* table_ = nullptr;
     LinesModel* model_ = nullptr;

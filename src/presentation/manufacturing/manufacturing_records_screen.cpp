@@ -8,6 +8,7 @@
 #include "presentation/kit/widgets/choice_box.h"
 #include "presentation/kit/widgets/date_picker.h"
 #include "presentation/kit/widgets/field_error.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "presentation/manufacturing/manufacturing_forms.h"
 
 #include <QBoxLayout>
@@ -75,9 +76,9 @@ void RecordsScreen::refresh() {
     const bool lots = controller_->kind().hasExpiry;
     for (const RecordLine& line : data.lines) {
         const db::ManufacturingRecord& r = line.record;
-        const QString when = lots ? (r.expiryDate ? Fmt::date(*r.expiryDate) : tr("No expiry")) : Fmt::date(r.recordDate);
+        const QString when = lots ? (r.expiryDate ? ShownFmt::date(*r.expiryDate) : tr("No expiry")) : ShownFmt::date(r.recordDate);
         lines.push_back({.cells = {r.reference, line.productName.value_or(QStringLiteral("—")),
-                                   Fmt::num(r.quantity) + QLatin1Char(' ') + r.unit, when,
+                                   ShownFmt::num(r.quantity) + QLatin1Char(' ') + r.unit, when,
                                    line.assignedName.value_or(tr("Unassigned")), statusText(r.status)},
                          .colors = {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                                     toneColor(statusTone(r.status))},
@@ -187,7 +188,7 @@ RecordDialog::RecordDialog(RecordsController& controller, const RecordDialogData
 
 void RecordDialog::setExpiry(const QDate& day) {
     expiry_ = day;
-    if (expiryTile_) expiryTile_->setText(Fmt::date(QDateTime(day, QTime(0, 0))));
+    if (expiryTile_) expiryTile_->setText(ShownFmt::date(QDateTime(day, QTime(0, 0))));
 }
 
 QCoro::Task<void> RecordDialog::submit() {

@@ -7,6 +7,7 @@
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/choice_box.h"
 #include "presentation/kit/widgets/page_scroll_area.h"
+#include "presentation/kit/widgets/reading_order.h"
 
 #include <QBoxLayout>
 #include <QClipboard>
@@ -251,7 +252,7 @@ QString ReportsScreen::chartFiguresText() const { return figures_->text(); }
 void ReportsScreen::refresh() {
     if (showStatus(*controller_)) return;
     const ProductionReport& report = controller_->report();
-    output_->setText(Fmt::num(report.totalOutput));
+    output_->setText(ShownFmt::num(report.totalOutput));
     completed_->setText(QString::number(report.completedCount));
     const bool any = !report.days.empty();
     barStack_->setCurrentIndex(any ? 1 : 0);
@@ -261,7 +262,7 @@ void ReportsScreen::refresh() {
         mfgFillLineChart(lineChart_->chart(), report);
     }
     QStringList figures;
-    for (const DayTotal& d : report.days) figures << dayLabel(d.day) + QStringLiteral(": ") + Fmt::num(d.total);
+    for (const DayTotal& d : report.days) figures << dayLabel(d.day) + QStringLiteral(": ") + ShownFmt::num(d.total);
     figures_->setText(figures.join(QLatin1Char('\n')));
 
     const qint64 total = qint64(report.orders.size());
@@ -270,8 +271,8 @@ void ReportsScreen::refresh() {
     std::vector<TableLine> lines;
     for (qint64 i = shown * size; i < std::min(total, (shown + 1) * size); ++i) {
         const ReportOrderLine& o = report.orders[std::size_t(i)];
-        lines.push_back({.cells = {o.reference, o.productName.value_or(tr("Unknown")), Fmt::num(o.quantity),
-                                   Fmt::date(o.completedAt), statusText(o.status)},
+        lines.push_back({.cells = {o.reference, o.productName.value_or(tr("Unknown")), ShownFmt::num(o.quantity),
+                                   ShownFmt::date(o.completedAt), statusText(o.status)},
                          .colors = {std::nullopt, std::nullopt, std::nullopt, std::nullopt, toneColor(statusTone(o.status))}});
     }
     model_->setLines(std::move(lines));

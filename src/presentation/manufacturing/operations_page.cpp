@@ -5,6 +5,7 @@
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/choice_box.h"
 #include "presentation/kit/widgets/message_bar.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "presentation/manufacturing/operations_controller.h"
 #include "presentation/manufacturing/order_dialogs.h"
 
@@ -90,12 +91,12 @@ QVariant OperationsTableModel::data(const QModelIndex& index, int role) const {
     switch (index.column()) {
     case Priority: return o.isPriority ? tr("Priority") : QString();
     case Reference: return o.reference;
-    case Start: return Fmt::dateTime(o.scheduledAt);
+    case Start: return figureForRole(Fmt::dateTime(o.scheduledAt), role);
     case Product: return line.productName.value_or(tr("Unknown product"));
     case NextActivity: return OperationsController::nextActivityTip(o);
     case Source: return o.source;
     case Components: return componentStatusText(o.componentStatus);
-    case Quantity: return Fmt::num(o.quantity);
+    case Quantity: return figureForRole(Fmt::num(o.quantity), role);
     case Unit: return o.unit;
     case State: return statusText(o.status);
     case Actions: return tr("Actions");

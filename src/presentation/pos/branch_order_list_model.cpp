@@ -1,6 +1,7 @@
 #include "presentation/pos/branch_order_list_model.h"
 
 #include "core/utils/formatters.h"
+#include "presentation/kit/widgets/reading_order.h"
 
 #include <QCoreApplication>
 
@@ -58,7 +59,7 @@ QVariant BranchOrderListModel::data(const QModelIndex& index, int role) const {
     case ShowsReturnRole: return o.isReturn;
     case BranchLabelRole: return branchLabel(o);
     case OrderedByRole: return orderedBy(o);
-    case CreatedAtRole: return Fmt::dateTime(o.createdAt);
+    case CreatedAtRole: return ShownFmt::dateTime(o.createdAt);
     default: return {};
     }
 }

@@ -4,6 +4,7 @@
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/field_error.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "presentation/pos/branch_order_list_model.h"
 
 #include <QFrame>
@@ -71,7 +72,7 @@ BranchOrderReviewSheet::BranchOrderReviewSheet(ProviderContainer& container, con
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() + 2);
     number->setFont(bold);
-    auto* date = new QLabel(Fmt::dateTime(order.createdAt), this);
+    auto* date = new QLabel(ShownFmt::dateTime(order.createdAt), this);
     date->setStyleSheet(QStringLiteral("color: #757575;"));
     titles->addWidget(number);
     titles->addWidget(date);
@@ -332,10 +333,11 @@ void BranchOrderReviewSheet::updateItems() {
         if (row.amount) {
             for (const ReviewItem& entry : controller_->items()) {
                 if (entry.item.id != row.itemId) continue;
-                row.amount->setText(fmt_.money(entry.price) + QStringLiteral(" × ") + QString::number(shown) +
-                                    QStringLiteral(" = <b>") +
-                                    figureMoney(fmt_, controller_->lineAmount(entry)).toHtmlEscaped() +
-                                    QStringLiteral("</b>"));
+                // The sum reads in its English order right to left.
+                row.amount->setText(shownFigure(fmt_.money(entry.price) + QStringLiteral(" × ") +
+                                                QString::number(shown) + QStringLiteral(" = <b>") +
+                                                figureMoney(fmt_, controller_->lineAmount(entry)).toHtmlEscaped() +
+                                                QStringLiteral("</b>")));
             }
         }
     }

@@ -19,6 +19,7 @@
 #include <QPushButton>
 
 #include "presentation/kit/widgets/busy_button.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include <QScrollArea>
 #include <QStyledItemDelegate>
 
@@ -198,10 +199,11 @@ QVariant OrderLinesModel::data(const QModelIndex& index, int role) const {
         case TierTextRole:
             return item.priceTierName ? tr("Tier: ") + *item.priceTierName : QString();
         case AmountTextRole:
-            return fmt_.money(item.unitPrice) + QStringLiteral(" × ") + QString::number(quantity) +
-                   QStringLiteral(" = ") + figureMoney(fmt_, controller_.lineAmount(item));
+            // Painted: the sum reads in its English order right to left.
+            return shownFigure(fmt_.money(item.unitPrice) + QStringLiteral(" × ") + QString::number(quantity) +
+                               QStringLiteral(" = ") + figureMoney(fmt_, controller_.lineAmount(item)));
         case OriginalTextRole:
-            return controller_.isChanged(item.id) ? tr("Original: ") + QString::number(item.quantity) : QString();
+            return controller_.isChanged(item.id) ? tr("Original: ") + shownFigure(QString::number(item.quantity)) : QString();
         case QuantityRole: return quantity;
         case ChangedRole: return controller_.isChanged(item.id);
         case EditableRole: return controller_.canEdit();
@@ -353,7 +355,7 @@ void OrderDetailScreen::refresh() {
                                .arg(colour.green())
                                .arg(colour.blue()));
     returnTag_->setVisible(order.isReturn);
-    date_->setText(infoRowHtml(tr("Date"), Fmt::dateTime(order.createdAt)));
+    date_->setText(infoRowHtml(tr("Date"), ShownFmt::dateTime(order.createdAt)));
     payment_->setText(infoRowHtml(tr("Payment"), order.paymentMethod.value_or(QStringLiteral("-")) +
                                                     QStringLiteral("  •  ") + order.paymentStatus));
     const bool hasNotes = order.notes && !order.notes->isEmpty();

@@ -7,6 +7,7 @@
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/card_list.h"
 #include "presentation/kit/widgets/confirm_dialog.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "presentation/pos/order_status.h"
 
 #include <QBoxLayout>
@@ -117,7 +118,7 @@ QVariant OrdersModel::data(const QModelIndex& index, int role) const {
             return order.orderNumber + QStringLiteral(", ") + order.status + QStringLiteral(", ") +
                    Fmt::dateTime(order.createdAt);
         case OrderIdRole: return order.id;
-        case DateTextRole: return Fmt::dateTime(order.createdAt);
+        case DateTextRole: return ShownFmt::dateTime(order.createdAt);
         case StatusRole: return order.status;
         case PaymentTextRole: return order.paymentMethod.value_or(QStringLiteral("-"));
         case CanDeleteRole: return controller_.canDelete(order);

@@ -14,6 +14,7 @@
 #include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/keyboard.h"
 #include "presentation/kit/widgets/add_customer_dialog.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "presentation/kit/widgets/sync_button.h"
 
 #include <QBoxLayout>
@@ -188,11 +189,11 @@ QVariant PosProductModel::data(const QModelIndex& index, int role) const {
         case ProductIdRole:
             return p.id;
         case PriceTextRole:
-            return price ? fmt_.money(price->price) : tr("No price tier");
+            return price ? shownFigure(fmt_.money(price->price)) : tr("No price tier");
         case HasPriceRole:
             return price.has_value();
         case StockTextRole:
-            return QString::number(p.quantity) + tr(" available");
+            return shownFigure(QString::number(p.quantity)) + tr(" available");
         case StockHealthyRole:
             return p.minStock < p.quantity;
         case InCartRole:
@@ -603,7 +604,7 @@ void PosScreen::refreshCart() {
         auto* name = new ElidedLabel(row);
         name->setFullText(line.product.name);
         texts->addWidget(name);
-        QString price = fmt_.money(line.price.price);
+        QString price = shownFigure(fmt_.money(line.price.price));
         if (line.price.priceTierName) price += QStringLiteral(" • ") + *line.price.priceTierName;
         texts->addWidget(themedLabel(price, "bodySmall", row));
         layout->addLayout(texts, 1);
@@ -664,23 +665,24 @@ void PosScreen::refreshCart() {
 
 void PosScreen::refreshSale() {
     const Money subtotal = controller_->subtotal();
-    orderTotal_->setText(fmt_.money(subtotal));
+    orderTotal_->setText(shownFigure(fmt_.money(subtotal)));
     if (discount_->text() != controller_->discountText()) discount_->setText(controller_->discountText());
     const QString& discountMessage = controller_->discountMessage();
     discountError_->setMessage(discountMessage.isEmpty() ? std::nullopt : std::optional<QString>(discountMessage));
     const bool discounted = controller_->discount() > Money();
     afterDiscountCaption_->setVisible(discounted);
     afterDiscount_->setVisible(discounted);
-    afterDiscount_->setText(fmt_.money(controller_->total()));
+    afterDiscount_->setText(shownFigure(fmt_.money(controller_->total())));
     const QDate day = controller_->saleDate().date();
-    saleDate_->setText(QStringLiteral("%1/%2/%3").arg(day.day()).arg(day.month()).arg(day.year()));
-    saleDate_->setAccessibleName(tr("Sale date") + QStringLiteral(" ") + saleDate_->text());
+    const QString saleDay = QStringLiteral("%1/%2/%3").arg(day.day()).arg(day.month()).arg(day.year());
+    saleDate_->setText(shownFigure(saleDay));
+    saleDate_->setAccessibleName(tr("Sale date") + QStringLiteral(" ") + saleDay);
     today_->setVisible(!controller_->saleDateIsToday());
     if (payment_->currentText() != controller_->paymentMethod()) payment_->setCurrentText(controller_->paymentMethod());
     // A busy button shows its spinner; it is set again when the checkout ends.
     if (complete_->isBusy()) return;
-    complete_->setText(tr("Complete Sale  ") + fmt_.money(controller_->total()));
-    complete_->setAccessibleName(complete_->text());
+    complete_->setText(tr("Complete Sale  ") + shownFigure(fmt_.money(controller_->total())));
+    complete_->setAccessibleName(tr("Complete Sale  ") + fmt_.money(controller_->total()));
     complete_->setEnabled(controller_->canCompleteSale());
 }
 

@@ -4,6 +4,7 @@
 #include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/confirm_dialog.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "presentation/products/tier_form_dialog.h"
 
 #include <QBoxLayout>
@@ -107,7 +108,7 @@ QVariant ProductTiersModel::data(const QModelIndex& index, int role) const {
         case Qt::AccessibleTextRole:
             return tier.name + QStringLiteral(", ") + subtitleOf(tier) + QStringLiteral(", ") + fmt_.money(tier.price);
         case SubtitleRole: return subtitleOf(tier);
-        case PriceTextRole: return fmt_.money(tier.price);
+        case PriceTextRole: return shownFigure(fmt_.money(tier.price));
         case PositionRole: return QString::number(index.row() + 1);
         default: return {};
     }

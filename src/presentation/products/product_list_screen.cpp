@@ -13,6 +13,7 @@
 #include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/keyboard.h"
 #include "presentation/kit/widgets/length_counter.h"
+#include "presentation/kit/widgets/reading_order.h"
 
 #include <QBoxLayout>
 #include <QDialog>
@@ -139,7 +140,7 @@ QVariant ProductListModel::data(const QModelIndex& index, int role) const {
             case DescriptionColumn: return row.description.value_or(none);
             case CodeColumn: return row.sku.value_or(none);
             case SupplierColumn: return row.supplier;
-            case DateColumn: return Fmt::date(row.createdAt());
+            case DateColumn: return figureForRole(Fmt::date(row.createdAt()), role);
             case ActionsColumn: {
                 if (role == Qt::DisplayRole) return {};
                 QStringList actions;
@@ -282,16 +283,18 @@ ProductListScreen::ProductListScreen(ProviderContainer& container, QWidget* pare
     auto* bigIcon = new QLabel(empty_);
     bigIcon->setPixmap(appIcon(AppIcon::InventoryBox, QColor(0x9e, 0x9e, 0x9e), 64).pixmap(64, 64));
     emptyColumn->addWidget(bigIcon, 0, Qt::AlignCenter);
-    auto* none = themedLabel(tr("No products yet"), "heading", empty_);
-    emptyColumn->addWidget(none, 0, Qt::AlignCenter);
-    auto* how = themedLabel(tr("Products are added through Supplier Invoices"), "caption", empty_);
-    how->setWordWrap(true);
-    how->setAlignment(Qt::AlignCenter);
-    emptyColumn->addWidget(how);
-    auto* toStock = productListButton(tr("Go to Stock / Inventory"), empty_);
-    toStock->setIcon(appIcon(AppIcon::Store, Qt::white, 18));
-    connect(toStock, &QPushButton::clicked, this, [&router] { router.go(QStringLiteral("/suppliers")); });
-    emptyColumn->addWidget(toStock, 0, Qt::AlignCenter);
+    // Its texts are set by refresh(): an empty catalogue and a search that
+    // matches nothing say different things.
+    emptyTitle_ = themedLabel(QString(), "heading", empty_);
+    emptyColumn->addWidget(emptyTitle_, 0, Qt::AlignCenter);
+    emptyHint_ = themedLabel(QString(), "caption", empty_);
+    emptyHint_->setWordWrap(true);
+    emptyHint_->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(emptyHint_);
+    toStock_ = productListButton(tr("Go to Stock / Inventory"), empty_);
+    toStock_->setIcon(appIcon(AppIcon::Store, Qt::white, 18));
+    connect(toStock_, &QPushButton::clicked, this, [&router] { router.go(QStringLiteral("/suppliers")); });
+    emptyColumn->addWidget(toStock_, 0, Qt::AlignCenter);
     emptyColumn->addStretch(1);
 
     stack_->addWidget(table_);
@@ -329,6 +332,12 @@ void ProductListScreen::refresh() {
         message_->setText(controller_->error());
         stack_->setCurrentIndex(2);
     } else if (controller_->shownCount() == 0) {
+        // No line: either the business has no product, or the search keeps none of them.
+        const bool searching = !controller_->search().trimmed().isEmpty();
+        emptyTitle_->setText(searching ? tr("No products match your search") : tr("No products yet"));
+        emptyHint_->setText(searching ? tr("Try another name, code or supplier")
+                                      : tr("Products are added through Supplier Invoices"));
+        toStock_->setVisible(!searching);
         stack_->setCurrentIndex(3);
     } else {
         stack_->setCurrentIndex(0);

@@ -79,6 +79,9 @@ private:
     QLineEdit* search_ = nullptr;
     QLabel* message_ = nullptr;
     QWidget* empty_ = nullptr;
+    QLabel* emptyTitle_ = nullptr;
+    QLabel* emptyHint_ = nullptr;
+    QPushButton* toStock_ = nullptr;
     QPushButton* newProduct_ = nullptr;
     QPushButton* editProduct_ = nullptr;
 };

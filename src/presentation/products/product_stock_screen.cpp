@@ -5,9 +5,11 @@
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
+#include "presentation/kit/widgets/choice_chip.h"
 #include "presentation/kit/widgets/date_picker.h"
 #include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/keyboard.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QAction>
@@ -143,19 +145,25 @@ QVariant ProductStockModel::data(const QModelIndex& index, int role) const {
     const stock::StockRow& row = *shown;
     const int column = index.column();
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        // Shown right to left, a sign and an amount keep their English order;
+        // what a screen reader is given is the plain text.
+        const auto shown = [role](const QString& text) {
+            return role == Qt::DisplayRole ? shownFigure(text) : text;
+        };
         switch (column) {
         case NameColumn: return row.product.name;
         case DescriptionColumn: return row.product.description.value_or(QStringLiteral("-"));
-        case OpeningColumn: return QString::number(row.opening);
-        case InColumn: return QString::number(row.stockIn);
-        case BuyingPriceColumn: return fmt_.money(row.buyingPrice);
-        case OutColumn: return QString::number(row.stockOut);
-        case DeliveriesColumn: return QString::number(row.branchDeliveries);
-        case ReturnedColumn: return QString::number(row.returned);
+        case OpeningColumn: return shown(QString::number(row.opening));
+        case InColumn: return shown(QString::number(row.stockIn));
+        case BuyingPriceColumn: return shown(fmt_.money(row.buyingPrice));
+        case OutColumn: return shown(QString::number(row.stockOut));
+        case DeliveriesColumn: return shown(QString::number(row.branchDeliveries));
+        case ReturnedColumn: return shown(QString::number(row.returned));
         // The day's adjustments and manufacturing, signed: "+5", "-50", "0".
-        case AdjustedColumn: return row.adjusted > 0 ? QStringLiteral("+%1").arg(row.adjusted) : QString::number(row.adjusted);
-        case ClosingColumn: return QString::number(row.closing);
-        case RevenueColumn: return fmt_.money(row.stockRevenue);
+        case AdjustedColumn:
+            return shown(row.adjusted > 0 ? QStringLiteral("+%1").arg(row.adjusted) : QString::number(row.adjusted));
+        case ClosingColumn: return shown(QString::number(row.closing));
+        case RevenueColumn: return shown(fmt_.money(row.stockRevenue));
         case SupplierColumn: return QStringLiteral("  ") + row.supplierName;
         case CreatedByColumn: return row.createdBy;
         case ActionsColumn: return role == Qt::AccessibleTextRole ? ProductStockText::tr("Adjust Stock") : QVariant();
@@ -217,7 +225,7 @@ StockAdjustDialog::StockAdjustDialog(ProviderContainer& container, const db::Pro
     auto* currentRow = new QHBoxLayout(current);
     currentRow->addWidget(new QLabel(ProductStockText::tr("Current Stock:"), current));
     currentRow->addStretch(1);
-    auto* quantity = new QLabel(QString::number(product.quantity), current);
+    auto* quantity = new QLabel(shownFigure(QString::number(product.quantity)), current);
     QFont bold = quantity->font();
     bold.setBold(true);
     quantity->setFont(bold);
@@ -235,9 +243,10 @@ StockAdjustDialog::StockAdjustDialog(ProviderContainer& container, const db::Pro
                  {"Add (+)", stock::AdjustMode::Add, kStockGreen},
                  {"Remove (-)", stock::AdjustMode::Subtract, kStockRed}};
     for (const auto& m : modes) {
-        auto* button = new QPushButton(ProductStockText::tr(m.label), this);
+        // "Remove (-)" keeps its sign after its word right to left too.
+        auto* button = new QPushButton(shownLabel(ProductStockText::tr(m.label)), this);
         button->setCheckable(true);
-        button->setAccessibleName(button->text());
+        button->setAccessibleName(ProductStockText::tr(m.label));
         QColor tint = m.colour;
         tint.setAlphaF(0.15);
         button->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #bdbdbd; color: #757575; border-radius: "
@@ -350,7 +359,7 @@ ProductStockScreen::ProductStockScreen(ProviderContainer& container, QWidget* pa
 
     periods_ = new QButtonGroup(this);
     auto* periodRow = new QHBoxLayout;
-    periodRow->setSpacing(0);
+    periodRow->setSpacing(6);
     const struct {
         const char* label;
         stock::StockPeriodMode mode;
@@ -359,7 +368,7 @@ ProductStockScreen::ProductStockScreen(ProviderContainer& container, QWidget* pa
                    {"Year", stock::StockPeriodMode::Year}};
     for (const auto& p : periods) {
         auto* button = new QPushButton(ProductStockText::tr(p.label), header);
-        button->setCheckable(true);
+        makeChoiceChip(button);
         button->setAccessibleName(ProductStockText::tr("Period: ") + button->text());
         periods_->addButton(button, int(p.mode));
         periodRow->addWidget(button);
@@ -463,7 +472,7 @@ void ProductStockScreen::resizeEvent(QResizeEvent* event) {
 
 void ProductStockScreen::refreshPeriod() {
     periods_->button(int(controller_->mode()))->setChecked(true);
-    date_->setText(controller_->dateText());
+    date_->setText(shownFigure(controller_->dateText()));
     date_->setIcon(appIcon(AppIcon::Receipt, kStockBlue, 18));
     date_->setAccessibleName(ProductStockText::tr("Date: ") + controller_->dateText());
 }

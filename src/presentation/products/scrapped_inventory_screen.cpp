@@ -7,6 +7,7 @@
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/paged_table.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "presentation/kit/widgets/tinted_icon.h"
 
 #include <QDialog>
@@ -276,10 +277,10 @@ QDialog* ScrappedInventoryScreen::openLine(int row) {
     column->addWidget(title);
     const std::pair<QString, QString> entries[] = {
         {QStringLiteral("Product"), l.product.name},
-        {QStringLiteral("Quantity"), Fmt::num(l.quantity()) + QLatin1Char(' ') + l.unit()},
+        {QStringLiteral("Quantity"), ShownFmt::num(l.quantity()) + QLatin1Char(' ') + l.unit()},
         {QStringLiteral("Lot / serial"), l.lotReference().value_or(QStringLiteral("Not assigned"))},
         {QStringLiteral("Source location"), l.sourceLocation()},
-        {QStringLiteral("Scrapped on"), Fmt::dateTime(l.scrappedOn())},
+        {QStringLiteral("Scrapped on"), ShownFmt::dateTime(l.scrappedOn())},
     };
     for (const auto& [label, value] : entries) {
         column->addSpacing(6);
@@ -287,6 +288,7 @@ QDialog* ScrappedInventoryScreen::openLine(int row) {
         auto* shown = scrapLabel(value, QStringLiteral("font-weight: 600;"), dialog);
         shown->setObjectName(label);
         shown->setAccessibleName(label);
+        shown->setAccessibleDescription(withoutIsolates(value));
         column->addWidget(shown);
     }
     auto* buttons = new QDialogButtonBox(dialog);

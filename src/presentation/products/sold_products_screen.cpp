@@ -7,6 +7,7 @@
 #include "presentation/kit/widgets/captioned_field.h"
 #include "presentation/kit/widgets/date_picker.h"
 #include "presentation/kit/widgets/page_scroll_area.h"
+#include "presentation/kit/widgets/reading_order.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -78,7 +79,7 @@ QVariant SoldProductsModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         switch (index.column()) {
             case NameColumn: return row.name.toUpper();
-            case PriceColumn: return controller_.amountText(row.totalPrice);
+            case PriceColumn: return figureForRole(controller_.amountText(row.totalPrice), role);
             case QuantityColumn: return QLocale::c().toString(row.quantity) + tr(" Units");
             default: return {};
         }
@@ -283,8 +284,8 @@ void SoldProductsScreen::layOutColumns() {
 
 void SoldProductsScreen::refresh() {
     const SoldProductsFilter& filter = controller_->filter();
-    fromButton_->setText(pickerText(filter.from));
-    toButton_->setText(pickerText(filter.to));
+    fromButton_->setText(shownFigure(pickerText(filter.from)));
+    toButton_->setText(shownFigure(pickerText(filter.to)));
     const int sizeIndex = perPage_->findData(filter.perPage);
     if (sizeIndex >= 0) perPage_->setCurrentIndex(sizeIndex);
 
@@ -293,7 +294,7 @@ void SoldProductsScreen::refresh() {
     summary_->setVisible(shown);
     if (shown) {
         const SoldProductsLedger& ledger = controller_->ledger();
-        revenue_->setText(controller_->amountText(ledger.revenue));
+        revenue_->setText(shownFigure(controller_->amountText(ledger.revenue)));
         quantity_->setText(QLocale::c().toString(ledger.quantity) + tr(" Units"));
         products_->setText(QString::number(ledger.productCount()));
         figuresNotice_.follow(this, ledger.anyBeyondRange());

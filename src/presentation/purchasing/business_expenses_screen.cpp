@@ -8,6 +8,7 @@
 #include "presentation/kit/widgets/confirm_dialog.h"
 #include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/keyboard.h"
+#include "presentation/kit/widgets/reading_order.h"
 
 #include <QBoxLayout>
 #include <QDialog>
@@ -69,8 +70,8 @@ QVariant BusinessExpensesModel::data(const QModelIndex& index, int role) const {
         switch (index.column()) {
             case TypeColumn: return controller_.typeName(expense.expenseTypeId);
             case DescriptionColumn: return description.isEmpty() ? QStringLiteral("-") : description;
-            case DateColumn: return expense.expenseDate;
-            case AmountColumn: return controller_.fmt().money(expense.amount);
+            case DateColumn: return figureForRole(expense.expenseDate, role);
+            case AmountColumn: return figureForRole(controller_.fmt().money(expense.amount), role);
             case DeleteColumn:
                 return role == Qt::DisplayRole ? QVariant() : QVariant(BusinessExpensesScreen::tr("Delete"));
             default: return {};

@@ -11,6 +11,7 @@
 #include "presentation/kit/widgets/keyboard.h"
 #include "presentation/kit/widgets/length_counter.h"
 #include "presentation/kit/widgets/message_bar.h"
+#include "presentation/kit/widgets/reading_order.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -179,7 +180,8 @@ QWidget* SupplierInvoiceViewScreen::buildBody(const purchasing::SupplierInvoiceD
                                      item.expiryDate ? *item.expiryDate : QStringLiteral("-"),
                                      fmt_.money(item.total)};
             for (int i = 0; i < 5; ++i) {
-                QLabel* cell = invoiceViewLabel(cells[i], 13, body, QString(), i == 4);
+                // The figures and the date read in their English order right to left.
+                QLabel* cell = invoiceViewLabel(i == 0 ? cells[i] : shownFigure(cells[i]), 13, body, QString(), i == 4);
                 cell->setAlignment(heads[i].align | Qt::AlignVCenter);
                 if (i == 0) cell->setWordWrap(true);
                 grid->addWidget(cell, row, i);
@@ -207,7 +209,7 @@ QWidget* SupplierInvoiceViewScreen::buildBody(const purchasing::SupplierInvoiceD
     int row = 0;
     for (const auto& line : lines) {
         totals->addWidget(invoiceViewLabel(line.label, 14, body, QString(), line.bold), row, 0);
-        QLabel* value = invoiceViewLabel(line.value, 14, body, line.colour, line.bold);
+        QLabel* value = invoiceViewLabel(shownFigure(line.value), 14, body, line.colour, line.bold);
         value->setObjectName(QString::fromLatin1(line.name));
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         totals->addWidget(value, row, 1);
@@ -431,7 +433,7 @@ void SupplierInvoiceEditDialog::refresh() {
     };
     for (std::size_t i = 0; i < items.size() && i < itemTotals_.size(); ++i) {
         const std::optional<Money> lineTotal = items[i].total();
-        itemTotals_[i]->setText(lineTotal ? fmt_.money(*lineTotal) : QStringLiteral("-"));
+        itemTotals_[i]->setText(lineTotal ? shownFigure(fmt_.money(*lineTotal)) : QStringLiteral("-"));
         itemErrors_[i][0]->setMessage(shown(items[i].quantity().message));
         itemErrors_[i][1]->setMessage(shown(items[i].unitCost().message));
         expiryButtons_[i]->setText(items[i].expiryDate ? items[i].expiryDate->toString(kInvoiceViewDateShown)
@@ -440,7 +442,7 @@ void SupplierInvoiceEditDialog::refresh() {
         for (QLineEdit* field : itemFields_[i]) field->setReadOnly(saving);
     }
     const std::optional<Money> total = controller_->total();
-    total_->setText(tr("Total: ") + (total ? fmt_.money(*total) : QStringLiteral("-")));
+    total_->setText(tr("Total: ") + (total ? shownFigure(fmt_.money(*total)) : QStringLiteral("-")));
     supplier_->setReadOnly(saving);
     number_->setReadOnly(saving);
     date_->setEnabled(!saving);

@@ -8,6 +8,7 @@
 #include "presentation/kit/widgets/confirm_dialog.h"
 #include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/keyboard.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "presentation/kit/widgets/sync_button.h"
 
 #include <QBoxLayout>
@@ -300,7 +301,7 @@ QDialog* SupplierInvoicesScreen::openPayDialog(int row) {
     dialog->setWindowTitle(tr("Pay Invoice ") + invoice.invoiceNumber);
     auto* column = new QVBoxLayout(dialog);
     column->addWidget(themedLabel(tr("Pay Invoice ") + invoice.invoiceNumber, "title", dialog));
-    QLabel* remainingLine = new QLabel(tr("Remaining: ") + fmt_.money(remaining), dialog);
+    QLabel* remainingLine = new QLabel(tr("Remaining: ") + shownFigure(fmt_.money(remaining)), dialog);
     remainingLine->setObjectName(QStringLiteral("payRemaining"));
     column->addWidget(remainingLine);
     auto* fieldRow = new QHBoxLayout;

@@ -4,9 +4,11 @@
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
+#include "presentation/kit/widgets/choice_chip.h"
 #include "presentation/kit/widgets/date_picker.h"
 #include "presentation/kit/widgets/elided_label.h"
 #include "presentation/kit/widgets/label_direction.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "presentation/kit/widgets/tinted_icon.h"
 
 #include <QtCharts/QAreaSeries>
@@ -62,7 +64,9 @@ public:
     CardFigure(const QString& text, QWidget* parent) : QLabel(parent) {
         setTextFormat(Qt::PlainText);
         setWordWrap(false);
-        setText(text);
+        // Right to left a sign and an amount keep their English order; a
+        // screen reader is given the plain text.
+        setText(shownFigure(text));
         setAccessibleName(text);
         alignWithLayoutDirection(this);
         fit();
@@ -160,7 +164,11 @@ QTableWidget* sheetTable(const QStringList& headers, const std::vector<QStringLi
     }
     for (int r = 0; r < int(rows.size()); ++r) {
         for (int c = 0; c < headers.size() && c < rows[size_t(r)].size(); ++c) {
-            auto* item = new QTableWidgetItem(rows[size_t(r)][c]);
+            // The name is a text; the rest are figures, shown in their
+            // English order right to left and read plainly.
+            const QString& text = rows[size_t(r)][c];
+            auto* item = new QTableWidgetItem(c > 0 ? shownFigure(text) : text);
+            if (c > 0) item->setData(Qt::AccessibleTextRole, text);
             if (c == 1) item->setTextAlignment(Qt::AlignCenter);
             if (c == 2) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (c > 0) {
@@ -329,9 +337,6 @@ void DashboardScreen::buildFilterBar(QVBoxLayout* column) {
     bar->setObjectName(QStringLiteral("dashboardFilterBar"));
     bar->setStyleSheet(QStringLiteral(
         "#dashboardFilterBar { background: white; }"
-        "QPushButton[dashChip=\"true\"] { background: #F1F5F9; color: #64748B; border: none; border-radius: 14px; "
-        "padding: 5px 12px; }"
-        "QPushButton[dashChip=\"true\"]:checked { background: #6366F1; color: white; font-weight: 600; }"
         "QPushButton[dashDate=\"true\"] { background: #F8FAFC; color: #334155; border: 1px solid #E2E8F0; "
         "border-radius: 8px; padding: 5px 10px; }"));
     // Sideways only when even the chips alone do not fit.
@@ -357,8 +362,7 @@ void DashboardScreen::buildFilterBar(QVBoxLayout* column) {
     chipRow->setSpacing(6);
     for (const reports::DashboardPeriod period : reports::kDashboardChipPeriods) {
         auto* chip = new QPushButton(reports::dashboardPeriodLabel(period), chipsBox_);
-        chip->setProperty("dashChip", true);
-        chip->setCheckable(true);
+        makeChoiceChip(chip);
         chip->setAccessibleName(reports::dashboardPeriodLabel(period));
         connect(chip, &QPushButton::clicked, this, [this, period] { follow(controller_->choosePeriod(period)); });
         chipRow->addWidget(chip);
@@ -443,10 +447,12 @@ void DashboardScreen::follow(QCoro::Task<void> task) {
 void DashboardScreen::render() {
     const reports::DashboardFilter& filter = controller_->filter();
     for (size_t i = 0; i < chips_.size(); ++i) chips_[i]->setChecked(reports::kDashboardChipPeriods[i] == filter.period);
-    fromButton_->setText(DashboardController::dateButtonText(filter.from));
-    fromButton_->setAccessibleName(tr("From %1").arg(fromButton_->text()));
-    toButton_->setText(DashboardController::dateButtonText(filter.to));
-    toButton_->setAccessibleName(tr("To %1").arg(toButton_->text()));
+    const QString from = DashboardController::dateButtonText(filter.from);
+    const QString to = DashboardController::dateButtonText(filter.to);
+    fromButton_->setText(shownFigure(from));
+    fromButton_->setAccessibleName(tr("From %1").arg(from));
+    toButton_->setText(shownFigure(to));
+    toButton_->setAccessibleName(tr("To %1").arg(to));
     datesWrapped_ = -1;
     arrangeFilterBar();
     switch (controller_->phase()) {
@@ -556,7 +562,7 @@ QWidget* DashboardScreen::buildChart() {
     const std::vector<double> levels = axisTicks(top);
     QStringList seen;
     for (const double level : levels) {
-        const QString text = controller_->axisText(level);
+        const QString text = shownFigure(controller_->axisText(level));
         if (seen.contains(text)) continue;
         seen << text;
         amounts->append(text, level);

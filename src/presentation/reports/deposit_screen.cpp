@@ -12,6 +12,7 @@
 #include "presentation/kit/widgets/date_picker.h"
 #include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/keyboard.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "presentation/reports/statements_widgets.h"
 
 #include <QDialogButtonBox>
@@ -44,7 +45,7 @@ QWidget* depositSummaryChip(const QString& label, const QString& value, const QC
     auto* caption = new QLabel(label, chip);
     caption->setTextFormat(Qt::PlainText);
     caption->setStyleSheet(QStringLiteral("color: #757575;"));
-    auto* amount = new QLabel(value, chip);
+    auto* amount = new QLabel(shownFigure(value), chip);
     amount->setTextFormat(Qt::PlainText);
     amount->setObjectName(QStringLiteral("depositChipValue"));
     amount->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px; color: %1;").arg(cssColor(colour)));
@@ -294,8 +295,11 @@ void DepositLedgerScreen::refresh() {
             const QStringList cells{line.buyerName, line.branch,   line.documentNumber,   line.description,
                                     line.bankName,  line.date,     fmt.money(line.amount)};
             for (int k = 0; k < cells.size(); ++k) {
-                auto* item = new QTableWidgetItem(cells[k]);
+                // The date and the amount read in their English order right to left.
+                const bool figure = k == 5 || k == 6;
+                auto* item = new QTableWidgetItem(figure ? shownFigure(cells[k]) : cells[k]);
                 item->setToolTip(cells[k]);
+                if (figure) item->setData(Qt::AccessibleTextRole, cells[k]);
                 if (k == 6) {
                     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
                     item->setForeground(colour);

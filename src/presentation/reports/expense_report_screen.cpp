@@ -3,6 +3,7 @@
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/print/system_print_target.h"
 #include "presentation/kit/theme/app_theme.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "presentation/reports/statements_widgets.h"
 
 #include <QDateEdit>
@@ -148,7 +149,7 @@ void ExpenseReportScreen::refresh() {
     total->setAccessibleDescription(c.money(report.total));
     auto* totalColumn = new QVBoxLayout(total);
     totalColumn->addWidget(expenseText(tr("Total Expenses"), QStringLiteral("color: #757575;"), total));
-    QLabel* totalValue = expenseText(c.money(report.total), expenseRedBold(24), total);
+    QLabel* totalValue = expenseText(shownFigure(c.money(report.total)), expenseRedBold(24), total);
     totalValue->setObjectName(QStringLiteral("expenseTotal"));
     totalColumn->addWidget(totalValue);
     column->addWidget(total);
@@ -160,7 +161,7 @@ void ExpenseReportScreen::refresh() {
         card->setAccessibleDescription(c.money(category.amount));
         auto* row = new QHBoxLayout(card);
         row->addWidget(expenseText(category.name, {}, card), 1);
-        row->addWidget(expenseText(c.money(category.amount), expenseRedBold(14), card));
+        row->addWidget(expenseText(shownFigure(c.money(category.amount)), expenseRedBold(14), card));
         column->addWidget(card);
     }
 
@@ -174,10 +175,10 @@ void ExpenseReportScreen::refresh() {
         auto* texts = new QVBoxLayout;
         texts->addWidget(expenseText(e.category, QStringLiteral("font-weight: 600;"), card));
         if (e.description) texts->addWidget(expenseText(*e.description, {}, card));
-        texts->addWidget(expenseText(e.expenseDate + QStringLiteral("  \u2022  ") + e.paymentMethod.value_or(QStringLiteral("-")),
+        texts->addWidget(expenseText(shownFigure(e.expenseDate) + QStringLiteral("  \u2022  ") + e.paymentMethod.value_or(QStringLiteral("-")),
                                      QStringLiteral("color: #757575; font-size: 11px;"), card));
         row->addLayout(texts, 1);
-        row->addWidget(expenseText(fmt.money(e.amount), expenseRedBold(14), card));
+        row->addWidget(expenseText(shownFigure(fmt.money(e.amount)), expenseRedBold(14), card));
         column->addWidget(card);
     }
     pages_->showBody(body);

@@ -7,6 +7,7 @@
 #include "presentation/kit/print/system_print_target.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/date_picker.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "presentation/reports/statements_widgets.h"
 
 #include <QHBoxLayout>
@@ -167,9 +168,9 @@ void PaymentLedgerScreen::refresh() {
         return;
     }
     pages_->showStandingBody(body_);
-    from_->setText(tr("From: %1").arg(c.range().from.toString(QStringLiteral("dd/MM/yyyy"))));
-    to_->setText(tr("To: %1").arg(c.range().to.toString(QStringLiteral("dd/MM/yyyy"))));
-    total_->setText(c.totalText());
+    from_->setText(tr("From: %1").arg(shownFigure(c.range().from.toString(QStringLiteral("dd/MM/yyyy")))));
+    to_->setText(tr("To: %1").arg(shownFigure(c.range().to.toString(QStringLiteral("dd/MM/yyyy")))));
+    total_->setText(shownFigure(c.totalText()));
     entries_->setText(c.entriesText());
     pageLabel_->setText(c.pageText());
     previous_->setEnabled(c.page() > 0);
@@ -186,12 +187,17 @@ void PaymentLedgerScreen::refresh() {
     for (const reports::LedgerLine& line : c.lines()) {
         QList<QStandardItem*> items;
         const QString description = line.description.isEmpty() ? QStringLiteral("-") : line.description;
-        for (const QString& text : {line.party, line.branch, line.documentNumber, description, line.accountProvider,
-                                    line.date}) {
+        for (const QString& text : {line.party, line.branch, line.documentNumber, description, line.accountProvider}) {
             items.append(new QStandardItem(text));
         }
+        // The date and the amounts read in their English order right to
+        // left; a screen reader takes their plain texts.
+        auto* date = new QStandardItem(shownFigure(line.date));
+        date->setData(line.date, Qt::AccessibleTextRole);
+        items.append(date);
         auto figure = [&items](const QString& text, const QColor& tint) {
-            auto* item = new QStandardItem(text);
+            auto* item = new QStandardItem(shownFigure(text));
+            item->setData(text, Qt::AccessibleTextRole);
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             item->setForeground(tint);
             QFont bold = item->font();

@@ -4,6 +4,7 @@
 #include "presentation/kit/print/system_print_target.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "presentation/kit/widgets/tinted_icon.h"
 #include "presentation/reports/statements_widgets.h"
 
@@ -54,7 +55,7 @@ QWidget* pnlLineWidget(const PnlLine& line, QWidget* parent) {
     layout->addLayout(texts, 1);
     QString style = line.bold ? QStringLiteral("font-weight: bold;") : QString();
     if (line.colour) style += QStringLiteral(" color: %1;").arg(cssColor(*line.colour));
-    QLabel* value = pnlText(line.value, style, row);
+    QLabel* value = pnlText(shownFigure(line.value), style, row);
     value->setWordWrap(false);
     value->setObjectName(QStringLiteral("pnlLineValue"));
     layout->addWidget(value, 0, Qt::AlignRight | Qt::AlignVCenter);
@@ -80,7 +81,7 @@ QFrame* pnlAccordion(const QString& title, const QString& value, AppIcon icon, c
     header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     header->setIcon(appIcon(icon, colour, 22));
-    header->setText(title + QStringLiteral("   ") + value);
+    header->setText(title + QStringLiteral("   ") + shownFigure(value));
     header->setStyleSheet(QStringLiteral("QToolButton { font-weight: bold; text-align: left; color: %1; }").arg(cssColor(colour)));
     column->addWidget(header);
     auto* details = new QWidget(card);
@@ -117,7 +118,7 @@ QFrame* pnlTotal(const QString& label, const QString& value, AppIcon icon, const
     row->addWidget(new TintedIcon(icon, colour, prominent ? 40 : 32, prominent ? 24 : 20, true, card));
     const int px = prominent ? 18 : 15;
     row->addWidget(pnlText(label, QStringLiteral("font-weight: bold; font-size: %1px;").arg(px), card), 1);
-    QLabel* amount = pnlText(value, QStringLiteral("font-weight: bold; font-size: %1px; color: %2;").arg(px).arg(cssColor(colour)), card);
+    QLabel* amount = pnlText(shownFigure(value), QStringLiteral("font-weight: bold; font-size: %1px; color: %2;").arg(px).arg(cssColor(colour)), card);
     amount->setWordWrap(false);
     amount->setObjectName(QStringLiteral("pnlTotalValue"));
     row->addWidget(amount);
@@ -172,6 +173,9 @@ void ProfitLossScreen::refresh() {
     if (!c.error().isEmpty() || !c.figures()) return pages_->showFailure(c.error());
     const reports::ProfitAndLoss& f = *c.figures();
     auto money = [&c](const kit::MoneyFigure& figure) { return c.money(figure); };
+    // The amounts inside the lines' explanations, shown in their English
+    // order right to left (the lines' own values are shown so by the lines).
+    auto shownMoney = [&money](const kit::MoneyFigure& figure) { return shownFigure(money(figure)); };
 
     auto* body = new QWidget(this);
     auto* column = new QVBoxLayout(body);
@@ -181,13 +185,13 @@ void ProfitLossScreen::refresh() {
         tr("Revenue"), money(f.revenue()), AppIcon::Growth, kPnlGreen,
         {{tr("Total Sales"), money(f.totalSales()), tr("Sales before their discounts")},
          {tr("Returns & Discounts"), QStringLiteral("- ") + money(f.returnsAndDiscounts()),
-          tr("Discounts: %1 - Returns: %2").arg(money(f.discounts), money(f.returns)), kPnlRed}},
+          tr("Discounts: %1 - Returns: %2").arg(shownMoney(f.discounts), shownMoney(f.returns)), kPnlRed}},
         std::nullopt, body));
     column->addWidget(pnlAccordion(
         tr("Cost of Goods Sold (COGS)"), money(f.cogs), AppIcon::InventoryBox, kPnlOrange,
         {{tr("New Stock"), money(f.newStock),
           tr("Total Invoiced: %1 - Total Paid: %2 Bal: %3")
-              .arg(money(f.newStock), money(f.supplierPaid), money(f.supplierBalance))},
+              .arg(shownMoney(f.newStock), shownMoney(f.supplierPaid), shownMoney(f.supplierBalance))},
          {tr("Current Inventory Value"), money(f.inventoryValue),
           tr("%1 units at cost price").arg(f.inventoryUnits)}},
         PnlLine{tr("Total COGS (Actual Cost of Sold Items)"), money(f.cogs), {}, std::nullopt, true}, body));

@@ -7,6 +7,7 @@
 #include "presentation/kit/print/system_print_target.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/date_picker.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "presentation/reports/statements_widgets.h"
 
 #include <QBarCategoryAxis>
@@ -68,7 +69,8 @@ QVariant ReportTableModel::data(const QModelIndex& index, int role) const {
     if (index.column() >= row.size()) return {};
     const QString& cell = row[index.column()];
     switch (role) {
-    case Qt::DisplayRole:
+    // Amounts, signed figures and dates read in their English order right to left.
+    case Qt::DisplayRole: return shownCell(cell);
     case Qt::ToolTipRole: return cell;
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(reports::isNumericCell(cell) ? (Qt::AlignRight | Qt::AlignVCenter)
@@ -299,11 +301,12 @@ void SalesReportScreen::refresh() {
         return;
     }
     pages_->showStandingBody(body_);
-    from_->setText(tr("From: %1").arg(shortDay(c.range().from)));
-    to_->setText(tr("To: %1").arg(shortDay(c.range().to)));
+    from_->setText(tr("From: %1").arg(shownFigure(shortDay(c.range().from))));
+    to_->setText(tr("To: %1").arg(shownFigure(shortDay(c.range().to))));
     const QString values[] = {c.revenueText(), c.transactionsText(), c.quantityText(), c.discountText()};
     for (std::size_t i = 0; i < metrics_.size(); ++i) {
-        metrics_[i]->setText(metrics_[i]->property("metricName").toString() + QStringLiteral(": ") + values[i]);
+        metrics_[i]->setText(metrics_[i]->property("metricName").toString() + QStringLiteral(": ") +
+                             shownFigure(values[i]));
         metrics_[i]->setAccessibleDescription(values[i]);
     }
     if (QAbstractButton* card = reports_->button(int(c.type()))) card->setChecked(true);

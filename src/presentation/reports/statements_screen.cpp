@@ -2,6 +2,7 @@
 
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/theme/app_theme.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "presentation/reports/statements_widgets.h"
 
 #include <QHBoxLayout>
@@ -40,7 +41,7 @@ QFrame* statementCard(const reports::StatementSection& section, QWidget* parent)
         auto* line = new QHBoxLayout;
         auto* label = new QLabel(row.label, card);
         label->setTextFormat(Qt::PlainText);
-        auto* value = new QLabel(row.value, card);
+        auto* value = new QLabel(shownFigure(row.value), card);
         value->setTextFormat(Qt::PlainText);
         value->setObjectName(QStringLiteral("statementValue"));
         value->setAccessibleName(row.label);

@@ -13,6 +13,7 @@
 #include "presentation/kit/widgets/page_scroll_area.h"
 #include "presentation/kit/widgets/suggestion_field.h"
 #include "presentation/kit/widgets/add_customer_dialog.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "presentation/sales/invoice_form_controller.h"
 #include "presentation/kit/widgets/sales_form_widgets.h"
 #include "presentation/sales/sales_lines_table.h"
@@ -221,7 +222,7 @@ void CreateInvoiceScreen::showForm() {
 }
 
 void CreateInvoiceScreen::showTotals() {
-    auto amount = [this](Money value) { return currencyCode_ + QLatin1Char(' ') + Fmt::num(value.toReal()); };
+    auto amount = [this](Money value) { return shownFigure(currencyCode_ + QLatin1Char(' ') + Fmt::num(value.toReal())); };
     subtotal_->setText(amount(controller_->subtotal()));
     total_->setText(amount(controller_->total()));
     const Money balance = controller_->balance();

@@ -14,6 +14,7 @@
 #include "presentation/sales/sales_lines_table.h"
 #include "presentation/kit/widgets/date_picker.h"
 #include "presentation/kit/widgets/field_error.h"
+#include "presentation/kit/widgets/reading_order.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -171,7 +172,7 @@ void CreateQuotationScreen::showForm() {
 }
 
 void CreateQuotationScreen::showTotals() {
-    auto amount = [this](Money value) { return currencyCode_ + QLatin1Char(' ') + Fmt::num(value.toReal()); };
+    auto amount = [this](Money value) { return shownFigure(currencyCode_ + QLatin1Char(' ') + Fmt::num(value.toReal())); };
     subtotal_->setText(amount(controller_->subtotal()));
     total_->setText(amount(controller_->total()));
 }

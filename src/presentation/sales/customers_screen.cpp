@@ -11,6 +11,7 @@
 #include "presentation/kit/widgets/paged_table.h"
 #include "presentation/kit/widgets/windowed_list_table.h"
 #include "presentation/kit/widgets/add_customer_dialog.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "presentation/sales/customer_detail_dialog.h"
 #include "presentation/sales/stat_chip.h"
 #include "services/print/print_service.h"
@@ -337,9 +338,9 @@ void CustomersScreen::refresh() {
     totalsRow_->setVisible(hasList && controller_->totalsReady() && totals.customers > 0);
     const Fmt& fmt = controller_->fmt();
     chips_[0]->setValue(QString::number(totals.customers));
-    chips_[1]->setValue(figureMoney(fmt, totals.invoiced));
-    chips_[2]->setValue(figureMoney(fmt, totals.paid));
-    chips_[3]->setValue(figureMoney(fmt, totals.balance));
+    chips_[1]->setValue(shownFigure(figureMoney(fmt, totals.invoiced)));
+    chips_[2]->setValue(shownFigure(figureMoney(fmt, totals.paid)));
+    chips_[3]->setValue(shownFigure(figureMoney(fmt, totals.balance)));
     if (hasList) figuresNotice_.follow(this, totals.anyBeyondRange());
     chips_[4]->setValue(QString::number(totals.invoices));
     count_->setVisible(hasList);

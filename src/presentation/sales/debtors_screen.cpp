@@ -10,6 +10,7 @@
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/keyboard.h"
 #include "presentation/kit/widgets/paged_table.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "services/print/print_service.h"
 
 #include <QAction>
@@ -282,7 +283,7 @@ void DebtorsScreen::refresh() {
     // The figures of a read that succeeded: before the first one, and beside
     // the error of a failed first one, none ("—" and no count), never a 0.
     const bool read = controller_->loaded();
-    total_->setText(read ? controller_->money(controller_->totalOutstanding()) : kit::beyondRangeText());
+    total_->setText(read ? shownFigure(controller_->money(controller_->totalOutstanding())) : kit::beyondRangeText());
     if (read) figuresNotice_.follow(this, !controller_->totalOutstanding().inRange());
     const QString counted = read ? QStringLiteral("%1 debtors").arg(count) : QString();
     badge_->setText(counted);
@@ -332,11 +333,11 @@ QDialog* DebtorsScreen::openInvoices(int row) {
         list->setAccessibleName(tr("Unpaid invoices"));
         for (const db::Invoice& invoice : entry->invoices()) {
             QString amount = QStringLiteral("<b style='color:%1'>%2</b>")
-                                 .arg(kOwedRed.name(), controller_->money(entry->balanceFor(invoice)).toHtmlEscaped());
+                                 .arg(kOwedRed.name(), shownFigure(controller_->money(entry->balanceFor(invoice))).toHtmlEscaped());
             const kit::MoneyFigure paid = entry->paidFor(invoice);
             if (!paid.inRange() || *paid.amount() > Money())
                 amount += QStringLiteral("<br><span style='color:%1'>Paid: %2</span>")
-                              .arg(kPaidGreen.name(), controller_->money(entry->paidFor(invoice)).toHtmlEscaped());
+                              .arg(kPaidGreen.name(), shownFigure(controller_->money(entry->paidFor(invoice))).toHtmlEscaped());
             addSheetLine(list, invoice.invoiceNumber,
                          QStringLiteral("Branch: %1  \u2022  Cashier: %2\nIssued: %3  \u2022  Due: %4")
                              .arg(entry->branchFor(invoice), entry->cashierFor(invoice), invoice.issueDate,
@@ -389,9 +390,9 @@ QCoro::Task<void> DebtorsScreen::openTransactions(int row) {
                              QStringLiteral("%1  \u2022  %2  \u2022  %3")
                                  .arg(t.type, t.paymentMethod && !t.paymentMethod->isEmpty() ? *t.paymentMethod
                                                                                            : QStringLiteral("-"),
-                                      Fmt::date(t.createdAt)),
+                                      ShownFmt::date(t.createdAt)),
                              QStringLiteral("<b style='color:%1'>%2</b>")
-                                 .arg(kPaidGreen.name(), controller->money(t.amount).toHtmlEscaped()));
+                                 .arg(kPaidGreen.name(), shownFigure(controller->money(t.amount)).toHtmlEscaped()));
             }
             column->addWidget(list, 1);
         }

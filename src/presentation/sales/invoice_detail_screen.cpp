@@ -11,6 +11,7 @@
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
+#include "presentation/kit/widgets/reading_order.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -168,7 +169,7 @@ QWidget* InvoiceDetailScreen::buildBody(const sales::InvoiceDetail& d) {
     pill->setStyleSheet(pill->styleSheet() +
                         QStringLiteral(" background: rgba(255,255,255,0.2); border-radius: 10px; padding: 3px 10px;"));
     right->addWidget(pill, 0, Qt::AlignRight);
-    QLabel* grand = detailLabel(fmt_.money(invoice.grandTotal), 24, header, QStringLiteral("white"), true);
+    QLabel* grand = detailLabel(shownFigure(fmt_.money(invoice.grandTotal)), 24, header, QStringLiteral("white"), true);
     grand->setObjectName(QStringLiteral("headerTotal"));
     right->addWidget(grand, 0, Qt::AlignRight);
     headerRow->addLayout(right);
@@ -244,8 +245,8 @@ QWidget* InvoiceDetailScreen::buildBody(const sales::InvoiceDetail& d) {
     for (const db::InvoiceItem& item : d.items) {
         QLabel* cells[] = {detailLabel(item.description, 13, items),
                            detailLabel(QString::number(item.quantity), 13, items, grey),
-                           detailLabel(Fmt::num(item.unitPrice.toReal()), 13, items),
-                           detailLabel(Fmt::num(item.total.toReal()), 13, items, QString(), true)};
+                           detailLabel(ShownFmt::num(item.unitPrice.toReal()), 13, items),
+                           detailLabel(ShownFmt::num(item.total.toReal()), 13, items, QString(), true)};
         cells[0]->setWordWrap(true);
         cells[1]->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
         cells[2]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -275,15 +276,15 @@ QWidget* InvoiceDetailScreen::buildBody(const sales::InvoiceDetail& d) {
         line->addWidget(shown);
         totalsColumn->addLayout(line);
     };
-    totalRow(tr("Subtotal"), fmt_.money(invoice.totalAmount), QString(), false);
+    totalRow(tr("Subtotal"), shownFigure(fmt_.money(invoice.totalAmount)), QString(), false);
     if (invoice.discountAmount > Money())
-        totalRow(tr("Discount"), QStringLiteral("- ") + fmt_.money(invoice.discountAmount), QStringLiteral("#DC2626"),
+        totalRow(tr("Discount"), shownFigure(QStringLiteral("- ") + fmt_.money(invoice.discountAmount)), QStringLiteral("#DC2626"),
                  false);
-    if (invoice.taxAmount > Money()) totalRow(tr("Tax"), fmt_.money(invoice.taxAmount), QString(), false);
+    if (invoice.taxAmount > Money()) totalRow(tr("Tax"), shownFigure(fmt_.money(invoice.taxAmount)), QString(), false);
     auto* divider = new QFrame(totals);
     divider->setFrameShape(QFrame::HLine);
     totalsColumn->addWidget(divider);
-    totalRow(tr("Grand Total"), fmt_.money(invoice.grandTotal), QString(), true);
+    totalRow(tr("Grand Total"), shownFigure(fmt_.money(invoice.grandTotal)), QString(), true);
     column->addWidget(totals);
 
     // The notes.

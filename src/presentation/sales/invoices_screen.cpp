@@ -7,6 +7,7 @@
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/card_list.h"
 #include "presentation/kit/widgets/confirm_dialog.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QBoxLayout>
@@ -122,8 +123,9 @@ InvoicesModel::InvoicesModel(InvoicesController& controller, Fmt fmt, QObject* p
 }
 
 QString InvoicesModel::subtitleOf(const db::Invoice& invoice, const QString& branchText) {
-    QString text = branchText + tr("  •  Issued: ") + invoice.issueDate;
-    if (invoice.dueDate) text += tr("  •  Due: ") + *invoice.dueDate;
+    // Painted on the card: the dates read in their English order right to left.
+    QString text = branchText + tr("  •  Issued: ") + shownFigure(invoice.issueDate);
+    if (invoice.dueDate) text += tr("  •  Due: ") + shownFigure(*invoice.dueDate);
     return text;
 }
 
@@ -141,7 +143,7 @@ QVariant InvoicesModel::data(const QModelIndex& index, int role) const {
                    kit::figureMoney(fmt_, controller_.totalOf(invoice));
         case InvoiceIdRole: return invoice.id;
         case SubtitleRole: return subtitleOf(invoice, controller_.branchTextOf(invoice));
-        case TotalTextRole: return kit::figureMoney(fmt_, controller_.totalOf(invoice));
+        case TotalTextRole: return shownFigure(kit::figureMoney(fmt_, controller_.totalOf(invoice)));
         case StatusRole: return invoice.status;
         case StatusColorRole: return sales::invoiceListStatusColor(invoice.status);
         case CanDeleteRole: return controller_.canDelete();

@@ -9,6 +9,7 @@
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "presentation/sales/quotation_status.h"
 #include "services/sales/quotation_service.h"
 
@@ -88,8 +89,8 @@ QVariant QuotationItemsModel::data(const QModelIndex& index, int role) const {
     switch (index.column()) {
         case kQuotationItemDescription: return item.description;
         case kQuotationItemQuantity: return QString::number(item.quantity);
-        case kQuotationItemUnitPrice: return Fmt::num(item.unitPrice.toReal());
-        case kQuotationItemTotal: return Fmt::num(item.total.toReal());
+        case kQuotationItemUnitPrice: return figureForRole(Fmt::num(item.unitPrice.toReal()), role);
+        case kQuotationItemTotal: return figureForRole(Fmt::num(item.total.toReal()), role);
         default: return {};
     }
 }
@@ -320,7 +321,7 @@ void QuotationDetailScreen::refresh() {
     status_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(255,255,255,0.2); border-radius: 10px; "
                                           "padding: 3px 10px; font-size: 12px; font-weight: bold; }")
                                .arg(text.name()));
-    headerTotal_->setText(fmt.money(q.totalAmount));
+    headerTotal_->setText(shownFigure(fmt.money(q.totalAmount)));
 
     const std::optional<db::Customer>& customer = c.detail()->customer;
     customerCard_->setVisible(customer.has_value());
@@ -343,11 +344,11 @@ void QuotationDetailScreen::refresh() {
 
     const Money discount = sales::quotationDiscount(*c.detail());
     for (QLabel* line : discountLines_) line->setVisible(discount > Money());
-    subtotal_->setText(fmt.money(q.totalAmount + discount));
+    subtotal_->setText(shownFigure(fmt.money(q.totalAmount + discount)));
     subtotal_->setAccessibleName(tr("Subtotal: ") + subtotal_->text());
-    discount_->setText(QStringLiteral("- ") + fmt.money(discount));
+    discount_->setText(shownFigure(QStringLiteral("- ") + fmt.money(discount)));
     discount_->setAccessibleName(tr("Discount: ") + discount_->text());
-    total_->setText(fmt.money(q.totalAmount));
+    total_->setText(shownFigure(fmt.money(q.totalAmount)));
     notesCard_->setVisible(q.notes && !q.notes->isEmpty());
     notes_->setText(q.notes.value_or(QString()));
 

@@ -6,6 +6,7 @@
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/card_list.h"
 #include "presentation/kit/widgets/confirm_dialog.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "presentation/sales/quotation_status.h"
 
 #include <QBoxLayout>
@@ -114,19 +115,23 @@ int QuotationsModel::rowCount(const QModelIndex& parent) const {
 QVariant QuotationsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const db::Quotation& q = controller_.quotations()[std::size_t(index.row())];
-    const auto dates = [&q] {
-        QString text = QuotationsScreen::tr("Issued: ") + q.issueDate;
-        if (q.validUntil) text += QStringLiteral("  •  ") + QuotationsScreen::tr("Valid until: ") + *q.validUntil;
+    // The card's texts read their dates and amounts in English order right
+    // to left; a screen reader takes them plain.
+    const auto dates = [&q](const auto& shown) {
+        QString text = QuotationsScreen::tr("Issued: ") + shown(q.issueDate);
+        if (q.validUntil) text += QStringLiteral("  •  ") + QuotationsScreen::tr("Valid until: ") + shown(*q.validUntil);
         return text;
     };
+    const auto plain = [](const QString& text) { return text; };
+    const auto shown = [](const QString& text) { return shownFigure(text); };
     switch (role) {
         case Qt::DisplayRole: return q.quotationNumber;
         case Qt::AccessibleTextRole:
             return q.quotationNumber + QStringLiteral(", ") + q.status + QStringLiteral(", ") +
-                   fmt_.money(q.totalAmount) + QStringLiteral(", ") + dates();
+                   fmt_.money(q.totalAmount) + QStringLiteral(", ") + dates(plain);
         case QuotationIdRole: return q.id;
-        case DatesTextRole: return dates();
-        case TotalTextRole: return fmt_.money(q.totalAmount);
+        case DatesTextRole: return dates(shown);
+        case TotalTextRole: return shownFigure(fmt_.money(q.totalAmount));
         case StatusRole: return q.status;
         case CanDeleteRole: return controller_.canDelete();
         default: return {};

@@ -6,6 +6,7 @@
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/field_error.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "presentation/kit/widgets/suggestion_field.h"
 #include "presentation/kit/widgets/sales_form_widgets.h"
 #include "presentation/sales/sales_lines_controller.h"
@@ -159,7 +160,7 @@ void SalesLineRow::refresh() {
                                                      " border-radius: 4px; }")
                                     : QStringLiteral("QToolButton { background: rgba(0, 0, 0, 0.08); color: rgba(0, 0, 0,"
                                                      " 0.4); font-weight: bold; border-radius: 4px; }"));
-    total_->setText(QStringLiteral("<b style=\"color:#1565c0\">%1</b>").arg(Fmt::num(line.total().toReal())));
+    total_->setText(QStringLiteral("<b style=\"color:#1565c0\">%1</b>").arg(ShownFmt::num(line.total().toReal())));
 }
 
 SalesLinesTable::SalesLinesTable(ProviderContainer& container, SalesLinesController& lines,

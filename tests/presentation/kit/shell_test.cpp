@@ -49,8 +49,13 @@ TEST(ShellPaths, TitleBackLabelParentAndDestinationPerPath) {
         {"new invoice from the table", "/invoices/new", "Sales", "Invoices", "/invoices", 0},
         {"new quotation returns to the list", "/quotations/new", "Sales", "Quotations", "/quotations/list", 0},
         {"quotation list", "/quotations/list", "Sales", "Quotation List", "/financials", 0},
-        {"product edit upper-cases the id", "/products/p1/edit", "Inventory", "P1", "/products", 0},
-        {"branch stats", "/branches/b7/stats", "Business Management", "B7", "/branches/list", 0},
+        // A row's id is never a label: the back control names the parent page.
+        {"product edit names the inventory, not the id", "/products/p1/edit", "Inventory", "Inventory", "/products",
+         0},
+        {"product edit of an id with a dash", "/products/P-soap/edit", "Inventory", "Inventory", "/products", 0},
+        {"product tiers", "/products/p1/tiers", "Inventory", "Inventory", "/products", 0},
+        {"branch stats name the branch list", "/branches/b7/stats", "Business Management", "Business Management",
+         "/branches/list", 0},
         {"inventory area by table prefix", "/products/new-inventory/a1", "Inventory", "Inventory", "/products", 0},
         {"balance sheet is not in the label table", "/analytics/balance", "Reports", "Analytics", "/analytics", 3},
         {"profit and loss", "/analytics/pnl", "Reports", "Reports", "/analytics", 3},
@@ -77,6 +82,7 @@ TEST(ShellPaths, TitleBackLabelParentAndDestinationPerPath) {
 TEST(ShellPaths, TheBackControlIsNamedByWhereItLeads) {
     const std::pair<const char*, const char*> cases[] = {
         {"/orders/abc", "Back to Orders"},
+        {"/products/P-soap/edit", "Back to Inventory"},  // the id is no label
         {"/quotations/list", "Back to Quotation List"},
         {"/settings", "Back to Dashboard"},  // its label is the plain "Back": the parent's title
         {"/pos", "Back to Sales"},

@@ -288,6 +288,36 @@ TEST_F(MfgWorkspaceScreensTest, TheProductDialogRefusesBadNumbersAndSaysWhyASave
     ASSERT_TRUE(waitUntil([&] { return page.table()->model()->rowCount() == 2; }));
 }
 
+// A search that keeps none of the finished products says so; "No finished
+// products yet" is for a business without any.
+TEST_F(MfgWorkspaceScreensTest, TheBillsOfMaterialsSayWhenTheSearchMatchesNothing) {
+    mfg::ProductsPage page(container, {}, {});
+    page.resize(1000, 700);
+    page.show();
+    const auto shownTexts = [&page] {
+        QStringList texts;
+        for (QLabel* label : page.findChildren<QLabel*>())
+            if (label->isVisible() && !label->text().isEmpty()) texts << label->text();
+        return texts;
+    };
+    const QString none = QStringLiteral("No finished products yet");
+    const QString noMatch = QStringLiteral("No products match your search");
+    ASSERT_TRUE(waitUntil([&] { return shownTexts().contains(none); }));
+    EXPECT_FALSE(shownTexts().contains(noMatch));
+
+    finished("f1", "Bread", QStringLiteral("BR-1"));
+    finished("f2", "Cake");
+    ASSERT_TRUE(waitUntil([&] { return page.table()->isVisible() && page.table()->model()->rowCount() == 2; }));
+    page.controller()->setSearch(QStringLiteral("zzz"));
+    ASSERT_TRUE(waitUntil([&] { return shownTexts().contains(noMatch); })) << shownTexts().join('|').toStdString();
+    EXPECT_FALSE(shownTexts().contains(none));
+    EXPECT_FALSE(page.table()->isVisible());
+
+    page.controller()->setSearch(QStringLiteral("br-1"));
+    ASSERT_TRUE(waitUntil([&] { return page.table()->isVisible() && page.table()->model()->rowCount() == 1; }));
+    EXPECT_FALSE(shownTexts().contains(noMatch));
+}
+
 TEST_F(MfgWorkspaceScreensTest, TheQuantityDialogStartsFromTheStoredNumberInFull) {
     finished("f1", "Bread");
     rawMaterial("r1", "Flour", 30);

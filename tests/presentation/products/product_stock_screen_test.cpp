@@ -20,9 +20,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -31,7 +33,9 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -183,6 +187,112 @@ TEST_F(ProductStockScreenTest, ShowsThePeriodSearchesAndFollowsAnAdjustment) {
     EXPECT_EQ(cell(*table, widget, ProductStockModel::AdjustedColumn), "+5");
     EXPECT_EQ(table->model()->headerData(ProductStockModel::AdjustedColumn, Qt::Horizontal).toString(), "Adjusted");
     EXPECT_TRUE(messages.empty());
+}
+
+// The colour most of a widget's pixels have as it draws itself: its fill.
+QRgb stockChipFill(QWidget* w) {
+    const QImage image = w->grab().toImage();
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y)];
+    return std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+               return a.second < b.second;
+           })->first;
+}
+
+// The chosen period shows plainly, as the dashboard's chips show theirs: its
+// fill differs from the others', which share one, whether the choice came
+// from a click or from the controller, and with the focus elsewhere (the
+// focus ring alone marked it).
+TEST_F(ProductStockScreenTest, TheChosenPeriodIsFilledAndFollowsTheMode) {
+    ProductStockScreen screen(container);
+    screen.resize(1300, 720);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return !screen.controller().loading(); }));
+    using Mode = stock::StockPeriodMode;
+    const Mode modes[] = {Mode::Day, Mode::Month, Mode::Year};
+    const struct {
+        const char* how;
+        Mode mode;
+        bool click;
+    } steps[] = {{"opened", Mode::Day, false},
+                 {"Month clicked", Mode::Month, true},
+                 {"Year clicked", Mode::Year, true},
+                 {"Day set by the controller", Mode::Day, false},
+                 {"Month set by the controller", Mode::Month, false}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.how);
+        if (step.click) {
+            screen.periodButton(step.mode)->click();
+        } else {
+            screen.controller().setMode(step.mode);
+        }
+        screen.searchField()->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(screen.controller().mode(), step.mode);
+        const QRgb chosen = stockChipFill(screen.periodButton(step.mode));
+        std::vector<QRgb> others;
+        for (const Mode m : modes) {
+            EXPECT_EQ(screen.periodButton(m)->isChecked(), m == step.mode);
+            if (m != step.mode) others.push_back(stockChipFill(screen.periodButton(m)));
+        }
+        ASSERT_EQ(others.size(), 2u);
+        EXPECT_EQ(others[0], others[1]);
+        EXPECT_NE(chosen, others[0]) << std::hex << chosen;
+    }
+}
+
+// In Arabic the page runs right to left; its date, its signed adjustments
+// and the adjustment's "Remove (-)" still read as in English. What a screen
+// reader is told stays the plain text.
+TEST_F(ProductStockScreenTest, InARightToLeftPageDatesSignsAndModesReadAsInEnglish) {
+    const Qt::LayoutDirection before = QGuiApplication::layoutDirection();
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    struct Restore {
+        Qt::LayoutDirection direction;
+        ~Restore() { QGuiApplication::setLayoutDirection(direction); }
+    } restore{before};
+    ProductStockScreen screen(container);
+    screen.resize(1300, 720);
+    screen.show();
+    QTableView* table = screen.table();
+    ASSERT_TRUE(waitUntil([&] { return table->isVisible() && table->model()->rowCount() == 2; }));
+    const auto drawn = [](const QString& text) { return test::drawnLeftToRight(text, Qt::RightToLeft); };
+    EXPECT_EQ(drawn(screen.dateButton()->text()), "11 Mar 2026");
+    EXPECT_EQ(screen.dateButton()->accessibleName(), "Date: 11 Mar 2026");
+    screen.periodButton(stock::StockPeriodMode::Month)->click();
+    EXPECT_EQ(drawn(screen.dateButton()->text()), "Mar 2026");
+    screen.periodButton(stock::StockPeriodMode::Day)->click();
+    ASSERT_TRUE(waitUntil([&] { return !screen.controller().loading() && table->model()->rowCount() == 2; }));
+
+    // Remove 2 of the widget's 7: the day's adjustment reads "-2".
+    screen.openAdjust(rowNamed(*table, "Widget"));
+    StockAdjustDialog* dialog = screen.adjustDialog();
+    ASSERT_NE(dialog, nullptr);
+    const struct {
+        stock::AdjustMode mode;
+        const char* label;
+    } modes[] = {{stock::AdjustMode::Add, "Add (+)"}, {stock::AdjustMode::Subtract, "Remove (-)"}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.label);
+        EXPECT_EQ(drawn(dialog->modeButton(m.mode)->text()), m.label);
+        EXPECT_EQ(dialog->modeButton(m.mode)->accessibleName(), m.label);
+    }
+    dialog->modeButton(stock::AdjustMode::Subtract)->click();
+    dialog->amountField()->setText("2");
+    QPointer<StockAdjustDialog> open(dialog);
+    dialog->saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !open || !open->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        const int r = rowNamed(*table, "Widget");
+        return r >= 0 && cell(*table, r, ProductStockModel::ClosingColumn) == "5";
+    }));
+    const QModelIndex adjusted = table->model()->index(rowNamed(*table, "Widget"), ProductStockModel::AdjustedColumn);
+    EXPECT_EQ(drawn(adjusted.data().toString()), "-2");
+    EXPECT_EQ(adjusted.data(Qt::AccessibleTextRole).toString(), "-2");
+    const QModelIndex revenue = table->model()->index(rowNamed(*table, "Widget"), ProductStockModel::RevenueColumn);
+    EXPECT_EQ(drawn(revenue.data().toString()), "UGX 500");
+    test::saveScreenshot(screen, QStringLiteral("product-stock-rtl"));
 }
 
 // Every header shows whole ("Branch Deliveries" was cut at 1280): a column

@@ -67,6 +67,13 @@ protected:
         o.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 0));
         runTask(db->insert(db->products(), db::ProductsCompanion::insert(id, QStringLiteral("b1"), name, o)));
     }
+    // The texts of the labels shown inside `box`.
+    static QStringList shownTexts(QWidget& box) {
+        QStringList texts;
+        for (QLabel* label : box.findChildren<QLabel*>())
+            if (label->isVisible() && !label->text().isEmpty()) texts << label->text();
+        return texts;
+    }
     std::vector<db::Product> products() { return runTask(db->select(db->products())); }
     std::vector<db::SyncQueueData> queue() { return runTask(db->select(db->syncQueue())); }
     QString location() { return container.read(appRouterProvider).location(); }
@@ -350,6 +357,7 @@ TEST_F(ProductScreensTest, WithoutProductsTheListPointsToTheSuppliersAndAnEmploy
     ProductListScreen screen(container);
     screen.show();
     ASSERT_TRUE(waitUntil([&] { return screen.emptyState()->isVisible(); }));
+    EXPECT_TRUE(shownTexts(*screen.emptyState()).contains(QStringLiteral("No products yet")));
     renderBoth(screen, QStringLiteral("product-list-empty"));
     QPushButton* toStock = nullptr;
     for (QPushButton* b : screen.emptyState()->findChildren<QPushButton*>()) {
@@ -366,6 +374,34 @@ TEST_F(ProductScreensTest, WithoutProductsTheListPointsToTheSuppliersAndAnEmploy
 
     toStock->click();
     EXPECT_EQ(location(), QStringLiteral("/suppliers"));
+}
+
+// A search that keeps none of the products says so: "No products yet" and
+// the way to the suppliers are for a business without products only.
+TEST_F(ProductScreensTest, ASearchMatchingNothingSaysSoBesideTheProducts) {
+    for (const char* name : {"Pen", "Pencil", "Ruler", "Eraser", "Stapler"})
+        store(QString::fromLatin1(name).toLower(), QString::fromLatin1(name));
+    ProductListScreen screen(container);
+    screen.resize(1200, 700);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return screen.table()->isVisible() && screen.table()->model()->rowCount() == 5; }));
+    auto toStockShown = [&] {
+        for (QPushButton* b : screen.emptyState()->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Go to Stock / Inventory")) return b->isVisibleTo(&screen);
+        return false;
+    };
+
+    screen.searchField()->setText(QStringLiteral("zzz"));
+    ASSERT_TRUE(waitUntil([&] { return screen.emptyState()->isVisible(); }));
+    const QStringList shown = shownTexts(*screen.emptyState());
+    EXPECT_TRUE(shown.contains(QStringLiteral("No products match your search"))) << shown.join('|').toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("No products yet")));
+    EXPECT_FALSE(toStockShown());
+    screen.searchField()->setText(QStringLiteral("pen"));
+    ASSERT_TRUE(waitUntil([&] { return screen.table()->isVisible() && screen.table()->model()->rowCount() == 2; }));
+
+    screen.searchField()->clear();
+    ASSERT_TRUE(waitUntil([&] { return screen.table()->isVisible() && screen.table()->model()->rowCount() == 5; }));
 }
 
 TEST_F(ProductScreensTest, TheListOpensTheProductFormForANewProductAndForAnEdit) {

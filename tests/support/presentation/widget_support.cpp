@@ -5,14 +5,19 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QGlyphRun>
 #include <QImage>
 #include <QLabel>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace vx::test {
 
@@ -61,6 +66,37 @@ QList<QLabel*> labelsWithText(QWidget& root, const QString& text) {
         if (label->text() == text) found << label;
     }
     return found;
+}
+
+}  // namespace vx::test
+
+namespace vx::test {
+
+QString drawnLeftToRight(const QString& text, Qt::LayoutDirection direction) {
+    QTextLayout layout(text, QFont());
+    QTextOption option;
+    option.setTextDirection(direction);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(100000);
+    layout.endLayout();
+    // Each character where its glyph is drawn; a character that draws no
+    // glyph (an isolate, a mark) is not read.
+    std::vector<std::pair<qreal, QChar>> drawn;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.category() == QChar::Other_Format) continue;
+        const QList<QGlyphRun> runs = line.glyphRuns(i, 1);
+        if (runs.isEmpty() || runs.first().positions().isEmpty()) continue;
+        const QGlyphRun& run = runs.first();
+        drawn.emplace_back(run.positions().first().x(), run.isRightToLeft() ? c.mirroredChar() : c);
+    }
+    std::stable_sort(drawn.begin(), drawn.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QString read;
+    for (const auto& [x, c] : drawn) read += c;
+    return read;
 }
 
 }  // namespace vx::test

@@ -7,6 +7,7 @@
 #include <QPalette>
 #include <QList>
 #include <QString>
+#include <Qt>
 
 class QImage;
 class QLabel;
@@ -44,5 +45,12 @@ bool showsTextLiterally(const QLabel& label);
 
 // The labels inside `root` whose text is exactly `text`.
 QList<QLabel*> labelsWithText(QWidget& root, const QString& text);
+
+// The text as a reader sees it laid out on one line in a paragraph of
+// `direction`: its characters from left to right as they are drawn, each of
+// a right-to-left run mirrored as it is drawn ("(" for ")"), the directional
+// marks and isolates, which draw nothing, left out. "-96" in a right-to-left
+// paragraph reads "96-".
+QString drawnLeftToRight(const QString& text, Qt::LayoutDirection direction);
 
 }  // namespace vx::test

@@ -20,10 +20,23 @@ QString sceneTitle(const QString& path) {
 }
 
 QString backLabel(const QString& path) {
-    if (const PageDefinition* page = pageAt(path); page && page->backLabel) return QString::fromUtf8(page->backLabel);
-    // From the path: the second-to-last piece, its first character in upper case.
+    const PageDefinition* page = pageAt(path);
+    if (page && page->backLabel) return QString::fromUtf8(page->backLabel);
     const QStringList parts = segments(path);
     if (parts.size() < 2) return QStringLiteral("Back");
+    // A piece the page's pattern takes as a parameter is a row's id
+    // ("/products/P-soap/edit"), never a label: the control is named by the
+    // page it leads to, the parent page.
+    if (page) {
+        const QStringList pattern = segments(QString::fromUtf8(page->path));
+        const qsizetype at = parts.size() - 2;
+        if (at < pattern.size() && pattern.at(at).startsWith(QLatin1Char(':'))) {
+            if (const PageDefinition* parent = pageAt(parentRoute(path)); parent && parent->title)
+                return QString::fromUtf8(parent->title);
+            return QStringLiteral("Back");
+        }
+    }
+    // From the path: the second-to-last piece, its first character in upper case.
     QString label = parts.at(parts.size() - 2);
     label[0] = label.at(0).toUpper();
     return label;

@@ -34,7 +34,10 @@ inline constexpr std::array<MobileDestination, 5> kMobileDestinations{{
 QString sceneTitle(const QString& path);
 // The text of the back control: the page's own ("Invoices" for
 // /invoices/new), else the second-to-last piece of the path with its first
-// character in upper case ("Orders" for /orders/abc), else "Back".
+// character in upper case ("Orders" for /orders/abc), else "Back". A piece
+// that the page's pattern takes as a parameter is a row's id and never a
+// label: the parent page's title stands instead ("Inventory" for
+// /products/P-soap/edit), or "Back" when the parent has none.
 QString backLabel(const QString& path);
 // What a screen reader calls the back control: "Back to " and the back
 // label, or, where that label is the plain "Back", the parent page's title;

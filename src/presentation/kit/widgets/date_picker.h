@@ -2,6 +2,8 @@
 
 // The date picker of every screen: a calendar in a small dialog, limited to
 // a first and a last date, starting at a given date. Cancelling picks nothing.
+// Its month arrows are named "Previous month" and "Next month" and come
+// before the days in the Tab order.
 
 #include <QDate>
 #include <QDialog>
@@ -22,6 +24,8 @@ public:
     QDate selectedDate() const;
 
 private:
+    void nameMonthArrows();
+
     QCalendarWidget* calendar_ = nullptr;
 };
 

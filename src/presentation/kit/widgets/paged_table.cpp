@@ -1,4 +1,5 @@
 #include "presentation/kit/widgets/paged_table.h"
+#include "presentation/kit/widgets/reading_order.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -105,6 +106,12 @@ int PageProxyModel::rowCount(const QModelIndex& parent) const {
 int PageProxyModel::columnCount(const QModelIndex& parent) const {
     if (parent.isValid() || !sourceModel()) return 0;
     return sourceModel()->columnCount();
+}
+
+QVariant PageProxyModel::data(const QModelIndex& proxyIndex, int role) const {
+    QVariant value = QAbstractProxyModel::data(proxyIndex, role);
+    if (role == Qt::DisplayRole && value.typeId() == QMetaType::QString) return shownCell(value.toString());
+    return value;
 }
 
 QVariant PageProxyModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -48,6 +48,9 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // The source's data; a displayed text holding figures reads as in English
+    // right to left (shownCell(), reading_order.h).
+    QVariant data(const QModelIndex& proxyIndex, int role = Qt::DisplayRole) const override;
 
 signals:
     // After the page, the page size or the source's rows changed.
