@@ -86,6 +86,7 @@ protected:
         p.quantity = quantity;
         p.branchId = std::move(branch);
         p.costPrice = Money::fromWhole(100);
+        p.createdAt = clock->now();
         p.updatedAt = clock->now();
         runTask(db->insert(db->products(), db::ProductsCompanion::insert(id, "b1", name, p)));
         db::PriceTiersCompanion tier;
@@ -225,12 +226,14 @@ TEST_P(StockReportRoadTest, AWeekWithATillOfflineForThreeDaysShowsEachSaleOnceOn
     {
         ProductStockScreen* screen = openReport(1280);
         ASSERT_NE(screen, nullptr);
-        // Worked out by hand: 100; the 13th 2 out; the 14th 3 + 4 out; the 15th 1 out.
+        // Worked out by hand: 100 from the 12th, when the shop's rows were made;
+        // the 13th 2 out; the 14th 3 + 4 out; the 15th 1 out. December opens at
+        // 0 and counts the rows' first stock as its change.
         EXPECT_EQ(rowShown(*screen, Mode::Day, 13, "Rice"), (Shown{"100", "0", "2", "0", "0", "98"}));
         EXPECT_EQ(rowShown(*screen, Mode::Day, 14, "Rice"), (Shown{"98", "0", "7", "0", "0", "91"}));
         EXPECT_EQ(rowShown(*screen, Mode::Day, 15, "Rice"), (Shown{"91", "0", "1", "0", "0", "90"}));
         EXPECT_EQ(rowShown(*screen, Mode::Day, 16, "Rice"), (Shown{"90", "0", "0", "0", "0", "90"}));
-        EXPECT_EQ(rowShown(*screen, Mode::Month, 16, "Rice"), (Shown{"100", "0", "10", "0", "0", "90"}));
+        EXPECT_EQ(rowShown(*screen, Mode::Month, 16, "Rice"), (Shown{"0", "0", "10", "0", "+100", "90"}));
         test::saveScreenshot(*app, QStringLiteral("road-stock-month-wide"));
     }
 
@@ -248,8 +251,8 @@ TEST_P(StockReportRoadTest, AWeekWithATillOfflineForThreeDaysShowsEachSaleOnceOn
             EXPECT_EQ(rowShown(*screen, Mode::Day, 15, "Rice"), (Shown{"90", "0", "1", "0", "0", "89"}));
             EXPECT_EQ(rowShown(*screen, Mode::Day, 16, "Rice"), (Shown{"89", "0", "0", "0", "0", "89"}));
             EXPECT_EQ(rowShown(*screen, Mode::Day, 14, "Soap bar"), (Shown{"50", "0", "0", "3", "0", "53"}));
-            EXPECT_EQ(rowShown(*screen, Mode::Month, 16, "Soap bar"), (Shown{"50", "0", "0", "3", "0", "53"}));
-            EXPECT_EQ(rowShown(*screen, Mode::Month, 16, "Rice"), (Shown{"100", "0", "11", "0", "0", "89"}));
+            EXPECT_EQ(rowShown(*screen, Mode::Month, 16, "Soap bar"), (Shown{"0", "0", "0", "3", "+50", "53"}));
+            EXPECT_EQ(rowShown(*screen, Mode::Month, 16, "Rice"), (Shown{"0", "0", "11", "0", "+100", "89"}));
             test::saveScreenshot(*app, QStringLiteral("road-stock-%1-%2").arg(QString::fromLatin1(language)).arg(width));
         }
     }
