@@ -371,7 +371,8 @@ qint64 flushStockBookings(Executor& ex, bool announce) {
     ex.forEachRow(
         QStringLiteral("SELECT r.product_id, r.\"before\", p.quantity, p.business_id, p.branch_id, %1, %2 FROM "
                        "\"stock_pending_rows\" r JOIN products p ON p.id = r.product_id")
-            .arg(bookingDayOf(QStringLiteral("p.created_at")), bookingDayOf(QStringLiteral("p.updated_at"))),
+            .arg(bookingDayOf(QStringLiteral("MIN(p.created_at, COALESCE(p.updated_at, p.created_at))")),
+                 bookingDayOf(QStringLiteral("p.updated_at"))),
         {}, [&](ResultRow&& r) {
             Residual res;
             res.productId = readText(r.at(0));
@@ -382,6 +383,9 @@ qint64 flushStockBookings(Executor& ex, bool announce) {
             // A new row's first stock on the day of its creation; any other
             // change on the day of the row's update (a document that came
             // after its row there too: the row's change was booked then).
+            // A downloaded row's creation time is that of the download (the
+            // download leaves it to this device): the other device made it
+            // by its own update time, the day its stock is booked on then.
             res.day = readText(r.at(isNew ? 5 : 6));
             res.change = readInteger(r.at(2)) - before - booked.value(res.productId).net;
             touched << res.productId;

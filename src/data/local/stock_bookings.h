@@ -41,11 +41,12 @@
 // booked: a rise that comes with the approval of a branch request of the row's
 // branch as stock in (the branch receives on the day of the approval), a main
 // row's rise that comes with the approval of a branch return as returned, the
-// rest as adjusted; on the business day of the row's creation for a new row,
-// else of its update time (a downloaded row's own, so that another device's
-// change counts on the day it was made), and where the row's stock did not
-// change (a document that came after its row) on the day of the document's
-// movement.
+// rest as adjusted; on the business day of the row's creation for a new row
+// (of its update time when earlier: a downloaded row's creation time is that
+// of the download), else of its update time (a downloaded row's own, so that
+// another device's change counts on the day it was made), and where the row's
+// stock did not change (a document that came after its row) on the day of the
+// document's movement.
 //
 // Stays on the device: neither the records nor these tables are queued or
 // downloaded.

@@ -1,0 +1,454 @@
+// The stock report's figures of days and months around the moments a product
+// row is born, renamed, removed, asked for by a branch, given back by one, or
+// changed on another device and downloaded days later. Each case writes the
+// figures a shopkeeper would count by hand (opening, in, out, to branches,
+// returned, adjusted, closing) for every day and month it looks at: a row
+// holds nothing before it exists, a movement counts once, on the row it moved
+// and the business day (UTC+3) it moved, whenever and however it reached this
+// device. On a device in UTC, east of it and west of it.
+#include "services/pos/branch_order_review.h"
+#include "services/pos/branch_order_submission.h"
+#include "services/pos/cart.h"
+#include "services/pos/checkout_service.h"
+#include "services/products/product_catalogue.h"
+#include "services/products/stock_period.h"
+#include "services/sync/sync_notifier.h"
+
+#include "data/local/stock_days.h"
+#include "data/local/tables/price_tiers_table.h"
+
+#include "stock_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vx {
+namespace {
+
+using test::businessTime;
+using test::runTask;
+
+QDate bookingDec(int day) { return QDate(2025, 12, day); }
+
+// A row's figures for one period, as the report shows them.
+struct BookedFigures {
+    qint64 opening = 0, in = 0, out = 0, toBranches = 0, returned = 0, adjusted = 0, closing = 0;
+    bool operator==(const BookedFigures&) const = default;
+};
+void PrintTo(const BookedFigures& f, std::ostream* os) {
+    *os << "{opening " << f.opening << ", in " << f.in << ", out " << f.out << ", to branches " << f.toBranches
+        << ", returned " << f.returned << ", adjusted " << f.adjusted << ", closing " << f.closing << '}';
+}
+constexpr BookedFigures kNothing{};
+constexpr BookedFigures heldFlat(qint64 stock) { return {stock, 0, 0, 0, 0, 0, stock}; }
+
+// A view of the report: whose row, by whom, which day or month.
+enum class BookingViewer { Admin, Branch };
+struct BookedView {
+    const char* what;
+    QString id;
+    BookingViewer viewer;
+    stock::StockPeriodMode mode;
+    QDate date;
+    BookedFigures want;
+};
+
+class StockBookingsTest : public test::ZonedStockFixture {
+public:
+    void SetUp() override {
+        ZonedStockFixture::SetUp();
+        at(1, 10);
+        runTask(db->run([](db::Executor& ex) {
+            ex.execute(QStringLiteral("INSERT INTO customers (id, business_id, name) VALUES ('c-bea', 'b1', 'Bea')"));
+        }));
+    }
+
+    // 10:00 (or `hour`) of a business day of December.
+    void at(int day, int hour = 10) { clock->setNow(businessTime(bookingDec(day), hour)); }
+    QDateTime tick() {
+        clock->setNow(clock->now().addSecs(60));
+        return clock->now();
+    }
+
+    BookedFigures figures(const QString& id, BookingViewer viewer, stock::StockPeriodMode mode, const QDate& date) {
+        const AppSession session = viewer == BookingViewer::Admin
+                                       ? test::anAdmin()
+                                       : test::anEmployee().branch(QStringLiteral("br1"));
+        const stock::StockPeriod period = stock::StockPeriod::of(mode, date);
+        for (const stock::StockRow& r : runTask(stock::StockReport::load(*db, session, period, clock->now()))) {
+            if (r.product.id == id)
+                return {r.opening, r.stockIn, r.stockOut, r.branchDeliveries, r.returned, r.adjusted, r.closing};
+        }
+        ADD_FAILURE() << "no row of " << id.toStdString() << " in " << period.label.toStdString();
+        return {};
+    }
+    void expectViews(const std::vector<BookedView>& views) {
+        for (const BookedView& v : views) {
+            EXPECT_EQ(figures(v.id, v.viewer, v.mode, v.date), v.want)
+                << v.what << " (" << stock::StockPeriod::of(v.mode, v.date).label.toStdString() << ')';
+        }
+    }
+
+    // A product made in the product form by the administrator: a main row.
+    QString formProduct(const QString& name, qint64 quantity) {
+        ProductFormTexts texts;
+        texts.name = name;
+        texts.basePrice = QStringLiteral("1000.00");
+        texts.quantity = QString::number(quantity);
+        return runTask(ProductCatalogue(container).save(std::nullopt, texts, tick()));
+    }
+
+    // A till sale; the product sells at 1,000 a unit.
+    void sell(const QString& id, qint64 quantity) {
+        db::PriceTiersCompanion tier;
+        tier.minQty = 1;
+        tier.price = Money::fromWhole(1000);
+        tier.isActive = true;
+        runTask(db->insert(db->priceTiers(), db::PriceTiersCompanion::insert(QStringLiteral("t-") + id,
+                                                                               QStringLiteral("b1"), id,
+                                                                               QStringLiteral("Retail"), tier)));
+        CartNotifier& cart = container.read(cartProvider);
+        for (qint64 i = 0; i < quantity; ++i)
+            runTask(cart.add(product(id), PriceTierResolver(*db), QStringLiteral("b1"), std::nullopt, db.get()));
+        tick();
+        const std::optional<CompletedSale> sale = runTask(CheckoutService(container).checkout(
+            {.customerId = QStringLiteral("c-bea"), .customerName = QStringLiteral("Bea"),
+             .paymentMethod = QStringLiteral("Cash")}));
+        ASSERT_TRUE(sale.has_value());
+    }
+
+    // The branch's return of `quantity` of its row, sent pending by its till
+    // and approved by the main branch at once.
+    void branchReturn(const QString& copy, const QString& name, qint64 quantity) {
+        const QDateTime now = tick();
+        const QString order = QStringLiteral("ret-%1").arg(++orders_);
+        storeOrder({.id = order, .number = QStringLiteral("RET-%1").arg(orders_), .createdAt = now,
+                    .status = QStringLiteral("pending"), .isReturn = true, .branch = QStringLiteral("br1")});
+        storeItem(order, copy, name, quantity);
+        runTask(BranchOrderReviewService(container).updateStatus(order, QStringLiteral("completed"), {}, now));
+    }
+
+    // The server's rows (table key -> rows) brought by one synchronisation now.
+    void download(std::map<QString, std::vector<nlohmann::ordered_json>> tables) {
+        server.tables = std::move(tables);
+        connectivity->setOnline(true);
+        SyncNotifier& engine = container.read(syncProvider);
+        ASSERT_TRUE(test::waitUntil([&] { return !engine.isBusy(); }));
+        runTask(engine.sync());
+        ASSERT_EQ(engine.state().status, SyncStatus::done) << engine.state().error.value_or(QString()).toStdString();
+        connectivity->setOnline(false);
+        server.tables.clear();
+    }
+
+    static std::string iso(const QDateTime& t) {
+        return t.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ")).toStdString();
+    }
+
+    int orders_ = 0;
+};
+
+using stock::StockPeriodMode;
+constexpr BookingViewer kAdmin = BookingViewer::Admin;
+constexpr BookingViewer kBranch = BookingViewer::Branch;
+
+// A product made on 8 December with 30 and sold 5 of on the 10th, looked at
+// on the 15th: it held nothing before the 8th (nor in November), its first
+// 30 are the 8th's adjustment and December opens at 0. A product another
+// device made on the 8th and sold 5 of on the 10th, downloaded on the 15th:
+// the download brings the row's last change (the 10th) but leaves its
+// creation time to this device (the time of the download), so its first 30
+// count on the 10th, before the sale of that day; never on the day of the
+// download, after the sale.
+TEST_P(StockBookingsTest, AProductHoldsNothingBeforeTheDayItWasMadeWhereverItWasMade) {
+    struct Case {
+        const char* name;
+        std::function<QString(StockBookingsTest&)> make;  // gives the row's id, the clock on the 15th
+        // 7, 8, 9, 10 and 15 December, November, December.
+        BookedFigures days[5];
+        BookedFigures november, december;
+    };
+    const Case cases[] = {
+        {"made in the product form",
+         [](StockBookingsTest& t) {
+             t.at(8);
+             const QString id = t.formProduct(QStringLiteral("Lamp"), 30);
+             t.at(10);
+             t.sell(id, 5);
+             t.at(15);
+             return id;
+         },
+         {kNothing, {0, 0, 0, 0, 0, 30, 30}, heldFlat(30), {30, 0, 5, 0, 0, 0, 25}, heldFlat(25)},
+         kNothing,
+         {0, 0, 5, 0, 0, 30, 25}},
+        {"made on another device, downloaded on the 15th",
+         [](StockBookingsTest& t) {
+             using json = nlohmann::ordered_json;
+             t.at(15);
+             const QDateTime made = businessTime(bookingDec(8), 9), sold = businessTime(bookingDec(10), 11);
+             t.download({{QStringLiteral("products"),
+                          {json{{"id", "lamp-remote"}, {"business_id", "b1"}, {"name", "Lamp"}, {"quantity", 25},
+                                {"base_price", 1000}, {"created_at", iso(made)}, {"updated_at", iso(sold)}}}},
+                         {QStringLiteral("orders"),
+                          {json{{"id", "sale-remote"}, {"business_id", "b1"}, {"order_number", "POS-remote"},
+                                {"status", "completed"}, {"payment_status", "paid"}, {"created_at", iso(sold)},
+                                {"updated_at", iso(sold)}}}},
+                         {QStringLiteral("order_items"),
+                          {json{{"id", "sale-remote-1"}, {"order_id", "sale-remote"}, {"product_id", "lamp-remote"},
+                                {"product_name", "Lamp"}, {"quantity", 5}, {"unit_price", 1000}}}}});
+             return QStringLiteral("lamp-remote");
+         },
+         {kNothing, kNothing, kNothing, {0, 0, 5, 0, 0, 30, 25}, heldFlat(25)},
+         kNothing,
+         {0, 0, 5, 0, 0, 30, 25}},
+    };
+    const int dayOf[] = {7, 8, 9, 10, 15};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = c.make(*this);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(product(id).quantity, 25);
+        std::vector<BookedView> views;
+        for (int i = 0; i < 5; ++i)
+            views.push_back({"a day", id, kAdmin, StockPeriodMode::Day, bookingDec(dayOf[i]), c.days[i]});
+        views.push_back({"November", id, kAdmin, StockPeriodMode::Month, QDate(2025, 11, 20), c.november});
+        views.push_back({"December", id, kAdmin, StockPeriodMode::Month, bookingDec(15), c.december});
+        expectViews(views);
+    }
+}
+
+// A branch gives back 3 Soap, approved on the 9th. The main row is removed
+// (or, for Sponge, renamed "Sponge bar") on the 10th and a new row of the
+// old name is made on the 11th with 40: the return stays on the row that
+// took it back, and the new row shows no return on any day and nothing
+// before the 11th.
+TEST_P(StockBookingsTest, ANewRowOfAFormerNameHasNoneOfTheOldRowsReturns) {
+    enum class Gone { Removed, Renamed };
+    for (const Gone gone : {Gone::Removed, Gone::Renamed}) {
+        const bool removed = gone == Gone::Removed;
+        SCOPED_TRACE(removed ? "Soap removed" : "Sponge renamed");
+        // (Each case a product of its own: the Soap of the one before is still there.)
+        const QString name = removed ? QStringLiteral("Soap") : QStringLiteral("Sponge");
+        const QString old = removed ? QStringLiteral("soap-removed") : QStringLiteral("sponge-renamed");
+        const QString copy = old + QStringLiteral("-br1");
+        at(1);
+        storeProduct({.id = old, .name = name, .quantity = 100});
+        storeProduct({.id = copy, .name = name, .quantity = 20, .branch = QStringLiteral("br1")});
+        at(9);
+        branchReturn(copy, name, 3);
+        ASSERT_EQ(product(old).quantity, 103);
+        at(10);
+        if (removed) {
+            runTask(ProductCatalogue(container).remove(old));
+        } else {
+            runTask(ProductCatalogue(container).rename(old, name + QStringLiteral(" bar"), QString(), tick()));
+        }
+        at(11);
+        const QString fresh = formProduct(name, 40);
+        at(15);
+        std::vector<BookedView> views = {
+            {"the new row before it was made", fresh, kAdmin, StockPeriodMode::Day, bookingDec(9), kNothing},
+            {"the new row the day after the return", fresh, kAdmin, StockPeriodMode::Day, bookingDec(10), kNothing},
+            {"the new row's first day", fresh, kAdmin, StockPeriodMode::Day, bookingDec(11), {0, 0, 0, 0, 0, 40, 40}},
+            {"the new row today", fresh, kAdmin, StockPeriodMode::Day, bookingDec(15), heldFlat(40)},
+            {"the new row's December", fresh, kAdmin, StockPeriodMode::Month, bookingDec(15), {0, 0, 0, 0, 0, 40, 40}},
+            {"the branch's copy gives them back", copy, kBranch, StockPeriodMode::Day, bookingDec(9),
+             {20, 0, 0, 0, 3, 0, 17}},
+        };
+        if (!removed) {
+            views.push_back({"the old row takes them back", old, kAdmin, StockPeriodMode::Day, bookingDec(9),
+                             {100, 0, 0, 0, 3, 0, 103}});
+            views.push_back({"the old row on the day of the rename", old, kAdmin, StockPeriodMode::Day, bookingDec(10),
+                             heldFlat(103)});
+            views.push_back({"the old row on the new row's first day", old, kAdmin, StockPeriodMode::Day,
+                             bookingDec(11), heldFlat(103)});
+            views.push_back({"the old row's December", old, kAdmin, StockPeriodMode::Month, bookingDec(15),
+                             {100, 0, 0, 0, 3, 0, 103}});
+        }
+        expectViews(views);
+        // A removed row leaves the report; its record of the 9th keeps the return.
+        const auto record = dayRecord(stock::stockDayId(QStringLiteral("b1"), std::nullopt, old,
+                                                        QStringLiteral("2025-12-09")));
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->returned, 3);
+        EXPECT_EQ(record->adjustedStock, 0);
+    }
+}
+
+// The main Soap, named "Soap bar" on the 10th, takes back 3 Soap from the
+// branch on the 11th (the name it carried before) and is named "Soap" again
+// on the 12th: the return stays on its day, and neither rename moves a unit.
+TEST_P(StockBookingsTest, AReturnMadeUnderAnotherNameStaysWhenTheRowTakesItsNameBack) {
+    storeProduct({.id = "soap", .name = "Soap", .quantity = 100});
+    storeProduct({.id = "soap-br1", .name = "Soap", .quantity = 20, .branch = QStringLiteral("br1")});
+    at(10);
+    runTask(ProductCatalogue(container).rename(QStringLiteral("soap"), QStringLiteral("Soap bar"), QString(), tick()));
+    at(11);
+    branchReturn(QStringLiteral("soap-br1"), QStringLiteral("Soap"), 3);
+    ASSERT_EQ(product(QStringLiteral("soap")).quantity, 103);
+    ASSERT_EQ(product(QStringLiteral("soap-br1")).quantity, 17);
+    at(12);
+    runTask(ProductCatalogue(container).rename(QStringLiteral("soap"), QStringLiteral("Soap"), QString(), tick()));
+    at(15);
+    const QString main = QStringLiteral("soap"), copy = QStringLiteral("soap-br1");
+    expectViews({
+        {"named Soap bar", main, kAdmin, StockPeriodMode::Day, bookingDec(10), heldFlat(100)},
+        {"takes the return back", main, kAdmin, StockPeriodMode::Day, bookingDec(11), {100, 0, 0, 0, 3, 0, 103}},
+        {"named Soap again", main, kAdmin, StockPeriodMode::Day, bookingDec(12), heldFlat(103)},
+        {"today", main, kAdmin, StockPeriodMode::Day, bookingDec(15), heldFlat(103)},
+        {"December", main, kAdmin, StockPeriodMode::Month, bookingDec(15), {100, 0, 0, 0, 3, 0, 103}},
+        {"the branch's copy gives them", copy, kBranch, StockPeriodMode::Day, bookingDec(11), {20, 0, 0, 0, 3, 0, 17}},
+        {"the branch's copy on the 12th", copy, kBranch, StockPeriodMode::Day, bookingDec(12), heldFlat(17)},
+        {"the branch's December", copy, kBranch, StockPeriodMode::Month, bookingDec(15), {20, 0, 0, 0, 3, 0, 17}},
+    });
+}
+
+// A branch asks for 6 Rice on the 8th (reserved at once); 4 are approved on
+// the 9th. Looked at on the 8th, then on the 10th: the main row's goods leave
+// on the 8th (the reservation, then the 4 delivered in its place, with the 2
+// not sent reserved until the 9th), the branch holds its 10 until it receives
+// the 4 on the 9th.
+TEST_P(StockBookingsTest, ABranchRequestLeavesTheMainRowOnItsDayAndReachesTheBranchOnTheApprovals) {
+    const QString main = QStringLiteral("rice"), copy = QStringLiteral("rice-br1");
+    storeProduct({.id = main, .name = "Rice", .quantity = 100});
+    storeProduct({.id = copy, .name = "Rice", .quantity = 10, .branch = QStringLiteral("br1")});
+    at(8);
+    signIn(test::anAdmin().branch(QStringLiteral("br1")));
+    const std::optional<SubmittedBranchOrder> sent = runTask(
+        BranchRequestService(container).submit({{.name = QStringLiteral("Rice"), .productId = main, .qty = 6}},
+                                               QString(), tick()));
+    signIn(test::anAdmin());
+    ASSERT_TRUE(sent);
+    ASSERT_EQ(product(main).quantity, 94);
+    {
+        SCOPED_TRACE("looked at on the 8th, pending");
+        expectViews({
+            {"the main row reserves 6", main, kAdmin, StockPeriodMode::Day, bookingDec(8), {100, 0, 0, 0, 0, -6, 94}},
+            {"the branch before the approval", copy, kBranch, StockPeriodMode::Day, bookingDec(8), heldFlat(10)},
+        });
+    }
+    at(9);
+    const auto items = runTask(db->run([order = sent->orderId](db::Executor& ex) {
+        return ex.query(QStringLiteral("SELECT id FROM order_items WHERE order_id = ?1"), {order});
+    }));
+    ASSERT_EQ(items.size(), 1u);
+    runTask(BranchOrderReviewService(container).updateStatus(sent->orderId, QStringLiteral("completed"),
+                                                             {{db::readText(items.at(0).at(0)), 4}}, tick()));
+    ASSERT_EQ(product(main).quantity, 96);
+    ASSERT_EQ(product(copy).quantity, 14);
+    at(10);
+    SCOPED_TRACE("looked at on the 10th, approved");
+    expectViews({
+        {"the main row the day before", main, kAdmin, StockPeriodMode::Day, bookingDec(7), heldFlat(100)},
+        {"the main row's goods leave on the request's day", main, kAdmin, StockPeriodMode::Day, bookingDec(8),
+         {100, 0, 0, 4, 0, -2, 94}},
+        {"the 2 not sent come back on the approval's day", main, kAdmin, StockPeriodMode::Day, bookingDec(9),
+         {94, 0, 0, 0, 0, 2, 96}},
+        {"the main row's December", main, kAdmin, StockPeriodMode::Month, bookingDec(10), {100, 0, 0, 4, 0, 0, 96}},
+        {"the branch on the request's day", copy, kBranch, StockPeriodMode::Day, bookingDec(8), heldFlat(10)},
+        {"the branch receives on the approval's day", copy, kBranch, StockPeriodMode::Day, bookingDec(9),
+         {10, 4, 0, 0, 0, 0, 14}},
+        {"the branch the day after", copy, kBranch, StockPeriodMode::Day, bookingDec(10), heldFlat(14)},
+        {"the branch's December", copy, kBranch, StockPeriodMode::Month, bookingDec(10), {10, 4, 0, 0, 0, 0, 14}},
+    });
+}
+
+// What another device did, downloaded days later, counts on the day it was
+// done: a branch's request of 6 Rice of the 13th (downloaded on the 14th) and
+// its approval on another head-office device on the 14th (downloaded on the
+// 15th) give the head office's row the figures of both arriving together;
+// another device's adjustment of Oil from 100 to 96 on the 13th, downloaded
+// on the 15th, is the 13th's.
+TEST_P(StockBookingsTest, AnotherDevicesChangesCountOnTheDayTheyWereMade) {
+    using json = nlohmann::ordered_json;
+    const QDateTime asked = businessTime(bookingDec(13), 10), approved = businessTime(bookingDec(14), 11);
+    const auto productRow = [](const char* id, const char* name, qint64 quantity, const QDateTime& updated,
+                               const char* branch = nullptr) {
+        json row{{"id", id},       {"business_id", "b1"},
+                 {"name", name},   {"quantity", quantity},
+                 {"created_at", iso(kLongBefore)}, {"updated_at", iso(updated)}};
+        row["branch_id"] = branch ? json(branch) : json(nullptr);
+        return row;
+    };
+    const auto orderRows = [&](const char* id, bool isApproved) {
+        const QDateTime updated = isApproved ? approved : asked;
+        return std::map<QString, std::vector<json>>{
+            {QStringLiteral("orders"),
+             {json{{"id", id}, {"business_id", "b1"}, {"order_number", std::string("BORD-") + id},
+                   {"status", isApproved ? "completed" : "pending"}, {"payment_status", "pending"},
+                   {"is_return", 0}, {"stock_reserved", isApproved ? 0 : 1}, {"branch_id", "br1"},
+                   {"created_at", iso(asked)}, {"updated_at", iso(updated)}}}},
+            {QStringLiteral("order_items"),
+             {json{{"id", std::string(id) + "-1"}, {"order_id", id}, {"product_id", std::string("rice-") + id},
+                   {"product_name", "Rice"}, {"quantity", 6}, {"unit_price", 0}}}}};
+    };
+    struct Case {
+        const char* name;
+        const char* order;  // also names its rows: rice-<order>, rice-<order>-br1
+        bool twoDownloads;
+    };
+    for (const Case c : {Case{"the request on the 14th, its approval on the 15th", "r1", true},
+                         Case{"both on the 15th", "r2", false}}) {
+        SCOPED_TRACE(c.name);
+        const QString main = QStringLiteral("rice-%1").arg(QLatin1String(c.order));
+        const QString copy = main + QStringLiteral("-br1");
+        const std::string mainId = main.toStdString(), copyId = copy.toStdString();
+        const std::string name = "Rice " + std::string(c.order);
+        storeProduct({.id = main, .name = QString::fromStdString(name), .quantity = 100});
+        storeProduct({.id = copy, .name = QString::fromStdString(name), .quantity = 10,
+                      .branch = QStringLiteral("br1")});
+        if (c.twoDownloads) {
+            at(14);
+            auto tables = orderRows(c.order, false);
+            tables[QStringLiteral("products")] = {productRow(mainId.c_str(), name.c_str(), 94, asked)};
+            download(tables);
+            if (HasFatalFailure()) return;
+            SCOPED_TRACE("on the 14th");
+            expectViews({{"the reservation", main, kAdmin, StockPeriodMode::Day, bookingDec(13),
+                          {100, 0, 0, 0, 0, -6, 94}},
+                         {"the 14th", main, kAdmin, StockPeriodMode::Day, bookingDec(14), heldFlat(94)}});
+        }
+        at(15);
+        auto tables = orderRows(c.order, true);
+        tables[QStringLiteral("products")] = {productRow(mainId.c_str(), name.c_str(), 94, approved),
+                                              productRow(copyId.c_str(), name.c_str(), 16, approved, "br1")};
+        download(tables);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(product(main).quantity, 94);
+        ASSERT_EQ(product(copy).quantity, 16);
+        expectViews({
+            {"the day before the request", main, kAdmin, StockPeriodMode::Day, bookingDec(12), heldFlat(100)},
+            {"the request's day", main, kAdmin, StockPeriodMode::Day, bookingDec(13), {100, 0, 0, 6, 0, 0, 94}},
+            {"the approval's day", main, kAdmin, StockPeriodMode::Day, bookingDec(14), heldFlat(94)},
+            {"the download's day", main, kAdmin, StockPeriodMode::Day, bookingDec(15), heldFlat(94)},
+            {"December", main, kAdmin, StockPeriodMode::Month, bookingDec(15), {100, 0, 0, 6, 0, 0, 94}},
+            {"the branch on the request's day", copy, kBranch, StockPeriodMode::Day, bookingDec(13), heldFlat(10)},
+            {"the branch receives on the approval's day", copy, kBranch, StockPeriodMode::Day, bookingDec(14),
+             {10, 6, 0, 0, 0, 0, 16}},
+            {"the branch on the download's day", copy, kBranch, StockPeriodMode::Day, bookingDec(15), heldFlat(16)},
+        });
+    }
+
+    SCOPED_TRACE("Oil adjusted on another device on the 13th");
+    storeProduct({.id = "oil", .name = "Oil", .quantity = 100});
+    at(15);
+    download({{QStringLiteral("products"), {productRow("oil", "Oil", 96, businessTime(bookingDec(13), 16))}}});
+    if (HasFatalFailure()) return;
+    const QString oil = QStringLiteral("oil");
+    expectViews({
+        {"the day before", oil, kAdmin, StockPeriodMode::Day, bookingDec(12), heldFlat(100)},
+        {"the adjustment's day", oil, kAdmin, StockPeriodMode::Day, bookingDec(13), {100, 0, 0, 0, 0, -4, 96}},
+        {"the day after", oil, kAdmin, StockPeriodMode::Day, bookingDec(14), heldFlat(96)},
+        {"the download's day", oil, kAdmin, StockPeriodMode::Day, bookingDec(15), heldFlat(96)},
+        {"December", oil, kAdmin, StockPeriodMode::Month, bookingDec(15), {100, 0, 0, 0, 0, -4, 96}},
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, StockBookingsTest, ::testing::ValuesIn(test::kStockZones), test::CaseName());
+
+}  // namespace
+}  // namespace vx
