@@ -44,9 +44,9 @@
 // rest as adjusted; on the business day of the row's creation for a new row
 // (of its update time when earlier: a downloaded row's creation time is that
 // of the download), else of its update time (a downloaded row's own, so that
-// another device's change counts on the day it was made), and where the row's
-// stock did not change (a document that came after its row) on the day of the
-// document's movement.
+// another device's change counts on the day it was made), also where the
+// row's stock did not change (a document that came after its row: the row's
+// change was booked on that day then).
 //
 // Stays on the device: neither the records nor these tables are queued or
 // downloaded.

@@ -1032,7 +1032,12 @@ protected:
         std::map<QString, qint64> quantities;
         std::vector<Replaced> replaced;
         for (const Item& item : items) {
-            const qint64 given = how == 0 ? item.quantity : how == 1 ? below(item.quantity) : 0;
+            // (In part: at least one unit of each line. A line approved at 0
+            // comes back from the server as 1, the download's reading of a
+            // quantity, and moves what the approval gave back.)
+            const qint64 given = how == 0 || item.quantity < 2 ? item.quantity
+                                 : how == 1                    ? 1 + below(item.quantity - 1)
+                                                               : 0;
             if (how == 1) quantities[item.id] = given;
             if (how != 2) replaced.push_back({item.productId, item.day, given});
         }
@@ -1359,7 +1364,7 @@ protected:
     void openBooks() {
         books_ = readBooks();
         for (const auto& [id, row] : books_) {
-            if (row.quantity != 0) journal_[id][row.created] += row.quantity;
+            if (row.quantity != 0) journal_[id][std::min(row.created, row.updated)] += row.quantity;
         }
         completed_ = completedBranchOrders();
     }
@@ -1413,7 +1418,7 @@ protected:
             const qint64 moved = row.quantity - (isNew ? 0 : was->second.quantity);
             const qint64 counted = row.counted() - (isNew ? 0 : was->second.counted());
             qint64 change = moved - counted;
-            const QDate day = isNew ? row.created : row.updated;
+            const QDate day = isNew ? std::min(row.created, row.updated) : row.updated;
             if (change > 0) {
                 qint64* goods = row.branch ? (requested.count(*row.branch) ? &requested[*row.branch] : nullptr)
                                            : &returned;
