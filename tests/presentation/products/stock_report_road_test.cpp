@@ -27,6 +27,8 @@
 #include "test_server.h"
 #include "widget_support.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -155,7 +157,12 @@ protected:
         screen.controller().setMode(mode);
         screen.controller().setDate(QDate(2026, 12, day));
         QTableView* table = screen.table();
-        const auto cell = [&](int row, int column) { return table->model()->index(row, column).data().toString(); };
+        // (As read: without the marks that keep a figure's sign in place in
+        // right-to-left text.)
+        const auto cell = [&](int row, int column) {
+            return table->model()->index(row, column).data().toString().remove(
+                QRegularExpression(QStringLiteral("[\\x{2066}-\\x{2069}]")));
+        };
         int found = -1;
         EXPECT_TRUE(waitUntil([&] {
             // (Until the period's first rows arrive, the table shows those it had.)
