@@ -36,10 +36,17 @@ const QString kMainRowsSql = QStringLiteral(
 
 const QString kSuppliersSql = QStringLiteral("SELECT id, name FROM suppliers WHERE business_id = ?1%1");
 
-// Today's records (whether each holds the closing stock already).
+// Today's records (whether each holds the closing stock already): of every
+// row of the business (?1), through the records by day (?2); of some rows,
+// by their records' ids (?3) alone, which name the business and the day
+// (through the records by day, each window would read every record of the
+// day: by the end of a day's summary, one of every row).
 const QString kRecordsSql = QStringLiteral(
     "SELECT id, opening_stock, closing_stock, adjusted_stock FROM product_stock_days"
-    " WHERE business_id = ?1 AND stock_date = ?2%1");
+    " WHERE business_id = ?1 AND stock_date = ?2");
+const QString kRecordsOfRowsSql = QStringLiteral(
+    "SELECT d.id, d.opening_stock, d.closing_stock, d.adjusted_stock FROM json_each(?3) AS r"
+    " CROSS JOIN product_stock_days d ON d.id = r.value WHERE d.business_id = ?1 AND d.stock_date = ?2");
 
 // Each row's booked movements from a day on (?1, its label), those before
 // the period's end (?2) apart from those after it: of some rows, each row's
@@ -209,7 +216,7 @@ public:
         if (isToday(now)) {
             std::vector<db::SqlValue> recordArgs{business, firstLabel()};
             if (only) recordArgs.emplace_back(jsonArray(records));
-            for (const db::ResultRow& r : ex.query(restricted(kRecordsSql, QStringLiteral("id"), 3), recordArgs)) {
+            for (const db::ResultRow& r : ex.query(only ? kRecordsOfRowsSql : kRecordsSql, recordArgs)) {
                 records_.insert(db::readText(r.at(0)),
                                 {db::readInteger(r.at(1)), db::readInteger(r.at(2)), db::readInteger(r.at(3))});
             }

@@ -407,9 +407,10 @@ TEST_P(StockPeriodTest, ASearchKeepsItsRowsFiguresAndTheSummaryCountsEveryRow) {
 }
 
 // Rows of one name stay apart in windows of two, in the order stored, and a
-// window of a month finds its rows' movements through their own records, not
-// through every record of the month.
-TEST_P(StockPeriodTest, AWindowOfAMonthReadsItsOwnRowsMovementsAndKeepsRowsOfOneNameApart) {
+// window finds its rows' records through their ids, not through every record
+// of the period's days: its movements of a month, and today's records of its
+// rows (by the end of a day's summary, every row has one).
+TEST_P(StockPeriodTest, AWindowReadsItsOwnRowsRecordsAndKeepsRowsOfOneNameApart) {
     for (int i = 0; i < 5; ++i) {
         storeProduct({.id = QStringLiteral("bolt-%1").arg(i), .name = "Bolt", .quantity = 10 + i});
     }
@@ -417,35 +418,44 @@ TEST_P(StockPeriodTest, AWindowOfAMonthReadsItsOwnRowsMovementsAndKeepsRowsOfOne
     sale("o1", "bolt-3", "Bolt", 2, reportAt(kToday.addDays(-5), 10));
     sale("o2", "nut", "Nut", 1, reportAt(kToday.addDays(-3), 10));
 
-    test::takePreparedStatements();
-    const std::vector<StockRow> rows = report(StockPeriodMode::Month);
-    const QStringList statements = test::takePreparedStatements();
-    std::vector<QString> ids;
-    for (const StockRow& row : rows) ids.push_back(row.product.id);
-    EXPECT_EQ(ids, (std::vector<QString>{"bolt-0", "bolt-1", "bolt-2", "bolt-3", "bolt-4", "nut"}));
-    EXPECT_EQ(rows[3].stockOut, 2);
-    EXPECT_EQ(rows[5].stockOut, 1);
-
-    // The windows read their rows' records through the records' ids, from
-    // the month's first day on: never every record of the business's days.
-    int byRecords = 0;
+    const struct {
+        const char* period;
+        StockPeriodMode mode;
+        qint64 boltSold, nutSold;
+    } cases[] = {{"this month", StockPeriodMode::Month, 2, 1}, {"today", StockPeriodMode::Day, 0, 0}};
     test::LinkedRowPlans linkedRows;
-    for (const QString& sql : statements) {
-        // What every test checks at its end, for the statements taken here.
-        EXPECT_TRUE(linkedRows.faultsOf(sql).isEmpty()) << sql.toStdString();
-        if (!sql.contains(QStringLiteral("JOIN product_stock_days d"))) continue;
-        ++byRecords;
-        const QStringList plan = runTask(db->run([sql](db::Executor& ex) {
-            QStringList steps;
-            for (const db::ResultRow& r : ex.query(QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
-                steps << db::readText(r.at(3));
-            return steps;
-        }));
-        const QString steps = plan.join(QStringLiteral("; "));
-        EXPECT_TRUE(steps.contains(QStringLiteral("sqlite_autoindex_product_stock_days_1"))) << steps.toStdString();
-        EXPECT_FALSE(steps.contains(QStringLiteral("product_stock_days_business_date"))) << steps.toStdString();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.period);
+        test::takePreparedStatements();
+        const std::vector<StockRow> rows = report(c.mode);
+        const QStringList statements = test::takePreparedStatements();
+        std::vector<QString> ids;
+        for (const StockRow& row : rows) ids.push_back(row.product.id);
+        EXPECT_EQ(ids, (std::vector<QString>{"bolt-0", "bolt-1", "bolt-2", "bolt-3", "bolt-4", "nut"}));
+        EXPECT_EQ(rows[3].stockOut, c.boltSold);
+        EXPECT_EQ(rows[5].stockOut, c.nutSold);
+
+        // The windows read their rows' records through the records' ids, from
+        // the period's first day on: never every record of the business's days.
+        int byRecords = 0;
+        for (const QString& sql : statements) {
+            // What every test checks at its end, for the statements taken here.
+            EXPECT_TRUE(linkedRows.faultsOf(sql).isEmpty()) << sql.toStdString();
+            if (!sql.startsWith(QStringLiteral("SELECT")) || !sql.contains(QStringLiteral("product_stock_days")))
+                continue;
+            ++byRecords;
+            const QStringList plan = runTask(db->run([sql](db::Executor& ex) {
+                QStringList steps;
+                for (const db::ResultRow& r : ex.query(QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
+                    steps << db::readText(r.at(3));
+                return steps;
+            }));
+            const QString steps = plan.join(QStringLiteral("; "));
+            EXPECT_TRUE(steps.contains(QStringLiteral("sqlite_autoindex_product_stock_days_1"))) << steps.toStdString();
+            EXPECT_FALSE(steps.contains(QStringLiteral("product_stock_days_business_date"))) << steps.toStdString();
+        }
+        EXPECT_GT(byRecords, 0);
     }
-    EXPECT_GT(byRecords, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, StockPeriodTest, ::testing::ValuesIn(test::kStockZones), test::CaseName());
