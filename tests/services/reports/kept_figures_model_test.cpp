@@ -1030,7 +1030,6 @@ protected:
         }));
         const qint64 how = below(3);  // 0 in full, 1 in part, 2 rejected
         std::map<QString, qint64> quantities;
-        std::vector<Replaced> replaced;
         for (const Item& item : items) {
             // (In part: at least one unit of each line. A line approved at 0
             // comes back from the server as 1, the download's reading of a
@@ -1039,13 +1038,11 @@ protected:
                                  : how == 1                    ? 1 + below(item.quantity - 1)
                                                                : 0;
             if (how == 1) quantities[item.id] = given;
-            if (how != 2) replaced.push_back({item.productId, item.day, given});
         }
         note(detail_ + QStringLiteral(" review ") + id + QStringLiteral(" ") +
              (how == 0 ? QStringLiteral("in full") : how == 1 ? QStringLiteral("in part") : QStringLiteral("rejected")));
         runTask(BranchOrderReviewService(container).updateStatus(
             id, how == 2 ? QStringLiteral("cancelled") : QStringLiteral("completed"), quantities, at));
-        replaced_ = std::move(replaced);
     }
 
     // Mostly a request of an earlier day.
@@ -1236,6 +1233,8 @@ protected:
         qint64 out = 0;
         qint64 toBranches = 0;
         qint64 returned = 0;
+        qint64 reserved = 0;  // set aside for a branch request (shown as adjusted)
+        qint64 released = 0;  // given back by its review (shown as adjusted)
     };
     struct StockBook {
         std::optional<QString> branch;
@@ -1247,7 +1246,7 @@ protected:
         std::map<QDate, Moved> days;
 
         qint64 net(const Moved& m) const {
-            return m.in - m.out - m.toBranches + (branch ? -m.returned : m.returned);
+            return m.in - m.out - m.toBranches + (branch ? -m.returned : m.returned) - m.reserved + m.released;
         }
         qint64 counted() const {
             qint64 sum = 0;
@@ -1256,14 +1255,17 @@ protected:
         }
     };
     using StockBooks = std::map<QString, StockBook>;
-    // The part of a reservation an approval gave: row, reservation's day, units.
-    struct Replaced {
-        QString productId;
-        QDate day;
-        qint64 units = 0;
-    };
 
     static QDate dayOfText(const QString& text) { return QDate::fromString(text, Qt::ISODate); }
+
+    // A branch request's lines of one row.
+    struct Request {
+        QString orderId, status;
+        bool deleted = false, reserved = false;
+        QDate asked, updated;
+        QString productId;
+        qint64 quantity = 0;
+    };
 
     // Every product row of the business with its counted movements by day.
     StockBooks readBooks() {
@@ -1280,6 +1282,7 @@ protected:
         struct Read {
             StockBooks books;
             std::vector<Line> orders, invoices, receipts;
+            std::vector<Request> requests;
         };
         const QString raw = kit::notKindConditionSql(kit::ProductKind::RawMaterial, QStringLiteral("products"));
         Read read = runTask(db->run([raw](db::Executor& ex) {
@@ -1320,6 +1323,16 @@ protected:
                          .arg(day.arg(QLatin1Char('i')))))
                 out.invoices.push_back({.day = dayOfText(db::readText(r.at(0))), .productId = db::readText(r.at(1)),
                                         .quantity = db::readInteger(r.at(2))});
+            for (const db::ResultRow& r : ex.query(QStringLiteral(
+                     "SELECT o.id, o.status, o.is_deleted, o.stock_reserved, strftime('%Y-%m-%d', o.created_at + 10800, "
+                     "'unixepoch'), strftime('%Y-%m-%d', o.updated_at + 10800, 'unixepoch'), oi.product_id, "
+                     "SUM(oi.quantity) FROM orders o JOIN order_items oi ON oi.order_id = o.id WHERE o.business_id = "
+                     "'b1' AND o.is_return = 0 AND substr(o.order_number, 1, 5) = 'BORD-' GROUP BY o.id, "
+                     "oi.product_id")))
+                out.requests.push_back({db::readText(r.at(0)), db::readText(r.at(1)), db::readInteger(r.at(2)) != 0,
+                                        db::readInteger(r.at(3)) != 0, dayOfText(db::readText(r.at(4))),
+                                        dayOfText(db::readText(r.at(5))), db::readText(r.at(6)),
+                                        db::readInteger(r.at(7))});
             // Every receipt of goods, its invoice deleted or not: a deleted
             // supplier invoice leaves the stock it brought.
             for (const db::ResultRow& r : ex.query(
@@ -1342,12 +1355,43 @@ protected:
             Moved& m = row->second.days[line.day];
             if (line.isReturn) {
                 m.returned += line.quantity;
-            } else if (line.isBranchOrder) {
-                m.toBranches += line.quantity;
-            } else {
+            } else if (!line.isBranchOrder) {
                 m.out += line.quantity;
             }
         }
+        // A branch request on the row it names: its reservation while it is
+        // pending, set aside on the day it asked; once approved, the goods
+        // given to the branch on that day and, of what it set aside beyond
+        // them, what the review gave back on the review's day; rejected or
+        // removed, all it set aside given back on that day. (What it set aside
+        // is what the test read of it before: a request the device never saw
+        // pending set nothing aside.)
+        std::map<std::pair<QString, QString>, RequestBooking> requests;
+        for (const Request& r : read.requests) {
+            const auto row = books.find(r.productId);
+            if (row == books.end()) continue;
+            const std::pair<QString, QString> key{r.orderId, r.productId};
+            const auto was = requests_.find(key);
+            const RequestBooking before = was == requests_.end() ? RequestBooking{} : was->second;
+            const qint64 held = before.reserved + before.toBranches;
+            const QDate backOn = before.released > 0 ? before.releasedOn : r.updated;
+            RequestBooking now;
+            if (!r.deleted && r.status == QLatin1String("pending") && r.reserved) {
+                now.reserved = r.quantity;
+            } else if (!r.deleted && r.status == QLatin1String("completed")) {
+                now.toBranches = r.quantity;
+                if (held > r.quantity) now.reserved = now.released = held - r.quantity;
+            } else {
+                now.reserved = now.released = held;
+            }
+            if (now.released > 0) now.releasedOn = backOn;
+            Moved& asked = row->second.days[r.asked];
+            asked.toBranches += now.toBranches;
+            asked.reserved += now.reserved;
+            if (now.released > 0) row->second.days[now.releasedOn].released += now.released;
+            requests[key] = now;
+        }
+        requests_ = std::move(requests);
         for (const Line& line : read.invoices) {
             const auto row = books.find(*line.productId);
             if (row != books.end()) row->second.days[line.day].out += line.quantity;
@@ -1431,13 +1475,6 @@ protected:
             }
             if (change != 0) journal_[id][day] += change;
         }
-        for (const Replaced& r : replaced_) {
-            const auto row = books_.find(r.productId);
-            if (row == books_.end()) continue;
-            journal_[r.productId][r.day] += r.units;
-            journal_[r.productId][row->second.updated] -= r.units;
-        }
-        replaced_.clear();
     }
 
     struct Figures {
@@ -1459,6 +1496,7 @@ protected:
                 f.out += m.out;
                 f.toBranches += m.toBranches;
                 f.returned += m.returned;
+                f.adjusted += m.released - m.reserved;
             }
         }
         const auto approved = approved_.find(id);
@@ -1896,7 +1934,12 @@ protected:
     // row's returned goods.
     std::map<QString, std::map<QDate, Moved>> approved_;
     std::map<QString, BranchOrderDone> completed_;
-    std::vector<Replaced> replaced_;
+    // What each branch request booked on each row it names, as last read.
+    struct RequestBooking {
+        qint64 reserved = 0, toBranches = 0, released = 0;
+        QDate releasedOn;
+    };
+    std::map<std::pair<QString, QString>, RequestBooking> requests_;
     std::vector<Goods> goods_;
     std::vector<json> copies_;
     QString detail_;
