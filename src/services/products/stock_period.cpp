@@ -60,6 +60,11 @@ const QString kBookedSums = QStringLiteral(
 const QString kBookedOfRowsSql = QStringLiteral(
     "SELECT r.value, %1 FROM json_each(?3) AS r JOIN product_stock_days d ON d.id >= r.value || ?1 AND d.id < "
     "r.value || '~' GROUP BY r.value");
+// What the records of the days from ?2 on added to each row of the
+// business ?1, through the records by day.
+const QString kLaterOfBusinessSql = QStringLiteral(
+    "SELECT d.product_id, SUM(%1) FROM product_stock_days d WHERE d.business_id = ?1 AND d.stock_date >= ?2 "
+    "GROUP BY d.product_id");
 // The same of every row of the business, through the records by day.
 const QString kBookedSql = QStringLiteral(
     "SELECT d.business_id || ':' || COALESCE(d.branch_id, 'main') || ':' || d.product_id || ':', %1 FROM "
@@ -387,14 +392,31 @@ StockReport::SummarySlice StockReport::summarizeSlice(db::Executor& ex, const db
             rowList(session, QString()).scan(ex, after, budget, [&](kit::RowKey&& key) { keys.push_back(std::move(key)); });
         slice.resume = end.resume;
         slice.end = end.end;
-        (void)pass;
+        (void)products;
+        (void)now;
         if (keys.empty()) return slice;
-        const std::vector<StockRow> rows = figuresOfRows(ex, session, productsOf(ex, products, keys), period, now);
-        for (const StockRow& row : rows) {
-            ++slice.summary.rows;
-            if (row.closing == 0) ++slice.summary.outOfStock;
-            if (row.closing >= 1 && row.closing <= row.product.minStock) ++slice.summary.lowStock;
+        // What the days after the period booked, of every row of the
+        // business: read once a pass, from the records by day.
+        db::flushStockBookings(ex, false);
+        std::shared_ptr<const QHash<QString, qint64>> later = pass ? pass->later : nullptr;
+        if (!later || after.empty()) {
+            auto read = std::make_shared<QHash<QString, qint64>>();
+            for (const db::ResultRow& r : ex.query(kLaterOfBusinessSql.arg(db::stockNetSql()),
+                                                   {session.businessId, dayText(period.end.date())}))
+                read->insert(db::readText(r.at(0)), db::readInteger(r.at(1)));
+            later = std::move(read);
+            if (pass) pass->later = later;
         }
+        // Each row's closing stock: its stock less those (never below 0).
+        ex.forEachRow(QStringLiteral("SELECT id, quantity, min_stock FROM products WHERE rowid IN (SELECT value FROM "
+                                     "json_each(?1))"),
+                      {kit::rowidsJson(keys)}, [&](db::ResultRow&& r) {
+                          const qint64 closing =
+                              std::max<qint64>(db::readInteger(r.at(1)) - later->value(db::readText(r.at(0))), 0);
+                          ++slice.summary.rows;
+                          if (closing == 0) ++slice.summary.outOfStock;
+                          if (closing >= 1 && closing <= db::readInteger(r.at(2))) ++slice.summary.lowStock;
+                      });
         return slice;
     });
 }

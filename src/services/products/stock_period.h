@@ -32,6 +32,7 @@
 #include <QCoroTask>
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 
 #include <exception>
@@ -126,8 +127,9 @@ public:
                                         const AppSession& session, const StockPeriod& period, const QDateTime& now,
                                         const std::vector<kit::RowKey>& keys);
     // The summary of one slice of the report (every row, whatever the
-    // search): about `budget` rows after `after`, each row's figures computed
-    // as rowsOf() does, with where the next slice starts and whether this one
+    // search): about `budget` rows after `after`, each row's closing stock
+    // as rowsOf() gives it (its stock less what the days after the period
+    // booked), with where the next slice starts and whether this one
     // reached the end. Summed slice by slice they give the summary of every
     // row, and no slice holds more than its rows' figures.
     struct SummarySlice {
@@ -135,9 +137,13 @@ public:
         kit::RowKey resume;
         bool end = false;
     };
-    // What the slices of one pass share, on the worker (nothing yet: each
-    // slice reads its rows' records alone).
-    struct SummaryPass {};
+    // What the slices of one pass share, on the worker: what the records of
+    // the days after the period added to each row's stock, read by the
+    // pass's first slice (the business's records from the period's end on:
+    // none for today, this month or this year).
+    struct SummaryPass {
+        std::shared_ptr<const QHash<QString, qint64>> later;
+    };
     static SummarySlice summarizeSlice(db::Executor& ex, const db::ProductsTable& products, const AppSession& session,
                                        const StockPeriod& period, const QDateTime& now, const kit::RowKey& after,
                                        qint64 budget, SummaryPass* pass = nullptr);
