@@ -51,13 +51,13 @@ TEST_F(SchemaTest, NewFileHoldsTheFiftyTablesOfTheCheckedInSqlInCreationOrderAtV
     // lines by product (the till's also by the name they name), a
     // customer's orders by time, the daily stock records by day, a product's
     // former names and the trigger that keeps them, the daily records that
-    // hold a change; then the triggers that keep the sales
+    // hold a change, the daily records by day with their movements; then the triggers that keep the sales
     // totals and the text indexes of the orders and the transactions, and no
     // views.
     const auto others = file.rows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type IN ('index', "
                                                  "'trigger', 'view') AND name NOT LIKE 'sqlite_autoindex_%' "
                                                  "ORDER BY rowid"));
-    ASSERT_EQ(others.size(), 39u + 16u + 21u + 6u);
+    ASSERT_EQ(others.size(), 40u + 16u + 21u + 6u);
     EXPECT_EQ(others[0][0], QStringLiteral("sync_queue_unsent"));
     EXPECT_EQ(others[0][1], QStringLiteral("CREATE INDEX \"sync_queue_unsent\" ON \"sync_queue\" (\"business_id\", "
                                            "\"created_at\") WHERE \"synced\" = 0"));
@@ -141,11 +141,15 @@ TEST_F(SchemaTest, NewFileHoldsTheFiftyTablesOfTheCheckedInSqlInCreationOrderAtV
     EXPECT_EQ(others[37][0], QStringLiteral("products_former_name"));
     EXPECT_EQ(others[38][1], QStringLiteral("CREATE INDEX \"product_stock_days_changes\" ON \"product_stock_days\" "
                                             "(\"id\", \"adjusted_stock\") WHERE \"adjusted_stock\" <> 0"));
+    EXPECT_EQ(others[39][1], QStringLiteral("CREATE INDEX \"product_stock_days_business_moves\" ON "
+                                            "\"product_stock_days\" (\"business_id\", \"stock_date\", \"product_id\", "
+                                            "\"branch_id\", \"stock_in\", \"stock_out\", \"branch_deliveries\", "
+                                            "\"returned\", \"adjusted_stock\")"));
     // Each source table of the sales figures marks the days an insert, an
     // update of a figure's column or a delete touches, and the day of a row
     // that an insert replaces.
     QStringList triggers;
-    for (size_t i = 39; i < others.size(); ++i) triggers << others[i][0];
+    for (size_t i = 40; i < others.size(); ++i) triggers << others[i][0];
     QStringList expectedTriggers;
     for (const char* table : {"orders", "order_items", "invoices", "invoice_items"}) {
         for (const char* event : {"insert", "update", "delete", "replace"}) {
@@ -183,7 +187,7 @@ TEST_F(SchemaTest, NewFileHoldsTheFiftyTablesOfTheCheckedInSqlInCreationOrderAtV
     EXPECT_EQ(indexes[5][0], QStringLiteral("transaction_texts"));
     // A new order is noted, to be added whole at the commit, unless it
     // replaced a stored order as it was.
-    EXPECT_EQ(others[39][1],
+    EXPECT_EQ(others[40][1],
               QStringLiteral("CREATE TRIGGER \"sales_totals_orders_insert\" AFTER INSERT ON \"orders\" BEGIN INSERT "
                              "INTO sales_new_documents (id, kind, document_id, business_id) SELECT 'order:' || NEW.id, "
                              "'order', NEW.id, NEW.business_id WHERE NOT EXISTS (SELECT 1 FROM sales_new_documents n "

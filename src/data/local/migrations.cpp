@@ -87,7 +87,8 @@ const QStringList& schemaIndexNames() {
                                    QStringLiteral("product_stock_days_business_date"),
                                    QStringLiteral("product_former_names_product"),
                                    QStringLiteral("products_former_name"),
-                                   QStringLiteral("product_stock_days_changes")};
+                                   QStringLiteral("product_stock_days_changes"),
+                                   QStringLiteral("product_stock_days_business_moves")};
     return names;
 }
 
@@ -379,6 +380,12 @@ const QStringList& schemaIndexSql() {
         // row's changes from a day on without reading the records between.
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"product_stock_days_changes\" ON \"product_stock_days\" "
                        "(\"id\", \"adjusted_stock\") WHERE \"adjusted_stock\" <> 0;"),
+        // A business's daily records by day with every movement: the stock
+        // report's summary sums what the days after its period booked, of
+        // every row, from the index alone.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"product_stock_days_business_moves\" ON \"product_stock_days\" "
+                       "(\"business_id\", \"stock_date\", \"product_id\", \"branch_id\", \"stock_in\", "
+                       "\"stock_out\", \"branch_deliveries\", \"returned\", \"adjusted_stock\");"),
     };
     return statements;
 }
