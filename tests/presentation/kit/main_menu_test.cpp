@@ -144,6 +144,8 @@ class MainMenuTest : public test::AppContainerTest {
 protected:
     void TearDown() override {
         app.reset();
+        // A session in Arabic turned the whole application right to left.
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
         AppContainerTest::TearDown();
     }
     AppRouter& router() { return container.read(appRouterProvider); }
