@@ -5,6 +5,8 @@
 #include "schema_files.h"
 
 #include "data/local/sales_totals.h"
+#include "data/local/sql_functions.h"
+#include "data/local/stock_bookings.h"
 #include "data/local/tables/businesses_table.h"
 #include "data/local/tables/customers_table.h"
 #include "data/local/tables/manufacturing_orders_table.h"
@@ -235,6 +237,73 @@ TEST_F(MigrationTest, TheUpgradeTo31MakesTheTextIndexesAgainWithEveryTurkishIOne
     EXPECT_EQ(namedBy(file, QStringLiteral("\"edi\" \"di \" \"i k\"")), QStringList{QStringLiteral("POS-2")});
     EXPECT_EQ(namedBy(file, QStringLiteral("\"pos\"")), (QStringList{QStringLiteral("POS-1"), QStringLiteral("POS-2")}));
     EXPECT_EQ(file.rows(QStringLiteral("SELECT COUNT(*) FROM pending_texts")).front().front(), QStringLiteral("0"));
+}
+
+// A file of version 31, whose records held each write's change of a row's
+// stock less what its program counted from the documents (a branch's goods
+// and a return's on the rows of the names their lines carry, on the order's
+// day): the upgrade books the documents, and what that program counted by
+// name, so that every day keeps the stock it showed. Worked out by hand:
+// Soap's main row 100 and the branch's copy 10 before the 3rd of March; on
+// the 3rd a request of 4 approved (main 96, copy 14); on the 5th a return of
+// 3, approved on the 8th (main 99, copy 11).
+TEST_F(MigrationTest, TheUpgradeTo32BooksWhatTheRecordsOfAnEarlierFileLeftToTheDocuments) {
+    open();
+    db.reset();
+    const auto at = [](int day) { return QDateTime(QDate(2026, 3, day), QTime(9, 0), Qt::UTC).toSecsSinceEpoch(); };
+    {
+        RawFile file(databasePath());
+        QStringList drop;
+        for (const QString& name : stockBookingsNames())
+            drop << (name.startsWith(QLatin1String("stock_pending_")) && !name.endsWith(QLatin1String("_documents")) &&
+                             !name.endsWith(QLatin1String("_rows"))
+                         ? QStringLiteral("DROP TRIGGER \"%1\";").arg(name)
+                         : QString());
+        for (const QString& name : stockBookingsNames())
+            if (!name.contains(QLatin1String("_insert")) && !name.contains(QLatin1String("_update")) &&
+                !name.contains(QLatin1String("_delete")))
+                drop << QStringLiteral("DROP TABLE \"%1\";").arg(name);
+        file.exec(drop.join(QString()) +
+                  QStringLiteral("DROP INDEX product_stock_days_business_moves; ALTER TABLE product_stock_days DROP "
+                                 "COLUMN stock_in; ALTER TABLE product_stock_days DROP COLUMN stock_out; ALTER TABLE "
+                                 "product_stock_days DROP COLUMN branch_deliveries; ALTER TABLE product_stock_days "
+                                 "DROP COLUMN returned; PRAGMA user_version = 31;"));
+        addSqlFunctions(file.handle());  // (the products' indexes read them)
+        file.exec(QStringLiteral(
+                      "INSERT INTO products (id, business_id, branch_id, name, quantity) VALUES ('main', 'b1', NULL, "
+                      "'Soap', 99), ('copy', 'b1', 'br1', 'Soap', 11);"
+                      "INSERT INTO orders (id, business_id, branch_id, order_number, status, is_return, created_at, "
+                      "updated_at) VALUES ('req', 'b1', 'br1', 'BORD-1', 'completed', 0, %1, %1), ('ret', 'b1', 'br1', "
+                      "'RET-1', 'completed', 1, %2, %3);"
+                      "INSERT INTO order_items (id, order_id, product_id, product_name, quantity) VALUES ('l1', 'req', "
+                      "'main', 'Soap', 4), ('l2', 'ret', 'copy', 'Soap', 3);")
+                      .arg(at(3))
+                      .arg(at(5))
+                      .arg(at(8)));
+    }
+    open();
+    const auto figures = [&](const QString& product) {
+        return runTask(db->run([product](Executor& ex) {
+            std::map<QString, QString> days;
+            for (const ResultRow& r : ex.query(
+                     QStringLiteral("SELECT stock_date, stock_in, stock_out, branch_deliveries, returned, adjusted_stock "
+                                    "FROM product_stock_days WHERE product_id = ?1"),
+                     {product}))
+                days[readText(r.at(0))] = QStringLiteral("in %1 out %2 to branches %3 returned %4 adjusted %5")
+                                              .arg(readInteger(r.at(1)))
+                                              .arg(readInteger(r.at(2)))
+                                              .arg(readInteger(r.at(3)))
+                                              .arg(readInteger(r.at(4)))
+                                              .arg(readInteger(r.at(5)));
+            return days;
+        }));
+    };
+    EXPECT_EQ(figures(QStringLiteral("main")),
+              (std::map<QString, QString>{{"2026-03-03", "in 0 out 0 to branches 4 returned 0 adjusted 0"},
+                                          {"2026-03-05", "in 0 out 0 to branches 0 returned 3 adjusted 0"}}));
+    EXPECT_EQ(figures(QStringLiteral("copy")),
+              (std::map<QString, QString>{{"2026-03-03", "in 4 out 0 to branches 0 returned 0 adjusted 0"},
+                                          {"2026-03-05", "in 0 out 0 to branches 0 returned 3 adjusted 0"}}));
 }
 
 // A file whose triggers kept its sales totals keeps them; one that lost a

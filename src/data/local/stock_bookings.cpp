@@ -125,16 +125,18 @@ QString heldSql(const char* kinds) {
                           "g.document AND m.product_id = g.product_id AND m.kind IN (%1))")
         .arg(QLatin1String(kinds));
 }
-QString keptDaySql(const char* kind) {
+QString keptDaySql(const char* kind, const char* otherwise = "g.updated") {
     return QStringLiteral("COALESCE((SELECT MIN(m.stock_date) FROM \"stock_document_moves\" m WHERE m.\"document\" = "
-                          "g.document AND m.product_id = g.product_id AND m.kind = '%1'), g.updated)")
-        .arg(QLatin1String(kind));
+                          "g.document AND m.product_id = g.product_id AND m.kind = '%1'), %2)")
+        .arg(QLatin1String(kind), QLatin1String(otherwise));
 }
 
 const QString kBranchRequest =
     QStringLiteral("o.is_return = 0 AND substr(o.order_number, 1, 5) IS 'BORD-'");
 
-QStringList newMovesSql() {
+// `upgrade`: the documents of a file whose records counted returns on the
+// day of their creation (as its earlier program did).
+QStringList newMovesSql(bool upgrade) {
     const QString g = QStringLiteral("WITH g AS (%1) ");
     QStringList sql;
     // Sales at the till.
@@ -167,7 +169,7 @@ QStringList newMovesSql() {
                                                            "o.is_return = 1"))) +
                QStringLiteral("SELECT document, product_id, %1, 'returned', q, business_id, branch_id, order_branch "
                               "FROM g")
-                   .arg(keptDaySql("returned"));
+                   .arg(keptDaySql("returned", upgrade ? "g.asked" : "g.updated"));
     // Live invoices.
     sql << kInsertNew +
                QStringLiteral("SELECT pd.\"document\", ii.product_id, %1, 'out', CAST(SUM(ii.quantity) AS INTEGER), "
@@ -242,7 +244,7 @@ struct Completions {
     QHash<QString, qint64> requests;
 };
 
-QHash<QString, Booked> bookDocuments(Executor& ex, Completions* completions) {
+QHash<QString, Booked> bookDocuments(Executor& ex, Completions* completions, bool upgrade = false) {
     QHash<QString, Booked> booked;
     if (ex.query(QStringLiteral("SELECT 1 FROM \"stock_pending_documents\" LIMIT 1;")).empty()) return booked;
     ex.execute(kNewMovesTableSql);
@@ -250,7 +252,7 @@ QHash<QString, Booked> bookDocuments(Executor& ex, Completions* completions) {
     ex.execute(kWrittenTableSql);
     ex.execute(QStringLiteral("DELETE FROM temp.\"stock_new_moves\";"));
     ex.execute(QStringLiteral("DELETE FROM temp.\"stock_move_changes\";"));
-    for (const QString& sql : newMovesSql()) ex.execute(sql);
+    for (const QString& sql : newMovesSql(upgrade)) ex.execute(sql);
     ex.execute(QStringLiteral(
         "INSERT INTO temp.\"stock_move_changes\" (product_id, business_id, branch_id, stock_date, kind, quantity) "
         "SELECT product_id, business_id, branch_id, stock_date, kind, SUM(quantity) FROM ("
@@ -447,7 +449,26 @@ qint64 flushStockBookings(Executor& ex, bool announce) {
 void bookEveryDocument(Executor& ex) {
     ex.execute(QStringLiteral("INSERT OR IGNORE INTO \"stock_pending_documents\" SELECT 'o:' || id FROM orders UNION "
                               "ALL SELECT 'i:' || id FROM invoices UNION ALL SELECT 's:' || id FROM supplier_invoices;"));
-    bookDocuments(ex, nullptr);
+    bookDocuments(ex, nullptr, true);
+    // What the earlier program counted on rows by the names its branch
+    // orders' lines carry, on the order's day, beside what the records it
+    // left hold: a branch's goods of an approved request on the branch's
+    // row of the line's name, a return's goods on the main row of its name.
+    // (Its records held each write's change less those counts: booked so,
+    // the rows' past days keep the stock they showed.)
+    ex.execute(kNewMovesTableSql);
+    ex.execute(QStringLiteral("DELETE FROM temp.\"stock_new_moves\";"));
+    ex.execute(kInsertNew + QStringLiteral(
+                   "SELECT 'upgrade', p.id, %1, CASE WHEN o.is_return = 1 THEN 'returned' ELSE 'in' END, "
+                   "SUM(oi.quantity), p.business_id, p.branch_id, o.branch_id FROM orders o JOIN order_items oi ON "
+                   "oi.order_id = o.id JOIN products p ON p.business_id = o.business_id AND p.is_deleted = 0 AND "
+                   "product_fold_key(NULL, p.name) = product_fold_key(NULL, oi.product_name) AND p.id IS NOT "
+                   "oi.product_id WHERE o.is_deleted = 0 AND o.status = 'completed' AND ((o.is_return = 1 AND "
+                   "p.branch_id IS NULL) OR (o.is_return = 0 AND substr(o.order_number, 1, 5) IS 'BORD-' AND "
+                   "p.branch_id IS o.branch_id AND o.branch_id IS NOT NULL)) GROUP BY p.id, o.id")
+                   .arg(bookingDayOf(QStringLiteral("o.created_at"))));
+    ex.execute(addToRecordsSql(QStringLiteral("temp.\"stock_new_moves\"")));
+    ex.execute(QStringLiteral("DELETE FROM temp.\"stock_new_moves\";"));
     ex.execute(QStringLiteral("DELETE FROM \"stock_pending_rows\";"));
     ex.execute(kWrittenTableSql);
     ex.execute(QStringLiteral("DELETE FROM temp.\"stock_written_records\";"));
