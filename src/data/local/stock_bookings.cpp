@@ -228,13 +228,9 @@ QString addToRecordsSql(const QString& source) {
 }
 
 // Works out the noted documents' movements and books what changed of them;
-// gives the change of each row (below: what the row's stock gained by
-// them) and the latest day it fell on.
+// gives the change of each row.
 struct Booked {
-    qint64 net = 0;
-    QString day;
-    QString businessId;
-    std::optional<QString> branchId;
+    qint64 net = 0;  // what the row's stock gained by them
 };
 
 struct Completions {
@@ -277,18 +273,10 @@ QHash<QString, Booked> bookDocuments(Executor& ex, Completions* completions, boo
                           }
                       });
     }
-    ex.forEachRow(QStringLiteral("SELECT c.product_id, SUM(%1), MAX(c.stock_date), MIN(c.business_id), "
-                                 "MIN(c.branch_id), COUNT(c.branch_id) FROM temp.\"stock_move_changes\" c GROUP BY "
+    ex.forEachRow(QStringLiteral("SELECT c.product_id, SUM(%1) FROM temp.\"stock_move_changes\" c GROUP BY "
                                  "c.product_id")
                       .arg(kindNetSql(QStringLiteral("c"))),
-                  {}, [&](ResultRow&& r) {
-                      Booked b;
-                      b.net = readInteger(r.at(1));
-                      b.day = readText(r.at(2));
-                      b.businessId = readText(r.at(3));
-                      if (readInteger(r.at(5)) > 0) b.branchId = readText(r.at(4));
-                      booked.insert(readText(r.at(0)), b);
-                  });
+                  {}, [&](ResultRow&& r) { booked.insert(readText(r.at(0)), Booked{readInteger(r.at(1))}); });
     ex.execute(addToRecordsSql(QStringLiteral("temp.\"stock_move_changes\"")));
     ex.execute(QStringLiteral("INSERT OR IGNORE INTO temp.\"stock_written_records\" SELECT business_id || ':' || "
                               "COALESCE(branch_id, 'main') || ':' || product_id || ':' || stock_date FROM "

@@ -74,7 +74,10 @@ qint64 flushStockBookings(Executor& ex, bool announce = true);
 
 // Books every document the file holds as its movements stand (an upgrade of
 // a file whose records knew no movements), without the rows' changes: the
-// records' earlier changes stay as they were recorded.
+// records' earlier changes stay as they were recorded, beside which the
+// earlier program counted returns on the day of their creation, and a
+// branch's goods and a return's also on the rows of the names their lines
+// carry: booked so too, every past day keeps the stock it showed.
 void bookEveryDocument(Executor& ex);
 
 // The upgrade of an earlier file: the tables and triggers, then every
