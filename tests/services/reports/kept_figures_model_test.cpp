@@ -3,10 +3,12 @@
 // sequence of writes: sales at the till, invoices and their payments, returns,
 // corrections of till sales and of the ledger, purchases, stock adjustments,
 // the product form, the reset of the main stock, manufacturing, sales dated
-// back, branch requests and their review, renamed and removed products,
-// supplier invoices edited and deleted, downloads (another till's sales, also
-// days late, newer and earlier copies) through the application's own
-// synchronisation, a full resynchronisation, days that pass unviewed,
+// back, branch requests and their review, products made in the form or
+// downloaded, renamed (also back to an earlier name), removed and made again
+// under the same name, supplier invoices edited and deleted, downloads
+// (another till's sales, also days late, newer and earlier copies, another
+// device's change of a row's stock days back, a sale's lines without their
+// order) through the application's own synchronisation, a full resynchronisation, days that pass unviewed,
 // transactions rolled back, another program's writes to the file and moves
 // between time zones.
 //
@@ -134,6 +136,12 @@ enum class Step {
     Removal,             // a product removed
     SupplierInvoiceChange,  // an earlier day's supplier invoice edited or deleted
     UnviewedDays,        // days pass, with sales and adjustments, and nobody opens the stock report
+    ProductCreated,      // a new product created in the product form, with some stock, sold by later steps
+    ProductDownloaded,   // a new product row alone, made days earlier on another device, brought by a download
+    RemovedAndMadeAgain, // a product removed and a new one created with the same name
+    RenameBack,          // a product renamed to a name it carried before
+    OtherDeviceAdjustment,   // a product row downloaded, its stock changed by another device 1-3 days back
+    LinesWithoutTheirOrder,  // a completed sale's lines downloaded without their order, one recounted or none
 };
 
 const char* nameOf(Step step) {
@@ -142,7 +150,9 @@ const char* nameOf(Step step) {
         "PaymentCorrection", "LedgerDelete", "EarlierCorrection", "Purchase", "Adjustment",   "ProductForm",   "StockReset",
         "Manufacturing", "Send",         "DownloadNew", "DownloadNewSmallLetters", "DownloadNewDottedI", "DownloadNewer", "DownloadNewerMethod", "DownloadEarlier", "FullResync",
         "RolledBack",   "SecondInsert",  "SecondReplace", "ZoneChange",   "NextDay", "BackdatedCheckout", "LateSale",
-        "BranchRequest", "RequestReview", "Rename", "Removal", "SupplierInvoiceChange", "UnviewedDays"};
+        "BranchRequest", "RequestReview", "Rename", "Removal", "SupplierInvoiceChange", "UnviewedDays",
+        "ProductCreated", "ProductDownloaded", "RemovedAndMadeAgain", "RenameBack", "OtherDeviceAdjustment",
+        "LinesWithoutTheirOrder"};
     return names[int(step)];
 }
 
@@ -156,6 +166,8 @@ const std::vector<std::pair<Step, int>> kWeights = {
     {Step::SecondReplace, 2}, {Step::ZoneChange, 2},     {Step::NextDay, 3},
     {Step::BackdatedCheckout, 3}, {Step::LateSale, 3},   {Step::BranchRequest, 3},   {Step::RequestReview, 2},
     {Step::Rename, 1},        {Step::Removal, 1},        {Step::SupplierInvoiceChange, 2}, {Step::UnviewedDays, 1},
+    {Step::ProductCreated, 1}, {Step::ProductDownloaded, 1}, {Step::RemovedAndMadeAgain, 1}, {Step::RenameBack, 1},
+    {Step::OtherDeviceAdjustment, 2}, {Step::LinesWithoutTheirOrder, 2},
 };
 
 // The kinds of step a run leaves out (unless VX_MODEL_ALL_KINDS is set or
@@ -293,6 +305,11 @@ protected:
             optional.description = std::optional<QString>(m.description);
         }
         runTask(db->insert(db->products(), db::ProductsCompanion::insert(id, QStringLiteral("b1"), name, optional)));
+        addTier(id, price);
+    }
+
+    // The product's retail price, from one unit on (the till sells by tiers).
+    void addTier(const QString& id, qint64 price) {
         db::PriceTiersCompanion tier;
         tier.minQty = 1;
         tier.price = Money::fromWhole(price);
@@ -1070,7 +1087,15 @@ protected:
         if (at.empty()) return;
         Goods& goods = goods_[oneOf(at)];
         const db::Product row = product(goods.id);
-        const QString name = row.name.endsWith(QLatin1String(" bar")) ? row.name.chopped(4) : row.name + QStringLiteral(" bar");
+        renameTo(goods, row.name.endsWith(QLatin1String(" bar")) ? row.name.chopped(4) : row.name + QStringLiteral(" bar"));
+    }
+
+    // The goods renamed, in its form or in the list; the name it leaves is
+    // kept among those it carried.
+    void renameTo(Goods& goods, const QString& name) {
+        const db::Product row = product(goods.id);
+        std::vector<QString>& carried = namesCarried_[goods.id];
+        if (std::find(carried.begin(), carried.end(), row.name) == carried.end()) carried.push_back(row.name);
         note(goods.id + QStringLiteral(" to ") + name);
         if (chance(50)) {
             runTask(ProductCatalogue(container).rename(goods.id, name, row.description.value_or(QString()), later()));
@@ -1100,6 +1125,154 @@ protected:
         later();
         runTask(ProductCatalogue(container).remove(goods_[which].id));
         goods_.erase(goods_.begin() + qsizetype(which));
+    }
+
+    // --- New rows, names again, another device's rows -----------------------
+
+    // A new product written by the product form with a stock of its own, and
+    // its retail price; the steps after sell, buy, adjust and rename it.
+    Goods createInForm(const QString& name) {
+        ProductFormTexts texts;
+        texts.name = name;
+        const qint64 price = 200 * (1 + below(40));
+        texts.basePrice = Money::fromWhole(price).toText();
+        texts.costPrice = Money::fromWhole(price / 2).toText();
+        texts.quantity = QString::number(below(5) == 0 ? 0 : 1 + below(200));
+        texts.minStock = QString::number(5);
+        const QString id = runTask(ProductCatalogue(container).save(std::nullopt, texts, later()));
+        addTier(id, price);
+        note(detail_ + (detail_.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("%1 %2 made with %3")
+                                                                                  .arg(id, name, texts.quantity));
+        return {id, name};
+    }
+
+    void productCreated() { goods_.push_back(createInForm(QStringLiteral("Tea %1").arg(++made_))); }
+
+    // A row the head office made on another device some days back, with its
+    // stock, downloaded alone.
+    void productDownloaded() {
+        const QString id = QStringLiteral("dl-p%1").arg(++made_);
+        const QString name = QStringLiteral("Sugar %1").arg(made_);
+        json row = runTask(db->run([](db::Executor& ex) {
+            return rowsAsServed(ex, QStringLiteral("products"), QStringLiteral("id = 'p-soap'"));
+        }))[0];
+        const qint64 price = 100 * (1 + below(50));
+        const qint64 stock = 1 + below(300);
+        const std::string made = iso(later().addDays(-(1 + below(9))).addSecs(-60 * below(600))).toStdString();
+        row["id"] = id.toStdString();
+        row["name"] = name.toStdString();
+        row["branch_id"] = nullptr;
+        row["sku"] = nullptr;
+        row["barcode"] = nullptr;
+        row["quantity"] = stock;
+        row["base_price"] = price;
+        row["cost_price"] = price / 2;
+        row["is_deleted"] = false;
+        row["created_at"] = made;
+        row["updated_at"] = made;
+        note(id + QStringLiteral(" with %1 of ").arg(stock) + QString::fromStdString(made));
+        download(json{{"products", json::array({row})}});
+        addTier(id, price);
+        goods_.push_back({id, name});
+    }
+
+    // A product removed, then another one made with its name: the new row
+    // counts its own stock from its own day, the old one keeps its history.
+    void removedAndMadeAgain() {
+        const std::vector<std::size_t> at = renamable();
+        if (at.empty()) return;
+        const std::size_t which = oneOf(at);
+        const Goods gone = goods_[which];
+        note(gone.id + QStringLiteral(" removed"));
+        later();
+        runTask(ProductCatalogue(container).remove(gone.id));
+        settle();
+        goods_[which] = createInForm(gone.name);
+    }
+
+    // A product given back a name it carried before (one renamed first, when
+    // none has carried another name yet).
+    void renameBack() {
+        const auto formerNames = [this](const Goods& goods) {
+            std::vector<QString> names;
+            for (const QString& name : namesCarried_[goods.id])
+                if (name != goods.name) names.push_back(name);
+            return names;
+        };
+        const auto candidates = [&] {
+            std::vector<std::size_t> out;
+            for (std::size_t i : renamable())
+                if (!formerNames(goods_[i]).empty()) out.push_back(i);
+            return out;
+        };
+        std::vector<std::size_t> at = candidates();
+        QString first;
+        if (at.empty()) {
+            renameProduct();
+            settle();
+            first = detail_ + QStringLiteral(", then ");
+            at = candidates();
+            if (at.empty()) return;
+        }
+        Goods& goods = goods_[oneOf(at)];
+        renameTo(goods, oneOf(formerNames(goods)));
+        note(first + detail_);
+    }
+
+    // Another head-office device changed a row's stock by a few units a day
+    // to three back (not before the row's last change here): the download
+    // brings the row with that change and its time.
+    void otherDeviceAdjustment() {
+        const QString id = chance(15) ? QStringLiteral("p-soap-br1") : oneOf(goods_).id;
+        const db::Product local = product(id);
+        const QDateTime at = later();
+        const QDateTime back = at.addDays(-(1 + below(3))).addSecs(-60 * below(300));
+        const QDateTime stamp = std::max(back, local.updatedAt);
+        qint64 delta = (1 + below(5)) * (chance(50) ? 1 : -1);
+        if (local.quantity + delta < 0) delta = -delta;
+        json row = runTask(db->run([id](db::Executor& ex) {
+            return rowsAsServed(ex, QStringLiteral("products"), QStringLiteral("id = '%1'").arg(id));
+        }))[0];
+        row["quantity"] = local.quantity + delta;
+        row["updated_at"] = iso(stamp).toStdString();
+        note(id + QStringLiteral(" %1 to %2 of ").arg(local.quantity).arg(local.quantity + delta) + iso(stamp));
+        download(json{{"products", json::array({row})}});
+    }
+
+    // A completed sale's lines come again from the server without their
+    // order: as they are, or one of them recounted.
+    void linesWithoutTheirOrder() {
+        const std::vector<QString> sales = ids(QStringLiteral(
+            "SELECT id FROM orders WHERE business_id = 'b1' AND is_deleted = 0 AND is_return = 0 AND status = "
+            "'completed' AND order_number NOT LIKE 'BORD%' AND order_number NOT LIKE 'RET%' ORDER BY created_at, rowid"));
+        if (sales.empty()) return;
+        const QString id = oneOf(sales);
+        later();
+        json copy = documentAsServed(id);
+        if (!copy.contains("order_items") || copy["order_items"].empty()) return;
+        json lines = copy["order_items"];
+        QString what = QStringLiteral("as they are");
+        std::optional<std::pair<std::string, qint64>> recounted;
+        if (chance(60)) {
+            json& line = lines[std::size_t(below(qint64(lines.size())))];
+            const qint64 was = qint64(line["quantity"].get<double>());
+            const qint64 now = was > 1 && chance(50) ? was - 1 : was + 1 + below(2);
+            if (line["quantity"].is_number_integer()) {
+                line["quantity"] = now;
+            } else {
+                line["quantity"] = double(now);
+            }
+            what = QStringLiteral("%1 from %2 to %3").arg(QString::fromStdString(line["id"].get<std::string>())).arg(was).arg(now);
+            recounted = {line["id"].get<std::string>(), now};
+        }
+        note(id + QStringLiteral(" ") + what);
+        download(json{{"order_items", lines}});
+        if (!recounted) return;
+        // (The device keeps its lines of a sale it sent within the hour.)
+        const std::vector<QString> held = ids(QStringLiteral("SELECT CAST(CAST(quantity AS INTEGER) AS TEXT) FROM order_items WHERE id = '%1'")
+                                                  .arg(QString::fromStdString(recounted->first)));
+        const bool written = !held.empty() && held.front().toLongLong() == recounted->second;
+        note(detail_ + (written ? QStringLiteral(", written") : QStringLiteral(", left as it was")));
     }
 
     // An earlier day's supplier invoice: its quantities changed, or deleted.
@@ -1208,6 +1381,12 @@ protected:
         case Step::Removal: return removeProduct();
         case Step::SupplierInvoiceChange: return supplierInvoiceChange();
         case Step::UnviewedDays: return unviewedDays();
+        case Step::ProductCreated: return productCreated();
+        case Step::ProductDownloaded: return productDownloaded();
+        case Step::RemovedAndMadeAgain: return removedAndMadeAgain();
+        case Step::RenameBack: return renameBack();
+        case Step::OtherDeviceAdjustment: return otherDeviceAdjustment();
+        case Step::LinesWithoutTheirOrder: return linesWithoutTheirOrder();
         }
     }
 
@@ -1941,11 +2120,14 @@ protected:
     };
     std::map<std::pair<QString, QString>, RequestBooking> requests_;
     std::vector<Goods> goods_;
+    // The names each goods carried before its present one, by id.
+    std::map<QString, std::vector<QString>> namesCarried_;
     std::vector<json> copies_;
     QString detail_;
     int manufactured_ = 0;
     int downloaded_ = 0;
     int foreign_ = 0;
+    int made_ = 0;
 
 private:
     std::optional<QByteArray> savedZone_;
