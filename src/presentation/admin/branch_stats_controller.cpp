@@ -3,6 +3,7 @@
 #include "core/utils/exceptions.h"
 #include "core/utils/formatters.h"
 #include "presentation/kit/widgets/money_figures.h"
+#include "presentation/kit/widgets/reading_order.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -27,11 +28,13 @@ const QColor kStatRed(0xC6, 0x28, 0x28);
 const QColor kStatAmber(0xFF, 0x8F, 0x00);
 const QColor kStatGrey(0x75, 0x75, 0x75);
 
-// An amount as a plain number, or "—" beyond range.
+// An amount as a plain number, or "—" beyond range; amounts and counts as a
+// page shows them (shownFigure()), so that "-1,500" keeps its sign in front
+// right to left.
 QString amountText(const kit::MoneyFigure& amount) {
-    return figureText(amount, [](Money value) { return Fmt::num(value.toReal()); });
+    return shownFigure(figureText(amount, [](Money value) { return Fmt::num(value.toReal()); }));
 }
-QString countText(qint64 count) { return QString::number(count); }
+QString countText(qint64 count) { return shownFigure(QString::number(count)); }
 
 }  // namespace
 

@@ -27,7 +27,8 @@ struct StatBreakdownRow {
 // One figure as a tile shows it.
 struct StatTileContent {
     QString label;
-    QString value;  // amounts as plain numbers ("#,##0.##", "—" beyond range), counts as integers
+    QString value;  // amounts as plain numbers ("#,##0.##", "—" beyond range), counts as integers, as
+                    // shown (shownFigure()): read through withoutIsolates()
     QString description;
     std::vector<StatBreakdownRow> breakdown;
     AppIcon icon;

@@ -120,7 +120,7 @@ StatTile::StatTile(StatTileContent content, QWidget* parent) : QFrame(parent), c
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(content_.label);
-    setAccessibleDescription(content_.value + QStringLiteral(". ") + content_.description);
+    setAccessibleDescription(withoutIsolates(content_.value) + QStringLiteral(". ") + content_.description);
     setStyleSheet(QStringLiteral("#statTile { background: white; border: 1px solid #E0E0E0; border-radius: 12px; }"
                                  "#statTile:focus { border: 2px solid %1; }")
                       .arg(cssColor(content_.accent)));

@@ -9,6 +9,7 @@
 #include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/keyboard.h"
 #include "presentation/kit/widgets/page_scroll_area.h"
+#include "presentation/kit/widgets/reading_order.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -115,7 +116,8 @@ QVariant FinanceRecordsModel::data(const QModelIndex& index, int role) const {
             case DescriptionColumn: return record.descriptionText();
             case OwnerColumn: return record.owner();
             case StatusColumn: return record.status;
-            case ValueColumn: return controller_.valueText(record);
+            // Drawn in its English order right to left; read and hovered plain.
+            case ValueColumn: return figureForRole(controller_.valueText(record), role);
             default: return {};
         }
     }
@@ -461,7 +463,7 @@ void FinanceRegisterScreen::refresh() {
     }
     metricValues_[0]->setText(controller_->totalText());
     metricValues_[1]->setText(controller_->pendingText());
-    metricValues_[2]->setText(controller_->thisMonthText());
+    metricValues_[2]->setText(shownFigure(controller_->thisMonthText()));
     metricValues_[3]->setText(tr("Active"));
     for (std::size_t i = 0; i < metricValues_.size(); ++i)
         metricValues_[i]->setAccessibleName(metricValues_[i]->accessibleDescription() + QStringLiteral(": ") +

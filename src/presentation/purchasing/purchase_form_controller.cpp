@@ -6,6 +6,7 @@
 #include "core/utils/formatters.h"
 #include "core/utils/number_parsers.h"
 #include "data/local/app_database.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "services/purchasing/purchase_products.h"
 
 #include <QLocale>
@@ -202,7 +203,7 @@ QString PurchaseFormController::totalText() const {
     const std::optional<Money> sum = total();
     const QLocale grouping(QLocale::English, QLocale::UnitedStates);
     const QString shown = sum ? grouping.toString(sum->units() / Money::kUnitsPerWhole) : QStringLiteral("-");
-    return tr("%1 %2 total").arg(Fmt::of(container_).currency().code, shown);
+    return tr("%1 %2 total").arg(Fmt::of(container_).currency().code, shownFigure(shown));
 }
 
 QString PurchaseFormController::amountText(const PurchaseFormLine& line) {

@@ -109,7 +109,8 @@ public:
     // Every line with an amount counts, named or not; none when the sum is
     // beyond what an amount holds.
     std::optional<Money> total() const;
-    // "<currency> <total, whole, grouped> total".
+    // "<currency> <total, whole, grouped> total", the total as a page shows it
+    // (shownFigure()).
     QString totalText() const;
     // A line's amount as its row shows it, "-" without one.
     static QString amountText(const PurchaseFormLine& line);

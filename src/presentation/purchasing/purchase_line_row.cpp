@@ -7,6 +7,7 @@
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/date_picker.h"
 #include "presentation/kit/widgets/field_error.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "presentation/kit/widgets/suggestion_field.h"
 #include "presentation/purchasing/purchase_form_controller.h"
 
@@ -87,8 +88,12 @@ PurchaseLineRow::PurchaseLineRow(PurchaseFormController& form, int key, const QS
         if (entry < 0 || entry >= static_cast<int>(offered.size())) return {};
         const db::Product& product = offered[static_cast<std::size_t>(entry)];
         if (role == Qt::DisplayRole) return product.name;
+        // The figures as shown, so that a negative stock keeps its sign in
+        // front right to left.
         if (role == Qt::ToolTipRole)
-            return tr("Stock: %1  •  Cost: %2").arg(product.quantity).arg(Fmt::num(product.costPrice.toReal()));
+            return tr("Stock: %1  •  Cost: %2")
+                .arg(shownFigure(QStringLiteral("%1").arg(product.quantity)),
+                     shownFigure(Fmt::num(product.costPrice.toReal())));
         return {};
     });
     description_ = edit(QStringLiteral("purchaseLineDescription"), tr("Description"));
@@ -168,7 +173,7 @@ void PurchaseLineRow::showLine() {
     quantity_->setAccessibleName(tr("Quantity, line %1").arg(number));
     unitCost_->setAccessibleName(tr("Unit price, line %1").arg(number));
     remove_->setAccessibleName(tr("Remove line %1").arg(number));
-    amount_->setText(PurchaseFormController::amountText(line));
+    amount_->setText(shownFigure(PurchaseFormController::amountText(line)));
     auto shown = [](const QString& message) {
         return message.isEmpty() ? std::nullopt : std::optional<QString>(message);
     };

@@ -7,6 +7,7 @@
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/elided_label.h"
 #include "presentation/kit/widgets/money_figures.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "presentation/sales/stat_chip.h"
 #include "services/sales/customer_records.h"
 
@@ -67,7 +68,7 @@ CustomerDetailDialog::CustomerDetailDialog(sales::CustomerSummary summary, Fmt f
     name->setAccessibleName(customer.name);
     who->addWidget(name);
     if (customer.phone) {
-        phone_ = themedLabel(*customer.phone, "bodySmall", this);
+        phone_ = themedLabel(shownFigure(*customer.phone), "bodySmall", this);
         who->addWidget(phone_);
     }
     if (customer.address) {
@@ -94,7 +95,7 @@ CustomerDetailDialog::CustomerDetailDialog(sales::CustomerSummary summary, Fmt f
                  {tr("Balance"), kDetailRed, figureMoney(fmt_, summary.balance)}};
     for (const auto& card : cards) {
         auto* chip = new StatChip(card.label, card.color, this);
-        chip->setValue(card.value);
+        chip->setValue(shownFigure(card.value));
         figures->addWidget(chip, 1);
         cards_.push_back(chip);
     }
@@ -173,6 +174,13 @@ void CustomerDetailDialog::showInvoices(const sales::ListedInvoices& listed) {
                                     new QStandardItem(kit::figureMoney(fmt_, listed.totals.of(invoice))),
                                     new QStandardItem(invoice.status),
                                     new QStandardItem(sales::invoicePaymentBadge(invoice.status))};
+        // Numbers, dates and amounts in their English order right to left;
+        // a screen reader and the tooltip take the plain texts.
+        for (QStandardItem* cell : cells) {
+            const QString plain = cell->text();
+            cell->setText(shownCell(plain));
+            cell->setData(plain, Qt::AccessibleTextRole);
+        }
         cells[0]->setToolTip(invoice.invoiceNumber);
         cells[PaymentColumn]->setForeground(paid ? kDetailGreen : kDetailRed);
         QFont badge = cells[PaymentColumn]->font();

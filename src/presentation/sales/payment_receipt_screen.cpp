@@ -19,6 +19,7 @@
 #include "presentation/kit/widgets/keyboard.h"
 #include "presentation/kit/widgets/message_bar.h"
 #include "presentation/kit/widgets/page_scroll_area.h"
+#include "presentation/kit/widgets/reading_order.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -375,19 +376,22 @@ void PaymentReceiptScreen::refresh() {
         info_->setText(QStringLiteral("\u2714 ") + tr("No outstanding invoices for this customer."));
     }
     info_->setVisible(!c.customerId() || c.invoices().empty());
+    // Figures and dates through shownFigure(), so that a tile reads them in
+    // their English order right to left; a screen reader is read the plain text.
+    const auto money = [&c](const kit::MoneyFigure& figure) {
+        return shownFigure(kit::figureText(figure, [&c](Money m) { return c.money(m); }));
+    };
     for (const db::Invoice& invoice : c.invoices()) {
         if (!newList) break;
-        QString text = invoice.invoiceNumber + QStringLiteral("  \u2014  ") +
-                       kit::figureText(c.remainingFor(invoice), [&c](Money m) { return c.money(m); });
-        text += QStringLiteral("\nIssued: ") + invoice.issueDate;
-        if (invoice.dueDate) text += QStringLiteral("  \u2022  Due: ") + *invoice.dueDate;
+        QString text = shownFigure(invoice.invoiceNumber) + QStringLiteral("  \u2014  ") + money(c.remainingFor(invoice));
+        text += QStringLiteral("\nIssued: ") + shownFigure(invoice.issueDate);
+        if (invoice.dueDate) text += QStringLiteral("  \u2022  Due: ") + shownFigure(*invoice.dueDate);
         const kit::MoneyFigure paid = c.paidFor(invoice);
-        if (!paid.inRange() || *paid.amount() > Money())
-            text += QStringLiteral("  \u2022  Paid: ") + kit::figureText(paid, [&c](Money m) { return c.money(m); });
+        if (!paid.inRange() || *paid.amount() > Money()) text += QStringLiteral("  \u2022  Paid: ") + money(paid);
         text += QStringLiteral("  \u2022  ") + invoice.status;
         auto* item = new QListWidgetItem(text, invoices_);
         item->setData(Qt::UserRole, invoice.id);
-        item->setData(Qt::AccessibleTextRole, text);
+        item->setData(Qt::AccessibleTextRole, withoutIsolates(text));
     }
     for (int i = 0; i < invoices_->count(); ++i) {
         QListWidgetItem* item = invoices_->item(i);
@@ -403,8 +407,7 @@ void PaymentReceiptScreen::refresh() {
     payToggles_->setVisible(c.invoiceId().has_value());
     full_->setChecked(!c.partial());
     partial_->setChecked(c.partial());
-    full_->setText(tr("Full Payment") + QLatin1Char('\n') +
-                   kit::figureText(c.remaining(), [&c](Money m) { return c.money(m); }));
+    full_->setText(tr("Full Payment") + QLatin1Char('\n') + money(c.remaining()));
     partial_->setText(tr("Partial Payment") + QLatin1Char('\n') + tr("Enter amount below"));
 
     if (amount_->text() != c.amountText()) amount_->setText(c.amountText());

@@ -1,6 +1,7 @@
 #include "presentation/sales/stat_chip.h"
 
 #include "presentation/kit/theme/app_theme.h"
+#include "presentation/kit/widgets/reading_order.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -30,8 +31,9 @@ StatChip::StatChip(const QString& label, const QColor& color, QWidget* parent) :
 
 void StatChip::setValue(const QString& value) {
     value_->setText(value);
-    value_->setToolTip(value);
-    setAccessibleName(label_->text() + QStringLiteral(": ") + value);
+    // A value shown for a right-to-left page (shownFigure()) is read plain.
+    value_->setToolTip(withoutIsolates(value));
+    setAccessibleName(label_->text() + QStringLiteral(": ") + withoutIsolates(value));
 }
 
 QString StatChip::value() const { return value_->text(); }

@@ -13,7 +13,9 @@
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/theme/app_theme.h"
 #include "presentation/kit/widgets/paged_table.h"
+#include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/add_customer_dialog.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "presentation/sales/customer_detail_dialog.h"
 #include "presentation/sales/stat_chip.h"
 
@@ -25,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
@@ -280,6 +283,90 @@ TEST_F(CustomersScreenTest, TheDetailListsTheInvoicesWithTheirPaymentBadge) {
     EXPECT_EQ(empty->phoneLabel(), nullptr);
     EXPECT_EQ(customerInitial(QString()), QStringLiteral("?"));
     EXPECT_EQ(customerInitial(QStringLiteral("ann")), QStringLiteral("A"));
+}
+
+// A customer's detail in a right-to-left application, in dollars. As the
+// formatter writes them its figures read the wrong way round there ("$ 1,500"
+// as "1,500 $", a credit note's "$ -1,500" as "1,500- $", the phone
+// "+256 700 123456" as "123456 700 256+"); as shown they read in their English
+// order, and a screen reader hears them plain: the chips' names, the table's
+// cells and the phone's label, which has no name of its own and is read by
+// its text.
+TEST_F(CustomersScreenTest, TheDetailReadsItsFiguresInEnglishOrderRightToLeftAndPlainToAScreenReader) {
+    installAccessibility();
+    const Fmt dollars(AppCurrency::of(QStringLiteral("USD")));
+    sales::CustomerSummary summary;
+    summary.customer.id = QStringLiteral("ann");
+    summary.customer.name = QString::fromUtf8("آن");
+    summary.customer.phone = QStringLiteral("+256 700 123456");
+    summary.invoiced = Money::fromWhole(1500);
+    summary.paid = Money::fromWhole(3000);
+    summary.invoiceCount = 1;
+    db::Invoice credit;
+    credit.id = QStringLiteral("c1");
+    credit.invoiceNumber = QStringLiteral("CN-0001");
+    credit.issueDate = QStringLiteral("2026-03-05");
+    credit.grandTotal = Money::fromWhole(-1500);
+    credit.status = QStringLiteral("paid");
+    const sales::ListedInvoices listed{{credit}, {}};
+    // Read on the database's worker, as the screen reads them.
+    db::AppDatabase* database = db.get();
+    auto reader = [database, listed]() -> QCoro::Task<sales::ListedInvoices> {
+        QCoro::Task<sales::ListedInvoices> reading =
+            database->run([listed](db::Executor&) -> sales::ListedInvoices { return listed; });
+        co_return co_await std::move(reading);
+    };
+
+    // Back to the direction before, whatever the test ends on: later tests read cells unmarked.
+    struct RightToLeft {
+        const Qt::LayoutDirection before = QGuiApplication::layoutDirection();
+        RightToLeft() { QGuiApplication::setLayoutDirection(Qt::RightToLeft); }
+        ~RightToLeft() { QGuiApplication::setLayoutDirection(before); }
+    } rightToLeft;
+    {
+        CustomerDetailDialog detail(summary, dollars, reader);
+        detail.show();
+        ASSERT_TRUE(waitUntil([&] { return !detail.loading(); }));
+        // The faults themselves, as the formatter writes the figures.
+        EXPECT_EQ(test::drawnLeftToRight(dollars.money(Money::fromWhole(1500)), Qt::RightToLeft),
+                  QStringLiteral("1,500 $"));
+        EXPECT_EQ(test::drawnLeftToRight(*summary.customer.phone, Qt::RightToLeft), QStringLiteral("123456 700 256+"));
+
+        const struct {
+            QString label;
+            QString value;
+        } chips[] = {{QStringLiteral("Invoices"), QStringLiteral("1")},
+                     {QStringLiteral("Invoiced"), dollars.money(Money::fromWhole(1500))},
+                     {QStringLiteral("Paid"), dollars.money(Money::fromWhole(3000))},
+                     {QStringLiteral("Balance"), dollars.money(Money())}};
+        ASSERT_EQ(detail.cards().size(), std::size(chips));
+        for (std::size_t i = 0; i < std::size(chips); ++i) {
+            SCOPED_TRACE(chips[i].label.toStdString());
+            StatChip* chip = detail.cards()[i];
+            EXPECT_EQ(test::drawnLeftToRight(chip->value(), Qt::RightToLeft), chips[i].value);
+            EXPECT_EQ(chip->accessibleName(), chips[i].label + QStringLiteral(": ") + chips[i].value);
+        }
+
+        const QAbstractItemModel* invoices = detail.invoiceTable()->model();
+        ASSERT_EQ(invoices->rowCount(), 1);
+        const QString cells[] = {QStringLiteral("CN-0001"), QStringLiteral("2026-03-05"),
+                                 dollars.money(Money::fromWhole(-1500)), QStringLiteral("paid")};
+        for (int column = 0; column < int(std::size(cells)); ++column) {
+            SCOPED_TRACE(cells[column].toStdString());
+            const QModelIndex cell = invoices->index(0, column);
+            EXPECT_EQ(test::drawnLeftToRight(cell.data().toString(), Qt::RightToLeft), cells[column]);
+            EXPECT_EQ(cell.data(Qt::AccessibleTextRole).toString(), cells[column]);
+        }
+
+        QLabel* phone = detail.phoneLabel();
+        ASSERT_NE(phone, nullptr);
+        EXPECT_EQ(test::drawnLeftToRight(phone->text(), Qt::RightToLeft), *summary.customer.phone);
+        EXPECT_TRUE(phone->accessibleName().isEmpty());
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(phone);
+        ASSERT_NE(spoken, nullptr);
+        EXPECT_EQ(spoken->text(QAccessible::Name), *summary.customer.phone);
+        EXPECT_EQ(spoken->role(), QAccessible::StaticText);
+    }
 }
 
 TEST_F(CustomersScreenTest, AFailedReadOfTheInvoicesSaysWhyAndNeverNoInvoices) {

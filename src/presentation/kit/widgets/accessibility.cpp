@@ -1,5 +1,7 @@
 #include "presentation/kit/widgets/accessibility.h"
 
+#include "presentation/kit/widgets/reading_order.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
@@ -8,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTextDocument>
 
 namespace vx {
 
@@ -142,6 +145,47 @@ private:
     }
 };
 
+// A label as Qt describes it, its name read without the directional
+// isolates that keep its figures in their English order on a right-to-left
+// page (shownFigure(), shownLabel()): they draw nothing, and a screen reader
+// would spell them out. A label without a name of its own is known by its
+// text, a rich one by its plain text; it labels its buddy.
+class PlainLabelAccessible : public QAccessibleWidget {
+public:
+    explicit PlainLabelAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    QAccessible::Role role() const override {
+        return label()->pixmap().isNull() ? QAccessible::StaticText : QAccessible::Graphic;
+    }
+
+    QString text(QAccessible::Text t) const override {
+        QString text = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && text.isEmpty()) {
+            text = label()->text();
+            if (label()->textFormat() == Qt::RichText ||
+                (label()->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))) {
+                QTextDocument document;
+                document.setHtml(text);
+                text = document.toPlainText();
+            }
+            text = withoutMnemonic(text);
+        }
+        return withoutIsolates(text);
+    }
+
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(
+        QAccessible::Relation match) const override {
+        auto related = QAccessibleWidget::relations(match);
+        if (QWidget* buddy = label()->buddy(); buddy && (match & QAccessible::Labelled))
+            if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(buddy))
+                related.append({iface, QAccessible::Labelled});
+        return related;
+    }
+
+private:
+    QLabel* label() const { return static_cast<QLabel*>(object()); }
+};
+
 // The menus placed under `owner` that show now, in the order they were made.
 QList<QMenu*> placedMenusOf(const QWidget* owner) {
     QList<QMenu*> shown;
@@ -216,6 +260,7 @@ QAccessibleInterface* makeAccessibleInterface(const QString& className, QObject*
     const QVariant role = widget->property(kRoleProperty);
     if (role.isValid()) return new RoleAccessible(widget, QAccessible::Role(role.toInt()));
     if (className == QLatin1String("QComboBox")) return new ListAccessible(static_cast<QComboBox*>(widget));
+    if (auto* label = qobject_cast<QLabel*>(widget)) return new PlainLabelAccessible(label);
     return nullptr;
 }
 
@@ -225,7 +270,8 @@ QAccessibleInterface* makeAccessibleInterface(const QString& className, QObject*
 void dropEarlierInterface(QWidget* widget) {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
     if (!iface || dynamic_cast<RoleAccessible*>(iface) || dynamic_cast<ListAccessible*>(iface) ||
-        dynamic_cast<PlacedMenuAccessible*>(iface) || dynamic_cast<MenuOwnerAccessible*>(iface))
+        dynamic_cast<PlacedMenuAccessible*>(iface) || dynamic_cast<MenuOwnerAccessible*>(iface) ||
+        dynamic_cast<PlainLabelAccessible*>(iface))
         return;
     QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
 }

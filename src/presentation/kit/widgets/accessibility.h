@@ -21,6 +21,9 @@ namespace vx {
 //   checkable button as a page tab, say, instead of a check box. A page tab
 //   or a checked button is selected while checked.
 // - The message bar is an alert whose name is the message it shows.
+// - A label's name is read without the directional isolates that keep its
+//   figures in order on a right-to-left page (reading_order.h); without a
+//   name of its own it is known by its text, as in Qt.
 void installAccessibility();
 
 // Shows `widget` to assistive technology under `role`. For a button, a press
