@@ -25,8 +25,11 @@ public:
     void cancel(TimerId id) override {
         auto it = pending_.find(id);
         if (it == pending_.end()) return;
-        it->second.timer->stop();
-        it->second.timer->deleteLater();
+        // Deleted now: a timer left to the event loop is never deleted when
+        // none runs after it (the synchronisation's end as the application
+        // quits). Only the timer that fires is inside its own signal, and
+        // fire() takes it out of the pending ones first.
+        delete it->second.timer;
         pending_.erase(it);
     }
 
