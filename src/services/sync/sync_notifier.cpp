@@ -144,7 +144,9 @@ void SyncNotifier::throwIfStopping() const {
 QCoro::Task<void> SyncNotifier::waitForRecheck() {
     struct Wait {
         SyncNotifier& engine;
-        bool await_ready() const noexcept { return false; }
+        // Once the engine is shutting down nothing resumes a wait: a run
+        // that asks after that goes on at once (and ends).
+        bool await_ready() const noexcept { return engine.stopping_->load(); }
         void await_suspend(std::coroutine_handle<> handle) {
             auto timer = std::make_shared<Clock::TimerId>(0);
             SyncNotifier* self = &engine;
