@@ -19,6 +19,7 @@
 #include "presentation/products/product_stock_controller.h"
 #include "presentation/products/product_stock_screen.h"
 #include "services/products/stock_period.h"
+#include "services/sync/sync_notifier.h"
 
 #include "list_screen_timing.h"
 #include "signed_in_shop.h"
@@ -220,6 +221,13 @@ void compareOnce(int size) {
 
 // --- The screen ---------------------------------------------------------------------
 
+// The synchronisation that a shown report starts (offline here, it waits for a
+// second reading of the network) ends before the benchmark does: the shops
+// stay to the end of the program, and a run left waiting then is not ended.
+void waitForTheSync(SignedInShop& s) {
+    turnUntil([&] { return s.container.read(syncProvider).tasksGoing() == 0; });
+}
+
 // From the screen's creation to its first painted frame of today's rows.
 void BM_StockReportFirstWindow(benchmark::State& state) {
     const int size = int(state.range(0));
@@ -229,6 +237,7 @@ void BM_StockReportFirstWindow(benchmark::State& state) {
         state, *s.db, [&] { return std::make_unique<ProductStockScreen>(s.container); },
         [](ProductStockScreen& screen) { return screen.table(); },
         [](ProductStockScreen& screen) { return firstRowsShown(screen); });
+    waitForTheSync(s);
     state.SetLabel(kSizeLabel[size]);
 }
 BENCHMARK(BM_StockReportFirstWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(12));
@@ -262,6 +271,7 @@ void BM_StockReportPeriod(benchmark::State& state) {
         timings.add(double(clock.nsecsElapsed()) / 1e6, hold);
     }
     timings.report(state);
+    waitForTheSync(s);
     state.SetLabel(std::string(kSizeLabel[size]) + ", " + kPeriodLabel[period]);
 }
 BENCHMARK(BM_StockReportPeriod)
@@ -304,6 +314,7 @@ void BM_StockSearchKeystroke(benchmark::State& state) {
         timings.add(double(clock.nsecsElapsed()) / 1e6, hold);
     }
     timings.report(state);
+    waitForTheSync(s);
     state.SetLabel(std::string(kSizeLabel[size]) + ", " + kTypedLabel[kind]);
 }
 BENCHMARK(BM_StockSearchKeystroke)
