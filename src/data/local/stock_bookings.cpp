@@ -12,6 +12,11 @@ namespace vx::db {
 
 namespace {
 
+// Values as a JSON array, for json_each().
+QString jsonList(const QStringList& values) {
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(values)).toJson(QJsonDocument::Compact));
+}
+
 // The business day (UTC+3) of a stored time (seconds since 1970).
 QString bookingDayOf(const QString& time) { return QStringLiteral("date(%1 + 10800, 'unixepoch')").arg(time); }
 
@@ -356,7 +361,7 @@ qint64 flushStockBookings(Executor& ex, bool announce) {
     for (auto it = booked.cbegin(); it != booked.cend(); ++it) touched << it.key();
     ex.execute(QStringLiteral("INSERT OR IGNORE INTO \"stock_pending_rows\" (product_id, \"before\") SELECT value, "
                               "(SELECT quantity FROM products WHERE id = value) FROM json_each(?1)"),
-               {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(touched)).toJson(QJsonDocument::Compact))});
+               {jsonList(touched)});
     touched.clear();
     ex.forEachRow(
         QStringLiteral("SELECT r.product_id, r.\"before\", p.quantity, p.business_id, p.branch_id, %1, %2 FROM "
@@ -426,7 +431,7 @@ qint64 flushStockBookings(Executor& ex, bool announce) {
             "p.business_id || ':' || COALESCE(p.branch_id, 'main') || ':' || p.id || ':' AS key FROM products p WHERE "
             "p.id IN (SELECT value FROM json_each(?1))) k) AND id IN (SELECT id FROM temp.\"stock_written_records\")")
                        .arg(stockNetSql(QStringLiteral("product_stock_days"))),
-            {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(touched)).toJson(QJsonDocument::Compact))});
+            {jsonList(touched)});
     }
     ex.execute(QStringLiteral("DELETE FROM \"stock_pending_rows\";"));
     ex.execute(QStringLiteral("DELETE FROM temp.\"stock_written_records\";"));

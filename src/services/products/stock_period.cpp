@@ -42,10 +42,10 @@ const QString kSuppliersSql = QStringLiteral("SELECT id, name FROM suppliers WHE
 // (through the records by day, each window would read every record of the
 // day: by the end of a day's summary, one of every row).
 const QString kRecordsSql = QStringLiteral(
-    "SELECT id, opening_stock, closing_stock, adjusted_stock FROM product_stock_days"
+    "SELECT id, opening_stock, closing_stock FROM product_stock_days"
     " WHERE business_id = ?1 AND stock_date = ?2");
 const QString kRecordsOfRowsSql = QStringLiteral(
-    "SELECT d.id, d.opening_stock, d.closing_stock, d.adjusted_stock FROM json_each(?3) AS r"
+    "SELECT d.id, d.opening_stock, d.closing_stock FROM json_each(?3) AS r"
     " CROSS JOIN product_stock_days d ON d.id = r.value WHERE d.business_id = ?1 AND d.stock_date = ?2");
 
 // Each row's booked movements from a day on (?1, its label), those before
@@ -90,7 +90,6 @@ const QString kRememberSql = QStringLiteral(
 struct DayRecord {
     qint64 opening = 0;
     qint64 closing = 0;
-    qint64 adjusted = 0;
 };
 
 // A row's movements booked in the period, and what those after it added.
@@ -223,7 +222,7 @@ public:
             if (only) recordArgs.emplace_back(jsonArray(records));
             for (const db::ResultRow& r : ex.query(only ? kRecordsOfRowsSql : kRecordsSql, recordArgs)) {
                 records_.insert(db::readText(r.at(0)),
-                                {db::readInteger(r.at(1)), db::readInteger(r.at(2)), db::readInteger(r.at(3))});
+                                {db::readInteger(r.at(1)), db::readInteger(r.at(2))});
             }
         }
         // The movements booked on the period's days, and on every day after it.
