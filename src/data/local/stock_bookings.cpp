@@ -364,10 +364,9 @@ qint64 flushStockBookings(Executor& ex, bool announce) {
                {jsonList(touched)});
     touched.clear();
     ex.forEachRow(
-        QStringLiteral("SELECT r.product_id, r.\"before\", p.quantity, p.business_id, p.branch_id, %1, %2 FROM "
+        QStringLiteral("SELECT r.product_id, r.\"before\", p.quantity, p.business_id, p.branch_id, %1 FROM "
                        "\"stock_pending_rows\" r JOIN products p ON p.id = r.product_id")
-            .arg(bookingDayOf(QStringLiteral("MIN(p.created_at, COALESCE(p.updated_at, p.created_at))")),
-                 bookingDayOf(QStringLiteral("p.updated_at"))),
+            .arg(bookingDayOf(QStringLiteral("COALESCE(p.updated_at, p.created_at)"))),
         {}, [&](ResultRow&& r) {
             Residual res;
             res.productId = readText(r.at(0));
@@ -375,13 +374,13 @@ qint64 flushStockBookings(Executor& ex, bool announce) {
             const qint64 before = isNew ? 0 : readInteger(r.at(1));
             res.businessId = readText(r.at(3));
             if (!isNull(r.at(4))) res.branchId = readText(r.at(4));
-            // A new row's first stock on the day of its creation; any other
-            // change on the day of the row's update (a document that came
-            // after its row there too: the row's change was booked then).
-            // A downloaded row's creation time is that of the download (the
-            // download leaves it to this device): the other device made it
-            // by its own update time, the day its stock is booked on then.
-            res.day = readText(r.at(isNew ? 5 : 6));
+            // A change on the day of the row's update, a new row's first
+            // stock too (a document that came after its row there too: the
+            // row's change was booked then). A row made here is updated as
+            // it is made; a downloaded row's creation time is this device's
+            // clock at the download (the download leaves it to the device),
+            // while the other device made it by its own update time.
+            res.day = readText(r.at(5));
             res.change = readInteger(r.at(2)) - before - booked.value(res.productId).net;
             touched << res.productId;
             if (res.change != 0) residuals.push_back(std::move(res));

@@ -17,9 +17,10 @@
 // stock report's days, months and year, the ledger's text search and
 // payment-method chips, and the outbox's counts of unsent rows. The reference
 // beside each is worked out here from the rows (orders, order_items,
-// invoices, invoice_items, supplier invoices, transactions, products,
-// sync_queue), never from what is kept; the stock report's also from the
-// test's own journal of the stock changes no document explains.
+// invoices, invoice_items, transactions, sync_queue), never from what is
+// kept; the stock report's, and every product's stock, from the test's own
+// ledger: what each step moved of which row on which day, booked by the step
+// as it goes (see "The stock ledger" below).
 //
 // The test programs run 200 steps of a fixed seed. A long run:
 //   VX_MODEL_STEPS=100000 VX_MODEL_SEED=<any number> services_reports_tests \
@@ -29,11 +30,12 @@
 // 10,000 steps. VX_MODEL_ALL_KINDS=1 also runs the
 // kinds of step left out below, VX_MODEL_ALSO=TillRename,ProductForm those named,
 // VX_MODEL_WITHOUT=StockReset leaves those named out; VX_MODEL_KEEP_GOING=1
-// tells each failing step and goes on. A run of more than 2,000 steps (or
-// VX_MODEL_EVERY_VIEW=1) checks every view of the stock report after each
-// step, a shorter one today's and a few drawn; it reads the views of past
-// days, months and the year side by side on VX_MODEL_READERS connections of
-// their own (the cores less two, at most 6, unless told).
+// tells each failing step and goes on. After each step the stock report's
+// view of today is checked, and a few drawn; a run of more than 2,000 steps
+// checks every view (each of the last 40 days, three months, the year) after
+// every tenth step, VX_MODEL_EVERY_VIEW=n after every n-th; it reads them
+// side by side on VX_MODEL_READERS connections of their own (the cores less
+// two, at most 6, unless told).
 #include "data/local/sql_functions.h"
 #include "data/local/unsent_counts.h"
 #include "services/admin/settings_service.h"
@@ -142,6 +144,9 @@ enum class Step {
     RenameBack,          // a product renamed to a name it carried before
     OtherDeviceAdjustment,   // a product row downloaded, its stock changed by another device 1-3 days back
     LinesWithoutTheirOrder,  // a completed sale's lines downloaded without their order, one recounted or none
+    FirstSupplierInvoice,    // a supplier's invoice that also brings goods the shop never had, making their product
+    RequestFromElsewhere,    // a branch request made on another device downloaded, its review (made there too,
+                             // days later at most) by a later download
 };
 
 const char* nameOf(Step step) {
@@ -152,7 +157,7 @@ const char* nameOf(Step step) {
         "RolledBack",   "SecondInsert",  "SecondReplace", "ZoneChange",   "NextDay", "BackdatedCheckout", "LateSale",
         "BranchRequest", "RequestReview", "Rename", "Removal", "SupplierInvoiceChange", "UnviewedDays",
         "ProductCreated", "ProductDownloaded", "RemovedAndMadeAgain", "RenameBack", "OtherDeviceAdjustment",
-        "LinesWithoutTheirOrder"};
+        "LinesWithoutTheirOrder", "FirstSupplierInvoice", "RequestFromElsewhere"};
     return names[int(step)];
 }
 
@@ -167,7 +172,8 @@ const std::vector<std::pair<Step, int>> kWeights = {
     {Step::BackdatedCheckout, 3}, {Step::LateSale, 3},   {Step::BranchRequest, 3},   {Step::RequestReview, 2},
     {Step::Rename, 1},        {Step::Removal, 1},        {Step::SupplierInvoiceChange, 2}, {Step::UnviewedDays, 1},
     {Step::ProductCreated, 1}, {Step::ProductDownloaded, 1}, {Step::RemovedAndMadeAgain, 1}, {Step::RenameBack, 1},
-    {Step::OtherDeviceAdjustment, 2}, {Step::LinesWithoutTheirOrder, 2},
+    {Step::OtherDeviceAdjustment, 2}, {Step::LinesWithoutTheirOrder, 2}, {Step::FirstSupplierInvoice, 1},
+    {Step::RequestFromElsewhere, 2},
 };
 
 // The kinds of step a run leaves out (unless VX_MODEL_ALL_KINDS is set or
@@ -470,13 +476,22 @@ protected:
             for (int i = 0; i < count; ++i)
                 runTask(cart.add(row, PriceTierResolver(*db), QStringLiteral("b1"), std::nullopt, db.get()));
         }
+        // The units the cart holds (its lines are capped at the stock).
+        std::vector<std::pair<QString, qint64>> sold;
+        for (const CartLine& line : *cart.lines()) sold.emplace_back(line.product.id, line.quantity);
         const std::optional<CompletedSale> sale = runTask(CheckoutService(container).checkout(
             {.customerId = chance(50) ? QStringLiteral("c-ann") : QStringLiteral("c-bob"),
              .customerName = QStringLiteral("Customer"),
              .paymentMethod = method(),
              .discount = Money::fromWhole(chance(30) ? 100 * below(5) : 0),
              .saleDay = saleDay}));
-        if (sale) keepCopy(sale->orderId);
+        if (sale) {
+            keepCopy(sale->orderId);
+            const QDate day = documentDay("orders", sale->orderId);
+            std::vector<Booking> out;
+            for (const auto& [row, units] : sold) out.push_back({row, day, Column::Out, units});
+            bookDocument(QStringLiteral("o:") + sale->orderId, std::move(out));
+        }
         note((sale ? sale->orderId : QStringLiteral("(no sale)")) +
              (saleDay ? QStringLiteral(" of ") + saleDay->toString(Qt::ISODate) : QString()));
     }
@@ -500,6 +515,12 @@ protected:
         request.now = later();
         const QString id = runTask(sales::InvoiceService(container).save(request)).invoiceId;
         keepCopy(id);
+        const QDate day = documentDay("invoices", id);
+        std::vector<Booking> out;
+        for (const sales::InvoiceLineInput& line : request.lines)
+            if (line.productId && !line.productId->isEmpty())
+                out.push_back({*line.productId, day, Column::Out, qint64(line.quantity)});
+        bookDocument(QStringLiteral("i:") + id, std::move(out));
         note(id);
     }
 
@@ -538,6 +559,11 @@ protected:
             runTask(sales::InvoiceRecords(container).changeStatus(id, QStringLiteral("sent"), at));
         } else {
             runTask(sales::InvoiceRecords(container).deleteInvoice(id, at));
+            // Deleted from the list of invoices, the invoice no longer counts
+            // its goods out on its day, while they stay out of stock.
+            const std::map<QString, qint64> moved = netOf(QStringLiteral("i:") + id);
+            bookDocument(QStringLiteral("i:") + id, {});
+            rowsKeptTheirStock(moved, {});
         }
     }
 
@@ -565,17 +591,52 @@ protected:
 
     void branchReturn() {
         signIn(test::anAdmin().branch(QStringLiteral("br-1")));
-        const std::optional<SubmittedBranchOrder> returned = runTask(BranchReturnService(container).submit(
-            {{.name = QStringLiteral("Soap"), .productId = QStringLiteral("p-soap-br1"), .qty = 1 + below(3)}},
-            QString(), later()));
+        const qint64 returnedUnits = 1 + below(3);
+        std::optional<SubmittedBranchOrder> returned;
+        try {
+            returned = runTask(BranchReturnService(container).submit(
+                {{.name = QStringLiteral("Soap"), .productId = QStringLiteral("p-soap-br1"), .qty = returnedUnits}},
+                QString(), later()));
+        } catch (const Exception&) {
+            signIn(test::anAdmin());
+            throw;
+        }
         signIn(test::anAdmin());
         if (!returned) return;
         note(returned->orderId);
+        pendingReturns_[returned->orderId] = returnedUnits;
         // Approved at once, on the day it was made, or left for a later day.
-        if (chance(70)) {
-            runTask(BranchOrderReviewService(container).updateStatus(returned->orderId, QStringLiteral("completed"), {},
-                                                                     clock->now()));
+        if (chance(70)) approveReturn(returned->orderId, clock->now());
+    }
+
+    // A branch's return approved at `at`: the goods leave the branch's row
+    // and come back to the main row of their name (or, renamed since, to the
+    // one that carried it last), both on the approval's day; without such a
+    // row they stay on the branch's.
+    void approveReturn(const QString& id, const QDateTime& at) {
+        runTask(BranchOrderReviewService(container).updateStatus(id, QStringLiteral("completed"), {}, at));
+        const qint64 units = pendingReturns_[id];
+        pendingReturns_.erase(id);
+        const QDate day = businessDay(at);
+        const QString branchRow = QStringLiteral("p-soap-br1");
+        bookDocument(QStringLiteral("o:") + id, {{branchRow, day, Column::Returned, units}});
+        if (const std::optional<QString> main = mainRowFor(QStringLiteral("Soap"))) {
+            book({*main, day, Column::Returned, units});
+        } else {
+            adjust(branchRow, day, units);
         }
+    }
+
+    // The live main row of the name, or the live one that left it last.
+    std::optional<QString> mainRowFor(const QString& name) const {
+        for (const Goods& goods : goods_)
+            if (goods.name == name) return goods.id;
+        const auto left = leftName_.find(name);
+        if (left == leftName_.end()) return std::nullopt;
+        for (auto it = left->second.rbegin(); it != left->second.rend(); ++it)
+            for (const Goods& goods : goods_)
+                if (goods.id == *it) return goods.id;
+        return std::nullopt;
     }
 
     // A branch's return of an earlier business day approved now.
@@ -587,7 +648,7 @@ protected:
         if (pending.empty()) return;
         const QString id = oneOf(pending);
         note(id);
-        runTask(BranchOrderReviewService(container).updateStatus(id, QStringLiteral("completed"), {}, later()));
+        approveReturn(id, later());
     }
 
     std::vector<QString> liveSales(Days days = Days::Any) {
@@ -622,6 +683,12 @@ protected:
         change.paymentMethod = method();
         note(id);
         runTask(finance::PosOrderCorrection(container).correct(id, change, at));
+        // The sale's units as corrected, on its own day.
+        const QDate day = documentDay("orders", id);
+        std::vector<Booking> out;
+        for (std::size_t k = 0; k < opened.items.size(); ++k)
+            out.push_back({opened.items[k].productId, day, Column::Out, change.lines[k].quantity});
+        bookDocument(QStringLiteral("o:") + id, std::move(out));
     }
 
     void paymentCorrection() {
@@ -649,25 +716,59 @@ protected:
             const QString id = oneOf(sales);
             note(id);
             runTask(finance::LedgerCorrections(container).deleteOrder(id, at));
+            bookDocument(QStringLiteral("o:") + id, {});
         } else {
             const std::vector<QString> invoices = liveInvoices(days);
             if (invoices.empty()) return;
             const QString id = oneOf(invoices);
             note(id);
             runTask(finance::LedgerCorrections(container).deleteInvoice(id, at));
+            // Deleted from the ledger, its goods come back to the rows, and
+            // its day no longer counts them out.
+            bookDocument(QStringLiteral("i:") + id, {});
         }
     }
 
-    void purchase() {
+    // A supplier's invoice of goods; `newGoods`: also of a product the shop
+    // never had, which the invoice makes.
+    void purchase(bool newGoods = false) {
         std::vector<purchasing::PurchaseLineInput> lines;
-        for (const auto& [goods, count] : basket())
+        std::vector<QString> rows;  // each line's row, empty for the new goods
+        for (const auto& [goods, count] : basket()) {
             // (Bread is made here, not bought.)
-            if (goods.id != QLatin1String("bread")) lines.push_back({.name = goods.name, .quantity = 5 * count, .unitCost = Money::fromWhole(100 * (1 + below(50)))});
-        runTask(purchasing::PurchaseService(container).save({.supplierName = QStringLiteral("Millers"),
-                                                              .invoiceNumber = QStringLiteral("SUP-%1").arg(draw() % 100000),
-                                                              .invoiceDate = clock->now().date(),
-                                                              .lines = lines,
-                                                              .now = later()}));
+            if (goods.id == QLatin1String("bread")) continue;
+            lines.push_back({.name = goods.name, .quantity = 5 * count, .unitCost = Money::fromWhole(100 * (1 + below(50)))});
+            rows.push_back(goods.id);
+        }
+        QString made;
+        if (newGoods) {
+            made = QStringLiteral("Beans %1").arg(++made_);
+            lines.push_back({.name = made, .quantity = 1 + below(60), .unitCost = Money::fromWhole(100 * (1 + below(50)))});
+            rows.emplace_back();
+        }
+        const QDateTime at = later();
+        const purchasing::SavedPurchase saved =
+            runTask(purchasing::PurchaseService(container).save({.supplierName = QStringLiteral("Millers"),
+                                                                  .invoiceNumber = QStringLiteral("SUP-%1").arg(draw() % 100000),
+                                                                  .invoiceDate = clock->now().date(),
+                                                                  .lines = lines,
+                                                                  .now = at}));
+        if (newGoods) {
+            // The new row, found by its name.
+            const std::vector<QString> found = ids(QStringLiteral("SELECT id FROM products WHERE business_id = 'b1' AND "
+                                                                  "branch_id IS NULL AND is_deleted = 0 AND name = '%1'")
+                                                       .arg(made));
+            EXPECT_EQ(found.size(), 1u) << made.toStdString();
+            if (found.empty()) return;
+            rows.back() = found.front();
+            addTier(found.front(), 100 * (1 + below(50)));
+            goods_.push_back({found.front(), made});
+            note(QStringLiteral("%1 %2 made with %3").arg(found.front(), made).arg(lines.back().quantity));
+        }
+        const QDate day = businessDay(at);
+        std::vector<Booking> in;
+        for (std::size_t k = 0; k < lines.size(); ++k) in.push_back({rows[k], day, Column::In, lines[k].quantity});
+        bookDocument(QStringLiteral("s:") + saved.invoiceId, std::move(in));
     }
 
     void adjustment() {
@@ -676,7 +777,14 @@ protected:
             chance(40) ? stock::AdjustMode::Add : (chance(50) ? stock::AdjustMode::Subtract : stock::AdjustMode::Set);
         const qint64 amount = mode == stock::AdjustMode::Set ? 20 + below(200) : 1 + below(30);
         note(goods.id + QStringLiteral(" ") + QString::number(int(mode)) + QStringLiteral(" ") + QString::number(amount));
-        runTask(stock::StockAdjustment(container).apply(product(goods.id), mode, amount, later()));
+        const QDateTime at = later();
+        runTask(stock::StockAdjustment(container).apply(product(goods.id), mode, amount, at));
+        // Set to the amount, the amount added, or taken (down to 0 at most).
+        const qint64 held = booked(goods.id);
+        const qint64 now = mode == stock::AdjustMode::Set   ? amount
+                           : mode == stock::AdjustMode::Add ? held + amount
+                                                            : std::max<qint64>(held - amount, 0);
+        adjust(goods.id, businessDay(at), now - held);
     }
 
     void productForm() {
@@ -694,10 +802,19 @@ protected:
         texts.minStock = QString::number(row.minStock);
         texts.description = row.description.value_or(QString());
         note(goods.id + QStringLiteral(" ") + QString::number(row.quantity) + QStringLiteral(" to ") + texts.quantity);
-        runTask(ProductCatalogue(container).save(row, texts, later()));
+        const QDateTime at = later();
+        runTask(ProductCatalogue(container).save(row, texts, at));
+        adjust(goods.id, businessDay(at), texts.quantity.toLongLong() - booked(goods.id));
     }
 
-    void stockReset() { runTask(admin::SettingsService(container).resetMainStock(later())); }
+    // Every live main row to 0.
+    void stockReset() {
+        const QDateTime at = later();
+        runTask(admin::SettingsService(container).resetMainStock(at));
+        std::vector<QString> rows{QStringLiteral("flour")};
+        for (const Goods& goods : goods_) rows.push_back(goods.id);
+        for (const QString& row : rows) adjust(row, businessDay(at), -booked(row));
+    }
 
     void manufacture() {
         manufacturing::NewOrder order;
@@ -709,11 +826,19 @@ protected:
         order.destinationLocation = QStringLiteral("Production");
         const QString id = runTask(manufacturing::ManufacturingOrders(container).create(order, later())).id;
         note(id);
-        // Each write on its own business day, which the next may have left.
-        settle();
-        runTask(manufacturing::ManufacturingStock(container).approve(id, later()));
-        settle();
-        if (chance(80)) runTask(manufacturing::ManufacturingStock(container).complete(id, later()));
+        // Each write on its own business day, which the next may have left:
+        // the approval takes the flour (two a loaf), the completion gives the
+        // bread.
+        const qint64 loaves = qint64(order.quantity);
+        // (A refusal, the flour short, moves nothing.)
+        const QDateTime approved = later();
+        if (!runTask(manufacturing::ManufacturingStock(container).approve(id, approved)).applied) return;
+        adjust(QStringLiteral("flour"), businessDay(approved), -2 * loaves);
+        if (chance(80)) {
+            const QDateTime completed = later();
+            if (runTask(manufacturing::ManufacturingStock(container).complete(id, completed)).applied)
+                adjust(QStringLiteral("bread"), businessDay(completed), loaves);
+        }
     }
 
     void send() {
@@ -749,10 +874,13 @@ protected:
         tables["products"] = json::array();
         qint64 total = 0;
         int line = 0;
+        std::vector<Booking> out;
+        const QDate day = businessDay(QDateTime::fromString(at, Qt::ISODate));
         for (const auto& [goods, count] : basket()) {
             const db::Product row = product(goods.id);
             const qint64 taken = std::min<qint64>(count, row.quantity);
             if (taken <= 0) continue;
+            out.push_back({goods.id, day, Column::Out, taken});
             const qint64 price = row.basePrice.units() / Money::fromWhole(1).units();
             tables["order_items"].push_back({{"id", QStringLiteral("%1-%2").arg(id).arg(++line).toStdString()},
                                              {"order_id", id.toStdString()}, {"product_id", goods.id.toStdString()},
@@ -777,6 +905,8 @@ protected:
         note(id + QStringLiteral(" ") + payment + QStringLiteral(" of ") + at);
         download(tables);
         keepCopy(id);
+        // The sale's units on its day; the rows came with their stock lowered by them.
+        bookDocument(QStringLiteral("o:") + id, std::move(out));
     }
 
     // A newer copy of a sale or an invoice: a line renamed, repriced or its
@@ -829,6 +959,7 @@ protected:
         note(id);
         const json before = documentAsServed(id);
         download(copy);
+        if (std::string(table) == "orders") bookSaleAsItStands(id);
         if (!before.contains(table) || before[table].empty()) return;
         const std::string kept = before[table][0].value("updated_at", std::string());
         if (kept > copy[table][0].value("updated_at", std::string())) {
@@ -843,8 +974,9 @@ protected:
     // steps, bounded).
     static constexpr qint64 kKeptDocuments = 300;
     void fullResync() {
-        const QString today = stock::businessDate(clock->now()).toString(Qt::ISODate);
-        json tables = runTask(db->run([today](db::Executor& ex) {
+        const QString today = businessDay(clock->now()).toString(Qt::ISODate);
+        std::vector<QString> pruned;  // the documents the server no longer holds
+        json tables = runTask(db->run([today, &pruned](db::Executor& ex) {
             const QString earlier =
                 QStringLiteral("business_id = 'b1' AND strftime('%Y-%m-%d', created_at + 10800, 'unixepoch') < '%1'")
                     .arg(today);
@@ -864,6 +996,9 @@ protected:
             const QString received = gone("supplier_invoices");
             const QString made = gone("manufacturing_orders");
             const QString onAccount = gone("transactions", QStringLiteral("order_id IS NULL AND invoice_id IS NULL AND "));
+            for (const auto& [prefix, list] : {std::pair{"o:", orders}, std::pair{"i:", invoices}, std::pair{"s:", received}})
+                for (const db::ResultRow& r : ex.query(list))
+                    if (!db::isNull(r.at(0))) pruned.push_back(QLatin1String(prefix) + db::readText(r.at(0)));
             json t = json::object();
             // Every table of the business's rows, and the lines through their documents.
             for (const char* table : {"branches", "customers", "deposits", "expense_types", "expenses",
@@ -901,6 +1036,12 @@ protected:
             return t;
         }));
         download(tables, true);
+        // What they moved leaves the books; the rows keep their stock.
+        for (const QString& document : pruned) {
+            const std::map<QString, qint64> before = netOf(document);
+            bookDocument(document, {});
+            rowsKeptTheirStock(before, {});
+        }
     }
 
     // A sale, its payment and its stock written in a transaction that fails.
@@ -1009,10 +1150,10 @@ protected:
         const auto& [goods, stock] = oneOf(held);
         signIn(test::anAdmin().branch(QStringLiteral("br-1")));
         std::optional<SubmittedBranchOrder> requested;
+        const qint64 units = 1 + below(std::min<qint64>(6, stock));
         try {
             requested = runTask(BranchRequestService(container).submit(
-                {{.name = goods.name, .productId = goods.id, .qty = 1 + below(std::min<qint64>(6, stock))}}, QString(),
-                later()));
+                {{.name = goods.name, .productId = goods.id, .qty = units}}, QString(), later()));
         } catch (const Exception&) {
             signIn(test::anAdmin());
             throw;
@@ -1020,10 +1161,43 @@ protected:
         signIn(test::anAdmin());
         if (!requested) return;
         note(requested->orderId + QStringLiteral(" ") + goods.id);
-        if (chance(20)) {
-            settle();
-            review(requested->orderId, clock->now());
+        // Set aside on the day it asked, until its review.
+        bookDocument(QStringLiteral("o:") + requested->orderId,
+                     {{goods.id, documentDay("orders", requested->orderId), Column::Adjusted, -units}});
+        if (chance(20)) review(requested->orderId, clock->now());
+    }
+
+    // A branch request reviewed (by this device or another): of what it set
+    // aside on the day it asked, the goods given leave the main row to the
+    // branches on that day and the rest comes back on the review's day; the
+    // branch's row of the name it asked by (or, without one, of the
+    // product's name now) receives the goods on the review's day.
+    struct RequestLine {
+        QString productId, name;
+        qint64 asked = 0, given = 0;
+        QDate day;
+    };
+    void bookReview(const QString& id, const std::vector<RequestLine>& lines, const QDateTime& at) {
+        const QDate reviewed = businessDay(at);
+        std::vector<Booking> document;
+        const std::map<QString, RowNow> rows = rowsNow();
+        for (const RequestLine& line : lines) {
+            document.push_back({line.productId, line.day, Column::ToBranches, line.given});
+            document.push_back({line.productId, line.day, Column::Adjusted, -(line.asked - line.given)});
+            document.push_back({line.productId, reviewed, Column::Adjusted, line.asked - line.given});
+            if (line.given == 0) continue;
+            const auto branchRowNamed = [&](const QString& name) -> std::optional<QString> {
+                for (const auto& [row, now] : rows)
+                    if (now.branch == QLatin1String("br-1") && now.listed && now.name == name) return row;
+                return std::nullopt;
+            };
+            const auto main = rows.find(line.productId);
+            std::optional<QString> copy = branchRowNamed(line.name);
+            if (!copy && main != rows.end()) copy = branchRowNamed(main->second.name);
+            EXPECT_TRUE(copy.has_value()) << "the branch's row of " << line.name.toStdString();
+            if (copy) book({*copy, reviewed, Column::In, line.given});
         }
+        bookDocument(QStringLiteral("o:") + id, std::move(document));
     }
 
     // A pending request approved in full, in part, or rejected, at `at`.
@@ -1033,18 +1207,20 @@ protected:
             QString productId;
             qint64 quantity = 0;
             QDate day;
+            QString name;
         };
         const std::vector<Item> items = runTask(db->run([id](db::Executor& ex) {
             std::vector<Item> out;
             for (const db::ResultRow& r : ex.query(
                      QStringLiteral("SELECT oi.id, oi.product_id, oi.quantity, strftime('%Y-%m-%d', o.created_at + 10800, "
-                                    "'unixepoch') FROM order_items oi JOIN orders o ON o.id = oi.order_id WHERE o.id = ?1 "
-                                    "ORDER BY oi.rowid"),
+                                    "'unixepoch'), oi.product_name FROM order_items oi JOIN orders o ON o.id = "
+                                    "oi.order_id WHERE o.id = ?1 ORDER BY oi.rowid"),
                      {id}))
                 out.push_back({db::readText(r.at(0)), db::readText(r.at(1)), db::readInteger(r.at(2)),
-                               QDate::fromString(db::readText(r.at(3)), Qt::ISODate)});
+                               QDate::fromString(db::readText(r.at(3)), Qt::ISODate), db::readText(r.at(4))});
             return out;
         }));
+        std::vector<RequestLine> lines;
         const qint64 how = below(3);  // 0 in full, 1 in part, 2 rejected
         std::map<QString, qint64> quantities;
         for (const Item& item : items) {
@@ -1055,11 +1231,13 @@ protected:
                                  : how == 1                    ? 1 + below(item.quantity - 1)
                                                                : 0;
             if (how == 1) quantities[item.id] = given;
+            lines.push_back({item.productId, item.name, item.quantity, how == 2 ? 0 : given, item.day});
         }
         note(detail_ + QStringLiteral(" review ") + id + QStringLiteral(" ") +
              (how == 0 ? QStringLiteral("in full") : how == 1 ? QStringLiteral("in part") : QStringLiteral("rejected")));
         runTask(BranchOrderReviewService(container).updateStatus(
             id, how == 2 ? QStringLiteral("cancelled") : QStringLiteral("completed"), quantities, at));
+        bookReview(id, lines, at);
     }
 
     // Mostly a request of an earlier day.
@@ -1113,6 +1291,9 @@ protected:
             texts.description = row.description.value_or(QString());
             runTask(ProductCatalogue(container).save(row, texts, later()));
         }
+        std::vector<QString>& left = leftName_[row.name];
+        left.erase(std::remove(left.begin(), left.end(), goods.id), left.end());
+        left.push_back(goods.id);
         goods.name = name;
     }
 
@@ -1139,8 +1320,11 @@ protected:
         texts.costPrice = Money::fromWhole(price / 2).toText();
         texts.quantity = QString::number(below(5) == 0 ? 0 : 1 + below(200));
         texts.minStock = QString::number(5);
-        const QString id = runTask(ProductCatalogue(container).save(std::nullopt, texts, later()));
+        const QDateTime at = later();
+        const QString id = runTask(ProductCatalogue(container).save(std::nullopt, texts, at));
         addTier(id, price);
+        // Its first stock, on the day it was made.
+        adjust(id, businessDay(at), texts.quantity.toLongLong());
         note(detail_ + (detail_.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("%1 %2 made with %3")
                                                                                   .arg(id, name, texts.quantity));
         return {id, name};
@@ -1172,6 +1356,8 @@ protected:
         row["updated_at"] = made;
         note(id + QStringLiteral(" with %1 of ").arg(stock) + QString::fromStdString(made));
         download(json{{"products", json::array({row})}});
+        // Its first stock, on the day the other device made it.
+        adjust(id, businessDay(QDateTime::fromString(QString::fromStdString(made), Qt::ISODate)), stock);
         addTier(id, price);
         goods_.push_back({id, name});
     }
@@ -1186,8 +1372,8 @@ protected:
         note(gone.id + QStringLiteral(" removed"));
         later();
         runTask(ProductCatalogue(container).remove(gone.id));
-        settle();
-        goods_[which] = createInForm(gone.name);
+        goods_.erase(goods_.begin() + qsizetype(which));
+        goods_.push_back(createInForm(gone.name));
     }
 
     // A product given back a name it carried before (one renamed first, when
@@ -1209,7 +1395,6 @@ protected:
         QString first;
         if (at.empty()) {
             renameProduct();
-            settle();
             first = detail_ + QStringLiteral(", then ");
             at = candidates();
             if (at.empty()) return;
@@ -1227,7 +1412,8 @@ protected:
         const db::Product local = product(id);
         const QDateTime at = later();
         const QDateTime back = at.addDays(-(1 + below(3))).addSecs(-60 * below(300));
-        const QDateTime stamp = std::max(back, local.updatedAt);
+        // (Newer than the device's row, which takes it.)
+        const QDateTime stamp = std::max(back, local.updatedAt.addSecs(60));
         qint64 delta = (1 + below(5)) * (chance(50) ? 1 : -1);
         if (local.quantity + delta < 0) delta = -delta;
         json row = runTask(db->run([id](db::Executor& ex) {
@@ -1237,6 +1423,8 @@ protected:
         row["updated_at"] = iso(stamp).toStdString();
         note(id + QStringLiteral(" %1 to %2 of ").arg(local.quantity).arg(local.quantity + delta) + iso(stamp));
         download(json{{"products", json::array({row})}});
+        // On the day of the other device's change.
+        adjust(id, businessDay(stamp), delta);
     }
 
     // A completed sale's lines come again from the server without their
@@ -1267,12 +1455,129 @@ protected:
         }
         note(id + QStringLiteral(" ") + what);
         download(json{{"order_items", lines}});
+        bookSaleAsItStands(id);
         if (!recounted) return;
         // (The device keeps its lines of a sale it sent within the hour.)
         const std::vector<QString> held = ids(QStringLiteral("SELECT CAST(CAST(quantity AS INTEGER) AS TEXT) FROM order_items WHERE id = '%1'")
                                                   .arg(QString::fromStdString(recounted->first)));
         const bool written = !held.empty() && held.front().toLongLong() == recounted->second;
         note(detail_ + (written ? QStringLiteral(", written") : QStringLiteral(", left as it was")));
+    }
+
+    // A branch request another device made and the server holds, with the
+    // stock it set aside there: downloaded here; a later step downloads its
+    // review, made on another head-office device at that step or up to two
+    // days before (never before the request came, nor before the rows' last
+    // change here).
+    void requestFromElsewhere() {
+        const QDateTime now = later();
+        // The pending request waiting longest, unless reviewed here since.
+        while (!remoteRequests_.empty()) {
+            const QString id = remoteRequests_.front();
+            if (!ids(QStringLiteral("SELECT id FROM orders WHERE id = '%1' AND status = 'pending' AND is_deleted = 0")
+                         .arg(id))
+                     .empty())
+                break;
+            remoteRequests_.erase(remoteRequests_.begin());
+        }
+        if (!remoteRequests_.empty() && chance(60)) {
+            const QString id = remoteRequests_.front();
+            remoteRequests_.erase(remoteRequests_.begin());
+            json copy = documentAsServed(id);
+            json& order = copy["orders"][0];
+            json& line = copy["order_items"][0];
+            const QString productId = QString::fromStdString(line["product_id"].get<std::string>());
+            const QString name = QString::fromStdString(line["product_name"].get<std::string>());
+            const qint64 asked = qint64(line["quantity"].get<double>());
+            const qint64 how = below(3);  // 0 in full, 1 in part, 2 rejected
+            const qint64 given = how == 0 || asked < 2 ? asked : how == 1 ? 1 + below(asked - 1) : 0;
+            const qint64 kept = how == 2 ? 0 : given;
+            // The rows as the server holds them after the review.
+            const db::Product main = product(productId);
+            const std::vector<QString> copies = ids(QStringLiteral(
+                "SELECT id FROM products WHERE business_id = 'b1' AND branch_id = 'br-1' AND is_deleted = 0 AND name "
+                "IN ('%1', '%2') ORDER BY name = '%1' DESC")
+                                                         .arg(name, main.name));
+            QDateTime latest = QDateTime::fromString(QString::fromStdString(order["updated_at"].get<std::string>()), Qt::ISODate);
+            latest = std::max(latest, main.updatedAt);
+            if (!copies.empty()) latest = std::max(latest, product(copies.front()).updatedAt);
+            const QDateTime at =
+                std::min(now, std::max(now.addDays(-below(3)).addSecs(-60 * below(300)), latest.addSecs(60)));
+            const std::string stamp = iso(at).toStdString();
+            order["status"] = how == 2 ? "cancelled" : "completed";
+            order["updated_at"] = stamp;
+            if (how != 2) line["quantity"] = kept;
+            copy.erase("transactions");
+            json rows = json::array();
+            json served = runTask(db->run([productId](db::Executor& ex) {
+                return rowsAsServed(ex, QStringLiteral("products"), QStringLiteral("id = '%1'").arg(productId));
+            }))[0];
+            served["quantity"] = main.quantity + asked - kept;
+            served["updated_at"] = stamp;
+            rows.push_back(std::move(served));
+            if (kept > 0) {
+                if (!copies.empty()) {
+                    json branchRow = runTask(db->run([id = copies.front()](db::Executor& ex) {
+                        return rowsAsServed(ex, QStringLiteral("products"), QStringLiteral("id = '%1'").arg(id));
+                    }))[0];
+                    branchRow["quantity"] = branchRow["quantity"].get<double>() + double(kept);
+                    branchRow["updated_at"] = stamp;
+                    rows.push_back(std::move(branchRow));
+                } else {
+                    json branchRow = runTask(db->run([productId](db::Executor& ex) {
+                        return rowsAsServed(ex, QStringLiteral("products"), QStringLiteral("id = '%1'").arg(productId));
+                    }))[0];
+                    branchRow["id"] = QStringLiteral("dl-br%1").arg(++made_).toStdString();
+                    branchRow["branch_id"] = "br-1";
+                    branchRow["name"] = name.toStdString();
+                    branchRow["sku"] = nullptr;
+                    branchRow["barcode"] = nullptr;
+                    branchRow["quantity"] = kept;
+                    branchRow["is_deleted"] = false;
+                    branchRow["created_at"] = stamp;
+                    branchRow["updated_at"] = stamp;
+                    rows.push_back(std::move(branchRow));
+                }
+            }
+            copy["products"] = rows;
+            note(id + QStringLiteral(" reviewed elsewhere at ") + iso(at) +
+                 (how == 0 ? QStringLiteral(" in full") : how == 1 ? QStringLiteral(" in part") : QStringLiteral(" rejected")));
+            download(copy);
+            bookReview(id, {{productId, name, asked, kept, documentDay("orders", id)}}, at);
+            return;
+        }
+        // A new request, made a day or two back.
+        std::vector<std::pair<Goods, qint64>> held;
+        for (const Goods& goods : goods_)
+            if (const qint64 q = product(goods.id).quantity; q > 0) held.emplace_back(goods, q);
+        if (held.empty()) return;
+        const auto& [goods, stock] = oneOf(held);
+        const db::Product main = product(goods.id);
+        const qint64 units = 1 + below(std::min<qint64>(6, stock));
+        const QString id = QStringLiteral("rq-%1").arg(++downloaded_);
+        const QDateTime asked = now.addDays(-(1 + below(2))).addSecs(-60 * below(300));
+        // The server's row took the reservation when the request came; it is newer than the device's.
+        const QDateTime rowStamp = std::min(now, std::max(asked, main.updatedAt.addSecs(60)));
+        json tables = json::object();
+        tables["orders"] = json::array({{{"id", id.toStdString()}, {"business_id", "b1"}, {"branch_id", "br-1"},
+                                         {"order_number", QStringLiteral("BORD-E%1").arg(downloaded_).toStdString()},
+                                         {"status", "pending"}, {"payment_status", "pending"}, {"is_return", false},
+                                         {"stock_reserved", true}, {"discount", 0},
+                                         {"created_at", iso(asked).toStdString()}, {"updated_at", iso(asked).toStdString()}}});
+        tables["order_items"] = json::array({{{"id", (id + QStringLiteral("-1")).toStdString()},
+                                              {"order_id", id.toStdString()}, {"product_id", goods.id.toStdString()},
+                                              {"product_name", goods.name.toStdString()}, {"quantity", units},
+                                              {"unit_price", 0}, {"cost_price", 0}}});
+        json served = runTask(db->run([id = goods.id](db::Executor& ex) {
+            return rowsAsServed(ex, QStringLiteral("products"), QStringLiteral("id = '%1'").arg(id));
+        }))[0];
+        served["quantity"] = main.quantity - units;
+        served["updated_at"] = iso(rowStamp).toStdString();
+        tables["products"] = json::array({served});
+        note(id + QStringLiteral(" of %1 %2 asked at ").arg(units).arg(goods.id) + iso(asked));
+        download(tables);
+        remoteRequests_.push_back(id);
+        bookDocument(QStringLiteral("o:") + id, {{goods.id, businessDay(asked), Column::Adjusted, -units}});
     }
 
     // An earlier day's supplier invoice: its quantities changed, or deleted.
@@ -1286,6 +1591,7 @@ protected:
         const QString id = oneOf(invoices);
         purchasing::SupplierInvoiceService service(container);
         if (chance(35)) {
+            // (The goods it brought stay.)
             note(id + QStringLiteral(" deleted"));
             runTask(service.deleteInvoice(id, at));
             return;
@@ -1306,6 +1612,17 @@ protected:
         }
         note(id + QStringLiteral(" ") + changes.join(QStringLiteral(", ")));
         runTask(service.edit(edit));
+        const QDate day = documentDay("supplier_invoices", id);
+        std::vector<Booking> in;
+        for (std::size_t k = 0; k < detail.items.size(); ++k)
+            if (detail.items[k].productId)
+                in.push_back({*detail.items[k].productId, day, Column::In, edit.items[k].quantity});
+        bookDocument(QStringLiteral("s:") + id, std::move(in));
+        // A row holds no less than nothing: what the edit took beyond its
+        // stock is a change of the row on the edit's day.
+        for (const db::SupplierInvoiceItem& item : detail.items)
+            if (item.productId && booked(*item.productId) < 0)
+                adjust(*item.productId, businessDay(at), -booked(*item.productId));
     }
 
     // Two to five days go by; on each some sales or an adjustment, and the
@@ -1315,7 +1632,6 @@ protected:
         QStringList done;
         for (qint64 d = 0; d < days; ++d) {
             nextDay();
-            settle();
             const qint64 what = below(4);
             try {
                 if (what == 0) checkout();
@@ -1324,7 +1640,6 @@ protected:
             } catch (const Exception&) {
                 // refused: nothing written
             }
-            settle();
             done << QString::number(what);
         }
         note(QStringLiteral("%1 days: %2").arg(days).arg(done.join(u',')));
@@ -1387,322 +1702,241 @@ protected:
         case Step::RenameBack: return renameBack();
         case Step::OtherDeviceAdjustment: return otherDeviceAdjustment();
         case Step::LinesWithoutTheirOrder: return linesWithoutTheirOrder();
+        case Step::FirstSupplierInvoice: return purchase(true);
+        case Step::RequestFromElsewhere: return requestFromElsewhere();
         }
     }
 
     void note(const QString& what) { detail_ = what; }
 
 
-    // --- The stock report's reference ----------------------------------------------
+    // --- The stock ledger ------------------------------------------------------------
     //
-    // A product row's stock at the start T of a business day is its stock now
-    // less every movement counted from T on and every change recorded on T's
-    // day or later. The movements are counted here from the rows (completed
-    // live orders, live invoices, supplier receipts), each on the business day
-    // (UTC+3) of its document's creation. The changes no document explains
-    // (adjustments, the product form, the reset, manufacturing, reserved branch
-    // requests and their release, downloaded stock, removed documents) the test
-    // keeps in its own journal: after every write, on the write's business day,
-    // what the row's stock moved less what its counted movements moved; but
-    // the part of a reserved request that its approval gives the branch is the
-    // reservation's day's, where the approved order now counts.
+    // Each step books here, as it goes, what it moved of which product row on
+    // which business day (UTC+3) and under which column, from what the step
+    // itself asked for: a sale's units out on the sale's day, a receipt's in,
+    // a branch request's reservation on the day it asked and its review's
+    // goods, a return's goods, an adjustment's, the form's or a download's
+    // change of a row's stock, a new row's first stock. The stock report of
+    // every view is then checked against these books, and every row's stock
+    // against the sum of everything booked on it: nothing the application
+    // keeps or works out is read to book it. A download whose rows the
+    // synchronisation's rules decide (an earlier copy, lines without their
+    // order, documents the server no longer holds) books the sale as its lines
+    // stand after it, and what the row's stock did not follow of that as a
+    // change of the row on the day of its last update.
 
+    enum class Column { In, Out, ToBranches, Returned, Adjusted };
     struct Moved {
-        qint64 in = 0;
-        qint64 out = 0;
-        qint64 toBranches = 0;
-        qint64 returned = 0;
-        qint64 reserved = 0;  // set aside for a branch request (shown as adjusted)
-        qint64 released = 0;  // given back by its review (shown as adjusted)
+        qint64 in = 0, out = 0, toBranches = 0, returned = 0, adjusted = 0;
     };
-    struct StockBook {
+    struct Booking {
+        QString row;
+        QDate day;
+        Column column = Column::Adjusted;
+        qint64 quantity = 0;
+    };
+
+    // The business day of a moment: its date at UTC+3.
+    static QDate businessDay(const QDateTime& at) { return at.toUTC().addSecs(3 * 3600).date(); }
+
+    void book(const Booking& b, qint64 sign = 1) {
+        if (b.quantity == 0) return;
+        Moved& m = ledger_[b.row][b.day];
+        const qint64 q = sign * b.quantity;
+        switch (b.column) {
+        case Column::In: m.in += q; break;
+        case Column::Out: m.out += q; break;
+        case Column::ToBranches: m.toBranches += q; break;
+        case Column::Returned: m.returned += q; break;
+        case Column::Adjusted: m.adjusted += q; break;
+        }
+    }
+    // A change of the row's stock on the day.
+    void adjust(const QString& row, const QDate& day, qint64 quantity) { book({row, day, Column::Adjusted, quantity}); }
+
+    // What a document moved, in place of what it moved before (a correction,
+    // an approval, a deletion: none).
+    void bookDocument(const QString& document, std::vector<Booking> bookings) {
+        const auto was = documents_.find(document);
+        if (was != documents_.end()) {
+            for (const Booking& b : was->second) book(b, -1);
+            documents_.erase(was);
+        }
+        for (const Booking& b : bookings) book(b);
+        if (!bookings.empty()) documents_[document] = std::move(bookings);
+    }
+
+    static qint64 net(bool branch, const Moved& m) {
+        return m.in - m.out - m.toBranches + (branch ? -m.returned : m.returned) + m.adjusted;
+    }
+    bool isBranchRow(const QString& id) const {
+        const auto found = branchRows_.find(id);
+        return found != branchRows_.end() && found->second;
+    }
+    // Everything booked on the row: its stock.
+    qint64 booked(const QString& id) const {
+        qint64 sum = 0;
+        const auto found = ledger_.find(id);
+        if (found == ledger_.end()) return 0;
+        for (const auto& [day, m] : found->second) sum += net(isBranchRow(id), m);
+        return sum;
+    }
+
+    // What a document's bookings take from each row's stock.
+    std::map<QString, qint64> netOf(const QString& document) const {
+        std::map<QString, qint64> out;
+        const auto found = documents_.find(document);
+        if (found == documents_.end()) return out;
+        for (const Booking& b : found->second) {
+            Moved m;
+            book(m, b);
+            out[b.row] += net(isBranchRow(b.row), m);
+        }
+        return out;
+    }
+    static void book(Moved& m, const Booking& b) {
+        switch (b.column) {
+        case Column::In: m.in += b.quantity; break;
+        case Column::Out: m.out += b.quantity; break;
+        case Column::ToBranches: m.toBranches += b.quantity; break;
+        case Column::Returned: m.returned += b.quantity; break;
+        case Column::Adjusted: m.adjusted += b.quantity; break;
+        }
+    }
+
+    // The product rows as they stand, and the branch each belongs to.
+    struct RowNow {
         std::optional<QString> branch;
         QString name;
         qint64 quantity = 0;
         qint64 minStock = 0;
         bool listed = false;
-        QDate created, updated;  // business days of the row's creation and last update
-        std::map<QDate, Moved> days;
-
-        qint64 net(const Moved& m) const {
-            return m.in - m.out - m.toBranches + (branch ? -m.returned : m.returned) - m.reserved + m.released;
-        }
-        qint64 counted() const {
-            qint64 sum = 0;
-            for (const auto& [day, m] : days) sum += net(m);
-            return sum;
-        }
+        QDate updated;  // the business day of its last update
     };
-    using StockBooks = std::map<QString, StockBook>;
+    std::map<QString, RowNow> rowsNow() {
+        std::map<QString, RowNow> rows = runTask(db->run([](db::Executor& ex) {
+            std::map<QString, RowNow> out;
+            for (const db::ResultRow& r : ex.query(QStringLiteral(
+                     "SELECT id, branch_id, name, quantity, min_stock, is_deleted, updated_at FROM products WHERE "
+                     "business_id = 'b1'"))) {
+                RowNow& row = out[db::readText(r.at(0))];
+                row.branch = db::isNull(r.at(1)) ? std::nullopt : std::optional<QString>(db::readText(r.at(1)));
+                row.name = db::readText(r.at(2));
+                row.quantity = db::readInteger(r.at(3));
+                row.minStock = db::readInteger(r.at(4));
+                row.listed = db::readInteger(r.at(5)) == 0;
+                row.updated = businessDay(QDateTime::fromSecsSinceEpoch(db::readInteger(r.at(6)), Qt::UTC));
+            }
+            return out;
+        }));
+        for (auto& [id, row] : rows) {
+            // The flour is the bakery's raw material, which the stock report leaves out.
+            if (id == QLatin1String("flour")) row.listed = false;
+            branchRows_[id] = row.branch.has_value();
+        }
+        return rows;
+    }
 
-    static QDate dayOfText(const QString& text) { return QDate::fromString(text, Qt::ISODate); }
+    // The business day of a document's creation.
+    QDate documentDay(const char* table, const QString& id) {
+        const qint64 at = runTask(db->run([table, id](db::Executor& ex) {
+            const std::vector<db::ResultRow> r = ex.query(
+                QStringLiteral("SELECT created_at FROM %1 WHERE id = ?1").arg(QLatin1String(table)), {id});
+            return r.empty() ? qint64(0) : db::readInteger(r.front().at(0));
+        }));
+        return businessDay(QDateTime::fromSecsSinceEpoch(at, Qt::UTC));
+    }
 
-    // A branch request's lines of one row.
-    struct Request {
-        QString orderId, status;
-        bool deleted = false, reserved = false;
-        QDate asked, updated;
-        QString productId;
-        qint64 quantity = 0;
-    };
+    // The rows' stock did not follow a change of the books: the change of
+    // each row, on the day of its last update.
+    void rowsKeptTheirStock(const std::map<QString, qint64>& before, const std::map<QString, qint64>& after) {
+        std::map<QString, qint64> change;
+        for (const auto& [row, q] : after) change[row] += q;
+        for (const auto& [row, q] : before) change[row] -= q;
+        if (std::all_of(change.begin(), change.end(), [](const auto& c) { return c.second == 0; })) return;
+        const std::map<QString, RowNow> rows = rowsNow();
+        for (const auto& [row, q] : change) {
+            const auto found = rows.find(row);
+            if (q != 0 && found != rows.end()) adjust(row, found->second.updated, -q);
+        }
+    }
 
-    // Every product row of the business with its counted movements by day.
-    StockBooks readBooks() {
-        struct Line {
-            qint64 at = 0;
-            QDate day;
-            std::optional<QString> branch;
-            bool isReturn = false;
-            bool isBranchOrder = false;
-            std::optional<QString> productId;
-            QString name;
-            qint64 quantity = 0;
-        };
+    // A sale at the till booked as its lines stand in the file: after a
+    // download whose rules decide them.
+    void bookSaleAsItStands(const QString& id) {
         struct Read {
-            StockBooks books;
-            std::vector<Line> orders, invoices, receipts;
-            std::vector<Request> requests;
+            bool counts = false;
+            qint64 created = 0;
+            std::vector<std::pair<QString, qint64>> lines;
         };
-        const QString raw = kit::notKindConditionSql(kit::ProductKind::RawMaterial, QStringLiteral("products"));
-        Read read = runTask(db->run([raw](db::Executor& ex) {
+        const Read read = runTask(db->run([id](db::Executor& ex) {
             Read out;
-            const auto optionalText = [](const db::SqlValue& v) {
-                return db::isNull(v) ? std::nullopt : std::optional<QString>(db::readText(v));
-            };
-            for (const db::ResultRow& r : ex.query(QStringLiteral(
-                     "SELECT id, branch_id, name, quantity, min_stock, is_deleted = 0 AND %1, strftime('%Y-%m-%d', "
-                     "created_at + 10800, 'unixepoch'), strftime('%Y-%m-%d', updated_at + 10800, 'unixepoch') FROM "
-                     "products WHERE business_id = 'b1'")
-                                                       .arg(raw))) {
-                StockBook& book = out.books[db::readText(r.at(0))];
-                book.branch = optionalText(r.at(1));
-                book.name = db::readText(r.at(2));
-                book.quantity = db::readInteger(r.at(3));
-                book.minStock = db::readInteger(r.at(4));
-                book.listed = db::readInteger(r.at(5)) != 0;
-                book.created = dayOfText(db::readText(r.at(6)));
-                book.updated = dayOfText(db::readText(r.at(7)));
-            }
-            const QString day = QStringLiteral("strftime('%Y-%m-%d', %1.created_at + 10800, 'unixepoch')");
+            const std::vector<db::ResultRow> order = ex.query(
+                QStringLiteral("SELECT is_deleted = 0 AND status = 'completed' AND is_return = 0 AND order_number NOT "
+                               "LIKE 'BORD%' AND order_number NOT LIKE 'RET%', created_at FROM orders WHERE id = ?1"),
+                {id});
+            if (order.empty() || db::readInteger(order.front().at(0)) == 0) return out;
+            out.counts = true;
+            out.created = db::readInteger(order.front().at(1));
             for (const db::ResultRow& r : ex.query(
-                     QStringLiteral("SELECT o.created_at, CASE WHEN o.is_return = 1 THEN %2 ELSE %1 END, o.branch_id, "
-                                    "o.is_return, substr(o.order_number, 1, 5) = 'BORD-', oi.product_id, oi.product_name, "
-                                    "oi.quantity FROM orders o JOIN order_items oi ON oi.order_id = o.id WHERE "
-                                    "o.business_id = 'b1' AND o.is_deleted = 0 AND o.status = 'completed'")
-                         .arg(day.arg(QLatin1Char('o')),
-                              QStringLiteral("strftime('%Y-%m-%d', o.updated_at + 10800, 'unixepoch')"))))
-                out.orders.push_back({db::readInteger(r.at(0)), dayOfText(db::readText(r.at(1))), optionalText(r.at(2)),
-                                      db::readInteger(r.at(3)) != 0, db::readInteger(r.at(4)) != 0,
-                                      optionalText(r.at(5)), db::isNull(r.at(6)) ? QString() : db::readText(r.at(6)),
-                                      db::readInteger(r.at(7))});
-            for (const db::ResultRow& r : ex.query(
-                     QStringLiteral("SELECT %1, ii.product_id, ii.quantity FROM invoices i JOIN invoice_items ii ON "
-                                    "ii.invoice_id = i.id WHERE i.business_id = 'b1' AND i.is_deleted = 0 AND "
-                                    "ii.product_id IS NOT NULL")
-                         .arg(day.arg(QLatin1Char('i')))))
-                out.invoices.push_back({.day = dayOfText(db::readText(r.at(0))), .productId = db::readText(r.at(1)),
-                                        .quantity = db::readInteger(r.at(2))});
-            for (const db::ResultRow& r : ex.query(QStringLiteral(
-                     "SELECT o.id, o.status, o.is_deleted, o.stock_reserved, strftime('%Y-%m-%d', o.created_at + 10800, "
-                     "'unixepoch'), strftime('%Y-%m-%d', o.updated_at + 10800, 'unixepoch'), oi.product_id, "
-                     "SUM(oi.quantity) FROM orders o JOIN order_items oi ON oi.order_id = o.id WHERE o.business_id = "
-                     "'b1' AND o.is_return = 0 AND substr(o.order_number, 1, 5) = 'BORD-' GROUP BY o.id, "
-                     "oi.product_id")))
-                out.requests.push_back({db::readText(r.at(0)), db::readText(r.at(1)), db::readInteger(r.at(2)) != 0,
-                                        db::readInteger(r.at(3)) != 0, dayOfText(db::readText(r.at(4))),
-                                        dayOfText(db::readText(r.at(5))), db::readText(r.at(6)),
-                                        db::readInteger(r.at(7))});
-            // Every receipt of goods, its invoice deleted or not: a deleted
-            // supplier invoice leaves the stock it brought.
-            for (const db::ResultRow& r : ex.query(
-                     QStringLiteral("SELECT %1, sii.product_id, sii.quantity FROM supplier_invoices si JOIN "
-                                    "supplier_invoice_items sii ON sii.supplier_invoice_id = si.id WHERE si.business_id = "
-                                    "'b1' AND sii.product_id IS NOT NULL")
-                         .arg(day.arg(QStringLiteral("si")))))
-                out.receipts.push_back({.day = dayOfText(db::readText(r.at(0))), .productId = db::readText(r.at(1)),
-                                        .quantity = db::readInteger(r.at(2))});
+                     QStringLiteral("SELECT product_id, quantity FROM order_items WHERE order_id = ?1 AND product_id IS "
+                                    "NOT NULL"),
+                     {id}))
+                out.lines.emplace_back(db::readText(r.at(0)), db::readInteger(r.at(1)));
             return out;
         }));
-        StockBooks& books = read.books;
-        // Each line on the row it names by id alone: a sale's goods out on
-        // its day, a branch request's goods to the branches on the day it
-        // asked, a branch return's goods back on the day of its approval.
-        for (const Line& line : read.orders) {
-            if (!line.productId) continue;
-            const auto row = books.find(*line.productId);
-            if (row == books.end()) continue;
-            Moved& m = row->second.days[line.day];
-            if (line.isReturn) {
-                m.returned += line.quantity;
-            } else if (!line.isBranchOrder) {
-                m.out += line.quantity;
-            }
-        }
-        // A branch request on the row it names: its reservation while it is
-        // pending, set aside on the day it asked; once approved, the goods
-        // given to the branch on that day and, of what it set aside beyond
-        // them, what the review gave back on the review's day; rejected or
-        // removed, all it set aside given back on that day. (What it set aside
-        // is what the test read of it before: a request the device never saw
-        // pending set nothing aside.)
-        std::map<std::pair<QString, QString>, RequestBooking> requests;
-        for (const Request& r : read.requests) {
-            const auto row = books.find(r.productId);
-            if (row == books.end()) continue;
-            const std::pair<QString, QString> key{r.orderId, r.productId};
-            const auto was = requests_.find(key);
-            const RequestBooking before = was == requests_.end() ? RequestBooking{} : was->second;
-            const qint64 held = before.reserved + before.toBranches;
-            const QDate backOn = before.released > 0 ? before.releasedOn : r.updated;
-            RequestBooking now;
-            if (!r.deleted && r.status == QLatin1String("pending") && r.reserved) {
-                now.reserved = r.quantity;
-            } else if (!r.deleted && r.status == QLatin1String("completed")) {
-                now.toBranches = r.quantity;
-                if (held > r.quantity) now.reserved = now.released = held - r.quantity;
-            } else {
-                now.reserved = now.released = held;
-            }
-            if (now.released > 0) now.releasedOn = backOn;
-            Moved& asked = row->second.days[r.asked];
-            asked.toBranches += now.toBranches;
-            asked.reserved += now.reserved;
-            if (now.released > 0) row->second.days[now.releasedOn].released += now.released;
-            requests[key] = now;
-        }
-        requests_ = std::move(requests);
-        for (const Line& line : read.invoices) {
-            const auto row = books.find(*line.productId);
-            if (row != books.end()) row->second.days[line.day].out += line.quantity;
-        }
-        for (const Line& line : read.receipts) {
-            const auto row = books.find(*line.productId);
-            if (row != books.end()) row->second.days[line.day].in += line.quantity;
-        }
-        return books;
+        const std::map<QString, qint64> before = netOf(QStringLiteral("o:") + id);
+        std::vector<Booking> bookings;
+        const QDate day = businessDay(QDateTime::fromSecsSinceEpoch(read.created, Qt::UTC));
+        for (const auto& [row, quantity] : read.lines)
+            if (branchRows_.count(row)) bookings.push_back({row, day, Column::Out, quantity});
+        bookDocument(QStringLiteral("o:") + id, std::move(bookings));
+        rowsKeptTheirStock(before, netOf(QStringLiteral("o:") + id));
     }
 
-    // The books as the shop opens: each row's first stock on the day of its
-    // creation.
+    // The shop's first rows: each one's stock on the day of its creation.
     void openBooks() {
-        books_ = readBooks();
-        for (const auto& [id, row] : books_) {
-            if (row.quantity != 0) journal_[id][std::min(row.created, row.updated)] += row.quantity;
-        }
-        completed_ = completedBranchOrders();
+        for (const auto& [id, row] : rowsNow()) adjust(id, businessDay(kStart.addDays(-30)), row.quantity);
     }
 
-    // The completed live branch requests and returns, by id: their branch,
-    // whether a return, and the goods of their lines that name a row.
-    struct BranchOrderDone {
-        std::optional<QString> branch;
-        bool isReturn = false;
-        qint64 goods = 0;
-    };
-    std::map<QString, BranchOrderDone> completedBranchOrders() {
-        return runTask(db->run([](db::Executor& ex) {
-            std::map<QString, BranchOrderDone> out;
-            for (const db::ResultRow& r : ex.query(QStringLiteral(
-                     "SELECT o.id, o.branch_id, o.is_return, SUM(oi.quantity) FROM orders o JOIN order_items oi ON "
-                     "oi.order_id = o.id JOIN products p ON p.id = oi.product_id AND p.business_id = o.business_id "
-                     "WHERE o.business_id = 'b1' AND o.is_deleted = 0 AND o.status = 'completed' AND (o.is_return = 1 "
-                     "OR substr(o.order_number, 1, 5) = 'BORD-') GROUP BY o.id")))
-                out[db::readText(r.at(0))] = {db::isNull(r.at(1)) ? std::nullopt
-                                                                   : std::optional<QString>(db::readText(r.at(1))),
-                                              db::readInteger(r.at(2)) != 0, db::readInteger(r.at(3))};
-            return out;
-        }));
-    }
-
-    // After a write: each row's change that no counted movement explains,
-    // on the business day of the row's update (of its creation, for a row new
-    // to the books). A rise that came with the approval of a branch request
-    // of the row's branch is the branch's goods in, and a main row's rise
-    // that came with an approved return its returned goods (as much as those
-    // approvals brought); the rest is a change of the row's stock.
-    void settle() {
-        const StockBooks before = std::move(books_);
-        books_ = readBooks();
-        std::map<QString, BranchOrderDone> completed = completedBranchOrders();
-        std::map<QString, qint64> requested;  // by branch
-        qint64 returned = 0;
-        for (const auto& [id, done] : completed) {
-            if (completed_.count(id)) continue;
-            if (done.isReturn) {
-                returned += done.goods;
-            } else if (done.branch) {
-                requested[*done.branch] += done.goods;
-            }
-        }
-        completed_ = std::move(completed);
-        for (const auto& [id, row] : books_) {
-            const auto was = before.find(id);
-            const bool isNew = was == before.end();
-            const qint64 moved = row.quantity - (isNew ? 0 : was->second.quantity);
-            const qint64 counted = row.counted() - (isNew ? 0 : was->second.counted());
-            qint64 change = moved - counted;
-            const QDate day = isNew ? std::min(row.created, row.updated) : row.updated;
-            if (change > 0) {
-                qint64* goods = row.branch ? (requested.count(*row.branch) ? &requested[*row.branch] : nullptr)
-                                           : &returned;
-                if (goods && *goods > 0) {
-                    const qint64 given = std::min(change, *goods);
-                    *goods -= given;
-                    change -= given;
-                    (row.branch ? approved_[id][day].in : approved_[id][day].returned) += given;
-                }
-            }
-            if (change != 0) journal_[id][day] += change;
-        }
+    // After every step: each row holds what was booked on it.
+    void expectEveryRowHoldsItsBooks() {
+        for (const auto& [id, row] : rowsNow())
+            EXPECT_EQ(row.quantity, booked(id)) << id.toStdString() << " (" << row.name.toStdString()
+                                                << ")'s stock against what the steps booked on it";
     }
 
     struct Figures {
         qint64 opening = 0, in = 0, out = 0, toBranches = 0, returned = 0, adjusted = 0, closing = 0;
     };
-    // The row's figures for the business days [from, to).
-    Figures figuresOf(const QString& id, const StockBook& row, const QDate& from, const QDate& to) const {
+    // The row's figures for the business days [from, to), from its books.
+    Figures figuresOf(const QString& id, const QDate& from, const QDate& to) const {
         Figures f;
-        qint64 fromOn = 0;  // what the movements and changes from `from` on moved
-        qint64 toOn = 0;    // and those from `to` on
-        // The days before `from` count in nothing here: a long run's history
-        // is read from the period on only.
-        for (auto it = row.days.lower_bound(from); it != row.days.end(); ++it) {
-            const auto& [day, m] = *it;
-            fromOn += row.net(m);
-            if (day >= to) toOn += row.net(m);
-            if (day < to) {
+        const qint64 stock = booked(id);
+        qint64 fromOn = 0;  // what was booked from `from` on
+        qint64 toOn = 0;    // and from `to` on
+        const auto found = ledger_.find(id);
+        if (found != ledger_.end()) {
+            const bool branch = isBranchRow(id);
+            for (auto it = found->second.lower_bound(from); it != found->second.end(); ++it) {
+                const auto& [day, m] = *it;
+                fromOn += net(branch, m);
+                if (day >= to) {
+                    toOn += net(branch, m);
+                    continue;
+                }
                 f.in += m.in;
                 f.out += m.out;
                 f.toBranches += m.toBranches;
                 f.returned += m.returned;
-                f.adjusted += m.released - m.reserved;
-            }
-        }
-        const auto approved = approved_.find(id);
-        if (approved != approved_.end()) {
-            for (auto it = approved->second.lower_bound(from); it != approved->second.end(); ++it) {
-                const auto& [day, m] = *it;
-                fromOn += row.net(m);
-                if (day >= to) toOn += row.net(m);
-                if (day < to) {
-                    f.in += m.in;
-                    f.returned += m.returned;
-                }
-            }
-        }
-        const auto journal = journal_.find(id);
-        if (journal != journal_.end()) {
-            for (auto it = journal->second.lower_bound(from); it != journal->second.end(); ++it) {
-                const auto& [day, change] = *it;
-                fromOn += change;
-                if (day >= to) toOn += change;
-                if (day < to) f.adjusted += change;
+                f.adjusted += m.adjusted;
             }
         }
         // A stock the history takes below 0 (a sale dated back before the
         // goods came, after a reset) is shown as 0.
-        f.opening = std::max<qint64>(row.quantity - fromOn, 0);
-        f.closing = std::max<qint64>(row.quantity - toOn, 0);
+        f.opening = std::max<qint64>(stock - fromOn, 0);
+        f.closing = std::max<qint64>(stock - toOn, 0);
         return f;
     }
 
@@ -1728,7 +1962,7 @@ protected:
         const auto month = [&](int back) {
             views.push_back(stock::StockPeriod::of(stock::StockPeriodMode::Month, QDate(today.year(), today.month(), 1).addMonths(-back)));
         };
-        if (everyView_) {
+        if (everyViewEvery_ > 0 && stepNo_ % everyViewEvery_ == 0) {
             for (qint64 back = 0; back < 40; ++back) day(back);
             for (int back = 0; back < 3; ++back) month(back);
             views.push_back(stock::StockPeriod::of(stock::StockPeriodMode::Year, today));
@@ -1834,12 +2068,13 @@ protected:
         const QDateTime now = clock->now();
         const std::vector<stock::StockPeriod> views = viewsToCheck();
         const AppSession viewers[] = {test::anAdmin(), test::anEmployee().branch(QStringLiteral("br-1"))};
+        const std::map<QString, RowNow> rows = rowsNow();
         std::vector<ViewRead> reads;
         for (const AppSession& viewer : viewers) {
             for (std::size_t v = 0; v < views.size(); ++v) {
                 ViewRead read{viewer, views[v]};
                 read.byKeys = viewRng_() % 2 == 0;
-                read.summary = everyView_ || v == 0 || viewRng_() % 4 == 0;
+                read.summary = views.size() > 10 || v == 0 || viewRng_() % 4 == 0;
                 reads.push_back(std::move(read));
             }
         }
@@ -1858,9 +2093,9 @@ protected:
             stock::StockSummary reference;
             const QDate from = period.start.date();
             const QDate to = period.end.date();
-            for (const auto& [id, row] : books_) {
+            for (const auto& [id, row] : rows) {
                 if (!row.listed || row.branch != (viewer.isAdmin() ? std::optional<QString>() : viewer.branchId)) continue;
-                const Figures f = figuresOf(id, row, from, to);
+                const Figures f = figuresOf(id, from, to);
                 expected.push_back(describe(id, f));
                 ++reference.rows;
                 if (f.closing == 0) ++reference.outOfStock;
@@ -1868,7 +2103,13 @@ protected:
             }
             std::sort(got.begin(), got.end());
             std::sort(expected.begin(), expected.end());
-            EXPECT_EQ(got, expected);
+            if (got != expected) {
+                std::vector<QString> shown, booked;
+                std::set_difference(got.begin(), got.end(), expected.begin(), expected.end(), std::back_inserter(shown));
+                std::set_difference(expected.begin(), expected.end(), got.begin(), got.end(), std::back_inserter(booked));
+                ADD_FAILURE() << "shown: " << QStringList(shown.begin(), shown.end()).join(u'\n').toStdString()
+                              << "\nbooked: " << QStringList(booked.begin(), booked.end()).join(u'\n').toStdString();
+            }
             if (read.counted) EXPECT_EQ(*read.counted, reference) << "the summary";
         }
     }
@@ -2075,10 +2316,12 @@ protected:
             if (only.contains('l')) expectLedgerOfTheRows();
             if (only.contains('o')) expectOutboxCountsOfTheRows();
             if (only.contains('r')) expectStockReportOfTheRows();
+            if (only.contains('b')) expectEveryRowHoldsItsBooks();
             return;
         }
         expectSalesFiguresOfTheRows();
         expectStockDaysOfTheRows();
+        expectEveryRowHoldsItsBooks();
         if (readers_.empty()) {
             expectStockReportOfTheRows();
             expectLedgerOfTheRows();
@@ -2104,21 +2347,23 @@ protected:
     // The views of the stock report a step checks are drawn apart from the
     // steps: a run checking every view takes the same steps.
     std::mt19937_64 viewRng_;
-    bool everyView_ = false;
+    qint64 everyViewEvery_ = 0;  // every view after every n-th step (0: never)
+    qint64 stepNo_ = 0;
     std::vector<std::unique_ptr<Reader>> readers_;
     std::unique_ptr<Reader> alongsideReader_;
-    StockBooks books_;
-    std::map<QString, std::map<QDate, qint64>> journal_;
-    // What approvals brought the rows, by day: a branch's goods in, a main
-    // row's returned goods.
-    std::map<QString, std::map<QDate, Moved>> approved_;
-    std::map<QString, BranchOrderDone> completed_;
-    // What each branch request booked on each row it names, as last read.
-    struct RequestBooking {
-        qint64 reserved = 0, toBranches = 0, released = 0;
-        QDate releasedOn;
-    };
-    std::map<std::pair<QString, QString>, RequestBooking> requests_;
+    // The stock ledger: by row, by business day, what the steps booked.
+    std::map<QString, std::map<QDate, Moved>> ledger_;
+    // What each document booked (by 'o:', 'i:' or 's:' and its id), as it
+    // stands: a correction or a deletion books it again.
+    std::map<QString, std::vector<Booking>> documents_;
+    // Whether each row seen is a branch's.
+    std::map<QString, bool> branchRows_;
+    // The main rows that left each name, in the order they left it.
+    std::map<QString, std::vector<QString>> leftName_;
+    // Branch requests another device made, downloaded and still pending here.
+    std::vector<QString> remoteRequests_;
+    // The branch's returns waiting for approval: their units.
+    std::map<QString, qint64> pendingReturns_;
     std::vector<Goods> goods_;
     // The names each goods carried before its present one, by id.
     std::map<QString, std::vector<QString>> namesCarried_;
@@ -2141,11 +2386,11 @@ TEST_F(KeptFiguresModelTest, EveryKeptFigureIsThatOfTheRowsAfterEveryStep) {
     const QStringList without = QString::fromLatin1(qgetenv("VX_MODEL_WITHOUT")).split(u',', Qt::SkipEmptyParts);
     rng_.seed(seed);
     viewRng_.seed(seed ^ 0x5eed5eedULL);
-    // A long run checks every view of the stock report after every step.
-    everyView_ = !qgetenv("VX_MODEL_EVERY_VIEW").isEmpty() || steps > 2000;
+    // A long run checks every view of the stock report after every tenth step.
+    everyViewEvery_ = envNumber("VX_MODEL_EVERY_VIEW", steps > 2000 ? 10 : 0);
     // ... reading them side by side (VX_MODEL_READERS connections; 0 reads
     // each through the application's connection).
-    if (everyView_) {
+    if (everyViewEvery_ > 0) {
         const int cores = int(std::thread::hardware_concurrency());
         const qint64 count = envNumber("VX_MODEL_READERS", std::clamp(cores - 2, 0, 6));
         for (qint64 k = 0; k < count; ++k) readers_.push_back(openReader());
@@ -2173,6 +2418,7 @@ TEST_F(KeptFiguresModelTest, EveryKeptFigureIsThatOfTheRowsAfterEveryStep) {
     for (const auto& [step, weight] : weights) firstRound.push_back(step);
     std::shuffle(firstRound.begin(), firstRound.end(), rng_);
     for (qint64 n = 1; n <= steps; ++n) {
+        stepNo_ = n;
         const Step step = n <= qint64(firstRound.size()) ? firstRound[std::size_t(n - 1)] : drawStep(weights, total);
         detail_.clear();
         QString refused;
@@ -2181,7 +2427,6 @@ TEST_F(KeptFiguresModelTest, EveryKeptFigureIsThatOfTheRowsAfterEveryStep) {
         } catch (const Exception& e) {
             refused = e.message();  // a refusal writes nothing: the figures stay those of the rows
         }
-        settle();
         ++ran[nameOf(step)];
         trail.push_back(QStringLiteral("%1 %2 %3 at %4 (TZ %5)%6")
                             .arg(n)
