@@ -164,10 +164,10 @@ TEST_F(SettingsServiceTest, ResetZeroesTheMainRowsWithTheirQueueRowsAndTodaysSto
 
     EXPECT_EQ(quantities(), (std::map<QString, qint64>{
                                 {"p1", 0}, {"p2", 0}, {"p-gone", 9}, {"p-branch", 6}, {"p-other", 3}}));
-    // (Beside the records of the rows' creation, on their day.)
+    // (Beside the records of the rows' first stock, on the day of their update.)
     std::map<QString, db::ProductStockDay> days;
     for (const auto& d : runTask(db->select(db->productStockDays())))
-        if (d.stockDate != kCreated.toUTC().addSecs(3 * 3600).date().toString(Qt::ISODate)) days[d.id] = d;
+        if (d.stockDate != kEarlier.toUTC().addSecs(3 * 3600).date().toString(Qt::ISODate)) days[d.id] = d;
     ASSERT_EQ(days.size(), 4u);
     // The drop of the stock (12) to 0 is a change of the day: the day closes
     // at 0 and opens where that change takes it back to (whatever an earlier

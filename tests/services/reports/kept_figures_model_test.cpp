@@ -732,6 +732,7 @@ protected:
     // A supplier's invoice of goods; `newGoods`: also of a product the shop
     // never had, which the invoice makes.
     void purchase(bool newGoods = false) {
+        if (newGoods) makeRoom();
         std::vector<purchasing::PurchaseLineInput> lines;
         std::vector<QString> rows;  // each line's row, empty for the new goods
         for (const auto& [goods, count] : basket()) {
@@ -1330,11 +1331,26 @@ protected:
         return {id, name};
     }
 
-    void productCreated() { goods_.push_back(createInForm(QStringLiteral("Tea %1").arg(++made_))); }
+    // The shelf holds a dozen goods at most: a new one comes after one of
+    // the others is removed (which keeps a long run's views, and the cost of
+    // its steps, bounded).
+    void makeRoom() {
+        if (goods_.size() < 12) return;
+        const std::size_t which = oneOf(renamable());
+        later();
+        runTask(ProductCatalogue(container).remove(goods_[which].id));
+        goods_.erase(goods_.begin() + qsizetype(which));
+    }
+
+    void productCreated() {
+        makeRoom();
+        goods_.push_back(createInForm(QStringLiteral("Tea %1").arg(++made_)));
+    }
 
     // A row the head office made on another device some days back, with its
     // stock, downloaded alone.
     void productDownloaded() {
+        makeRoom();
         const QString id = QStringLiteral("dl-p%1").arg(++made_);
         const QString name = QStringLiteral("Sugar %1").arg(made_);
         json row = runTask(db->run([](db::Executor& ex) {
