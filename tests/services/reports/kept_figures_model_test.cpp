@@ -1758,15 +1758,9 @@ protected:
 
     void book(const Booking& b, qint64 sign = 1) {
         if (b.quantity == 0) return;
-        Moved& m = ledger_[b.row][b.day];
-        const qint64 q = sign * b.quantity;
-        switch (b.column) {
-        case Column::In: m.in += q; break;
-        case Column::Out: m.out += q; break;
-        case Column::ToBranches: m.toBranches += q; break;
-        case Column::Returned: m.returned += q; break;
-        case Column::Adjusted: m.adjusted += q; break;
-        }
+        const Booking signed_{b.row, b.day, b.column, sign * b.quantity};
+        book(ledger_[b.row][b.day], signed_);
+        book(everything_[b.row], signed_);
     }
     // A change of the row's stock on the day.
     void adjust(const QString& row, const QDate& day, qint64 quantity) { book({row, day, Column::Adjusted, quantity}); }
@@ -1792,11 +1786,8 @@ protected:
     }
     // Everything booked on the row: its stock.
     qint64 booked(const QString& id) const {
-        qint64 sum = 0;
-        const auto found = ledger_.find(id);
-        if (found == ledger_.end()) return 0;
-        for (const auto& [day, m] : found->second) sum += net(isBranchRow(id), m);
-        return sum;
+        const auto found = everything_.find(id);
+        return found == everything_.end() ? 0 : net(isBranchRow(id), found->second);
     }
 
     // What a document's bookings take from each row's stock.
@@ -2367,8 +2358,10 @@ protected:
     qint64 stepNo_ = 0;
     std::vector<std::unique_ptr<Reader>> readers_;
     std::unique_ptr<Reader> alongsideReader_;
-    // The stock ledger: by row, by business day, what the steps booked.
+    // The stock ledger: by row, by business day, what the steps booked;
+    // and by row, all it booked.
     std::map<QString, std::map<QDate, Moved>> ledger_;
+    std::map<QString, Moved> everything_;
     // What each document booked (by 'o:', 'i:' or 's:' and its id), as it
     // stands: a correction or a deletion books it again.
     std::map<QString, std::vector<Booking>> documents_;
