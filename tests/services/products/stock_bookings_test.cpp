@@ -221,6 +221,26 @@ TEST_P(StockBookingsTest, AProductHoldsNothingBeforeTheDayItWasMadeWhereverItWas
     }
 }
 
+// A downloaded row's first stock counts on the other device's time, whatever
+// this device's clock said at the download (which the download leaves as the
+// row's creation time): a row made on 10 March 2099, later than this
+// device's own clock, holds nothing on the 9th and its 30 from the 10th.
+TEST_P(StockBookingsTest, ADownloadedRowsFirstStockCountsOnItsOwnDayWhateverThisDevicesClock) {
+    using json = nlohmann::ordered_json;
+    const QDate made(2099, 3, 10);
+    clock->setNow(businessTime(made.addDays(5), 10));
+    download({{QStringLiteral("products"),
+               {json{{"id", "lamp-ahead"}, {"business_id", "b1"}, {"name", "Lamp"}, {"quantity", 30},
+                     {"base_price", 1000}, {"updated_at", iso(businessTime(made, 9))}}}}});
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(product(QStringLiteral("lamp-ahead")).quantity, 30);
+    const QString id = QStringLiteral("lamp-ahead");
+    expectViews({{"the day before", id, kAdmin, StockPeriodMode::Day, made.addDays(-1), kNothing},
+                 {"the day it was made", id, kAdmin, StockPeriodMode::Day, made, {0, 0, 0, 0, 0, 30, 30}},
+                 {"its month", id, kAdmin, StockPeriodMode::Month, made, {0, 0, 0, 0, 0, 30, 30}},
+                 {"the month before", id, kAdmin, StockPeriodMode::Month, made.addMonths(-1), kNothing}});
+}
+
 // A branch gives back 3 Soap, approved on the 9th. The main row is removed
 // (or, for Sponge, renamed "Sponge bar") on the 10th and a new row of the
 // old name is made on the 11th with 40: the return stays on the row that
