@@ -1334,12 +1334,21 @@ protected:
     // The shelf holds a dozen goods at most: a new one comes after one of
     // the others is removed (which keeps a long run's views, and the cost of
     // its steps, bounded).
+    // The branch's rows of its names go too.
     void makeRoom() {
         if (goods_.size() < 12) return;
         const std::size_t which = oneOf(renamable());
+        const Goods gone = goods_[which];
         later();
-        runTask(ProductCatalogue(container).remove(goods_[which].id));
+        runTask(ProductCatalogue(container).remove(gone.id));
         goods_.erase(goods_.begin() + qsizetype(which));
+        QStringList names{QStringLiteral("'%1'").arg(gone.name)};
+        for (const QString& name : namesCarried_[gone.id]) names << QStringLiteral("'%1'").arg(name);
+        for (const QString& copy : ids(QStringLiteral("SELECT id FROM products WHERE business_id = 'b1' AND branch_id = "
+                                                      "'br-1' AND is_deleted = 0 AND id <> 'p-soap-br1' AND name IN "
+                                                      "(%1) ORDER BY id")
+                                           .arg(names.join(u','))))
+            runTask(ProductCatalogue(container).remove(copy));
     }
 
     void productCreated() {
