@@ -960,7 +960,7 @@ protected:
         note(id);
         const json before = documentAsServed(id);
         download(copy);
-        if (std::string(table) == "orders") bookSaleAsItStands(id);
+        bookSaleAsItStands(id, std::string(table) == "invoices");
         if (!before.contains(table) || before[table].empty()) return;
         const std::string kept = before[table][0].value("updated_at", std::string());
         if (kept > copy[table][0].value("updated_at", std::string())) {
@@ -1878,37 +1878,42 @@ protected:
         }
     }
 
-    // A sale at the till booked as its lines stand in the file: after a
-    // download whose rules decide them.
-    void bookSaleAsItStands(const QString& id) {
+    // A sale at the till or an invoice booked as its lines stand in the file:
+    // after a download whose rules decide them.
+    void bookSaleAsItStands(const QString& id, bool invoice = false) {
         struct Read {
             bool counts = false;
             qint64 created = 0;
             std::vector<std::pair<QString, qint64>> lines;
         };
-        const Read read = runTask(db->run([id](db::Executor& ex) {
+        const Read read = runTask(db->run([id, invoice](db::Executor& ex) {
             Read out;
-            const std::vector<db::ResultRow> order = ex.query(
-                QStringLiteral("SELECT is_deleted = 0 AND status = 'completed' AND is_return = 0 AND order_number NOT "
-                               "LIKE 'BORD%' AND order_number NOT LIKE 'RET%', created_at FROM orders WHERE id = ?1"),
+            const std::vector<db::ResultRow> document = ex.query(
+                invoice ? QStringLiteral("SELECT is_deleted = 0, created_at FROM invoices WHERE id = ?1")
+                        : QStringLiteral("SELECT is_deleted = 0 AND status = 'completed' AND is_return = 0 AND "
+                                         "order_number NOT LIKE 'BORD%' AND order_number NOT LIKE 'RET%', created_at "
+                                         "FROM orders WHERE id = ?1"),
                 {id});
-            if (order.empty() || db::readInteger(order.front().at(0)) == 0) return out;
+            if (document.empty() || db::readInteger(document.front().at(0)) == 0) return out;
             out.counts = true;
-            out.created = db::readInteger(order.front().at(1));
+            out.created = db::readInteger(document.front().at(1));
             for (const db::ResultRow& r : ex.query(
-                     QStringLiteral("SELECT product_id, quantity FROM order_items WHERE order_id = ?1 AND product_id IS "
-                                    "NOT NULL"),
+                     invoice ? QStringLiteral("SELECT product_id, CAST(quantity AS INTEGER) FROM invoice_items WHERE "
+                                              "invoice_id = ?1 AND product_id IS NOT NULL AND product_id <> ''")
+                             : QStringLiteral("SELECT product_id, quantity FROM order_items WHERE order_id = ?1 AND "
+                                              "product_id IS NOT NULL"),
                      {id}))
                 out.lines.emplace_back(db::readText(r.at(0)), db::readInteger(r.at(1)));
             return out;
         }));
-        const std::map<QString, qint64> before = netOf(QStringLiteral("o:") + id);
+        const QString document = (invoice ? QStringLiteral("i:") : QStringLiteral("o:")) + id;
+        const std::map<QString, qint64> before = netOf(document);
         std::vector<Booking> bookings;
         const QDate day = businessDay(QDateTime::fromSecsSinceEpoch(read.created, Qt::UTC));
         for (const auto& [row, quantity] : read.lines)
             if (branchRows_.count(row)) bookings.push_back({row, day, Column::Out, quantity});
-        bookDocument(QStringLiteral("o:") + id, std::move(bookings));
-        rowsKeptTheirStock(before, netOf(QStringLiteral("o:") + id));
+        bookDocument(document, std::move(bookings));
+        rowsKeptTheirStock(before, netOf(document));
     }
 
     // The shop's first rows: each one's stock on the day of its creation.
