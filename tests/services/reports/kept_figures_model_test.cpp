@@ -1305,8 +1305,7 @@ protected:
         const std::size_t which = oneOf(at);
         note(goods_[which].id);
         later();
-        runTask(ProductCatalogue(container).remove(goods_[which].id));
-        goods_.erase(goods_.begin() + qsizetype(which));
+        removeGoods(which);
     }
 
     // --- New rows, names again, another device's rows -----------------------
@@ -1334,12 +1333,16 @@ protected:
     // The shelf holds a dozen goods at most: a new one comes after one of
     // the others is removed (which keeps a long run's views, and the cost of
     // its steps, bounded).
-    // The branch's rows of its names go too.
     void makeRoom() {
         if (goods_.size() < 12) return;
-        const std::size_t which = oneOf(renamable());
-        const Goods gone = goods_[which];
         later();
+        removeGoods(oneOf(renamable()));
+    }
+
+    // The goods removed, and the branch's rows of its names with it (which
+    // keeps the branch's views, and a long run's steps, bounded).
+    void removeGoods(std::size_t which) {
+        const Goods gone = goods_[which];
         runTask(ProductCatalogue(container).remove(gone.id));
         goods_.erase(goods_.begin() + qsizetype(which));
         QStringList names{QStringLiteral("'%1'").arg(gone.name)};
@@ -1396,8 +1399,7 @@ protected:
         const Goods gone = goods_[which];
         note(gone.id + QStringLiteral(" removed"));
         later();
-        runTask(ProductCatalogue(container).remove(gone.id));
-        goods_.erase(goods_.begin() + qsizetype(which));
+        removeGoods(which);
         goods_.push_back(createInForm(gone.name));
     }
 
