@@ -35,7 +35,9 @@
 // checks every view (each of the last 40 days, three months, the year) after
 // every tenth step, VX_MODEL_EVERY_VIEW=n after every n-th; it reads them
 // side by side on VX_MODEL_READERS connections of their own (the cores less
-// two, at most 6, unless told).
+// two, at most 6, unless told). VX_MODEL_CHECKS names the checks a run makes
+// (all unless told): s the sales totals, k today's stock, l the ledger, o the
+// outbox, r the stock report's views, b every row's stock against the books.
 #include "data/local/sql_functions.h"
 #include "data/local/unsent_counts.h"
 #include "services/admin/settings_service.h"
