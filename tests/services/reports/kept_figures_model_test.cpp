@@ -1201,6 +1201,7 @@ protected:
             if (copy) book({*copy, reviewed, Column::In, line.given});
         }
         bookDocument(QStringLiteral("o:") + id, std::move(document));
+        tidyBranch();
     }
 
     // A pending request approved in full, in part, or rejected, at `at`.
@@ -1347,13 +1348,25 @@ protected:
         const Goods gone = goods_[which];
         runTask(ProductCatalogue(container).remove(gone.id));
         goods_.erase(goods_.begin() + qsizetype(which));
-        QStringList names{QStringLiteral("'%1'").arg(gone.name)};
-        for (const QString& name : namesCarried_[gone.id]) names << QStringLiteral("'%1'").arg(name);
-        for (const QString& copy : ids(QStringLiteral("SELECT id FROM products WHERE business_id = 'b1' AND branch_id = "
-                                                      "'br-1' AND is_deleted = 0 AND id <> 'p-soap-br1' AND name IN "
-                                                      "(%1) ORDER BY id")
-                                           .arg(names.join(u','))))
-            runTask(ProductCatalogue(container).remove(copy));
+        tidyBranch();
+    }
+
+    // The branch's rows of names no goods on the shelf carries (now or
+    // before), as a request approved after its goods were removed leaves,
+    // removed (but the branch's Soap, which it returns).
+    void tidyBranch() {
+        std::set<QString> carried;
+        for (const Goods& goods : goods_) {
+            carried.insert(goods.name);
+            for (const QString& name : namesCarried_[goods.id]) carried.insert(name);
+        }
+        const std::vector<QString> rows = ids(QStringLiteral(
+            "SELECT id || '|' || name FROM products WHERE business_id = 'b1' AND branch_id = 'br-1' AND is_deleted = 0 "
+            "AND id <> 'p-soap-br1' ORDER BY id"));
+        for (const QString& row : rows) {
+            const qsizetype bar = row.indexOf(u'|');
+            if (!carried.count(row.mid(bar + 1))) runTask(ProductCatalogue(container).remove(row.left(bar)));
+        }
     }
 
     void productCreated() {
