@@ -1847,12 +1847,14 @@ protected:
         bool listed = false;
         QDate updated;  // the business day of its last update
     };
-    std::map<QString, RowNow> rowsNow() {
-        std::map<QString, RowNow> rows = runTask(db->run([](db::Executor& ex) {
+    // `removedToo`: the removed rows as well as the live ones.
+    std::map<QString, RowNow> rowsNow(bool removedToo = true) {
+        std::map<QString, RowNow> rows = runTask(db->run([removedToo](db::Executor& ex) {
             std::map<QString, RowNow> out;
-            for (const db::ResultRow& r : ex.query(QStringLiteral(
-                     "SELECT id, branch_id, name, quantity, min_stock, is_deleted, updated_at FROM products WHERE "
-                     "business_id = 'b1'"))) {
+            for (const db::ResultRow& r : ex.query(
+                     QStringLiteral("SELECT id, branch_id, name, quantity, min_stock, is_deleted, updated_at FROM products "
+                                    "WHERE business_id = 'b1'") +
+                     (removedToo ? QString() : QStringLiteral(" AND is_deleted = 0")))) {
                 RowNow& row = out[db::readText(r.at(0))];
                 row.branch = db::isNull(r.at(1)) ? std::nullopt : std::optional<QString>(db::readText(r.at(1)));
                 row.name = db::readText(r.at(2));
@@ -1940,9 +1942,17 @@ protected:
 
     // After every step: each row holds what was booked on it.
     void expectEveryRowHoldsItsBooks() {
-        for (const auto& [id, row] : rowsNow())
-            EXPECT_EQ(row.quantity, booked(id)) << id.toStdString() << " (" << row.name.toStdString()
-                                                << ")'s stock against what the steps booked on it";
+        const auto held = runTask(db->run([](db::Executor& ex) {
+            std::vector<std::tuple<QString, bool, qint64>> out;
+            for (const db::ResultRow& r : ex.query(QStringLiteral(
+                     "SELECT id, branch_id IS NOT NULL, quantity FROM products WHERE business_id = 'b1'")))
+                out.emplace_back(db::readText(r.at(0)), db::readInteger(r.at(1)) != 0, db::readInteger(r.at(2)));
+            return out;
+        }));
+        for (const auto& [id, branch, quantity] : held) {
+            branchRows_.try_emplace(id, branch);
+            EXPECT_EQ(quantity, booked(id)) << id.toStdString() << "'s stock against what the steps booked on it";
+        }
     }
 
     struct Figures {
@@ -2106,7 +2116,7 @@ protected:
         const QDateTime now = clock->now();
         const std::vector<stock::StockPeriod> views = viewsToCheck();
         const AppSession viewers[] = {test::anAdmin(), test::anEmployee().branch(QStringLiteral("br-1"))};
-        const std::map<QString, RowNow> rows = rowsNow();
+        const std::map<QString, RowNow> rows = rowsNow(false);
         std::vector<ViewRead> reads;
         for (const AppSession& viewer : viewers) {
             for (std::size_t v = 0; v < views.size(); ++v) {
