@@ -1940,12 +1940,16 @@ protected:
         for (const auto& [id, row] : rowsNow()) adjust(id, businessDay(kStart.addDays(-30)), row.quantity);
     }
 
-    // After every step: each row holds what was booked on it.
+    // After every step: each row holds what was booked on it; in a long run,
+    // each live row, and the removed ones too when every view is checked
+    // (the removed rows a long run leaves would make every step slower).
     void expectEveryRowHoldsItsBooks() {
-        const auto held = runTask(db->run([](db::Executor& ex) {
+        const bool removedToo = everyViewEvery_ == 0 || stepNo_ % everyViewEvery_ == 0;
+        const auto held = runTask(db->run([removedToo](db::Executor& ex) {
             std::vector<std::tuple<QString, bool, qint64>> out;
-            for (const db::ResultRow& r : ex.query(QStringLiteral(
-                     "SELECT id, branch_id IS NOT NULL, quantity FROM products WHERE business_id = 'b1'")))
+            for (const db::ResultRow& r : ex.query(
+                     QStringLiteral("SELECT id, branch_id IS NOT NULL, quantity FROM products WHERE business_id = 'b1'") +
+                     (removedToo ? QString() : QStringLiteral(" AND is_deleted = 0"))))
                 out.emplace_back(db::readText(r.at(0)), db::readInteger(r.at(1)) != 0, db::readInteger(r.at(2)));
             return out;
         }));
