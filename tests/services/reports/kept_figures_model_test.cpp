@@ -413,6 +413,30 @@ protected:
         }));
     }
 
+    // A product row as the server holds it.
+    json productAsServed(const QString& id) {
+        return runTask(db->run([id](db::Executor& ex) {
+            return rowsAsServed(ex, QStringLiteral("products"), QStringLiteral("id = '%1'").arg(id));
+        }))[0];
+    }
+
+    // A new row another device made at `at`, like the row `like` (its prices
+    // and kind): no sku or barcode, live, with its own stock.
+    json newProductAsServed(const QString& like, const QString& id, const QString& name,
+                            const std::optional<QString>& branch, qint64 quantity, const std::string& at) {
+        json row = productAsServed(like);
+        row["id"] = id.toStdString();
+        row["name"] = name.toStdString();
+        row["branch_id"] = branch ? json(branch->toStdString()) : json(nullptr);
+        row["sku"] = nullptr;
+        row["barcode"] = nullptr;
+        row["quantity"] = quantity;
+        row["is_deleted"] = false;
+        row["created_at"] = at;
+        row["updated_at"] = at;
+        return row;
+    }
+
     // Keeps the document's copy as it stands, for a later download of it.
     void keepCopy(const QString& id) {
         json copy = documentAsServed(id);
@@ -891,9 +915,7 @@ protected:
                                              {"unit_price", price}, {"cost_price", 0}});
             total += price * taken;
             // The server's whole row, its stock lowered.
-            json served = runTask(db->run([id = goods.id](db::Executor& ex) {
-                return rowsAsServed(ex, QStringLiteral("products"), QStringLiteral("id = '%1'").arg(id));
-            }))[0];
+            json served = productAsServed(goods.id);
             served["quantity"] = row.quantity - taken;
             served["updated_at"] = stamp;
             tables["products"].push_back(std::move(served));
@@ -1380,23 +1402,12 @@ protected:
         makeRoom();
         const QString id = QStringLiteral("dl-p%1").arg(++made_);
         const QString name = QStringLiteral("Sugar %1").arg(made_);
-        json row = runTask(db->run([](db::Executor& ex) {
-            return rowsAsServed(ex, QStringLiteral("products"), QStringLiteral("id = 'p-soap'"));
-        }))[0];
         const qint64 price = 100 * (1 + below(50));
         const qint64 stock = 1 + below(300);
         const std::string made = iso(later().addDays(-(1 + below(9))).addSecs(-60 * below(600))).toStdString();
-        row["id"] = id.toStdString();
-        row["name"] = name.toStdString();
-        row["branch_id"] = nullptr;
-        row["sku"] = nullptr;
-        row["barcode"] = nullptr;
-        row["quantity"] = stock;
+        json row = newProductAsServed(QStringLiteral("p-soap"), id, name, std::nullopt, stock, made);
         row["base_price"] = price;
         row["cost_price"] = price / 2;
-        row["is_deleted"] = false;
-        row["created_at"] = made;
-        row["updated_at"] = made;
         note(id + QStringLiteral(" with %1 of ").arg(stock) + QString::fromStdString(made));
         download(json{{"products", json::array({row})}});
         // Its first stock, on the day the other device made it.
@@ -1458,9 +1469,7 @@ protected:
         const QDateTime stamp = std::max(back, local.updatedAt.addSecs(60));
         qint64 delta = (1 + below(5)) * (chance(50) ? 1 : -1);
         if (local.quantity + delta < 0) delta = -delta;
-        json row = runTask(db->run([id](db::Executor& ex) {
-            return rowsAsServed(ex, QStringLiteral("products"), QStringLiteral("id = '%1'").arg(id));
-        }))[0];
+        json row = productAsServed(id);
         row["quantity"] = local.quantity + delta;
         row["updated_at"] = iso(stamp).toStdString();
         note(id + QStringLiteral(" %1 to %2 of ").arg(local.quantity).arg(local.quantity + delta) + iso(stamp));
@@ -1551,34 +1560,19 @@ protected:
             if (how != 2) line["quantity"] = kept;
             copy.erase("transactions");
             json rows = json::array();
-            json served = runTask(db->run([productId](db::Executor& ex) {
-                return rowsAsServed(ex, QStringLiteral("products"), QStringLiteral("id = '%1'").arg(productId));
-            }))[0];
+            json served = productAsServed(productId);
             served["quantity"] = main.quantity + asked - kept;
             served["updated_at"] = stamp;
             rows.push_back(std::move(served));
             if (kept > 0) {
                 if (!copies.empty()) {
-                    json branchRow = runTask(db->run([id = copies.front()](db::Executor& ex) {
-                        return rowsAsServed(ex, QStringLiteral("products"), QStringLiteral("id = '%1'").arg(id));
-                    }))[0];
+                    json branchRow = productAsServed(copies.front());
                     branchRow["quantity"] = branchRow["quantity"].get<double>() + double(kept);
                     branchRow["updated_at"] = stamp;
                     rows.push_back(std::move(branchRow));
                 } else {
-                    json branchRow = runTask(db->run([productId](db::Executor& ex) {
-                        return rowsAsServed(ex, QStringLiteral("products"), QStringLiteral("id = '%1'").arg(productId));
-                    }))[0];
-                    branchRow["id"] = QStringLiteral("dl-br%1").arg(++made_).toStdString();
-                    branchRow["branch_id"] = "br-1";
-                    branchRow["name"] = name.toStdString();
-                    branchRow["sku"] = nullptr;
-                    branchRow["barcode"] = nullptr;
-                    branchRow["quantity"] = kept;
-                    branchRow["is_deleted"] = false;
-                    branchRow["created_at"] = stamp;
-                    branchRow["updated_at"] = stamp;
-                    rows.push_back(std::move(branchRow));
+                    rows.push_back(newProductAsServed(productId, QStringLiteral("dl-br%1").arg(++made_), name,
+                                                      QStringLiteral("br-1"), kept, stamp));
                 }
             }
             copy["products"] = rows;
@@ -1610,9 +1604,7 @@ protected:
                                               {"order_id", id.toStdString()}, {"product_id", goods.id.toStdString()},
                                               {"product_name", goods.name.toStdString()}, {"quantity", units},
                                               {"unit_price", 0}, {"cost_price", 0}}});
-        json served = runTask(db->run([id = goods.id](db::Executor& ex) {
-            return rowsAsServed(ex, QStringLiteral("products"), QStringLiteral("id = '%1'").arg(id));
-        }))[0];
+        json served = productAsServed(goods.id);
         served["quantity"] = main.quantity - units;
         served["updated_at"] = iso(rowStamp).toStdString();
         tables["products"] = json::array({served});
