@@ -1937,18 +1937,8 @@ protected:
     // (the removed rows a long run leaves would make every step slower).
     void expectEveryRowHoldsItsBooks() {
         const bool removedToo = everyViewEvery_ == 0 || stepNo_ % everyViewEvery_ == 0;
-        const auto held = runTask(db->run([removedToo](db::Executor& ex) {
-            std::vector<std::tuple<QString, bool, qint64>> out;
-            for (const db::ResultRow& r : ex.query(
-                     QStringLiteral("SELECT id, branch_id IS NOT NULL, quantity FROM products WHERE business_id = 'b1'") +
-                     (removedToo ? QString() : QStringLiteral(" AND is_deleted = 0"))))
-                out.emplace_back(db::readText(r.at(0)), db::readInteger(r.at(1)) != 0, db::readInteger(r.at(2)));
-            return out;
-        }));
-        for (const auto& [id, branch, quantity] : held) {
-            branchRows_.try_emplace(id, branch);
-            EXPECT_EQ(quantity, booked(id)) << id.toStdString() << "'s stock against what the steps booked on it";
-        }
+        for (const auto& [id, row] : rowsNow(removedToo))
+            EXPECT_EQ(row.quantity, booked(id)) << id.toStdString() << "'s stock against what the steps booked on it";
     }
 
     struct Figures {
