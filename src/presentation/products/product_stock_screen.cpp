@@ -489,12 +489,14 @@ void ProductStockScreen::refresh() {
     }
     branchLine_->setVisible(!branchLine_->text().isEmpty());
 
-    totalValue_->setText(QString::number(controller_->totalCount()));
-    lowValue_->setText(QString::number(controller_->lowStockCount()));
-    outValue_->setText(QString::number(controller_->outOfStockCount()));
-    totalValue_->setAccessibleDescription(totalValue_->text());
-    lowValue_->setAccessibleDescription(lowValue_->text());
-    outValue_->setAccessibleDescription(outValue_->text());
+    // Until the summary of every row is whole, a dash: a 0 would be a figure.
+    const bool summed = controller_->summaryReady();
+    const auto figure = [summed](qint64 value) { return summed ? QString::number(value) : QStringLiteral("\u2013"); };
+    totalValue_->setText(figure(controller_->totalCount()));
+    lowValue_->setText(figure(controller_->lowStockCount()));
+    outValue_->setText(figure(controller_->outOfStockCount()));
+    for (QLabel* value : {totalValue_, lowValue_, outValue_})
+        value->setAccessibleDescription(summed ? value->text() : ProductStockText::tr("Counting"));
 
     if (controller_->loading()) {
         body_->setCurrentIndex(0);

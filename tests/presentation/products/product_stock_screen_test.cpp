@@ -114,8 +114,16 @@ TEST_F(ProductStockScreenTest, ShowsThePeriodSearchesAndFollowsAnAdjustment) {
     ProductStockScreen screen(container);
     screen.resize(1300, 720);
     screen.show();
+    // The summary's figures show once every row is counted, never a 0 before.
+    const auto totalShown = [&] {
+        for (QLabel* l : screen.findChildren<QLabel*>())
+            if (l->accessibleName() == "Total Products") return l->text();
+        return QString();
+    };
+    EXPECT_EQ(totalShown(), QString(QChar(0x2013)));
     QTableView* table = screen.table();
     ASSERT_TRUE(waitUntil([&] { return table->isVisible() && table->model()->rowCount() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return totalShown() == "2"; }));
     expectNamedControls(screen);
     EXPECT_EQ(screen.dateButton()->text(), "11 Mar 2026");
     EXPECT_TRUE(screen.periodButton(stock::StockPeriodMode::Day)->isChecked());
@@ -135,9 +143,11 @@ TEST_F(ProductStockScreenTest, ShowsThePeriodSearchesAndFollowsAnAdjustment) {
 
     // The month of the selected date.
     screen.periodButton(stock::StockPeriodMode::Month)->click();
+    EXPECT_EQ(totalShown(), QString(QChar(0x2013)));
     EXPECT_EQ(screen.dateButton()->text(), "Mar 2026");
     EXPECT_EQ(screen.controller().period().label, "2026-03");
     ASSERT_TRUE(waitUntil([&] { return !screen.controller().loading() && table->model()->rowCount() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return totalShown() == "2"; }));
     screen.periodButton(stock::StockPeriodMode::Day)->click();
     EXPECT_EQ(screen.dateButton()->text(), "11 Mar 2026");
 
