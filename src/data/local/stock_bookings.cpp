@@ -308,10 +308,12 @@ void branchOrderMoves(Executor& ex, bool upgrade) {
             if (delta == 0) return;
             // A return: the branch's row gives, the main row takes back.
             std::optional<QString> other;
-            if (branchId) {
+            if (upgrade) {
+                // (bookEveryDocument books the other side.)
+            } else if (branchId) {
                 other = returnReceivingRow(ex, businessId, lineName, presentName);
                 // No main row: the branch row stands in, and nothing moved.
-                if (!other && !upgrade) return;
+                if (!other) return;
             } else if (orderBranch) {
                 other = branchRowOfName(ex, businessId, *orderBranch, presentName);
             }
@@ -515,22 +517,60 @@ void bookEveryDocument(Executor& ex) {
     // What the earlier program counted on rows by the names its branch
     // orders' lines carry, on the order's day, beside what the records it
     // left hold: a branch's goods of an approved request on the branch's
-    // row of the line's name, a return's goods on the main row of its name.
-    // (Its records held each write's change less those counts: booked so,
-    // the rows' past days keep the stock they showed.)
+    // row of the line's name, a return's goods on the main row of its name;
+    // of the name a row carries now, or carried when the order was made and
+    // left later (its former names). (Its records held each write's change
+    // less those counts: booked so, the rows' past days keep the stock they
+    // showed.)
     ex.execute(kNewMovesTableSql);
     ex.execute(QStringLiteral("DELETE FROM temp.\"stock_new_moves\";"));
-    ex.execute(kInsertNew + QStringLiteral(
+    const QString namedRows = QStringLiteral(
+        "(o.is_deleted = 0 AND o.status = 'completed' AND p.is_deleted = 0 AND p.id IS NOT oi.product_id AND "
+        "((o.is_return = 1 AND p.branch_id IS NULL) OR (o.is_return = 0 AND substr(o.order_number, 1, 5) IS 'BORD-' "
+        "AND p.branch_id IS o.branch_id AND o.branch_id IS NOT NULL)))");
+    // (A file older than the former names has none.)
+    const bool formerNames =
+        !ex.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'product_former_names'")).empty();
+    ex.execute(kInsertNew +
+               QStringLiteral(
                    "SELECT 'upgrade', p.id, %1, CASE WHEN o.is_return = 1 THEN 'returned' ELSE 'in' END, "
                    "SUM(oi.quantity), p.business_id, p.branch_id, o.branch_id FROM orders o JOIN order_items oi ON "
-                   "oi.order_id = o.id JOIN products p ON p.business_id = o.business_id AND p.is_deleted = 0 AND "
-                   "product_fold_key(NULL, p.name) = product_fold_key(NULL, oi.product_name) AND p.id IS NOT "
-                   "oi.product_id WHERE o.is_deleted = 0 AND o.status = 'completed' AND ((o.is_return = 1 AND "
-                   "p.branch_id IS NULL) OR (o.is_return = 0 AND substr(o.order_number, 1, 5) IS 'BORD-' AND "
-                   "p.branch_id IS o.branch_id AND o.branch_id IS NOT NULL)) GROUP BY p.id, o.id")
-                   .arg(bookingDayOf(QStringLiteral("o.created_at"))));
+                   "oi.order_id = o.id JOIN products p ON p.business_id = o.business_id AND "
+                   "product_fold_key(NULL, p.name) = product_fold_key(NULL, oi.product_name) WHERE %2 "
+                   "GROUP BY p.id, o.id")
+                   .arg(bookingDayOf(QStringLiteral("o.created_at")), namedRows));
+    if (formerNames) {
+        ex.execute(kInsertNew +
+               QStringLiteral(
+                   "SELECT 'upgrade', p.id, %1, CASE WHEN o.is_return = 1 THEN 'returned' ELSE 'in' END, "
+                   "SUM(oi.quantity), p.business_id, p.branch_id, o.branch_id FROM orders o JOIN order_items oi ON "
+                   "oi.order_id = o.id JOIN products p ON p.id IN (SELECT f.product_id FROM product_former_names f "
+                   "WHERE f.business_id = o.business_id AND f.name_key = product_fold_key(NULL, oi.product_name) AND "
+                   "f.until >= o.created_at) AND product_fold_key(NULL, p.name) IS NOT product_fold_key(NULL, "
+                   "oi.product_name) WHERE %2 GROUP BY p.id, o.id")
+                   .arg(bookingDayOf(QStringLiteral("o.created_at")), namedRows));
+    }
     ex.execute(addToRecordsSql(QStringLiteral("temp.\"stock_new_moves\"")));
     ex.execute(QStringLiteral("DELETE FROM temp.\"stock_new_moves\";"));
+    // A request still pending: the earlier program kept its reservation
+    // among the changes of the row (of the day it was written: the day it
+    // asked, or a download's), which its booking now explains: no change
+    // any more, so that the goods leave once.
+    const std::vector<ResultRow> reserved = ex.query(QStringLiteral(
+        "SELECT p.business_id || ':' || COALESCE(p.branch_id, 'main') || ':' || p.id || ':', %1, SUM(oi.quantity) "
+        "FROM orders o JOIN order_items oi ON oi.order_id = o.id JOIN products p ON p.id = oi.product_id AND "
+        "p.business_id = o.business_id WHERE o.is_deleted = 0 AND o.status = 'pending' AND o.stock_reserved = 1 AND "
+        "o.is_return = 0 AND substr(o.order_number, 1, 5) IS 'BORD-' GROUP BY o.id, p.id")
+                                                         .arg(bookingDayOf(QStringLiteral("o.created_at"))));
+    for (const ResultRow& r : reserved) {
+        const QString key = readText(r.at(0));
+        const qint64 quantity = readInteger(r.at(2));
+        if (quantity <= 0) continue;
+        ex.execute(QStringLiteral("UPDATE product_stock_days SET adjusted_stock = adjusted_stock + ?3 WHERE id = "
+                                  "(SELECT d.id FROM product_stock_days d WHERE d.id >= ?1 || ?2 AND d.id < ?1 || "
+                                  "'~' AND d.adjusted_stock <= -?3 ORDER BY d.id LIMIT 1)"),
+                   {key, readText(r.at(1)), quantity});
+    }
     ex.execute(QStringLiteral("DELETE FROM \"stock_pending_rows\";"));
     ex.execute(kWrittenTableSql);
     ex.execute(QStringLiteral("DELETE FROM temp.\"stock_written_records\";"));
