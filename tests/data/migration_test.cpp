@@ -385,6 +385,73 @@ TEST_F(MigrationTest, AnUpgradedFileCountsEachDocumentOnceOnItsRow) {
               (std::map<QString, QString>{{"2026-03-04", "in 0 to branches 0 returned 4 adjusted 0"}}));
 }
 
+// A file of version 32 kept a branch request's reservation among its row's
+// adjustments: the upgrade moves it to the branch deliveries of the same day
+// (the day keeps its stock), so that the approval afterwards gives back to
+// the same column. Rice 100: 6 reserved on the 3rd, 4 approved on the 6th.
+TEST_F(MigrationTest, TheUpgradeTo33CountsAReservationAmongTheBranchDeliveries) {
+    open();
+    db.reset();
+    const auto at = [](int day) { return QDateTime(QDate(2026, 3, day), QTime(9, 0), Qt::UTC).toSecsSinceEpoch(); };
+    {
+        RawFile file(databasePath());
+        addSqlFunctions(file.handle());
+        file.exec(QStringLiteral(
+                      "DROP TABLE stock_document_moves; CREATE TABLE \"stock_document_moves\" (\"document\" TEXT NOT "
+                      "NULL, \"product_id\" TEXT NOT NULL, \"stock_date\" TEXT NOT NULL, \"kind\" TEXT NOT NULL, "
+                      "\"quantity\" INTEGER NOT NULL, \"business_id\" TEXT NOT NULL, \"branch_id\" TEXT, PRIMARY KEY "
+                      "(\"document\", \"product_id\", \"stock_date\", \"kind\")) WITHOUT ROWID;"
+                      "ALTER TABLE stock_pending_rows DROP COLUMN \"at\"; PRAGMA user_version = 32;"
+                      "INSERT INTO products (id, business_id, branch_id, name, quantity, created_at, updated_at) "
+                      "VALUES ('rice', 'b1', NULL, 'Rice', 94, %1, %2), ('rice-br', 'b1', 'br1', 'Rice', 10, %1, %1);"
+                      "INSERT INTO orders (id, business_id, branch_id, order_number, status, is_return, "
+                      "stock_reserved, created_at, updated_at) VALUES ('req', 'b1', 'br1', 'BORD-1', 'pending', 0, 1, "
+                      "%2, %2);"
+                      "INSERT INTO order_items (id, order_id, product_id, product_name, quantity) VALUES ('l1', "
+                      "'req', 'rice', 'Rice', 6);"
+                      "INSERT INTO stock_document_moves VALUES ('o:req', 'rice', '2026-03-03', 'reserved', 6, 'b1', "
+                      "NULL);"
+                      "DELETE FROM product_stock_days;"
+                      "INSERT INTO product_stock_days (id, business_id, branch_id, product_id, stock_date, "
+                      "opening_stock, closing_stock, adjusted_stock) VALUES ('b1:main:rice:2026-03-03', 'b1', NULL, "
+                      "'rice', '2026-03-03', 100, 94, -6);"
+                      // (Those writes' stock as the file had booked it.)
+                      "DELETE FROM stock_pending_rows; DELETE FROM stock_pending_documents;")
+                      .arg(at(1))
+                      .arg(at(3)));
+    }
+    open();
+    runTask(db->run([&](Executor& ex) {
+        ex.transaction([&] {
+            ex.execute(QStringLiteral("UPDATE order_items SET quantity = 4 WHERE id = 'l1'"));
+            ex.execute(QStringLiteral("UPDATE products SET quantity = 96, updated_at = ?1 WHERE id = 'rice'"), {at(6)});
+            ex.execute(QStringLiteral("UPDATE products SET quantity = 14, updated_at = ?1 WHERE id = 'rice-br'"),
+                       {at(6)});
+            ex.execute(QStringLiteral("UPDATE orders SET status = 'completed', stock_reserved = 0, updated_at = ?1 "
+                                      "WHERE id = 'req'"),
+                       {at(6)});
+        });
+    }));
+    const auto days = runTask(db->run([](Executor& ex) {
+        std::map<QString, QString> out;
+        for (const ResultRow& r : ex.query(QStringLiteral(
+                 "SELECT product_id || ' ' || stock_date, stock_in, branch_deliveries, adjusted_stock FROM "
+                 "product_stock_days WHERE stock_in <> 0 OR branch_deliveries <> 0 OR adjusted_stock <> 0")))
+            out[readText(r.at(0))] = QStringLiteral("in %1 to branches %2 adjusted %3")
+                                         .arg(readInteger(r.at(1)))
+                                         .arg(readInteger(r.at(2)))
+                                         .arg(readInteger(r.at(3)));
+        return out;
+    }));
+    EXPECT_EQ(days, (std::map<QString, QString>{{"rice 2026-03-03", "in 0 to branches 6 adjusted 0"},
+                                                {"rice 2026-03-06", "in 0 to branches -2 adjusted 0"},
+                                                {"rice-br 2026-03-06", "in 4 to branches 0 adjusted 0"}}));
+    RawFile file(databasePath());
+    EXPECT_TRUE(file.rows(QStringLiteral("SELECT 1 FROM pragma_table_info('stock_document_moves') WHERE name = "
+                                         "'business_id'"))
+                    .empty());
+}
+
 // A file whose triggers kept its sales totals keeps them; one that lost a
 // trigger has them worked out again from its rows, and so has one of version
 // 29, whose triggers watched fewer columns than the figures read and lost a
