@@ -550,6 +550,19 @@ protected:
         correctedAt = clock->now();
     }
 
+    // The correction, and the synchronisation that its write starts, which
+    // sends it and takes an answer that agrees with it.
+    void correctAndAwaitTheAnswer() {
+        const std::size_t downloads = server.requestsTo(QStringLiteral("/api/sync/download")).size();
+        correct();
+        ASSERT_TRUE(test::waitUntil([&] {
+            return server.requestsTo(QStringLiteral("/api/sync/download")).size() > downloads && !engine().isBusy();
+        }));
+        EXPECT_EQ(engine().state().status, SyncStatus::done)
+            << engine().state().error.value_or(QString()).toStdString();
+        expectCorrected("once sent and answered");
+    }
+
     db::Order saleRow() {
         db::Query q;
         q.where = db->orders().id().equals(sale);
@@ -600,13 +613,7 @@ protected:
 // payment, the stock and the kept sales figures stay those of the correction.
 TEST_F(CorrectedSaleRoadTest, EarlierRowsInTheAnswersAfterTheCorrectionWasAnsweredDoNotUndoIt) {
     sellAndRecordThePayment();
-    const std::size_t downloads = server.requestsTo(QStringLiteral("/api/sync/download")).size();
-    correct();
-    ASSERT_TRUE(test::waitUntil([&] {
-        return server.requestsTo(QStringLiteral("/api/sync/download")).size() > downloads && !engine().isBusy();
-    }));
-    EXPECT_EQ(engine().state().status, SyncStatus::done) << engine().state().error.value_or(QString()).toStdString();
-    expectCorrected("once sent and answered");
+    correctAndAwaitTheAnswer();
 
     server.addFault({.path = QStringLiteral("/api/sync/download"), .body = earlierRows(false)});
     EXPECT_GT(synchronise(), 0u);  // the correction, sent once, by the run that its write started
@@ -661,13 +668,7 @@ class RestartedRoadTest : public CorrectedSaleRoadTest, public ::testing::WithPa
 
 TEST_P(RestartedRoadTest, ACorrectedSaleStandsAgainstLaggingAnswersForAnHourWhateverTheRestarts) {
     sellAndRecordThePayment();
-    const std::size_t downloads = server.requestsTo(QStringLiteral("/api/sync/download")).size();
-    correct();
-    ASSERT_TRUE(test::waitUntil([&] {
-        return server.requestsTo(QStringLiteral("/api/sync/download")).size() > downloads && !engine().isBusy();
-    }));
-    EXPECT_EQ(engine().state().status, SyncStatus::done) << engine().state().error.value_or(QString()).toStdString();
-    expectCorrected("once sent and answered");
+    correctAndAwaitTheAnswer();
 
     const std::string ending = GetParam();
     if (ending == "quit") restart(Ending::quit);
