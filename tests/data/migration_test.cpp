@@ -72,7 +72,7 @@ TEST_P(UpgradeFrom, KeepsItsRowsAndEndsWithEveryCurrentColumn) {
     // again, must not run its own upgrade steps a second time.
     EXPECT_EQ(file.userVersion(), std::max(version, kSchemaVersion));
     const auto current = currentColumns();
-    ASSERT_EQ(current.size(), 50u);
+    ASSERT_EQ(current.size(), 51u);
     std::set<QString> tables;
     for (const QString& t : file.tables()) tables.insert(t);
     for (const auto& [table, columns] : current) {
@@ -574,6 +574,9 @@ TEST_F(MigrationTest, AHalfCreatedFileIsCompletedAtTheNextStart) {
          fixtures::schemaSql(QStringLiteral("current.sql")) +
              QStringLiteral("PRAGMA user_version = 33; DROP TABLE sync_queue; DROP TABLE departments; "
                             "DROP TABLE finance_petty_cash;")},
+        {"the current version, written before the changes sent were kept",
+         fixtures::schemaSql(QStringLiteral("current.sql")) +
+             QStringLiteral("PRAGMA user_version = %1; DROP TABLE sync_sent_changes;").arg(kSchemaVersion)},
         {"a newer version, a table missing",
          fixtures::schemaSql(QStringLiteral("v34.sql")) + QStringLiteral("DROP TABLE deposits;"), 34},
     };
