@@ -89,7 +89,8 @@ const QStringList& schemaIndexNames() {
                                    QStringLiteral("products_former_name"),
                                    QStringLiteral("product_stock_days_changes"),
                                    QStringLiteral("product_stock_days_business_moves"),
-                                   QStringLiteral("supplier_invoice_items_invoice")};
+                                   QStringLiteral("supplier_invoice_items_invoice"),
+                                   QStringLiteral("product_stock_days_closing")};
     return names;
 }
 
@@ -392,6 +393,11 @@ const QStringList& schemaIndexSql() {
         // the business for each one.
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"supplier_invoice_items_invoice\" ON \"supplier_invoice_items\" "
                        "(\"supplier_invoice_id\");"),
+        // Each row's latest daily record's closing stock, found by its id
+        // alone: the dashboard's low stock reads it for every product row,
+        // without the record's own page.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"product_stock_days_closing\" ON \"product_stock_days\" "
+                       "(\"id\", \"closing_stock\");"),
     };
     return statements;
 }
