@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -220,12 +221,15 @@ inline int runSelectedBenchmarks(int argc, char** argv) {
 
 // A program's main: the local time zone pinned and the freed memory kept for
 // reuse as the application does at its start, then the benchmarks run that
-// the command line selects.
-inline int runBenchmarks(int argc, char** argv) {
+// the command line selects; `close` runs after them, while the application
+// object still stands (what the program kept open: its files, engines).
+inline int runBenchmarks(int argc, char** argv, const std::function<void()>& close = {}) {
     pinLocalTimeZone();
     keepFreedMemoryForReuse();
     QCoreApplication app(argc, argv);
-    return runSelectedBenchmarks(argc, argv);
+    const int failed = runSelectedBenchmarks(argc, argv);
+    if (close) close();
+    return failed;
 }
 
 }  // namespace vx::bench

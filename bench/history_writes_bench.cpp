@@ -361,17 +361,19 @@ void BM_InvoiceOfTwentyLines(benchmark::State& state) {
 }
 BENCHMARK(BM_InvoiceOfTwentyLines)->Apply(bothHistories);
 
+// A write of one row's stock, by `change`.
+Run oneRowChanged(Shop& shop, const QString& id, qint64 change) {
+    Run run;
+    run.rows << id;
+    run.changes[id].stock = change;
+    shop.tick();
+    return run;
+}
+
 void BM_StockSavedInTheForm(benchmark::State& state) {
     timed(
         state, "a product's stock saved in its form",
-        [](Shop& shop, int n) {
-            Run run;
-            const QString id = mainRow(kForm, n);
-            run.rows << id;
-            run.changes[id].stock = 5;
-            shop.tick();
-            return run;
-        },
+        [](Shop& shop, int n) { return oneRowChanged(shop, mainRow(kForm, n), 5); },
         [](Shop& shop, const Run& run, int) {
             const std::optional<db::Product> loaded = await(ProductCatalogue(shop.container).load(run.rows.front()));
             ProductFormTexts texts = productFormTextsOf(*loaded);
@@ -384,14 +386,7 @@ BENCHMARK(BM_StockSavedInTheForm)->Apply(bothHistories);
 void BM_StockAdjusted(benchmark::State& state) {
     timed(
         state, "a product's stock adjusted",
-        [](Shop& shop, int n) {
-            Run run;
-            const QString id = mainRow(kAdjustment, n);
-            run.rows << id;
-            run.changes[id].stock = 2;
-            shop.tick();
-            return run;
-        },
+        [](Shop& shop, int n) { return oneRowChanged(shop, mainRow(kAdjustment, n), 2); },
         [](Shop& shop, const Run& run, int) {
             benchmark::DoNotOptimize(await(stock::StockAdjustment(shop.container)
                                                .apply(productOf(shop, run.rows.front()), stock::AdjustMode::Add, 2,
@@ -571,14 +566,10 @@ BENCHMARK(BM_DownloadBatch)->Apply(bothHistories);
 
 }  // namespace
 
-// As bench::runBenchmarks, the engines and the shops closed before the
-// application object goes.
+// The engines and the shops closed before the application object goes.
 int main(int argc, char** argv) {
-    vx::pinLocalTimeZone();
-    vx::keepFreedMemoryForReuse();
-    QCoreApplication app(argc, argv);
-    const int failed = vx::bench::runSelectedBenchmarks(argc, argv);
-    engines().clear();
-    shops().clear();
-    return failed;
+    return vx::bench::runBenchmarks(argc, argv, [] {
+        engines().clear();
+        shops().clear();
+    });
 }

@@ -269,12 +269,7 @@ BENCHMARK(BM_StockHistorySummary)->Apply(everyView)->Unit(benchmark::kMillisecon
 
 }  // namespace
 
-// As bench::runBenchmarks, the files closed before the application object goes.
+// The files closed before the application object goes.
 int main(int argc, char** argv) {
-    vx::pinLocalTimeZone();
-    vx::keepFreedMemoryForReuse();
-    QCoreApplication app(argc, argv);
-    const int failed = vx::bench::runSelectedBenchmarks(argc, argv);
-    files().clear();
-    return failed;
+    return vx::bench::runBenchmarks(argc, argv, [] { files().clear(); });
 }
