@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <string>
 #include <vector>
 
 namespace vx {
@@ -68,6 +69,53 @@ TEST(DatePicker, TheMonthArrowsAreNamedAndReachedWithTabBeforeTheDays) {
     QTest::keyClick(previous, Qt::Key_Space);
     QTest::keyClick(previous, Qt::Key_Space);
     EXPECT_EQ(dialog.calendar()->monthShown(), 2);
+}
+
+
+// Where the focus goes, Tab (or Shift+Tab) pressed on the focused widget
+// `count` times, as a person's keys would.
+std::vector<QWidget*> focusRing(int count, bool backwards) {
+    std::vector<QWidget*> visited;
+    for (int i = 0; i < count; ++i) {
+        QWidget* at = QApplication::focusWidget();
+        if (!at) break;
+        if (backwards) {
+            QTest::keyClick(at, Qt::Key_Backtab, Qt::ShiftModifier);
+        } else {
+            QTest::keyClick(at, Qt::Key_Tab);
+        }
+        visited.push_back(QApplication::focusWidget());
+    }
+    return visited;
+}
+
+std::string namesOf(const std::vector<QWidget*>& widgets) {
+    std::string names;
+    for (QWidget* w : widgets) {
+        if (!names.empty()) names += ", ";
+        names += w ? test::accessibleView(w).name.toStdString() : "nothing";
+    }
+    return names;
+}
+
+TEST(DatePicker, TabAndShiftTabGoRoundTheArrowsTheDaysAndTheButtons) {
+    DatePickerDialog dialog(QDate(2026, 3, 11), QDate(2020, 1, 1), QDate(2027, 12, 31));
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto* days = dialog.calendar()->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_NE(days, nullptr);
+    // The picker opens on the days.
+    EXPECT_EQ(QApplication::focusWidget(), days);
+
+    // Round once from the days, either way, with no day changed on the way.
+    const std::string forwards = namesOf(focusRing(5, false));
+    EXPECT_EQ(forwards, "OK, Cancel, Previous month, Next month, Calendar") << forwards;
+    EXPECT_EQ(QApplication::focusWidget(), days);
+    const std::string backwards = namesOf(focusRing(5, true));
+    EXPECT_EQ(backwards, "Next month, Previous month, Cancel, OK, Calendar") << backwards;
+    EXPECT_EQ(QApplication::focusWidget(), days);
+    EXPECT_EQ(dialog.selectedDate(), QDate(2026, 3, 11));
 }
 
 }  // namespace
