@@ -13,7 +13,6 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <string>
 #include <vector>
 
 namespace vx {
@@ -72,32 +71,6 @@ TEST(DatePicker, TheMonthArrowsAreNamedAndReachedWithTabBeforeTheDays) {
 }
 
 
-// Where the focus goes, Tab (or Shift+Tab) pressed on the focused widget
-// `count` times, as a person's keys would.
-std::vector<QWidget*> focusRing(int count, bool backwards) {
-    std::vector<QWidget*> visited;
-    for (int i = 0; i < count; ++i) {
-        QWidget* at = QApplication::focusWidget();
-        if (!at) break;
-        if (backwards) {
-            QTest::keyClick(at, Qt::Key_Backtab, Qt::ShiftModifier);
-        } else {
-            QTest::keyClick(at, Qt::Key_Tab);
-        }
-        visited.push_back(QApplication::focusWidget());
-    }
-    return visited;
-}
-
-std::string namesOf(const std::vector<QWidget*>& widgets) {
-    std::string names;
-    for (QWidget* w : widgets) {
-        if (!names.empty()) names += ", ";
-        names += w ? test::accessibleView(w).name.toStdString() : "nothing";
-    }
-    return names;
-}
-
 TEST(DatePicker, TabAndShiftTabGoRoundTheArrowsTheDaysAndTheButtons) {
     DatePickerDialog dialog(QDate(2026, 3, 11), QDate(2020, 1, 1), QDate(2027, 12, 31));
     dialog.show();
@@ -109,11 +82,10 @@ TEST(DatePicker, TabAndShiftTabGoRoundTheArrowsTheDaysAndTheButtons) {
     EXPECT_EQ(QApplication::focusWidget(), days);
 
     // Round once from the days, either way, with no day changed on the way.
-    const std::string forwards = namesOf(focusRing(5, false));
-    EXPECT_EQ(forwards, "OK, Cancel, Previous month, Next month, Calendar") << forwards;
+    EXPECT_EQ(test::namesAlongTab(5), (std::vector<QString>{"OK", "Cancel", "Previous month", "Next month", "Calendar"}));
     EXPECT_EQ(QApplication::focusWidget(), days);
-    const std::string backwards = namesOf(focusRing(5, true));
-    EXPECT_EQ(backwards, "Next month, Previous month, Cancel, OK, Calendar") << backwards;
+    EXPECT_EQ(test::namesAlongTab(5, true),
+              (std::vector<QString>{"Next month", "Previous month", "Cancel", "OK", "Calendar"}));
     EXPECT_EQ(QApplication::focusWidget(), days);
     EXPECT_EQ(dialog.selectedDate(), QDate(2026, 3, 11));
 }

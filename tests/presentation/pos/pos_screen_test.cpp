@@ -375,20 +375,10 @@ TEST_F(PosScreenTest, TheSaleDatePickerIsWorkedByTheKeyboardWithItsMonthArrowsNa
     // Tab from the days goes round the buttons to the month arrows, and
     // Shift+Tab back; the next month's arrow is left out while today's month
     // shows, the last a sale may take.
-    auto nameOfFocus = [] { return test::accessibleView(QApplication::focusWidget()).name; };
-    std::vector<QString> forwards;
-    for (int i = 0; i < 4; ++i) {
-        press(Qt::Key_Tab);
-        forwards.push_back(nameOfFocus());
-    }
-    EXPECT_EQ(forwards, (std::vector<QString>{"OK", "Cancel", "Previous month", "Sale date"}));
-    std::vector<QString> backwards;
-    for (int i = 0; i < 4; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-        backwards.push_back(nameOfFocus());
-    }
-    EXPECT_EQ(backwards, (std::vector<QString>{"Previous month", "Cancel", "OK", "Sale date"}));
+    EXPECT_EQ(test::namesAlongTab(4), (std::vector<QString>{"OK", "Cancel", "Previous month", "Sale date"}));
+    EXPECT_EQ(test::namesAlongTab(4, true), (std::vector<QString>{"Previous month", "Cancel", "OK", "Sale date"}));
 
+    auto nameOfFocus = [] { return test::accessibleView(QApplication::focusWidget()).name; };
     // A month back by its arrow; then Tab reaches the next month's arrow, and
     // the days, where an arrow key picks a day and Enter takes it.
     for (int i = 0; i < 3; ++i) press(Qt::Key_Tab);
