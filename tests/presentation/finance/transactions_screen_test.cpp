@@ -174,12 +174,7 @@ TEST_F(TransactionsScreenTest, LinesTotalsAndPagesComeFromTheWholeFilteredLedger
 // "DOC NO." keeps its period at its end, where the page's direction put it
 // first. A screen reader reads the plain title.
 TEST_F(TransactionsScreenTest, InARightToLeftPageTheHeadersReadAsInEnglish) {
-    const Qt::LayoutDirection before = QGuiApplication::layoutDirection();
-    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
-    struct Restore {
-        Qt::LayoutDirection direction;
-        ~Restore() { QGuiApplication::setLayoutDirection(direction); }
-    } restore{before};
+    const test::RightToLeftScope rightToLeft;
     sale(QStringLiteral("s1"), 2, 1500);
     auto screen = open();
     const QAbstractItemModel* model = screen->table()->view()->model();

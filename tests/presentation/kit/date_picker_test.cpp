@@ -24,11 +24,16 @@ qsizetype placeOf(const std::vector<QWidget*>& stops, const QWidget* w) {
     return -1;
 }
 
-TEST(DatePicker, TheMonthArrowsAreNamedAndReachedWithTabBeforeTheDays) {
-    DatePickerDialog dialog(QDate(2026, 3, 11), QDate(2020, 1, 1), QDate(2027, 12, 31));
+// The picker on 11 March 2026, of 2020 to 2027, in an active window.
+void showActive(DatePickerDialog& dialog) {
     dialog.show();
     dialog.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+}
+
+TEST(DatePicker, TheMonthArrowsAreNamedAndReachedWithTabBeforeTheDays) {
+    DatePickerDialog dialog(QDate(2026, 3, 11), QDate(2020, 1, 1), QDate(2027, 12, 31));
+    showActive(dialog);
     auto* previous = dialog.calendar()->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"));
     auto* next = dialog.calendar()->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"));
     auto* days = dialog.calendar()->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
@@ -73,9 +78,7 @@ TEST(DatePicker, TheMonthArrowsAreNamedAndReachedWithTabBeforeTheDays) {
 
 TEST(DatePicker, TabAndShiftTabGoRoundTheArrowsTheDaysAndTheButtons) {
     DatePickerDialog dialog(QDate(2026, 3, 11), QDate(2020, 1, 1), QDate(2027, 12, 31));
-    dialog.show();
-    dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    showActive(dialog);
     auto* days = dialog.calendar()->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
     ASSERT_NE(days, nullptr);
     // The picker opens on the days.

@@ -295,12 +295,7 @@ TEST_F(ProductStockScreenTest, TheDatePickerIsWorkedByTheKeyboardWithItsMonthArr
 // and the adjustment's "Remove (-)" still read as in English. What a screen
 // reader is told stays the plain text.
 TEST_F(ProductStockScreenTest, InARightToLeftPageDatesSignsAndModesReadAsInEnglish) {
-    const Qt::LayoutDirection before = QGuiApplication::layoutDirection();
-    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
-    struct Restore {
-        Qt::LayoutDirection direction;
-        ~Restore() { QGuiApplication::setLayoutDirection(direction); }
-    } restore{before};
+    const test::RightToLeftScope rightToLeft;
     ProductStockScreen screen(container);
     screen.resize(1300, 720);
     screen.show();
