@@ -268,7 +268,8 @@ void FinanceRegisterScreen::buildContent() {
     if (reg.id == QLatin1String("financial-reporting")) {
         QVBoxLayout* reportLines = nullptr;
         QWidget* reportsPanel = financePanel(tr("Reports"), reportLines, body);
-        reports_ = new QPushButton(appIcon(AppIcon::Bank, Qt::white, 18), tr("Profit & Loss"), reportsPanel);
+        // "&&": on a button a single ampersand marks a shortcut.
+        reports_ = new QPushButton(appIcon(AppIcon::Bank, Qt::white, 18), tr("Profit && Loss"), reportsPanel);
         reports_->setObjectName(QStringLiteral("financeProfitAndLoss"));
         reports_->setAccessibleName(tr("Profit & Loss"));
         reports_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; "

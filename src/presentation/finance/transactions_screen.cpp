@@ -12,6 +12,7 @@
 #include "presentation/kit/widgets/date_picker.h"
 #include "presentation/kit/widgets/keyboard.h"
 #include "presentation/kit/widgets/paged_table.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "presentation/kit/widgets/windowed_list_table.h"
 #include "presentation/kit/widgets/sync_button.h"
 #include "services/kit/payment_methods.h"
@@ -184,19 +185,26 @@ QVariant TransactionsTableModel::headerData(int section, Qt::Orientation orienta
     if (role == Qt::TextAlignmentRole && (section == AmountColumn || section == DiscountColumn))
         return int(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
+    QString title;
     switch (section) {
-        case TypeColumn: return LedgerText::tr("TYPE");
-        case DocColumn: return LedgerText::tr("DOC NO.");
-        case CustomerColumn: return LedgerText::tr("CUSTOMER");
-        case BranchColumn: return LedgerText::tr("BRANCH");
-        case CashierColumn: return LedgerText::tr("CASHIER");
-        case PaymentColumn: return LedgerText::tr("PAYMENT MODE");
-        case AmountColumn: return LedgerText::tr("AMOUNT");
-        case DiscountColumn: return LedgerText::tr("DISCOUNT");
-        case DateColumn: return LedgerText::tr("DATE");
-        case ActionsColumn: return role == Qt::DisplayRole ? QVariant() : QVariant(LedgerText::tr("ACTIONS"));
+        case TypeColumn: title = LedgerText::tr("TYPE"); break;
+        case DocColumn: title = LedgerText::tr("DOC NO."); break;
+        case CustomerColumn: title = LedgerText::tr("CUSTOMER"); break;
+        case BranchColumn: title = LedgerText::tr("BRANCH"); break;
+        case CashierColumn: title = LedgerText::tr("CASHIER"); break;
+        case PaymentColumn: title = LedgerText::tr("PAYMENT MODE"); break;
+        case AmountColumn: title = LedgerText::tr("AMOUNT"); break;
+        case DiscountColumn: title = LedgerText::tr("DISCOUNT"); break;
+        case DateColumn: title = LedgerText::tr("DATE"); break;
+        case ActionsColumn:
+            if (role == Qt::DisplayRole) return {};
+            title = LedgerText::tr("ACTIONS");
+            break;
         default: return {};
     }
+    // Drawn in its own direction, so that on a right-to-left page "DOC NO."
+    // keeps its period at its end; read as it is.
+    return role == Qt::DisplayRole ? shownLabel(title) : title;
 }
 
 // --- Screen ----------------------------------------------------------------------

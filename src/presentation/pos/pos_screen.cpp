@@ -10,6 +10,7 @@
 #include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/choice_box.h"
+#include "presentation/kit/widgets/date_picker.h"
 #include "presentation/kit/widgets/elided_label.h"
 #include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/keyboard.h"
@@ -18,7 +19,6 @@
 #include "presentation/kit/widgets/sync_button.h"
 
 #include <QBoxLayout>
-#include <QCalendarWidget>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -767,24 +767,15 @@ void PosScreen::openQuantityDialog(const QString& productId) {
 }
 
 void PosScreen::openDatePicker() {
-    auto* dialog = new QDialog(this);
+    // The shared picker, with its named arrows and Tab order, under the till's own title.
+    auto* dialog = new DatePickerDialog(controller_->saleDate().date(), controller_->firstPickableDay(),
+                                        controller_->lastPickableTime().date(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("posDatePicker"));
-    dialog->setWindowTitle(tr("Sale date"));
-    auto* column = new QVBoxLayout(dialog);
-    auto* calendar = new QCalendarWidget(dialog);
-    calendar->setAccessibleName(tr("Sale date"));
-    calendar->setDateRange(controller_->firstPickableDay(), controller_->lastPickableTime().date());
-    calendar->setSelectedDate(controller_->saleDate().date());
-    column->addWidget(calendar);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    column->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    connect(calendar, &QCalendarWidget::activated, dialog, &QDialog::accept);
+    dialog->setTitle(tr("Sale date"));
     QPointer<PosController> c(controller_);
-    connect(dialog, &QDialog::accepted, this, [c, calendar] {
-        if (c) c->pickSaleDay(calendar->selectedDate());
+    connect(dialog, &QDialog::accepted, this, [c, dialog] {
+        if (c) c->pickSaleDay(dialog->selectedDate());
     });
     dialog->open();
 }

@@ -80,11 +80,13 @@ QCoro::Task<ProductFormController::SaveOutcome> ProductFormController::save() {
         }
         co_return SaveOutcome::BarcodeTaken;
     }
+    // Saved: back to the product list the form was opened from (unless the
+    // form was left meanwhile: the person is elsewhere already).
     if (self) {
         saving_ = false;
         emit changed();
+        container.read(appRouterProvider).popOrGo(QStringLiteral("/products/list"));
     }
-    container.read(appRouterProvider).go(QStringLiteral("/products"));
     co_return SaveOutcome::Saved;
 }
 

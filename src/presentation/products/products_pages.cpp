@@ -42,11 +42,12 @@ std::vector<PageDefinition> productsPages() {
          .build = [](const PageContext& c) -> QWidget* {
              return new NewInventoryAreaScreen(c.container, c.match.argument(QStringLiteral("areaId")).value_or(QString()));
          }},
+        // The product form is opened from the product list, and goes back to it.
         {.path = "/products/new", .screen = "ProductFormScreen", .permissionKey = kProductsCreate,
-         .title = "Inventory", .parent = "/products", .backLabel = "Inventory",
+         .title = "Inventory", .parent = "/products/list", .backLabel = "Product List",
          .build = [](const PageContext& c) -> QWidget* { return new ProductFormScreen(c.container, std::nullopt); }},
         {.path = "/products/:id/edit", .screen = "ProductFormScreen", .permissionKey = kProductsEdit,
-         .title = "Inventory", .parent = "/products", .args = {fromPath("productId", "id")},
+         .title = "Inventory", .parent = "/products/list", .backLabel = "Product List", .args = {fromPath("productId", "id")},
          .build = [](const PageContext& c) -> QWidget* {
              return new ProductFormScreen(c.container, c.match.argument(QStringLiteral("productId")));
          }},

@@ -25,6 +25,7 @@
 #include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/message_bar.h"
 
+#include "accessibility_support.h"
 #include "app_test.h"
 #include "session_builder.h"
 #include "test_support.h"
@@ -34,6 +35,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -353,6 +355,9 @@ TEST_F(FinanceScreensTest, AFailedReadEndsTheLoadingAndSaysWhy) {
 TEST_F(FinanceScreensTest, OnlyFinancialReportingOffersTheProfitAndLossReport) {
     auto screen = openRegister("financial-reporting");
     ASSERT_NE(screen->reportsButton(), nullptr);
+    // It reads "Profit & Loss" and takes no Alt shortcut of the space after a single "&".
+    EXPECT_TRUE(QKeySequence::mnemonic(screen->reportsButton()->text()).isEmpty());
+    EXPECT_EQ(test::accessibleView(screen->reportsButton()).name, QStringLiteral("Profit & Loss"));
     screen->reportsButton()->click();
     EXPECT_EQ(container.read(appRouterProvider).location(), QStringLiteral("/analytics/pnl"));
     EXPECT_EQ(openRegister("unknown-register")->controller().financeRegister().id, "payment-requisitions");

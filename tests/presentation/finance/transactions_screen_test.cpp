@@ -170,6 +170,29 @@ TEST_F(TransactionsScreenTest, LinesTotalsAndPagesComeFromTheWholeFilteredLedger
     test::saveScreenshot(*screen, QStringLiteral("transactions_narrow"));
 }
 
+// On a right-to-left page (Arabic) every header reads as in English:
+// "DOC NO." keeps its period at its end, where the page's direction put it
+// first. A screen reader reads the plain title.
+TEST_F(TransactionsScreenTest, InARightToLeftPageTheHeadersReadAsInEnglish) {
+    const test::RightToLeftScope rightToLeft;
+    sale(QStringLiteral("s1"), 2, 1500);
+    auto screen = open();
+    const QAbstractItemModel* model = screen->table()->view()->model();
+    int checked = 0;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString title = model->headerData(c, Qt::Horizontal, Qt::AccessibleTextRole).toString();
+        const QString shown = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (shown.isEmpty()) continue;
+        SCOPED_TRACE(title.toStdString());
+        EXPECT_EQ(test::drawnLeftToRight(shown, Qt::RightToLeft), title);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 9);
+    EXPECT_EQ(model->headerData(TransactionsTableModel::DocColumn, Qt::Horizontal, Qt::AccessibleTextRole).toString(),
+              QStringLiteral("DOC NO."));
+    test::saveScreenshot(*screen, QStringLiteral("transactions-rtl"));
+}
+
 TEST_F(TransactionsScreenTest, TheListFollowsAWriteToTheOrders) {
     sale("s1", 1, 50);
     auto screen = open();

@@ -24,11 +24,16 @@ qsizetype placeOf(const std::vector<QWidget*>& stops, const QWidget* w) {
     return -1;
 }
 
-TEST(DatePicker, TheMonthArrowsAreNamedAndReachedWithTabBeforeTheDays) {
-    DatePickerDialog dialog(QDate(2026, 3, 11), QDate(2020, 1, 1), QDate(2027, 12, 31));
+// The picker on 11 March 2026, of 2020 to 2027, in an active window.
+void showActive(DatePickerDialog& dialog) {
     dialog.show();
     dialog.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+}
+
+TEST(DatePicker, TheMonthArrowsAreNamedAndReachedWithTabBeforeTheDays) {
+    DatePickerDialog dialog(QDate(2026, 3, 11), QDate(2020, 1, 1), QDate(2027, 12, 31));
+    showActive(dialog);
     auto* previous = dialog.calendar()->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"));
     auto* next = dialog.calendar()->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"));
     auto* days = dialog.calendar()->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
@@ -68,6 +73,24 @@ TEST(DatePicker, TheMonthArrowsAreNamedAndReachedWithTabBeforeTheDays) {
     QTest::keyClick(previous, Qt::Key_Space);
     QTest::keyClick(previous, Qt::Key_Space);
     EXPECT_EQ(dialog.calendar()->monthShown(), 2);
+}
+
+
+TEST(DatePicker, TabAndShiftTabGoRoundTheArrowsTheDaysAndTheButtons) {
+    DatePickerDialog dialog(QDate(2026, 3, 11), QDate(2020, 1, 1), QDate(2027, 12, 31));
+    showActive(dialog);
+    auto* days = dialog.calendar()->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_NE(days, nullptr);
+    // The picker opens on the days.
+    EXPECT_EQ(QApplication::focusWidget(), days);
+
+    // Round once from the days, either way, with no day changed on the way.
+    EXPECT_EQ(test::namesAlongTab(5), (std::vector<QString>{"OK", "Cancel", "Previous month", "Next month", "Calendar"}));
+    EXPECT_EQ(QApplication::focusWidget(), days);
+    EXPECT_EQ(test::namesAlongTab(5, true),
+              (std::vector<QString>{"Next month", "Previous month", "Cancel", "OK", "Calendar"}));
+    EXPECT_EQ(QApplication::focusWidget(), days);
+    EXPECT_EQ(dialog.selectedDate(), QDate(2026, 3, 11));
 }
 
 }  // namespace

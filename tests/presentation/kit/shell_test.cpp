@@ -50,9 +50,11 @@ TEST(ShellPaths, TitleBackLabelParentAndDestinationPerPath) {
         {"new quotation returns to the list", "/quotations/new", "Sales", "Quotations", "/quotations/list", 0},
         {"quotation list", "/quotations/list", "Sales", "Quotation List", "/financials", 0},
         // A row's id is never a label: the back control names the parent page.
-        {"product edit names the inventory, not the id", "/products/p1/edit", "Inventory", "Inventory", "/products",
-         0},
-        {"product edit of an id with a dash", "/products/P-soap/edit", "Inventory", "Inventory", "/products", 0},
+        {"product edit names the product list, not the id", "/products/p1/edit", "Inventory", "Product List",
+         "/products/list", 0},
+        {"product edit of an id with a dash, opened from the list", "/products/P-soap/edit", "Inventory",
+         "Product List", "/products/list", 0},
+        {"new product, opened from the list", "/products/new", "Inventory", "Product List", "/products/list", 0},
         {"product tiers", "/products/p1/tiers", "Inventory", "Inventory", "/products", 0},
         {"branch stats name the branch list", "/branches/b7/stats", "Business Management", "Business Management",
          "/branches/list", 0},
@@ -82,7 +84,7 @@ TEST(ShellPaths, TitleBackLabelParentAndDestinationPerPath) {
 TEST(ShellPaths, TheBackControlIsNamedByWhereItLeads) {
     const std::pair<const char*, const char*> cases[] = {
         {"/orders/abc", "Back to Orders"},
-        {"/products/P-soap/edit", "Back to Inventory"},  // the id is no label
+        {"/products/P-soap/edit", "Back to Product List"},  // the id is no label
         {"/quotations/list", "Back to Quotation List"},
         {"/settings", "Back to Dashboard"},  // its label is the plain "Back": the parent's title
         {"/pos", "Back to Sales"},

@@ -361,6 +361,39 @@ TEST_F(PosScreenTest, TheQuantityDialogKeepsARefusedTextWithItsMessage) {
     EXPECT_TRUE(orders().empty());
 }
 
+TEST_F(PosScreenTest, TheSaleDatePickerIsWorkedByTheKeyboardWithItsMonthArrowsNamed) {
+    clock->setNow(QDateTime(QDate(2026, 3, 11), QTime(10, 0)));
+    PosScreen screen(container, &target, settings.get());
+    showActive(screen);
+    screen.saleDateButton()->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Space);
+    auto* dialog = screen.findChild<QDialog*>(QStringLiteral("posDatePicker"));
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    EXPECT_EQ(test::accessibleView(dialog).name, QStringLiteral("Sale date"));
+
+    // Tab from the days goes round the buttons to the month arrows, and
+    // Shift+Tab back; the next month's arrow is left out while today's month
+    // shows, the last a sale may take.
+    EXPECT_EQ(test::namesAlongTab(4), (std::vector<QString>{"OK", "Cancel", "Previous month", "Sale date"}));
+    EXPECT_EQ(test::namesAlongTab(4, true), (std::vector<QString>{"Previous month", "Cancel", "OK", "Sale date"}));
+
+    auto nameOfFocus = [] { return test::accessibleView(QApplication::focusWidget()).name; };
+    // A month back by its arrow; then Tab reaches the next month's arrow, and
+    // the days, where an arrow key picks a day and Enter takes it.
+    for (int i = 0; i < 3; ++i) press(Qt::Key_Tab);
+    ASSERT_EQ(nameOfFocus(), QStringLiteral("Previous month"));
+    press(Qt::Key_Space);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(nameOfFocus(), QStringLiteral("Next month"));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(nameOfFocus(), QStringLiteral("Sale date"));
+    press(Qt::Key_Right);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return screen.controller().saleDate().date() == QDate(2026, 2, 12); }));
+    EXPECT_FALSE(screen.controller().saleDateIsToday());
+}
+
 TEST_F(PosScreenTest, ANarrowWindowStacksTheCartBelowTheProducts) {
     PosScreen screen(container, &target, settings.get());
     screen.resize(700, 900);

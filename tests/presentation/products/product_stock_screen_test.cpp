@@ -10,8 +10,10 @@
 #include "presentation/kit/widgets/field_error.h"
 #include "data/local/tables/order_items_table.h"
 #include "data/local/tables/orders_table.h"
+#include "presentation/kit/widgets/date_picker.h"
 #include "presentation/kit/widgets/message_bar.h"
 
+#include "accessibility_support.h"
 #include "app_test.h"
 #include "session_builder.h"
 #include "widget_support.h"
@@ -32,6 +34,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -252,16 +255,47 @@ TEST_F(ProductStockScreenTest, TheChosenPeriodIsFilledAndFollowsTheMode) {
     }
 }
 
+// The report's date picker by the keyboard alone: from the days Tab goes
+// round the buttons to the month arrows, Shift+Tab the other way; an arrow
+// turns the month, an arrow key picks a day, Enter takes it.
+TEST_F(ProductStockScreenTest, TheDatePickerIsWorkedByTheKeyboardWithItsMonthArrowsNamed) {
+    ProductStockScreen screen(container);
+    screen.resize(1300, 720);
+    screen.show();
+    QApplication::setActiveWindow(&screen);
+    ASSERT_TRUE(waitUntil([&] { return !screen.controller().loading(); }));
+    std::vector<QString> forwards;
+    std::vector<QString> backwards;
+    bool opened = false;
+    QTimer::singleShot(0, &screen, [&] {
+        auto* picker = qobject_cast<DatePickerDialog*>(QApplication::activeModalWidget());
+        if (!picker) return;
+        opened = true;
+        QApplication::setActiveWindow(picker);
+        if (!waitUntil([&] { return picker->isAncestorOf(QApplication::focusWidget()); })) return picker->reject();
+        forwards = test::namesAlongTab(5);
+        backwards = test::namesAlongTab(5, true);
+        test::namesAlongTab(3);
+        if (test::accessibleView(QApplication::focusWidget()).name != QLatin1String("Previous month"))
+            return picker->reject();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        test::namesAlongTab(2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    screen.dateButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(screen.dateButton(), Qt::Key_Space);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(forwards, (std::vector<QString>{"OK", "Cancel", "Previous month", "Next month", "Calendar"}));
+    EXPECT_EQ(backwards, (std::vector<QString>{"Next month", "Previous month", "Cancel", "OK", "Calendar"}));
+    EXPECT_EQ(screen.controller().selectedDate(), QDate(2026, 2, 12));
+}
+
 // In Arabic the page runs right to left; its date, its signed adjustments
 // and the adjustment's "Remove (-)" still read as in English. What a screen
 // reader is told stays the plain text.
 TEST_F(ProductStockScreenTest, InARightToLeftPageDatesSignsAndModesReadAsInEnglish) {
-    const Qt::LayoutDirection before = QGuiApplication::layoutDirection();
-    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
-    struct Restore {
-        Qt::LayoutDirection direction;
-        ~Restore() { QGuiApplication::setLayoutDirection(direction); }
-    } restore{before};
+    const test::RightToLeftScope rightToLeft;
     ProductStockScreen screen(container);
     screen.resize(1300, 720);
     screen.show();

@@ -8,12 +8,16 @@
 #include "core/utils/number_parsers.h"
 #include "data/local/tables/products_table.h"
 #include "data/local/tables/sync_queue_table.h"
+#include "presentation/kit/app/vorlitrex_app.h"
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/router/screen_factory.h"
 #include "presentation/kit/widgets/field_error.h"
+#include "presentation/kit/shell/app_shell.h"
 #include "presentation/kit/widgets/message_bar.h"
+#include "presentation/kit/widgets/reading_order.h"
 
+#include "accessibility_support.h"
 #include "app_test.h"
 #include "session_builder.h"
 #include "widget_support.h"
@@ -103,7 +107,7 @@ protected:
 
 // --- The form ------------------------------------------------------------------------
 
-TEST_F(ProductScreensTest, ANewProductIsFilledInAndSavedThenTheInventoryOpens) {
+TEST_F(ProductScreensTest, ANewProductIsFilledInAndSavedThenTheProductListOpens) {
     ProductFormScreen screen(container, std::nullopt);
     screen.show();
     EXPECT_EQ(screen.title()->text(), QStringLiteral("New Product"));
@@ -127,7 +131,7 @@ TEST_F(ProductScreensTest, ANewProductIsFilledInAndSavedThenTheInventoryOpens) {
     // Enter in a field submits the form.
     screen.skuField()->setFocus();
     QTest::keyClick(screen.skuField(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return location() == QStringLiteral("/products"); }));
+    ASSERT_TRUE(waitUntil([&] { return location() == QStringLiteral("/products/list"); }));
 
     const std::vector<db::Product> rows = products();
     ASSERT_EQ(rows.size(), 1u);
@@ -203,7 +207,7 @@ TEST_F(ProductScreensTest, ARefusedFormKeepsItsContentsAndSaysWhy) {
     EXPECT_TRUE(screen.saveButton()->isEnabled());
     EXPECT_EQ(screen.barcodeField()->text(), QStringLiteral("777"));
     EXPECT_EQ(products().size(), 1u);
-    EXPECT_NE(location(), QStringLiteral("/products"));
+    EXPECT_NE(location(), QStringLiteral("/products/list"));
 }
 
 TEST_F(ProductScreensTest, TheProductNameTakesTheSharedNameLengthWithItsCounter) {
@@ -233,7 +237,7 @@ TEST_F(ProductScreensTest, AnEditLoadsTheProductAndSavesItsChanges) {
 
     screen.quantityField()->setText(QStringLiteral("12"));
     screen.saveButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return location() == QStringLiteral("/products"); }));
+    ASSERT_TRUE(waitUntil([&] { return location() == QStringLiteral("/products/list"); }));
     EXPECT_EQ(products()[0].quantity, 12);
     ASSERT_EQ(queue().size(), 1u);
     EXPECT_EQ(queue()[0].actionType, QStringLiteral("update"));
@@ -434,6 +438,66 @@ TEST_F(ProductScreensTest, TheListOpensTheProductFormForANewProductAndForAnEdit)
     EXPECT_FALSE(employee.newProductButton()->isVisible());
     EXPECT_FALSE(employee.editProductButton()->isVisible());
     EXPECT_FALSE(employee.openForm(0));
+}
+
+// In the window: the form opened from the product list names the list on
+// its back button and leads back to it; a save, of a new product or of an
+// edit, returns to the list too, with nothing left to go back to.
+TEST_F(ProductScreensTest, TheFormsBackButtonAndItsSaveLeadToTheProductList) {
+    store(QStringLiteral("p1"), QStringLiteral("Kettle"));
+    AppRouter& router = container.read(appRouterProvider);
+    VorlitrexApp app(container);
+    app.resize(1200, 800);
+    app.show();
+    router.go(QStringLiteral("/products/list"));
+    ProductListScreen* list = nullptr;
+    const auto listShown = [&] {
+        list = app.findChild<ProductListScreen*>();
+        return location() == QStringLiteral("/products/list") && list && list->isVisible();
+    };
+    ASSERT_TRUE(waitUntil(listShown));
+    ASSERT_TRUE(waitUntil([&] { return list->table()->model()->rowCount() == 1; }));
+    ProductFormScreen* form = nullptr;
+    // (A form left stays a moment, hidden, until it is deleted.)
+    const auto formShown = [&] {
+        for (ProductFormScreen* shown : app.findChildren<ProductFormScreen*>())
+            if (shown->isVisible()) return (form = shown) != nullptr;
+        return false;
+    };
+    QPushButton* back = app.shell()->backButton();
+
+    // A new product: the back button names the list and goes back to it.
+    list->newProductButton()->click();
+    ASSERT_TRUE(waitUntil(formShown));
+    test::processEvents();
+    EXPECT_EQ(withoutIsolates(back->text()), QStringLiteral("Product List"));
+    EXPECT_EQ(test::accessibleView(back).name, QStringLiteral("Back to Product List"));
+    test::saveScreenshot(app, QStringLiteral("product-form-in-window"));
+    back->click();
+    ASSERT_TRUE(waitUntil(listShown));
+
+    // Saved, it returns to the list, which shows the new product.
+    list->newProductButton()->click();
+    ASSERT_TRUE(waitUntil(formShown));
+    QTest::keyClicks(form->nameField(), QStringLiteral("Blue Pen"));
+    form->basePriceField()->setText(QStringLiteral("2500"));
+    form->saveButton()->click();
+    ASSERT_TRUE(waitUntil(listShown));
+    EXPECT_FALSE(router.canPop());
+    ASSERT_TRUE(waitUntil([&] { return list->table()->model()->rowCount() == 2; }));
+
+    // An edit: the same back button, and its save returns to the list.
+    list->table()->setCurrentIndex(list->table()->model()->index(0, ProductListModel::NameColumn));
+    ASSERT_TRUE(list->editProductButton()->isEnabled());
+    list->editProductButton()->click();
+    ASSERT_TRUE(waitUntil(formShown));
+    runTask(form->loaded());
+    test::processEvents();
+    EXPECT_EQ(test::accessibleView(back).name, QStringLiteral("Back to Product List"));
+    form->quantityField()->setText(QStringLiteral("9"));
+    form->saveButton()->click();
+    ASSERT_TRUE(waitUntil(listShown));
+    EXPECT_FALSE(router.canPop());
 }
 
 TEST_F(ProductScreensTest, TheRenameRefusesABlankNameAndCountsItsCharacters) {

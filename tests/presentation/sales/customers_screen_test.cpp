@@ -318,11 +318,7 @@ TEST_F(CustomersScreenTest, TheDetailReadsItsFiguresInEnglishOrderRightToLeftAnd
     };
 
     // Back to the direction before, whatever the test ends on: later tests read cells unmarked.
-    struct RightToLeft {
-        const Qt::LayoutDirection before = QGuiApplication::layoutDirection();
-        RightToLeft() { QGuiApplication::setLayoutDirection(Qt::RightToLeft); }
-        ~RightToLeft() { QGuiApplication::setLayoutDirection(before); }
-    } rightToLeft;
+    const test::RightToLeftScope rightToLeft;
     {
         CustomerDetailDialog detail(summary, dollars, reader);
         detail.show();

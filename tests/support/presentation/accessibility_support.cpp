@@ -2,6 +2,8 @@
 
 #include "presentation/kit/widgets/accessibility.h"
 
+#include <QApplication>
+#include <QTest>
 #include <QWidget>
 
 namespace vx::test {
@@ -26,6 +28,25 @@ std::vector<QWidget*> tabStops(QWidget* root) {
         stops.push_back(w);
     }
     return stops;
+}
+
+std::vector<QString> namesAlongTab(int count, bool backwards) {
+    std::vector<QString> names;
+    for (int i = 0; i < count; ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused) {
+            names.emplace_back();
+            continue;
+        }
+        if (backwards) {
+            QTest::keyClick(focused, Qt::Key_Backtab, Qt::ShiftModifier);
+        } else {
+            QTest::keyClick(focused, Qt::Key_Tab);
+        }
+        focused = QApplication::focusWidget();
+        names.push_back(focused ? accessibleView(focused).name : QString());
+    }
+    return names;
 }
 
 AccessibilityEvents::AccessibilityEvents() {

@@ -33,6 +33,12 @@ bool doAccessibleAction(QObject* object, const QString& action);
 // visits them: shown, enabled and taking the focus by Tab.
 std::vector<QWidget*> tabStops(QWidget* root);
 
+// Presses Tab (Shift+Tab when `backwards`) `count` times on the widget with
+// the keyboard focus, as a person's keys go: the names a screen reader says
+// of the widgets the focus reaches, in order (an empty one where no widget
+// has the focus).
+std::vector<QString> namesAlongTab(int count, bool backwards = false);
+
 // The events told through notifyAccessibility() while it lives, each with
 // the name its object had at that moment.
 class AccessibilityEvents {

@@ -32,6 +32,12 @@ AppThemeScope::~AppThemeScope() {
     QApplication::setPalette(palette_);
 }
 
+RightToLeftScope::RightToLeftScope() : before_(QGuiApplication::layoutDirection()) {
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+}
+
+RightToLeftScope::~RightToLeftScope() { QGuiApplication::setLayoutDirection(before_); }
+
 QString screenshotFolder() {
     QString folder = qEnvironmentVariable("VX_SHOT_DIR");
     if (folder.isEmpty()) folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");

@@ -30,6 +30,19 @@ private:
     QString style_;
 };
 
+// Lays the application out right to left (as in Arabic) while it lives, and
+// gives back the direction before after, whatever the test ends on.
+class RightToLeftScope {
+public:
+    RightToLeftScope();
+    ~RightToLeftScope();
+    RightToLeftScope(const RightToLeftScope&) = delete;
+    RightToLeftScope& operator=(const RightToLeftScope&) = delete;
+
+private:
+    Qt::LayoutDirection before_;
+};
+
 // Pictures of screens for a look by eye: saved as <name>.png in $VX_SHOT_DIR,
 // else in "screenshots" beside the test program. True when written.
 QString screenshotFolder();

@@ -23,7 +23,8 @@ constexpr const char* kRoleProperty = "vxAccessibleRole";
 constexpr const char* kPlacedMenuProperty = "vxAccessiblePlacedMenu";
 constexpr const char* kMenuOwnerProperty = "vxAccessibleMenuOwner";
 
-// A button's text as it reads: "&&" is an ampersand, a single "&" marks the shortcut.
+// A text with a shortcut (a button's, a label's with a buddy) as it reads:
+// "&&" is an ampersand, a single "&" marks the shortcut.
 QString withoutMnemonic(QString text) {
     for (qsizetype i = 0; i < text.size(); ++i)
         if (text.at(i) == QLatin1Char('&')) text.remove(i, 1);  // the next character, even a second '&', stays
@@ -149,7 +150,9 @@ private:
 // isolates that keep its figures in their English order on a right-to-left
 // page (shownFigure(), shownLabel()): they draw nothing, and a screen reader
 // would spell them out. A label without a name of its own is known by its
-// text, a rich one by its plain text; it labels its buddy.
+// text, a rich one by its plain text; it labels its buddy. Only a label with
+// a buddy reads an "&" as the mark of its shortcut; any other shows its "&"s
+// and is read with them ("Profit & Loss").
 class PlainLabelAccessible : public QAccessibleWidget {
 public:
     explicit PlainLabelAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
@@ -168,7 +171,7 @@ public:
                 document.setHtml(text);
                 text = document.toPlainText();
             }
-            text = withoutMnemonic(text);
+            if (label()->buddy()) text = withoutMnemonic(text);
         }
         return withoutIsolates(text);
     }
@@ -301,7 +304,9 @@ void setAccessibleRole(QWidget* widget, QAccessible::Role role) {
 void nameByCaption(QWidget* field, QLabel* caption) {
     installAccessibility();
     caption->setBuddy(field);
-    field->setAccessibleName(caption->text());
+    // With its buddy the caption's "&" marks a shortcut: the field is named
+    // by the caption as it reads.
+    field->setAccessibleName(withoutMnemonic(caption->text()));
     if (qobject_cast<QComboBox*>(field)) dropEarlierInterface(field);
 }
 

@@ -12,11 +12,12 @@
 namespace vx {
 
 DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last, QWidget* parent) : QDialog(parent) {
-    setWindowTitle(tr("Select date"));
-    setAccessibleName(tr("Select date"));
     if (last < first) last = first;
     calendar_ = new QCalendarWidget(this);
-    calendar_->setAccessibleName(tr("Calendar"));
+    days_ = calendar_->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
+    setWindowTitle(tr("Select date"));
+    setAccessibleName(tr("Select date"));
+    nameCalendar(tr("Calendar"));
     calendar_->setDateRange(first, last);
     calendar_->setGridVisible(false);
     calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
@@ -34,6 +35,19 @@ DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last, QWidg
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(calendar_);
     layout->addWidget(buttons);
+    tabRing_ << buttons->button(QDialogButtonBox::Ok) << buttons->button(QDialogButtonBox::Cancel);
+}
+
+void DatePickerDialog::setTitle(const QString& title) {
+    setWindowTitle(title);
+    setAccessibleName(title);
+    nameCalendar(title);
+}
+
+void DatePickerDialog::nameCalendar(const QString& name) {
+    // The days take the focus in the calendar's place: a screen reader names them as it.
+    calendar_->setAccessibleName(name);
+    if (days_) days_->setAccessibleName(name);
 }
 
 void DatePickerDialog::nameMonthArrows() {
@@ -42,7 +56,6 @@ void DatePickerDialog::nameMonthArrows() {
     // what they do. Tab focus alone, so that a click leaves the focus on the days.
     auto* previous = calendar_->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"));
     auto* next = calendar_->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"));
-    auto* days = calendar_->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
     if (!previous || !next) return;
     previous->setAccessibleName(tr("Previous month"));
     previous->setToolTip(tr("Previous month"));
@@ -51,7 +64,23 @@ void DatePickerDialog::nameMonthArrows() {
     previous->setFocusPolicy(Qt::TabFocus);
     next->setFocusPolicy(Qt::TabFocus);
     setTabOrder(previous, next);
-    if (days) setTabOrder(next, days);
+    if (days_) setTabOrder(next, days_);
+    tabRing_ << previous << next;
+    if (days_) tabRing_ << days_;
+}
+
+bool DatePickerDialog::focusNextPrevChild(bool next) {
+    // The calendar passes its focus to the days: in Qt's own order a Tab
+    // from the last button comes round to the calendar, so to the days,
+    // past the arrows inside it. The ring keeps the order of its stops.
+    QList<QWidget*> stops;
+    for (QWidget* stop : tabRing_)
+        if (stop->isVisibleTo(this) && stop->isEnabled() && (stop->focusPolicy() & Qt::TabFocus)) stops << stop;
+    const qsizetype at = stops.indexOf(focusWidget());
+    if (at < 0) return QDialog::focusNextPrevChild(next);
+    const qsizetype count = stops.size();
+    stops.at((at + (next ? 1 : count - 1)) % count)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 QDate DatePickerDialog::selectedDate() const { return calendar_->selectedDate(); }
