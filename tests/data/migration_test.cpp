@@ -45,6 +45,15 @@ protected:
         file.exec(fixtures::schemaSql(QStringLiteral("v%1.sql").arg(version)));
         ASSERT_EQ(file.userVersion(), version);
     }
+    // A file of version 31 as its program left it (the daily records without
+    // their movements), holding the rows that `rows` (SQL) inserts.
+    void writeVersion31(const QString& rows);
+    // Each day's movements of a row's daily records.
+    std::map<QString, QString> dayFigures(const QString& product);
+    // The stock a row's records give it before the day `day` (yyyy-MM-dd).
+    qint64 stockBefore(const QString& product, const QString& day);
+    // 09:00 UTC on a day of March 2026, in seconds.
+    static qint64 at(int day);
 };
 
 class UpgradeFrom : public MigrationTest, public ::testing::WithParamInterface<int> {};
@@ -239,6 +248,65 @@ TEST_F(MigrationTest, TheUpgradeTo31MakesTheTextIndexesAgainWithEveryTurkishIOne
     EXPECT_EQ(file.rows(QStringLiteral("SELECT COUNT(*) FROM pending_texts")).front().front(), QStringLiteral("0"));
 }
 
+// A file of version 31 as its program left it: without the daily records'
+// movements and the tables and triggers that book them, holding the rows
+// that `rows` (statements of SQL) inserts.
+void MigrationTest::writeVersion31(const QString& rows) {
+    open();
+    db.reset();
+    RawFile file(databasePath());
+    QStringList drop;
+    for (const QString& name : stockBookingsNames())
+        drop << (name.startsWith(QLatin1String("stock_pending_")) && !name.endsWith(QLatin1String("_documents")) &&
+                         !name.endsWith(QLatin1String("_rows"))
+                     ? QStringLiteral("DROP TRIGGER \"%1\";").arg(name)
+                     : QString());
+    for (const QString& name : stockBookingsNames())
+        if (!name.contains(QLatin1String("_insert")) && !name.contains(QLatin1String("_update")) &&
+            !name.contains(QLatin1String("_delete")))
+            drop << QStringLiteral("DROP TABLE \"%1\";").arg(name);
+    file.exec(drop.join(QString()) +
+              QStringLiteral("DROP INDEX product_stock_days_business_moves; ALTER TABLE product_stock_days DROP "
+                             "COLUMN stock_in; ALTER TABLE product_stock_days DROP COLUMN stock_out; ALTER TABLE "
+                             "product_stock_days DROP COLUMN branch_deliveries; ALTER TABLE product_stock_days "
+                             "DROP COLUMN returned; PRAGMA user_version = 31;"));
+    addSqlFunctions(file.handle());  // (the products' indexes read them)
+    file.exec(rows);
+}
+
+std::map<QString, QString> MigrationTest::dayFigures(const QString& product) {
+    return runTask(db->run([product](Executor& ex) {
+        std::map<QString, QString> days;
+        for (const ResultRow& r : ex.query(
+                 QStringLiteral("SELECT stock_date, stock_in, stock_out, branch_deliveries, returned, adjusted_stock "
+                                "FROM product_stock_days WHERE product_id = ?1"),
+                 {product}))
+            days[readText(r.at(0))] = QStringLiteral("in %1 out %2 to branches %3 returned %4 adjusted %5")
+                                          .arg(readInteger(r.at(1)))
+                                          .arg(readInteger(r.at(2)))
+                                          .arg(readInteger(r.at(3)))
+                                          .arg(readInteger(r.at(4)))
+                                          .arg(readInteger(r.at(5)));
+        return days;
+    }));
+}
+
+qint64 MigrationTest::stockBefore(const QString& product, const QString& day) {
+    return runTask(db->run([product, day](Executor& ex) {
+        return readInteger(ex.query(QStringLiteral("SELECT (SELECT quantity FROM products WHERE id = ?1) - "
+                                                   "COALESCE(SUM(%1), 0) FROM product_stock_days d WHERE "
+                                                   "d.product_id = ?1 AND d.stock_date >= ?2")
+                                        .arg(stockNetSql()),
+                                    {product, day})
+                               .front()
+                               .at(0));
+    }));
+}
+
+qint64 MigrationTest::at(int day) {
+    return QDateTime(QDate(2026, 3, day), QTime(9, 0), Qt::UTC).toSecsSinceEpoch();
+}
+
 // A file of version 31, whose records held each write's change of a row's
 // stock less what its program counted from the documents (a branch's goods
 // and a return's on the rows of the names their lines carry, on the order's
@@ -248,62 +316,49 @@ TEST_F(MigrationTest, TheUpgradeTo31MakesTheTextIndexesAgainWithEveryTurkishIOne
 // the 3rd a request of 4 approved (main 96, copy 14); on the 5th a return of
 // 3, approved on the 8th (main 99, copy 11).
 TEST_F(MigrationTest, TheUpgradeTo32BooksWhatTheRecordsOfAnEarlierFileLeftToTheDocuments) {
+    writeVersion31(QStringLiteral(
+                       "INSERT INTO products (id, business_id, branch_id, name, quantity) VALUES ('main', 'b1', NULL, "
+                       "'Soap', 99), ('copy', 'b1', 'br1', 'Soap', 11);"
+                       "INSERT INTO orders (id, business_id, branch_id, order_number, status, is_return, created_at, "
+                       "updated_at) VALUES ('req', 'b1', 'br1', 'BORD-1', 'completed', 0, %1, %1), ('ret', 'b1', 'br1', "
+                       "'RET-1', 'completed', 1, %2, %3);"
+                       "INSERT INTO order_items (id, order_id, product_id, product_name, quantity) VALUES ('l1', 'req', "
+                       "'main', 'Soap', 4), ('l2', 'ret', 'copy', 'Soap', 3);")
+                       .arg(at(3))
+                       .arg(at(5))
+                       .arg(at(8)));
     open();
-    db.reset();
-    const auto at = [](int day) { return QDateTime(QDate(2026, 3, day), QTime(9, 0), Qt::UTC).toSecsSinceEpoch(); };
-    {
-        RawFile file(databasePath());
-        QStringList drop;
-        for (const QString& name : stockBookingsNames())
-            drop << (name.startsWith(QLatin1String("stock_pending_")) && !name.endsWith(QLatin1String("_documents")) &&
-                             !name.endsWith(QLatin1String("_rows"))
-                         ? QStringLiteral("DROP TRIGGER \"%1\";").arg(name)
-                         : QString());
-        for (const QString& name : stockBookingsNames())
-            if (!name.contains(QLatin1String("_insert")) && !name.contains(QLatin1String("_update")) &&
-                !name.contains(QLatin1String("_delete")))
-                drop << QStringLiteral("DROP TABLE \"%1\";").arg(name);
-        file.exec(drop.join(QString()) +
-                  QStringLiteral("DROP INDEX product_stock_days_business_moves; ALTER TABLE product_stock_days DROP "
-                                 "COLUMN stock_in; ALTER TABLE product_stock_days DROP COLUMN stock_out; ALTER TABLE "
-                                 "product_stock_days DROP COLUMN branch_deliveries; ALTER TABLE product_stock_days "
-                                 "DROP COLUMN returned; PRAGMA user_version = 31;"));
-        addSqlFunctions(file.handle());  // (the products' indexes read them)
-        file.exec(QStringLiteral(
-                      "INSERT INTO products (id, business_id, branch_id, name, quantity) VALUES ('main', 'b1', NULL, "
-                      "'Soap', 99), ('copy', 'b1', 'br1', 'Soap', 11);"
-                      "INSERT INTO orders (id, business_id, branch_id, order_number, status, is_return, created_at, "
-                      "updated_at) VALUES ('req', 'b1', 'br1', 'BORD-1', 'completed', 0, %1, %1), ('ret', 'b1', 'br1', "
-                      "'RET-1', 'completed', 1, %2, %3);"
-                      "INSERT INTO order_items (id, order_id, product_id, product_name, quantity) VALUES ('l1', 'req', "
-                      "'main', 'Soap', 4), ('l2', 'ret', 'copy', 'Soap', 3);")
-                      .arg(at(3))
-                      .arg(at(5))
-                      .arg(at(8)));
-    }
-    open();
-    const auto figures = [&](const QString& product) {
-        return runTask(db->run([product](Executor& ex) {
-            std::map<QString, QString> days;
-            for (const ResultRow& r : ex.query(
-                     QStringLiteral("SELECT stock_date, stock_in, stock_out, branch_deliveries, returned, adjusted_stock "
-                                    "FROM product_stock_days WHERE product_id = ?1"),
-                     {product}))
-                days[readText(r.at(0))] = QStringLiteral("in %1 out %2 to branches %3 returned %4 adjusted %5")
-                                              .arg(readInteger(r.at(1)))
-                                              .arg(readInteger(r.at(2)))
-                                              .arg(readInteger(r.at(3)))
-                                              .arg(readInteger(r.at(4)))
-                                              .arg(readInteger(r.at(5)));
-            return days;
-        }));
-    };
-    EXPECT_EQ(figures(QStringLiteral("main")),
+    EXPECT_EQ(dayFigures(QStringLiteral("main")),
               (std::map<QString, QString>{{"2026-03-03", "in 0 out 0 to branches 4 returned 0 adjusted 0"},
                                           {"2026-03-05", "in 0 out 0 to branches 0 returned 3 adjusted 0"}}));
-    EXPECT_EQ(figures(QStringLiteral("copy")),
+    EXPECT_EQ(dayFigures(QStringLiteral("copy")),
               (std::map<QString, QString>{{"2026-03-03", "in 4 out 0 to branches 0 returned 0 adjusted 0"},
                                           {"2026-03-05", "in 0 out 0 to branches 0 returned 3 adjusted 0"}}));
+    EXPECT_EQ(stockBefore(QStringLiteral("main"), QStringLiteral("2026-03-03")), 100);
+    EXPECT_EQ(stockBefore(QStringLiteral("copy"), QStringLiteral("2026-03-03")), 10);
+}
+
+// The earlier program counted a return on the row its line names and, by
+// the line's name, on every other main row of that name: a line that names
+// the main row itself counted once there. Upgraded, that row's return is
+// booked once too, and its past days keep the stock they showed: Soap's
+// main row 100 until the 5th of March, when the branch returned 3 of it
+// (approved on the 8th), 103 since.
+TEST_F(MigrationTest, TheUpgradeTo32BooksAReturnNamingTheMainRowItselfOnce) {
+    writeVersion31(QStringLiteral(
+                       "INSERT INTO products (id, business_id, branch_id, name, quantity) VALUES ('main', 'b1', NULL, "
+                       "'Soap', 103), ('copy', 'b1', 'br1', 'Soap', 7);"
+                       "INSERT INTO orders (id, business_id, branch_id, order_number, status, is_return, created_at, "
+                       "updated_at) VALUES ('ret', 'b1', 'br1', 'RET-1', 'completed', 1, %1, %2);"
+                       "INSERT INTO order_items (id, order_id, product_id, product_name, quantity) VALUES ('l1', 'ret', "
+                       "'main', 'Soap', 3);")
+                       .arg(at(5))
+                       .arg(at(8)));
+    open();
+    EXPECT_EQ(dayFigures(QStringLiteral("main")),
+              (std::map<QString, QString>{{"2026-03-05", "in 0 out 0 to branches 0 returned 3 adjusted 0"}}));
+    EXPECT_EQ(stockBefore(QStringLiteral("main"), QStringLiteral("2026-03-05")), 100);
+    EXPECT_EQ(stockBefore(QStringLiteral("main"), QStringLiteral("2026-03-06")), 103);
 }
 
 // A file whose triggers kept its sales totals keeps them; one that lost a
