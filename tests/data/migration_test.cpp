@@ -18,6 +18,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -515,6 +516,71 @@ TEST_F(MigrationTest, AHalfCreatedFileIsCompletedAtTheNextStart) {
                       rows.size());
         }
         EXPECT_EQ(runTask(db->count(db->businesses())), oldRows[QStringLiteral("businesses")].size());
+    }
+}
+
+// What the database tells of the work on its file as it opens: an upgrade of
+// a file that holds rows tells its percent, rising, then 100, then its end;
+// the usual start and a new file tell nothing. A failed upgrade tells its
+// end too, so that the window shows its screens and the failure again.
+TEST_F(MigrationTest, AnUpgradeTellsHowFarItIsAndWhenItEnds) {
+    enum class Told { Nothing, Whole, Ended };
+    struct Case {
+        const char* name;
+        std::function<void()> leave;  // the file the start finds
+        Told told;
+    };
+    const Case cases[] = {
+        {"a new file", [&] { QFile::remove(databasePath()); }, Told::Nothing},
+        {"a file of version 31 with its documents",
+         [&] {
+             writeVersion31(QStringLiteral(
+                 "INSERT INTO products (id, business_id, branch_id, name, quantity) VALUES ('main', 'b1', NULL, "
+                 "'Soap', 97);"
+                 "INSERT INTO orders (id, business_id, order_number, status, is_return, created_at, updated_at) "
+                 "VALUES ('o1', 'b1', 'POS-1', 'completed', 0, %1, %1);"
+                 "INSERT INTO order_items (id, order_id, product_id, product_name, quantity) VALUES ('l1', 'o1', "
+                 "'main', 'Soap', 3);")
+                                .arg(at(3)));
+         },
+         Told::Whole},
+        {"that file again, at this version", [] {}, Told::Nothing},
+        {"a file of version 24 whose step fails",
+         [&] {
+             QFile::remove(databasePath());
+             writeVersion(24);
+             RawFile(databasePath()).exec(QStringLiteral("DROP TABLE products"));
+         },
+         Told::Ended},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.reset();
+        c.leave();
+        db.reset();
+        db = std::make_shared<AppDatabase>(DatabaseConnection::forFile(databasePath()));
+        std::vector<int> told;  // each percent, and -1 for the end
+        QObject::connect(db.get(), &AppDatabase::upgradeChanged, db.get(),
+                         [&] { told.push_back(db->upgradePercent().value_or(-1)); });
+        bool failed = false;
+        try {
+            runTask(db->count(db->businesses()));
+        } catch (const SqliteException&) {
+            failed = true;
+        }
+        EXPECT_EQ(failed, c.told == Told::Ended);
+        EXPECT_EQ(db->upgradePercent(), std::nullopt);
+        if (c.told == Told::Nothing) {
+            EXPECT_TRUE(told.empty());
+            continue;
+        }
+        ASSERT_GE(told.size(), 2u);
+        EXPECT_EQ(told.front(), 0);
+        EXPECT_EQ(told.back(), -1);
+        EXPECT_TRUE(std::is_sorted(told.begin(), told.end() - 1)) << ::testing::PrintToString(told);
+        EXPECT_LE(told[told.size() - 2], 100);
+        if (c.told == Told::Whole) EXPECT_EQ(told[told.size() - 2], 100);
+        if (c.told == Told::Ended) EXPECT_LT(told[told.size() - 2], 100);
     }
 }
 
