@@ -18,6 +18,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -45,6 +46,15 @@ protected:
         file.exec(fixtures::schemaSql(QStringLiteral("v%1.sql").arg(version)));
         ASSERT_EQ(file.userVersion(), version);
     }
+    // A file of version 31 as its program left it (the daily records without
+    // their movements), holding the rows that `rows` (SQL) inserts.
+    void writeVersion31(const QString& rows);
+    // Each day's movements of a row's daily records.
+    std::map<QString, QString> dayFigures(const QString& product);
+    // The stock a row's records give it before the day `day` (yyyy-MM-dd).
+    qint64 stockBefore(const QString& product, const QString& day);
+    // 09:00 UTC on a day of March 2026, in seconds.
+    static qint64 at(int day);
 };
 
 class UpgradeFrom : public MigrationTest, public ::testing::WithParamInterface<int> {};
@@ -239,14 +249,6 @@ TEST_F(MigrationTest, TheUpgradeTo31MakesTheTextIndexesAgainWithEveryTurkishIOne
     EXPECT_EQ(file.rows(QStringLiteral("SELECT COUNT(*) FROM pending_texts")).front().front(), QStringLiteral("0"));
 }
 
-// A file of version 31, whose records held each write's change of a row's
-// stock less what its program counted from the documents (a branch's goods
-// and a return's on the rows of the names their lines carry, on the order's
-// day): the upgrade books the documents, and what that program counted by
-// name, so that every day keeps the stock it showed. Worked out by hand:
-// Soap's main row 100 and the branch's copy 10 before the 3rd of March; on
-// the 3rd a request of 4 approved (main 96, copy 14); on the 5th a return of
-// 3, approved on the 8th (main 99, copy 11).
 // A file of version 31 as its program left it: the stock records without
 // their movements, no bookings.
 void makeVersion31(RawFile& file) {
@@ -268,48 +270,99 @@ void makeVersion31(RawFile& file) {
     addSqlFunctions(file.handle());  // (the products' indexes read them)
 }
 
-TEST_F(MigrationTest, TheUpgradeTo32BooksWhatTheRecordsOfAnEarlierFileLeftToTheDocuments) {
+void MigrationTest::writeVersion31(const QString& rows) {
     open();
     db.reset();
-    const auto at = [](int day) { return QDateTime(QDate(2026, 3, day), QTime(9, 0), Qt::UTC).toSecsSinceEpoch(); };
-    {
-        RawFile file(databasePath());
-        makeVersion31(file);
-        file.exec(QStringLiteral(
-                      "INSERT INTO products (id, business_id, branch_id, name, quantity) VALUES ('main', 'b1', NULL, "
-                      "'Soap', 99), ('copy', 'b1', 'br1', 'Soap', 11);"
-                      "INSERT INTO orders (id, business_id, branch_id, order_number, status, is_return, created_at, "
-                      "updated_at) VALUES ('req', 'b1', 'br1', 'BORD-1', 'completed', 0, %1, %1), ('ret', 'b1', 'br1', "
-                      "'RET-1', 'completed', 1, %2, %3);"
-                      "INSERT INTO order_items (id, order_id, product_id, product_name, quantity) VALUES ('l1', 'req', "
-                      "'main', 'Soap', 4), ('l2', 'ret', 'copy', 'Soap', 3);")
-                      .arg(at(3))
-                      .arg(at(5))
-                      .arg(at(8)));
-    }
+    RawFile file(databasePath());
+    makeVersion31(file);
+    file.exec(rows);
+}
+
+std::map<QString, QString> MigrationTest::dayFigures(const QString& product) {
+    return runTask(db->run([product](Executor& ex) {
+        std::map<QString, QString> days;
+        for (const ResultRow& r : ex.query(
+                 QStringLiteral("SELECT stock_date, stock_in, stock_out, branch_deliveries, returned, adjusted_stock "
+                                "FROM product_stock_days WHERE product_id = ?1"),
+                 {product}))
+            days[readText(r.at(0))] = QStringLiteral("in %1 out %2 to branches %3 returned %4 adjusted %5")
+                                          .arg(readInteger(r.at(1)))
+                                          .arg(readInteger(r.at(2)))
+                                          .arg(readInteger(r.at(3)))
+                                          .arg(readInteger(r.at(4)))
+                                          .arg(readInteger(r.at(5)));
+        return days;
+    }));
+}
+
+qint64 MigrationTest::stockBefore(const QString& product, const QString& day) {
+    return runTask(db->run([product, day](Executor& ex) {
+        return readInteger(ex.query(QStringLiteral("SELECT (SELECT quantity FROM products WHERE id = ?1) - "
+                                                   "COALESCE(SUM(%1), 0) FROM product_stock_days d WHERE "
+                                                   "d.product_id = ?1 AND d.stock_date >= ?2")
+                                        .arg(stockNetSql()),
+                                    {product, day})
+                               .front()
+                               .at(0));
+    }));
+}
+
+qint64 MigrationTest::at(int day) {
+    return QDateTime(QDate(2026, 3, day), QTime(9, 0), Qt::UTC).toSecsSinceEpoch();
+}
+
+// A file of version 31, whose records held each write's change of a row's
+// stock less what its program counted from the documents (a branch's goods
+// and a return's on the rows of the names their lines carry, on the order's
+// day): the upgrade books the documents, and what that program counted by
+// name, so that every day keeps the stock it showed. Worked out by hand:
+// Soap's main row 100 and the branch's copy 10 before the 3rd of March; on
+// the 3rd a request of 4 approved (main 96, copy 14); on the 5th a return of
+// 3, approved on the 8th (main 99, copy 11).
+TEST_F(MigrationTest, TheUpgradeTo32BooksWhatTheRecordsOfAnEarlierFileLeftToTheDocuments) {
+    writeVersion31(QStringLiteral(
+                       "INSERT INTO products (id, business_id, branch_id, name, quantity) VALUES ('main', 'b1', NULL, "
+                       "'Soap', 99), ('copy', 'b1', 'br1', 'Soap', 11);"
+                       "INSERT INTO orders (id, business_id, branch_id, order_number, status, is_return, created_at, "
+                       "updated_at) VALUES ('req', 'b1', 'br1', 'BORD-1', 'completed', 0, %1, %1), ('ret', 'b1', 'br1', "
+                       "'RET-1', 'completed', 1, %2, %3);"
+                       "INSERT INTO order_items (id, order_id, product_id, product_name, quantity) VALUES ('l1', 'req', "
+                       "'main', 'Soap', 4), ('l2', 'ret', 'copy', 'Soap', 3);")
+                       .arg(at(3))
+                       .arg(at(5))
+                       .arg(at(8)));
     open();
-    const auto figures = [&](const QString& product) {
-        return runTask(db->run([product](Executor& ex) {
-            std::map<QString, QString> days;
-            for (const ResultRow& r : ex.query(
-                     QStringLiteral("SELECT stock_date, stock_in, stock_out, branch_deliveries, returned, adjusted_stock "
-                                    "FROM product_stock_days WHERE product_id = ?1"),
-                     {product}))
-                days[readText(r.at(0))] = QStringLiteral("in %1 out %2 to branches %3 returned %4 adjusted %5")
-                                              .arg(readInteger(r.at(1)))
-                                              .arg(readInteger(r.at(2)))
-                                              .arg(readInteger(r.at(3)))
-                                              .arg(readInteger(r.at(4)))
-                                              .arg(readInteger(r.at(5)));
-            return days;
-        }));
-    };
-    EXPECT_EQ(figures(QStringLiteral("main")),
+    EXPECT_EQ(dayFigures(QStringLiteral("main")),
               (std::map<QString, QString>{{"2026-03-03", "in 0 out 0 to branches 4 returned 0 adjusted 0"},
                                           {"2026-03-05", "in 0 out 0 to branches 0 returned 3 adjusted 0"}}));
-    EXPECT_EQ(figures(QStringLiteral("copy")),
+    EXPECT_EQ(dayFigures(QStringLiteral("copy")),
               (std::map<QString, QString>{{"2026-03-03", "in 4 out 0 to branches 0 returned 0 adjusted 0"},
                                           {"2026-03-05", "in 0 out 0 to branches 0 returned 3 adjusted 0"}}));
+    EXPECT_EQ(stockBefore(QStringLiteral("main"), QStringLiteral("2026-03-03")), 100);
+    EXPECT_EQ(stockBefore(QStringLiteral("copy"), QStringLiteral("2026-03-03")), 10);
+}
+
+// The earlier program counted a return on the row its line names and, by
+// the line's name, on every other main row of that name: a line that names
+// the main row itself counted once there. Upgraded, that row's return is
+// booked once too, and its past days keep the stock they showed: Soap's
+// main row 100 until the 5th of March, when the branch returned 3 of it
+// (approved on the 8th), 103 since.
+TEST_F(MigrationTest, TheUpgradeTo32BooksAReturnNamingTheMainRowItselfOnce) {
+    writeVersion31(QStringLiteral(
+                       "INSERT INTO products (id, business_id, branch_id, name, quantity) VALUES ('main', 'b1', NULL, "
+                       "'Soap', 103), ('copy', 'b1', 'br1', 'Soap', 7);"
+                       "INSERT INTO orders (id, business_id, branch_id, order_number, status, is_return, created_at, "
+                       "updated_at) VALUES ('ret', 'b1', 'br1', 'RET-1', 'completed', 1, %1, %2);"
+                       "INSERT INTO order_items (id, order_id, product_id, product_name, quantity) VALUES ('l1', 'ret', "
+                       "'main', 'Soap', 3);")
+                       .arg(at(5))
+                       .arg(at(8)));
+    open();
+    EXPECT_EQ(dayFigures(QStringLiteral("main")),
+              (std::map<QString, QString>{{"2026-03-05", "in 0 out 0 to branches 0 returned 3 adjusted 0"}}));
+    EXPECT_EQ(stockBefore(QStringLiteral("main"), QStringLiteral("2026-03-05")), 100);
+    EXPECT_EQ(stockBefore(QStringLiteral("main"), QStringLiteral("2026-03-06")), 103);
 }
 
 // What the earlier program kept among a row's changes that a document now
@@ -609,6 +662,71 @@ TEST_F(MigrationTest, AHalfCreatedFileIsCompletedAtTheNextStart) {
                       rows.size());
         }
         EXPECT_EQ(runTask(db->count(db->businesses())), oldRows[QStringLiteral("businesses")].size());
+    }
+}
+
+// What the database tells of the work on its file as it opens: an upgrade of
+// a file that holds rows tells its percent, rising, then 100, then its end;
+// the usual start and a new file tell nothing. A failed upgrade tells its
+// end too, so that the window shows its screens and the failure again.
+TEST_F(MigrationTest, AnUpgradeTellsHowFarItIsAndWhenItEnds) {
+    enum class Told { Nothing, Whole, Ended };
+    struct Case {
+        const char* name;
+        std::function<void()> leave;  // the file the start finds
+        Told told;
+    };
+    const Case cases[] = {
+        {"a new file", [&] { QFile::remove(databasePath()); }, Told::Nothing},
+        {"a file of version 31 with its documents",
+         [&] {
+             writeVersion31(QStringLiteral(
+                 "INSERT INTO products (id, business_id, branch_id, name, quantity) VALUES ('main', 'b1', NULL, "
+                 "'Soap', 97);"
+                 "INSERT INTO orders (id, business_id, order_number, status, is_return, created_at, updated_at) "
+                 "VALUES ('o1', 'b1', 'POS-1', 'completed', 0, %1, %1);"
+                 "INSERT INTO order_items (id, order_id, product_id, product_name, quantity) VALUES ('l1', 'o1', "
+                 "'main', 'Soap', 3);")
+                                .arg(at(3)));
+         },
+         Told::Whole},
+        {"that file again, at this version", [] {}, Told::Nothing},
+        {"a file of version 24 whose step fails",
+         [&] {
+             QFile::remove(databasePath());
+             writeVersion(24);
+             RawFile(databasePath()).exec(QStringLiteral("DROP TABLE products"));
+         },
+         Told::Ended},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.reset();
+        c.leave();
+        db.reset();
+        db = std::make_shared<AppDatabase>(DatabaseConnection::forFile(databasePath()));
+        std::vector<int> told;  // each percent, and -1 for the end
+        QObject::connect(db.get(), &AppDatabase::upgradeChanged, db.get(),
+                         [&] { told.push_back(db->upgradePercent().value_or(-1)); });
+        bool failed = false;
+        try {
+            runTask(db->count(db->businesses()));
+        } catch (const SqliteException&) {
+            failed = true;
+        }
+        EXPECT_EQ(failed, c.told == Told::Ended);
+        EXPECT_EQ(db->upgradePercent(), std::nullopt);
+        if (c.told == Told::Nothing) {
+            EXPECT_TRUE(told.empty());
+            continue;
+        }
+        ASSERT_GE(told.size(), 2u);
+        EXPECT_EQ(told.front(), 0);
+        EXPECT_EQ(told.back(), -1);
+        EXPECT_TRUE(std::is_sorted(told.begin(), told.end() - 1)) << ::testing::PrintToString(told);
+        EXPECT_LE(told[told.size() - 2], 100);
+        if (c.told == Told::Whole) EXPECT_EQ(told[told.size() - 2], 100);
+        if (c.told == Told::Ended) EXPECT_LT(told[told.size() - 2], 100);
     }
 }
 

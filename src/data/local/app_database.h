@@ -118,9 +118,19 @@ class AppDatabase : public QObject, public SchemaTables {
 public:
     static constexpr int schemaVersion = kSchemaVersion;
 
-    // Keeps the connection; does no input or output.
+    // Keeps the connection, which is this database's alone; does no input
+    // or output.
     explicit AppDatabase(std::shared_ptr<DatabaseConnection> connection);
     ~AppDatabase() override;
+
+    // While the file is brought up to this version's schema (at the first
+    // job after the start, when the file is of an earlier version or was
+    // left half-made; at a million orders it takes a minute or more): how
+    // far, in percent. None otherwise.
+    std::optional<int> upgradePercent() const { return upgradePercent_; }
+    // Told on this object's thread, by the worker as the upgrade goes (and
+    // by a test): the percent done, none once it has ended, done or failed.
+    void noteUpgrade(std::optional<int> percent);
 
     const DatabaseConnection& connection() const { return *connection_; }
 
@@ -298,6 +308,8 @@ public:
 signals:
     // After a job that wrote to these tables has finished (after the commit).
     void tablesChanged(const QSet<QString>& tables);
+    // An upgrade of the schema began, went on or ended (upgradePercent()).
+    void upgradeChanged();
 
 private:
     template <class R>
@@ -312,6 +324,7 @@ private:
 
     std::shared_ptr<DatabaseConnection> connection_;
     std::vector<std::weak_ptr<detail::WatchState>> watches_;
+    std::optional<int> upgradePercent_;
 };
 
 // The one database of the application. Read without its override, it fails

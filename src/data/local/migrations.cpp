@@ -49,6 +49,10 @@
 
 #include <QSet>
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace vx::db {
@@ -155,6 +159,77 @@ void tryAdd(Executor& ex, const UpgradeAction& action) {
         if (!isDuplicateColumn(e)) throw;
     }
 }
+
+// The steps of SQLite's virtual machine between two looks at an upgrade's
+// progress.
+constexpr int kStepsPerLook = 10000;
+
+// The looks an upgrade takes, about, for each row of the documents and
+// their lines, by part: booking every document (the upgrade to 32), working
+// out the sales totals anew (both measured on files of 2,000 and 20,000 till
+// orders, 0.0163 to 0.0171). The text indexes' part is SQLite's own work,
+// which takes few steps of its machine. A file whose rows cost more or less
+// than that only makes the share told run slower, or stay short of the whole
+// until the end.
+// The version whose upgrade books every document the file holds.
+constexpr int kBookedDocumentsVersion = 32;
+constexpr double kLooksPerRowBooking = 0.017;
+constexpr double kLooksPerRowTotals = 0.017;
+
+// The rows of the documents and their lines the file holds.
+qint64 documentRows(Executor& ex) {
+    const QSet<QString> present = namesInFile(ex);
+    qint64 rows = 0;
+    for (const char* table :
+         {"orders", "order_items", "invoices", "invoice_items", "supplier_invoices", "supplier_invoice_items"}) {
+        const QString name = QString::fromLatin1(table);
+        if (!present.contains(name)) continue;
+        rows += readInteger(ex.query(QStringLiteral("SELECT COUNT(*) FROM \"%1\";").arg(name)).front().at(0));
+    }
+    return rows;
+}
+
+// Tells an upgrade's progress while it lives: the share of the looks it
+// expects taken so far, never the whole before finished() says so.
+class UpgradeMeter {
+public:
+    UpgradeMeter(Executor& ex, const UpgradeProgress& progress, double expectedLooks)
+        : handle_(ex.handle()), progress_(progress), expected_(std::max(expectedLooks, 1.0)) {
+        progress_(0);
+        sqlite3_progress_handler(
+            handle_, kStepsPerLook,
+            [](void* self) {
+                // Nothing may leave through SQLite's own frames; a share not
+                // told is told at the next look.
+                try {
+                    static_cast<UpgradeMeter*>(self)->look();
+                } catch (...) {
+                }
+                return 0;
+            },
+            this);
+    }
+    ~UpgradeMeter() { sqlite3_progress_handler(handle_, 0, nullptr, nullptr); }
+    UpgradeMeter(const UpgradeMeter&) = delete;
+    UpgradeMeter& operator=(const UpgradeMeter&) = delete;
+
+    void finished() { progress_(kUpgradeDone); }
+
+private:
+    void look() {
+        ++looks_;
+        const int share = int(std::min(double(kUpgradeDone - 1), looks_ * kUpgradeDone / expected_));
+        if (share == told_) return;
+        told_ = share;
+        progress_(share);
+    }
+
+    sqlite3* handle_;
+    const UpgradeProgress& progress_;
+    double expected_;
+    double looks_ = 0;
+    int told_ = 0;
+};
 
 }  // namespace
 
@@ -430,7 +505,7 @@ void upgradeSchema(Executor& ex, const SchemaTables& tables, int from) {
 }
 
 // The schema of openSchema(), without the totals' step at each commit.
-static void bringSchemaUpToDate(Executor& ex, const SchemaTables& tables) {
+static void bringSchemaUpToDate(Executor& ex, const SchemaTables& tables, const UpgradeProgress& progress) {
     // The usual start: read only, no write lock taken. A file of a newer
     // program is used as it is.
     if (ex.userVersion() >= kSchemaVersion && isWhole(ex, tables)) return;
@@ -440,6 +515,15 @@ static void bringSchemaUpToDate(Executor& ex, const SchemaTables& tables) {
         const int stored = ex.userVersion();
         if (stored >= kSchemaVersion && isWhole(ex, tables)) return;
         const bool totalsKept = keptSalesTotals(ex, tables, stored);
+        // A file that holds rows is told of as it is brought up to date (a
+        // new one takes no time).
+        std::optional<UpgradeMeter> meter;
+        if (progress && (stored != 0 || holdsAnyTable(ex, tables))) {
+            const bool upgraded = stored > 0 && stored < kSchemaVersion;
+            const double perRow = (upgraded && stored < kBookedDocumentsVersion ? kLooksPerRowBooking : 0) +
+                                  (totalsKept ? 0 : kLooksPerRowTotals);
+            meter.emplace(ex, progress, perRow * double(documentRows(ex)));
+        }
         if (stored == 0 || stored == kSchemaVersion) {
             // New, or left half-created. Tables that an earlier program
             // created at 0 may be of its time: after the missing tables are
@@ -465,11 +549,12 @@ static void bringSchemaUpToDate(Executor& ex, const SchemaTables& tables) {
         // A newer program's version stays: stamped down, the file would have
         // that program run its own upgrade steps again at its next start.
         if (stored < kSchemaVersion) ex.setUserVersion(kSchemaVersion);
+        if (meter) meter->finished();
     });
 }
 
-void openSchema(Executor& ex, const SchemaTables& tables) {
-    bringSchemaUpToDate(ex, tables);
+void openSchema(Executor& ex, const SchemaTables& tables, const UpgradeProgress& progress) {
+    bringSchemaUpToDate(ex, tables, progress);
     // A row replaced whole (INSERT OR REPLACE) is deleted through its
     // triggers too, so that the sales totals see it go.
     ex.execute(QStringLiteral("PRAGMA recursive_triggers = ON;"));

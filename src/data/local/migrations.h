@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace vx::db {
@@ -63,7 +64,16 @@ std::vector<UpgradeStep> upgradeSteps(const SchemaTables& tables);
 //
 // The executor then keeps the sales totals at every commit (its
 // beforeCommit, data/local/sales_totals.h).
-void openSchema(Executor& ex, const SchemaTables& tables);
+//
+// `progress` hears how far the work on a file that holds rows is (an upgrade
+// of a large file takes a minute or more), on the connection's thread, in
+// thousandths: 0 as it begins, then as it goes (from the steps of SQLite's
+// virtual machine taken against those expected of the file's rows, short of
+// the whole), and kUpgradeDone once the work is done, just before its commit.
+// The usual start and a new file tell nothing.
+inline constexpr int kUpgradeDone = 1000;
+using UpgradeProgress = std::function<void(int thousandths)>;
+void openSchema(Executor& ex, const SchemaTables& tables, const UpgradeProgress& progress = {});
 
 // Creates every table in creation order, then the indices and the triggers.
 void createSchema(Executor& ex, const SchemaTables& tables);

@@ -580,7 +580,9 @@ QCoro::Task<void> SettingsScreen::confirmResetStock() {
                    "• Opening and closing stock records for today will also be reset to 0.\n"
                    "• This cannot be undone automatically — use this only for a fresh stock count.\n\n"
                    "Only use this when you are starting a completely fresh stock count and want to begin from zero."),
-        .confirm = tr("Yes, Reset to 0")};
+        .confirm = tr("Yes, Reset to 0"),
+        // Every main row is written and queued: with many products, a while.
+        .working = tr("Resetting main stock… This may take a minute with many products.")};
     QPointer<SettingsScreen> self(this);
     openConfirmDialog(this, texts, [self]() -> QCoro::Task<void> {
         if (self) co_await self->resetStockNow();

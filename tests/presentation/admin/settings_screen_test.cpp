@@ -13,10 +13,12 @@
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/app/vorlitrex_app.h"
 #include "presentation/kit/widgets/sync_button.h"
+#include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/widgets/message_bar.h"
 #include "services/admin/settings_service.h"
 #include "services/sync/sync_notifier.h"
 
+#include "accessibility_support.h"
 #include "app_test.h"
 #include "row_builders.h"
 #include "session_builder.h"
@@ -257,21 +259,72 @@ TEST_F(SettingsScreenTest, AMillimetreEntryThatDoesNotReadKeepsTheDialogOpen) {
     dialog->reject();
 }
 
-TEST_F(SettingsScreenTest, TheResetAsksFirstThenReportsTheCountInRed) {
+// The reset asks first; while it runs (every main row written and queued: at
+// 100,000 products, a minute) the dialog says so, its button turns and Cancel
+// waits, and a screen reader is told; then the dialog closes and the count
+// shows in red, or, refused, the dialog comes back as it was and says why.
+TEST_F(SettingsScreenTest, TheResetAsksFirstSaysItIsWorkingThenReportsTheCountInRed) {
     db::ProductsCompanion o;
     o.quantity = 9;
     runTask(db->insert(db->products(), db::ProductsCompanion::insert("p1", "b1", "Sugar", o)));
-    SettingsScreen& s = show();
-    ASSERT_NE(s.tile(QStringLiteral("Reset Main Stock")), nullptr);
-    runTask(s.confirmResetStock());
-    QDialog* dialog = dialogNamed("ResetMainStockDialog");
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(runTask(db->getSingle(db->products())).quantity, 9);
-    dialog->findChild<QPushButton*>(QStringLiteral("confirmDelete"))->click();
-    ASSERT_TRUE(waitUntil([&] {
-        return showsMessage(MessageKind::error, "1 main stock product quantities have been reset to 0.");
-    }));
-    EXPECT_EQ(runTask(db->getSingle(db->products())).quantity, 0);
+    const QString working = QStringLiteral("Resetting main stock… This may take a minute with many products.");
+    struct Case {
+        const char* name;
+        AppSession atConfirm;  // who is signed in when the button is chosen
+        bool done;
+    };
+    const Case cases[] = {
+        {"signed in at another branch meanwhile: refused", test::anAdmin().branch(QStringLiteral("br1")), false},
+        {"the main stock's administrator", test::anAdmin(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn(test::anAdmin());
+        SettingsScreen& s = show();
+        ASSERT_NE(s.tile(QStringLiteral("Reset Main Stock")), nullptr);
+        runTask(s.confirmResetStock());
+        QPointer<QDialog> dialog = dialogNamed("ResetMainStockDialog");
+        ASSERT_NE(dialog, nullptr);
+        auto* confirm = dialog->findChild<BusyButton*>(QStringLiteral("confirmDelete"));
+        auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("confirmCancel"));
+        auto* words = dialog->findChild<QLabel*>(QStringLiteral("confirmWorking"));
+        ASSERT_NE(confirm, nullptr);
+        ASSERT_NE(cancel, nullptr);
+        ASSERT_NE(words, nullptr);
+        EXPECT_FALSE(words->isVisible());
+        EXPECT_EQ(runTask(db->getSingle(db->products())).quantity, 9);
+        signIn(c.atConfirm);
+
+        test::AccessibilityEvents told;
+        confirm->click();
+        // The write runs on the database's thread: the dialog says so meanwhile.
+        EXPECT_TRUE(words->isVisible());
+        EXPECT_EQ(words->text(), working);
+        EXPECT_EQ(told.alertsOn(words), std::vector<QString>{working});
+        EXPECT_EQ(test::accessibleView(dialog).description, working);
+        EXPECT_TRUE(confirm->isBusy());
+        EXPECT_FALSE(cancel->isEnabled());
+        EXPECT_EQ(test::accessibleView(confirm).name, QStringLiteral("Yes, Reset to 0"));
+        if (c.done) test::saveScreenshot(*dialog, QStringLiteral("settings-reset-working"));
+
+        if (c.done) {
+            ASSERT_TRUE(waitUntil([&] {
+                return showsMessage(MessageKind::error, "1 main stock product quantities have been reset to 0.");
+            }));
+            EXPECT_TRUE(!dialog || !dialog->isVisible());
+            EXPECT_EQ(runTask(db->getSingle(db->products())).quantity, 0);
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return !confirm->isBusy(); }));
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_FALSE(words->isVisible());
+            EXPECT_TRUE(confirm->isEnabled());
+            EXPECT_TRUE(cancel->isEnabled());
+            EXPECT_EQ(test::accessibleView(dialog).description, QString());
+            EXPECT_EQ(runTask(db->getSingle(db->products())).quantity, 9);
+            dialog->reject();
+        }
+        screen.reset();
+    }
 }
 
 TEST_F(SettingsScreenTest, SignOutWithoutUnsentChangesGoesStraightToTheSignIn) {

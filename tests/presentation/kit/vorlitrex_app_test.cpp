@@ -1,6 +1,8 @@
 // The root window over the real router and the real session holder.
 #include "presentation/kit/app/vorlitrex_app.h"
 
+#include "presentation/kit/app/schema_upgrade_page.h"
+
 #include "services/sync/api_client.h"
 #include "services/sync/connectivity.h"
 #include "presentation/kit/router/app_pages.h"
@@ -18,6 +20,7 @@
 #include "services/sync/startup_sync.h"
 #include "services/sync/sync_notifier.h"
 
+#include "accessibility_support.h"
 #include "app_test.h"
 #include "fake_connectivity_feed.h"
 #include "session_builder.h"
@@ -31,6 +34,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 
@@ -145,6 +149,61 @@ TEST_F(VorlitrexAppTest, ASavedSessionLandsOnTheDashboardAndSignOutReturnsToSign
     EXPECT_EQ(location(), QStringLiteral("/settings"));
     runTask(session.clear());
     ASSERT_TRUE(waitUntil([&] { return location() == QLatin1String("/login"); }));
+}
+
+// While the database upgrades its file the window says so, and how far it
+// is, in place of the pages (which cannot read anything meanwhile); the
+// router goes on underneath, and its page shows when the upgrade has ended.
+TEST_F(VorlitrexAppTest, WhileTheFileIsUpgradedTheWindowSaysSoAndHowFarThenShowsThePageReached) {
+    showAndPaint(container);
+    waitForSessionLoaded();
+    auto* splash = qobject_cast<splash::SplashScreen*>(app->currentPage());
+    ASSERT_NE(splash, nullptr);
+    EXPECT_EQ(app->schemaUpgradePage(), nullptr);
+    test::AccessibilityEvents told;
+    test::AppThemeScope theme;
+
+    db->noteUpgrade(0);
+    SchemaUpgradePage* page = app->schemaUpgradePage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(app->currentPage(), page);
+    test::processEvents();
+    auto* message = page->findChild<QLabel*>(QStringLiteral("schemaUpgradeMessage"));
+    auto* bar = page->findChild<QProgressBar*>(QStringLiteral("schemaUpgradeProgress"));
+    ASSERT_NE(message, nullptr);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->text(), QStringLiteral("Updating your data for this version… 0%"));
+    // A screen reader is told as it appears, and reads the message and what to do meanwhile.
+    EXPECT_EQ(told.alertsOn(message), std::vector<QString>{QStringLiteral("Updating your data for this version… 0%")});
+    const QString meanwhile = QStringLiteral(
+        "This happens once after an update and may take a minute or two for a large business. Keep Vorlitrex open: "
+        "if it closes, the update starts again at the next start, with nothing lost.");
+    EXPECT_EQ(test::accessibleView(page).description, meanwhile);
+    EXPECT_EQ(test::accessibleView(bar).name, QStringLiteral("Updating your data for this version"));
+    EXPECT_EQ(test::accessibleView(bar).description, meanwhile);
+
+    db->noteUpgrade(42);
+    EXPECT_EQ(message->text(), QStringLiteral("Updating your data for this version… 42%"));
+    EXPECT_EQ(test::accessibleView(message).name, QStringLiteral("Updating your data for this version… 42%"));
+    EXPECT_EQ(test::accessibleView(bar).value, QStringLiteral("42"));
+    EXPECT_EQ(bar->value(), 42);
+    test::saveScreenshot(*app, QStringLiteral("schema-upgrade-42"));
+    // The splash's two seconds pass: the router moves on, the window still says what it does.
+    clock->advance(splash::SplashScreen::kNavigateDelay);
+    EXPECT_EQ(location(), QStringLiteral("/login"));
+    test::processEvents();
+    EXPECT_EQ(app->currentPage(), page);
+    EXPECT_TRUE(message->isVisible());
+
+    db->noteUpgrade(100);
+    db->noteUpgrade(std::nullopt);
+    EXPECT_EQ(app->schemaUpgradePage(), nullptr);
+    test::processEvents();
+    ASSERT_NE(app->currentPage(), nullptr);
+    EXPECT_EQ(qobject_cast<splash::SplashScreen*>(app->currentPage()), nullptr);
+    EXPECT_TRUE(app->currentPage()->isVisible());
+    EXPECT_TRUE(app->findChildren<SchemaUpgradePage*>().isEmpty());
 }
 
 TEST_F(VorlitrexAppTest, AKeychainThatWillNotKeepTheTokensIsReportedOnce) {

@@ -841,63 +841,88 @@ TEST_F(DashboardFiguresTest, ASaleOrACorrectionCommittedSinceIsInTheNextFiguresA
 // A download that brings a sale's lines alone (its order stored already and
 // not in the download) changes the sales of the order's day: the figures kept
 // for any period go, whether they were read from the months the sales totals
-// keep or from the rows, and the next figures hold the new lines.
+// keep or from the rows, and the next figures hold the new lines. So too when
+// the lines it brings changed their price alone: they move no stock, so that
+// nothing but the lines themselves is written.
 TEST_F(DashboardFiguresTest, LinesDownloadedWithoutTheirOrderAreInTheNextFigures) {
     const QDateTime april(QDate(2026, 4, 10), QTime(10, 0), Qt::LocalTime);
     store(OrderRow{.id = "o1", .number = "POS-o1", .at = april, .lines = {{"pA", 2, 100}}});
     store(OrderRow{.id = "o2", .number = "POS-o2", .at = kNow.addSecs(-3600), .lines = {{"pA", 1, 100}}});
     DashboardService service(container);
+    const DashboardFilter aprilPeriod = withToDay(withFromDay({}, QDate(2026, 4, 1)), QDate(2026, 4, 30));
+    const DashboardFilter today = dashboardFilterOf(DashboardPeriod::Today, kNow);
+    const auto read = [&](const DashboardFilter& period) {
+        return runTask(service.withTopProducts(period, runTask(service.figures(period))));
+    };
+    const auto line = [](const char* id, const char* order, double price) {
+        return nlohmann::ordered_json{{"id", id}, {"order_id", order}, {"product_id", "pB"}, {"product_name", "Item pB"},
+                              {"quantity", QByteArray(id) == "o1-1" ? 3 : 1}, {"unit_price", price},
+                              {"cost_price", 0}};
+    };
     struct Case {
         const char* what;
         DashboardFilter period;
-        std::vector<DashboardTopProduct> before;
-        std::vector<DashboardTopProduct> after;
+        std::vector<DashboardTopProduct> top;
     };
-    const Case cases[] = {
-        {"April, its products from the kept months", withToDay(withFromDay({}, QDate(2026, 4, 1)), QDate(2026, 4, 30)),
-         {{QStringLiteral("Item pA"), 2, figure(200)}},
-         {{QStringLiteral("Item pB"), 3, figure(150)}, {QStringLiteral("Item pA"), 2, figure(200)}}},
-        {"today, its products from the rows", dashboardFilterOf(DashboardPeriod::Today, kNow),
-         {{QStringLiteral("Item pA"), 1, figure(100)}},
-         {{QStringLiteral("Item pA"), 1, figure(100)}, {QStringLiteral("Item pB"), 1, figure(50)}}},
+    struct Download {
+        const char* what;
+        std::vector<nlohmann::ordered_json> lines;  // what the server sends of the sales: their lines alone
+        double sales;
+        std::vector<Case> after;
     };
-    // Read once, so that April's months are worked out, then refreshed: the
-    // figures kept are those of a read of the months alone.
-    for (const Case& c : cases) runTask(service.withTopProducts(c.period, runTask(service.figures(c.period))));
-    container.read(dashboardStateProvider).dropAll();
-    std::vector<std::shared_ptr<const DashboardFigures>> kept;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        kept.push_back(runTask(service.withTopProducts(c.period, runTask(service.figures(c.period)))));
-        EXPECT_EQ(kept.back()->sales, figure(300));
-        EXPECT_EQ(kept.back()->topProducts, c.before);
-        EXPECT_EQ(runTask(service.figures(c.period)), kept.back());  // kept while nothing is written
+    const Download downloads[] = {
+        {"a line new to the device on each sale",
+         {line("o1-1", "o1", 50), line("o2-1", "o2", 50)},
+         500,
+         {{"April, its products from the kept months", aprilPeriod,
+           {{QStringLiteral("Item pB"), 3, figure(150)}, {QStringLiteral("Item pA"), 2, figure(200)}}},
+          {"today, its products from the rows", today,
+           {{QStringLiteral("Item pA"), 1, figure(100)}, {QStringLiteral("Item pB"), 1, figure(50)}}}}},
+        {"those lines, their price alone changed",
+         {line("o1-1", "o1", 60), line("o2-1", "o2", 70)},
+         550,
+         {{"April, its products from the kept months", aprilPeriod,
+           {{QStringLiteral("Item pB"), 3, figure(180)}, {QStringLiteral("Item pA"), 2, figure(200)}}},
+          {"today, its products from the rows", today,
+           {{QStringLiteral("Item pA"), 1, figure(100)}, {QStringLiteral("Item pB"), 1, figure(70)}}}}},
+    };
+    {
+        SCOPED_TRACE("before any download");
+        EXPECT_EQ(read(aprilPeriod)->topProducts, (std::vector<DashboardTopProduct>{{QStringLiteral("Item pA"), 2,
+                                                                                     figure(200)}}));
+        EXPECT_EQ(read(today)->sales, figure(300));
     }
-
-    // The server's copy of the two sales gained a line each; it sends those lines alone.
-    const auto line = [](const char* id, const char* order, qint64 quantity) {
-        return nlohmann::json{{"id", id}, {"order_id", order}, {"product_id", "pB"}, {"product_name", "Item pB"},
-                              {"quantity", quantity}, {"unit_price", 50}, {"cost_price", 0}};
-    };
-    server.tables[QStringLiteral("order_items")] = {line("o1-1", "o1", 3), line("o2-1", "o2", 1)};
     SyncNotifier& engine = container.read(syncProvider);
     engine.offlineRecheckMs = 0;
-    connectivity->setOnline(true);
-    ASSERT_TRUE(test::waitUntil([&] { return !engine.isBusy(); }));
-    runTask(engine.sync());
-    ASSERT_TRUE(test::waitUntil([&] { return !engine.isBusy(); }));
-    connectivity->setOnline(false);
-    ASSERT_EQ(engine.state().status, SyncStatus::done) << engine.state().error.value_or(QString()).toStdString();
-    ASSERT_EQ(runTask(db->count(db->orderItems())), 4);
+    for (const Download& download : downloads) {
+        SCOPED_TRACE(download.what);
+        // Read once, so that April's months are worked out, then refreshed:
+        // the figures kept are those of a read of the months alone.
+        for (const Case& c : download.after) read(c.period);
+        container.read(dashboardStateProvider).dropAll();
+        std::vector<std::shared_ptr<const DashboardFigures>> kept;
+        for (const Case& c : download.after) {
+            kept.push_back(read(c.period));
+            EXPECT_EQ(runTask(service.figures(c.period)), kept.back());  // kept while nothing is written
+        }
 
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        const Case& c = cases[i];
-        SCOPED_TRACE(c.what);
-        const std::shared_ptr<const DashboardFigures> again =
-            runTask(service.withTopProducts(c.period, runTask(service.figures(c.period))));
-        EXPECT_NE(again, kept[i]);
-        EXPECT_EQ(again->sales, figure(500));
-        EXPECT_EQ(again->topProducts, c.after);
+        server.tables[QStringLiteral("order_items")] = download.lines;
+        connectivity->setOnline(true);
+        ASSERT_TRUE(test::waitUntil([&] { return !engine.isBusy(); }));
+        runTask(engine.sync());
+        ASSERT_TRUE(test::waitUntil([&] { return !engine.isBusy(); }));
+        connectivity->setOnline(false);
+        ASSERT_EQ(engine.state().status, SyncStatus::done) << engine.state().error.value_or(QString()).toStdString();
+        ASSERT_EQ(runTask(db->count(db->orderItems())), 4);
+
+        for (std::size_t i = 0; i < download.after.size(); ++i) {
+            const Case& c = download.after[i];
+            SCOPED_TRACE(c.what);
+            const std::shared_ptr<const DashboardFigures> again = read(c.period);
+            EXPECT_NE(again, kept[i]);
+            EXPECT_EQ(again->sales, figure(download.sales));
+            EXPECT_EQ(again->topProducts, c.top);
+        }
     }
 }
 

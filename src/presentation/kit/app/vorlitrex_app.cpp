@@ -2,6 +2,8 @@
 
 #include "services/sync/startup_sync.h"
 
+#include "data/local/app_database.h"
+#include "presentation/kit/app/schema_upgrade_page.h"
 #include "presentation/kit/router/app_pages.h"
 #include "core/platform/update_notifier.h"
 #include "presentation/kit/l10n/localisation.h"
@@ -69,7 +71,13 @@ VorlitrexApp::VorlitrexApp(ProviderContainer& container, QWidget* parent)
     QWidget* page = factory_->buildPage(first, stack_);
     pages_[first.location] = page;
     stack_->addWidget(page);
-    stack_->setCurrentWidget(page);
+    showOnStack(page);
+
+    // (Reading the database touches no file: the upgrade, if any, comes
+    // with its first job.)
+    connect(&container_.read(db::dbProvider), &db::AppDatabase::upgradeChanged, this,
+            &VorlitrexApp::followSchemaUpgrade);
+    followSchemaUpgrade();
 }
 
 VorlitrexApp::~VorlitrexApp() = default;
@@ -125,6 +133,29 @@ void VorlitrexApp::startServices() {
 
 AppShell* VorlitrexApp::shell() const { return shell_.data(); }
 
+SchemaUpgradePage* VorlitrexApp::schemaUpgradePage() const { return upgradePage_.data(); }
+
+void VorlitrexApp::showOnStack(QWidget* page) {
+    shown_ = page;
+    if (!upgradePage_) stack_->setCurrentWidget(page);
+}
+
+void VorlitrexApp::followSchemaUpgrade() {
+    const std::optional<int> percent = container_.read(db::dbProvider).upgradePercent();
+    if (percent) {
+        if (!upgradePage_) {
+            upgradePage_ = new SchemaUpgradePage(stack_);
+            stack_->addWidget(upgradePage_);
+            stack_->setCurrentWidget(upgradePage_);
+        }
+        upgradePage_->setPercent(*percent);
+        return;
+    }
+    if (!upgradePage_) return;
+    delete upgradePage_.data();
+    if (shown_) stack_->setCurrentWidget(shown_);
+}
+
 QWidget* VorlitrexApp::currentPage() const {
     QWidget* top = stack_->currentWidget();
     if (shell_ && top == shell_) return shell_->content()->currentWidget();
@@ -160,14 +191,14 @@ void VorlitrexApp::showPages() {
         }
         if (!page) page = factory_->buildPage(current, shell_->content());
         shell_->showContent(page);
-        stack_->setCurrentWidget(shell_);
+        showOnStack(shell_);
         return;
     }
     if (!page) {
         page = factory_->buildPage(current, stack_);
         stack_->addWidget(page);
     }
-    stack_->setCurrentWidget(page);
+    showOnStack(page);
 }
 
 }  // namespace vx

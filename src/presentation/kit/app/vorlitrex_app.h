@@ -11,6 +11,7 @@ namespace vx {
 
 class AppShell;
 class ProviderContainer;
+class SchemaUpgradePage;
 class ScreenFactory;
 
 // The application's one window: it shows the router's current page, built
@@ -25,6 +26,11 @@ class ScreenFactory;
 // binding of the permission pages to it, the connectivity backend with the
 // automatic synchronisation, the synchronisation after each session change,
 // the update check, and then the router, which takes over the splash page.
+//
+// While the database brings its file up to this version's schema, the window
+// shows what it is doing and how far it is (SchemaUpgradePage) instead of the
+// pages, which cannot read anything until then; the router's page comes back
+// when the upgrade has ended.
 class VorlitrexApp : public QMainWindow {
     Q_OBJECT
 public:
@@ -40,6 +46,8 @@ public:
     QWidget* currentPage() const;
     // The frame around the shell pages; none while no shell page is on the stack.
     AppShell* shell() const;
+    // What shows while the database's file is upgraded; none otherwise.
+    SchemaUpgradePage* schemaUpgradePage() const;
 
     // Starts the background services; the window calls it once its first
     // frame is on screen. Calling it again does nothing.
@@ -56,11 +64,17 @@ protected:
 
 private:
     void showPages();
+    // Shows `page` on the stack, unless an upgrade shows instead (then it
+    // comes when the upgrade has ended).
+    void showOnStack(QWidget* page);
+    void followSchemaUpgrade();
 
     ProviderContainer& container_;
     std::unique_ptr<ScreenFactory> factory_;
     QStackedWidget* stack_ = nullptr;
     QPointer<AppShell> shell_;
+    QPointer<QWidget> shown_;  // the page the stack shows, or shows once an upgrade has ended
+    QPointer<SchemaUpgradePage> upgradePage_;
     std::map<QString, QPointer<QWidget>> pages_;  // by location, for the pages still on the stack
     bool watchingSurface_ = false;
     bool painted_ = false;

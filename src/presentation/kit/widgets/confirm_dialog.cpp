@@ -2,6 +2,8 @@
 
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/theme/app_theme.h"
+#include "presentation/kit/widgets/accessibility.h"
+#include "presentation/kit/widgets/busy_button.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -23,15 +25,30 @@ QDialog* openConfirmDialog(QWidget* screen, const ConfirmDialogTexts& texts, std
     text->setTextFormat(Qt::PlainText);  // the sentence may hold a name typed by a person
     text->setWordWrap(true);
     column->addWidget(text);
+    QLabel* working = nullptr;
+    if (!texts.working.isEmpty()) {
+        working = themedLabel(texts.working, "bodySmall", dialog);
+        working->setObjectName(QStringLiteral("confirmWorking"));
+        working->setWordWrap(true);
+        setAccessibleRole(working, QAccessible::AlertMessage);
+        working->setAccessibleName(texts.working);
+        // Its room is kept while it is hidden: the dialog does not squeeze
+        // its sentence when the words come.
+        QSizePolicy keep = working->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        working->setSizePolicy(keep);
+        working->hide();
+        column->addWidget(working);
+    }
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* cancel = new QPushButton(QDialog::tr("Cancel"), dialog);
     cancel->setObjectName(QStringLiteral("confirmCancel"));
     cancel->setAccessibleName(cancel->text());
     cancel->setProperty("variant", QStringLiteral("text"));
-    auto* confirm = new QPushButton(texts.confirm, dialog);
+    auto* confirm = new BusyButton(texts.confirm, dialog);
     confirm->setObjectName(QStringLiteral("confirmDelete"));
-    confirm->setAccessibleName(texts.confirm);
+    cancel->setMinimumHeight(confirm->minimumHeight());  // the two side by side, of one height
     if (texts.destructive) confirm->setStyleSheet(QStringLiteral("QPushButton { background: #c62828; color: white; }"));
     // Enter never confirms by accident: Cancel is the default button and has
     // the focus when the dialog opens; the action's button acts only when it
@@ -43,15 +60,26 @@ QDialog* openConfirmDialog(QWidget* screen, const ConfirmDialogTexts& texts, std
     column->addLayout(buttons);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
 
-    QObject::connect(confirm, &QPushButton::clicked, dialog, [screen, dialog, confirm, action = std::move(action)] {
-        confirm->setEnabled(false);
+    // While the action runs: the button turns, Cancel waits, and the
+    // words say what goes on; all as before when it has failed.
+    const auto busy = [dialog, confirm, cancel, working](bool on) {
+        confirm->setBusy(on);
+        cancel->setEnabled(!on);
+        if (!working) return;
+        working->setVisible(on);
+        dialog->setAccessibleDescription(on ? working->text() : QString());
+        if (!on) return;
+        QAccessibleEvent announce(working, QAccessible::Alert);
+        notifyAccessibility(announce);
+    };
+    QObject::connect(confirm, &QPushButton::clicked, dialog, [screen, dialog, busy, action = std::move(action)] {
+        busy(true);
         QPointer<QDialog> shown(dialog);
-        QPointer<QPushButton> button(confirm);
-        runScreenTask(screen, [action, shown, button](ScreenScope&) -> QCoro::Task<void> {
+        runScreenTask(screen, [action, shown, busy](ScreenScope&) -> QCoro::Task<void> {
             try {
                 co_await action();
             } catch (...) {
-                if (button) button->setEnabled(true);
+                if (shown) busy(false);
                 throw;
             }
             if (shown) shown->accept();
