@@ -138,7 +138,7 @@ TEST_P(UpgradeFrom, KeepsItsRowsAndEndsWithEveryCurrentColumn) {
         EXPECT_EQ(sold, (std::map<QString, qint64>{{QStringLiteral("p1"), 4}, {QStringLiteral("p2"), 1}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, UpgradeFrom, ::testing::Values(1, 2, 4, 5, 10, 12, 13, 17, 19, 24, 26, 27, 33),
+INSTANTIATE_TEST_SUITE_P(Fixtures, UpgradeFrom, ::testing::Values(1, 2, 4, 5, 10, 12, 13, 17, 19, 24, 26, 27, 34),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "Version" + std::to_string(info.param);
                          });
@@ -426,10 +426,10 @@ TEST_F(MigrationTest, AHalfCreatedFileIsCompletedAtTheNextStart) {
                                                                               "DROP TABLE deposits; DROP TABLE expenses;")},
         {"the current version, tables and the index missing",
          fixtures::schemaSql(QStringLiteral("current.sql")) +
-             QStringLiteral("PRAGMA user_version = 32; DROP TABLE sync_queue; DROP TABLE departments; "
+             QStringLiteral("PRAGMA user_version = 33; DROP TABLE sync_queue; DROP TABLE departments; "
                             "DROP TABLE finance_petty_cash;")},
         {"a newer version, a table missing",
-         fixtures::schemaSql(QStringLiteral("v33.sql")) + QStringLiteral("DROP TABLE deposits;"), 33},
+         fixtures::schemaSql(QStringLiteral("v34.sql")) + QStringLiteral("DROP TABLE deposits;"), 34},
     };
     const auto current = currentColumns();
     for (const Case& c : cases) {

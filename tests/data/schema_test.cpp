@@ -22,13 +22,13 @@ class SchemaTest : public test::DatabaseTest {};
 
 // current.sql holds the schema as it must be; the code that creates a new
 // file is checked against it, not against itself.
-TEST_F(SchemaTest, NewFileHoldsTheFiftyTablesOfTheCheckedInSqlInCreationOrderAtVersion32) {
+TEST_F(SchemaTest, NewFileHoldsTheFiftyTablesOfTheCheckedInSqlInCreationOrderAtVersion33) {
     const QStringList expected = fixtures::creationStatements(fixtures::schemaSql(QStringLiteral("current.sql")));
     ASSERT_EQ(expected.size(), 50);
 
     open();
     RawFile file(databasePath());
-    EXPECT_EQ(file.userVersion(), 32);
+    EXPECT_EQ(file.userVersion(), 33);
     const auto tables = file.rows(QStringLiteral(
         "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' AND name NOT LIKE "
         "'%_texts%' AND name NOT LIKE 'stock\\_%' ESCAPE '\\' ORDER BY rowid"));

@@ -1070,7 +1070,7 @@ std::string syncSource(const std::vector<Table>& ordered, const std::vector<cons
         if (!t->downloadHook.empty()) {
             // The hook's work is not done for a row that the download leaves alone.
             o << "    if (!run.admits(ex, table.sqlName(), c.id.value())) return;\n"
-              << "    " << t->downloadHook << "(ex, table, row, c);\n";
+              << "    " << t->downloadHook << "(ex, table, row, c, run.now());\n";
         }
         if (stamp) {
             o << "    run.upsert(ex, table, c, stamp ? " << cString(stamp->sqlName) << " : nullptr);\n";

@@ -222,6 +222,9 @@ std::vector<UpgradeStep> upgradeSteps(const SchemaTables& t) {
          {add(t.productStockDays(), "stock_in"), add(t.productStockDays(), "stock_out"),
           add(t.productStockDays(), "branch_deliveries"), add(t.productStockDays(), "returned")},
          &bookStockOfDocuments},
+        // A branch request's reservation booked among its row's deliveries,
+        // and the time a downloaded row's stock counts at.
+        {33, {}, &upgradeBranchOrderBookings},
     };
 }
 

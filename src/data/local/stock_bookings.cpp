@@ -1,6 +1,9 @@
 #include "data/local/stock_bookings.h"
 
+#include "data/local/branch_order_rows.h"
+
 #include <QHash>
+#include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -28,7 +31,7 @@ const QString kPendingDocumentsSql = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS \"stock_pending_documents\" (\"document\" TEXT NOT NULL PRIMARY KEY) WITHOUT ROWID;");
 const QString kPendingRowsSql = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS \"stock_pending_rows\" (\"product_id\" TEXT NOT NULL PRIMARY KEY, \"before\" "
-    "INTEGER) WITHOUT ROWID;");
+    "INTEGER, \"at\" INTEGER) WITHOUT ROWID;");
 
 // A document noted by its kind ('o' an order, 'i' an invoice, 's' a supplier
 // invoice) and id, the column given of OLD or NEW.
@@ -93,10 +96,9 @@ QStringList triggersSql() {
 }
 
 // The movements of the noted documents as they stand, worked out into
-// temp.stock_new_moves. `held` and `back` read what is booked for a
-// document's row already: what a branch request reserved of it, and the day
-// its return or reservation's release was booked on (kept, so that a later
-// change of the order's update time moves nothing).
+// temp.stock_new_moves: a sale's, an invoice's or a supplier receipt's from
+// its lines; a branch order's as what was booked for it before and what its
+// lines moved since (branchOrderMoves).
 const QString kNewMovesTableSql = QStringLiteral(
     "CREATE TEMP TABLE IF NOT EXISTS \"stock_new_moves\" (\"document\" TEXT, \"product_id\" TEXT, \"stock_date\" TEXT, "
     "\"kind\" TEXT, \"quantity\" INTEGER, \"business_id\" TEXT, \"branch_id\" TEXT, \"order_branch\" TEXT);");
@@ -125,56 +127,19 @@ QString orderLinesSql(const QString& condition) {
         .arg(bookingDayOf(QStringLiteral("o.created_at")), bookingDayOf(QStringLiteral("o.updated_at")), condition);
 }
 
-QString heldSql(const char* kinds) {
-    return QStringLiteral("(SELECT COALESCE(SUM(m.quantity), 0) FROM \"stock_document_moves\" m WHERE m.\"document\" = "
-                          "g.document AND m.product_id = g.product_id AND m.kind IN (%1))")
-        .arg(QLatin1String(kinds));
-}
-QString keptDaySql(const char* kind, const char* otherwise = "g.updated") {
-    return QStringLiteral("COALESCE((SELECT MIN(m.stock_date) FROM \"stock_document_moves\" m WHERE m.\"document\" = "
-                          "g.document AND m.product_id = g.product_id AND m.kind = '%1'), %2)")
-        .arg(QLatin1String(kind), QLatin1String(otherwise));
-}
+// The marks a branch order's bookings keep of what they saw of it.
+const QString kMarkKinds = QStringLiteral("'asked', 'approved'");
 
-const QString kBranchRequest =
-    QStringLiteral("o.is_return = 0 AND substr(o.order_number, 1, 5) IS 'BORD-'");
+const QString kBranchOrder =
+    QStringLiteral("(o.is_return = 1 OR substr(o.order_number, 1, 5) IS 'BORD-')");
 
-// `upgrade`: the documents of a file whose records counted returns on the
-// day of their creation (as its earlier program did).
-QStringList newMovesSql(bool upgrade) {
+QStringList newMovesSql() {
     const QString g = QStringLiteral("WITH g AS (%1) ");
     QStringList sql;
     // Sales at the till.
-    sql << kInsertNew + g.arg(orderLinesSql(QStringLiteral("o.is_deleted = 0 AND o.status = 'completed' AND "
-                                                           "o.is_return = 0 AND substr(o.order_number, 1, 5) IS NOT "
-                                                           "'BORD-'"))) +
+    sql << kInsertNew + g.arg(orderLinesSql(QStringLiteral("o.is_deleted = 0 AND o.status = 'completed' AND NOT "
+                                                           "%1").arg(kBranchOrder))) +
                QStringLiteral("SELECT document, product_id, asked, 'out', q, business_id, branch_id, NULL FROM g");
-    // Branch requests: reserved, approved or given back.
-    const QString requests = g.arg(orderLinesSql(kBranchRequest)) +
-                             QStringLiteral(", r AS (SELECT g.*, %1 AS held, %2 AS back FROM g) ")
-                                 .arg(heldSql("'reserved', 'deliveries'"), keptDaySql("released"));
-    const QString pendingReserved = QStringLiteral("r.deleted = 0 AND r.status = 'pending' AND r.reserved = 1");
-    const QString approved = QStringLiteral("r.deleted = 0 AND r.status = 'completed'");
-    sql << kInsertNew + requests +
-               QStringLiteral("SELECT document, product_id, asked, 'reserved', q, business_id, branch_id, order_branch "
-                              "FROM r WHERE %1 "
-                              "UNION ALL SELECT document, product_id, asked, 'deliveries', q, business_id, branch_id, "
-                              "order_branch FROM r WHERE %2 "
-                              "UNION ALL SELECT document, product_id, asked, 'reserved', held - q, business_id, "
-                              "branch_id, order_branch FROM r WHERE %2 AND held > q "
-                              "UNION ALL SELECT document, product_id, back, 'released', held - q, business_id, "
-                              "branch_id, order_branch FROM r WHERE %2 AND held > q "
-                              "UNION ALL SELECT document, product_id, asked, 'reserved', held, business_id, branch_id, "
-                              "order_branch FROM r WHERE NOT (%1) AND NOT (%2) AND held > 0 "
-                              "UNION ALL SELECT document, product_id, back, 'released', held, business_id, branch_id, "
-                              "order_branch FROM r WHERE NOT (%1) AND NOT (%2) AND held > 0")
-                   .arg(pendingReserved, approved);
-    // Branch returns, once approved: on the branch row they name.
-    sql << kInsertNew + g.arg(orderLinesSql(QStringLiteral("o.is_deleted = 0 AND o.status = 'completed' AND "
-                                                           "o.is_return = 1"))) +
-               QStringLiteral("SELECT document, product_id, %1, 'returned', q, business_id, branch_id, order_branch "
-                              "FROM g")
-                   .arg(keptDaySql("returned", upgrade ? "g.asked" : "g.updated"));
     // Live invoices.
     sql << kInsertNew +
                QStringLiteral("SELECT pd.\"document\", ii.product_id, %1, 'out', CAST(SUM(ii.quantity) AS INTEGER), "
@@ -202,9 +167,10 @@ QStringList newMovesSql(bool upgrade) {
 // the quantity and the row's branch.
 QString kindNetSql(const QString& c) {
     return QStringLiteral(
-               "CASE %1.kind WHEN 'in' THEN %1.quantity WHEN 'out' THEN -%1.quantity WHEN 'deliveries' THEN "
-               "-%1.quantity WHEN 'returned' THEN (CASE WHEN %1.branch_id IS NULL THEN %1.quantity ELSE -%1.quantity "
-               "END) WHEN 'reserved' THEN -%1.quantity ELSE %1.quantity END")
+               "CASE %1.kind WHEN 'in' THEN %1.quantity WHEN 'received' THEN %1.quantity WHEN 'out' THEN -%1.quantity "
+               "WHEN 'deliveries' THEN -%1.quantity WHEN 'returned' THEN (CASE WHEN %1.branch_id IS NULL THEN "
+               "%1.quantity ELSE -%1.quantity END) WHEN 'restocked' THEN (CASE WHEN %1.branch_id IS NULL THEN "
+               "%1.quantity ELSE -%1.quantity END) ELSE %1.quantity END")
         .arg(c);
 }
 
@@ -218,11 +184,11 @@ QString addToRecordsSql(const QString& source) {
                "SELECT c.business_id || ':' || COALESCE(c.branch_id, 'main') || ':' || c.product_id || ':' || "
                "c.stock_date, c.business_id, c.branch_id, c.product_id, c.stock_date, MAX(COALESCE(p.quantity, 0) - "
                "SUM(%2), 0), "
-               "MAX(COALESCE(p.quantity, 0), 0), SUM(CASE c.kind WHEN 'reserved' THEN -c.quantity WHEN 'released' THEN "
-               "c.quantity WHEN 'adjusted' THEN c.quantity ELSE 0 END), CAST(strftime('%s', 'now') AS INTEGER), "
-               "CAST(strftime('%s', 'now') AS INTEGER), SUM(CASE c.kind WHEN 'in' THEN c.quantity ELSE 0 END), "
-               "SUM(CASE c.kind WHEN 'out' THEN c.quantity ELSE 0 END), SUM(CASE c.kind WHEN 'deliveries' THEN "
-               "c.quantity ELSE 0 END), SUM(CASE c.kind WHEN 'returned' THEN c.quantity ELSE 0 END) "
+               "MAX(COALESCE(p.quantity, 0), 0), SUM(CASE c.kind WHEN 'adjusted' THEN c.quantity ELSE 0 END), "
+               "CAST(strftime('%s', 'now') AS INTEGER), CAST(strftime('%s', 'now') AS INTEGER), SUM(CASE WHEN c.kind "
+               "IN ('in', 'received') THEN c.quantity ELSE 0 END), SUM(CASE c.kind WHEN 'out' THEN c.quantity ELSE 0 "
+               "END), SUM(CASE c.kind WHEN 'deliveries' THEN c.quantity ELSE 0 END), SUM(CASE WHEN c.kind IN "
+               "('returned', 'restocked') THEN c.quantity ELSE 0 END) "
                "FROM %1 c LEFT JOIN products p ON p.id = c.product_id WHERE 1 "
                "GROUP BY c.business_id, c.branch_id, c.product_id, c.stock_date "
                "ON CONFLICT(id) DO UPDATE SET stock_in = stock_in + excluded.stock_in, stock_out = stock_out + "
@@ -232,20 +198,151 @@ QString addToRecordsSql(const QString& source) {
         .arg(source, kindNetSql(QStringLiteral("c")));
 }
 
+// The noted branch orders' movements: what was booked for each before,
+// and what its lines moved since, by the rules of the review (see the
+// header). A line's goods booked on the row it names (a request's
+// deliveries, a return's goods) tell what was booked of it; the other side's
+// follows: a request's branch received it when the booking before found the
+// order approved (its mark 'approved'). `upgrade`: a file whose earlier
+// program counted a branch order's goods on the day it was made, and the
+// other side by names (bookEveryDocument books that side).
+void branchOrderMoves(Executor& ex, bool upgrade) {
+    static const QString kBranchOrders = QStringLiteral(
+        "SELECT pd.\"document\" AS document, o.id AS id, o.business_id AS business_id, o.branch_id AS branch_id, "
+        "o.is_return AS is_return, o.status AS status, o.is_deleted AS deleted, o.stock_reserved AS reserved, "
+        "o.created_at AS created_at, o.updated_at AS updated_at FROM \"stock_pending_documents\" pd JOIN orders o "
+        "ON o.id = substr(pd.\"document\", 3) WHERE substr(pd.\"document\", 1, 2) = 'o:' AND %1");
+    const QString orders = kBranchOrders.arg(kBranchOrder);
+    // What was booked for them before stays booked.
+    ex.execute(kInsertNew + QStringLiteral("SELECT m.\"document\", m.product_id, m.stock_date, m.kind, m.quantity, "
+                                           "m.business_id, m.branch_id, NULL FROM (%1) d JOIN "
+                                           "\"stock_document_moves\" m ON m.\"document\" = d.document")
+                                .arg(orders));
+
+    struct Move {
+        QString document, productId, day, kind, businessId;
+        std::optional<QString> branchId;
+        qint64 quantity = 0;
+    };
+    std::vector<Move> moves;
+    QSet<QString> marks;  // "document\nbusiness\nday\nkind"
+    const auto rowBranch = [&](const QString& id) -> std::optional<std::optional<QString>> {
+        const std::vector<ResultRow> rows =
+            ex.query(QStringLiteral("SELECT branch_id FROM products WHERE id = ?1"), {id});
+        if (rows.empty()) return std::nullopt;
+        return isNull(rows.front().at(0)) ? std::optional<QString>() : std::optional<QString>(readText(rows.front().at(0)));
+    };
+    const QString linesSql =
+        QStringLiteral(
+            "WITH d AS (%1), "
+            "l AS (SELECT d.document, oi.product_id, MIN(oi.product_name) AS line_name, SUM(oi.quantity) AS q FROM d "
+            "JOIN order_items oi ON oi.order_id = d.id GROUP BY d.document, oi.product_id), "
+            "b AS (SELECT d.document, m.product_id, SUM(m.quantity) AS q FROM d JOIN \"stock_document_moves\" m ON "
+            "m.\"document\" = d.document AND m.kind = CASE WHEN d.is_return = 1 THEN 'returned' ELSE 'deliveries' "
+            "END GROUP BY d.document, m.product_id), "
+            "k AS (SELECT document, product_id FROM l UNION SELECT document, product_id FROM b) "
+            "SELECT k.document, k.product_id, l.line_name, COALESCE(l.q, 0), COALESCE(b.q, 0), d.is_return, "
+            "d.status, d.deleted, d.reserved, %2, %3, d.branch_id, p.name, p.business_id, p.branch_id, EXISTS "
+            "(SELECT 1 FROM \"stock_document_moves\" a WHERE a.\"document\" = k.document AND a.kind = 'approved'), "
+            "EXISTS (SELECT 1 FROM \"stock_document_moves\" a WHERE a.\"document\" = k.document) "
+            "FROM k JOIN d ON d.document = k.document JOIN products p ON p.id = k.product_id AND p.business_id = "
+            "d.business_id LEFT JOIN l ON l.document = k.document AND l.product_id = k.product_id LEFT JOIN b ON "
+            "b.document = k.document AND b.product_id = k.product_id ORDER BY k.document, k.product_id")
+            .arg(orders, bookingDayOf(QStringLiteral("d.created_at")), bookingDayOf(QStringLiteral("d.updated_at")));
+    const auto bookLine = [&](const ResultRow& r) {
+            const QString document = readText(r.at(0));
+            const QString productId = readText(r.at(1));
+            const QString presentName = readText(r.at(12));
+            const QString lineName = isNull(r.at(2)) ? presentName : readText(r.at(2));
+            const qint64 quantity = readInteger(r.at(3));
+            const qint64 booked = readInteger(r.at(4));
+            const bool isReturn = readInteger(r.at(5)) != 0;
+            const QString status = readText(r.at(6));
+            const bool live = readInteger(r.at(7)) == 0;
+            const bool reserved = readInteger(r.at(8)) != 0;
+            const QString asked = readText(r.at(9));
+            const QString reviewed = readText(r.at(10));
+            const std::optional<QString> orderBranch =
+                isNull(r.at(11)) || readText(r.at(11)).isEmpty() ? std::optional<QString>() : readText(r.at(11));
+            const QString businessId = readText(r.at(13));
+            const std::optional<QString> branchId =
+                isNull(r.at(14)) ? std::optional<QString>() : std::optional<QString>(readText(r.at(14)));
+            const bool wasApproved = readInteger(r.at(15)) != 0;
+            const bool seen = readInteger(r.at(16)) != 0;
+            const bool completed = live && status == QLatin1String("completed");
+            const bool pending = live && status == QLatin1String("pending");
+
+            // What the line's goods are now, on the row it names: a
+            // reservation while pending, the goods once approved.
+            const qint64 target = completed || (!isReturn && pending && reserved) ? quantity : 0;
+            const qint64 delta = target - booked;
+            // A reservation on the day it asked; the rest (the goods beyond
+            // it, what it gives back, a correction) on the day of the review.
+            // A request first seen approved (another device's request and
+            // review in one download) reserved its goods as it asked, as a
+            // request does: the review leaves no word of it.
+            const bool firstSeenApproved = !isReturn && completed && !seen;
+            const QString day = upgrade || (!isReturn && pending) || firstSeenApproved ? asked : reviewed;
+            const auto add = [&](const QString& kind, const QString& row, const std::optional<QString>& rowBranchId,
+                                 const QString& on, qint64 q) {
+                if (q != 0) moves.push_back(Move{document, row, on, kind, businessId, rowBranchId, q});
+            };
+            if (!isReturn) {
+                add(QStringLiteral("deliveries"), productId, branchId, day, delta);
+                if (completed) {
+                    marks.insert(document + u'\n' + businessId + u'\n' + reviewed + u'\n' + QStringLiteral("approved"));
+                } else if (pending) {
+                    // Seen asking (reserved or not): its approval's goods
+                    // beyond what it reserved leave on the approval's day.
+                    marks.insert(document + u'\n' + businessId + u'\n' + asked + u'\n' + QStringLiteral("asked"));
+                }
+                // The branch's side: what it received, once approved.
+                const qint64 received = (completed ? quantity : 0) - (wasApproved ? booked : 0);
+                if (received == 0 || !orderBranch || upgrade) return;
+                const std::optional<QString> row =
+                    requestReceivingRow(ex, businessId, *orderBranch, lineName, presentName);
+                if (!row) return;
+                add(QStringLiteral("received"), *row, orderBranch, reviewed, received);
+                return;
+            }
+            if (delta == 0) return;
+            // A return: the branch's row gives, the main row takes back.
+            std::optional<QString> other;
+            if (branchId) {
+                other = returnReceivingRow(ex, businessId, lineName, presentName);
+                // No main row: the branch row stands in, and nothing moved.
+                if (!other && !upgrade) return;
+            } else if (orderBranch) {
+                other = branchRowOfName(ex, businessId, *orderBranch, presentName);
+            }
+            add(QStringLiteral("returned"), productId, branchId, day, delta);
+            if (!other || upgrade) return;
+            if (const auto otherBranch = rowBranch(*other)) add(QStringLiteral("restocked"), *other, *otherBranch, day, delta);
+    };
+    // (Read whole first: the rules' look-ups run their own statements.)
+    for (const ResultRow& r : ex.query(linesSql)) bookLine(r);
+    for (const Move& m : moves) {
+        ex.execute(kInsertNew + QStringLiteral("VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, NULL)"),
+                   {m.document, m.productId, m.day, m.kind, m.quantity, m.businessId, toSql(m.branchId)});
+    }
+    // The marks of what was seen of each: asking, or approved with its
+    // branch's side booked. They replace those booked before (kept in the
+    // moves, never in the records).
+    ex.execute(QStringLiteral("DELETE FROM temp.\"stock_new_moves\" WHERE kind IN (%1)").arg(kMarkKinds));
+    for (const QString& key : marks) {
+        const QStringList parts = key.split(u'\n');
+        ex.execute(kInsertNew + QStringLiteral("VALUES (?1, '', ?3, ?4, 1, ?2, NULL, NULL)"),
+                   {parts.at(0), parts.at(1), parts.at(2), parts.at(3)});
+    }
+}
+
 // Works out the noted documents' movements and books what changed of them;
 // gives the change of each row.
 struct Booked {
     qint64 net = 0;  // what the row's stock gained by them
 };
 
-struct Completions {
-    // Approved branch returns of a business, and approved branch requests
-    // of a branch ("business\nbranch"): their goods.
-    QHash<QString, qint64> returns;
-    QHash<QString, qint64> requests;
-};
-
-QHash<QString, Booked> bookDocuments(Executor& ex, Completions* completions, bool upgrade = false) {
+QHash<QString, Booked> bookDocuments(Executor& ex, bool upgrade = false) {
     QHash<QString, Booked> booked;
     if (ex.query(QStringLiteral("SELECT 1 FROM \"stock_pending_documents\" LIMIT 1;")).empty()) return booked;
     ex.execute(kNewMovesTableSql);
@@ -253,31 +350,17 @@ QHash<QString, Booked> bookDocuments(Executor& ex, Completions* completions, boo
     ex.execute(kWrittenTableSql);
     ex.execute(QStringLiteral("DELETE FROM temp.\"stock_new_moves\";"));
     ex.execute(QStringLiteral("DELETE FROM temp.\"stock_move_changes\";"));
-    for (const QString& sql : newMovesSql(upgrade)) ex.execute(sql);
+    for (const QString& sql : newMovesSql()) ex.execute(sql);
+    branchOrderMoves(ex, upgrade);
+    // (A branch order's marks move no stock.)
     ex.execute(QStringLiteral(
         "INSERT INTO temp.\"stock_move_changes\" (product_id, business_id, branch_id, stock_date, kind, quantity) "
         "SELECT product_id, business_id, branch_id, stock_date, kind, SUM(quantity) FROM ("
         "SELECT product_id, business_id, branch_id, stock_date, kind, quantity FROM temp.\"stock_new_moves\" "
         "UNION ALL SELECT m.product_id, m.business_id, m.branch_id, m.stock_date, m.kind, -m.quantity "
         "FROM \"stock_pending_documents\" pd JOIN \"stock_document_moves\" m ON m.\"document\" = pd.\"document\") "
-        "GROUP BY product_id, business_id, branch_id, stock_date, kind HAVING SUM(quantity) <> 0;"));
-    if (completions) {
-        // The approvals this write brought: a return or a request whose goods
-        // were not booked before.
-        ex.forEachRow(QStringLiteral("SELECT n.business_id, n.order_branch, n.kind, SUM(n.quantity) FROM "
-                                     "temp.\"stock_new_moves\" n WHERE n.kind IN ('deliveries', 'returned') AND NOT "
-                                     "EXISTS (SELECT 1 FROM \"stock_document_moves\" m WHERE m.\"document\" = "
-                                     "n.\"document\" AND m.kind = n.kind) GROUP BY 1, 2, 3"),
-                      {}, [&](ResultRow&& r) {
-                          const QString business = readText(r.at(0));
-                          const qint64 goods = readInteger(r.at(3));
-                          if (readText(r.at(2)) == QLatin1String("returned")) {
-                              completions->returns[business] += goods;
-                          } else if (!isNull(r.at(1))) {
-                              completions->requests[business + u'\n' + readText(r.at(1))] += goods;
-                          }
-                      });
-    }
+        "WHERE kind NOT IN (%1) GROUP BY product_id, business_id, branch_id, stock_date, kind HAVING SUM(quantity) "
+        "<> 0;").arg(kMarkKinds));
     ex.forEachRow(QStringLiteral("SELECT c.product_id, SUM(%1) FROM temp.\"stock_move_changes\" c GROUP BY "
                                  "c.product_id")
                       .arg(kindNetSql(QStringLiteral("c"))),
@@ -291,8 +374,8 @@ QHash<QString, Booked> bookDocuments(Executor& ex, Completions* completions, boo
     ex.execute(QStringLiteral(
         "INSERT INTO \"stock_document_moves\" (\"document\", product_id, stock_date, kind, quantity, business_id, "
         "branch_id) SELECT \"document\", product_id, stock_date, kind, SUM(quantity), MIN(business_id), "
-        "MIN(branch_id) FROM temp.\"stock_new_moves\" WHERE quantity <> 0 GROUP BY \"document\", product_id, "
-        "stock_date, kind;"));
+        "MIN(branch_id) FROM temp.\"stock_new_moves\" GROUP BY \"document\", product_id, stock_date, kind HAVING "
+        "SUM(quantity) <> 0;"));
     ex.execute(QStringLiteral("DELETE FROM \"stock_pending_documents\";"));
     ex.execute(QStringLiteral("DELETE FROM temp.\"stock_new_moves\";"));
     return booked;
@@ -339,14 +422,15 @@ qint64 flushStockBookings(Executor& ex, bool announce) {
     // A row new to the device: the documents that name it may have come
     // before it, unbooked.
     ex.execute(QStringLiteral(
+        // (The new rows first, each line found by its product: CROSS JOIN keeps
+        // that order, whatever the planner thinks of a table it has no figures of.)
         "INSERT OR IGNORE INTO \"stock_pending_documents\" SELECT 'o:' || oi.order_id FROM \"stock_pending_rows\" r "
-        "JOIN order_items oi ON oi.product_id = r.product_id WHERE r.\"before\" IS NULL "
-        "UNION SELECT 'i:' || ii.invoice_id FROM \"stock_pending_rows\" r JOIN invoice_items ii ON ii.product_id = "
-        "r.product_id WHERE r.\"before\" IS NULL "
-        "UNION SELECT 's:' || sii.supplier_invoice_id FROM \"stock_pending_rows\" r JOIN supplier_invoice_items sii "
-        "ON sii.product_id = r.product_id WHERE r.\"before\" IS NULL;"));
-    Completions completions;
-    QHash<QString, Booked> booked = bookDocuments(ex, &completions);
+        "CROSS JOIN order_items oi ON oi.product_id = r.product_id WHERE r.\"before\" IS NULL "
+        "UNION SELECT 'i:' || ii.invoice_id FROM \"stock_pending_rows\" r CROSS JOIN invoice_items ii ON "
+        "ii.product_id = r.product_id WHERE r.\"before\" IS NULL "
+        "UNION SELECT 's:' || sii.supplier_invoice_id FROM \"stock_pending_rows\" r CROSS JOIN "
+        "supplier_invoice_items sii ON sii.product_id = r.product_id WHERE r.\"before\" IS NULL;"));
+    QHash<QString, Booked> booked = bookDocuments(ex);
 
     // Each noted row's change of stock that the documents' movements do not
     // explain, and each row whose documents moved while its stock did not.
@@ -366,7 +450,7 @@ qint64 flushStockBookings(Executor& ex, bool announce) {
     ex.forEachRow(
         QStringLiteral("SELECT r.product_id, r.\"before\", p.quantity, p.business_id, p.branch_id, %1 FROM "
                        "\"stock_pending_rows\" r JOIN products p ON p.id = r.product_id")
-            .arg(bookingDayOf(QStringLiteral("COALESCE(p.updated_at, p.created_at)"))),
+            .arg(bookingDayOf(QStringLiteral("COALESCE(r.\"at\", p.updated_at, p.created_at)"))),
         {}, [&](ResultRow&& r) {
             Residual res;
             res.productId = readText(r.at(0));
@@ -374,12 +458,12 @@ qint64 flushStockBookings(Executor& ex, bool announce) {
             const qint64 before = isNew ? 0 : readInteger(r.at(1));
             res.businessId = readText(r.at(3));
             if (!isNull(r.at(4))) res.branchId = readText(r.at(4));
-            // A change on the day of the row's update, a new row's first
-            // stock too (a document that came after its row there too: the
-            // row's change was booked then). A row made here is updated as
-            // it is made; a downloaded row's creation time is this device's
-            // clock at the download (the download leaves it to the device),
-            // while the other device made it by its own update time.
+            // A change on the day of the row's update (a document that came
+            // after its row there too: the row's change was booked then);
+            // unless the download said when it counts ("at"): a new row's
+            // first stock on the day the server says it was made, an older
+            // copy than this device's own on the day it is written here.
+            // A row made here is updated as it is made.
             res.day = readText(r.at(5));
             res.change = readInteger(r.at(2)) - before - booked.value(res.productId).net;
             touched << res.productId;
@@ -391,30 +475,16 @@ qint64 flushStockBookings(Executor& ex, bool announce) {
     static const QString kResidualSql = QStringLiteral(
         "INSERT INTO product_stock_days (id, business_id, branch_id, product_id, stock_date, opening_stock, "
         "closing_stock, adjusted_stock, created_at, updated_at, stock_in, stock_out, branch_deliveries, returned) "
-        "SELECT ?1, ?2, ?3, ?4, ?5, MAX(COALESCE((SELECT quantity FROM products WHERE id = ?4), 0) - ?9, 0), "
+        "SELECT ?1, ?2, ?3, ?4, ?5, MAX(COALESCE((SELECT quantity FROM products WHERE id = ?4), 0) - ?7, 0), "
         "MAX(COALESCE((SELECT quantity FROM products WHERE id = ?4), 0), 0), ?6, CAST(strftime('%s', 'now') AS "
-        "INTEGER), CAST(strftime('%s', 'now') AS INTEGER), ?7, 0, 0, ?8 WHERE 1 "
-        "ON CONFLICT(id) DO UPDATE SET adjusted_stock = adjusted_stock + excluded.adjusted_stock, stock_in = stock_in "
-        "+ excluded.stock_in, returned = returned + excluded.returned, updated_at = excluded.updated_at");
+        "INTEGER), CAST(strftime('%s', 'now') AS INTEGER), 0, 0, 0, 0 WHERE 1 "
+        "ON CONFLICT(id) DO UPDATE SET adjusted_stock = adjusted_stock + excluded.adjusted_stock, updated_at = "
+        "excluded.updated_at");
     for (const Residual& r : residuals) {
-        qint64 in = 0, returned = 0, adjusted = r.change;
-        // A rise that came with an approval: the goods it moved.
-        if (adjusted > 0) {
-            const QString key = r.branchId ? r.businessId + u'\n' + *r.branchId : QString();
-            qint64* goods = r.branchId ? (completions.requests.contains(key) ? &completions.requests[key] : nullptr)
-                                       : (completions.returns.contains(r.businessId) ? &completions.returns[r.businessId]
-                                                                                     : nullptr);
-            if (goods && *goods > 0) {
-                const qint64 counted = std::min(adjusted, *goods);
-                *goods -= counted;
-                adjusted -= counted;
-                (r.branchId ? in : returned) = counted;
-            }
-        }
         const QString id = r.businessId + u':' + r.branchId.value_or(QStringLiteral("main")) + u':' + r.productId +
                            u':' + r.day;
         ex.execute(kResidualSql,
-                   {id, r.businessId, toSql(r.branchId), r.productId, r.day, adjusted, in, returned, r.change});
+                   {id, r.businessId, toSql(r.branchId), r.productId, r.day, r.change, r.change});
         ex.execute(QStringLiteral("INSERT OR IGNORE INTO temp.\"stock_written_records\" VALUES (?1);"), {id});
         ++written;
     }
@@ -441,7 +511,7 @@ qint64 flushStockBookings(Executor& ex, bool announce) {
 void bookEveryDocument(Executor& ex) {
     ex.execute(QStringLiteral("INSERT OR IGNORE INTO \"stock_pending_documents\" SELECT 'o:' || id FROM orders UNION "
                               "ALL SELECT 'i:' || id FROM invoices UNION ALL SELECT 's:' || id FROM supplier_invoices;"));
-    bookDocuments(ex, nullptr, true);
+    bookDocuments(ex, true);
     // What the earlier program counted on rows by the names its branch
     // orders' lines carry, on the order's day, beside what the records it
     // left hold: a branch's goods of an approved request on the branch's
@@ -464,6 +534,43 @@ void bookEveryDocument(Executor& ex) {
     ex.execute(QStringLiteral("DELETE FROM \"stock_pending_rows\";"));
     ex.execute(kWrittenTableSql);
     ex.execute(QStringLiteral("DELETE FROM temp.\"stock_written_records\";"));
+}
+
+void upgradeBranchOrderBookings(Executor& ex) {
+    // (A file without the table gets it whole with the schema's own.)
+    bool present = false, hasAt = false;
+    ex.forEachRow(QStringLiteral("SELECT name FROM pragma_table_info('stock_pending_rows')"), {}, [&](ResultRow&& r) {
+        present = true;
+        hasAt = hasAt || readText(r.at(0)) == QLatin1String("at");
+    });
+    if (present && !hasAt) ex.execute(QStringLiteral("ALTER TABLE \"stock_pending_rows\" ADD COLUMN \"at\" INTEGER;"));
+    if (ex.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'stock_document_moves'")).empty()) return;
+    ex.execute(QStringLiteral(
+        "UPDATE product_stock_days SET adjusted_stock = adjusted_stock + x.q, branch_deliveries = branch_deliveries + "
+        "x.q FROM (SELECT business_id || ':' || COALESCE(branch_id, 'main') || ':' || product_id || ':' || stock_date "
+        "AS id, SUM(CASE kind WHEN 'released' THEN -quantity ELSE quantity END) AS q FROM \"stock_document_moves\" "
+        "WHERE kind IN ('reserved', 'released') GROUP BY 1) x WHERE product_stock_days.id = x.id;"));
+    ex.execute(kNewMovesTableSql);
+    ex.execute(QStringLiteral("DELETE FROM temp.\"stock_new_moves\";"));
+    ex.execute(kInsertNew + QStringLiteral(
+                   "SELECT \"document\", product_id, stock_date, 'deliveries', SUM(CASE kind WHEN 'released' THEN "
+                   "-quantity ELSE quantity END), MIN(business_id), MIN(branch_id), NULL FROM "
+                   "\"stock_document_moves\" WHERE kind IN ('reserved', 'released', 'deliveries') GROUP BY "
+                   "\"document\", product_id, stock_date"));
+    ex.execute(QStringLiteral(
+        "DELETE FROM \"stock_document_moves\" WHERE kind IN ('reserved', 'released', 'deliveries');"));
+    ex.execute(QStringLiteral(
+        "INSERT INTO \"stock_document_moves\" (\"document\", product_id, stock_date, kind, quantity, business_id, "
+        "branch_id) SELECT \"document\", product_id, stock_date, kind, quantity, business_id, branch_id FROM "
+        "temp.\"stock_new_moves\" WHERE quantity <> 0;"));
+    ex.execute(QStringLiteral("DELETE FROM temp.\"stock_new_moves\";"));
+    ex.execute(QStringLiteral(
+        "INSERT OR IGNORE INTO \"stock_document_moves\" (\"document\", product_id, stock_date, kind, quantity, "
+        "business_id, branch_id) SELECT 'o:' || o.id, '', CASE o.status WHEN 'completed' THEN %1 ELSE %2 END, "
+        "CASE o.status WHEN 'completed' THEN 'approved' ELSE 'asked' END, 1, o.business_id, NULL FROM orders o "
+        "WHERE o.is_deleted = 0 AND o.status IN ('completed', 'pending') AND o.is_return = 0 AND "
+        "substr(o.order_number, 1, 5) IS 'BORD-';")
+                   .arg(bookingDayOf(QStringLiteral("o.updated_at")), bookingDayOf(QStringLiteral("o.created_at"))));
 }
 
 void bookStockOfDocuments(Executor& ex) {

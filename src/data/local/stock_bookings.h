@@ -84,4 +84,11 @@ void bookEveryDocument(Executor& ex);
 // document booked.
 void bookStockOfDocuments(Executor& ex);
 
+// The upgrade of a file whose bookings kept a branch request's reservation
+// among the adjustments: the reservations, and what came back of them, moved
+// to the branch deliveries of the same rows and days (every day keeps its
+// stock), and each approved request marked as approved, so that a later
+// correction moves its difference on both rows.
+void upgradeBranchOrderBookings(Executor& ex);
+
 }  // namespace vx::db

@@ -7,7 +7,8 @@ namespace vx::db {
 
 using json = nlohmann::ordered_json;
 
-void prepareDownloadedUser(Executor& ex, const UsersTable& users, const json& row, UsersCompanion& user) {
+void prepareDownloadedUser(Executor& ex, const UsersTable& users, const json& row, UsersCompanion& user,
+                           const QDateTime& /*now*/) {
     const QString id = user.id.value();
     const QString email = user.email.value();
     const Query byId{.where = users.id().equals(id)};
@@ -17,7 +18,7 @@ void prepareDownloadedUser(Executor& ex, const UsersTable& users, const json& ro
 }
 
 void prepareDownloadedInvoice(Executor& ex, const InvoicesTable& invoices, const json& row,
-                              InvoicesCompanion& invoice) {
+                              InvoicesCompanion& invoice, const QDateTime& /*now*/) {
     const Query byId{.where = invoices.id().equals(invoice.id.value())};
     const std::optional<Invoice> local = ex.getSingleOrNull(invoices, byId);
     const auto serverOrLocal = [&](const Column<QString>& column, std::optional<QString> Invoice::*field) {
@@ -27,6 +28,24 @@ void prepareDownloadedInvoice(Executor& ex, const InvoicesTable& invoices, const
     invoice.branchId = serverOrLocal(invoices.branchId(), &Invoice::branchId);
     invoice.userId = serverOrLocal(invoices.userId(), &Invoice::userId);
     invoice.paymentMethod = serverOrLocal(invoices.paymentMethod(), &Invoice::paymentMethod);
+}
+
+void prepareDownloadedProduct(Executor& ex, const ProductsTable& products, const json& row,
+                              ProductsCompanion& product, const QDateTime& now) {
+    const QString id = product.id.value();
+    const std::vector<ResultRow> local =
+        ex.query(QStringLiteral("SELECT quantity, updated_at FROM %1 WHERE id = ?1").arg(QLatin1String(products.sqlName())), {id});
+    std::optional<QDateTime> at;
+    if (local.empty()) {
+        at = asGivenTime(row, "created_at");
+    } else if (product.updatedAt.present() && !isNull(local.front().at(1)) &&
+               product.updatedAt.value().toSecsSinceEpoch() < readInteger(local.front().at(1))) {
+        at = now;
+    }
+    if (!at) return;
+    ex.execute(QStringLiteral("INSERT INTO \"stock_pending_rows\" (product_id, \"before\", \"at\") VALUES (?1, ?2, ?3) "
+                              "ON CONFLICT(product_id) DO UPDATE SET \"at\" = excluded.\"at\""),
+               {id, local.empty() ? SqlValue{} : local.front().at(0), toSql(*at)});
 }
 
 }  // namespace vx::db

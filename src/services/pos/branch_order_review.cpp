@@ -68,10 +68,11 @@ void approveItems(db::Executor& ex, const ReviewWrite& w, const db::Order& order
         const std::optional<db::Product> named = products.byId(item.productId);
         if (!named) continue;
 
-        // The source: the main row, or for a return of a branch row its main row when there is one.
+        // The source: the main row, or for a return of a branch row the main
+        // row of the name the line carries, when there is one.
         db::Product source = *named;
         if (order.isReturn && named->branchId) {
-            if (auto main = products.mainRowNamed(named->name)) source = std::move(*main);
+            if (auto main = products.returnReceivingRow(item.productName, *named)) source = std::move(*main);
         }
         qint64 sourceQuantity = 0;
         if (order.isReturn) {
@@ -88,10 +89,9 @@ void approveItems(db::Executor& ex, const ReviewWrite& w, const db::Order& order
         // a main row, the copy is that same row.
         // The branch row that asked: a request's goods go to the row of the
         // name it asked by, whatever the main row is called by now.
-        std::optional<db::Product> copy;
-        if (!order.isReturn && item.productName != named->name)
-            copy = products.branchCopyNamed(item.productName, *branchId);
-        if (!copy) copy = products.branchCopyNamed(named->name, *branchId);
+        const std::optional<db::Product> copy = order.isReturn
+                                                    ? products.branchCopyNamed(named->name, *branchId)
+                                                    : products.requestReceivingRow(item.productName, *named, *branchId);
         if (order.isReturn) {
             const qint64 held = copy ? copy->quantity : 0;
             if (q >= 1 && held < q) throw Exception(BranchReturnService::stockMessage(item.productName, held, q));

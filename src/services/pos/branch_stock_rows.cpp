@@ -1,5 +1,6 @@
 #include "services/pos/branch_stock_rows.h"
 
+#include "data/local/branch_order_rows.h"
 #include "services/kit/service_kit.h"
 #include "services/sync/sync_notifier.h"
 
@@ -11,28 +12,22 @@ std::optional<db::Product> BranchStockRows::byId(const QString& id) const {
     return ex_.getSingleOrNull(table_, q);
 }
 
-std::optional<db::Product> BranchStockRows::mainRowNamed(const QString& name) const {
-    db::Query q;
-    q.where = table_.businessId().equals(session_.businessId) && table_.name().equals(name) &&
-              table_.branchId().isNull() && table_.isDeleted().equals(false);
-    if (std::optional<db::Product> named = ex_.getSingleOrNull(table_, q)) return named;
-    // Renamed since: the main row that carried the name last (the products'
-    // rename trigger keeps a row's former names).
-    db::Query former;
-    former.where = table_.businessId().equals(session_.businessId) && table_.branchId().isNull() &&
-                   table_.isDeleted().equals(false) &&
-                   db::Expr(QStringLiteral("\"products\".\"id\" = (SELECT f.product_id FROM product_former_names f "
-                                           "WHERE f.business_id = ? AND f.name_key = product_fold_key(NULL, ?) "
-                                           "ORDER BY f.until DESC, f.id DESC LIMIT 1)"),
-                            {session_.businessId, name});
-    return ex_.getSingleOrNull(table_, former);
+std::optional<db::Product> BranchStockRows::branchCopyNamed(const QString& name, const QString& branchId) const {
+    const std::optional<QString> id = db::branchRowOfName(ex_, session_.businessId, branchId, name);
+    return id ? byId(*id) : std::nullopt;
 }
 
-std::optional<db::Product> BranchStockRows::branchCopyNamed(const QString& name, const QString& branchId) const {
-    db::Query q;
-    q.where = table_.businessId().equals(session_.businessId) && table_.name().equals(name) &&
-              table_.branchId().equals(branchId) && table_.isDeleted().equals(false);
-    return ex_.getSingleOrNull(table_, q);
+std::optional<db::Product> BranchStockRows::requestReceivingRow(const QString& lineName, const db::Product& named,
+                                                                const QString& branchId) const {
+    const std::optional<QString> id =
+        db::requestReceivingRow(ex_, session_.businessId, branchId, lineName, named.name);
+    return id ? byId(*id) : std::nullopt;
+}
+
+std::optional<db::Product> BranchStockRows::returnReceivingRow(const QString& lineName,
+                                                               const db::Product& named) const {
+    const std::optional<QString> id = db::returnReceivingRow(ex_, session_.businessId, lineName, named.name);
+    return id ? byId(*id) : std::nullopt;
 }
 
 void BranchStockRows::setStock(db::Product row, qint64 quantity, bool withBranch) const {

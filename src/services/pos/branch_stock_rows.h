@@ -25,11 +25,15 @@ public:
     // The row of the session's business with that id, deleted or not.
     std::optional<db::Product> byId(const QString& id) const;
 
-    // The live row of that exact name without a branch.
-    std::optional<db::Product> mainRowNamed(const QString& name) const;
-
     // The branch's live copy of that exact name.
     std::optional<db::Product> branchCopyNamed(const QString& name, const QString& branchId) const;
+
+    // The rows a line's goods go to (data/local/branch_order_rows.h): the
+    // branch's row of a request's line, and the main row that takes back a
+    // return's goods from the branch row `named` (none: it stands in).
+    std::optional<db::Product> requestReceivingRow(const QString& lineName, const db::Product& named,
+                                                   const QString& branchId) const;
+    std::optional<db::Product> returnReceivingRow(const QString& lineName, const db::Product& named) const;
 
     // Stores the row's new stock and queues it with "id", "business_id",
     // ("branch_id",) "quantity" and "updated_at". A rise past the ceiling is

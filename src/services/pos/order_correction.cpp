@@ -38,10 +38,11 @@ void correctItem(db::Executor& ex, const CorrectionWrite& w, const pos::BranchSt
     // Without its product row the item keeps its stored quantity.
     const std::optional<db::Product> named = products.byId(item.productId);
     if (!named) return;
-    // The source: the named row, or for a return of a branch row its main row when there is one.
+    // The rows of the review: the named row, or for a return of a branch row
+    // the main row of the name the line carries, when there is one.
     db::Product source = *named;
     if (order.isReturn && named->branchId) {
-        if (auto main = products.mainRowNamed(named->name)) source = std::move(*main);
+        if (auto main = products.returnReceivingRow(item.productName, *named)) source = std::move(*main);
     }
     const qint64 sourceQuantity = order.isReturn ? source.quantity + delta : source.quantity - delta;
     if (sourceQuantity < 0) throw Exception(OrderCorrectionService::mainShortMessage(source.name, source.quantity));
@@ -50,7 +51,10 @@ void correctItem(db::Executor& ex, const CorrectionWrite& w, const pos::BranchSt
     if (order.branchId && !order.branchId->isEmpty()) {
         // Read after the source's write: for a return of a branch row
         // without a main row, the copy is that same row.
-        const std::optional<db::Product> copy = products.branchCopyNamed(named->name, *order.branchId);
+        const std::optional<db::Product> copy = order.isReturn
+                                                    ? products.branchCopyNamed(named->name, *order.branchId)
+                                                    : products.requestReceivingRow(item.productName, *named,
+                                                                                   *order.branchId);
         const qint64 branchDelta = order.isReturn ? -delta : delta;
         if (copy) {
             const qint64 copyQuantity = copy->quantity + branchDelta;

@@ -159,11 +159,9 @@ constexpr BookingViewer kBranch = BookingViewer::Branch;
 // A product made on 8 December with 30 and sold 5 of on the 10th, looked at
 // on the 15th: it held nothing before the 8th (nor in November), its first
 // 30 are the 8th's adjustment and December opens at 0. A product another
-// device made on the 8th and sold 5 of on the 10th, downloaded on the 15th:
-// the download brings the row's last change (the 10th) but leaves its
-// creation time to this device (the time of the download), so its first 30
-// count on the 10th, before the sale of that day; never on the day of the
-// download, after the sale.
+// device made on the 8th and sold 5 of on the 10th, downloaded on the 15th,
+// shows the same: its first 30 count on the day the server says it was made,
+// never on its last change nor on the day of the download.
 TEST_P(StockBookingsTest, AProductHoldsNothingBeforeTheDayItWasMadeWhereverItWasMade) {
     struct Case {
         const char* name;
@@ -202,7 +200,7 @@ TEST_P(StockBookingsTest, AProductHoldsNothingBeforeTheDayItWasMadeWhereverItWas
                                 {"product_name", "Lamp"}, {"quantity", 5}, {"unit_price", 1000}}}}});
              return QStringLiteral("lamp-remote");
          },
-         {kNothing, kNothing, kNothing, {0, 0, 5, 0, 0, 30, 25}, heldFlat(25)},
+         {kNothing, {0, 0, 0, 0, 0, 30, 30}, heldFlat(30), {30, 0, 5, 0, 0, 0, 25}, heldFlat(25)},
          kNothing,
          {0, 0, 5, 0, 0, 30, 25}},
     };
@@ -328,10 +326,10 @@ TEST_P(StockBookingsTest, AReturnMadeUnderAnotherNameStaysWhenTheRowTakesItsName
 }
 
 // A branch asks for 6 Rice on the 8th (reserved at once); 4 are approved on
-// the 9th. Looked at on the 8th, then on the 10th: the main row's goods leave
-// on the 8th (the reservation, then the 4 delivered in its place, with the 2
-// not sent reserved until the 9th), the branch holds its 10 until it receives
-// the 4 on the 9th.
+// the 9th. Looked at on the 8th, then on the 10th: the 6 reserved leave the
+// main row on the 8th, among its branch deliveries, and the 2 not sent come
+// back there on the 9th; the branch holds its 10 until it receives the 4 on
+// the 9th.
 TEST_P(StockBookingsTest, ABranchRequestLeavesTheMainRowOnItsDayAndReachesTheBranchOnTheApprovals) {
     const QString main = QStringLiteral("rice"), copy = QStringLiteral("rice-br1");
     storeProduct({.id = main, .name = "Rice", .quantity = 100});
@@ -347,7 +345,7 @@ TEST_P(StockBookingsTest, ABranchRequestLeavesTheMainRowOnItsDayAndReachesTheBra
     {
         SCOPED_TRACE("looked at on the 8th, pending");
         expectViews({
-            {"the main row reserves 6", main, kAdmin, StockPeriodMode::Day, bookingDec(8), {100, 0, 0, 0, 0, -6, 94}},
+            {"the main row reserves 6", main, kAdmin, StockPeriodMode::Day, bookingDec(8), {100, 0, 0, 6, 0, 0, 94}},
             {"the branch before the approval", copy, kBranch, StockPeriodMode::Day, bookingDec(8), heldFlat(10)},
         });
     }
@@ -365,9 +363,9 @@ TEST_P(StockBookingsTest, ABranchRequestLeavesTheMainRowOnItsDayAndReachesTheBra
     expectViews({
         {"the main row the day before", main, kAdmin, StockPeriodMode::Day, bookingDec(7), heldFlat(100)},
         {"the main row's goods leave on the request's day", main, kAdmin, StockPeriodMode::Day, bookingDec(8),
-         {100, 0, 0, 4, 0, -2, 94}},
+         {100, 0, 0, 6, 0, 0, 94}},
         {"the 2 not sent come back on the approval's day", main, kAdmin, StockPeriodMode::Day, bookingDec(9),
-         {94, 0, 0, 0, 0, 2, 96}},
+         {94, 0, 0, -2, 0, 0, 96}},
         {"the main row's December", main, kAdmin, StockPeriodMode::Month, bookingDec(10), {100, 0, 0, 4, 0, 0, 96}},
         {"the branch on the request's day", copy, kBranch, StockPeriodMode::Day, bookingDec(8), heldFlat(10)},
         {"the branch receives on the approval's day", copy, kBranch, StockPeriodMode::Day, bookingDec(9),
@@ -429,7 +427,7 @@ TEST_P(StockBookingsTest, AnotherDevicesChangesCountOnTheDayTheyWereMade) {
             if (HasFatalFailure()) return;
             SCOPED_TRACE("on the 14th");
             expectViews({{"the reservation", main, kAdmin, StockPeriodMode::Day, bookingDec(13),
-                          {100, 0, 0, 0, 0, -6, 94}},
+                          {100, 0, 0, 6, 0, 0, 94}},
                          {"the 14th", main, kAdmin, StockPeriodMode::Day, bookingDec(14), heldFlat(94)}});
         }
         at(15);

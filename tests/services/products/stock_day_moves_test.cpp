@@ -653,7 +653,9 @@ TEST_P(StockDayMovesTest, EveryEarlierDayAndTheMonthShowEachMovementOnItsOwnDay)
                                            {{db::readText(items.at(0).at(0)), 4}}, t.tick()));
              }
          },
-         {{0, 0, 0, 0, 100}, {100, 0, 0, 0, 100}, {100, 0, 4, -2, 94}, {94, 0, 0, 0, 94}, {94, 0, 0, 2, 96}},
+         // The 6 reserved leave on the 13th; the 2 not sent come back to
+         // the deliveries on the 15th.
+         {{0, 0, 0, 0, 100}, {100, 0, 0, 0, 100}, {100, 0, 6, 0, 94}, {94, 0, 0, 0, 94}, {94, 0, -2, 0, 96}},
          {0, 0, 4, 0, 96}},
         {"a request of the 13th rejected on the 15th", Looked,
          [](StockDayMovesTest& t, Family& f, int day) {
@@ -662,7 +664,7 @@ TEST_P(StockDayMovesTest, EveryEarlierDayAndTheMonthShowEachMovementOnItsOwnDay)
                  runTask(BranchOrderReviewService(t.services())
                              .updateStatus(f.request, QStringLiteral("cancelled"), {}, t.tick()));
          },
-         {{0, 0, 0, 0, 100}, {100, 0, 0, 0, 100}, {100, 0, 0, -6, 94}, {94, 0, 0, 0, 94}, {94, 0, 0, 6, 100}},
+         {{0, 0, 0, 0, 100}, {100, 0, 0, 0, 100}, {100, 0, 6, 0, 94}, {94, 0, 0, 0, 94}, {94, 0, -6, 0, 100}},
          {0, 0, 0, 0, 100}},
         {"the main stock reset on the 15th, no day looked at", Unlooked,
          [](StockDayMovesTest& t, Family& f, int day) {

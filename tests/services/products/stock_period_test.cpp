@@ -239,9 +239,12 @@ TEST_P(StockPeriodTest, OnlyCompletedLiveOrdersOfThePeriodCount) {
     EXPECT_EQ(row.opening, 102);
 }
 
-// A branch order counts on the rows it names by id, on the row's own report
-// whoever reads it: never on a row that only carries the line's name.
-TEST_P(StockPeriodTest, BranchOrdersAndReturnsCountOnTheRowsTheyNameAlone) {
+// A branch order counts on the rows its review moves, on each row's own
+// report whoever reads it: a request leaves the row its line names and
+// reaches the branch's row of the line's name; a return leaves the branch's
+// row it names and reaches the main row of its name. A line whose row is
+// gone counts nowhere, whatever other row carries its name.
+TEST_P(StockPeriodTest, BranchOrdersAndReturnsCountOnTheRowsTheirReviewMoves) {
     storeProduct({.id = "main", .name = "Widget", .quantity = 100});
     storeProduct({.id = "copy", .name = "Widget", .quantity = 100, .branch = "br-2"});
     storeOrder({.id = "bord", .number = "BORD-1", .createdAt = reportAt(kToday, 9), .branch = "br-2"});
@@ -256,18 +259,18 @@ TEST_P(StockPeriodTest, BranchOrdersAndReturnsCountOnTheRowsTheyNameAlone) {
     const StockRow admin = rowOf("main");
     EXPECT_EQ(admin.stockIn, 20);
     EXPECT_EQ(admin.branchDeliveries, 10);
-    EXPECT_EQ(admin.returned, 0);
+    EXPECT_EQ(admin.returned, 3);
     EXPECT_EQ(admin.stockOut, 0);
-    EXPECT_EQ(admin.closing - admin.opening, 20 - 10);
+    EXPECT_EQ(admin.closing - admin.opening, 20 - 10 + 3);
     EXPECT_EQ(admin.closing, 100);
 
     const AppSession clerk = test::anEmployee().branch(QStringLiteral("br-2"));
     const StockRow branch = rowOf("copy", StockPeriodMode::Day, kToday, clerk);
-    EXPECT_EQ(branch.stockIn, 0);
+    EXPECT_EQ(branch.stockIn, 10);
     EXPECT_EQ(branch.returned, 3);
     EXPECT_EQ(branch.stockOut, 0);
     EXPECT_EQ(branch.branchDeliveries, 0);
-    EXPECT_EQ(branch.closing - branch.opening, -3);
+    EXPECT_EQ(branch.closing - branch.opening, 10 - 3);
     EXPECT_EQ(dayRecord(stock::stockDayId("b1", QStringLiteral("br-2"), "copy", "2026-03-11"))->closingStock, 100);
 }
 

@@ -1,4 +1,4 @@
--- A database file as a later program, of schema version 33, may leave it: every table
+-- A database file as a later program, of schema version 34, may leave it: every table
 -- of version 28 with its columns (and those of version 32), a column this program does not know ("loyalty_points"
 -- of "customers"), and a few rows.
 
@@ -79,4 +79,4 @@ INSERT INTO "deposits" ("id", "business_id", "customer_id", "deposit_type", "amo
 INSERT INTO "finance_petty_cash" ("id", "business_id", "primary_name", "amount", "record_date") VALUES ('fp1', 'b1', 'Tea for the shop', 2500.0, '2024-03-03');
 INSERT INTO "sync_queue" ("business_id", "user_id", "table_name", "record_id", "action_type", "payload", "created_at") VALUES ('b1', 'u2', 'orders', 'o1', 'create', '{"id":"o1"}', 1700000000);
 
-PRAGMA user_version = 33;
+PRAGMA user_version = 34;

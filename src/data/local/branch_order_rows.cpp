@@ -1,0 +1,55 @@
+#include "data/local/branch_order_rows.h"
+
+namespace vx::db {
+
+namespace {
+
+std::optional<QString> firstId(Executor& ex, const QString& sql, const std::vector<SqlValue>& args) {
+    const std::vector<ResultRow> rows = ex.query(sql, args);
+    if (rows.empty() || isNull(rows.front().at(0))) return std::nullopt;
+    return readText(rows.front().at(0));
+}
+
+}  // namespace
+
+std::optional<QString> mainRowOfName(Executor& ex, const QString& businessId, const QString& name) {
+    if (auto named = firstId(ex,
+                             QStringLiteral("SELECT id FROM products WHERE business_id = ?1 AND name = ?2 AND "
+                                            "branch_id IS NULL AND is_deleted = 0 ORDER BY id LIMIT 1"),
+                             {businessId, name})) {
+        return named;
+    }
+    // Renamed since: the main row that carried the name last (the products'
+    // rename trigger keeps a row's former names).
+    return firstId(ex,
+                   QStringLiteral("SELECT p.id FROM products p WHERE p.id = (SELECT f.product_id FROM "
+                                  "product_former_names f WHERE f.business_id = ?1 AND f.name_key = "
+                                  "product_fold_key(NULL, ?2) ORDER BY f.until DESC, f.id DESC LIMIT 1) AND "
+                                  "p.business_id = ?1 AND p.branch_id IS NULL AND p.is_deleted = 0"),
+                   {businessId, name});
+}
+
+std::optional<QString> branchRowOfName(Executor& ex, const QString& businessId, const QString& branchId,
+                                       const QString& name) {
+    return firstId(ex,
+                   QStringLiteral("SELECT id FROM products WHERE business_id = ?1 AND branch_id = ?2 AND name = ?3 "
+                                  "AND is_deleted = 0 ORDER BY id LIMIT 1"),
+                   {businessId, branchId, name});
+}
+
+std::optional<QString> requestReceivingRow(Executor& ex, const QString& businessId, const QString& branchId,
+                                           const QString& lineName, const QString& presentName) {
+    if (lineName != presentName) {
+        if (auto asked = branchRowOfName(ex, businessId, branchId, lineName)) return asked;
+    }
+    return branchRowOfName(ex, businessId, branchId, presentName);
+}
+
+std::optional<QString> returnReceivingRow(Executor& ex, const QString& businessId, const QString& lineName,
+                                          const QString& presentName) {
+    if (auto carried = mainRowOfName(ex, businessId, lineName)) return carried;
+    if (lineName == presentName) return std::nullopt;
+    return mainRowOfName(ex, businessId, presentName);
+}
+
+}  // namespace vx::db
