@@ -53,6 +53,7 @@
 #include "services/pos/branch_order_submission.h"
 #include "services/pos/cart.h"
 #include "services/pos/checkout_service.h"
+#include "services/pos/order_correction.h"
 #include "services/products/product_catalogue.h"
 #include "services/products/stock_adjustment.h"
 #include "services/products/stock_period.h"
@@ -150,6 +151,15 @@ enum class Step {
     RequestFromElsewhere,    // a branch request made on another device downloaded, its review (made there too,
                              // days later at most) by a later download
     EarlierListDelete,       // an invoice of an earlier day deleted from the list of invoices
+    ApprovalBeyondAsked,     // a pending branch request approved with more than it asked
+    UnreservedRequest,       // a branch request made on another device that reserved nothing, downloaded
+    BranchRename,            // the branch's row of a product renamed (and back)
+    OrderCorrected,          // a completed branch request or return corrected: its goods more or fewer
+    ReturnFromElsewhere,     // a branch's return made and approved on another device, downloaded
+    OrdersFromElsewhere,     // another device's approvals and returns, with its changes of the same rows and
+                             // another, downloaded in one answer in any order
+    OlderCopy,               // a row's copy older than this device's last change, by an ordinary synchronisation
+    OlderCopyBySyncButton,   // the same, by the sync button's full synchronisation
 };
 
 const char* nameOf(Step step) {
@@ -160,7 +170,9 @@ const char* nameOf(Step step) {
         "RolledBack",   "SecondInsert",  "SecondReplace", "ZoneChange",   "NextDay", "BackdatedCheckout", "LateSale",
         "BranchRequest", "RequestReview", "Rename", "Removal", "SupplierInvoiceChange", "UnviewedDays",
         "ProductCreated", "ProductDownloaded", "RemovedAndMadeAgain", "RenameBack", "OtherDeviceAdjustment",
-        "LinesWithoutTheirOrder", "FirstSupplierInvoice", "RequestFromElsewhere", "EarlierListDelete"};
+        "LinesWithoutTheirOrder", "FirstSupplierInvoice", "RequestFromElsewhere", "EarlierListDelete",
+        "ApprovalBeyondAsked", "UnreservedRequest", "BranchRename", "OrderCorrected", "ReturnFromElsewhere",
+        "OrdersFromElsewhere", "OlderCopy", "OlderCopyBySyncButton"};
     return names[int(step)];
 }
 
@@ -176,17 +188,15 @@ const std::vector<std::pair<Step, int>> kWeights = {
     {Step::Rename, 1},        {Step::Removal, 1},        {Step::SupplierInvoiceChange, 2}, {Step::UnviewedDays, 1},
     {Step::ProductCreated, 1}, {Step::ProductDownloaded, 1}, {Step::RemovedAndMadeAgain, 1}, {Step::RenameBack, 1},
     {Step::OtherDeviceAdjustment, 2}, {Step::LinesWithoutTheirOrder, 2}, {Step::FirstSupplierInvoice, 1},
-    {Step::RequestFromElsewhere, 2}, {Step::EarlierListDelete, 1},
+    {Step::RequestFromElsewhere, 2}, {Step::EarlierListDelete, 1}, {Step::ApprovalBeyondAsked, 1},
+    {Step::UnreservedRequest, 1}, {Step::BranchRename, 1}, {Step::OrderCorrected, 2}, {Step::ReturnFromElsewhere, 1},
+    {Step::OrdersFromElsewhere, 2}, {Step::OlderCopy, 1}, {Step::OlderCopyBySyncButton, 1},
 };
 
 // The kinds of step a run leaves out (unless VX_MODEL_ALL_KINDS is set or
 // VX_MODEL_ALSO names them): a kind that finds a fault not yet mended waits
 // here, with the fault it finds, until it is.
 const std::set<Step> kLeftOut = {
-    // A pending request's reservation shows as adjusted, not as goods set
-    // aside for the branch (to branches) on the day it asked; an approval
-    // books all its goods on the day it asked, what it reserved or not.
-    Step::BranchRequest, Step::RequestReview, Step::RequestFromElsewhere,
     // What a sale's or an invoice's lines no longer move while the rows keep
     // their stock (the lines of a sale downloaded recounted, an invoice of an
     // earlier day deleted from the list of invoices) is booked on the day of
@@ -1002,10 +1012,11 @@ protected:
     // earlier days (which keeps a long run's history, and the cost of its
     // steps, bounded).
     static constexpr qint64 kKeptDocuments = 300;
-    void fullResync() {
+    // `older`: a product row the server holds in place of the device's.
+    void fullResync(const json& older = json()) {
         const QString today = businessDay(clock->now()).toString(Qt::ISODate);
         std::vector<QString> pruned;  // the documents the server no longer holds
-        json tables = runTask(db->run([today, &pruned](db::Executor& ex) {
+        json tables = runTask(db->run([today, &pruned, &older](db::Executor& ex) {
             const QString earlier =
                 QStringLiteral("business_id = 'b1' AND strftime('%Y-%m-%d', created_at + 10800, 'unixepoch') < '%1'")
                     .arg(today);
@@ -1034,6 +1045,9 @@ protected:
                                       "manufacturing_components", "manufacturing_records", "manufacturing_settings",
                                       "price_tiers", "products", "quotations", "suppliers"})
                 t[table] = rowsAsServed(ex, QLatin1String(table), QStringLiteral("business_id = 'b1'"));
+            if (!older.is_null())
+                for (json& row : t["products"])
+                    if (row["id"] == older["id"]) row = older;
             t["supplier_invoices"] = rowsAsServed(
                 ex, QStringLiteral("supplier_invoices"), QStringLiteral("business_id = 'b1' AND id NOT IN (%1)").arg(received));
             t["manufacturing_orders"] = rowsAsServed(
@@ -1545,6 +1559,7 @@ protected:
                     // The branch's new shelf, made there by the review.
                     const QString row = QStringLiteral("dl-br%1").arg(++made_);
                     branchShelf = openShelf(QStringLiteral("br-1"), shelves_[box.shelf].name, row);
+                    shelves_[branchShelf].minStock = shelves_[box.shelf].minStock;
                     rows.push_back(newProductAsServed(main.id, row, shelves_[box.shelf].name, QStringLiteral("br-1"), kept, stamp));
                 }
             }
@@ -1591,6 +1606,219 @@ protected:
         download(tables);
         remoteRequests_.push_back(id);
         setAside(id, goods.id, goods.name, units, reserved, businessDay(asked));
+    }
+
+    // --- Branch orders and rows elsewhere, corrections, older copies ---------
+
+    // A pending request of the test's approved beyond what it asked.
+    void approvalBeyondAsked() {
+        std::vector<QString> pending;
+        for (const auto& [id, box] : boxes_) pending.push_back(id);
+        if (pending.empty()) return;
+        review(oneOf(pending), later(), true);
+    }
+
+    // The branch's Soap renamed by the branch ("Soap (town)") or back; its
+    // returns then carry its new name.
+    void branchRename() {
+        const QString shelf = QStringLiteral("p-soap-br1");
+        const QString name = shelves_[shelf].name == QLatin1String("Soap") ? QStringLiteral("Soap (town)") : QStringLiteral("Soap");
+        // (Two of the branch's shelves never share a name.)
+        if (branchShelfNamed(name)) return;
+        const db::Product row = product(shelves_[shelf].row);
+        note(row.id + QStringLiteral(" to ") + name);
+        runTask(ProductCatalogue(container).rename(row.id, name, row.description.value_or(QString()), later()));
+        shelves_[shelf].name = name;
+    }
+
+    // A completed request or return of the test's corrected: its goods one
+    // or two more or fewer, moved between the same shelves on the day of the
+    // correction.
+    void orderCorrected() {
+        std::vector<QString> done;
+        for (const auto& [id, s] : settled_)
+            if (shelves_[s.headOffice].live && shelves_[s.branch].live) done.push_back(id);
+        if (done.empty()) return;
+        const QString id = oneOf(done);
+        const std::vector<QString> items = ids(QStringLiteral("SELECT id FROM order_items WHERE order_id = '%1'").arg(id));
+        if (items.size() != 1) return;
+        const Settled s = settled_[id];
+        // More goods leave the giving shelf, or fewer (the receiving one gives them back).
+        const QString giving = s.isReturn ? s.branch : s.headOffice;
+        const QString receiving = s.isReturn ? s.headOffice : s.branch;
+        qint64 change = (1 + below(2)) * (chance(50) ? 1 : -1);
+        // (Never to none: a line of 0 comes back from the server as 1, the
+        // download's reading of a quantity.)
+        change = change > 0 ? takenAtMost(giving, change) : -takenAtMost(receiving, std::min(-change, s.units - 1));
+        if (change == 0) return;
+        const QDateTime at = later();
+        note(id + QStringLiteral(" %1 to %2").arg(s.units).arg(s.units + change));
+        runTask(OrderCorrectionService(container).correct(id, {{items.front(), s.units + change}}, at));
+        correctSettled(id, s.units + change, businessDay(at));
+    }
+
+    // Another device's branch orders, downloaded in one answer: a return the
+    // branch made and the head office approved there, with (`others`) the
+    // approval of a pending request, the approval of the branch's pending
+    // return, another device's changes of the same rows and of another, in
+    // any order of ids and rows. Each document on its own day, each row's
+    // own change on the day of its update.
+    void ordersFromElsewhere(bool others) {
+        const QDateTime now = later();
+        // The rows the answer brings: their stock as the server holds it
+        // after everything, their latest change.
+        std::map<QString, qint64> change;      // by shelf
+        std::map<QString, QDateTime> changed;  // by shelf
+        json orders = json::array(), items = json::array();
+        QStringList told;
+        std::vector<std::function<void()>> bookings;
+        // The times of the answer's changes, in order, from up to two days
+        // back, none before a row's last change here.
+        QDateTime since = now.addDays(-below(3)).addSecs(-60 * below(300));
+        for (const auto& [key, shelf] : shelves_)
+            if (shelf.live && !shelf.row.isEmpty()) since = std::max(since, product(shelf.row).updatedAt.addSecs(60));
+        if (since > now) since = now;
+        QDateTime at = since;
+        const auto next = [&] {
+            at = std::min(now, at.addSecs(60 * (1 + below(90))));
+            return at;
+        };
+        // (What the answer takes from a shelf, the shelf held on that day and since.)
+        const auto canTake = [&](const QString& shelf, qint64 units, const QDateTime& when) {
+            const qint64 need = units + std::max<qint64>(0, -change[shelf]);
+            return takenAtMost(shelf, need, businessDay(when)) == need;
+        };
+        const auto touch = [&](const QString& shelf, qint64 units, const QDateTime& when) {
+            change[shelf] += units;
+            changed[shelf] = std::max(changed[shelf], when);
+        };
+        // Another device's return of the branch's Soap, approved there.
+        const QString branch = QStringLiteral("p-soap-br1");
+        const QString name = shelves_[branch].name;
+        const std::optional<QString> headOffice = headOfficeShelfNamed(name);
+        {
+            const QDateTime made = next();
+            const QDateTime approved = next();
+            const qint64 units = 1 + below(3);
+            if (headOffice && canTake(branch, units, approved)) {
+                const QString id = QStringLiteral("%1-rt%2").arg(QChar(u'a' + int(below(26)))).arg(++downloaded_);
+                orders.push_back({{"id", id.toStdString()}, {"business_id", "b1"}, {"branch_id", "br-1"},
+                                  {"order_number", QStringLiteral("RET-E%1").arg(downloaded_).toStdString()},
+                                  {"status", "completed"}, {"payment_status", "pending"}, {"is_return", true},
+                                  {"stock_reserved", false}, {"discount", 0},
+                                  {"created_at", iso(made).toStdString()}, {"updated_at", iso(approved).toStdString()}});
+                items.push_back({{"id", (id + QStringLiteral("-1")).toStdString()}, {"order_id", id.toStdString()},
+                                 {"product_id", shelves_[branch].row.toStdString()}, {"product_name", name.toStdString()},
+                                 {"quantity", units}, {"unit_price", 0}, {"cost_price", 0}});
+                touch(branch, -units, approved);
+                touch(*headOffice, units, approved);
+                told << QStringLiteral("return %1 of %2 at %3").arg(id).arg(units).arg(iso(approved));
+                bookings.push_back([=, this] { settleReturn(id, branch, name, units, businessDay(approved)); });
+            }
+        }
+        if (others) {
+            // A pending request of the test's approved there.
+            std::vector<QString> pending;
+            for (const auto& [id, box] : boxes_) pending.push_back(id);
+            if (!pending.empty() && chance(70)) {
+                const QString id = oneOf(pending);
+                const Box box = boxes_[id];
+                const QDateTime approved = next();
+                const qint64 asked = box.asked;
+                qint64 given = chance(50) ? asked : 1 + below(asked + 2);
+                if (given > box.units && !canTake(box.shelf, given - box.units, approved)) given = std::min(given, asked);
+                if (given > box.units && !canTake(box.shelf, given - box.units, approved)) given = box.units;
+                const QString to = branchShelfFor(box.name, box.shelf, false);
+                if (given > 0 && !to.isEmpty()) {
+                    json copy = documentAsServed(id);
+                    if (copy.contains("orders") && copy["order_items"].size() == 1) {
+                        copy["orders"][0]["status"] = "completed";
+                        copy["orders"][0]["stock_reserved"] = false;
+                        copy["orders"][0]["updated_at"] = iso(approved).toStdString();
+                        copy["order_items"][0]["quantity"] = given;
+                        orders.push_back(copy["orders"][0]);
+                        items.push_back(copy["order_items"][0]);
+                        touch(box.shelf, box.units - given, approved);
+                        touch(to, given, approved);
+                        told << QStringLiteral("request %1 approved with %2 of %3 at %4").arg(id).arg(given).arg(asked).arg(iso(approved));
+                        bookings.push_back([=, this] { settle(id, given, to, businessDay(approved)); });
+                    }
+                }
+            }
+            // The branch's pending return of the test's approved there.
+            if (!pendingReturns_.empty() && chance(50)) {
+                const auto& [id, pendingReturn] = *std::next(pendingReturns_.begin(), qsizetype(below(qint64(pendingReturns_.size()))));
+                const QDateTime approved = next();
+                const std::optional<QString> to = headOfficeShelfNamed(pendingReturn.name);
+                json copy = documentAsServed(id);
+                if (to && copy.contains("orders") && canTake(pendingReturn.shelf, pendingReturn.units, approved)) {
+                    copy["orders"][0]["status"] = "completed";
+                    copy["orders"][0]["updated_at"] = iso(approved).toStdString();
+                    orders.push_back(copy["orders"][0]);
+                    for (const json& line : copy["order_items"]) items.push_back(line);
+                    touch(pendingReturn.shelf, -pendingReturn.units, approved);
+                    touch(*to, pendingReturn.units, approved);
+                    told << QStringLiteral("return %1 approved at %2").arg(id, iso(approved));
+                    const QString returnId = id;
+                    const PendingReturn settled = pendingReturn;
+                    bookings.push_back([=, this] {
+                        pendingReturns_.erase(returnId);
+                        settleReturn(returnId, settled.shelf, settled.name, settled.units, businessDay(approved));
+                    });
+                }
+            }
+            // Another device's change of rows the answer moves, and of another, last.
+            std::vector<QString> adjusted;
+            for (const auto& [shelf, units] : change) adjusted.push_back(shelf);
+            if (!goods_.empty()) adjusted.push_back(oneOf(goods_).id);
+            for (const QString& shelf : adjusted) {
+                if (!chance(60)) continue;
+                const QDateTime when = next();
+                qint64 delta = (1 + below(5)) * (chance(50) ? 1 : -1);
+                if (delta < 0 && !canTake(shelf, -delta, when)) delta = -delta;
+                touch(shelf, delta, when);
+                told << QStringLiteral("%1 %2 at %3").arg(shelf).arg(delta).arg(iso(when));
+                bookings.push_back([=, this] { adjust(shelf, businessDay(when), delta); });
+            }
+        }
+        if (orders.empty()) return;
+        json rows = json::array();
+        for (const auto& [shelf, units] : change) {
+            json row = productAsServed(shelves_[shelf].row);
+            row["quantity"] = held(shelf) + units;
+            row["updated_at"] = iso(changed[shelf]).toStdString();
+            rows.push_back(std::move(row));
+        }
+        // In any order.
+        for (json* list : {&orders, &items, &rows}) std::shuffle(list->begin(), list->end(), rng_);
+        note(told.join(QStringLiteral("; ")));
+        download(json{{"orders", orders}, {"order_items", items}, {"products", rows}});
+        for (const auto& book : bookings) book();
+    }
+
+    // A copy of a row older than this device's last change of it: an
+    // ordinary synchronisation keeps the device's; the sync button writes it,
+    // a change of the row on the day it is written here.
+    void olderCopy(bool full) {
+        std::vector<QString> live;
+        for (const auto& [key, shelf] : shelves_)
+            if (shelf.live && shelf.listed && !shelf.row.isEmpty()) live.push_back(key);
+        if (live.empty()) return;
+        const QString shelf = oneOf(live);
+        const db::Product local = product(shelves_[shelf].row);
+        const QDateTime at = later();
+        json row = productAsServed(local.id);
+        const qint64 quantity = std::max<qint64>(0, held(shelf) + below(11) - 5);
+        row["quantity"] = quantity;
+        row["updated_at"] = iso(local.updatedAt.addSecs(-60 * (1 + below(3000)))).toStdString();
+        note(local.id + QStringLiteral(" %1 to %2, of ").arg(held(shelf)).arg(quantity) +
+             QString::fromStdString(row["updated_at"].get<std::string>()) + (full ? QStringLiteral(" by the sync button") : QString()));
+        if (full) {
+            fullResync(row);
+            adjust(shelf, businessDay(at), quantity - held(shelf));
+        } else {
+            download(json{{"products", json::array({row})}});
+        }
     }
 
     // An earlier day's supplier invoice: its quantities changed, or deleted.
@@ -1679,6 +1907,14 @@ protected:
             return invoiceStatus(Days::Earlier);
         }
         case Step::EarlierListDelete: return invoiceStatus(Days::Earlier, true);
+        case Step::ApprovalBeyondAsked: return approvalBeyondAsked();
+        case Step::UnreservedRequest: return requestFromElsewhere(false);
+        case Step::BranchRename: return branchRename();
+        case Step::OrderCorrected: return orderCorrected();
+        case Step::ReturnFromElsewhere: return ordersFromElsewhere(false);
+        case Step::OrdersFromElsewhere: return ordersFromElsewhere(true);
+        case Step::OlderCopy: return olderCopy(false);
+        case Step::OlderCopyBySyncButton: return olderCopy(true);
         case Step::Purchase: return purchase();
         case Step::Adjustment: return adjustment();
         case Step::ProductForm: return productForm();
@@ -1963,7 +2199,11 @@ protected:
         if (const auto named = branchShelfNamed(lineName)) return *named;
         const QString now = shelves_[headOffice].name;
         if (const auto named = branchShelfNamed(now)) return *named;
-        return makes ? openShelf(QStringLiteral("br-1"), now, QString()) : QString();
+        if (!makes) return QString();
+        // (Its least stock the head office's.)
+        const QString made = openShelf(QStringLiteral("br-1"), now, QString());
+        shelves_[made].minStock = shelves_[headOffice].minStock;
+        return made;
     }
 
     // A branch request asked on `day`: what it reserves leaves the head
@@ -1994,15 +2234,12 @@ protected:
 
     // A branch's return approved on `day`: the goods leave the branch's
     // shelf for the head office's shelf of the name the return's line
-    // carries; without one, they stay where they are.
+    // carries; without one, they stay where they are, and nothing moves.
     void settleReturn(const QString& id, const QString& branch, const QString& name, qint64 units, const QDate& day) {
         if (const std::optional<QString> headOffice = headOfficeShelfNamed(name)) {
             bookDocument(QStringLiteral("o:") + id,
                          {{branch, day, Column::Returned, units}, {*headOffice, day, Column::Returned, units}});
             settled_[id] = {*headOffice, branch, units, true};
-        } else {
-            bookDocument(QStringLiteral("o:") + id, {{branch, day, Column::Returned, units}});
-            adjust(branch, day, units);
         }
     }
 
