@@ -3,12 +3,16 @@
 // sequence of writes: sales at the till, invoices and their payments, returns,
 // corrections of till sales and of the ledger, purchases, stock adjustments,
 // the product form, the reset of the main stock, manufacturing, sales dated
-// back, branch requests and their review, products made in the form or
+// back, branch requests (reserved or not) and their review (in full, in
+// part, beyond what they asked, rejected; here or on another device, with
+// that device's returns and changes of the same rows in one answer), branch
+// returns, corrections of completed branch orders, products made in the form or
 // downloaded, renamed (also back to an earlier name), removed and made again
 // under the same name, supplier invoices edited and deleted, downloads
 // (another till's sales, also days late, newer and earlier copies, another
 // device's change of a row's stock days back, a sale's lines without their
-// order) through the application's own synchronisation, a full resynchronisation, days that pass unviewed,
+// order, a row's copy older than the device's own change) through the
+// application's own synchronisation, a full resynchronisation, days that pass unviewed,
 // transactions rolled back, another program's writes to the file and moves
 // between time zones.
 //
@@ -159,7 +163,7 @@ enum class Step {
     OrdersFromElsewhere,     // another device's approvals and returns, with its changes of the same rows and
                              // another, downloaded in one answer in any order
     OlderCopy,               // a row's copy older than this device's last change, by an ordinary synchronisation
-    OlderCopyBySyncButton,   // the same, by the sync button's full synchronisation
+                             // or by the sync button's full one
 };
 
 const char* nameOf(Step step) {
@@ -172,7 +176,7 @@ const char* nameOf(Step step) {
         "ProductCreated", "ProductDownloaded", "RemovedAndMadeAgain", "RenameBack", "OtherDeviceAdjustment",
         "LinesWithoutTheirOrder", "FirstSupplierInvoice", "RequestFromElsewhere", "EarlierListDelete",
         "ApprovalBeyondAsked", "UnreservedRequest", "BranchRename", "OrderCorrected", "ReturnFromElsewhere",
-        "OrdersFromElsewhere", "OlderCopy", "OlderCopyBySyncButton"};
+        "OrdersFromElsewhere", "OlderCopy"};
     return names[int(step)];
 }
 
@@ -190,7 +194,7 @@ const std::vector<std::pair<Step, int>> kWeights = {
     {Step::OtherDeviceAdjustment, 2}, {Step::LinesWithoutTheirOrder, 2}, {Step::FirstSupplierInvoice, 1},
     {Step::RequestFromElsewhere, 2}, {Step::EarlierListDelete, 1}, {Step::ApprovalBeyondAsked, 1},
     {Step::UnreservedRequest, 1}, {Step::BranchRename, 1}, {Step::OrderCorrected, 2}, {Step::ReturnFromElsewhere, 1},
-    {Step::OrdersFromElsewhere, 2}, {Step::OlderCopy, 1}, {Step::OlderCopyBySyncButton, 1},
+    {Step::OrdersFromElsewhere, 1}, {Step::OlderCopy, 1},
 };
 
 // The kinds of step a run leaves out (unless VX_MODEL_ALL_KINDS is set or
@@ -664,7 +668,7 @@ protected:
         signIn(test::anAdmin());
         if (!returned) return;
         note(returned->orderId);
-        pendingReturns_[returned->orderId] = {shelf, name, returnedUnits};
+        pendingReturns_[returned->orderId] = {shelf, name, returnedUnits, ++sequence_};
         // Approved at once, on the day it was made, or left for a later day.
         if (chance(70)) approveReturn(returned->orderId, clock->now());
     }
@@ -951,10 +955,11 @@ protected:
     // A newer copy of a sale or an invoice: a line renamed, repriced or its
     // method written in another case, each newer than the local rows.
     void downloadNewer(bool method) {
+        // (In the order they were made: their ids are drawn at random.)
         const std::vector<QString> documents = ids(QStringLiteral(
-            "SELECT id FROM orders WHERE business_id = 'b1' AND is_deleted = 0 AND is_return = 0 AND order_number "
-            "NOT LIKE 'BORD%' AND order_number NOT LIKE 'RET%' UNION ALL SELECT id FROM invoices WHERE business_id = "
-            "'b1' AND is_deleted = 0 ORDER BY 1"));
+            "SELECT id FROM (SELECT id, created_at, rowid AS r FROM orders WHERE business_id = 'b1' AND is_deleted = 0 "
+            "AND is_return = 0 AND order_number NOT LIKE 'BORD%' AND order_number NOT LIKE 'RET%' UNION ALL SELECT "
+            "id, created_at, rowid FROM invoices WHERE business_id = 'b1' AND is_deleted = 0) ORDER BY created_at, r, id"));
         if (documents.empty()) return;
         const QString id = oneOf(documents);
         json copy = documentAsServed(id);
@@ -1612,8 +1617,7 @@ protected:
 
     // A pending request of the test's approved beyond what it asked.
     void approvalBeyondAsked() {
-        std::vector<QString> pending;
-        for (const auto& [id, box] : boxes_) pending.push_back(id);
+        const std::vector<QString> pending = inOrder(boxes_);
         if (pending.empty()) return;
         review(oneOf(pending), later(), true);
     }
@@ -1636,8 +1640,8 @@ protected:
     // correction.
     void orderCorrected() {
         std::vector<QString> done;
-        for (const auto& [id, s] : settled_)
-            if (shelves_[s.headOffice].live && shelves_[s.branch].live) done.push_back(id);
+        for (const QString& id : inOrder(settled_))
+            if (shelves_[settled_[id].headOffice].live && shelves_[settled_[id].branch].live) done.push_back(id);
         if (done.empty()) return;
         const QString id = oneOf(done);
         const std::vector<QString> items = ids(QStringLiteral("SELECT id FROM order_items WHERE order_id = '%1'").arg(id));
@@ -1718,8 +1722,7 @@ protected:
         }
         if (others) {
             // A pending request of the test's approved there.
-            std::vector<QString> pending;
-            for (const auto& [id, box] : boxes_) pending.push_back(id);
+            const std::vector<QString> pending = inOrder(boxes_);
             if (!pending.empty() && chance(70)) {
                 const QString id = oneOf(pending);
                 const Box box = boxes_[id];
@@ -1747,7 +1750,8 @@ protected:
             }
             // The branch's pending return of the test's approved there.
             if (!pendingReturns_.empty() && chance(50)) {
-                const auto& [id, pendingReturn] = *std::next(pendingReturns_.begin(), qsizetype(below(qint64(pendingReturns_.size()))));
+                const QString id = oneOf(inOrder(pendingReturns_));
+                const PendingReturn pendingReturn = pendingReturns_[id];
                 const QDateTime approved = next();
                 const std::optional<QString> to = headOfficeShelfNamed(pendingReturn.name);
                 json copy = documentAsServed(id);
@@ -1769,7 +1773,8 @@ protected:
             }
             // Another device's change of rows the answer moves, and of another, last.
             std::vector<QString> adjusted;
-            for (const auto& [shelf, units] : change) adjusted.push_back(shelf);
+            for (const QString& shelf : inOrder(shelves_))
+                if (change.count(shelf)) adjusted.push_back(shelf);
             if (!goods_.empty()) adjusted.push_back(oneOf(goods_).id);
             for (const QString& shelf : adjusted) {
                 if (!chance(60)) continue;
@@ -1783,9 +1788,10 @@ protected:
         }
         if (orders.empty()) return;
         json rows = json::array();
-        for (const auto& [shelf, units] : change) {
+        for (const QString& shelf : inOrder(shelves_)) {
+            if (!change.count(shelf)) continue;
             json row = productAsServed(shelves_[shelf].row);
-            row["quantity"] = held(shelf) + units;
+            row["quantity"] = held(shelf) + change[shelf];
             row["updated_at"] = iso(changed[shelf]).toStdString();
             rows.push_back(std::move(row));
         }
@@ -1801,8 +1807,8 @@ protected:
     // a change of the row on the day it is written here.
     void olderCopy(bool full) {
         std::vector<QString> live;
-        for (const auto& [key, shelf] : shelves_)
-            if (shelf.live && shelf.listed && !shelf.row.isEmpty()) live.push_back(key);
+        for (const QString& key : inOrder(shelves_))
+            if (shelves_[key].live && shelves_[key].listed && !shelves_[key].row.isEmpty()) live.push_back(key);
         if (live.empty()) return;
         const QString shelf = oneOf(live);
         const db::Product local = product(shelves_[shelf].row);
@@ -1913,8 +1919,7 @@ protected:
         case Step::OrderCorrected: return orderCorrected();
         case Step::ReturnFromElsewhere: return ordersFromElsewhere(false);
         case Step::OrdersFromElsewhere: return ordersFromElsewhere(true);
-        case Step::OlderCopy: return olderCopy(false);
-        case Step::OlderCopyBySyncButton: return olderCopy(true);
+        case Step::OlderCopy: return olderCopy(chance(50));
         case Step::Purchase: return purchase();
         case Step::Adjustment: return adjustment();
         case Step::ProductForm: return productForm();
@@ -2003,6 +2008,7 @@ protected:
         qint64 minStock = kMinStock;    // held at most this, it is low
         std::map<QDate, Moved> days;
         Moved all;
+        qint64 seq = 0;  // the order it was opened in
     };
     // What a pending request set aside: on which shelf, how many, since which day.
     struct Box {
@@ -2011,12 +2017,14 @@ protected:
         qint64 asked = 0;
         qint64 units = 0;  // 0: the request reserved nothing
         QDate day;
+        qint64 seq = 0;
     };
     // A completed branch order: the shelves its goods went between, how many.
     struct Settled {
         QString headOffice, branch;
         qint64 units = 0;
         bool isReturn = false;
+        qint64 seq = 0;
     };
 
     // The business day of a moment: its date at UTC+3.
@@ -2031,8 +2039,22 @@ protected:
         shelf.name = name;
         shelf.row = row;
         shelf.listed = listed;
+        shelf.seq = ++sequence_;
         if (!row.isEmpty()) shelfOfRow_[row] = key;
         return key;
+    }
+
+    // The keys of the shelves, boxes, returns or orders of the world in the
+    // order they were made (the rows' and orders' ids are drawn at random:
+    // their order is no seed's).
+    template <class Map>
+    static std::vector<QString> inOrder(const Map& map) {
+        std::vector<std::pair<qint64, QString>> keyed;
+        for (const auto& [key, value] : map) keyed.emplace_back(value.seq, key);
+        std::sort(keyed.begin(), keyed.end());
+        std::vector<QString> keys;
+        for (const auto& [seq, key] : keyed) keys.push_back(key);
+        return keys;
     }
     // The shelf a row stands for (an empty key for a row no shelf claims).
     QString shelfOf(const QString& row) const {
@@ -2210,7 +2232,7 @@ protected:
     // office's shelf for its box that day.
     void setAside(const QString& id, const QString& shelf, const QString& name, qint64 units, bool reserved,
                   const QDate& day) {
-        boxes_[id] = {shelf, name, units, reserved ? units : 0, day};
+        boxes_[id] = {shelf, name, units, reserved ? units : 0, day, ++sequence_};
         bookDocument(QStringLiteral("o:") + id, {{shelf, day, Column::ToBranches, reserved ? units : 0}});
     }
 
@@ -2229,7 +2251,7 @@ protected:
                                                  {box.shelf, reviewed, Column::ToBranches, given - fromBox},
                                                  {box.shelf, reviewed, Column::ToBranches, -(box.units - fromBox)},
                                                  {to, reviewed, Column::In, given}});
-        if (given > 0) settled_[id] = {box.shelf, to, given, false};
+        if (given > 0) settled_[id] = {box.shelf, to, given, false, ++sequence_};
     }
 
     // A branch's return approved on `day`: the goods leave the branch's
@@ -2239,7 +2261,7 @@ protected:
         if (const std::optional<QString> headOffice = headOfficeShelfNamed(name)) {
             bookDocument(QStringLiteral("o:") + id,
                          {{branch, day, Column::Returned, units}, {*headOffice, day, Column::Returned, units}});
-            settled_[id] = {*headOffice, branch, units, true};
+            settled_[id] = {*headOffice, branch, units, true, ++sequence_};
         }
     }
 
@@ -2797,8 +2819,10 @@ protected:
     struct PendingReturn {
         QString shelf, name;
         qint64 units = 0;
+        qint64 seq = 0;
     };
     std::map<QString, PendingReturn> pendingReturns_;
+    qint64 sequence_ = 0;
     std::vector<Goods> goods_;
     // The names each goods carried before its present one, by id.
     std::map<QString, std::vector<QString>> namesCarried_;
