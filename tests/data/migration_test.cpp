@@ -72,7 +72,7 @@ TEST_P(UpgradeFrom, KeepsItsRowsAndEndsWithEveryCurrentColumn) {
     // again, must not run its own upgrade steps a second time.
     EXPECT_EQ(file.userVersion(), std::max(version, kSchemaVersion));
     const auto current = currentColumns();
-    ASSERT_EQ(current.size(), 50u);
+    ASSERT_EQ(current.size(), 51u);
     std::set<QString> tables;
     for (const QString& t : file.tables()) tables.insert(t);
     for (const auto& [table, columns] : current) {
@@ -247,28 +247,34 @@ TEST_F(MigrationTest, TheUpgradeTo31MakesTheTextIndexesAgainWithEveryTurkishIOne
 // Soap's main row 100 and the branch's copy 10 before the 3rd of March; on
 // the 3rd a request of 4 approved (main 96, copy 14); on the 5th a return of
 // 3, approved on the 8th (main 99, copy 11).
+// A file of version 31 as its program left it: the stock records without
+// their movements, no bookings.
+void makeVersion31(RawFile& file) {
+    QStringList drop;
+    for (const QString& name : stockBookingsNames())
+        drop << (name.startsWith(QLatin1String("stock_pending_")) && !name.endsWith(QLatin1String("_documents")) &&
+                         !name.endsWith(QLatin1String("_rows"))
+                     ? QStringLiteral("DROP TRIGGER \"%1\";").arg(name)
+                     : QString());
+    for (const QString& name : stockBookingsNames())
+        if (!name.contains(QLatin1String("_insert")) && !name.contains(QLatin1String("_update")) &&
+            !name.contains(QLatin1String("_delete")))
+            drop << QStringLiteral("DROP TABLE \"%1\";").arg(name);
+    file.exec(drop.join(QString()) +
+              QStringLiteral("DROP INDEX product_stock_days_business_moves; ALTER TABLE product_stock_days DROP "
+                             "COLUMN stock_in; ALTER TABLE product_stock_days DROP COLUMN stock_out; ALTER TABLE "
+                             "product_stock_days DROP COLUMN branch_deliveries; ALTER TABLE product_stock_days "
+                             "DROP COLUMN returned; PRAGMA user_version = 31;"));
+    addSqlFunctions(file.handle());  // (the products' indexes read them)
+}
+
 TEST_F(MigrationTest, TheUpgradeTo32BooksWhatTheRecordsOfAnEarlierFileLeftToTheDocuments) {
     open();
     db.reset();
     const auto at = [](int day) { return QDateTime(QDate(2026, 3, day), QTime(9, 0), Qt::UTC).toSecsSinceEpoch(); };
     {
         RawFile file(databasePath());
-        QStringList drop;
-        for (const QString& name : stockBookingsNames())
-            drop << (name.startsWith(QLatin1String("stock_pending_")) && !name.endsWith(QLatin1String("_documents")) &&
-                             !name.endsWith(QLatin1String("_rows"))
-                         ? QStringLiteral("DROP TRIGGER \"%1\";").arg(name)
-                         : QString());
-        for (const QString& name : stockBookingsNames())
-            if (!name.contains(QLatin1String("_insert")) && !name.contains(QLatin1String("_update")) &&
-                !name.contains(QLatin1String("_delete")))
-                drop << QStringLiteral("DROP TABLE \"%1\";").arg(name);
-        file.exec(drop.join(QString()) +
-                  QStringLiteral("DROP INDEX product_stock_days_business_moves; ALTER TABLE product_stock_days DROP "
-                                 "COLUMN stock_in; ALTER TABLE product_stock_days DROP COLUMN stock_out; ALTER TABLE "
-                                 "product_stock_days DROP COLUMN branch_deliveries; ALTER TABLE product_stock_days "
-                                 "DROP COLUMN returned; PRAGMA user_version = 31;"));
-        addSqlFunctions(file.handle());  // (the products' indexes read them)
+        makeVersion31(file);
         file.exec(QStringLiteral(
                       "INSERT INTO products (id, business_id, branch_id, name, quantity) VALUES ('main', 'b1', NULL, "
                       "'Soap', 99), ('copy', 'b1', 'br1', 'Soap', 11);"
@@ -304,6 +310,146 @@ TEST_F(MigrationTest, TheUpgradeTo32BooksWhatTheRecordsOfAnEarlierFileLeftToTheD
     EXPECT_EQ(figures(QStringLiteral("copy")),
               (std::map<QString, QString>{{"2026-03-03", "in 4 out 0 to branches 0 returned 0 adjusted 0"},
                                           {"2026-03-05", "in 0 out 0 to branches 0 returned 3 adjusted 0"}}));
+}
+
+// What the earlier program kept among a row's changes that a document now
+// explains counts once, on the document's row and day. Rice: 100 until a
+// branch asked for 3 on the 3rd (reserved at once: the earlier program kept
+// the 97 as the day's change), still pending at the upgrade and approved
+// after it on the 6th. Soap: the main row, named "Soap bar" from the 1st,
+// took back 4 from the branch's return of the 4th, and was named "Soap"
+// again on the 5th: the return counts on it, by the name it carried then.
+TEST_F(MigrationTest, AnUpgradedFileCountsEachDocumentOnceOnItsRow) {
+    open();
+    db.reset();
+    const auto at = [](int day) { return QDateTime(QDate(2026, 3, day), QTime(9, 0), Qt::UTC).toSecsSinceEpoch(); };
+    {
+        RawFile file(databasePath());
+        makeVersion31(file);
+        file.exec(QStringLiteral(
+                      "INSERT INTO products (id, business_id, branch_id, name, quantity, created_at, updated_at) "
+                      "VALUES ('rice', 'b1', NULL, 'Rice', 97, %1, %2), ('soap', 'b1', NULL, 'Soap', 104, %1, %4), "
+                      "('soap-br', 'b1', 'br1', 'Soap bar', 6, %1, %3);"
+                      "INSERT INTO product_former_names (business_id, product_id, name_key, until) VALUES ('b1', "
+                      "'soap', product_fold_key(NULL, 'Soap'), %5), ('b1', 'soap', product_fold_key(NULL, "
+                      "'Soap bar'), %4);"
+                      "INSERT INTO orders (id, business_id, branch_id, order_number, status, is_return, "
+                      "stock_reserved, created_at, updated_at) VALUES ('req', 'b1', 'br1', 'BORD-1', 'pending', 0, "
+                      "1, %2, %2), ('ret', 'b1', 'br1', 'RET-1', 'completed', 1, 0, %3, %3);"
+                      "INSERT INTO order_items (id, order_id, product_id, product_name, quantity) VALUES ('l1', "
+                      "'req', 'rice', 'Rice', 3), ('l2', 'ret', 'soap-br', 'Soap bar', 4);"
+                      "INSERT INTO product_stock_days (id, business_id, branch_id, product_id, stock_date, "
+                      "opening_stock, closing_stock, adjusted_stock) VALUES ('b1:main:rice:2026-03-03', 'b1', NULL, "
+                      "'rice', '2026-03-03', 100, 97, -3);")
+                      .arg(at(1) - 86400 * 30)
+                      .arg(at(3))
+                      .arg(at(4))
+                      .arg(at(5))
+                      .arg(at(1)));
+    }
+    open();
+    // The approval on the 6th, as the review writes it.
+    runTask(db->run([&](Executor& ex) {
+        ex.transaction([&] {
+            ex.execute(QStringLiteral("UPDATE orders SET status = 'completed', stock_reserved = 0, updated_at = ?1 "
+                                      "WHERE id = 'req'"),
+                       {at(6)});
+            ex.execute(QStringLiteral("INSERT INTO products (id, business_id, branch_id, name, quantity, created_at, "
+                                      "updated_at) VALUES ('rice-br', 'b1', 'br1', 'Rice', 3, ?1, ?1)"),
+                       {at(6)});
+        });
+    }));
+    const auto days = [&](const QString& product) {
+        return runTask(db->run([product](Executor& ex) {
+            std::map<QString, QString> out;
+            for (const ResultRow& r : ex.query(
+                     QStringLiteral("SELECT stock_date, stock_in, branch_deliveries, returned, adjusted_stock FROM "
+                                    "product_stock_days WHERE product_id = ?1 AND (stock_in <> 0 OR branch_deliveries "
+                                    "<> 0 OR returned <> 0 OR adjusted_stock <> 0)"),
+                     {product}))
+                out[readText(r.at(0))] = QStringLiteral("in %1 to branches %2 returned %3 adjusted %4")
+                                             .arg(readInteger(r.at(1)))
+                                             .arg(readInteger(r.at(2)))
+                                             .arg(readInteger(r.at(3)))
+                                             .arg(readInteger(r.at(4)));
+            return out;
+        }));
+    };
+    EXPECT_EQ(days(QStringLiteral("rice")),
+              (std::map<QString, QString>{{"2026-03-03", "in 0 to branches 3 returned 0 adjusted 0"}}));
+    EXPECT_EQ(days(QStringLiteral("rice-br")),
+              (std::map<QString, QString>{{"2026-03-06", "in 3 to branches 0 returned 0 adjusted 0"}}));
+    EXPECT_EQ(days(QStringLiteral("soap")),
+              (std::map<QString, QString>{{"2026-03-04", "in 0 to branches 0 returned 4 adjusted 0"}}));
+    EXPECT_EQ(days(QStringLiteral("soap-br")),
+              (std::map<QString, QString>{{"2026-03-04", "in 0 to branches 0 returned 4 adjusted 0"}}));
+}
+
+// A file of version 32 kept a branch request's reservation among its row's
+// adjustments: the upgrade moves it to the branch deliveries of the same day
+// (the day keeps its stock), so that the approval afterwards gives back to
+// the same column. Rice 100: 6 reserved on the 3rd, 4 approved on the 6th.
+TEST_F(MigrationTest, TheUpgradeTo33CountsAReservationAmongTheBranchDeliveries) {
+    open();
+    db.reset();
+    const auto at = [](int day) { return QDateTime(QDate(2026, 3, day), QTime(9, 0), Qt::UTC).toSecsSinceEpoch(); };
+    {
+        RawFile file(databasePath());
+        addSqlFunctions(file.handle());
+        file.exec(QStringLiteral(
+                      "DROP TABLE stock_document_moves; CREATE TABLE \"stock_document_moves\" (\"document\" TEXT NOT "
+                      "NULL, \"product_id\" TEXT NOT NULL, \"stock_date\" TEXT NOT NULL, \"kind\" TEXT NOT NULL, "
+                      "\"quantity\" INTEGER NOT NULL, \"business_id\" TEXT NOT NULL, \"branch_id\" TEXT, PRIMARY KEY "
+                      "(\"document\", \"product_id\", \"stock_date\", \"kind\")) WITHOUT ROWID;"
+                      "ALTER TABLE stock_pending_rows DROP COLUMN \"at\"; PRAGMA user_version = 32;"
+                      "INSERT INTO products (id, business_id, branch_id, name, quantity, created_at, updated_at) "
+                      "VALUES ('rice', 'b1', NULL, 'Rice', 94, %1, %2), ('rice-br', 'b1', 'br1', 'Rice', 10, %1, %1);"
+                      "INSERT INTO orders (id, business_id, branch_id, order_number, status, is_return, "
+                      "stock_reserved, created_at, updated_at) VALUES ('req', 'b1', 'br1', 'BORD-1', 'pending', 0, 1, "
+                      "%2, %2);"
+                      "INSERT INTO order_items (id, order_id, product_id, product_name, quantity) VALUES ('l1', "
+                      "'req', 'rice', 'Rice', 6);"
+                      "INSERT INTO stock_document_moves VALUES ('o:req', 'rice', '2026-03-03', 'reserved', 6, 'b1', "
+                      "NULL);"
+                      "DELETE FROM product_stock_days;"
+                      "INSERT INTO product_stock_days (id, business_id, branch_id, product_id, stock_date, "
+                      "opening_stock, closing_stock, adjusted_stock) VALUES ('b1:main:rice:2026-03-03', 'b1', NULL, "
+                      "'rice', '2026-03-03', 100, 94, -6);"
+                      // (Those writes' stock as the file had booked it.)
+                      "DELETE FROM stock_pending_rows; DELETE FROM stock_pending_documents;")
+                      .arg(at(1))
+                      .arg(at(3)));
+    }
+    open();
+    runTask(db->run([&](Executor& ex) {
+        ex.transaction([&] {
+            ex.execute(QStringLiteral("UPDATE order_items SET quantity = 4 WHERE id = 'l1'"));
+            ex.execute(QStringLiteral("UPDATE products SET quantity = 96, updated_at = ?1 WHERE id = 'rice'"), {at(6)});
+            ex.execute(QStringLiteral("UPDATE products SET quantity = 14, updated_at = ?1 WHERE id = 'rice-br'"),
+                       {at(6)});
+            ex.execute(QStringLiteral("UPDATE orders SET status = 'completed', stock_reserved = 0, updated_at = ?1 "
+                                      "WHERE id = 'req'"),
+                       {at(6)});
+        });
+    }));
+    const auto days = runTask(db->run([](Executor& ex) {
+        std::map<QString, QString> out;
+        for (const ResultRow& r : ex.query(QStringLiteral(
+                 "SELECT product_id || ' ' || stock_date, stock_in, branch_deliveries, adjusted_stock FROM "
+                 "product_stock_days WHERE stock_in <> 0 OR branch_deliveries <> 0 OR adjusted_stock <> 0")))
+            out[readText(r.at(0))] = QStringLiteral("in %1 to branches %2 adjusted %3")
+                                         .arg(readInteger(r.at(1)))
+                                         .arg(readInteger(r.at(2)))
+                                         .arg(readInteger(r.at(3)));
+        return out;
+    }));
+    EXPECT_EQ(days, (std::map<QString, QString>{{"rice 2026-03-03", "in 0 to branches 6 adjusted 0"},
+                                                {"rice 2026-03-06", "in 0 to branches -2 adjusted 0"},
+                                                {"rice-br 2026-03-06", "in 4 to branches 0 adjusted 0"}}));
+    RawFile file(databasePath());
+    EXPECT_TRUE(file.rows(QStringLiteral("SELECT 1 FROM pragma_table_info('stock_document_moves') WHERE name = "
+                                         "'business_id'"))
+                    .empty());
 }
 
 // A file whose triggers kept its sales totals keeps them; one that lost a
@@ -428,6 +574,9 @@ TEST_F(MigrationTest, AHalfCreatedFileIsCompletedAtTheNextStart) {
          fixtures::schemaSql(QStringLiteral("current.sql")) +
              QStringLiteral("PRAGMA user_version = 33; DROP TABLE sync_queue; DROP TABLE departments; "
                             "DROP TABLE finance_petty_cash;")},
+        {"the current version, written before the changes sent were kept",
+         fixtures::schemaSql(QStringLiteral("current.sql")) +
+             QStringLiteral("PRAGMA user_version = %1; DROP TABLE sync_sent_changes;").arg(kSchemaVersion)},
         {"a newer version, a table missing",
          fixtures::schemaSql(QStringLiteral("v34.sql")) + QStringLiteral("DROP TABLE deposits;"), 34},
     };

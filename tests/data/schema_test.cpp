@@ -22,9 +22,9 @@ class SchemaTest : public test::DatabaseTest {};
 
 // current.sql holds the schema as it must be; the code that creates a new
 // file is checked against it, not against itself.
-TEST_F(SchemaTest, NewFileHoldsTheFiftyTablesOfTheCheckedInSqlInCreationOrderAtVersion33) {
+TEST_F(SchemaTest, NewFileHoldsTheFiftyOneTablesOfTheCheckedInSqlInCreationOrderAtVersion33) {
     const QStringList expected = fixtures::creationStatements(fixtures::schemaSql(QStringLiteral("current.sql")));
-    ASSERT_EQ(expected.size(), 50);
+    ASSERT_EQ(expected.size(), 51);
 
     open();
     RawFile file(databasePath());
@@ -32,7 +32,7 @@ TEST_F(SchemaTest, NewFileHoldsTheFiftyTablesOfTheCheckedInSqlInCreationOrderAtV
     const auto tables = file.rows(QStringLiteral(
         "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' AND name NOT LIKE "
         "'%_texts%' AND name NOT LIKE 'stock\\_%' ESCAPE '\\' ORDER BY rowid"));
-    ASSERT_EQ(tables.size(), 50u);
+    ASSERT_EQ(tables.size(), 51u);
     for (qsizetype i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(tables[size_t(i)][0].toStdString());
         EXPECT_EQ(tables[size_t(i)][1], expected[i]);
@@ -271,7 +271,7 @@ TEST_F(SchemaTest, ACreationThatFailsHalfWayLeavesNothingBehind) {
     }
     open();
     RawFile file(databasePath());
-    EXPECT_EQ(file.tables().size(), 51 + 9 + 3);  // (and the text indexes' nine, the stock bookings' three)
+    EXPECT_EQ(file.tables().size(), 52 + 9 + 3);  // (and the text indexes' nine, the stock bookings' three)
     EXPECT_EQ(file.userVersion(), kSchemaVersion);
 }
 
@@ -304,7 +304,7 @@ TEST_F(SchemaTest, AReaderOfTheFileDuringItsCreationLeavesItWhole) {
     reader.exec(QStringLiteral("COMMIT"));
     EXPECT_TRUE(creating);
     EXPECT_EQ(runTask(std::move(counting)), 0);
-    EXPECT_EQ(probe.tables().size(), 50 + 9 + 3);  // (and the text indexes' nine, the stock bookings' three)
+    EXPECT_EQ(probe.tables().size(), 51 + 9 + 3);  // (and the text indexes' nine, the stock bookings' three)
     EXPECT_EQ(probe.userVersion(), kSchemaVersion);
 }
 

@@ -23,10 +23,11 @@ QString jsonList(const QStringList& values) {
 // The business day (UTC+3) of a stored time (seconds since 1970).
 QString bookingDayOf(const QString& time) { return QStringLiteral("date(%1 + 10800, 'unixepoch')").arg(time); }
 
+// (A row's business and branch are its product row's.)
 const QString kMovesTableSql = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS \"stock_document_moves\" (\"document\" TEXT NOT NULL, \"product_id\" TEXT NOT NULL, "
-    "\"stock_date\" TEXT NOT NULL, \"kind\" TEXT NOT NULL, \"quantity\" INTEGER NOT NULL, \"business_id\" TEXT NOT "
-    "NULL, \"branch_id\" TEXT, PRIMARY KEY (\"document\", \"product_id\", \"stock_date\", \"kind\")) WITHOUT ROWID;");
+    "\"stock_date\" TEXT NOT NULL, \"kind\" TEXT NOT NULL, \"quantity\" INTEGER NOT NULL, PRIMARY KEY (\"document\", "
+    "\"product_id\", \"stock_date\", \"kind\")) WITHOUT ROWID;");
 const QString kPendingDocumentsSql = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS \"stock_pending_documents\" (\"document\" TEXT NOT NULL PRIMARY KEY) WITHOUT ROWID;");
 const QString kPendingRowsSql = QStringLiteral(
@@ -214,9 +215,11 @@ void branchOrderMoves(Executor& ex, bool upgrade) {
         "ON o.id = substr(pd.\"document\", 3) WHERE substr(pd.\"document\", 1, 2) = 'o:' AND %1");
     const QString orders = kBranchOrders.arg(kBranchOrder);
     // What was booked for them before stays booked.
+    // (The marks, of no row, are made again below.)
     ex.execute(kInsertNew + QStringLiteral("SELECT m.\"document\", m.product_id, m.stock_date, m.kind, m.quantity, "
-                                           "m.business_id, m.branch_id, NULL FROM (%1) d JOIN "
-                                           "\"stock_document_moves\" m ON m.\"document\" = d.document")
+                                           "p.business_id, p.branch_id, NULL FROM (%1) d JOIN "
+                                           "\"stock_document_moves\" m ON m.\"document\" = d.document JOIN products p "
+                                           "ON p.id = m.product_id")
                                 .arg(orders));
 
     struct Move {
@@ -308,10 +311,12 @@ void branchOrderMoves(Executor& ex, bool upgrade) {
             if (delta == 0) return;
             // A return: the branch's row gives, the main row takes back.
             std::optional<QString> other;
-            if (branchId) {
+            if (upgrade) {
+                // (bookEveryDocument books the other side.)
+            } else if (branchId) {
                 other = returnReceivingRow(ex, businessId, lineName, presentName);
                 // No main row: the branch row stands in, and nothing moved.
-                if (!other && !upgrade) return;
+                if (!other) return;
             } else if (orderBranch) {
                 other = branchRowOfName(ex, businessId, *orderBranch, presentName);
             }
@@ -357,8 +362,9 @@ QHash<QString, Booked> bookDocuments(Executor& ex, bool upgrade = false) {
         "INSERT INTO temp.\"stock_move_changes\" (product_id, business_id, branch_id, stock_date, kind, quantity) "
         "SELECT product_id, business_id, branch_id, stock_date, kind, SUM(quantity) FROM ("
         "SELECT product_id, business_id, branch_id, stock_date, kind, quantity FROM temp.\"stock_new_moves\" "
-        "UNION ALL SELECT m.product_id, m.business_id, m.branch_id, m.stock_date, m.kind, -m.quantity "
-        "FROM \"stock_pending_documents\" pd JOIN \"stock_document_moves\" m ON m.\"document\" = pd.\"document\") "
+        "UNION ALL SELECT m.product_id, p.business_id, p.branch_id, m.stock_date, m.kind, -m.quantity "
+        "FROM \"stock_pending_documents\" pd JOIN \"stock_document_moves\" m ON m.\"document\" = pd.\"document\" "
+        "JOIN products p ON p.id = m.product_id) "
         "WHERE kind NOT IN (%1) GROUP BY product_id, business_id, branch_id, stock_date, kind HAVING SUM(quantity) "
         "<> 0;").arg(kMarkKinds));
     ex.forEachRow(QStringLiteral("SELECT c.product_id, SUM(%1) FROM temp.\"stock_move_changes\" c GROUP BY "
@@ -372,10 +378,9 @@ QHash<QString, Booked> bookDocuments(Executor& ex, bool upgrade = false) {
     ex.execute(QStringLiteral("DELETE FROM \"stock_document_moves\" WHERE \"document\" IN (SELECT \"document\" FROM "
                               "\"stock_pending_documents\");"));
     ex.execute(QStringLiteral(
-        "INSERT INTO \"stock_document_moves\" (\"document\", product_id, stock_date, kind, quantity, business_id, "
-        "branch_id) SELECT \"document\", product_id, stock_date, kind, SUM(quantity), MIN(business_id), "
-        "MIN(branch_id) FROM temp.\"stock_new_moves\" GROUP BY \"document\", product_id, stock_date, kind HAVING "
-        "SUM(quantity) <> 0;"));
+        "INSERT INTO \"stock_document_moves\" (\"document\", product_id, stock_date, kind, quantity) SELECT "
+        "\"document\", product_id, stock_date, kind, SUM(quantity) FROM temp.\"stock_new_moves\" GROUP BY "
+        "\"document\", product_id, stock_date, kind HAVING SUM(quantity) <> 0;"));
     ex.execute(QStringLiteral("DELETE FROM \"stock_pending_documents\";"));
     ex.execute(QStringLiteral("DELETE FROM temp.\"stock_new_moves\";"));
     return booked;
@@ -515,22 +520,60 @@ void bookEveryDocument(Executor& ex) {
     // What the earlier program counted on rows by the names its branch
     // orders' lines carry, on the order's day, beside what the records it
     // left hold: a branch's goods of an approved request on the branch's
-    // row of the line's name, a return's goods on the main row of its name.
-    // (Its records held each write's change less those counts: booked so,
-    // the rows' past days keep the stock they showed.)
+    // row of the line's name, a return's goods on the main row of its name;
+    // of the name a row carries now, or carried when the order was made and
+    // left later (its former names). (Its records held each write's change
+    // less those counts: booked so, the rows' past days keep the stock they
+    // showed.)
     ex.execute(kNewMovesTableSql);
     ex.execute(QStringLiteral("DELETE FROM temp.\"stock_new_moves\";"));
-    ex.execute(kInsertNew + QStringLiteral(
+    const QString namedRows = QStringLiteral(
+        "(o.is_deleted = 0 AND o.status = 'completed' AND p.is_deleted = 0 AND p.id IS NOT oi.product_id AND "
+        "((o.is_return = 1 AND p.branch_id IS NULL) OR (o.is_return = 0 AND substr(o.order_number, 1, 5) IS 'BORD-' "
+        "AND p.branch_id IS o.branch_id AND o.branch_id IS NOT NULL)))");
+    // (A file older than the former names has none.)
+    const bool formerNames =
+        !ex.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'product_former_names'")).empty();
+    ex.execute(kInsertNew +
+               QStringLiteral(
                    "SELECT 'upgrade', p.id, %1, CASE WHEN o.is_return = 1 THEN 'returned' ELSE 'in' END, "
                    "SUM(oi.quantity), p.business_id, p.branch_id, o.branch_id FROM orders o JOIN order_items oi ON "
-                   "oi.order_id = o.id JOIN products p ON p.business_id = o.business_id AND p.is_deleted = 0 AND "
-                   "product_fold_key(NULL, p.name) = product_fold_key(NULL, oi.product_name) AND p.id IS NOT "
-                   "oi.product_id WHERE o.is_deleted = 0 AND o.status = 'completed' AND ((o.is_return = 1 AND "
-                   "p.branch_id IS NULL) OR (o.is_return = 0 AND substr(o.order_number, 1, 5) IS 'BORD-' AND "
-                   "p.branch_id IS o.branch_id AND o.branch_id IS NOT NULL)) GROUP BY p.id, o.id")
-                   .arg(bookingDayOf(QStringLiteral("o.created_at"))));
+                   "oi.order_id = o.id JOIN products p ON p.business_id = o.business_id AND "
+                   "product_fold_key(NULL, p.name) = product_fold_key(NULL, oi.product_name) WHERE %2 "
+                   "GROUP BY p.id, o.id")
+                   .arg(bookingDayOf(QStringLiteral("o.created_at")), namedRows));
+    if (formerNames) {
+        ex.execute(kInsertNew +
+               QStringLiteral(
+                   "SELECT 'upgrade', p.id, %1, CASE WHEN o.is_return = 1 THEN 'returned' ELSE 'in' END, "
+                   "SUM(oi.quantity), p.business_id, p.branch_id, o.branch_id FROM orders o JOIN order_items oi ON "
+                   "oi.order_id = o.id JOIN products p ON p.id IN (SELECT f.product_id FROM product_former_names f "
+                   "WHERE f.business_id = o.business_id AND f.name_key = product_fold_key(NULL, oi.product_name) AND "
+                   "f.until >= o.created_at) AND product_fold_key(NULL, p.name) IS NOT product_fold_key(NULL, "
+                   "oi.product_name) WHERE %2 GROUP BY p.id, o.id")
+                   .arg(bookingDayOf(QStringLiteral("o.created_at")), namedRows));
+    }
     ex.execute(addToRecordsSql(QStringLiteral("temp.\"stock_new_moves\"")));
     ex.execute(QStringLiteral("DELETE FROM temp.\"stock_new_moves\";"));
+    // A request still pending: the earlier program kept its reservation
+    // among the changes of the row (of the day it was written: the day it
+    // asked, or a download's), which its booking now explains: no change
+    // any more, so that the goods leave once.
+    const std::vector<ResultRow> reserved = ex.query(QStringLiteral(
+        "SELECT p.business_id || ':' || COALESCE(p.branch_id, 'main') || ':' || p.id || ':', %1, SUM(oi.quantity) "
+        "FROM orders o JOIN order_items oi ON oi.order_id = o.id JOIN products p ON p.id = oi.product_id AND "
+        "p.business_id = o.business_id WHERE o.is_deleted = 0 AND o.status = 'pending' AND o.stock_reserved = 1 AND "
+        "o.is_return = 0 AND substr(o.order_number, 1, 5) IS 'BORD-' GROUP BY o.id, p.id")
+                                                         .arg(bookingDayOf(QStringLiteral("o.created_at"))));
+    for (const ResultRow& r : reserved) {
+        const QString key = readText(r.at(0));
+        const qint64 quantity = readInteger(r.at(2));
+        if (quantity <= 0) continue;
+        ex.execute(QStringLiteral("UPDATE product_stock_days SET adjusted_stock = adjusted_stock + ?3 WHERE id = "
+                                  "(SELECT d.id FROM product_stock_days d WHERE d.id >= ?1 || ?2 AND d.id < ?1 || "
+                                  "'~' AND d.adjusted_stock <= -?3 ORDER BY d.id LIMIT 1)"),
+                   {key, readText(r.at(1)), quantity});
+    }
     ex.execute(QStringLiteral("DELETE FROM \"stock_pending_rows\";"));
     ex.execute(kWrittenTableSql);
     ex.execute(QStringLiteral("DELETE FROM temp.\"stock_written_records\";"));
@@ -544,30 +587,36 @@ void upgradeBranchOrderBookings(Executor& ex) {
         hasAt = hasAt || readText(r.at(0)) == QLatin1String("at");
     });
     if (present && !hasAt) ex.execute(QStringLiteral("ALTER TABLE \"stock_pending_rows\" ADD COLUMN \"at\" INTEGER;"));
-    if (ex.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'stock_document_moves'")).empty()) return;
+    // (Booked by this program's rules already: a file upgraded from before
+    // the bookings in the same start.)
+    if (ex.query(QStringLiteral("SELECT 1 FROM pragma_table_info('stock_document_moves') WHERE name = "
+                                "'business_id'"))
+            .empty()) {
+        return;
+    }
     ex.execute(QStringLiteral(
         "UPDATE product_stock_days SET adjusted_stock = adjusted_stock + x.q, branch_deliveries = branch_deliveries + "
-        "x.q FROM (SELECT business_id || ':' || COALESCE(branch_id, 'main') || ':' || product_id || ':' || stock_date "
-        "AS id, SUM(CASE kind WHEN 'released' THEN -quantity ELSE quantity END) AS q FROM \"stock_document_moves\" "
-        "WHERE kind IN ('reserved', 'released') GROUP BY 1) x WHERE product_stock_days.id = x.id;"));
-    ex.execute(kNewMovesTableSql);
-    ex.execute(QStringLiteral("DELETE FROM temp.\"stock_new_moves\";"));
-    ex.execute(kInsertNew + QStringLiteral(
-                   "SELECT \"document\", product_id, stock_date, 'deliveries', SUM(CASE kind WHEN 'released' THEN "
-                   "-quantity ELSE quantity END), MIN(business_id), MIN(branch_id), NULL FROM "
-                   "\"stock_document_moves\" WHERE kind IN ('reserved', 'released', 'deliveries') GROUP BY "
-                   "\"document\", product_id, stock_date"));
+        "x.q FROM (SELECT p.business_id || ':' || COALESCE(p.branch_id, 'main') || ':' || m.product_id || ':' || "
+        "m.stock_date AS id, SUM(CASE m.kind WHEN 'released' THEN -m.quantity ELSE m.quantity END) AS q FROM "
+        "\"stock_document_moves\" m JOIN products p ON p.id = m.product_id WHERE m.kind IN ('reserved', 'released') "
+        "GROUP BY 1) x WHERE product_stock_days.id = x.id;"));
+    // The moves kept without the business and branch of their rows (their
+    // product rows' own), the reservations among the deliveries.
     ex.execute(QStringLiteral(
-        "DELETE FROM \"stock_document_moves\" WHERE kind IN ('reserved', 'released', 'deliveries');"));
+        "CREATE TABLE \"stock_document_moves_kept\" (\"document\" TEXT NOT NULL, \"product_id\" TEXT NOT NULL, "
+        "\"stock_date\" TEXT NOT NULL, \"kind\" TEXT NOT NULL, \"quantity\" INTEGER NOT NULL, PRIMARY KEY "
+        "(\"document\", \"product_id\", \"stock_date\", \"kind\")) WITHOUT ROWID;"));
     ex.execute(QStringLiteral(
-        "INSERT INTO \"stock_document_moves\" (\"document\", product_id, stock_date, kind, quantity, business_id, "
-        "branch_id) SELECT \"document\", product_id, stock_date, kind, quantity, business_id, branch_id FROM "
-        "temp.\"stock_new_moves\" WHERE quantity <> 0;"));
-    ex.execute(QStringLiteral("DELETE FROM temp.\"stock_new_moves\";"));
+        "INSERT INTO \"stock_document_moves_kept\" SELECT \"document\", product_id, stock_date, CASE WHEN kind IN "
+        "('reserved', 'released') THEN 'deliveries' ELSE kind END, SUM(CASE kind WHEN 'released' THEN -quantity ELSE "
+        "quantity END) FROM \"stock_document_moves\" GROUP BY 1, 2, 3, 4 HAVING SUM(CASE kind WHEN 'released' THEN "
+        "-quantity ELSE quantity END) <> 0;"));
+    ex.execute(QStringLiteral("DROP TABLE \"stock_document_moves\";"));
+    ex.execute(QStringLiteral("ALTER TABLE \"stock_document_moves_kept\" RENAME TO \"stock_document_moves\";"));
     ex.execute(QStringLiteral(
-        "INSERT OR IGNORE INTO \"stock_document_moves\" (\"document\", product_id, stock_date, kind, quantity, "
-        "business_id, branch_id) SELECT 'o:' || o.id, '', CASE o.status WHEN 'completed' THEN %1 ELSE %2 END, "
-        "CASE o.status WHEN 'completed' THEN 'approved' ELSE 'asked' END, 1, o.business_id, NULL FROM orders o "
+        "INSERT OR IGNORE INTO \"stock_document_moves\" (\"document\", product_id, stock_date, kind, quantity) "
+        "SELECT 'o:' || o.id, '', CASE o.status WHEN 'completed' THEN %1 ELSE %2 END, "
+        "CASE o.status WHEN 'completed' THEN 'approved' ELSE 'asked' END, 1 FROM orders o "
         "WHERE o.is_deleted = 0 AND o.status IN ('completed', 'pending') AND o.is_return = 0 AND "
         "substr(o.order_number, 1, 5) IS 'BORD-';")
                    .arg(bookingDayOf(QStringLiteral("o.updated_at")), bookingDayOf(QStringLiteral("o.created_at"))));

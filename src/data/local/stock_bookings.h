@@ -8,12 +8,14 @@
 // A daily record (product_stock_days) holds a row's movements of one day:
 //   stock_in           supplier receipts; a branch row's goods of an approved request
 //   stock_out          sales at the till (completed orders) and on live invoices
-//   branch_deliveries  a main row's goods of approved branch requests
+//   branch_deliveries  a main row's goods set aside for a branch: a request's
+//                      reservation, the goods approved beyond it, less what
+//                      a rejection or a part approval gives back
 //   returned           a branch return: the goods the branch row gave back,
 //                      and those the main row took back
 //   adjusted_stock     every other change of the row's stock: its creation, an
 //                      adjustment, the product form, the reset, manufacturing,
-//                      a reservation of a branch request, another device's change
+//                      another device's change
 // What they add to the row's stock (stockNetSql): in - out - deliveries +
 // adjusted, and the returned goods added to a main row, taken from a branch row.
 // Summed over every day, a row's records give its stock.
@@ -23,30 +25,40 @@
 // invoices: stock_pending_documents) and each product row whose stock it
 // changes, with its stock before (stock_pending_rows). Before the transaction
 // commits (flushStockBookings, the executor's step before the commit) each
-// noted document's movements are worked out from its rows as they stand
-// now, and what differs from those booked for it before (stock_document_moves)
-// is booked on its rows and days:
+// noted document's movements are worked out and what differs from those
+// booked for it before (stock_document_moves) is booked on its rows and days.
+// A document is booked the same whether written here or downloaded:
 //   a sale or an invoice          out, on the line's row, the document's day
 //   a supplier receipt            in, on the line's row, the receipt's day
-//   a branch request, reserved    its reservation (adjusted), on the requested
-//                                 row, the day it asked
-//   a branch request, approved    branch deliveries on the requested row, the
-//                                 day it asked; what it reserved beyond the
-//                                 approved goods comes back (adjusted) on
-//                                 the day of the approval (the order's update)
-//   a branch request, cancelled   what it reserved comes back, that day
-//   a branch return, approved     returned, on the branch row it names, the
-//                                 day of the approval
-// Then each noted row's change of stock that those bookings do not explain is
-// booked: a rise that comes with the approval of a branch request of the row's
-// branch as stock in (the branch receives on the day of the approval), a main
-// row's rise that comes with the approval of a branch return as returned, the
-// rest as adjusted; on the business day of the row's creation for a new row
-// (of its update time when earlier: a downloaded row's creation time is that
-// of the download), else of its update time (a downloaded row's own, so that
-// another device's change counts on the day it was made), also where the
-// row's stock did not change (a document that came after its row: the row's
-// change was booked on that day then).
+//   a branch request              from the row its line names, as deliveries:
+//                                 its reservation on the day it asked; once
+//                                 reviewed, what the review changed of that
+//                                 (the goods beyond the reservation, every
+//                                 unit of a request that reserved nothing,
+//                                 what comes back) on the day of the review
+//                                 (the order's update); the branch receives
+//                                 the approved goods (in) on the day of the
+//                                 review, on its row of the name the line
+//                                 carries (branch_order_rows.h). A request
+//                                 first seen approved (another device's
+//                                 request and review in one download) reserved
+//                                 as it asked.
+//   a branch return, approved     returned, on the branch row its line names
+//                                 and on the main row of the name the line
+//                                 carries, on the day of the approval
+//   a correction of either        its difference on both rows, each in its
+//                                 column, on the day of the correction
+// A branch order's goods booked before stay where they were booked: only
+// what changed since is booked, by the marks kept of what was seen of it
+// (asked, approved). Then each noted row's change of stock that those
+// bookings do not explain is booked as adjusted, on the business day of the
+// row's update (a downloaded row's own, so that another device's change
+// counts on the day it was made), also where the row's stock did not change
+// (a document that came after its row: the row's change was booked on that
+// day then); except where the download said when it counts
+// (prepareDownloadedProduct): a new row's first stock on the day the server
+// says it was made, a copy older than this device's own change of the row
+// (the sync button's) on the day it is written here.
 //
 // Stays on the device: neither the records nor these tables are queued or
 // downloaded.
@@ -77,7 +89,10 @@ qint64 flushStockBookings(Executor& ex, bool announce = true);
 // records' earlier changes stay as they were recorded, beside which the
 // earlier program counted returns on the day of their creation, and a
 // branch's goods and a return's also on the rows of the names their lines
-// carry: booked so too, every past day keeps the stock it showed.
+// carry (or carried when the order was made): booked so too, every past day
+// keeps the stock it showed. A request still pending is the exception: the
+// earlier program kept its reservation among the row's changes, which its
+// booking now explains, so that change is taken out of the records.
 void bookEveryDocument(Executor& ex);
 
 // The upgrade of an earlier file: the tables and triggers, then every

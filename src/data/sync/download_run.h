@@ -119,7 +119,8 @@ public:
     // a payment), of the same update time, or without the document, a row
     // that the device does not have is left out (leftWithParent). Given
     // before the download's first row, and worked out there from the local
-    // rows; a full resynchronisation does not use them.
+    // rows; a full resynchronisation does not use them. The engine gives
+    // these and those below from the file (data/sync/sent_changes.h).
     void sentSinceLastDownload(std::vector<SentChange> sent) { sent_ = std::move(sent); }
 
     // How long a change that the device sent stays recent: a server may

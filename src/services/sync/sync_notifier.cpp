@@ -6,6 +6,7 @@
 #include "data/local/tables/sync_tables.h"
 #include "data/local/unsent_counts.h"
 #include "data/local/stock_days.h"
+#include "data/sync/sent_changes.h"
 #include "services/sync/sync_download.h"
 
 #include "core/utils/logging.h"
@@ -13,7 +14,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QPair>
 #include <QSet>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -333,10 +333,7 @@ QCoro::Task<void> SyncNotifier::run(bool full) {
             // The next download starts from the moment this one asked.
             const QDateTime asked = clock->now();
             const bool downloaded = co_await download(full);
-            if (downloaded) {
-                downloadedSince = asked;
-                sentSinceDownload_.clear();
-            }
+            if (downloaded) downloadedSince = asked;
         }
     } catch (...) {
         failure = std::current_exception();
@@ -532,14 +529,17 @@ QCoro::Task<void> SyncNotifier::recordOutcomes(
     const auto queue = db_.syncQueue();
     std::vector<qint64> sentIds;
     const QDateTime now = clock->now();
+    // The changes sent, noted in the file with the rows marked sent: the
+    // downloads to come leave the device's rows of their documents as they
+    // are beside answers no newer than them, after a restart too.
+    std::vector<db::DownloadRun::SentChange> sent;
     for (const auto& [row, failure] : outcomes) {
         if (failure) continue;
         sentIds.push_back(row.id);
-        if (!row.recordId) continue;
-        sentSinceDownload_.emplace_back(row.tableRef, *row.recordId);
-        sentRecently_.push_back({row.tableRef, *row.recordId, now});
+        if (row.recordId) sent.push_back({row.tableRef, *row.recordId});
     }
-    auto write = [queue, outcomes, now](db::Executor& ex) {
+    auto write = [queue, outcomes, now, sent = std::move(sent)](db::Executor& ex) {
+        db::noteSentChanges(ex, sent, now);
         for (const auto& [row, failure] : outcomes) {
             db::SyncQueueCompanion change;
             if (failure) {
@@ -601,25 +601,11 @@ QCoro::Task<bool> SyncNotifier::download(bool full) {
     auto progress = rowsWrittenHook;
     auto run = std::make_shared<db::DownloadRun>(clock->now());
     run->stopWhen(stopping_);
-    std::vector<db::DownloadRun::SentChange> sent;
-    sent.reserve(sentSinceDownload_.size());
-    for (const auto& [table, id] : sentSinceDownload_) sent.push_back({table, id});
-    run->sentSinceLastDownload(std::move(sent));
-    const QDateTime recentFrom = run->now().addSecs(-db::DownloadRun::kRecentSeconds);
-    while (!sentRecently_.empty() && sentRecently_.front().at < recentFrom) sentRecently_.pop_front();
-    std::vector<db::DownloadRun::SentChange> recent;
-    recent.reserve(sentRecently_.size());
-    QSet<QPair<QString, QString>> named;  // a row changed several times is named once
-    for (const SentAt& change : sentRecently_) {
-        if (!named.contains({change.table, change.id})) {
-            named.insert({change.table, change.id});
-            recent.push_back({change.table, change.id});
-        }
-    }
-    run->sentRecently(std::move(recent));
     auto write = [&tables, spool, spoolPath, businessId, full, current, progress, run](db::Executor& ex) {
         std::ifstream answer(spoolPath, std::ios::binary);
         if (!answer) throw Exception(QStringLiteral("The download could not be read back."));
+        // The changes that the device sent lately, as the file holds them.
+        db::giveSentChanges(ex, *run);
         // A full download notes the business's rows first and deletes, once
         // all of it is written, those it did not bring again; the others are
         // updated in place and keep what a download leaves to the device.
@@ -630,6 +616,9 @@ QCoro::Task<bool> SyncNotifier::download(bool full) {
         // Thrown, every row written rolls back.
         if (full && !result.outcome.ok()) throw Exception(tableFailure(result.outcome));
         if (full) run->finishReplacing(ex);
+        // The changes sent so far have their answer: the next download asks
+        // for the rows changed since this one was asked.
+        if (result.outcome.ok()) db::noteSentChangesAnswered(ex);
         if (result.outcome.businessesWritten) result.renamed = sessionAfterBusinessDownload(ex, tables, current);
         return result;
     };

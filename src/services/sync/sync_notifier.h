@@ -16,7 +16,6 @@
 #include <atomic>
 #include <chrono>
 #include <coroutine>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <map>
@@ -279,21 +278,6 @@ private:
     std::exception_ptr registrationFailure_;
     // What the server refused in this run.
     SyncState::Refusals refusedInRun_;
-    // The changes sent since the last download was asked, each as its queue
-    // row names it (its table and record id): the next download may have been
-    // put together before they reached the server (db::DownloadRun::
-    // sentSinceLastDownload). Cleared once a download is written.
-    std::vector<std::pair<QString, QString>> sentSinceDownload_;
-    // The changes sent within the last db::DownloadRun::kRecentSeconds, with
-    // the time each was sent, oldest first: a server may answer from a copy
-    // that lags behind them, download after download (db::DownloadRun::
-    // sentRecently). Forgotten as they age.
-    struct SentAt {
-        QString table;
-        QString id;
-        QDateTime at;
-    };
-    std::deque<SentAt> sentRecently_;
 
     // Set by shutDown; read by the download's writing on the database worker.
     std::shared_ptr<std::atomic<bool>> stopping_ = std::make_shared<std::atomic<bool>>(false);

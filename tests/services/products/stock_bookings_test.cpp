@@ -10,7 +10,9 @@
 #include "services/pos/branch_order_submission.h"
 #include "services/pos/cart.h"
 #include "services/pos/checkout_service.h"
+#include "services/pos/order_correction.h"
 #include "services/products/product_catalogue.h"
+#include "services/products/stock_adjustment.h"
 #include "services/products/stock_period.h"
 #include "services/sync/sync_notifier.h"
 
@@ -25,6 +27,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace vx {
@@ -463,6 +466,335 @@ TEST_P(StockBookingsTest, AnotherDevicesChangesCountOnTheDayTheyWereMade) {
         {"the day after", oil, kAdmin, StockPeriodMode::Day, bookingDec(14), heldFlat(96)},
         {"the download's day", oil, kAdmin, StockPeriodMode::Day, bookingDec(15), heldFlat(96)},
         {"December", oil, kAdmin, StockPeriodMode::Month, bookingDec(15), {100, 0, 0, 0, 0, -4, 96}},
+    });
+}
+
+// --- Documents written on another device, downloaded beside other changes ---
+
+using json = nlohmann::ordered_json;
+
+// A product row as the server sends it.
+json serverProduct(const QString& id, const QString& name, qint64 quantity, const QDateTime& updated,
+                   const std::optional<QString>& branch = std::nullopt) {
+    json row{{"id", id.toStdString()},  {"business_id", "b1"},
+             {"name", name.toStdString()}, {"quantity", quantity},
+             {"created_at", StockBookingsTest::iso(QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC))},
+             {"updated_at", StockBookingsTest::iso(updated)}};
+    row["branch_id"] = branch ? json(branch->toStdString()) : json(nullptr);
+    return row;
+}
+
+// A branch order of br1 as the server sends it, with its one line.
+struct ServerOrder {
+    QString id;
+    bool isReturn = false;
+    QString status = QStringLiteral("completed");
+    bool reserved = false;
+    QDateTime asked, reviewed;
+    QString productId, lineName;
+    qint64 quantity = 0;
+};
+void addOrder(std::map<QString, std::vector<json>>& tables, const ServerOrder& o) {
+    const std::string number = (o.isReturn ? "RET-" : "BORD-") + o.id.toStdString();
+    tables[QStringLiteral("orders")].push_back(
+        json{{"id", o.id.toStdString()}, {"business_id", "b1"}, {"order_number", number},
+             {"status", o.status.toStdString()}, {"payment_status", "pending"}, {"is_return", o.isReturn ? 1 : 0},
+             {"stock_reserved", o.reserved ? 1 : 0}, {"branch_id", "br1"},
+             {"created_at", StockBookingsTest::iso(o.asked)}, {"updated_at", StockBookingsTest::iso(o.reviewed)}});
+    tables[QStringLiteral("order_items")].push_back(
+        json{{"id", o.id.toStdString() + "-1"}, {"order_id", o.id.toStdString()},
+             {"product_id", o.productId.toStdString()}, {"product_name", o.lineName.toStdString()},
+             {"quantity", o.quantity}, {"unit_price", 0}});
+}
+
+// Another device's approvals and returns arrive in one answer with other
+// changes of the same and other rows; each document books what this device
+// would have booked had it written it (the rows its review moves, on its own
+// days), and only what no document explains is a row's adjustment, on that
+// row's own day. The rows beside them sort before the document's rows, so
+// that no booking may follow the order of ids or which rows rose together.
+TEST_P(StockBookingsTest, AnotherDevicesBranchOrdersCountOnTheirRowsWhateverElseTheAnswerBrings) {
+    struct Case {
+        const char* name;
+        std::function<void(std::map<QString, std::vector<json>>&, const QString& soap, const QString& copy,
+                           const QString& oil)>
+            answer;
+        std::vector<std::tuple<const char*, int /*0 soap, 1 copy, 2 oil*/, int /*day*/, BookedFigures>> views;
+        bool oilAtBranch = false;
+    };
+    const auto t = [](int day, int hour) { return businessTime(bookingDec(day), hour); };
+    const std::vector<Case> cases = {
+        {"a return of the 14th and the head office's Oil +5 of the 14th",
+         [&](auto& tables, const QString& soap, const QString& copy, const QString& oil) {
+             addOrder(tables, {.id = QStringLiteral("ret-a"), .isReturn = true, .asked = t(14, 9),
+                               .reviewed = t(14, 11), .productId = copy, .lineName = QStringLiteral("Soap a"),
+                               .quantity = 3});
+             tables[QStringLiteral("products")] = {serverProduct(oil, QStringLiteral("Oil a"), 105, t(14, 12)),
+                                                   serverProduct(soap, QStringLiteral("Soap a"), 103, t(14, 11)),
+                                                   serverProduct(copy, QStringLiteral("Soap a"), 17, t(14, 11),
+                                                                 QStringLiteral("br1"))};
+         },
+         {{"the main Soap takes the return back", 0, 14, {100, 0, 0, 0, 3, 0, 103}},
+          {"the branch's Soap gives it", 1, 14, {20, 0, 0, 0, 3, 0, 17}},
+          {"Oil's own adjustment", 2, 14, {100, 0, 0, 0, 0, 5, 105}}}},
+        {"a request of the 13th approved on the 14th and the branch's Oil +4",
+         [&](auto& tables, const QString& soap, const QString& copy, const QString& oil) {
+             addOrder(tables, {.id = QStringLiteral("bord-b"), .asked = t(13, 9), .reviewed = t(14, 11),
+                               .productId = soap, .lineName = QStringLiteral("Soap b"), .quantity = 6});
+             tables[QStringLiteral("products")] = {
+                 serverProduct(oil, QStringLiteral("Oil b"), 14, t(14, 12), QStringLiteral("br1")),
+                 serverProduct(soap, QStringLiteral("Soap b"), 94, t(14, 11)),
+                 serverProduct(copy, QStringLiteral("Soap b"), 26, t(14, 11), QStringLiteral("br1"))};
+         },
+         {{"the main Soap's goods leave as the branch asked", 0, 13, {100, 0, 0, 6, 0, 0, 94}},
+          {"the main Soap on the approval's day", 0, 14, heldFlat(94)},
+          {"the branch's Soap receives them", 1, 14, {20, 6, 0, 0, 0, 0, 26}},
+          {"the branch's Oil's own adjustment", 2, 14, {10, 0, 0, 0, 0, 4, 14}}},
+         true},
+        {"a return approved on the 13th and that device's sale of 2 Soap on the 14th",
+         [&](auto& tables, const QString& soap, const QString& copy, const QString&) {
+             addOrder(tables, {.id = QStringLiteral("ret-c"), .isReturn = true, .asked = t(13, 9),
+                               .reviewed = t(13, 10), .productId = copy, .lineName = QStringLiteral("Soap c"),
+                               .quantity = 3});
+             tables[QStringLiteral("orders")].push_back(
+                 json{{"id", "sale-c"}, {"business_id", "b1"}, {"order_number", "POS-c"}, {"status", "completed"},
+                      {"payment_status", "paid"}, {"created_at", iso(t(14, 9))}, {"updated_at", iso(t(14, 9))}});
+             tables[QStringLiteral("order_items")].push_back(
+                 json{{"id", "sale-c-1"}, {"order_id", "sale-c"}, {"product_id", soap.toStdString()},
+                      {"product_name", "Soap c"}, {"quantity", 2}, {"unit_price", 1000}});
+             tables[QStringLiteral("products")] = {serverProduct(soap, QStringLiteral("Soap c"), 101, t(14, 9)),
+                                                   serverProduct(copy, QStringLiteral("Soap c"), 17, t(13, 10),
+                                                                 QStringLiteral("br1"))};
+         },
+         {{"the return on its day", 0, 13, {100, 0, 0, 0, 3, 0, 103}},
+          {"the sale on its day", 0, 14, {103, 0, 2, 0, 0, 0, 101}},
+          {"the branch gives on the return's day", 1, 13, {20, 0, 0, 0, 3, 0, 17}}}},
+        {"a request approved on the 14th and the branch's Soap -1 of the 15th",
+         [&](auto& tables, const QString& soap, const QString& copy, const QString&) {
+             addOrder(tables, {.id = QStringLiteral("bord-d"), .asked = t(13, 9), .reviewed = t(14, 11),
+                               .productId = soap, .lineName = QStringLiteral("Soap d"), .quantity = 6});
+             tables[QStringLiteral("products")] = {serverProduct(soap, QStringLiteral("Soap d"), 94, t(14, 11)),
+                                                   serverProduct(copy, QStringLiteral("Soap d"), 25, t(15, 10),
+                                                                 QStringLiteral("br1"))};
+         },
+         {{"the branch receives on the approval's day", 1, 14, {20, 6, 0, 0, 0, 0, 26}},
+          {"the branch's own change the day after", 1, 15, {26, 0, 0, 0, 0, -1, 25}}}},
+    };
+    char letter = 'a';
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString suffix = QString(QLatin1Char(letter++));
+        // (Oil's ids sort before Soap's.)
+        const QString soap = QStringLiteral("s-soap-") + suffix, copy = soap + QStringLiteral("-br1"),
+                      oil = QStringLiteral("a-oil-") + suffix;
+        at(10);
+        storeProduct({.id = soap, .name = QStringLiteral("Soap ") + suffix, .quantity = 100});
+        storeProduct({.id = copy, .name = QStringLiteral("Soap ") + suffix, .quantity = 20,
+                      .branch = QStringLiteral("br1")});
+        if (c.oilAtBranch) {
+            storeProduct({.id = oil, .name = QStringLiteral("Oil ") + suffix, .quantity = 10,
+                          .branch = QStringLiteral("br1")});
+        } else {
+            storeProduct({.id = oil, .name = QStringLiteral("Oil ") + suffix, .quantity = 100});
+        }
+        at(16);
+        std::map<QString, std::vector<json>> tables;
+        c.answer(tables, soap, copy, oil);
+        download(tables);
+        if (HasFatalFailure()) return;
+        std::vector<BookedView> views;
+        for (const auto& [what, row, day, want] : c.views) {
+            const QString id = row == 0 ? soap : row == 1 ? copy : oil;
+            const bool branchRow = row == 1 || (row == 2 && c.oilAtBranch);
+            views.push_back({what, id, branchRow ? kBranch : kAdmin, StockPeriodMode::Day, bookingDec(day), want});
+        }
+        expectViews(views);
+    }
+}
+
+// What a request reserved leaves on the day it asked, shown among the branch
+// deliveries from then on; what an approval gives beyond the reservation, and
+// every unit of a request that reserved nothing, leaves on the approval's
+// day. The branch asks for 4 Rice on the 10th (reserved), approved with 6 on
+// the 12th; another device's request of 6 Soap of the 10th, made without a
+// reservation, is approved here on the 12th.
+TEST_P(StockBookingsTest, GoodsBeyondAReservationLeaveOnTheApprovalsDay) {
+    const QString rice = QStringLiteral("rice"), riceCopy = QStringLiteral("rice-br1");
+    const QString soap = QStringLiteral("soap"), soapCopy = QStringLiteral("soap-br1");
+    storeProduct({.id = rice, .name = "Rice", .quantity = 100});
+    storeProduct({.id = riceCopy, .name = "Rice", .quantity = 10, .branch = QStringLiteral("br1")});
+    storeProduct({.id = soap, .name = "Soap", .quantity = 100});
+    at(10);
+    signIn(test::anAdmin().branch(QStringLiteral("br1")));
+    const std::optional<SubmittedBranchOrder> sent = runTask(
+        BranchRequestService(container).submit({{.name = QStringLiteral("Rice"), .productId = rice, .qty = 4}},
+                                               QString(), tick()));
+    signIn(test::anAdmin());
+    ASSERT_TRUE(sent);
+    std::map<QString, std::vector<json>> tables;
+    addOrder(tables, {.id = QStringLiteral("bord-soap"), .status = QStringLiteral("pending"), .reserved = false,
+                      .asked = businessTime(bookingDec(10), 11), .reviewed = businessTime(bookingDec(10), 11),
+                      .productId = soap, .lineName = QStringLiteral("Soap"), .quantity = 6});
+    download(tables);
+    if (HasFatalFailure()) return;
+    {
+        SCOPED_TRACE("pending, looked at on the 10th");
+        expectViews({
+            {"the reservation among the deliveries", rice, kAdmin, StockPeriodMode::Day, bookingDec(10),
+             {100, 0, 0, 4, 0, 0, 96}},
+            {"December so far", rice, kAdmin, StockPeriodMode::Month, bookingDec(10), {100, 0, 0, 4, 0, 0, 96}},
+            {"nothing reserved of Soap", soap, kAdmin, StockPeriodMode::Day, bookingDec(10), heldFlat(100)},
+        });
+    }
+    at(12);
+    const auto itemOf = [&](const QString& order) {
+        const auto items = runTask(db->run([order](db::Executor& ex) {
+            return ex.query(QStringLiteral("SELECT id FROM order_items WHERE order_id = ?1"), {order});
+        }));
+        return db::readText(items.at(0).at(0));
+    };
+    runTask(BranchOrderReviewService(container).updateStatus(sent->orderId, QStringLiteral("completed"),
+                                                             {{itemOf(sent->orderId), 6}}, tick()));
+    runTask(BranchOrderReviewService(container).updateStatus(QStringLiteral("bord-soap"), QStringLiteral("completed"),
+                                                             {}, tick()));
+    ASSERT_EQ(product(rice).quantity, 94);
+    ASSERT_EQ(product(soap).quantity, 94);
+    at(13);
+    expectViews({
+        {"the 4 reserved leave as asked", rice, kAdmin, StockPeriodMode::Day, bookingDec(10), {100, 0, 0, 4, 0, 0, 96}},
+        {"the day between", rice, kAdmin, StockPeriodMode::Day, bookingDec(11), heldFlat(96)},
+        {"the 2 more leave with the approval", rice, kAdmin, StockPeriodMode::Day, bookingDec(12),
+         {96, 0, 0, 2, 0, 0, 94}},
+        {"Rice's December", rice, kAdmin, StockPeriodMode::Month, bookingDec(13), {100, 0, 0, 6, 0, 0, 94}},
+        {"the branch receives 6", riceCopy, kBranch, StockPeriodMode::Day, bookingDec(12), {10, 6, 0, 0, 0, 0, 16}},
+        {"Soap on the day it was asked", soap, kAdmin, StockPeriodMode::Day, bookingDec(10), heldFlat(100)},
+        {"Soap the day after", soap, kAdmin, StockPeriodMode::Day, bookingDec(11), heldFlat(100)},
+        {"Soap leaves with the approval", soap, kAdmin, StockPeriodMode::Day, bookingDec(12), {100, 0, 0, 6, 0, 0, 94}},
+    });
+}
+
+// A completed order corrected afterwards moves its difference on both rows,
+// each in its own column, on the day of the correction: 4 Rice approved on the
+// 11th corrected to 6 on the 14th; a return of 3 Soap approved on the 11th
+// corrected to 5 on the 14th.
+TEST_P(StockBookingsTest, ACorrectionMovesItsDifferenceOnBothRowsOnItsDay) {
+    const QString rice = QStringLiteral("rice"), riceCopy = QStringLiteral("rice-br1");
+    const QString soap = QStringLiteral("soap"), soapCopy = QStringLiteral("soap-br1");
+    storeProduct({.id = rice, .name = "Rice", .quantity = 100});
+    storeProduct({.id = riceCopy, .name = "Rice", .quantity = 10, .branch = QStringLiteral("br1")});
+    storeProduct({.id = soap, .name = "Soap", .quantity = 100});
+    storeProduct({.id = soapCopy, .name = "Soap", .quantity = 20, .branch = QStringLiteral("br1")});
+    at(10);
+    signIn(test::anAdmin().branch(QStringLiteral("br1")));
+    const std::optional<SubmittedBranchOrder> sent = runTask(
+        BranchRequestService(container).submit({{.name = QStringLiteral("Rice"), .productId = rice, .qty = 4}},
+                                               QString(), tick()));
+    signIn(test::anAdmin());
+    ASSERT_TRUE(sent);
+    at(11);
+    runTask(BranchOrderReviewService(container).updateStatus(sent->orderId, QStringLiteral("completed"), {}, tick()));
+    branchReturn(soapCopy, QStringLiteral("Soap"), 3);
+    const QString returned = QStringLiteral("ret-1");
+    at(14);
+    const auto itemOf = [&](const QString& order) {
+        const auto items = runTask(db->run([order](db::Executor& ex) {
+            return ex.query(QStringLiteral("SELECT id FROM order_items WHERE order_id = ?1"), {order});
+        }));
+        return db::readText(items.at(0).at(0));
+    };
+    runTask(OrderCorrectionService(container).correct(sent->orderId, {{itemOf(sent->orderId), 6}}, tick()));
+    runTask(OrderCorrectionService(container).correct(returned, {{itemOf(returned), 5}}, tick()));
+    ASSERT_EQ(product(rice).quantity, 94);
+    ASSERT_EQ(product(riceCopy).quantity, 16);
+    ASSERT_EQ(product(soap).quantity, 105);
+    ASSERT_EQ(product(soapCopy).quantity, 15);
+    at(15);
+    expectViews({
+        {"Rice reserved as asked", rice, kAdmin, StockPeriodMode::Day, bookingDec(10), {100, 0, 0, 4, 0, 0, 96}},
+        {"Rice until the correction", rice, kAdmin, StockPeriodMode::Day, bookingDec(13), heldFlat(96)},
+        {"Rice's 2 more on the correction's day", rice, kAdmin, StockPeriodMode::Day, bookingDec(14),
+         {96, 0, 0, 2, 0, 0, 94}},
+        {"the branch receives 4 with the approval", riceCopy, kBranch, StockPeriodMode::Day, bookingDec(11),
+         {10, 4, 0, 0, 0, 0, 14}},
+        {"the branch's Rice until the correction", riceCopy, kBranch, StockPeriodMode::Day, bookingDec(13),
+         heldFlat(14)},
+        {"the branch's 2 more on the correction's day", riceCopy, kBranch, StockPeriodMode::Day, bookingDec(14),
+         {14, 2, 0, 0, 0, 0, 16}},
+        {"Soap takes 3 back", soap, kAdmin, StockPeriodMode::Day, bookingDec(11), {100, 0, 0, 0, 3, 0, 103}},
+        {"Soap until the correction", soap, kAdmin, StockPeriodMode::Day, bookingDec(13), heldFlat(103)},
+        {"Soap's 2 more on the correction's day", soap, kAdmin, StockPeriodMode::Day, bookingDec(14),
+         {103, 0, 0, 0, 2, 0, 105}},
+        {"the branch gives 3", soapCopy, kBranch, StockPeriodMode::Day, bookingDec(11), {20, 0, 0, 0, 3, 0, 17}},
+        {"the branch's Soap until the correction", soapCopy, kBranch, StockPeriodMode::Day, bookingDec(13),
+         heldFlat(17)},
+        {"the branch gives 2 more on the correction's day", soapCopy, kBranch, StockPeriodMode::Day, bookingDec(14),
+         {17, 0, 0, 0, 2, 0, 15}},
+    });
+}
+
+// A return's goods go to the main row of the name its line carries, whatever
+// the branch's row is called by the time of the approval: the branch returns
+// 3 Soap on the 9th, names its row "Soap (town)" on the 10th, and the return
+// is approved on the 11th.
+TEST_P(StockBookingsTest, AReturnReachesTheMainRowOfItsNameAfterTheBranchRowsRename) {
+    const QString soap = QStringLiteral("soap"), copy = QStringLiteral("soap-br1");
+    storeProduct({.id = soap, .name = "Soap", .quantity = 100});
+    storeProduct({.id = copy, .name = "Soap", .quantity = 20, .branch = QStringLiteral("br1")});
+    at(9);
+    storeOrder({.id = "ret-town", .number = "RET-town", .createdAt = tick(), .status = "pending", .isReturn = true,
+                .branch = QStringLiteral("br1")});
+    storeItem("ret-town", copy, "Soap", 3);
+    at(10);
+    runTask(ProductCatalogue(container).rename(copy, QStringLiteral("Soap (town)"), QString(), tick()));
+    at(11);
+    runTask(BranchOrderReviewService(container).updateStatus(QStringLiteral("ret-town"),
+                                                             QStringLiteral("completed"), {}, tick()));
+    EXPECT_EQ(product(soap).quantity, 103);
+    EXPECT_EQ(product(copy).quantity, 17);
+    at(12);
+    expectViews({
+        {"the main Soap takes the return back", soap, kAdmin, StockPeriodMode::Day, bookingDec(11),
+         {100, 0, 0, 0, 3, 0, 103}},
+        {"the branch's row gives it", copy, kBranch, StockPeriodMode::Day, bookingDec(11), {20, 0, 0, 0, 3, 0, 17}},
+    });
+}
+
+// The sync button writes the server's copy over this device's own: a copy
+// older than this device's last change of the row counts on the day it is
+// written here, never on the other device's day, so that no day closes at a
+// stock the row never held. Here the stock of Oil is set from 100 to 90 on
+// the 14th (and sent); another device set it to 95 on the 13th; the ordinary
+// synchronisation keeps 90, the sync button on the 15th writes 95.
+TEST_P(StockBookingsTest, AnOlderCopyCountsOnTheDayItIsWrittenHere) {
+    const QString oil = QStringLiteral("oil");
+    storeProduct({.id = oil, .name = "Oil", .quantity = 100});
+    at(14);
+    runTask(stock::StockAdjustment(container).apply(product(oil), stock::AdjustMode::Set, 90, tick()));
+    download({});
+    if (HasFatalFailure()) return;
+    at(15);
+    const std::map<QString, std::vector<json>> older = {
+        {QStringLiteral("products"),
+         {serverProduct(oil, QStringLiteral("Oil"), 95, businessTime(bookingDec(13), 16))}}};
+    download(older);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(product(oil).quantity, 90);
+    server.tables = older;
+    connectivity->setOnline(true);
+    SyncNotifier& engine = container.read(syncProvider);
+    ASSERT_TRUE(test::waitUntil([&] { return !engine.isBusy(); }));
+    runTask(engine.fullSync());
+    ASSERT_EQ(engine.state().status, SyncStatus::done);
+    connectivity->setOnline(false);
+    server.tables.clear();
+    ASSERT_EQ(product(oil).quantity, 95);
+    at(16);
+    expectViews({
+        {"the other device's day", oil, kAdmin, StockPeriodMode::Day, bookingDec(13), heldFlat(100)},
+        {"this device's change", oil, kAdmin, StockPeriodMode::Day, bookingDec(14), {100, 0, 0, 0, 0, -10, 90}},
+        {"the day the older copy is written", oil, kAdmin, StockPeriodMode::Day, bookingDec(15),
+         {90, 0, 0, 0, 0, 5, 95}},
+        {"December", oil, kAdmin, StockPeriodMode::Month, bookingDec(16), {100, 0, 0, 0, 0, -5, 95}},
     });
 }
 

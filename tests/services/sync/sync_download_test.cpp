@@ -3,6 +3,8 @@
 // removal of users.
 #include "services/sync/sync_download.h"
 
+#include "data/sync/sent_changes.h"
+
 #include "data/local/tables/categories_table.h"
 #include "data/local/tables/customers_table.h"
 #include "data/local/tables/deposits_table.h"
@@ -72,12 +74,11 @@ protected:
                 for (const QString& id : activeUserIds) data["active_user_ids"].push_back(id.toStdString());
             }
             const std::string bytes = json{{"success", true}, {"data", data}}.dump();
-            return runTask(db->transaction([tables, bytes, businessId, full, now = now, sent = sent,
-                                            recent = recent](db::Executor& ex) {
+            return runTask(db->transaction([tables, bytes, businessId, full, now = now, sent = sent, recent = recent,
+                                            fromTheFile = sentFromTheFile](db::Executor& ex) {
                 std::istringstream answer(bytes);
                 db::DownloadRun run(now);
-                run.sentSinceLastDownload(sent);
-                run.sentRecently(recent);
+                giveSent(ex, run, sent, recent, fromTheFile);
                 if (full) run.startReplacing(ex, businessId);
                 DownloadOutcome outcome = applyDownloadStream(ex, *tables, run, answer, businessId);
                 if (full) run.finishReplacing(ex);
@@ -86,10 +87,9 @@ protected:
         }
         return runTask(
             db->transaction([tables, tablesObject, activeUserIds, businessId, full, now = now, sent = sent,
-                             recent = recent](db::Executor& ex) {
+                             recent = recent, fromTheFile = sentFromTheFile](db::Executor& ex) {
                 db::DownloadRun run(now);
-                run.sentSinceLastDownload(sent);
-                run.sentRecently(recent);
+                giveSent(ex, run, sent, recent, fromTheFile);
                 if (full) run.startReplacing(ex, businessId);
                 DownloadOutcome outcome = applyDownload(ex, *tables, run, tablesObject, activeUserIds, businessId);
                 if (full) run.finishReplacing(ex);
@@ -97,6 +97,18 @@ protected:
             }));
     }
     DownloadOutcome download(const char* tablesObject) { return download(parse(tablesObject)); }
+
+    // The changes sent, to the run: those that the file holds, as the engine
+    // gives them, or the lists of the test.
+    static void giveSent(db::Executor& ex, db::DownloadRun& run, const std::vector<db::DownloadRun::SentChange>& sent,
+                         const std::vector<db::DownloadRun::SentChange>& recent, bool fromTheFile) {
+        if (fromTheFile) {
+            db::giveSentChanges(ex, run);
+            return;
+        }
+        run.sentSinceLastDownload(sent);
+        run.sentRecently(recent);
+    }
 
     // The first column of the first row, in the text form of stored values
     // ("null", "1", "0.0", "abc").
@@ -116,6 +128,8 @@ protected:
     std::vector<db::DownloadRun::SentChange> sent;
     // Those that it sent within the last hour.
     std::vector<db::DownloadRun::SentChange> recent;
+    // The download takes the changes sent from the file instead.
+    bool sentFromTheFile = false;
 };
 
 // --- The answer ---------------------------------------------------------------------
@@ -853,6 +867,86 @@ TEST_P(SyncDownloadTest, AnOlderCopyOfARowLeavesLocalWorkAsItIs) {
         EXPECT_EQ(value(QString::fromUtf8(read)), QString::fromUtf8(c.expected));
     }
     recent.clear();
+}
+
+// The changes that the device sent, as the file keeps them across a restart.
+// Beside a copy of a sale of the same update time, the device's line and
+// payment stand while its change of the sale (or of one of its rows) is
+// within the hour, and a line that the device does not have stays away
+// while no download has been written since the change was sent, however
+// long ago; otherwise the server's rows are written. Noting a change forgets
+// those sent more than an hour before it, once a download has answered them.
+TEST_P(SyncDownloadTest, TheChangesSentThatTheFileKeepsStandForAnHourAndUntilTheirAnswer) {
+    // The sale and its rows were last changed at 08:00 UTC (1767600000).
+    const char* localRows =
+        "DELETE FROM orders; DELETE FROM order_items; DELETE FROM transactions; DELETE FROM sync_sent_changes;"
+        "INSERT INTO orders (id, business_id, order_number, updated_at) VALUES ('o', 'b1', 'POS-1', 1767600000);"
+        "INSERT INTO order_items (id, order_id, product_id, product_name, quantity) "
+        "VALUES ('l1', 'o', 'p', 'Soap', 1);"
+        "INSERT INTO transactions (id, business_id, transaction_number, type, order_id, amount, transaction_date) "
+        "VALUES ('t', 'b1', 'TXN-1', 'sale', 'o', 50.0, '2026-01-05');";
+    // The sale of the same second, its line and payment of other amounts, and
+    // a second line that the device does not have.
+    const json answer = parse(R"({
+        "orders": [{"id": "o", "business_id": "b1", "order_number": "POS-1", "updated_at": "2026-01-05T08:00:00Z"}],
+        "order_items": [{"id": "l1", "order_id": "o", "product_id": "p", "product_name": "Soap", "quantity": 2},
+                        {"id": "l2", "order_id": "o", "product_id": "p", "product_name": "Soap", "quantity": 1}],
+        "transactions": [{"id": "t", "business_id": "b1", "transaction_number": "TXN-1", "type": "sale",
+                          "order_id": "o", "amount": 70, "transaction_date": "2026-01-05"}]})");
+    // The line's quantity, the payment's amount and the sale's number of lines.
+    const QString read = QStringLiteral(
+        "SELECT (SELECT quantity FROM order_items WHERE id = 'l1') || '|' || (SELECT amount FROM transactions) || '|' "
+        "|| (SELECT COUNT(*) FROM order_items)");
+    const QString asOnTheServer = QStringLiteral("2|70.0|2");
+    const QString devicesRows = QStringLiteral("1|50.0|2");
+    const QString devicesRowsAlone = QStringLiteral("1|50.0|1");
+    struct Case {
+        const char* name;
+        const char* table;  // the change noted: of the sale, of its line, or none
+        const char* id;
+        qint64 secondsBefore;  // the download
+        bool answered;         // a download was written since
+        QString expected;
+    };
+    const Case cases[] = {
+        {"nothing sent", nullptr, nullptr, 0, true, asOnTheServer},
+        {"the sale sent a minute before, answered", "orders", "o", 60, true, devicesRows},
+        {"the sale sent 59 minutes before, answered", "orders", "o", 59 * 60, true, devicesRows},
+        {"the sale sent an hour before to the second, answered", "orders", "o", 3600, true, devicesRows},
+        {"the sale sent an hour and a second before, answered", "orders", "o", 3601, true, asOnTheServer},
+        {"the sale sent 61 minutes before, answered", "orders", "o", 61 * 60, true, asOnTheServer},
+        {"its line sent a minute before, answered", "order_items", "l1", 60, true, devicesRows},
+        {"the sale sent a minute before, no download since", "orders", "o", 60, false, devicesRowsAlone},
+        {"the sale sent two hours before, no download since", "orders", "o", 2 * 3600, false, devicesRowsAlone},
+    };
+    sentFromTheFile = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& statement : QString::fromUtf8(localRows).split(u';', Qt::SkipEmptyParts)) exec(statement);
+        if (c.table) {
+            const db::DownloadRun::SentChange change{QString::fromUtf8(c.table), QString::fromUtf8(c.id)};
+            runTask(db->transaction([change, at = now.addSecs(-c.secondsBefore), answered = c.answered](db::Executor& ex) {
+                db::noteSentChanges(ex, {change}, at);
+                if (answered) db::noteSentChangesAnswered(ex);
+            }));
+        }
+        const DownloadOutcome outcome = download(answer);
+        EXPECT_TRUE(outcome.ok()) << outcome.messages.join(u'\n').toStdString();
+        EXPECT_EQ(value(read), c.expected);
+    }
+    sentFromTheFile = false;
+
+    // Noted an hour and a second after two others: the answered one is forgotten.
+    exec(QStringLiteral("DELETE FROM sync_sent_changes"));
+    runTask(db->transaction([at = now](db::Executor& ex) {
+        db::noteSentChanges(ex, {{QStringLiteral("orders"), QStringLiteral("answered")}}, at);
+        db::noteSentChangesAnswered(ex);
+        db::noteSentChanges(ex, {{QStringLiteral("orders"), QStringLiteral("unanswered")}}, at);
+        db::noteSentChanges(ex, {{QStringLiteral("orders"), QStringLiteral("later")}}, at.addSecs(3601));
+    }));
+    EXPECT_EQ(value(QStringLiteral("SELECT group_concat(record_id, ' ') FROM (SELECT record_id FROM sync_sent_changes "
+                                   "ORDER BY id)")),
+              QStringLiteral("unanswered later"));
 }
 
 // A row without an update time of its own cannot tell an earlier copy from

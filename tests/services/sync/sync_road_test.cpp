@@ -79,7 +79,35 @@ protected:
             json{{"id", "c1"}, {"business_id", "b1"}, {"name", "Walk-in"}, {"updated_at", kServerSeededAt}}};
     }
 
-    SyncNotifier& engine() { return container.read(syncProvider); }
+    void TearDown() override {
+        if (restarted && restarted->exists(syncProvider)) {
+            SyncNotifier& later = restarted->read(syncProvider);
+            test::waitUntil([&] { return !later.isBusy(); });
+        }
+        restarted.reset();
+        SignedInDeviceTest::TearDown();
+    }
+
+    // The application as it runs now: the first start's, or the one after a restart.
+    ProviderContainer& device() { return restarted ? *restarted : container; }
+    SyncNotifier& engine() { return device().read(syncProvider); }
+
+    // The application ends, by a clean quit (its engine shut down) or
+    // killed where it stands, and starts again on the same database file:
+    // a new connection, a new engine, the session read back from its file.
+    enum class Ending { quit, killed };
+    void restart(Ending ending) {
+        ASSERT_TRUE(test::waitUntil([&] { return !engine().isBusy(); }));
+        if (ending == Ending::quit) engine().shutDown();
+        ASSERT_FALSE(restarted) << "one restart a test";
+        open();
+        restarted = std::make_unique<ProviderContainer>();
+        wire(*restarted);
+        SessionNotifier& session = restarted->read(sessionNotifierProvider);
+        ASSERT_TRUE(test::waitUntil([&] { return !session.isLoading(); }));
+        ASSERT_TRUE(session.session().has_value());
+        engine().offlineRecheckMs = 0;
+    }
 
     // Lets a running synchronisation end, runs one more, and gives the number
     // of changes the server received meanwhile; each queue row was sent once.
@@ -189,6 +217,7 @@ protected:
     }
 
     std::size_t seen_ = 0;
+    std::unique_ptr<ProviderContainer> restarted;
 };
 
 TEST_F(SyncRoadTest, AnApprovalAndASaleStandAgainstTheEarlierRowsOfALateOrLaggingServer) {
@@ -521,6 +550,19 @@ protected:
         correctedAt = clock->now();
     }
 
+    // The correction, and the synchronisation that its write starts, which
+    // sends it and takes an answer that agrees with it.
+    void correctAndAwaitTheAnswer() {
+        const std::size_t downloads = server.requestsTo(QStringLiteral("/api/sync/download")).size();
+        correct();
+        ASSERT_TRUE(test::waitUntil([&] {
+            return server.requestsTo(QStringLiteral("/api/sync/download")).size() > downloads && !engine().isBusy();
+        }));
+        EXPECT_EQ(engine().state().status, SyncStatus::done)
+            << engine().state().error.value_or(QString()).toStdString();
+        expectCorrected("once sent and answered");
+    }
+
     db::Order saleRow() {
         db::Query q;
         q.where = db->orders().id().equals(sale);
@@ -571,13 +613,7 @@ protected:
 // payment, the stock and the kept sales figures stay those of the correction.
 TEST_F(CorrectedSaleRoadTest, EarlierRowsInTheAnswersAfterTheCorrectionWasAnsweredDoNotUndoIt) {
     sellAndRecordThePayment();
-    const std::size_t downloads = server.requestsTo(QStringLiteral("/api/sync/download")).size();
-    correct();
-    ASSERT_TRUE(test::waitUntil([&] {
-        return server.requestsTo(QStringLiteral("/api/sync/download")).size() > downloads && !engine().isBusy();
-    }));
-    EXPECT_EQ(engine().state().status, SyncStatus::done) << engine().state().error.value_or(QString()).toStdString();
-    expectCorrected("once sent and answered");
+    correctAndAwaitTheAnswer();
 
     server.addFault({.path = QStringLiteral("/api/sync/download"), .body = earlierRows(false)});
     EXPECT_GT(synchronise(), 0u);  // the correction, sent once, by the run that its write started
@@ -619,6 +655,57 @@ TEST_F(CorrectedSaleRoadTest, RowsThatDifferFromTheServersBesideASaleOfTheSameTi
     EXPECT_EQ(synchronise(), 0u);
     expectCorrected("after the next ordinary synchronisation");
 }
+
+// The device corrects the sale, sends the correction and takes an answer
+// that agrees; then it goes on as it is, or the application ends (a clean
+// quit, or killed) and starts again on the same file. Answers from a copy
+// that lags behind the correction (the earlier line and payment beside the
+// sale of the same update time, or without the sale) then come 1 and 59
+// minutes after the correction: the device's change of the sale is recent,
+// restarted or not, and the correction stands. Past the hour the server's
+// rows of the sale are written.
+class RestartedRoadTest : public CorrectedSaleRoadTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RestartedRoadTest, ACorrectedSaleStandsAgainstLaggingAnswersForAnHourWhateverTheRestarts) {
+    sellAndRecordThePayment();
+    correctAndAwaitTheAnswer();
+
+    const std::string ending = GetParam();
+    if (ending == "quit") restart(Ending::quit);
+    if (ending == "killed") restart(Ending::killed);
+    expectCorrected("at the start");
+
+    struct Answer {
+        int minutes;  // after the correction
+        bool withTheSale;
+    };
+    for (const Answer answer : {Answer{1, true}, Answer{1, false}, Answer{59, true}, Answer{59, false}}) {
+        SCOPED_TRACE(std::to_string(answer.minutes) + (answer.withTheSale ? " minutes, beside the sale"
+                                                                          : " minutes, without the sale"));
+        clock->setNow(correctedAt.addSecs(answer.minutes * 60));
+        server.addFault({.path = QStringLiteral("/api/sync/download"), .body = earlierRows(answer.withTheSale)});
+        synchronise();  // (which checks that every change reached the server once)
+        expectCorrected("after the lagging answer");
+    }
+
+    // An hour and a minute after it, the change is no longer recent.
+    clock->setNow(correctedAt.addSecs(61 * 60));
+    server.addFault({.path = QStringLiteral("/api/sync/download"), .body = earlierRows(true)});
+    EXPECT_EQ(synchronise(), 0u);
+    std::map<std::string, qint64> lines;
+    for (const db::OrderItem& line : linesOf(sale)) lines[line.productId.toStdString()] = line.quantity;
+    EXPECT_EQ(lines, (std::map<std::string, qint64>{{"candle", 1}, {"soap", 2}}));
+    EXPECT_EQ(payment(QStringLiteral("pay-sale")), Money::fromWhole(3500));
+    EXPECT_EQ(paymentMethod(), QStringLiteral("Cash"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ending, RestartedRoadTest, ::testing::Values("none", "quit", "killed"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             const std::string ending = info.param;
+                             return ending == "none" ? std::string("WithoutARestart")
+                                                     : ending == "quit" ? std::string("AfterACleanQuit")
+                                                                        : std::string("AfterAKill");
+                         });
 
 }  // namespace
 }  // namespace vx

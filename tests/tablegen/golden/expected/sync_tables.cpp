@@ -45,7 +45,7 @@ void writeGadgetsRow(Executor& ex, const SchemaTables& tables, const json& row, 
     // code: written by prepareDownloadedGadget
     c.kindName = asOptionalText(row, "type_name").value_or(QStringLiteral("plain"));
     if (!run.admits(ex, table.sqlName(), c.id.value())) return;
-    prepareDownloadedGadget(ex, table, row, c);
+    prepareDownloadedGadget(ex, table, row, c, run.now());
     run.upsert(ex, table, c);
 }
 
