@@ -1681,6 +1681,10 @@ protected:
         QDateTime since = now.addDays(-below(3)).addSecs(-60 * below(300));
         for (const auto& [key, shelf] : shelves_)
             if (shelf.live && !shelf.row.isEmpty()) since = std::max(since, product(shelf.row).updatedAt.addSecs(60));
+        // (Nor before the pending orders it may approve were last changed here.)
+        for (const QString& at : ids(QStringLiteral("SELECT CAST(updated_at AS TEXT) FROM orders WHERE business_id = "
+                                                    "'b1' AND status = 'pending' AND is_deleted = 0")))
+            since = std::max(since, QDateTime::fromSecsSinceEpoch(at.toLongLong(), Qt::UTC).addSecs(60));
         if (since > now) since = now;
         QDateTime at = since;
         const auto next = [&] {
