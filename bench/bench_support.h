@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -151,6 +152,27 @@ struct Statement {
     }
 };
 
+// --- Slow statements ---------------------------------------------------------------------
+//
+// With VX_BENCH_SLOW_MS=<ms>, every statement of the connection that takes at
+// least that long is printed with its time (its first 400 characters): how
+// a benchmark's slow statements are found.
+
+inline int printSlowStatement(unsigned, void* threshold, void* statement, void* nanoseconds) {
+    const double ms = double(*static_cast<sqlite3_int64*>(nanoseconds)) / 1e6;
+    if (ms < *static_cast<double*>(threshold)) return 0;
+    const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+    std::fprintf(stderr, "[%.1f ms] %.400s\n", ms, sql ? sql : "?");
+    return 0;
+}
+
+inline void traceSlowStatements(sqlite3* connection) {
+    static double threshold = 0;
+    bool given = false;
+    threshold = qEnvironmentVariable("VX_BENCH_SLOW_MS").toDouble(&given);
+    if (given) sqlite3_trace_v2(connection, SQLITE_TRACE_PROFILE, printSlowStatement, &threshold);
+}
+
 // The display of the command line's choice (console, JSON or CSV), noting
 // whether any run ended in error (a benchmark that gave up with
 // SkipWithError).
@@ -199,12 +221,15 @@ inline int runSelectedBenchmarks(int argc, char** argv) {
 
 // A program's main: the local time zone pinned and the freed memory kept for
 // reuse as the application does at its start, then the benchmarks run that
-// the command line selects.
-inline int runBenchmarks(int argc, char** argv) {
+// the command line selects; `close` runs after them, while the application
+// object still stands (what the program kept open: its files, engines).
+inline int runBenchmarks(int argc, char** argv, const std::function<void()>& close = {}) {
     pinLocalTimeZone();
     keepFreedMemoryForReuse();
     QCoreApplication app(argc, argv);
-    return runSelectedBenchmarks(argc, argv);
+    const int failed = runSelectedBenchmarks(argc, argv);
+    if (close) close();
+    return failed;
 }
 
 }  // namespace vx::bench

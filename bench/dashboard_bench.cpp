@@ -57,6 +57,7 @@ struct Dashboard {
 
     Dashboard() : db(std::make_shared<db::AppDatabase>(db::DatabaseConnection::forFile(BusinessFixture::freshCopy()))) {
         await(db->run([](db::Executor& ex) {
+            bench::traceSlowStatements(ex.handle());
             ex.execute(QStringLiteral("BEGIN"));
             ex.execute(QStringLiteral(
                 "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "

@@ -429,13 +429,7 @@ BENCHMARK(BM_SmallDownload)->Arg(30)->Arg(730)->Unit(benchmark::kMillisecond)->I
 
 }  // namespace
 
-// As bench::runBenchmarks, the histories' files closed and removed before
-// the application object goes.
+// The histories' files closed and removed before the application object goes.
 int main(int argc, char** argv) {
-    vx::pinLocalTimeZone();
-    vx::keepFreedMemoryForReuse();
-    QCoreApplication app(argc, argv);
-    const int failed = vx::bench::runSelectedBenchmarks(argc, argv);
-    histories().clear();
-    return failed;
+    return vx::bench::runBenchmarks(argc, argv, [] { histories().clear(); });
 }

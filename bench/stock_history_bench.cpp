@@ -1,16 +1,6 @@
-// The stock report at a large shop's size, on two years of till orders
-// against one: a business of its own (no shared fixture) with 100,000 main
-// products and 100,000 rows of its one branch ("br1", the same names), and
-// 1,000,000 completed till orders of two to four lines over the two years
-// before now (one in two at the branch, on its rows), the orders of the last
-// year the same in both files, so that the two differ by their older history
-// alone. Every row is written with plain SQL in one transaction of the
-// application's connection, whose step before the commit books the daily
-// stock records (data/local/stock_bookings.h), as a download of those rows
-// would: about 2.5 minutes for the one-year file, 4.5 for the two-year one,
-// kept in VX_BENCH_DIR (the times of a build are printed as it ends). Today
-// is 16 December 2025, late in its year, so that the year's view spans as
-// many days as it can.
+// The stock report at a large shop's size (stock_history_fixture.h: 100,000
+// main and 100,000 branch rows), on two years of till orders (1,000,000)
+// against one.
 //
 // Measured for the head office (an administrator: the main rows) and for an
 // employee of the branch (its rows), on each history (the benchmark's first
@@ -32,23 +22,18 @@
 // have the rows of the five products that sold most in it.
 #include "data/local/app_database.h"
 #include "data/local/database_connection.h"
-#include "data/local/stock_bookings.h"
-#include "data/local/stock_days.h"
 #include "services/products/stock_period.h"
 
 #include "bench_support.h"
+#include "stock_history_fixture.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QTimeZone>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -59,76 +44,12 @@ namespace {
 using namespace vx;
 using bench::await;
 
-// 10:00 of 16 December 2025 in the business's day (UTC+3).
-const QDateTime kNow(QDate(2025, 12, 16), QTime(7, 0), QTimeZone::utc());
-const QDate kToday = stock::businessDate(kNow);
-// Rows of each kind (main, branch), and the orders of the two years.
-const int kProducts = bench::scaled(100'000);
-const int kOrders = bench::scaled(1'000'000);
-constexpr qint64 kTwoYears = 730LL * 86'400;
-constexpr qint64 kMinStock = 10;
+using namespace bench::history;
+
 constexpr int kWindow = 50;
-const QString kBranch = QStringLiteral("br1");
 
-// Bumped whenever what the files hold changes, so that an old file is not reused.
-constexpr int kFixtureVersion = 1;
-
-const AppSession kAdmin{.userId = "u1", .businessId = "b1", .name = "Ann", .businessName = "Acme Traders",
-                        .email = "ann@acme.test", .role = "admin"};
-const AppSession kClerk{.userId = "u2", .businessId = "b1", .branchId = QStringLiteral("br1"), .name = "Ben",
-                        .businessName = "Acme Traders", .email = "ben@acme.test", .role = "employee"};
 const AppSession* const kWho[] = {&kAdmin, &kClerk};
 const char* const kWhoLabel[] = {"head office", "branch"};
-
-// --- What is generated ----------------------------------------------------------------
-//
-// Order k (0 the newest) at now - 1 - k * (two years / kOrders) seconds; at
-// the branch when k is odd; its lines l = 0 .. 1 + k % 3 on the row
-// (k * 7919 + l * 33343) % kProducts of its side ("p<i>" main, "q<i>" the
-// branch's), 1 + (k + l) % 3 pieces each. Row i holds i % 60 pieces now
-// (the branch's (7 i) % 60), its minimum 10. The SQL below and these
-// functions say the same.
-
-qint64 orderTime(qint64 k) { return kNow.toSecsSinceEpoch() - 1 - k * kTwoYears / kOrders; }
-int linesOf(qint64 k) { return 2 + int(k % 3); }
-int rowOf(qint64 k, int l) { return int((k * 7919 + l * 33343) % kProducts); }
-qint64 piecesOf(qint64 k, int l) { return 1 + (k + l) % 3; }
-int sideOf(qint64 k) { return int(k % 2); }  // 0 the head office, 1 the branch
-qint64 stockNow(int side, int i) { return side == 0 ? i % 60 : (qint64(i) * 7) % 60; }
-QString rowId(int side, int i) { return (side == 0 ? QStringLiteral("p%1") : QStringLiteral("q%1")).arg(i); }
-
-// The orders of a history: the newest ones of its years.
-qint64 ordersOf(int years) { return years == 2 ? kOrders : kOrders / 2; }
-
-void fill(db::Executor& ex, int years) {
-    // The rows are older than either history (their first stock is booked
-    // on the day they were made).
-    const qint64 created = kNow.toSecsSinceEpoch() - qint64(800) * 86'400;
-    ex.execute(QStringLiteral(
-                   "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?1 - 1) "
-                   "INSERT INTO products (id, business_id, branch_id, name, sku, base_price, cost_price, quantity, "
-                   "min_stock, is_synced, created_at, updated_at) "
-                   "SELECT 'p' || i, 'b1', NULL, printf('Product %06d', i), 'SKU-' || i, 150 + i % 50, 100 + i % 40, "
-                   "i % 60, ?2, 1, ?3, ?3 FROM n "
-                   "UNION ALL SELECT 'q' || i, 'b1', ?4, printf('Product %06d', i), 'SKU-' || i, 150 + i % 50, "
-                   "100 + i % 40, (i * 7) % 60, ?2, 1, ?3, ?3 FROM n"),
-               {qint64(kProducts), kMinStock, created, kBranch});
-    ex.execute(QStringLiteral(
-                   "WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k < ?1 - 1) "
-                   "INSERT INTO orders (id, business_id, branch_id, order_number, user_id, status, payment_method, "
-                   "payment_status, is_synced, created_at, updated_at) "
-                   "SELECT 'o' || k, 'b1', CASE WHEN k % 2 = 1 THEN ?5 END, 'POS-' || k, 'u1', 'completed', 'cash', "
-                   "'paid', 1, ?2 - 1 - k * ?3 / ?4, ?2 - 1 - k * ?3 / ?4 FROM n"),
-               {ordersOf(years), kNow.toSecsSinceEpoch(), kTwoYears, qint64(kOrders), kBranch});
-    ex.execute(QStringLiteral(
-                   "WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k < ?1 - 1), "
-                   "m(l) AS (SELECT 0 UNION ALL SELECT l + 1 FROM m WHERE l < 3) "
-                   "INSERT INTO order_items (id, order_id, product_id, product_name, quantity, unit_price, cost_price) "
-                   "SELECT 'o' || k || '-' || l, 'o' || k, CASE WHEN k % 2 = 1 THEN 'q' ELSE 'p' END || i, "
-                   "printf('Product %06d', i), 1 + (k + l) % 3, 150 + i % 50, 100 + i % 40 "
-                   "FROM (SELECT k, l, (k * 7919 + l * 33343) % ?2 AS i FROM n CROSS JOIN m WHERE l < 2 + k % 3)"),
-               {ordersOf(years), qint64(kProducts)});
-}
 
 // --- The views --------------------------------------------------------------------------
 
@@ -150,61 +71,6 @@ stock::StockPeriod periodOf(int view) { return stock::StockPeriod::of(kViews[vie
 
 // --- The files ----------------------------------------------------------------------------
 
-QString fixturePath(int years) {
-    return bench::fixtureFolder() + u'/' +
-           bench::fixtureFileName(QStringLiteral("stock-history-v%1-schema%2-%3y")
-                                      .arg(kFixtureVersion)
-                                      .arg(db::kSchemaVersion)
-                                      .arg(years));
-}
-
-double secondsSince(const QElapsedTimer& clock) { return double(clock.nsecsElapsed()) / 1e9; }
-
-// Writes the file of a history in one transaction, the bookings' step timed
-// apart (run here before the commit, as the commit's own step would run it),
-// and the first summary of today of each viewer (which stores every row's
-// record of today), then gives the file its name.
-void build(const QString& path, int years) {
-    const QString partial = path + QStringLiteral(".partial-%1").arg(QCoreApplication::applicationPid());
-    QFile::remove(partial);
-    auto database = std::make_shared<db::AppDatabase>(db::DatabaseConnection::forFile(partial));
-    struct Times {
-        double rows = 0, booked = 0;
-    };
-    QElapsedTimer whole;
-    whole.start();
-    const Times times = await(database->transaction([years](db::Executor& ex) {
-        Times t;
-        QElapsedTimer clock;
-        clock.start();
-        fill(ex, years);
-        t.rows = secondsSince(clock);
-        clock.restart();
-        db::flushStockBookings(ex);
-        t.booked = secondsSince(clock);
-        return t;
-    }));
-    const double all = secondsSince(whole);
-    std::array<double, 2> firstToday{};
-    // (Only at full size: at a smaller one the checks write them.)
-    for (int who = 0; who < 2 && bench::scaleDivisor() == 1; ++who) {
-        QElapsedTimer clock;
-        clock.start();
-        await(database->run([products = database->products(), session = *kWho[who]](db::Executor& ex) {
-            return stock::StockReport::summarize(ex, products, session, periodOf(0), kNow);
-        }));
-        firstToday[who] = secondsSince(clock) * 1000;
-    }
-    database.reset();
-    std::fprintf(stderr,
-                 "The %d-year file: %lld orders written in %.1f s, booked in %.1f s, the rest of the commit %.1f s; "
-                 "the first summary of today (every row's record of the day stored): %.0f ms head office, %.0f ms "
-                 "branch.\n",
-                 years, qint64(ordersOf(years)), times.rows, times.booked, all - times.rows - times.booked,
-                 firstToday[0], firstToday[1]);
-    std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData());
-}
-
 std::map<int, std::shared_ptr<db::AppDatabase>>& files() {
     static std::map<int, std::shared_ptr<db::AppDatabase>> opened;
     return opened;
@@ -213,8 +79,7 @@ std::map<int, std::shared_ptr<db::AppDatabase>>& files() {
 db::AppDatabase& history(int years) {
     std::shared_ptr<db::AppDatabase>& db = files()[years];
     if (db) return *db;
-    const QString path = fixturePath(years);
-    if (!QFile::exists(path)) build(path, years);
+    const QString path = filePath(years);
     // (No ANALYZE: the application runs none, and its plans are those of a file without statistics.)
     db = std::make_shared<db::AppDatabase>(db::DatabaseConnection::forFile(path));
     return *db;
@@ -404,12 +269,7 @@ BENCHMARK(BM_StockHistorySummary)->Apply(everyView)->Unit(benchmark::kMillisecon
 
 }  // namespace
 
-// As bench::runBenchmarks, the files closed before the application object goes.
+// The files closed before the application object goes.
 int main(int argc, char** argv) {
-    vx::pinLocalTimeZone();
-    vx::keepFreedMemoryForReuse();
-    QCoreApplication app(argc, argv);
-    const int failed = vx::bench::runSelectedBenchmarks(argc, argv);
-    files().clear();
-    return failed;
+    return vx::bench::runBenchmarks(argc, argv, [] { files().clear(); });
 }

@@ -57,7 +57,7 @@ TEST_F(SchemaTest, NewFileHoldsTheFiftyOneTablesOfTheCheckedInSqlInCreationOrder
     const auto others = file.rows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type IN ('index', "
                                                  "'trigger', 'view') AND name NOT LIKE 'sqlite_autoindex_%' "
                                                  "ORDER BY rowid"));
-    ASSERT_EQ(others.size(), 40u + 16u + 21u + 6u);
+    ASSERT_EQ(others.size(), 42u + 16u + 21u + 6u);
     EXPECT_EQ(others[0][0], QStringLiteral("sync_queue_unsent"));
     EXPECT_EQ(others[0][1], QStringLiteral("CREATE INDEX \"sync_queue_unsent\" ON \"sync_queue\" (\"business_id\", "
                                            "\"created_at\") WHERE \"synced\" = 0"));
@@ -145,11 +145,15 @@ TEST_F(SchemaTest, NewFileHoldsTheFiftyOneTablesOfTheCheckedInSqlInCreationOrder
                                             "\"product_stock_days\" (\"business_id\", \"stock_date\", \"product_id\", "
                                             "\"branch_id\", \"stock_in\", \"stock_out\", \"branch_deliveries\", "
                                             "\"returned\", \"adjusted_stock\")"));
+    EXPECT_EQ(others[40][1], QStringLiteral("CREATE INDEX \"supplier_invoice_items_invoice\" ON "
+                                            "\"supplier_invoice_items\" (\"supplier_invoice_id\")"));
+    EXPECT_EQ(others[41][1], QStringLiteral("CREATE INDEX \"product_stock_days_closing\" ON \"product_stock_days\" "
+                                            "(\"id\", \"closing_stock\")"));
     // Each source table of the sales figures marks the days an insert, an
     // update of a figure's column or a delete touches, and the day of a row
     // that an insert replaces.
     QStringList triggers;
-    for (size_t i = 40; i < others.size(); ++i) triggers << others[i][0];
+    for (size_t i = 42; i < others.size(); ++i) triggers << others[i][0];
     QStringList expectedTriggers;
     for (const char* table : {"orders", "order_items", "invoices", "invoice_items"}) {
         for (const char* event : {"insert", "update", "delete", "replace"}) {
@@ -187,7 +191,7 @@ TEST_F(SchemaTest, NewFileHoldsTheFiftyOneTablesOfTheCheckedInSqlInCreationOrder
     EXPECT_EQ(indexes[5][0], QStringLiteral("transaction_texts"));
     // A new order is noted, to be added whole at the commit, unless it
     // replaced a stored order as it was.
-    EXPECT_EQ(others[40][1],
+    EXPECT_EQ(others[42][1],
               QStringLiteral("CREATE TRIGGER \"sales_totals_orders_insert\" AFTER INSERT ON \"orders\" BEGIN INSERT "
                              "INTO sales_new_documents (id, kind, document_id, business_id) SELECT 'order:' || NEW.id, "
                              "'order', NEW.id, NEW.business_id WHERE NOT EXISTS (SELECT 1 FROM sales_new_documents n "

@@ -88,7 +88,9 @@ const QStringList& schemaIndexNames() {
                                    QStringLiteral("product_former_names_product"),
                                    QStringLiteral("products_former_name"),
                                    QStringLiteral("product_stock_days_changes"),
-                                   QStringLiteral("product_stock_days_business_moves")};
+                                   QStringLiteral("product_stock_days_business_moves"),
+                                   QStringLiteral("supplier_invoice_items_invoice"),
+                                   QStringLiteral("product_stock_days_closing")};
     return names;
 }
 
@@ -389,6 +391,16 @@ const QStringList& schemaIndexSql() {
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"product_stock_days_business_moves\" ON \"product_stock_days\" "
                        "(\"business_id\", \"stock_date\", \"product_id\", \"branch_id\", \"stock_in\", "
                        "\"stock_out\", \"branch_deliveries\", \"returned\", \"adjusted_stock\");"),
+        // A supplier invoice's lines: the step before a commit books a noted
+        // delivery from them, which would otherwise read every product of
+        // the business for each one.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"supplier_invoice_items_invoice\" ON \"supplier_invoice_items\" "
+                       "(\"supplier_invoice_id\");"),
+        // Each row's latest daily record's closing stock, found by its id
+        // alone: the dashboard's low stock reads it for every product row,
+        // without the record's own page.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"product_stock_days_closing\" ON \"product_stock_days\" "
+                       "(\"id\", \"closing_stock\");"),
     };
     return statements;
 }

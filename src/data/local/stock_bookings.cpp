@@ -217,7 +217,7 @@ void branchOrderMoves(Executor& ex, bool upgrade) {
     // What was booked for them before stays booked.
     // (The marks, of no row, are made again below.)
     ex.execute(kInsertNew + QStringLiteral("SELECT m.\"document\", m.product_id, m.stock_date, m.kind, m.quantity, "
-                                           "p.business_id, p.branch_id, NULL FROM (%1) d JOIN "
+                                           "p.business_id, p.branch_id, NULL FROM (%1) d CROSS JOIN "
                                            "\"stock_document_moves\" m ON m.\"document\" = d.document JOIN products p "
                                            "ON p.id = m.product_id")
                                 .arg(orders));
@@ -240,7 +240,7 @@ void branchOrderMoves(Executor& ex, bool upgrade) {
             "WITH d AS (%1), "
             "l AS (SELECT d.document, oi.product_id, MIN(oi.product_name) AS line_name, SUM(oi.quantity) AS q FROM d "
             "JOIN order_items oi ON oi.order_id = d.id GROUP BY d.document, oi.product_id), "
-            "b AS (SELECT d.document, m.product_id, SUM(m.quantity) AS q FROM d JOIN \"stock_document_moves\" m ON "
+            "b AS (SELECT d.document, m.product_id, SUM(m.quantity) AS q FROM d CROSS JOIN \"stock_document_moves\" m ON "
             "m.\"document\" = d.document AND m.kind = CASE WHEN d.is_return = 1 THEN 'returned' ELSE 'deliveries' "
             "END GROUP BY d.document, m.product_id), "
             "k AS (SELECT document, product_id FROM l UNION SELECT document, product_id FROM b) "
@@ -363,7 +363,7 @@ QHash<QString, Booked> bookDocuments(Executor& ex, bool upgrade = false) {
         "SELECT product_id, business_id, branch_id, stock_date, kind, SUM(quantity) FROM ("
         "SELECT product_id, business_id, branch_id, stock_date, kind, quantity FROM temp.\"stock_new_moves\" "
         "UNION ALL SELECT m.product_id, p.business_id, p.branch_id, m.stock_date, m.kind, -m.quantity "
-        "FROM \"stock_pending_documents\" pd JOIN \"stock_document_moves\" m ON m.\"document\" = pd.\"document\" "
+        "FROM \"stock_pending_documents\" pd CROSS JOIN \"stock_document_moves\" m ON m.\"document\" = pd.\"document\" "
         "JOIN products p ON p.id = m.product_id) "
         "WHERE kind NOT IN (%1) GROUP BY product_id, business_id, branch_id, stock_date, kind HAVING SUM(quantity) "
         "<> 0;").arg(kMarkKinds));
