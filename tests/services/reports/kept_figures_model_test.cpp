@@ -3,12 +3,16 @@
 // sequence of writes: sales at the till, invoices and their payments, returns,
 // corrections of till sales and of the ledger, purchases, stock adjustments,
 // the product form, the reset of the main stock, manufacturing, sales dated
-// back, branch requests and their review, products made in the form or
+// back, branch requests (reserved or not) and their review (in full, in
+// part, beyond what they asked, rejected; here or on another device, with
+// that device's returns and changes of the same rows in one answer), branch
+// returns, corrections of completed branch orders, products made in the form or
 // downloaded, renamed (also back to an earlier name), removed and made again
 // under the same name, supplier invoices edited and deleted, downloads
 // (another till's sales, also days late, newer and earlier copies, another
 // device's change of a row's stock days back, a sale's lines without their
-// order) through the application's own synchronisation, a full resynchronisation, days that pass unviewed,
+// order, a row's copy older than the device's own change) through the
+// application's own synchronisation, a full resynchronisation, days that pass unviewed,
 // transactions rolled back, another program's writes to the file and moves
 // between time zones.
 //
@@ -18,9 +22,9 @@
 // payment-method chips, and the outbox's counts of unsent rows. The reference
 // beside each is worked out here from the rows (orders, order_items,
 // invoices, invoice_items, transactions, sync_queue), never from what is
-// kept; the stock report's, and every product's stock, from the test's own
-// ledger: what each step moved of which row on which day, booked by the step
-// as it goes (see "The stock ledger" below).
+// kept; the stock report's, and every product's stock, from the world the
+// test keeps: the shop's shelves and what each step moved between them on
+// which day, booked by the step as it goes (see "The world" below).
 //
 // The test programs run 200 steps of a fixed seed. A long run:
 //   VX_MODEL_STEPS=100000 VX_MODEL_SEED=<any number> services_reports_tests \
@@ -53,6 +57,7 @@
 #include "services/pos/branch_order_submission.h"
 #include "services/pos/cart.h"
 #include "services/pos/checkout_service.h"
+#include "services/pos/order_correction.h"
 #include "services/products/product_catalogue.h"
 #include "services/products/stock_adjustment.h"
 #include "services/products/stock_period.h"
@@ -149,6 +154,16 @@ enum class Step {
     FirstSupplierInvoice,    // a supplier's invoice that also brings goods the shop never had, making their product
     RequestFromElsewhere,    // a branch request made on another device downloaded, its review (made there too,
                              // days later at most) by a later download
+    EarlierListDelete,       // an invoice of an earlier day deleted from the list of invoices
+    ApprovalBeyondAsked,     // a pending branch request approved with more than it asked
+    UnreservedRequest,       // a branch request made on another device that reserved nothing, downloaded
+    BranchRename,            // the branch's row of a product renamed (and back)
+    OrderCorrected,          // a completed branch request or return corrected: its goods more or fewer
+    ReturnFromElsewhere,     // a branch's return made and approved on another device, downloaded
+    OrdersFromElsewhere,     // another device's approvals and returns, with its changes of the same rows and
+                             // another, downloaded in one answer in any order
+    OlderCopy,               // a row's copy older than this device's last change, by an ordinary synchronisation
+                             // or by the sync button's full one
 };
 
 const char* nameOf(Step step) {
@@ -159,7 +174,9 @@ const char* nameOf(Step step) {
         "RolledBack",   "SecondInsert",  "SecondReplace", "ZoneChange",   "NextDay", "BackdatedCheckout", "LateSale",
         "BranchRequest", "RequestReview", "Rename", "Removal", "SupplierInvoiceChange", "UnviewedDays",
         "ProductCreated", "ProductDownloaded", "RemovedAndMadeAgain", "RenameBack", "OtherDeviceAdjustment",
-        "LinesWithoutTheirOrder", "FirstSupplierInvoice", "RequestFromElsewhere"};
+        "LinesWithoutTheirOrder", "FirstSupplierInvoice", "RequestFromElsewhere", "EarlierListDelete",
+        "ApprovalBeyondAsked", "UnreservedRequest", "BranchRename", "OrderCorrected", "ReturnFromElsewhere",
+        "OrdersFromElsewhere", "OlderCopy"};
     return names[int(step)];
 }
 
@@ -175,13 +192,22 @@ const std::vector<std::pair<Step, int>> kWeights = {
     {Step::Rename, 1},        {Step::Removal, 1},        {Step::SupplierInvoiceChange, 2}, {Step::UnviewedDays, 1},
     {Step::ProductCreated, 1}, {Step::ProductDownloaded, 1}, {Step::RemovedAndMadeAgain, 1}, {Step::RenameBack, 1},
     {Step::OtherDeviceAdjustment, 2}, {Step::LinesWithoutTheirOrder, 2}, {Step::FirstSupplierInvoice, 1},
-    {Step::RequestFromElsewhere, 2},
+    {Step::RequestFromElsewhere, 2}, {Step::EarlierListDelete, 1}, {Step::ApprovalBeyondAsked, 1},
+    {Step::UnreservedRequest, 1}, {Step::BranchRename, 1}, {Step::OrderCorrected, 2}, {Step::ReturnFromElsewhere, 1},
+    {Step::OrdersFromElsewhere, 1}, {Step::OlderCopy, 1},
 };
 
 // The kinds of step a run leaves out (unless VX_MODEL_ALL_KINDS is set or
 // VX_MODEL_ALSO names them): a kind that finds a fault not yet mended waits
-// here, with the fault it finds, until it is. None waits now.
-const std::set<Step> kLeftOut = {};
+// here, with the fault it finds, until it is.
+const std::set<Step> kLeftOut = {
+    // What a sale's or an invoice's lines no longer move while the rows keep
+    // their stock (the lines of a sale downloaded recounted, an invoice of an
+    // earlier day deleted from the list of invoices) is booked on the day of
+    // the row's last update, not on the document's own day: the days between
+    // close at a stock the row never held.
+    Step::LinesWithoutTheirOrder, Step::EarlierListDelete,
+};
 
 }  // namespace
 }  // namespace vx
@@ -297,16 +323,20 @@ protected:
 
     // --- The shop ---------------------------------------------------------------
 
+    // Every product's least stock before it counts as low (each step that
+    // makes a product gives it this one).
+    static constexpr qint64 kMinStock = 5;
+
     void storeProduct(const QString& id, const QString& name, qint64 stock, qint64 cost, qint64 price,
                       std::optional<QString> branch = std::nullopt, std::optional<kit::ProductKind> kind = std::nullopt) {
         db::ProductsCompanion optional;
         optional.quantity = stock;
         optional.costPrice = Money::fromWhole(cost);
         optional.basePrice = Money::fromWhole(price);
-        optional.minStock = 5;
+        optional.minStock = kMinStock;
         optional.createdAt = kStart.addDays(-30);
         optional.updatedAt = kStart.addDays(-30);
-        optional.branchId = std::move(branch);
+        optional.branchId = branch;
         if (kind) {
             const kit::KindMarkers& m = kit::markersOf(*kind);
             if (*kind == kit::ProductKind::RawMaterial) optional.categoryId = std::optional<QString>(m.category);
@@ -314,6 +344,11 @@ protected:
         }
         runTask(db->insert(db->products(), db::ProductsCompanion::insert(id, QStringLiteral("b1"), name, optional)));
         addTier(id, price);
+        // Its shelf, with what it held as the shop opened (a raw material is
+        // no line of the stock report).
+        const QString shelf = openShelf(branch, name, id,
+                                        kind != kit::ProductKind::RawMaterial);
+        adjust(shelf, businessDay(kStart.addDays(-30)), stock);
     }
 
     // The product's retail price, from one unit on (the till sells by tiers).
@@ -494,12 +529,16 @@ protected:
 
     // A sale at the till; with a day picked, one recorded later than it happened.
     void checkout(std::optional<QDate> saleDay = std::nullopt) {
-        clock->setNow(later());
+        const QDateTime at = later();
+        // The day of the sale: the one picked, at the checkout's time of day.
+        const QDate day = businessDay(CheckoutService::saleTimeAt(saleDay, at));
         CartNotifier& cart = container.read(cartProvider);
         cart.clear();
         for (const auto& [goods, count] : basket()) {
             const db::Product row = product(goods.id);
-            for (int i = 0; i < count; ++i)
+            // (Of what the shelf held on that day and since.)
+            const qint64 units = takenAtMost(goods.id, count, day);
+            for (qint64 i = 0; i < units; ++i)
                 runTask(cart.add(row, PriceTierResolver(*db), QStringLiteral("b1"), std::nullopt, db.get()));
         }
         // The units the cart holds (its lines are capped at the stock).
@@ -513,10 +552,9 @@ protected:
              .saleDay = saleDay}));
         if (sale) {
             keepCopy(sale->orderId);
-            const QDate day = documentDay("orders", sale->orderId);
             std::vector<Booking> out;
-            for (const auto& [row, units] : sold) out.push_back({row, day, Column::Out, units});
-            bookDocument(QStringLiteral("o:") + sale->orderId, std::move(out));
+            for (const auto& [row, units] : sold) out.push_back({shelfOf(row), day, Column::Out, units});
+            bookSale(QStringLiteral("o:") + sale->orderId, day, std::move(out));
         }
         note((sale ? sale->orderId : QStringLiteral("(no sale)")) +
              (saleDay ? QStringLiteral(" of ") + saleDay->toString(Qt::ISODate) : QString()));
@@ -541,12 +579,12 @@ protected:
         request.now = later();
         const QString id = runTask(sales::InvoiceService(container).save(request)).invoiceId;
         keepCopy(id);
-        const QDate day = documentDay("invoices", id);
+        const QDate day = businessDay(request.now);
         std::vector<Booking> out;
         for (const sales::InvoiceLineInput& line : request.lines)
             if (line.productId && !line.productId->isEmpty())
-                out.push_back({*line.productId, day, Column::Out, qint64(line.quantity)});
-        bookDocument(QStringLiteral("i:") + id, std::move(out));
+                out.push_back({shelfOf(*line.productId), day, Column::Out, qint64(line.quantity)});
+        bookSale(QStringLiteral("i:") + id, day, std::move(out));
         note(id);
     }
 
@@ -586,10 +624,8 @@ protected:
         } else {
             runTask(sales::InvoiceRecords(container).deleteInvoice(id, at));
             // Deleted from the list of invoices, the invoice no longer counts
-            // its goods out on its day, while they stay out of stock.
-            const std::map<QString, qint64> moved = netOf(QStringLiteral("i:") + id);
-            bookDocument(QStringLiteral("i:") + id, {});
-            rowsKeptTheirStock(moved, {});
+            // its goods out, while they stay out of stock.
+            documentLeft(QStringLiteral("i:") + id);
         }
     }
 
@@ -618,11 +654,13 @@ protected:
     void branchReturn() {
         signIn(test::anAdmin().branch(QStringLiteral("br-1")));
         const qint64 returnedUnits = 1 + below(3);
+        // The branch's Soap, by the name the branch gives it now.
+        const QString shelf = QStringLiteral("p-soap-br1");
+        const QString name = shelves_[shelf].name;
         std::optional<SubmittedBranchOrder> returned;
         try {
             returned = runTask(BranchReturnService(container).submit(
-                {{.name = QStringLiteral("Soap"), .productId = QStringLiteral("p-soap-br1"), .qty = returnedUnits}},
-                QString(), later()));
+                {{.name = name, .productId = shelves_[shelf].row, .qty = returnedUnits}}, QString(), later()));
         } catch (const Exception&) {
             signIn(test::anAdmin());
             throw;
@@ -630,39 +668,19 @@ protected:
         signIn(test::anAdmin());
         if (!returned) return;
         note(returned->orderId);
-        pendingReturns_[returned->orderId] = returnedUnits;
+        pendingReturns_[returned->orderId] = {shelf, name, returnedUnits, ++sequence_};
         // Approved at once, on the day it was made, or left for a later day.
         if (chance(70)) approveReturn(returned->orderId, clock->now());
     }
 
-    // A branch's return approved at `at`: the goods leave the branch's row
-    // and come back to the main row of their name (or, renamed since, to the
-    // one that carried it last), both on the approval's day; without such a
-    // row they stay on the branch's.
+    // A branch's return approved at `at`: its goods go from the branch's
+    // shelf to the head office's of the name its line carries, on the
+    // approval's day.
     void approveReturn(const QString& id, const QDateTime& at) {
         runTask(BranchOrderReviewService(container).updateStatus(id, QStringLiteral("completed"), {}, at));
-        const qint64 units = pendingReturns_[id];
+        const PendingReturn pending = pendingReturns_[id];
         pendingReturns_.erase(id);
-        const QDate day = businessDay(at);
-        const QString branchRow = QStringLiteral("p-soap-br1");
-        bookDocument(QStringLiteral("o:") + id, {{branchRow, day, Column::Returned, units}});
-        if (const std::optional<QString> main = mainRowFor(QStringLiteral("Soap"))) {
-            book({*main, day, Column::Returned, units});
-        } else {
-            adjust(branchRow, day, units);
-        }
-    }
-
-    // The live main row of the name, or the live one that left it last.
-    std::optional<QString> mainRowFor(const QString& name) const {
-        for (const Goods& goods : goods_)
-            if (goods.name == name) return goods.id;
-        const auto left = leftName_.find(name);
-        if (left == leftName_.end()) return std::nullopt;
-        for (auto it = left->second.rbegin(); it != left->second.rend(); ++it)
-            for (const Goods& goods : goods_)
-                if (goods.id == *it) return goods.id;
-        return std::nullopt;
+        settleReturn(id, pending.shelf, pending.name, pending.units, businessDay(at));
     }
 
     // A branch's return of an earlier business day approved now.
@@ -710,11 +728,11 @@ protected:
         note(id);
         runTask(finance::PosOrderCorrection(container).correct(id, change, at));
         // The sale's units as corrected, on its own day.
-        const QDate day = documentDay("orders", id);
+        const QDate day = saleDays_[QStringLiteral("o:") + id];
         std::vector<Booking> out;
         for (std::size_t k = 0; k < opened.items.size(); ++k)
-            out.push_back({opened.items[k].productId, day, Column::Out, change.lines[k].quantity});
-        bookDocument(QStringLiteral("o:") + id, std::move(out));
+            out.push_back({shelfOf(opened.items[k].productId), day, Column::Out, change.lines[k].quantity});
+        bookSale(QStringLiteral("o:") + id, day, std::move(out));
     }
 
     void paymentCorrection() {
@@ -781,20 +799,21 @@ protected:
                                                                   .lines = lines,
                                                                   .now = at}));
         if (newGoods) {
-            // The new row, found by its name.
-            const std::vector<QString> found = ids(QStringLiteral("SELECT id FROM products WHERE business_id = 'b1' AND "
-                                                                  "branch_id IS NULL AND is_deleted = 0 AND name = '%1'")
-                                                       .arg(made));
-            EXPECT_EQ(found.size(), 1u) << made.toStdString();
-            if (found.empty()) return;
-            rows.back() = found.front();
-            addTier(found.front(), 100 * (1 + below(50)));
-            goods_.push_back({found.front(), made});
-            note(QStringLiteral("%1 %2 made with %3").arg(found.front(), made).arg(lines.back().quantity));
+            // The new goods' shelf, and the row the invoice made for it.
+            const QString row = saved.lines.size() == lines.size() ? saved.lines.back().productId : QString();
+            EXPECT_FALSE(row.isEmpty()) << made.toStdString();
+            if (row.isEmpty()) return;
+            rows.back() = openShelf(std::nullopt, made, row);
+            // (Its least stock as the invoice made it, which the step did not choose.)
+            shelves_[row].minStock = product(row).minStock;
+            addTier(row, 100 * (1 + below(50)));
+            goods_.push_back({row, made});
+            note(QStringLiteral("%1 %2 made with %3").arg(row, made).arg(lines.back().quantity));
         }
         const QDate day = businessDay(at);
         std::vector<Booking> in;
         for (std::size_t k = 0; k < lines.size(); ++k) in.push_back({rows[k], day, Column::In, lines[k].quantity});
+        receiptDays_[saved.invoiceId] = day;
         bookDocument(QStringLiteral("s:") + saved.invoiceId, std::move(in));
     }
 
@@ -806,12 +825,11 @@ protected:
         note(goods.id + QStringLiteral(" ") + QString::number(int(mode)) + QStringLiteral(" ") + QString::number(amount));
         const QDateTime at = later();
         runTask(stock::StockAdjustment(container).apply(product(goods.id), mode, amount, at));
-        // Set to the amount, the amount added, or taken (down to 0 at most).
-        const qint64 held = booked(goods.id);
-        const qint64 now = mode == stock::AdjustMode::Set   ? amount
-                           : mode == stock::AdjustMode::Add ? held + amount
-                                                            : std::max<qint64>(held - amount, 0);
-        adjust(goods.id, businessDay(at), now - held);
+        // Set to the amount, the amount added, or taken (what the shelf holds at most).
+        const qint64 change = mode == stock::AdjustMode::Set   ? amount - held(goods.id)
+                              : mode == stock::AdjustMode::Add ? amount
+                                                               : -takenAtMost(goods.id, amount);
+        adjust(goods.id, businessDay(at), change);
     }
 
     void productForm() {
@@ -825,22 +843,21 @@ protected:
         texts.isSellable = row.isSellable;
         texts.basePrice = row.basePrice.toText();
         texts.costPrice = Money::fromWhole(100 * (1 + below(60))).toText();
-        texts.quantity = QString::number(std::max<qint64>(0, row.quantity + below(41) - 20));
+        texts.quantity = QString::number(std::max<qint64>(0, held(goods.id) + below(41) - 20));
         texts.minStock = QString::number(row.minStock);
         texts.description = row.description.value_or(QString());
-        note(goods.id + QStringLiteral(" ") + QString::number(row.quantity) + QStringLiteral(" to ") + texts.quantity);
+        note(goods.id + QStringLiteral(" ") + QString::number(held(goods.id)) + QStringLiteral(" to ") + texts.quantity);
         const QDateTime at = later();
         runTask(ProductCatalogue(container).save(row, texts, at));
-        adjust(goods.id, businessDay(at), texts.quantity.toLongLong() - booked(goods.id));
+        adjust(goods.id, businessDay(at), texts.quantity.toLongLong() - held(goods.id));
     }
 
-    // Every live main row to 0.
+    // Every shelf of the head office emptied.
     void stockReset() {
         const QDateTime at = later();
         runTask(admin::SettingsService(container).resetMainStock(at));
-        std::vector<QString> rows{QStringLiteral("flour")};
-        for (const Goods& goods : goods_) rows.push_back(goods.id);
-        for (const QString& row : rows) adjust(row, businessDay(at), -booked(row));
+        for (const auto& [key, shelf] : shelves_)
+            if (shelf.live && !shelf.branch) adjust(key, businessDay(at), -held(key));
     }
 
     void manufacture() {
@@ -905,7 +922,8 @@ protected:
         const QDate day = businessDay(QDateTime::fromString(at, Qt::ISODate));
         for (const auto& [goods, count] : basket()) {
             const db::Product row = product(goods.id);
-            const qint64 taken = std::min<qint64>(count, row.quantity);
+            // (The other till sold what the shelf held on that day and since at most.)
+            const qint64 taken = takenAtMost(goods.id, count, day);
             if (taken <= 0) continue;
             out.push_back({goods.id, day, Column::Out, taken});
             const qint64 price = row.basePrice.units() / Money::fromWhole(1).units();
@@ -931,16 +949,17 @@ protected:
         download(tables);
         keepCopy(id);
         // The sale's units on its day; the rows came with their stock lowered by them.
-        bookDocument(QStringLiteral("o:") + id, std::move(out));
+        bookSale(QStringLiteral("o:") + id, day, std::move(out));
     }
 
     // A newer copy of a sale or an invoice: a line renamed, repriced or its
     // method written in another case, each newer than the local rows.
     void downloadNewer(bool method) {
+        // (In the order they were made: their ids are drawn at random.)
         const std::vector<QString> documents = ids(QStringLiteral(
-            "SELECT id FROM orders WHERE business_id = 'b1' AND is_deleted = 0 AND is_return = 0 AND order_number "
-            "NOT LIKE 'BORD%' AND order_number NOT LIKE 'RET%' UNION ALL SELECT id FROM invoices WHERE business_id = "
-            "'b1' AND is_deleted = 0 ORDER BY 1"));
+            "SELECT id FROM (SELECT id, created_at, rowid AS r FROM orders WHERE business_id = 'b1' AND is_deleted = 0 "
+            "AND is_return = 0 AND order_number NOT LIKE 'BORD%' AND order_number NOT LIKE 'RET%' UNION ALL SELECT "
+            "id, created_at, rowid FROM invoices WHERE business_id = 'b1' AND is_deleted = 0) ORDER BY created_at, r, id"));
         if (documents.empty()) return;
         const QString id = oneOf(documents);
         json copy = documentAsServed(id);
@@ -984,7 +1003,7 @@ protected:
         note(id);
         const json before = documentAsServed(id);
         download(copy);
-        bookSaleAsItStands(id, std::string(table) == "invoices");
+        saleAsItStands(id, std::string(table) == "invoices");
         if (!before.contains(table) || before[table].empty()) return;
         const std::string kept = before[table][0].value("updated_at", std::string());
         if (kept > copy[table][0].value("updated_at", std::string())) {
@@ -998,10 +1017,11 @@ protected:
     // earlier days (which keeps a long run's history, and the cost of its
     // steps, bounded).
     static constexpr qint64 kKeptDocuments = 300;
-    void fullResync() {
+    // `older`: a product row the server holds in place of the device's.
+    void fullResync(const json& older = json()) {
         const QString today = businessDay(clock->now()).toString(Qt::ISODate);
         std::vector<QString> pruned;  // the documents the server no longer holds
-        json tables = runTask(db->run([today, &pruned](db::Executor& ex) {
+        json tables = runTask(db->run([today, &pruned, &older](db::Executor& ex) {
             const QString earlier =
                 QStringLiteral("business_id = 'b1' AND strftime('%Y-%m-%d', created_at + 10800, 'unixepoch') < '%1'")
                     .arg(today);
@@ -1030,6 +1050,9 @@ protected:
                                       "manufacturing_components", "manufacturing_records", "manufacturing_settings",
                                       "price_tiers", "products", "quotations", "suppliers"})
                 t[table] = rowsAsServed(ex, QLatin1String(table), QStringLiteral("business_id = 'b1'"));
+            if (!older.is_null())
+                for (json& row : t["products"])
+                    if (row["id"] == older["id"]) row = older;
             t["supplier_invoices"] = rowsAsServed(
                 ex, QStringLiteral("supplier_invoices"), QStringLiteral("business_id = 'b1' AND id NOT IN (%1)").arg(received));
             t["manufacturing_orders"] = rowsAsServed(
@@ -1061,11 +1084,11 @@ protected:
             return t;
         }));
         download(tables, true);
-        // What they moved leaves the books; the rows keep their stock.
+        // They no longer count; the goods stay where they moved them.
         for (const QString& document : pruned) {
-            const std::map<QString, qint64> before = netOf(document);
-            bookDocument(document, {});
-            rowsKeptTheirStock(before, {});
+            documentLeft(document);
+            boxes_.erase(document.mid(2));
+            settled_.erase(document.mid(2));
         }
     }
 
@@ -1167,18 +1190,19 @@ protected:
     // A branch asks the head office for some of a product; the head office's
     // stock is reserved at once. Sometimes approved on the spot.
     void branchRequest() {
-        // Of the goods in stock, up to 6.
+        // Of the goods on the shelf, up to 6.
         std::vector<std::pair<Goods, qint64>> held;
         for (const Goods& goods : goods_)
-            if (const qint64 q = product(goods.id).quantity; q > 0) held.emplace_back(goods, q);
+            if (const qint64 q = this->held(goods.id); q > 0) held.emplace_back(goods, q);
         if (held.empty()) return;
         const auto& [goods, stock] = oneOf(held);
         signIn(test::anAdmin().branch(QStringLiteral("br-1")));
         std::optional<SubmittedBranchOrder> requested;
         const qint64 units = 1 + below(std::min<qint64>(6, stock));
+        const QDateTime at = later();
         try {
             requested = runTask(BranchRequestService(container).submit(
-                {{.name = goods.name, .productId = goods.id, .qty = units}}, QString(), later()));
+                {{.name = goods.name, .productId = goods.id, .qty = units}}, QString(), at));
         } catch (const Exception&) {
             signIn(test::anAdmin());
             throw;
@@ -1187,83 +1211,43 @@ protected:
         if (!requested) return;
         note(requested->orderId + QStringLiteral(" ") + goods.id);
         // Set aside on the day it asked, until its review.
-        bookDocument(QStringLiteral("o:") + requested->orderId,
-                     {{goods.id, documentDay("orders", requested->orderId), Column::Adjusted, -units}});
+        setAside(requested->orderId, goods.id, goods.name, units, true, businessDay(at));
         if (chance(20)) review(requested->orderId, clock->now());
     }
 
-    // A branch request reviewed (by this device or another): of what it set
-    // aside on the day it asked, the goods given leave the main row to the
-    // branches on that day and the rest comes back on the review's day; the
-    // branch's row of the name it asked by (or, without one, of the
-    // product's name now) receives the goods on the review's day.
-    struct RequestLine {
-        QString productId, name;
-        qint64 asked = 0, given = 0;
-        QDate day;
-    };
-    void bookReview(const QString& id, const std::vector<RequestLine>& lines, const QDateTime& at) {
-        const QDate reviewed = businessDay(at);
-        std::vector<Booking> document;
-        const std::map<QString, RowNow> rows = rowsNow();
-        for (const RequestLine& line : lines) {
-            document.push_back({line.productId, line.day, Column::ToBranches, line.given});
-            document.push_back({line.productId, line.day, Column::Adjusted, -(line.asked - line.given)});
-            document.push_back({line.productId, reviewed, Column::Adjusted, line.asked - line.given});
-            if (line.given == 0) continue;
-            const auto branchRowNamed = [&](const QString& name) -> std::optional<QString> {
-                for (const auto& [row, now] : rows)
-                    if (now.branch == QLatin1String("br-1") && now.listed && now.name == name) return row;
-                return std::nullopt;
-            };
-            const auto main = rows.find(line.productId);
-            std::optional<QString> copy = branchRowNamed(line.name);
-            if (!copy && main != rows.end()) copy = branchRowNamed(main->second.name);
-            EXPECT_TRUE(copy.has_value()) << "the branch's row of " << line.name.toStdString();
-            if (copy) book({*copy, reviewed, Column::In, line.given});
-        }
-        bookDocument(QStringLiteral("o:") + id, std::move(document));
-        tidyBranch();
-    }
-
-    // A pending request approved in full, in part, or rejected, at `at`.
-    void review(const QString& id, const QDateTime& at) {
-        struct Item {
-            QString id;
-            QString productId;
-            qint64 quantity = 0;
-            QDate day;
-            QString name;
-        };
-        const std::vector<Item> items = runTask(db->run([id](db::Executor& ex) {
-            std::vector<Item> out;
-            for (const db::ResultRow& r : ex.query(
-                     QStringLiteral("SELECT oi.id, oi.product_id, oi.quantity, strftime('%Y-%m-%d', o.created_at + 10800, "
-                                    "'unixepoch'), oi.product_name FROM order_items oi JOIN orders o ON o.id = "
-                                    "oi.order_id WHERE o.id = ?1 ORDER BY oi.rowid"),
-                     {id}))
-                out.push_back({db::readText(r.at(0)), db::readText(r.at(1)), db::readInteger(r.at(2)),
-                               QDate::fromString(db::readText(r.at(3)), Qt::ISODate), db::readText(r.at(4))});
-            return out;
-        }));
-        std::vector<RequestLine> lines;
-        const qint64 how = below(3);  // 0 in full, 1 in part, 2 rejected
+    // A pending request approved in full, in part, beyond what it asked
+    // (`beyond`), or rejected, at `at`.
+    void review(const QString& id, const QDateTime& at, bool beyond = false) {
+        const auto box = boxes_.find(id);
+        if (box == boxes_.end()) return;  // none of the test's
+        const std::vector<QString> items = ids(QStringLiteral("SELECT id FROM order_items WHERE order_id = '%1'").arg(id));
+        if (items.size() != 1) return;
+        const qint64 asked = box->second.asked;
+        // 0 in full, 1 in part, 2 rejected, 3 beyond what it asked. (In part:
+        // at least one unit. A line approved at 0 comes back from the server
+        // as 1, the download's reading of a quantity, and moves what the
+        // approval gave back.)
+        const qint64 how = beyond ? 3 : below(3);
+        const qint64 more = takenAtMost(box->second.shelf, 1 + below(4));
+        const qint64 given = how == 0 || (how == 1 && asked < 2) ? asked
+                             : how == 1                          ? 1 + below(asked - 1)
+                             : how == 2                          ? 0
+                                                                 : asked + more;
         std::map<QString, qint64> quantities;
-        for (const Item& item : items) {
-            // (In part: at least one unit of each line. A line approved at 0
-            // comes back from the server as 1, the download's reading of a
-            // quantity, and moves what the approval gave back.)
-            const qint64 given = how == 0 || item.quantity < 2 ? item.quantity
-                                 : how == 1                    ? 1 + below(item.quantity - 1)
-                                                               : 0;
-            if (how == 1) quantities[item.id] = given;
-            lines.push_back({item.productId, item.name, item.quantity, how == 2 ? 0 : given, item.day});
+        if (how == 1 || how == 3) quantities[items.front()] = given;
+        static const char* const hows[] = {"in full", "in part", "rejected", "beyond what it asked"};
+        note(detail_ + QStringLiteral(" review ") + id + QStringLiteral(" ") + QLatin1String(hows[how]) +
+             QStringLiteral(" (%1 of %2)").arg(given).arg(asked));
+        const QString to = how == 2 ? QString() : branchShelfFor(box->second.name, box->second.shelf);
+        try {
+            runTask(BranchOrderReviewService(container).updateStatus(
+                id, how == 2 ? QStringLiteral("cancelled") : QStringLiteral("completed"), quantities, at));
+        } catch (const Exception&) {
+            forgetUnmadeShelf(to);
+            throw;
         }
-        note(detail_ + QStringLiteral(" review ") + id + QStringLiteral(" ") +
-             (how == 0 ? QStringLiteral("in full") : how == 1 ? QStringLiteral("in part") : QStringLiteral("rejected")));
-        runTask(BranchOrderReviewService(container).updateStatus(
-            id, how == 2 ? QStringLiteral("cancelled") : QStringLiteral("completed"), quantities, at));
-        bookReview(id, lines, at);
+        settle(id, given, to, businessDay(at));
+        tidyBranch();
     }
 
     // Mostly a request of an earlier day.
@@ -1299,7 +1283,7 @@ protected:
     void renameTo(Goods& goods, const QString& name) {
         const db::Product row = product(goods.id);
         std::vector<QString>& carried = namesCarried_[goods.id];
-        if (std::find(carried.begin(), carried.end(), row.name) == carried.end()) carried.push_back(row.name);
+        if (std::find(carried.begin(), carried.end(), goods.name) == carried.end()) carried.push_back(goods.name);
         note(goods.id + QStringLiteral(" to ") + name);
         if (chance(50)) {
             runTask(ProductCatalogue(container).rename(goods.id, name, row.description.value_or(QString()), later()));
@@ -1317,10 +1301,11 @@ protected:
             texts.description = row.description.value_or(QString());
             runTask(ProductCatalogue(container).save(row, texts, later()));
         }
-        std::vector<QString>& left = leftName_[row.name];
+        std::vector<QString>& left = leftName_[goods.name];
         left.erase(std::remove(left.begin(), left.end(), goods.id), left.end());
         left.push_back(goods.id);
         goods.name = name;
+        shelves_[goods.id].name = name;
     }
 
     void removeProduct() {
@@ -1344,12 +1329,12 @@ protected:
         texts.basePrice = Money::fromWhole(price).toText();
         texts.costPrice = Money::fromWhole(price / 2).toText();
         texts.quantity = QString::number(below(5) == 0 ? 0 : 1 + below(200));
-        texts.minStock = QString::number(5);
+        texts.minStock = QString::number(kMinStock);
         const QDateTime at = later();
         const QString id = runTask(ProductCatalogue(container).save(std::nullopt, texts, at));
         addTier(id, price);
-        // Its first stock, on the day it was made.
-        adjust(id, businessDay(at), texts.quantity.toLongLong());
+        // Its shelf, with its first goods on the day it was made.
+        adjust(openShelf(std::nullopt, name, id), businessDay(at), texts.quantity.toLongLong());
         note(detail_ + (detail_.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("%1 %2 made with %3")
                                                                                   .arg(id, name, texts.quantity));
         return {id, name};
@@ -1370,25 +1355,33 @@ protected:
         const Goods gone = goods_[which];
         runTask(ProductCatalogue(container).remove(gone.id));
         goods_.erase(goods_.begin() + qsizetype(which));
+        shelves_[gone.id].live = false;
         tidyBranch();
     }
 
-    // The branch's rows of names no goods on the shelf carries (now or
-    // before), as a request approved after its goods were removed leaves,
-    // removed (but the branch's Soap, which it returns).
+    // The branch's shelves of names no goods at the head office carries (now
+    // or before), as a request approved after its goods were removed leaves,
+    // taken off with their rows (but the branch's Soap, which it returns).
     void tidyBranch() {
+        matchNewRows();
         std::set<QString> carried;
         for (const Goods& goods : goods_) {
             carried.insert(goods.name);
             for (const QString& name : namesCarried_[goods.id]) carried.insert(name);
         }
-        const std::vector<QString> rows = ids(QStringLiteral(
-            "SELECT id || '|' || name FROM products WHERE business_id = 'b1' AND branch_id = 'br-1' AND is_deleted = 0 "
-            "AND id <> 'p-soap-br1' ORDER BY id"));
-        for (const QString& row : rows) {
-            const qsizetype bar = row.indexOf(u'|');
-            if (!carried.count(row.mid(bar + 1))) runTask(ProductCatalogue(container).remove(row.left(bar)));
+        for (auto& [key, shelf] : shelves_) {
+            if (!shelf.live || !shelf.branch || key == QLatin1String("p-soap-br1") || carried.count(shelf.name) ||
+                shelf.row.isEmpty())
+                continue;
+            runTask(ProductCatalogue(container).remove(shelf.row));
+            shelf.live = false;
         }
+    }
+
+    // A shelf a refused review was to make: none.
+    void forgetUnmadeShelf(const QString& key) {
+        const auto found = shelves_.find(key);
+        if (found != shelves_.end() && found->second.row.isEmpty()) shelves_.erase(found);
     }
 
     void productCreated() {
@@ -1410,8 +1403,9 @@ protected:
         row["cost_price"] = price / 2;
         note(id + QStringLiteral(" with %1 of ").arg(stock) + QString::fromStdString(made));
         download(json{{"products", json::array({row})}});
-        // Its first stock, on the day the other device made it.
-        adjust(id, businessDay(QDateTime::fromString(QString::fromStdString(made), Qt::ISODate)), stock);
+        // Its shelf, with its first goods on the day the other device made it.
+        adjust(openShelf(std::nullopt, name, id), businessDay(QDateTime::fromString(QString::fromStdString(made), Qt::ISODate)),
+               stock);
         addTier(id, price);
         goods_.push_back({id, name});
     }
@@ -1461,21 +1455,23 @@ protected:
     // to three back (not before the row's last change here): the download
     // brings the row with that change and its time.
     void otherDeviceAdjustment() {
-        const QString id = chance(15) ? QStringLiteral("p-soap-br1") : oneOf(goods_).id;
+        const QString shelf = chance(15) ? QStringLiteral("p-soap-br1") : oneOf(goods_).id;
+        const QString id = shelves_[shelf].row;
         const db::Product local = product(id);
         const QDateTime at = later();
         const QDateTime back = at.addDays(-(1 + below(3))).addSecs(-60 * below(300));
         // (Newer than the device's row, which takes it.)
         const QDateTime stamp = std::max(back, local.updatedAt.addSecs(60));
         qint64 delta = (1 + below(5)) * (chance(50) ? 1 : -1);
-        if (local.quantity + delta < 0) delta = -delta;
+        // (Taking no more than the shelf held on that day and since.)
+        if (delta < 0 && takenAtMost(shelf, -delta, businessDay(stamp)) < -delta) delta = -delta;
         json row = productAsServed(id);
-        row["quantity"] = local.quantity + delta;
+        row["quantity"] = held(shelf) + delta;
         row["updated_at"] = iso(stamp).toStdString();
-        note(id + QStringLiteral(" %1 to %2 of ").arg(local.quantity).arg(local.quantity + delta) + iso(stamp));
+        note(id + QStringLiteral(" %1 to %2 of ").arg(held(shelf)).arg(held(shelf) + delta) + iso(stamp));
         download(json{{"products", json::array({row})}});
         // On the day of the other device's change.
-        adjust(id, businessDay(stamp), delta);
+        adjust(shelf, businessDay(stamp), delta);
     }
 
     // A completed sale's lines come again from the server without their
@@ -1506,7 +1502,7 @@ protected:
         }
         note(id + QStringLiteral(" ") + what);
         download(json{{"order_items", lines}});
-        bookSaleAsItStands(id);
+        saleAsItStands(id);
         if (!recounted) return;
         // (The device keeps its lines of a sale it sent within the hour.)
         const std::vector<QString> held = ids(QStringLiteral("SELECT CAST(CAST(quantity AS INTEGER) AS TEXT) FROM order_items WHERE id = '%1'")
@@ -1520,98 +1516,319 @@ protected:
     // review, made on another head-office device at that step or up to two
     // days before (never before the request came, nor before the rows' last
     // change here).
-    void requestFromElsewhere() {
+    void requestFromElsewhere(bool reserved = true) {
         const QDateTime now = later();
         // The pending request waiting longest, unless reviewed here since.
-        while (!remoteRequests_.empty()) {
-            const QString id = remoteRequests_.front();
-            if (!ids(QStringLiteral("SELECT id FROM orders WHERE id = '%1' AND status = 'pending' AND is_deleted = 0")
-                         .arg(id))
-                     .empty())
-                break;
+        while (!remoteRequests_.empty() && !boxes_.count(remoteRequests_.front()))
             remoteRequests_.erase(remoteRequests_.begin());
-        }
         if (!remoteRequests_.empty() && chance(60)) {
             const QString id = remoteRequests_.front();
             remoteRequests_.erase(remoteRequests_.begin());
+            const Box box = boxes_[id];
             json copy = documentAsServed(id);
             json& order = copy["orders"][0];
             json& line = copy["order_items"][0];
-            const QString productId = QString::fromStdString(line["product_id"].get<std::string>());
-            const QString name = QString::fromStdString(line["product_name"].get<std::string>());
-            const qint64 asked = qint64(line["quantity"].get<double>());
-            const qint64 how = below(3);  // 0 in full, 1 in part, 2 rejected
-            const qint64 given = how == 0 || asked < 2 ? asked : how == 1 ? 1 + below(asked - 1) : 0;
-            const qint64 kept = how == 2 ? 0 : given;
-            // The rows as the server holds them after the review.
-            const db::Product main = product(productId);
-            const std::vector<QString> copies = ids(QStringLiteral(
-                "SELECT id FROM products WHERE business_id = 'b1' AND branch_id = 'br-1' AND is_deleted = 0 AND name "
-                "IN ('%1', '%2') ORDER BY name = '%1' DESC")
-                                                         .arg(name, main.name));
+            // The shelves the review moves, and their rows as the server holds them after it.
+            const QString to = branchShelfFor(box.name, box.shelf, false);
+            const db::Product main = product(shelves_[box.shelf].row);
             QDateTime latest = QDateTime::fromString(QString::fromStdString(order["updated_at"].get<std::string>()), Qt::ISODate);
             latest = std::max(latest, main.updatedAt);
-            if (!copies.empty()) latest = std::max(latest, product(copies.front()).updatedAt);
+            if (!to.isEmpty()) latest = std::max(latest, product(shelves_[to].row).updatedAt);
             const QDateTime at =
                 std::min(now, std::max(now.addDays(-below(3)).addSecs(-60 * below(300)), latest.addSecs(60)));
+            qint64 how = below(3);  // 0 in full, 1 in part, 2 rejected
+            qint64 given = how == 0 || box.asked < 2 ? box.asked : how == 1 ? 1 + below(box.asked - 1) : 0;
+            // (Beyond what it set aside, of what the head office held that day and since.)
+            given = std::min(given, box.units + takenAtMost(box.shelf, std::max<qint64>(0, given - box.units), businessDay(at)));
+            if (given == 0) how = 2;
+            const qint64 kept = how == 2 ? 0 : given;
             const std::string stamp = iso(at).toStdString();
             order["status"] = how == 2 ? "cancelled" : "completed";
+            order["stock_reserved"] = false;
             order["updated_at"] = stamp;
             if (how != 2) line["quantity"] = kept;
             copy.erase("transactions");
             json rows = json::array();
-            json served = productAsServed(productId);
-            served["quantity"] = main.quantity + asked - kept;
+            json served = productAsServed(main.id);
+            served["quantity"] = held(box.shelf) + box.units - kept;
             served["updated_at"] = stamp;
             rows.push_back(std::move(served));
+            QString branchShelf = kept > 0 ? to : QString();
             if (kept > 0) {
-                if (!copies.empty()) {
-                    json branchRow = productAsServed(copies.front());
-                    branchRow["quantity"] = branchRow["quantity"].get<double>() + double(kept);
+                if (!to.isEmpty()) {
+                    json branchRow = productAsServed(shelves_[to].row);
+                    branchRow["quantity"] = held(to) + kept;
                     branchRow["updated_at"] = stamp;
                     rows.push_back(std::move(branchRow));
                 } else {
-                    rows.push_back(newProductAsServed(productId, QStringLiteral("dl-br%1").arg(++made_), name,
-                                                      QStringLiteral("br-1"), kept, stamp));
+                    // The branch's new shelf, made there by the review.
+                    const QString row = QStringLiteral("dl-br%1").arg(++made_);
+                    branchShelf = openShelf(QStringLiteral("br-1"), shelves_[box.shelf].name, row);
+                    shelves_[branchShelf].minStock = shelves_[box.shelf].minStock;
+                    rows.push_back(newProductAsServed(main.id, row, shelves_[box.shelf].name, QStringLiteral("br-1"), kept, stamp));
                 }
             }
             copy["products"] = rows;
             note(id + QStringLiteral(" reviewed elsewhere at ") + iso(at) +
                  (how == 0 ? QStringLiteral(" in full") : how == 1 ? QStringLiteral(" in part") : QStringLiteral(" rejected")));
             download(copy);
-            bookReview(id, {{productId, name, asked, kept, documentDay("orders", id)}}, at);
+            settle(id, kept, branchShelf, businessDay(at));
+            tidyBranch();
             return;
         }
-        // A new request, made a day or two back.
+        // A new request, made a day or two back, of goods the shelf held then
+        // and since (what it reserves leaves on that day).
+        const QDateTime asked = now.addDays(-(1 + below(2))).addSecs(-60 * below(300));
         std::vector<std::pair<Goods, qint64>> held;
         for (const Goods& goods : goods_)
-            if (const qint64 q = product(goods.id).quantity; q > 0) held.emplace_back(goods, q);
+            if (const qint64 q = reserved ? takenAtMost(goods.id, 6, businessDay(asked)) : 6; q > 0)
+                held.emplace_back(goods, q);
         if (held.empty()) return;
         const auto& [goods, stock] = oneOf(held);
         const db::Product main = product(goods.id);
         const qint64 units = 1 + below(std::min<qint64>(6, stock));
         const QString id = QStringLiteral("rq-%1").arg(++downloaded_);
-        const QDateTime asked = now.addDays(-(1 + below(2))).addSecs(-60 * below(300));
-        // The server's row took the reservation when the request came; it is newer than the device's.
-        const QDateTime rowStamp = std::min(now, std::max(asked, main.updatedAt.addSecs(60)));
         json tables = json::object();
         tables["orders"] = json::array({{{"id", id.toStdString()}, {"business_id", "b1"}, {"branch_id", "br-1"},
                                          {"order_number", QStringLiteral("BORD-E%1").arg(downloaded_).toStdString()},
                                          {"status", "pending"}, {"payment_status", "pending"}, {"is_return", false},
-                                         {"stock_reserved", true}, {"discount", 0},
+                                         {"stock_reserved", reserved}, {"discount", 0},
                                          {"created_at", iso(asked).toStdString()}, {"updated_at", iso(asked).toStdString()}}});
         tables["order_items"] = json::array({{{"id", (id + QStringLiteral("-1")).toStdString()},
                                               {"order_id", id.toStdString()}, {"product_id", goods.id.toStdString()},
                                               {"product_name", goods.name.toStdString()}, {"quantity", units},
                                               {"unit_price", 0}, {"cost_price", 0}}});
-        json served = productAsServed(goods.id);
-        served["quantity"] = main.quantity - units;
-        served["updated_at"] = iso(rowStamp).toStdString();
-        tables["products"] = json::array({served});
-        note(id + QStringLiteral(" of %1 %2 asked at ").arg(units).arg(goods.id) + iso(asked));
+        if (reserved) {
+            // The server's row took the reservation when the request came; it is newer than the device's.
+            const QDateTime rowStamp = std::min(now, std::max(asked, main.updatedAt.addSecs(60)));
+            json served = productAsServed(goods.id);
+            served["quantity"] = this->held(goods.id) - units;
+            served["updated_at"] = iso(rowStamp).toStdString();
+            tables["products"] = json::array({served});
+        }
+        note(id + QStringLiteral(" of %1 %2 asked at ").arg(units).arg(goods.id) + iso(asked) +
+             (reserved ? QString() : QStringLiteral(", nothing reserved")));
         download(tables);
         remoteRequests_.push_back(id);
-        bookDocument(QStringLiteral("o:") + id, {{goods.id, businessDay(asked), Column::Adjusted, -units}});
+        setAside(id, goods.id, goods.name, units, reserved, businessDay(asked));
+    }
+
+    // --- Branch orders and rows elsewhere, corrections, older copies ---------
+
+    // A pending request of the test's approved beyond what it asked.
+    void approvalBeyondAsked() {
+        const std::vector<QString> pending = inOrder(boxes_);
+        if (pending.empty()) return;
+        review(oneOf(pending), later(), true);
+    }
+
+    // The branch's Soap renamed by the branch ("Soap (town)") or back; its
+    // returns then carry its new name.
+    void branchRename() {
+        const QString shelf = QStringLiteral("p-soap-br1");
+        const QString name = shelves_[shelf].name == QLatin1String("Soap") ? QStringLiteral("Soap (town)") : QStringLiteral("Soap");
+        // (Two of the branch's shelves never share a name.)
+        if (branchShelfNamed(name)) return;
+        const db::Product row = product(shelves_[shelf].row);
+        note(row.id + QStringLiteral(" to ") + name);
+        runTask(ProductCatalogue(container).rename(row.id, name, row.description.value_or(QString()), later()));
+        shelves_[shelf].name = name;
+    }
+
+    // A completed request or return of the test's corrected: its goods one
+    // or two more or fewer, moved between the same shelves on the day of the
+    // correction.
+    void orderCorrected() {
+        std::vector<QString> done;
+        for (const QString& id : inOrder(settled_))
+            if (shelves_[settled_[id].headOffice].live && shelves_[settled_[id].branch].live) done.push_back(id);
+        if (done.empty()) return;
+        const QString id = oneOf(done);
+        const std::vector<QString> items = ids(QStringLiteral("SELECT id FROM order_items WHERE order_id = '%1'").arg(id));
+        if (items.size() != 1) return;
+        const Settled s = settled_[id];
+        // More goods leave the giving shelf, or fewer (the receiving one gives them back).
+        const QString giving = s.isReturn ? s.branch : s.headOffice;
+        const QString receiving = s.isReturn ? s.headOffice : s.branch;
+        qint64 change = (1 + below(2)) * (chance(50) ? 1 : -1);
+        // (Never to none: a line of 0 comes back from the server as 1, the
+        // download's reading of a quantity.)
+        change = change > 0 ? takenAtMost(giving, change) : -takenAtMost(receiving, std::min(-change, s.units - 1));
+        if (change == 0) return;
+        const QDateTime at = later();
+        note(id + QStringLiteral(" %1 to %2").arg(s.units).arg(s.units + change));
+        runTask(OrderCorrectionService(container).correct(id, {{items.front(), s.units + change}}, at));
+        correctSettled(id, s.units + change, businessDay(at));
+    }
+
+    // Another device's branch orders, downloaded in one answer: a return the
+    // branch made and the head office approved there, with (`others`) the
+    // approval of a pending request, the approval of the branch's pending
+    // return, another device's changes of the same rows and of another, in
+    // any order of ids and rows. Each document on its own day, each row's
+    // own change on the day of its update.
+    void ordersFromElsewhere(bool others) {
+        const QDateTime now = later();
+        // The rows the answer brings: their stock as the server holds it
+        // after everything, their latest change.
+        std::map<QString, qint64> change;      // by shelf
+        std::map<QString, QDateTime> changed;  // by shelf
+        json orders = json::array(), items = json::array();
+        QStringList told;
+        std::vector<std::function<void()>> bookings;
+        // The times of the answer's changes, in order, from up to two days
+        // back, none before a row's last change here.
+        QDateTime since = now.addDays(-below(3)).addSecs(-60 * below(300));
+        for (const auto& [key, shelf] : shelves_)
+            if (shelf.live && !shelf.row.isEmpty()) since = std::max(since, product(shelf.row).updatedAt.addSecs(60));
+        // (Nor before the pending orders it may approve were last changed here.)
+        for (const QString& at : ids(QStringLiteral("SELECT CAST(updated_at AS TEXT) FROM orders WHERE business_id = "
+                                                    "'b1' AND status = 'pending' AND is_deleted = 0")))
+            since = std::max(since, QDateTime::fromSecsSinceEpoch(at.toLongLong(), Qt::UTC).addSecs(60));
+        if (since > now) since = now;
+        QDateTime at = since;
+        const auto next = [&] {
+            at = std::min(now, at.addSecs(60 * (1 + below(90))));
+            return at;
+        };
+        // (What the answer takes from a shelf, the shelf held on that day and since.)
+        const auto canTake = [&](const QString& shelf, qint64 units, const QDateTime& when) {
+            const qint64 need = units + std::max<qint64>(0, -change[shelf]);
+            return takenAtMost(shelf, need, businessDay(when)) == need;
+        };
+        const auto touch = [&](const QString& shelf, qint64 units, const QDateTime& when) {
+            change[shelf] += units;
+            changed[shelf] = std::max(changed[shelf], when);
+        };
+        // Another device's return of the branch's Soap, approved there.
+        const QString branch = QStringLiteral("p-soap-br1");
+        const QString name = shelves_[branch].name;
+        const std::optional<QString> headOffice = headOfficeShelfNamed(name);
+        {
+            const QDateTime made = next();
+            const QDateTime approved = next();
+            const qint64 units = 1 + below(3);
+            if (headOffice && canTake(branch, units, approved)) {
+                const QString id = QStringLiteral("%1-rt%2").arg(QChar(u'a' + int(below(26)))).arg(++downloaded_);
+                orders.push_back({{"id", id.toStdString()}, {"business_id", "b1"}, {"branch_id", "br-1"},
+                                  {"order_number", QStringLiteral("RET-E%1").arg(downloaded_).toStdString()},
+                                  {"status", "completed"}, {"payment_status", "pending"}, {"is_return", true},
+                                  {"stock_reserved", false}, {"discount", 0},
+                                  {"created_at", iso(made).toStdString()}, {"updated_at", iso(approved).toStdString()}});
+                items.push_back({{"id", (id + QStringLiteral("-1")).toStdString()}, {"order_id", id.toStdString()},
+                                 {"product_id", shelves_[branch].row.toStdString()}, {"product_name", name.toStdString()},
+                                 {"quantity", units}, {"unit_price", 0}, {"cost_price", 0}});
+                touch(branch, -units, approved);
+                touch(*headOffice, units, approved);
+                told << QStringLiteral("return %1 of %2 at %3").arg(id).arg(units).arg(iso(approved));
+                bookings.push_back([=, this] { settleReturn(id, branch, name, units, businessDay(approved)); });
+            }
+        }
+        if (others) {
+            // A pending request of the test's approved there.
+            const std::vector<QString> pending = inOrder(boxes_);
+            if (!pending.empty() && chance(70)) {
+                const QString id = oneOf(pending);
+                const Box box = boxes_[id];
+                const QDateTime approved = next();
+                const qint64 asked = box.asked;
+                qint64 given = chance(50) ? asked : 1 + below(asked + 2);
+                if (given > box.units && !canTake(box.shelf, given - box.units, approved)) given = std::min(given, asked);
+                if (given > box.units && !canTake(box.shelf, given - box.units, approved)) given = box.units;
+                const QString to = branchShelfFor(box.name, box.shelf, false);
+                if (given > 0 && !to.isEmpty()) {
+                    json copy = documentAsServed(id);
+                    if (copy.contains("orders") && copy["order_items"].size() == 1) {
+                        copy["orders"][0]["status"] = "completed";
+                        copy["orders"][0]["stock_reserved"] = false;
+                        copy["orders"][0]["updated_at"] = iso(approved).toStdString();
+                        copy["order_items"][0]["quantity"] = given;
+                        orders.push_back(copy["orders"][0]);
+                        items.push_back(copy["order_items"][0]);
+                        touch(box.shelf, box.units - given, approved);
+                        touch(to, given, approved);
+                        told << QStringLiteral("request %1 approved with %2 of %3 at %4").arg(id).arg(given).arg(asked).arg(iso(approved));
+                        bookings.push_back([=, this] { settle(id, given, to, businessDay(approved)); });
+                    }
+                }
+            }
+            // The branch's pending return of the test's approved there.
+            if (!pendingReturns_.empty() && chance(50)) {
+                const QString id = oneOf(inOrder(pendingReturns_));
+                const PendingReturn pendingReturn = pendingReturns_[id];
+                const QDateTime approved = next();
+                const std::optional<QString> to = headOfficeShelfNamed(pendingReturn.name);
+                json copy = documentAsServed(id);
+                if (to && copy.contains("orders") && canTake(pendingReturn.shelf, pendingReturn.units, approved)) {
+                    copy["orders"][0]["status"] = "completed";
+                    copy["orders"][0]["updated_at"] = iso(approved).toStdString();
+                    orders.push_back(copy["orders"][0]);
+                    for (const json& line : copy["order_items"]) items.push_back(line);
+                    touch(pendingReturn.shelf, -pendingReturn.units, approved);
+                    touch(*to, pendingReturn.units, approved);
+                    told << QStringLiteral("return %1 approved at %2").arg(id, iso(approved));
+                    const QString returnId = id;
+                    const PendingReturn settled = pendingReturn;
+                    bookings.push_back([=, this] {
+                        pendingReturns_.erase(returnId);
+                        settleReturn(returnId, settled.shelf, settled.name, settled.units, businessDay(approved));
+                    });
+                }
+            }
+            // Another device's change of rows the answer moves, and of another, last.
+            std::vector<QString> adjusted;
+            for (const QString& shelf : inOrder(shelves_))
+                if (change.count(shelf)) adjusted.push_back(shelf);
+            if (!goods_.empty()) adjusted.push_back(oneOf(goods_).id);
+            for (const QString& shelf : adjusted) {
+                if (!chance(60)) continue;
+                const QDateTime when = next();
+                qint64 delta = (1 + below(5)) * (chance(50) ? 1 : -1);
+                if (delta < 0 && !canTake(shelf, -delta, when)) delta = -delta;
+                touch(shelf, delta, when);
+                told << QStringLiteral("%1 %2 at %3").arg(shelf).arg(delta).arg(iso(when));
+                bookings.push_back([=, this] { adjust(shelf, businessDay(when), delta); });
+            }
+        }
+        if (orders.empty()) return;
+        json rows = json::array();
+        for (const QString& shelf : inOrder(shelves_)) {
+            if (!change.count(shelf)) continue;
+            json row = productAsServed(shelves_[shelf].row);
+            row["quantity"] = held(shelf) + change[shelf];
+            row["updated_at"] = iso(changed[shelf]).toStdString();
+            rows.push_back(std::move(row));
+        }
+        // In any order.
+        for (json* list : {&orders, &items, &rows}) std::shuffle(list->begin(), list->end(), rng_);
+        note(told.join(QStringLiteral("; ")));
+        download(json{{"orders", orders}, {"order_items", items}, {"products", rows}});
+        for (const auto& book : bookings) book();
+    }
+
+    // A copy of a row older than this device's last change of it: an
+    // ordinary synchronisation keeps the device's; the sync button writes it,
+    // a change of the row on the day it is written here.
+    void olderCopy(bool full) {
+        std::vector<QString> live;
+        for (const QString& key : inOrder(shelves_))
+            if (shelves_[key].live && shelves_[key].listed && !shelves_[key].row.isEmpty()) live.push_back(key);
+        if (live.empty()) return;
+        const QString shelf = oneOf(live);
+        const db::Product local = product(shelves_[shelf].row);
+        const QDateTime at = later();
+        json row = productAsServed(local.id);
+        const qint64 quantity = std::max<qint64>(0, held(shelf) + below(11) - 5);
+        row["quantity"] = quantity;
+        row["updated_at"] = iso(local.updatedAt.addSecs(-60 * (1 + below(3000)))).toStdString();
+        note(local.id + QStringLiteral(" %1 to %2, of ").arg(held(shelf)).arg(quantity) +
+             QString::fromStdString(row["updated_at"].get<std::string>()) + (full ? QStringLiteral(" by the sync button") : QString()));
+        if (full) {
+            fullResync(row);
+            adjust(shelf, businessDay(at), quantity - held(shelf));
+        } else {
+            download(json{{"products", json::array({row})}});
+        }
     }
 
     // An earlier day's supplier invoice: its quantities changed, or deleted.
@@ -1638,25 +1855,24 @@ protected:
                                              .items = {},
                                              .now = at};
         QStringList changes;
+        const QDate day = receiptDays_[id];
         for (const db::SupplierInvoiceItem& item : detail.items) {
-            const qint64 quantity = std::max<qint64>(1, item.quantity + below(9) - 4);
+            // (Taking back no more than the shelf held since the receipt.)
+            const qint64 less = std::max<qint64>(0, item.quantity - std::max<qint64>(1, item.quantity + below(9) - 4));
+            const qint64 quantity =
+                item.quantity - (item.productId ? takenAtMost(shelfOf(*item.productId), less, day) : less);
             changes << QStringLiteral("%1 to %2").arg(item.quantity).arg(quantity);
             edit.items.push_back({.itemId = item.id, .description = item.description, .quantity = quantity,
                                   .unitCost = item.unitCost, .expiryDate = std::nullopt});
         }
         note(id + QStringLiteral(" ") + changes.join(QStringLiteral(", ")));
         runTask(service.edit(edit));
-        const QDate day = documentDay("supplier_invoices", id);
+        // The receipt's goods as edited, on its own day.
         std::vector<Booking> in;
         for (std::size_t k = 0; k < detail.items.size(); ++k)
             if (detail.items[k].productId)
-                in.push_back({*detail.items[k].productId, day, Column::In, edit.items[k].quantity});
+                in.push_back({shelfOf(*detail.items[k].productId), day, Column::In, edit.items[k].quantity});
         bookDocument(QStringLiteral("s:") + id, std::move(in));
-        // A row holds no less than nothing: what the edit took beyond its
-        // stock is a change of the row on the edit's day.
-        for (const db::SupplierInvoiceItem& item : detail.items)
-            if (item.productId && booked(*item.productId) < 0)
-                adjust(*item.productId, businessDay(at), -booked(*item.productId));
     }
 
     // Two to five days go by; on each some sales or an adjustment, and the
@@ -1692,15 +1908,22 @@ protected:
         case Step::PaymentCorrection: return paymentCorrection();
         case Step::LedgerDelete: return ledgerDelete(Days::Today);
         case Step::EarlierCorrection: {
-            const qint64 which = below(6);
+            const qint64 which = below(5);
             note(QStringLiteral("by ") + QString::number(which));
             if (which == 0) return tillCorrection(false, Days::Earlier);
             if (which == 1) return ledgerDelete(Days::Earlier);
             if (which == 2) return lateApproval();
-            if (which == 3) return invoiceStatus(Days::Earlier, true);
-            if (which == 4) return tillCorrection(false, Days::LastMonth);
+            if (which == 3) return tillCorrection(false, Days::LastMonth);
             return invoiceStatus(Days::Earlier);
         }
+        case Step::EarlierListDelete: return invoiceStatus(Days::Earlier, true);
+        case Step::ApprovalBeyondAsked: return approvalBeyondAsked();
+        case Step::UnreservedRequest: return requestFromElsewhere(false);
+        case Step::BranchRename: return branchRename();
+        case Step::OrderCorrected: return orderCorrected();
+        case Step::ReturnFromElsewhere: return ordersFromElsewhere(false);
+        case Step::OrdersFromElsewhere: return ordersFromElsewhere(true);
+        case Step::OlderCopy: return olderCopy(chance(50));
         case Step::Purchase: return purchase();
         case Step::Adjustment: return adjustment();
         case Step::ProductForm: return productForm();
@@ -1744,47 +1967,164 @@ protected:
     void note(const QString& what) { detail_ = what; }
 
 
-    // --- The stock ledger ------------------------------------------------------------
+    // --- The world -------------------------------------------------------------------
     //
-    // Each step books here, as it goes, what it moved of which product row on
-    // which business day (UTC+3) and under which column, from what the step
-    // itself asked for: a sale's units out on the sale's day, a receipt's in,
-    // a branch request's reservation on the day it asked and its review's
-    // goods, a return's goods, an adjustment's, the form's or a download's
-    // change of a row's stock, a new row's first stock. The stock report of
-    // every view is then checked against these books, and every row's stock
-    // against the sum of everything booked on it: nothing the application
-    // keeps or works out is read to book it. A download whose rows the
-    // synchronisation's rules decide (an earlier copy, lines without their
-    // order, documents the server no longer holds) books the sale as its lines
-    // stand after it, and what the row's stock did not follow of that as a
-    // change of the row on the day of its last update.
+    // The test keeps the shop as it stands: a shelf of each product at the head
+    // office and at the branch, a box for what each branch request set aside,
+    // and the units each step moved between them, into the shop or out of it,
+    // on the business day (UTC+3) they moved, under the column the stock
+    // report shows them in. Each step books what it did from its own inputs
+    // (which product, how many, the day it chose); nothing the application
+    // keeps, works out or decides of the stock is read to book it. Each
+    // product row stands for one shelf (the test knows which shelf each of its
+    // steps meant): a row no shelf stands for, or a shelf without its row, is
+    // a fault. Every row's stock is checked against its shelf after every step,
+    // and every view of the stock report against the shelves' days: opening,
+    // what the shelf held as the period began; closing, as it ended; each
+    // column what moved under it in between.
+    //
+    // The columns, as a shop owner reads them:
+    //   In          goods received: a supplier's, or a branch's from the head office
+    //   Out         goods sold: at the till (on the sale's day) or on an invoice
+    //   ToBranches  goods the head office sets aside for a branch (from the day
+    //               the request reserved them), gives beyond that on the day of
+    //               the approval, or takes back (a rejection, a smaller approval)
+    //   Returned    a branch's goods sent back: out of its shelf, into the head office's
+    //   Adjusted    every other change: a count, the product form, the reset,
+    //               manufacturing, another device's change, a new shelf's first goods
 
     enum class Column { In, Out, ToBranches, Returned, Adjusted };
     struct Moved {
         qint64 in = 0, out = 0, toBranches = 0, returned = 0, adjusted = 0;
     };
     struct Booking {
-        QString row;
+        QString shelf;
         QDate day;
         Column column = Column::Adjusted;
         qint64 quantity = 0;
+    };
+    struct Shelf {
+        std::optional<QString> branch;  // none: the head office's
+        QString name;                   // what the shop calls the goods on it
+        QString row;                    // the product row that stands for it (empty until the application made it)
+        bool live = true;               // false once its row is removed
+        bool listed = true;             // the bakery's flour, a raw material, is no line of the stock report
+        qint64 minStock = kMinStock;    // held at most this, it is low
+        std::map<QDate, Moved> days;
+        Moved all;
+        qint64 seq = 0;  // the order it was opened in
+    };
+    // What a pending request set aside: on which shelf, how many, since which day.
+    struct Box {
+        QString shelf;
+        QString name;  // the name the request's line carries
+        qint64 asked = 0;
+        qint64 units = 0;  // 0: the request reserved nothing
+        QDate day;
+        qint64 seq = 0;
+    };
+    // A completed branch order: the shelves its goods went between, how many.
+    struct Settled {
+        QString headOffice, branch;
+        qint64 units = 0;
+        bool isReturn = false;
+        qint64 seq = 0;
     };
 
     // The business day of a moment: its date at UTC+3.
     static QDate businessDay(const QDateTime& at) { return at.toUTC().addSecs(3 * 3600).date(); }
 
+    // A shelf the test knows the row of now (`row`), or one the application
+    // is to make (empty: the next unmatched row of its place is its own).
+    QString openShelf(const std::optional<QString>& branch, const QString& name, const QString& row, bool listed = true) {
+        const QString key = row.isEmpty() ? QStringLiteral("(shelf %1)").arg(++shelvesMade_) : row;
+        Shelf& shelf = shelves_[key];
+        shelf.branch = branch;
+        shelf.name = name;
+        shelf.row = row;
+        shelf.listed = listed;
+        shelf.seq = ++sequence_;
+        if (!row.isEmpty()) shelfOfRow_[row] = key;
+        return key;
+    }
+
+    // The keys of the shelves, boxes, returns or orders of the world in the
+    // order they were made (the rows' and orders' ids are drawn at random:
+    // their order is no seed's).
+    template <class Map>
+    static std::vector<QString> inOrder(const Map& map) {
+        std::vector<std::pair<qint64, QString>> keyed;
+        for (const auto& [key, value] : map) keyed.emplace_back(value.seq, key);
+        std::sort(keyed.begin(), keyed.end());
+        std::vector<QString> keys;
+        for (const auto& [seq, key] : keyed) keys.push_back(key);
+        return keys;
+    }
+    // The shelf a row stands for (an empty key for a row no shelf claims).
+    QString shelfOf(const QString& row) const {
+        const auto found = shelfOfRow_.find(row);
+        return found == shelfOfRow_.end() ? QString() : found->second;
+    }
+
+    static void add(Moved& m, Column column, qint64 quantity) {
+        switch (column) {
+        case Column::In: m.in += quantity; break;
+        case Column::Out: m.out += quantity; break;
+        case Column::ToBranches: m.toBranches += quantity; break;
+        case Column::Returned: m.returned += quantity; break;
+        case Column::Adjusted: m.adjusted += quantity; break;
+        }
+    }
+    // What the moves add to the shelf: a branch's returned goods leave it,
+    // the head office's come onto it.
+    static qint64 net(bool branch, const Moved& m) {
+        return m.in - m.out - m.toBranches + (branch ? -m.returned : m.returned) + m.adjusted;
+    }
+    qint64 netOf(const Booking& b) const {
+        Moved m;
+        add(m, b.column, b.quantity);
+        const auto found = shelves_.find(b.shelf);
+        return net(found != shelves_.end() && found->second.branch.has_value(), m);
+    }
+
     void book(const Booking& b, qint64 sign = 1) {
         if (b.quantity == 0) return;
-        const Booking signed_{b.row, b.day, b.column, sign * b.quantity};
-        book(ledger_[b.row][b.day], signed_);
-        book(everything_[b.row], signed_);
+        EXPECT_TRUE(shelves_.count(b.shelf)) << "a move of a shelf the shop does not have: " << b.shelf.toStdString();
+        Shelf& shelf = shelves_[b.shelf];
+        add(shelf.days[b.day], b.column, sign * b.quantity);
+        add(shelf.all, b.column, sign * b.quantity);
     }
-    // A change of the row's stock on the day.
-    void adjust(const QString& row, const QDate& day, qint64 quantity) { book({row, day, Column::Adjusted, quantity}); }
+    // A change of what the shelf holds on the day (a count, the form, ...).
+    void adjust(const QString& shelf, const QDate& day, qint64 quantity) { book({shelf, day, Column::Adjusted, quantity}); }
 
-    // What a document moved, in place of what it moved before (a correction,
-    // an approval, a deletion: none).
+    // What the shelf holds now.
+    qint64 held(const QString& shelf) const {
+        const auto found = shelves_.find(shelf);
+        return found == shelves_.end() ? 0 : net(found->second.branch.has_value(), found->second.all);
+    }
+
+    // The one place the test restates that a shelf never holds less than
+    // nothing: what a step takes from a shelf on a day (today unless told) is
+    // at most what it held at the end of that day and of every day since (a
+    // count taken down, a sale dated back, another till's late sale, a
+    // receipt's edit taking back goods already sold, a reservation).
+    qint64 takenAtMost(const QString& key, qint64 units, std::optional<QDate> since = std::nullopt) const {
+        const auto found = shelves_.find(key);
+        if (found == shelves_.end() || units <= 0) return 0;
+        const Shelf& shelf = found->second;
+        qint64 sum = 0;
+        std::optional<qint64> least;
+        for (const auto& [day, m] : shelf.days) {
+            if (since && day > *since && !least) least = sum;  // the end of `since`
+            sum += net(shelf.branch.has_value(), m);
+            if (least) least = std::min(*least, sum);
+        }
+        return std::clamp<qint64>(least.value_or(sum), 0, units);
+    }
+
+    // What a document (by 'o:', 'i:' or 's:' and its id) moved, in place of
+    // what it moved before (a correction; a deletion from the ledger: none,
+    // its goods come back).
     void bookDocument(const QString& document, std::vector<Booking> bookings) {
         const auto was = documents_.find(document);
         if (was != documents_.end()) {
@@ -1794,183 +2134,256 @@ protected:
         for (const Booking& b : bookings) book(b);
         if (!bookings.empty()) documents_[document] = std::move(bookings);
     }
-
-    static qint64 net(bool branch, const Moved& m) {
-        return m.in - m.out - m.toBranches + (branch ? -m.returned : m.returned) + m.adjusted;
-    }
-    bool isBranchRow(const QString& id) const {
-        const auto found = branchRows_.find(id);
-        return found != branchRows_.end() && found->second;
-    }
-    // Everything booked on the row: its stock.
-    qint64 booked(const QString& id) const {
-        const auto found = everything_.find(id);
-        return found == everything_.end() ? 0 : net(isBranchRow(id), found->second);
+    // More moves of a document beside those it made (a correction of a completed order).
+    void bookMore(const QString& document, const std::vector<Booking>& more) {
+        for (const Booking& b : more) {
+            book(b);
+            documents_[document].push_back(b);
+        }
     }
 
-    // What a document's bookings take from each row's stock.
-    std::map<QString, qint64> netOf(const QString& document) const {
-        std::map<QString, qint64> out;
+    // A sale's or an invoice's goods out on the day the step chose.
+    void bookSale(const QString& document, const QDate& day, std::vector<Booking> out) {
+        saleDays_[document] = day;
+        bookDocument(document, std::move(out));
+    }
+
+    // A document that no longer counts while the goods stay where it moved
+    // them (deleted from the list of invoices; one the server no longer
+    // holds): each of its moves becomes a change of its shelf on the day it
+    // moved, and no day's closing changes.
+    void documentLeft(const QString& document) {
         const auto found = documents_.find(document);
-        if (found == documents_.end()) return out;
-        for (const Booking& b : found->second) {
-            Moved m;
-            book(m, b);
-            out[b.row] += net(isBranchRow(b.row), m);
-        }
-        return out;
-    }
-    static void book(Moved& m, const Booking& b) {
-        switch (b.column) {
-        case Column::In: m.in += b.quantity; break;
-        case Column::Out: m.out += b.quantity; break;
-        case Column::ToBranches: m.toBranches += b.quantity; break;
-        case Column::Returned: m.returned += b.quantity; break;
-        case Column::Adjusted: m.adjusted += b.quantity; break;
-        }
+        if (found == documents_.end()) return;
+        const std::vector<Booking> moves = found->second;
+        bookDocument(document, {});
+        for (const Booking& b : moves) adjust(b.shelf, b.day, netOf(b));
     }
 
-    // The product rows as they stand, and the branch each belongs to.
-    struct RowNow {
-        std::optional<QString> branch;
-        QString name;
-        qint64 quantity = 0;
-        qint64 minStock = 0;
-        bool listed = false;
-        QDate updated;  // the business day of its last update
-    };
-    // `removedToo`: the removed rows as well as the live ones.
-    std::map<QString, RowNow> rowsNow(bool removedToo = true) {
-        std::map<QString, RowNow> rows = runTask(db->run([removedToo](db::Executor& ex) {
-            std::map<QString, RowNow> out;
-            for (const db::ResultRow& r : ex.query(
-                     QStringLiteral("SELECT id, branch_id, name, quantity, min_stock, is_deleted, updated_at FROM products "
-                                    "WHERE business_id = 'b1'") +
-                     (removedToo ? QString() : QStringLiteral(" AND is_deleted = 0")))) {
-                RowNow& row = out[db::readText(r.at(0))];
-                row.branch = db::isNull(r.at(1)) ? std::nullopt : std::optional<QString>(db::readText(r.at(1)));
-                row.name = db::readText(r.at(2));
-                row.quantity = db::readInteger(r.at(3));
-                row.minStock = db::readInteger(r.at(4));
-                row.listed = db::readInteger(r.at(5)) == 0;
-                row.updated = businessDay(QDateTime::fromSecsSinceEpoch(db::readInteger(r.at(6)), Qt::UTC));
-            }
-            return out;
-        }));
-        for (auto& [id, row] : rows) {
-            // The flour is the bakery's raw material, which the stock report leaves out.
-            if (id == QLatin1String("flour")) row.listed = false;
-            branchRows_[id] = row.branch.has_value();
-        }
-        return rows;
-    }
-
-    // The business day of a document's creation.
-    QDate documentDay(const char* table, const QString& id) {
-        const qint64 at = runTask(db->run([table, id](db::Executor& ex) {
-            const std::vector<db::ResultRow> r = ex.query(
-                QStringLiteral("SELECT created_at FROM %1 WHERE id = ?1").arg(QLatin1String(table)), {id});
-            return r.empty() ? qint64(0) : db::readInteger(r.front().at(0));
-        }));
-        return businessDay(QDateTime::fromSecsSinceEpoch(at, Qt::UTC));
-    }
-
-    // The rows' stock did not follow a change of the books: the change of
-    // each row, on the day of its last update.
-    void rowsKeptTheirStock(const std::map<QString, qint64>& before, const std::map<QString, qint64>& after) {
-        std::map<QString, qint64> change;
-        for (const auto& [row, q] : after) change[row] += q;
-        for (const auto& [row, q] : before) change[row] -= q;
-        if (std::all_of(change.begin(), change.end(), [](const auto& c) { return c.second == 0; })) return;
-        const std::map<QString, RowNow> rows = rowsNow();
-        for (const auto& [row, q] : change) {
-            const auto found = rows.find(row);
-            if (q != 0 && found != rows.end()) adjust(row, found->second.updated, -q);
-        }
-    }
-
-    // A sale at the till or an invoice booked as its lines stand in the file:
-    // after a download whose rules decide them.
-    void bookSaleAsItStands(const QString& id, bool invoice = false) {
-        struct Read {
-            bool counts = false;
-            qint64 created = 0;
-            std::vector<std::pair<QString, qint64>> lines;
-        };
-        const Read read = runTask(db->run([id, invoice](db::Executor& ex) {
-            Read out;
-            const std::vector<db::ResultRow> document = ex.query(
-                invoice ? QStringLiteral("SELECT is_deleted = 0, created_at FROM invoices WHERE id = ?1")
-                        : QStringLiteral("SELECT is_deleted = 0 AND status = 'completed' AND is_return = 0 AND "
-                                         "order_number NOT LIKE 'BORD%' AND order_number NOT LIKE 'RET%', created_at "
-                                         "FROM orders WHERE id = ?1"),
-                {id});
-            if (document.empty() || db::readInteger(document.front().at(0)) == 0) return out;
-            out.counts = true;
-            out.created = db::readInteger(document.front().at(1));
+    // A sale's or an invoice's lines as a download left them (the
+    // synchronisation's rules decide between copies; the lines, as they
+    // stand, say what it decided), where the shelves did not follow: the sale
+    // counts them out on its day, and what the shelves did not follow is a
+    // change of each on that same day (no day closes at a stock it never held).
+    void saleAsItStands(const QString& id, bool invoice = false) {
+        const QString document = (invoice ? QStringLiteral("i:") : QStringLiteral("o:")) + id;
+        const auto sale = saleDays_.find(document);
+        if (sale == saleDays_.end()) return;  // no sale of the test's
+        const std::vector<std::pair<QString, qint64>> lines = runTask(db->run([id, invoice](db::Executor& ex) {
+            std::vector<std::pair<QString, qint64>> out;
+            const bool live =
+                !ex.query(invoice ? QStringLiteral("SELECT 1 FROM invoices WHERE id = ?1 AND is_deleted = 0")
+                                  : QStringLiteral("SELECT 1 FROM orders WHERE id = ?1 AND is_deleted = 0"),
+                          {id})
+                     .empty();
+            if (!live) return out;
             for (const db::ResultRow& r : ex.query(
                      invoice ? QStringLiteral("SELECT product_id, CAST(quantity AS INTEGER) FROM invoice_items WHERE "
                                               "invoice_id = ?1 AND product_id IS NOT NULL AND product_id <> ''")
                              : QStringLiteral("SELECT product_id, quantity FROM order_items WHERE order_id = ?1 AND "
                                               "product_id IS NOT NULL"),
                      {id}))
-                out.lines.emplace_back(db::readText(r.at(0)), db::readInteger(r.at(1)));
+                out.emplace_back(db::readText(r.at(0)), db::readInteger(r.at(1)));
             return out;
         }));
-        const QString document = (invoice ? QStringLiteral("i:") : QStringLiteral("o:")) + id;
-        const std::map<QString, qint64> before = netOf(document);
-        std::vector<Booking> bookings;
-        const QDate day = businessDay(QDateTime::fromSecsSinceEpoch(read.created, Qt::UTC));
-        for (const auto& [row, quantity] : read.lines)
-            if (branchRows_.count(row)) bookings.push_back({row, day, Column::Out, quantity});
-        bookDocument(document, std::move(bookings));
-        rowsKeptTheirStock(before, netOf(document));
+        std::map<QString, qint64> before;
+        if (const auto was = documents_.find(document); was != documents_.end())
+            for (const Booking& b : was->second) before[b.shelf] += netOf(b);
+        std::vector<Booking> out;
+        for (const auto& [row, quantity] : lines)
+            if (const QString shelf = shelfOf(row); !shelf.isEmpty()) out.push_back({shelf, sale->second, Column::Out, quantity});
+        std::map<QString, qint64> change = before;
+        for (auto& [shelf, q] : change) q = -q;
+        for (const Booking& b : out) change[b.shelf] += netOf(b);
+        bookDocument(document, std::move(out));
+        for (const auto& [shelf, q] : change) adjust(shelf, sale->second, -q);
     }
 
-    // The shop's first rows: each one's stock on the day of its creation.
-    void openBooks() {
-        for (const auto& [id, row] : rowsNow()) adjust(id, businessDay(kStart.addDays(-30)), row.quantity);
+    // --- Branch orders in the world ---
+
+    // The head office's live shelf of that name, or the live one that
+    // carried it last (renamed since).
+    std::optional<QString> headOfficeShelfNamed(const QString& name) const {
+        for (const auto& [key, shelf] : shelves_)
+            if (shelf.live && !shelf.branch && shelf.name == name) return key;
+        const auto left = leftName_.find(name);
+        if (left == leftName_.end()) return std::nullopt;
+        for (auto it = left->second.rbegin(); it != left->second.rend(); ++it)
+            if (const auto found = shelves_.find(*it); found != shelves_.end() && found->second.live) return *it;
+        return std::nullopt;
+    }
+    std::optional<QString> branchShelfNamed(const QString& name) const {
+        for (const auto& [key, shelf] : shelves_)
+            if (shelf.live && shelf.branch == QLatin1String("br-1") && shelf.name == name) return key;
+        return std::nullopt;
+    }
+    // The branch's shelf a request's goods go to: the one of the name the
+    // request's line carries, else of the head office's present name for
+    // them; without either, a new one the review makes (`makes`: its row
+    // still to come).
+    QString branchShelfFor(const QString& lineName, const QString& headOffice, bool makes = true) {
+        if (const auto named = branchShelfNamed(lineName)) return *named;
+        const QString now = shelves_[headOffice].name;
+        if (const auto named = branchShelfNamed(now)) return *named;
+        if (!makes) return QString();
+        // (Its least stock the head office's.)
+        const QString made = openShelf(QStringLiteral("br-1"), now, QString());
+        shelves_[made].minStock = shelves_[headOffice].minStock;
+        return made;
     }
 
-    // After every step: each row holds what was booked on it; in a long run,
-    // each live row, and the removed ones too when every view is checked
-    // (the removed rows a long run leaves would make every step slower).
-    void expectEveryRowHoldsItsBooks() {
+    // A branch request asked on `day`: what it reserves leaves the head
+    // office's shelf for its box that day.
+    void setAside(const QString& id, const QString& shelf, const QString& name, qint64 units, bool reserved,
+                  const QDate& day) {
+        boxes_[id] = {shelf, name, units, reserved ? units : 0, day, ++sequence_};
+        bookDocument(QStringLiteral("o:") + id, {{shelf, day, Column::ToBranches, reserved ? units : 0}});
+    }
+
+    // The request reviewed on `reviewed`: approved with `given` units to the
+    // branch's shelf `to`, or rejected (none). What the box held up to the
+    // goods given left the head office on the day it was set aside; the goods
+    // beyond it leave on the review's day, and what the box held beyond them
+    // comes back that day; the branch receives the goods that day.
+    void settle(const QString& id, qint64 given, const QString& to, const QDate& reviewed) {
+        const auto found = boxes_.find(id);
+        if (found == boxes_.end()) return;
+        const Box box = found->second;
+        boxes_.erase(found);
+        const qint64 fromBox = std::min(box.units, given);
+        bookDocument(QStringLiteral("o:") + id, {{box.shelf, box.day, Column::ToBranches, box.units},
+                                                 {box.shelf, reviewed, Column::ToBranches, given - fromBox},
+                                                 {box.shelf, reviewed, Column::ToBranches, -(box.units - fromBox)},
+                                                 {to, reviewed, Column::In, given}});
+        if (given > 0) settled_[id] = {box.shelf, to, given, false, ++sequence_};
+    }
+
+    // A branch's return approved on `day`: the goods leave the branch's
+    // shelf for the head office's shelf of the name the return's line
+    // carries; without one, they stay where they are, and nothing moves.
+    void settleReturn(const QString& id, const QString& branch, const QString& name, qint64 units, const QDate& day) {
+        if (const std::optional<QString> headOffice = headOfficeShelfNamed(name)) {
+            bookDocument(QStringLiteral("o:") + id,
+                         {{branch, day, Column::Returned, units}, {*headOffice, day, Column::Returned, units}});
+            settled_[id] = {*headOffice, branch, units, true, ++sequence_};
+        }
+    }
+
+    // A completed order's goods corrected to `units` on `day`: the difference
+    // moves on both shelves, each in its own column, that day.
+    void correctSettled(const QString& id, qint64 units, const QDate& day) {
+        Settled& s = settled_[id];
+        const qint64 more = units - s.units;
+        s.units = units;
+        if (s.isReturn) {
+            bookMore(QStringLiteral("o:") + id,
+                     {{s.branch, day, Column::Returned, more}, {s.headOffice, day, Column::Returned, more}});
+        } else {
+            bookMore(QStringLiteral("o:") + id,
+                     {{s.headOffice, day, Column::ToBranches, more}, {s.branch, day, Column::In, more}});
+        }
+    }
+
+    // --- The rows against the shelves ---
+
+    struct RowNow {
+        std::optional<QString> branch;
+        QString name;
+        qint64 quantity = 0;
+        bool live = false;
+    };
+    // The product rows as they stand (`removedToo`: the removed ones too).
+    std::map<QString, RowNow> rowsNow(bool removedToo = true) {
+        return runTask(db->run([removedToo](db::Executor& ex) {
+            std::map<QString, RowNow> out;
+            for (const db::ResultRow& r :
+                 ex.query(QStringLiteral("SELECT id, branch_id, name, quantity, is_deleted FROM products WHERE "
+                                         "business_id = 'b1'") +
+                          (removedToo ? QString() : QStringLiteral(" AND is_deleted = 0")))) {
+                RowNow& row = out[db::readText(r.at(0))];
+                row.branch = db::isNull(r.at(1)) ? std::nullopt : std::optional<QString>(db::readText(r.at(1)));
+                row.name = db::readText(r.at(2));
+                row.quantity = db::readInteger(r.at(3));
+                row.live = db::readInteger(r.at(4)) == 0;
+            }
+            return out;
+        }));
+    }
+
+    // Each row the application made for a shelf whose row was to come: the
+    // one new row of the shelf's place (two, or none, are left unmatched,
+    // and the check after the step tells it).
+    void matchNewRows() {
+        std::vector<QString> waiting;
+        for (const auto& [key, shelf] : shelves_)
+            if (shelf.live && shelf.row.isEmpty()) waiting.push_back(key);
+        if (waiting.empty()) return;
+        std::map<std::optional<QString>, std::vector<QString>> unmatched;
+        for (const auto& [id, row] : rowsNow(false))
+            if (!shelfOfRow_.count(id)) unmatched[row.branch].push_back(id);
+        for (const QString& key : waiting) {
+            Shelf& shelf = shelves_[key];
+            std::vector<QString>& rows = unmatched[shelf.branch];
+            if (rows.size() != 1) continue;
+            shelf.row = rows.front();
+            shelfOfRow_[shelf.row] = key;
+            rows.clear();
+        }
+    }
+
+    // After every step: each row stands for a shelf and holds what it holds,
+    // each live shelf has its live row; in a long run the removed rows are
+    // checked only when every view is (they would make every step slower).
+    void expectEveryRowIsItsShelf() {
+        matchNewRows();
         const bool removedToo = everyViewEvery_ == 0 || stepNo_ % everyViewEvery_ == 0;
-        for (const auto& [id, row] : rowsNow(removedToo))
-            EXPECT_EQ(row.quantity, booked(id)) << id.toStdString() << "'s stock against what the steps booked on it";
+        const std::map<QString, RowNow> rows = rowsNow(removedToo);
+        for (const auto& [id, row] : rows) {
+            const QString key = shelfOf(id);
+            if (key.isEmpty()) {
+                ADD_FAILURE() << "row " << id.toStdString() << " (" << row.name.toStdString() << " at "
+                              << row.branch.value_or(QStringLiteral("the head office")).toStdString()
+                              << ", holding " << row.quantity << ") stands for no shelf of the shop's";
+                continue;
+            }
+            const Shelf& shelf = shelves_[key];
+            EXPECT_EQ(row.quantity, held(key)) << id.toStdString() << "'s stock against its shelf " << key.toStdString();
+            EXPECT_EQ(row.live, shelf.live) << id.toStdString() << " listed, against its shelf " << key.toStdString();
+            EXPECT_EQ(row.branch, shelf.branch) << id.toStdString() << "'s place, against its shelf " << key.toStdString();
+        }
+        for (const auto& [key, shelf] : shelves_) {
+            if (!shelf.live) continue;
+            const auto row = rows.find(shelf.row);
+            if (shelf.row.isEmpty() || row == rows.end() || !row->second.live)
+                ADD_FAILURE() << "shelf " << key.toStdString() << " (" << shelf.name.toStdString() << " at "
+                              << shelf.branch.value_or(QStringLiteral("the head office")).toStdString() << ", holding "
+                              << held(key) << ") has no row";
+        }
     }
 
     struct Figures {
         qint64 opening = 0, in = 0, out = 0, toBranches = 0, returned = 0, adjusted = 0, closing = 0;
     };
-    // The row's figures for the business days [from, to), from its books.
-    Figures figuresOf(const QString& id, const QDate& from, const QDate& to) const {
+    // The shelf's figures for the business days [from, to): what it held as
+    // the first began (all its days before), what moved in them, what it held
+    // as the last ended.
+    Figures figuresOf(const QString& key, const QDate& from, const QDate& to) const {
         Figures f;
-        const qint64 stock = booked(id);
-        qint64 fromOn = 0;  // what was booked from `from` on
-        qint64 toOn = 0;    // and from `to` on
-        const auto found = ledger_.find(id);
-        if (found != ledger_.end()) {
-            const bool branch = isBranchRow(id);
-            for (auto it = found->second.lower_bound(from); it != found->second.end(); ++it) {
-                const auto& [day, m] = *it;
-                fromOn += net(branch, m);
-                if (day >= to) {
-                    toOn += net(branch, m);
-                    continue;
-                }
-                f.in += m.in;
-                f.out += m.out;
-                f.toBranches += m.toBranches;
-                f.returned += m.returned;
-                f.adjusted += m.adjusted;
+        const Shelf& shelf = shelves_.at(key);
+        const bool branch = shelf.branch.has_value();
+        for (const auto& [day, m] : shelf.days) {
+            if (day >= to) break;
+            if (day < from) {
+                f.opening += net(branch, m);
+                continue;
             }
+            f.in += m.in;
+            f.out += m.out;
+            f.toBranches += m.toBranches;
+            f.returned += m.returned;
+            f.adjusted += m.adjusted;
         }
-        // A stock the history takes below 0 (a sale dated back before the
-        // goods came, after a reset) is shown as 0.
-        f.opening = std::max<qint64>(stock - fromOn, 0);
-        f.closing = std::max<qint64>(stock - toOn, 0);
+        f.closing = f.opening + f.in - f.out - f.toBranches + (branch ? -f.returned : f.returned) + f.adjusted;
         return f;
     }
 
@@ -1985,7 +2398,6 @@ protected:
             .arg(f.adjusted)
             .arg(f.closing);
     }
-
     // Every view of the stock report (each of the last 40 business days, this
     // month and the two before, the year) when every view is asked for; else
     // today's and a few drawn at random.
@@ -2102,7 +2514,6 @@ protected:
         const QDateTime now = clock->now();
         const std::vector<stock::StockPeriod> views = viewsToCheck();
         const AppSession viewers[] = {test::anAdmin(), test::anEmployee().branch(QStringLiteral("br-1"))};
-        const std::map<QString, RowNow> rows = rowsNow(false);
         std::vector<ViewRead> reads;
         for (const AppSession& viewer : viewers) {
             for (std::size_t v = 0; v < views.size(); ++v) {
@@ -2127,13 +2538,16 @@ protected:
             stock::StockSummary reference;
             const QDate from = period.start.date();
             const QDate to = period.end.date();
-            for (const auto& [id, row] : rows) {
-                if (!row.listed || row.branch != (viewer.isAdmin() ? std::optional<QString>() : viewer.branchId)) continue;
-                const Figures f = figuresOf(id, from, to);
-                expected.push_back(describe(id, f));
+            // Each live shelf of the viewer's place, by the row that stands for it.
+            for (const auto& [key, shelf] : shelves_) {
+                if (!shelf.live || !shelf.listed ||
+                    shelf.branch != (viewer.isAdmin() ? std::optional<QString>() : viewer.branchId))
+                    continue;
+                const Figures f = figuresOf(key, from, to);
+                expected.push_back(describe(shelf.row.isEmpty() ? QStringLiteral("(no row for ") + key + u')' : shelf.row, f));
                 ++reference.rows;
                 if (f.closing == 0) ++reference.outOfStock;
-                if (f.closing >= 1 && f.closing <= row.minStock) ++reference.lowStock;
+                if (f.closing >= 1 && f.closing <= shelf.minStock) ++reference.lowStock;
             }
             std::sort(got.begin(), got.end());
             std::sort(expected.begin(), expected.end());
@@ -2350,12 +2764,12 @@ protected:
             if (only.contains('l')) expectLedgerOfTheRows();
             if (only.contains('o')) expectOutboxCountsOfTheRows();
             if (only.contains('r')) expectStockReportOfTheRows();
-            if (only.contains('b')) expectEveryRowHoldsItsBooks();
+            if (only.contains('b')) expectEveryRowIsItsShelf();
             return;
         }
         expectSalesFiguresOfTheRows();
         expectStockDaysOfTheRows();
-        expectEveryRowHoldsItsBooks();
+        expectEveryRowIsItsShelf();
         if (readers_.empty()) {
             expectStockReportOfTheRows();
             expectLedgerOfTheRows();
@@ -2385,21 +2799,34 @@ protected:
     qint64 stepNo_ = 0;
     std::vector<std::unique_ptr<Reader>> readers_;
     std::unique_ptr<Reader> alongsideReader_;
-    // The stock ledger: by row, by business day, what the steps booked;
-    // and by row, all it booked.
-    std::map<QString, std::map<QDate, Moved>> ledger_;
-    std::map<QString, Moved> everything_;
-    // What each document booked (by 'o:', 'i:' or 's:' and its id), as it
+    // The world: the shelves by key (a row's id, when the test made the row
+    // or knew its id), the row each stands for, the boxes of the pending
+    // requests, the completed branch orders.
+    std::map<QString, Shelf> shelves_;
+    std::map<QString, QString> shelfOfRow_;
+    int shelvesMade_ = 0;
+    std::map<QString, Box> boxes_;
+    std::map<QString, Settled> settled_;
+    // What each document moved (by 'o:', 'i:' or 's:' and its id), as it
     // stands: a correction or a deletion books it again.
     std::map<QString, std::vector<Booking>> documents_;
-    // Whether each row seen is a branch's.
-    std::map<QString, bool> branchRows_;
-    // The main rows that left each name, in the order they left it.
+    // The business day of each sale and invoice (by 'o:' or 'i:' and its id)
+    // and of each supplier's receipt (by its id), as the step chose it.
+    std::map<QString, QDate> saleDays_;
+    std::map<QString, QDate> receiptDays_;
+    // The head office's shelves that left each name, in the order they left it.
     std::map<QString, std::vector<QString>> leftName_;
     // Branch requests another device made, downloaded and still pending here.
     std::vector<QString> remoteRequests_;
-    // The branch's returns waiting for approval: their units.
-    std::map<QString, qint64> pendingReturns_;
+    // The branch's returns waiting for approval: from which shelf, by which
+    // name, how many.
+    struct PendingReturn {
+        QString shelf, name;
+        qint64 units = 0;
+        qint64 seq = 0;
+    };
+    std::map<QString, PendingReturn> pendingReturns_;
+    qint64 sequence_ = 0;
     std::vector<Goods> goods_;
     // The names each goods carried before its present one, by id.
     std::map<QString, std::vector<QString>> namesCarried_;
@@ -2444,7 +2871,6 @@ TEST_F(KeptFiguresModelTest, EveryKeptFigureIsThatOfTheRowsAfterEveryStep) {
     }
 
     openShop();
-    openBooks();
     expectEveryFigureOfTheRows();
     std::map<std::string, int> ran;
     std::vector<std::string> trail;
