@@ -136,6 +136,29 @@ public:
         runTask(BranchOrderReviewService(container).updateStatus(order, QStringLiteral("completed"), {}, now));
     }
 
+    // The branch br1's request of Rice (the main row `rice`), reserved at once;
+    // its order's id.
+    QString askForRice(const QString& rice, qint64 quantity) {
+        signIn(test::anAdmin().branch(QStringLiteral("br1")));
+        const std::optional<SubmittedBranchOrder> sent = runTask(BranchRequestService(container).submit(
+            {{.name = QStringLiteral("Rice"), .productId = rice, .qty = quantity}}, QString(), tick()));
+        signIn(test::anAdmin());
+        if (!sent) ADD_FAILURE() << "the request was not sent";
+        return sent ? sent->orderId : QString();
+    }
+
+    // The id of an order's one line.
+    QString lineOf(const QString& order) {
+        const auto items = runTask(db->run([order](db::Executor& ex) {
+            return ex.query(QStringLiteral("SELECT id FROM order_items WHERE order_id = ?1"), {order});
+        }));
+        if (items.size() != 1) {
+            ADD_FAILURE() << "not one line in " << order.toStdString();
+            return QString();
+        }
+        return db::readText(items.at(0).at(0));
+    }
+
     // The server's rows (table key -> rows) brought by one synchronisation now.
     void download(std::map<QString, std::vector<nlohmann::ordered_json>> tables) {
         server.tables = std::move(tables);
@@ -338,12 +361,7 @@ TEST_P(StockBookingsTest, ABranchRequestLeavesTheMainRowOnItsDayAndReachesTheBra
     storeProduct({.id = main, .name = "Rice", .quantity = 100});
     storeProduct({.id = copy, .name = "Rice", .quantity = 10, .branch = QStringLiteral("br1")});
     at(8);
-    signIn(test::anAdmin().branch(QStringLiteral("br1")));
-    const std::optional<SubmittedBranchOrder> sent = runTask(
-        BranchRequestService(container).submit({{.name = QStringLiteral("Rice"), .productId = main, .qty = 6}},
-                                               QString(), tick()));
-    signIn(test::anAdmin());
-    ASSERT_TRUE(sent);
+    const QString sent = askForRice(main, 6);
     ASSERT_EQ(product(main).quantity, 94);
     {
         SCOPED_TRACE("looked at on the 8th, pending");
@@ -353,12 +371,8 @@ TEST_P(StockBookingsTest, ABranchRequestLeavesTheMainRowOnItsDayAndReachesTheBra
         });
     }
     at(9);
-    const auto items = runTask(db->run([order = sent->orderId](db::Executor& ex) {
-        return ex.query(QStringLiteral("SELECT id FROM order_items WHERE order_id = ?1"), {order});
-    }));
-    ASSERT_EQ(items.size(), 1u);
-    runTask(BranchOrderReviewService(container).updateStatus(sent->orderId, QStringLiteral("completed"),
-                                                             {{db::readText(items.at(0).at(0)), 4}}, tick()));
+    runTask(BranchOrderReviewService(container).updateStatus(sent, QStringLiteral("completed"), {{lineOf(sent), 4}},
+                                                             tick()));
     ASSERT_EQ(product(main).quantity, 96);
     ASSERT_EQ(product(copy).quantity, 14);
     at(10);
@@ -625,12 +639,7 @@ TEST_P(StockBookingsTest, GoodsBeyondAReservationLeaveOnTheApprovalsDay) {
     storeProduct({.id = riceCopy, .name = "Rice", .quantity = 10, .branch = QStringLiteral("br1")});
     storeProduct({.id = soap, .name = "Soap", .quantity = 100});
     at(10);
-    signIn(test::anAdmin().branch(QStringLiteral("br1")));
-    const std::optional<SubmittedBranchOrder> sent = runTask(
-        BranchRequestService(container).submit({{.name = QStringLiteral("Rice"), .productId = rice, .qty = 4}},
-                                               QString(), tick()));
-    signIn(test::anAdmin());
-    ASSERT_TRUE(sent);
+    const QString sent = askForRice(rice, 4);
     std::map<QString, std::vector<json>> tables;
     addOrder(tables, {.id = QStringLiteral("bord-soap"), .status = QStringLiteral("pending"), .reserved = false,
                       .asked = businessTime(bookingDec(10), 11), .reviewed = businessTime(bookingDec(10), 11),
@@ -647,14 +656,8 @@ TEST_P(StockBookingsTest, GoodsBeyondAReservationLeaveOnTheApprovalsDay) {
         });
     }
     at(12);
-    const auto itemOf = [&](const QString& order) {
-        const auto items = runTask(db->run([order](db::Executor& ex) {
-            return ex.query(QStringLiteral("SELECT id FROM order_items WHERE order_id = ?1"), {order});
-        }));
-        return db::readText(items.at(0).at(0));
-    };
-    runTask(BranchOrderReviewService(container).updateStatus(sent->orderId, QStringLiteral("completed"),
-                                                             {{itemOf(sent->orderId), 6}}, tick()));
+    runTask(BranchOrderReviewService(container).updateStatus(sent, QStringLiteral("completed"), {{lineOf(sent), 6}},
+                                                             tick()));
     runTask(BranchOrderReviewService(container).updateStatus(QStringLiteral("bord-soap"), QStringLiteral("completed"),
                                                              {}, tick()));
     ASSERT_EQ(product(rice).quantity, 94);
@@ -685,25 +688,14 @@ TEST_P(StockBookingsTest, ACorrectionMovesItsDifferenceOnBothRowsOnItsDay) {
     storeProduct({.id = soap, .name = "Soap", .quantity = 100});
     storeProduct({.id = soapCopy, .name = "Soap", .quantity = 20, .branch = QStringLiteral("br1")});
     at(10);
-    signIn(test::anAdmin().branch(QStringLiteral("br1")));
-    const std::optional<SubmittedBranchOrder> sent = runTask(
-        BranchRequestService(container).submit({{.name = QStringLiteral("Rice"), .productId = rice, .qty = 4}},
-                                               QString(), tick()));
-    signIn(test::anAdmin());
-    ASSERT_TRUE(sent);
+    const QString sent = askForRice(rice, 4);
     at(11);
-    runTask(BranchOrderReviewService(container).updateStatus(sent->orderId, QStringLiteral("completed"), {}, tick()));
+    runTask(BranchOrderReviewService(container).updateStatus(sent, QStringLiteral("completed"), {}, tick()));
     branchReturn(soapCopy, QStringLiteral("Soap"), 3);
     const QString returned = QStringLiteral("ret-1");
     at(14);
-    const auto itemOf = [&](const QString& order) {
-        const auto items = runTask(db->run([order](db::Executor& ex) {
-            return ex.query(QStringLiteral("SELECT id FROM order_items WHERE order_id = ?1"), {order});
-        }));
-        return db::readText(items.at(0).at(0));
-    };
-    runTask(OrderCorrectionService(container).correct(sent->orderId, {{itemOf(sent->orderId), 6}}, tick()));
-    runTask(OrderCorrectionService(container).correct(returned, {{itemOf(returned), 5}}, tick()));
+    runTask(OrderCorrectionService(container).correct(sent, {{lineOf(sent), 6}}, tick()));
+    runTask(OrderCorrectionService(container).correct(returned, {{lineOf(returned), 5}}, tick()));
     ASSERT_EQ(product(rice).quantity, 94);
     ASSERT_EQ(product(riceCopy).quantity, 16);
     ASSERT_EQ(product(soap).quantity, 105);
