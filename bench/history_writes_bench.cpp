@@ -26,8 +26,8 @@
 // each row the write changed holds the stock it gave it, today's daily
 // record of the row books that change as its net, and the pieces of the
 // kinds that name them: the till's, the invoice's and the download's sales
-// as stock out, an approval's goods as the head office's branch deliveries
-// and the branch's stock in.
+// as stock out, a request's reservation as the head office's branch
+// deliveries and its approval's goods as the branch's stock in.
 //
 // VX_BENCH_SLOW_MS=<ms> prints every statement of the connection that took
 // at least that long, with its time: how the writes' slow statements are
@@ -417,7 +417,9 @@ void BM_BranchRequestMade(benchmark::State& state) {
         state, "a branch request of three lines made",
         [](Shop& shop, int n) {
             Run run;
-            for (const BranchOrderLine& line : requestLines(kRequest, n, &run)) run.changes[line.productId].stock = -1;
+            // What the request sets aside leaves as a delivery at once.
+            for (const BranchOrderLine& line : requestLines(kRequest, n, &run))
+                run.changes[line.productId] = {.stock = -1, .deliveries = 1};
             shop.signIn(kBranchAdmin);
             shop.tick();
             return run;
@@ -450,9 +452,8 @@ void BM_BranchRequestApproved(benchmark::State& state) {
             shop.signIn(kAdmin);
             Run run;
             for (const BranchOrderLine& line : requestLines(kApproval, n, &run)) {
-                // What the request set aside leaves as a delivery; the
-                // branch's row of the name receives it.
-                run.changes[line.productId].deliveries = 1;
+                // What the request set aside left as a delivery when it
+                // was made; the branch's row of the name receives it.
                 const QString copy = rowId(1, indexOf(line.productId));
                 run.rows << copy;
                 run.changes[copy] = {.stock = 1, .in = 1};
