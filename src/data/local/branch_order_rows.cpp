@@ -20,12 +20,13 @@ std::optional<QString> mainRowOfName(Executor& ex, const QString& businessId, co
         return named;
     }
     // Renamed since: the main row that carried the name last (the products'
-    // rename trigger keeps a row's former names).
+    // rename trigger keeps every row's former names; a branch's row that
+    // carried it since is no main row).
     return firstId(ex,
-                   QStringLiteral("SELECT p.id FROM products p WHERE p.id = (SELECT f.product_id FROM "
-                                  "product_former_names f WHERE f.business_id = ?1 AND f.name_key = "
-                                  "product_fold_key(NULL, ?2) ORDER BY f.until DESC, f.id DESC LIMIT 1) AND "
-                                  "p.business_id = ?1 AND p.branch_id IS NULL AND p.is_deleted = 0"),
+                   QStringLiteral("SELECT f.product_id FROM product_former_names f JOIN products p ON p.id = "
+                                  "f.product_id AND p.business_id = ?1 AND p.branch_id IS NULL AND p.is_deleted = 0 "
+                                  "WHERE f.business_id = ?1 AND f.name_key = product_fold_key(NULL, ?2) ORDER BY "
+                                  "f.until DESC, f.id DESC LIMIT 1"),
                    {businessId, name});
 }
 

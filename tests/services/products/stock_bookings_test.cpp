@@ -727,28 +727,41 @@ TEST_P(StockBookingsTest, ACorrectionMovesItsDifferenceOnBothRowsOnItsDay) {
 // A return's goods go to the main row of the name its line carries, whatever
 // the branch's row is called by the time of the approval: the branch returns
 // 3 Soap on the 9th, names its row "Soap (town)" on the 10th, and the return
-// is approved on the 11th.
+// is approved on the 11th; also where the main row was named "Soap bar" on
+// the 8th (the row that carried "Soap" last among the main rows, though the
+// branch's carried it since).
 TEST_P(StockBookingsTest, AReturnReachesTheMainRowOfItsNameAfterTheBranchRowsRename) {
-    const QString soap = QStringLiteral("soap"), copy = QStringLiteral("soap-br1");
-    storeProduct({.id = soap, .name = "Soap", .quantity = 100});
-    storeProduct({.id = copy, .name = "Soap", .quantity = 20, .branch = QStringLiteral("br1")});
-    at(9);
-    storeOrder({.id = "ret-town", .number = "RET-town", .createdAt = tick(), .status = "pending", .isReturn = true,
-                .branch = QStringLiteral("br1")});
-    storeItem("ret-town", copy, "Soap", 3);
-    at(10);
-    runTask(ProductCatalogue(container).rename(copy, QStringLiteral("Soap (town)"), QString(), tick()));
-    at(11);
-    runTask(BranchOrderReviewService(container).updateStatus(QStringLiteral("ret-town"),
-                                                             QStringLiteral("completed"), {}, tick()));
-    EXPECT_EQ(product(soap).quantity, 103);
-    EXPECT_EQ(product(copy).quantity, 17);
-    at(12);
-    expectViews({
-        {"the main Soap takes the return back", soap, kAdmin, StockPeriodMode::Day, bookingDec(11),
-         {100, 0, 0, 0, 3, 0, 103}},
-        {"the branch's row gives it", copy, kBranch, StockPeriodMode::Day, bookingDec(11), {20, 0, 0, 0, 3, 0, 17}},
-    });
+    for (const bool mainRenamed : {false, true}) {
+        SCOPED_TRACE(mainRenamed ? "the main row named Soap bar before" : "the main row named Soap");
+        const QString suffix = mainRenamed ? QStringLiteral("-b") : QStringLiteral("-a");
+        const QString soap = QStringLiteral("soap") + suffix, copy = soap + QStringLiteral("-br1");
+        const QString order = QStringLiteral("ret-town") + suffix;
+        storeProduct({.id = soap, .name = "Soap", .quantity = 100});
+        storeProduct({.id = copy, .name = "Soap", .quantity = 20, .branch = QStringLiteral("br1")});
+        at(8);
+        if (mainRenamed)
+            runTask(ProductCatalogue(container).rename(soap, QStringLiteral("Soap bar"), QString(), tick()));
+        at(9);
+        storeOrder({.id = order, .number = QStringLiteral("RET-") + order, .createdAt = tick(), .status = "pending",
+                    .isReturn = true, .branch = QStringLiteral("br1")});
+        storeItem(order, copy, "Soap", 3);
+        at(10);
+        runTask(ProductCatalogue(container).rename(copy, QStringLiteral("Soap (town)"), QString(), tick()));
+        at(11);
+        runTask(BranchOrderReviewService(container).updateStatus(order, QStringLiteral("completed"), {}, tick()));
+        EXPECT_EQ(product(soap).quantity, 103);
+        EXPECT_EQ(product(copy).quantity, 17);
+        at(12);
+        expectViews({
+            {"the main Soap takes the return back", soap, kAdmin, StockPeriodMode::Day, bookingDec(11),
+             {100, 0, 0, 0, 3, 0, 103}},
+            {"the branch's row gives it", copy, kBranch, StockPeriodMode::Day, bookingDec(11),
+             {20, 0, 0, 0, 3, 0, 17}},
+        });
+        // (The next case's rows carry the same names: these leave.)
+        runTask(ProductCatalogue(container).remove(soap));
+        runTask(ProductCatalogue(container).remove(copy));
+    }
 }
 
 // The sync button writes the server's copy over this device's own: a copy
