@@ -58,7 +58,8 @@
 // day then); except where the download said when it counts
 // (prepareDownloadedProduct): a new row's first stock on the day the server
 // says it was made, a copy older than this device's own change of the row
-// (the sync button's) on the day it is written here.
+// that brings another stock (the sync button's) on the day it is written
+// here.
 //
 // Stays on the device: neither the records nor these tables are queued or
 // downloaded.

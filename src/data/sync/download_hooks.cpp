@@ -39,7 +39,10 @@ void prepareDownloadedProduct(Executor& ex, const ProductsTable& products, const
     if (local.empty()) {
         at = asGivenTime(row, "created_at");
     } else if (product.updatedAt.present() && !isNull(local.front().at(1)) &&
-               product.updatedAt.value().toSecsSinceEpoch() < readInteger(local.front().at(1))) {
+               product.updatedAt.value().toSecsSinceEpoch() < readInteger(local.front().at(1)) &&
+               product.quantity.present() && product.quantity.value() != readInteger(local.front().at(0))) {
+        // (An older copy of the same stock brings no change of its own: what
+        // its documents moved counts as ever.)
         at = now;
     }
     if (!at) return;
