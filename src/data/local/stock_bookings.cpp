@@ -3,12 +3,13 @@
 #include "data/local/branch_order_rows.h"
 
 #include <QHash>
-#include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include <algorithm>
 #include <optional>
+#include <set>
+#include <tuple>
 #include <vector>
 
 namespace vx::db {
@@ -223,18 +224,11 @@ void branchOrderMoves(Executor& ex, bool upgrade) {
                                 .arg(orders));
 
     struct Move {
-        QString document, productId, day, kind, businessId;
-        std::optional<QString> branchId;
+        QString document, productId, day, kind;
         qint64 quantity = 0;
     };
     std::vector<Move> moves;
-    QSet<QString> marks;  // "document\nbusiness\nday\nkind"
-    const auto rowBranch = [&](const QString& id) -> std::optional<std::optional<QString>> {
-        const std::vector<ResultRow> rows =
-            ex.query(QStringLiteral("SELECT branch_id FROM products WHERE id = ?1"), {id});
-        if (rows.empty()) return std::nullopt;
-        return isNull(rows.front().at(0)) ? std::optional<QString>() : std::optional<QString>(readText(rows.front().at(0)));
-    };
+    std::set<std::tuple<QString, QString, QString>> marks;  // document, day, kind
     const QString linesSql =
         QStringLiteral(
             "WITH d AS (%1), "
@@ -253,91 +247,85 @@ void branchOrderMoves(Executor& ex, bool upgrade) {
             "b.document = k.document AND b.product_id = k.product_id ORDER BY k.document, k.product_id")
             .arg(orders, bookingDayOf(QStringLiteral("d.created_at")), bookingDayOf(QStringLiteral("d.updated_at")));
     const auto bookLine = [&](const ResultRow& r) {
-            const QString document = readText(r.at(0));
-            const QString productId = readText(r.at(1));
-            const QString presentName = readText(r.at(12));
-            const QString lineName = isNull(r.at(2)) ? presentName : readText(r.at(2));
-            const qint64 quantity = readInteger(r.at(3));
-            const qint64 booked = readInteger(r.at(4));
-            const bool isReturn = readInteger(r.at(5)) != 0;
-            const QString status = readText(r.at(6));
-            const bool live = readInteger(r.at(7)) == 0;
-            const bool reserved = readInteger(r.at(8)) != 0;
-            const QString asked = readText(r.at(9));
-            const QString reviewed = readText(r.at(10));
-            const std::optional<QString> orderBranch =
-                isNull(r.at(11)) || readText(r.at(11)).isEmpty() ? std::optional<QString>() : readText(r.at(11));
-            const QString businessId = readText(r.at(13));
-            const std::optional<QString> branchId =
-                isNull(r.at(14)) ? std::optional<QString>() : std::optional<QString>(readText(r.at(14)));
-            const bool wasApproved = readInteger(r.at(15)) != 0;
-            const bool seen = readInteger(r.at(16)) != 0;
-            const bool completed = live && status == QLatin1String("completed");
-            const bool pending = live && status == QLatin1String("pending");
+        const QString document = readText(r.at(0));
+        const QString productId = readText(r.at(1));
+        const QString presentName = readText(r.at(12));
+        const QString lineName = isNull(r.at(2)) ? presentName : readText(r.at(2));
+        const qint64 quantity = readInteger(r.at(3));
+        const qint64 booked = readInteger(r.at(4));
+        const bool isReturn = readInteger(r.at(5)) != 0;
+        const QString status = readText(r.at(6));
+        const bool live = readInteger(r.at(7)) == 0;
+        const bool reserved = readInteger(r.at(8)) != 0;
+        const QString asked = readText(r.at(9));
+        const QString reviewed = readText(r.at(10));
+        const std::optional<QString> orderBranch =
+            isNull(r.at(11)) || readText(r.at(11)).isEmpty() ? std::optional<QString>() : readText(r.at(11));
+        const QString businessId = readText(r.at(13));
+        const bool onBranchRow = !isNull(r.at(14));
+        const bool wasApproved = readInteger(r.at(15)) != 0;
+        const bool seen = readInteger(r.at(16)) != 0;
+        const bool completed = live && status == QLatin1String("completed");
+        const bool pending = live && status == QLatin1String("pending");
 
-            // What the line's goods are now, on the row it names: a
-            // reservation while pending, the goods once approved.
-            const qint64 target = completed || (!isReturn && pending && reserved) ? quantity : 0;
-            const qint64 delta = target - booked;
-            // A reservation on the day it asked; the rest (the goods beyond
-            // it, what it gives back, a correction) on the day of the review.
-            // A request first seen approved (another device's request and
-            // review in one download) reserved its goods as it asked, as a
-            // request does: the review leaves no word of it.
-            const bool firstSeenApproved = !isReturn && completed && !seen;
-            const QString day = upgrade || (!isReturn && pending) || firstSeenApproved ? asked : reviewed;
-            const auto add = [&](const QString& kind, const QString& row, const std::optional<QString>& rowBranchId,
-                                 const QString& on, qint64 q) {
-                if (q != 0) moves.push_back(Move{document, row, on, kind, businessId, rowBranchId, q});
-            };
-            if (!isReturn) {
-                add(QStringLiteral("deliveries"), productId, branchId, day, delta);
-                if (completed) {
-                    marks.insert(document + u'\n' + businessId + u'\n' + reviewed + u'\n' + QStringLiteral("approved"));
-                } else if (pending) {
-                    // Seen asking (reserved or not): its approval's goods
-                    // beyond what it reserved leave on the approval's day.
-                    marks.insert(document + u'\n' + businessId + u'\n' + asked + u'\n' + QStringLiteral("asked"));
-                }
-                // The branch's side: what it received, once approved.
-                const qint64 received = (completed ? quantity : 0) - (wasApproved ? booked : 0);
-                if (received == 0 || !orderBranch || upgrade) return;
-                const std::optional<QString> row =
-                    requestReceivingRow(ex, businessId, *orderBranch, lineName, presentName);
-                if (!row) return;
-                add(QStringLiteral("received"), *row, orderBranch, reviewed, received);
-                return;
+        // What the line's goods are now, on the row it names: a reservation
+        // while pending, the goods once approved.
+        const qint64 target = completed || (!isReturn && pending && reserved) ? quantity : 0;
+        const qint64 delta = target - booked;
+        // A reservation on the day it asked; the rest (the goods beyond it,
+        // what it gives back, a correction) on the day of the review. A
+        // request first seen approved (another device's request and review
+        // in one download) reserved its goods as it asked, as a request
+        // does: the review leaves no word of it.
+        const bool firstSeenApproved = !isReturn && completed && !seen;
+        const QString day = upgrade || (!isReturn && pending) || firstSeenApproved ? asked : reviewed;
+        const auto add = [&](const QString& kind, const QString& row, const QString& on, qint64 q) {
+            if (q != 0) moves.push_back(Move{document, row, on, kind, q});
+        };
+        if (!isReturn) {
+            add(QStringLiteral("deliveries"), productId, day, delta);
+            if (completed) {
+                marks.insert({document, reviewed, QStringLiteral("approved")});
+            } else if (pending) {
+                // Seen asking (reserved or not): its approval's goods beyond
+                // what it reserved leave on the approval's day.
+                marks.insert({document, asked, QStringLiteral("asked")});
             }
-            if (delta == 0) return;
-            // A return: the branch's row gives, the main row takes back.
-            std::optional<QString> other;
-            if (upgrade) {
-                // (bookEveryDocument books the other side.)
-            } else if (branchId) {
-                other = returnReceivingRow(ex, businessId, lineName, presentName);
-                // No main row: the branch row stands in, and nothing moved.
-                if (!other) return;
-            } else if (orderBranch) {
-                other = branchRowOfName(ex, businessId, *orderBranch, presentName);
-            }
-            add(QStringLiteral("returned"), productId, branchId, day, delta);
-            if (!other || upgrade) return;
-            if (const auto otherBranch = rowBranch(*other)) add(QStringLiteral("restocked"), *other, *otherBranch, day, delta);
+            // The branch's side: what it received, once approved.
+            const qint64 received = (completed ? quantity : 0) - (wasApproved ? booked : 0);
+            if (received == 0 || !orderBranch || upgrade) return;
+            if (const auto row = requestReceivingRow(ex, businessId, *orderBranch, lineName, presentName))
+                add(QStringLiteral("received"), *row, reviewed, received);
+            return;
+        }
+        if (delta == 0) return;
+        // A return: the branch's row gives, the main row takes back.
+        // (On an upgrade bookEveryDocument books the other side.)
+        std::optional<QString> other;
+        if (!upgrade && onBranchRow) {
+            other = returnReceivingRow(ex, businessId, lineName, presentName);
+            // No main row: the branch row stands in, and nothing moved.
+            if (!other) return;
+        } else if (!upgrade && orderBranch) {
+            other = branchRowOfName(ex, businessId, *orderBranch, presentName);
+        }
+        add(QStringLiteral("returned"), productId, day, delta);
+        if (other) add(QStringLiteral("restocked"), *other, day, delta);
     };
     // (Read whole first: the rules' look-ups run their own statements.)
     for (const ResultRow& r : ex.query(linesSql)) bookLine(r);
+    // Each on its row, with the row's business and branch.
     for (const Move& m : moves) {
-        ex.execute(kInsertNew + QStringLiteral("VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, NULL)"),
-                   {m.document, m.productId, m.day, m.kind, m.quantity, m.businessId, toSql(m.branchId)});
+        ex.execute(kInsertNew + QStringLiteral("SELECT ?1, p.id, ?3, ?4, ?5, p.business_id, p.branch_id, NULL FROM "
+                                               "products p WHERE p.id = ?2"),
+                   {m.document, m.productId, m.day, m.kind, m.quantity});
     }
     // The marks of what was seen of each: asking, or approved with its
     // branch's side booked. They replace those booked before (kept in the
     // moves, never in the records).
     ex.execute(QStringLiteral("DELETE FROM temp.\"stock_new_moves\" WHERE kind IN (%1)").arg(kMarkKinds));
-    for (const QString& key : marks) {
-        const QStringList parts = key.split(u'\n');
-        ex.execute(kInsertNew + QStringLiteral("VALUES (?1, '', ?3, ?4, 1, ?2, NULL, NULL)"),
-                   {parts.at(0), parts.at(1), parts.at(2), parts.at(3)});
+    for (const auto& [document, day, kind] : marks) {
+        ex.execute(kInsertNew + QStringLiteral("VALUES (?1, '', ?2, ?3, 1, NULL, NULL, NULL)"), {document, day, kind});
     }
 }
 
