@@ -406,6 +406,12 @@ QString stockNetSql(const QString& alias) {
         .arg(alias);
 }
 
+void noteStockCountsAt(Executor& ex, const QString& productId, std::optional<qint64> before, const QDateTime& at) {
+    ex.execute(QStringLiteral("INSERT INTO \"stock_pending_rows\" (product_id, \"before\", \"at\") VALUES (?1, ?2, ?3) "
+                              "ON CONFLICT(product_id) DO UPDATE SET \"at\" = excluded.\"at\""),
+               {productId, before ? SqlValue{*before} : SqlValue{}, toSql(at)});
+}
+
 qint64 flushStockBookings(Executor& ex, bool announce) {
     if (ex.query(QStringLiteral("SELECT 1 FROM \"stock_pending_documents\" UNION ALL SELECT 1 FROM "
                                 "\"stock_pending_rows\" LIMIT 1;"))

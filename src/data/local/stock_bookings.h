@@ -66,8 +66,11 @@
 
 #include "data/local/executor.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace vx::db {
 
@@ -77,6 +80,12 @@ const QStringList& stockBookingsNames();
 
 // What a daily record `d` adds to its row's stock.
 QString stockNetSql(const QString& alias = QStringLiteral("d"));
+
+// The change a write is about to make of a row's stock counts on the business
+// day of `at` (a downloaded row's creation on another device; an older copy
+// written here now), whatever the row's own times. `before`: the row's stock
+// before the write (none: a new row).
+void noteStockCountsAt(Executor& ex, const QString& productId, std::optional<qint64> before, const QDateTime& at);
 
 // Books the noted documents and rows, and forgets them, in the caller's
 // transaction. Nothing is written when nothing is noted. Gives the number of

@@ -1,6 +1,7 @@
 #include "data/sync/download_hooks.h"
 
 #include "data/local/executor.h"
+#include "data/local/stock_bookings.h"
 #include "data/sync/sync_conversions.h"
 
 namespace vx::db {
@@ -46,9 +47,8 @@ void prepareDownloadedProduct(Executor& ex, const ProductsTable& products, const
         at = now;
     }
     if (!at) return;
-    ex.execute(QStringLiteral("INSERT INTO \"stock_pending_rows\" (product_id, \"before\", \"at\") VALUES (?1, ?2, ?3) "
-                              "ON CONFLICT(product_id) DO UPDATE SET \"at\" = excluded.\"at\""),
-               {id, local.empty() ? SqlValue{} : local.front().at(0), toSql(*at)});
+    noteStockCountsAt(ex, id, local.empty() ? std::nullopt : std::optional<qint64>(readInteger(local.front().at(0))),
+                      *at);
 }
 
 }  // namespace vx::db

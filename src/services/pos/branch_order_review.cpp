@@ -70,10 +70,7 @@ void approveItems(db::Executor& ex, const ReviewWrite& w, const db::Order& order
 
         // The source: the main row, or for a return of a branch row the main
         // row of the name the line carries, when there is one.
-        db::Product source = *named;
-        if (order.isReturn && named->branchId) {
-            if (auto main = products.returnReceivingRow(item.productName, *named)) source = std::move(*main);
-        }
+        const db::Product source = products.mainSide(order, item, *named);
         qint64 sourceQuantity = 0;
         if (order.isReturn) {
             sourceQuantity = source.quantity + q;
@@ -89,9 +86,7 @@ void approveItems(db::Executor& ex, const ReviewWrite& w, const db::Order& order
         // a main row, the copy is that same row.
         // The branch row that asked: a request's goods go to the row of the
         // name it asked by, whatever the main row is called by now.
-        const std::optional<db::Product> copy = order.isReturn
-                                                    ? products.branchCopyNamed(named->name, *branchId)
-                                                    : products.requestReceivingRow(item.productName, *named, *branchId);
+        const std::optional<db::Product> copy = products.branchSide(order, item, *named, *branchId);
         if (order.isReturn) {
             const qint64 held = copy ? copy->quantity : 0;
             if (q >= 1 && held < q) throw Exception(BranchReturnService::stockMessage(item.productName, held, q));

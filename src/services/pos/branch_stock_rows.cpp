@@ -12,21 +12,19 @@ std::optional<db::Product> BranchStockRows::byId(const QString& id) const {
     return ex_.getSingleOrNull(table_, q);
 }
 
-std::optional<db::Product> BranchStockRows::branchCopyNamed(const QString& name, const QString& branchId) const {
-    const std::optional<QString> id = db::branchRowOfName(ex_, session_.businessId, branchId, name);
-    return id ? byId(*id) : std::nullopt;
+db::Product BranchStockRows::mainSide(const db::Order& order, const db::OrderItem& item,
+                                     const db::Product& named) const {
+    if (!order.isReturn || !named.branchId) return named;
+    const std::optional<QString> id = db::returnReceivingRow(ex_, session_.businessId, item.productName, named.name);
+    const std::optional<db::Product> main = id ? byId(*id) : std::nullopt;
+    return main.value_or(named);
 }
 
-std::optional<db::Product> BranchStockRows::requestReceivingRow(const QString& lineName, const db::Product& named,
-                                                                const QString& branchId) const {
+std::optional<db::Product> BranchStockRows::branchSide(const db::Order& order, const db::OrderItem& item,
+                                                       const db::Product& named, const QString& branchId) const {
     const std::optional<QString> id =
-        db::requestReceivingRow(ex_, session_.businessId, branchId, lineName, named.name);
-    return id ? byId(*id) : std::nullopt;
-}
-
-std::optional<db::Product> BranchStockRows::returnReceivingRow(const QString& lineName,
-                                                               const db::Product& named) const {
-    const std::optional<QString> id = db::returnReceivingRow(ex_, session_.businessId, lineName, named.name);
+        order.isReturn ? db::branchRowOfName(ex_, session_.businessId, branchId, named.name)
+                       : db::requestReceivingRow(ex_, session_.businessId, branchId, item.productName, named.name);
     return id ? byId(*id) : std::nullopt;
 }
 

@@ -7,6 +7,8 @@
 
 #include "core/providers/session_provider.h"
 #include "data/local/executor.h"
+#include "data/local/tables/order_items_table.h"
+#include "data/local/tables/orders_table.h"
 #include "data/local/tables/products_table.h"
 
 #include <QDateTime>
@@ -25,15 +27,14 @@ public:
     // The row of the session's business with that id, deleted or not.
     std::optional<db::Product> byId(const QString& id) const;
 
-    // The branch's live copy of that exact name.
-    std::optional<db::Product> branchCopyNamed(const QString& name, const QString& branchId) const;
-
-    // The rows a line's goods go to (data/local/branch_order_rows.h): the
-    // branch's row of a request's line, and the main row that takes back a
-    // return's goods from the branch row `named` (none: it stands in).
-    std::optional<db::Product> requestReceivingRow(const QString& lineName, const db::Product& named,
-                                                   const QString& branchId) const;
-    std::optional<db::Product> returnReceivingRow(const QString& lineName, const db::Product& named) const;
+    // The rows a branch order's line moves (data/local/branch_order_rows.h),
+    // `named` the row the line names: the head office's side, the named row
+    // or, for a return of a branch row, the main row of the name the line
+    // carries when there is one; and the branch's side, its row that receives
+    // a request's goods or gives a return's (none: a request makes it).
+    db::Product mainSide(const db::Order& order, const db::OrderItem& item, const db::Product& named) const;
+    std::optional<db::Product> branchSide(const db::Order& order, const db::OrderItem& item, const db::Product& named,
+                                          const QString& branchId) const;
 
     // Stores the row's new stock and queues it with "id", "business_id",
     // ("branch_id",) "quantity" and "updated_at". A rise past the ceiling is

@@ -40,10 +40,7 @@ void correctItem(db::Executor& ex, const CorrectionWrite& w, const pos::BranchSt
     if (!named) return;
     // The rows of the review: the named row, or for a return of a branch row
     // the main row of the name the line carries, when there is one.
-    db::Product source = *named;
-    if (order.isReturn && named->branchId) {
-        if (auto main = products.returnReceivingRow(item.productName, *named)) source = std::move(*main);
-    }
+    const db::Product source = products.mainSide(order, item, *named);
     const qint64 sourceQuantity = order.isReturn ? source.quantity + delta : source.quantity - delta;
     if (sourceQuantity < 0) throw Exception(OrderCorrectionService::mainShortMessage(source.name, source.quantity));
     products.setStock(source, sourceQuantity, false);
@@ -51,10 +48,7 @@ void correctItem(db::Executor& ex, const CorrectionWrite& w, const pos::BranchSt
     if (order.branchId && !order.branchId->isEmpty()) {
         // Read after the source's write: for a return of a branch row
         // without a main row, the copy is that same row.
-        const std::optional<db::Product> copy = order.isReturn
-                                                    ? products.branchCopyNamed(named->name, *order.branchId)
-                                                    : products.requestReceivingRow(item.productName, *named,
-                                                                                   *order.branchId);
+        const std::optional<db::Product> copy = products.branchSide(order, item, *named, *order.branchId);
         const qint64 branchDelta = order.isReturn ? -delta : delta;
         if (copy) {
             const qint64 copyQuantity = copy->quantity + branchDelta;
