@@ -108,6 +108,12 @@ const QString kChangesTableSql = QStringLiteral(
     "CREATE TEMP TABLE IF NOT EXISTS \"stock_move_changes\" (\"product_id\" TEXT, \"business_id\" TEXT, "
     "\"branch_id\" TEXT, \"stock_date\" TEXT, \"kind\" TEXT, \"quantity\" INTEGER);");
 
+// What the documents that no longer move anything had moved: each row's
+// net, per day.
+const QString kGoneTableSql = QStringLiteral(
+    "CREATE TEMP TABLE IF NOT EXISTS \"stock_gone_moves\" (\"product_id\" TEXT, \"stock_date\" TEXT, "
+    "\"quantity\" INTEGER);");
+
 // The records a flush wrote.
 const QString kWrittenTableSql =
     QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"stock_written_records\" (\"id\" TEXT PRIMARY KEY);");
@@ -130,7 +136,12 @@ QString orderLinesSql(const QString& condition) {
 }
 
 // The marks a branch order's bookings keep of what they saw of it.
-const QString kMarkKinds = QStringLiteral("'asked', 'approved'");
+// ('side': the row a line's goods went to or came from on the other side,
+// kept as product_id, the line's own row as stock_date; it stays as long as
+// the order's bookings do, so that a correction moves the same two rows.)
+const QString kMarkKinds = QStringLiteral("'asked', 'approved', 'side'");
+// The marks made again each time an order is booked.
+const QString kRemadeMarkKinds = QStringLiteral("'asked', 'approved'");
 
 const QString kBranchOrder =
     QStringLiteral("(o.is_return = 1 OR substr(o.order_number, 1, 5) IS 'BORD-')");
@@ -294,8 +305,13 @@ void branchOrderMoves(Executor& ex, bool upgrade) {
             // The branch's side: what it received, once approved.
             const qint64 received = (completed ? quantity : 0) - (wasApproved ? booked : 0);
             if (received == 0 || !orderBranch || upgrade) return;
-            if (const auto row = requestReceivingRow(ex, businessId, *orderBranch, lineName, presentName))
-                add(QStringLiteral("received"), *row, reviewed, received);
+            // The row its approval delivered to, else the review's.
+            std::optional<QString> row = bookedSideOf(ex, document, productId);
+            if (!row) {
+                row = requestReceivingRow(ex, businessId, *orderBranch, lineName, presentName);
+                if (row) add(QStringLiteral("side"), *row, productId, 1);
+            }
+            if (row) add(QStringLiteral("received"), *row, reviewed, received);
             return;
         }
         if (delta == 0) return;
@@ -303,9 +319,15 @@ void branchOrderMoves(Executor& ex, bool upgrade) {
         // (On an upgrade bookEveryDocument books the other side.)
         std::optional<QString> other;
         if (!upgrade && onBranchRow) {
-            other = returnReceivingRow(ex, businessId, lineName, presentName);
-            // No main row: the branch row stands in, and nothing moved.
-            if (!other) return;
+            // The main row its approval took the goods back to, else the
+            // review's.
+            other = bookedSideOf(ex, document, productId);
+            if (!other) {
+                other = returnReceivingRow(ex, businessId, lineName, presentName);
+                // No main row: the branch row stands in, and nothing moved.
+                if (!other) return;
+                add(QStringLiteral("side"), *other, productId, 1);
+            }
         } else if (!upgrade && orderBranch) {
             other = branchRowOfName(ex, businessId, *orderBranch, presentName);
         }
@@ -323,7 +345,7 @@ void branchOrderMoves(Executor& ex, bool upgrade) {
     // The marks of what was seen of each: asking, or approved with its
     // branch's side booked. They replace those booked before (kept in the
     // moves, never in the records).
-    ex.execute(QStringLiteral("DELETE FROM temp.\"stock_new_moves\" WHERE kind IN (%1)").arg(kMarkKinds));
+    ex.execute(QStringLiteral("DELETE FROM temp.\"stock_new_moves\" WHERE kind IN (%1)").arg(kRemadeMarkKinds));
     for (const auto& [document, day, kind] : marks) {
         ex.execute(kInsertNew + QStringLiteral("VALUES (?1, '', ?2, ?3, 1, NULL, NULL, NULL)"), {document, day, kind});
     }
@@ -363,6 +385,21 @@ QHash<QString, Booked> bookDocuments(Executor& ex, bool upgrade = false) {
     ex.execute(QStringLiteral("INSERT OR IGNORE INTO temp.\"stock_written_records\" SELECT business_id || ':' || "
                               "COALESCE(branch_id, 'main') || ':' || product_id || ':' || stock_date FROM "
                               "temp.\"stock_move_changes\";"));
+    // What the documents that no longer move anything (deleted, or gone from
+    // the file) had moved, per row and day: where their rows' stock did not
+    // follow, the goods stay where they moved them, on those days.
+    ex.execute(kGoneTableSql);
+    ex.execute(QStringLiteral("DELETE FROM temp.\"stock_gone_moves\";"));
+    ex.execute(QStringLiteral(
+        "WITH live AS (SELECT \"document\" FROM temp.\"stock_new_moves\" WHERE kind NOT IN (%1) GROUP BY "
+        "\"document\", product_id, stock_date, kind HAVING SUM(quantity) <> 0), "
+        "c AS (SELECT m.product_id AS product_id, m.stock_date AS stock_date, m.kind AS kind, m.quantity AS quantity, "
+        "p.branch_id AS branch_id FROM \"stock_pending_documents\" pd CROSS JOIN \"stock_document_moves\" m ON "
+        "m.\"document\" = pd.\"document\" JOIN products p ON p.id = m.product_id WHERE m.kind NOT IN (%1) AND "
+        "pd.\"document\" NOT IN (SELECT \"document\" FROM live)) "
+        "INSERT INTO temp.\"stock_gone_moves\" (product_id, stock_date, quantity) SELECT c.product_id, c.stock_date, "
+        "SUM(%2) FROM c GROUP BY c.product_id, c.stock_date HAVING SUM(%2) <> 0;")
+                   .arg(kMarkKinds, kindNetSql(QStringLiteral("c"))));
     ex.execute(QStringLiteral("DELETE FROM \"stock_document_moves\" WHERE \"document\" IN (SELECT \"document\" FROM "
                               "\"stock_pending_documents\");"));
     ex.execute(QStringLiteral(
@@ -466,8 +503,38 @@ qint64 flushStockBookings(Executor& ex, bool announce) {
             res.day = readText(r.at(5));
             res.change = readInteger(r.at(2)) - before - booked.value(res.productId).net;
             touched << res.productId;
-            if (res.change != 0) residuals.push_back(std::move(res));
+            residuals.push_back(std::move(res));
         });
+
+    // A document that went (deleted, or gone from the file) leaves its goods
+    // where it moved them, on its days, as changes of those days: what the
+    // row's stock did since (the deleted goods given back, another copy of
+    // the row) is the row's own change, on its day.
+    ex.execute(kGoneTableSql);
+    QHash<QString, std::vector<std::pair<QString, qint64>>> gone;
+    ex.forEachRow(QStringLiteral("SELECT product_id, stock_date, quantity FROM temp.\"stock_gone_moves\" ORDER BY "
+                                 "product_id, stock_date"),
+                  {}, [&](ResultRow&& r) {
+                      gone[readText(r.at(0))].emplace_back(readText(r.at(1)), readInteger(r.at(2)));
+                  });
+    ex.execute(QStringLiteral("DELETE FROM temp.\"stock_gone_moves\";"));
+    {
+        std::vector<Residual> split;
+        for (Residual& r : residuals) {
+            // (The days' changes may add up to none.)
+            if (const auto days = gone.constFind(r.productId); days != gone.constEnd()) {
+                for (const auto& [day, net] : *days) {
+                    Residual part = r;
+                    part.day = day;
+                    part.change = net;
+                    r.change -= net;
+                    split.push_back(std::move(part));
+                }
+            }
+            if (r.change != 0) split.push_back(std::move(r));
+        }
+        residuals = std::move(split);
+    }
 
     qint64 written = 0;
     ex.execute(kWrittenTableSql);
@@ -511,6 +578,9 @@ void bookEveryDocument(Executor& ex) {
     ex.execute(QStringLiteral("INSERT OR IGNORE INTO \"stock_pending_documents\" SELECT 'o:' || id FROM orders UNION "
                               "ALL SELECT 'i:' || id FROM invoices UNION ALL SELECT 's:' || id FROM supplier_invoices;"));
     bookDocuments(ex, true);
+    // (Nothing went: every document is booked afresh.)
+    ex.execute(kGoneTableSql);
+    ex.execute(QStringLiteral("DELETE FROM temp.\"stock_gone_moves\";"));
     // What the earlier program counted on rows by the names its branch
     // orders' lines carry, on the order's day, beside what the records it
     // left hold: a branch's goods of an approved request on the branch's

@@ -47,10 +47,16 @@
 //                                 and on the main row of the name the line
 //                                 carries, on the day of the approval
 //   a correction of either        its difference on both rows, each in its
-//                                 column, on the day of the correction
+//                                 column, on the day of the correction: the
+//                                 two rows its approval moved (the mark
+//                                 'side' keeps the other row of each line)
 // A branch order's goods booked before stay where they were booked: only
 // what changed since is booked, by the marks kept of what was seen of it
-// (asked, approved). Then each noted row's change of stock that those
+// (asked, approved). A document that went (deleted from its list or the
+// ledger, dropped by the server) no longer counts, while its goods stay
+// where it moved them: what it had moved is booked as adjusted on its days,
+// and what the row's stock did since (the ledger's deletion gives the goods
+// back) is the row's own change, below. Then each noted row's change of stock that those
 // bookings do not explain is booked as adjusted, on the business day of the
 // row's update (a downloaded row's own, so that another device's change
 // counts on the day it was made), also where the row's stock did not change

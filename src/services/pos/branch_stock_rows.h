@@ -31,7 +31,9 @@ public:
     // `named` the row the line names: the head office's side, the named row
     // or, for a return of a branch row, the main row of the name the line
     // carries when there is one; and the branch's side, its row that receives
-    // a request's goods or gives a return's (none: a request makes it).
+    // a request's goods or gives a return's (none: a request makes it). Once
+    // approved, an order's other side is the row its approval moved, while
+    // that row is live: a correction moves the same two rows.
     db::Product mainSide(const db::Order& order, const db::OrderItem& item, const db::Product& named) const;
     std::optional<db::Product> branchSide(const db::Order& order, const db::OrderItem& item, const db::Product& named,
                                           const QString& branchId) const;
@@ -47,6 +49,8 @@ public:
     QString createCopy(const db::Product& source, const QString& branchId, qint64 quantity) const;
 
 private:
+    std::optional<db::Product> byIdOrNone(const std::optional<QString>& id) const;
+
     db::Executor& ex_;
     const AppSession& session_;
     QDateTime now_;

@@ -52,8 +52,8 @@ void writeInvoiceDeletion(db::Executor& ex, const InvoiceDeletion& w) {
     // Deleted already (by an earlier press, another screen or the server).
     if (invoice->isDeleted) return;
 
-    // The goods stay out of stock, while the stock report no longer counts
-    // them on the invoice's day: the daily records take the difference in.
+    // The goods stay out of stock: the stock report no longer counts them as
+    // sold, but as a change of the invoice's day (they left that day).
     const db::InvoiceItemsTable items;
     db::Query itemsOf;
     itemsOf.where = items.invoiceId().equals(invoice->id);

@@ -14,6 +14,9 @@
 #include "services/products/product_catalogue.h"
 #include "services/products/stock_adjustment.h"
 #include "services/products/stock_period.h"
+#include "services/sales/invoice_records.h"
+#include "services/sales/invoice_service.h"
+#include "services/finance/ledger_corrections.h"
 #include "services/sync/sync_notifier.h"
 
 #include "data/local/stock_days.h"
@@ -800,6 +803,119 @@ TEST_P(StockBookingsTest, AnOlderCopyCountsOnTheDayItIsWrittenHere) {
         {"the day the older copy is written", oil, kAdmin, StockPeriodMode::Day, bookingDec(15),
          {90, 0, 0, 0, 0, 5, 95}},
         {"December", oil, kAdmin, StockPeriodMode::Month, bookingDec(16), {100, 0, 0, 0, 0, -5, 95}},
+    });
+}
+
+// An invoice deleted from the list of invoices leaves its goods out of stock:
+// they left on the invoice's day, and stay out from then on, as a change of
+// that day; one deleted from the ledger gives them back on the day of the
+// deletion (until then they were out). Here 3 Oil are invoiced on the 10th, 2 sold at the
+// till on the 12th, the invoice deleted from the list on the 14th; 4 Rice
+// are invoiced on the 10th and deleted from the ledger on the 14th.
+TEST_P(StockBookingsTest, AnInvoiceDeletedFromTheListKeepsItsGoodsOutFromItsDay) {
+    const QString oil = QStringLiteral("oil"), rice = QStringLiteral("rice");
+    storeProduct({.id = oil, .name = "Oil", .quantity = 100});
+    storeProduct({.id = rice, .name = "Rice", .quantity = 50});
+    at(10);
+    const auto invoice = [&](const QString& id, const QString& name, qint64 quantity) {
+        sales::InvoiceRequest request;
+        request.customerId = QStringLiteral("c-bea");
+        request.issueDate = clock->now().date();
+        request.dueDate = request.issueDate.addDays(14);
+        request.paymentMethod = QStringLiteral("Cash");
+        request.lines.push_back(sales::InvoiceLineInput{.productId = id, .description = name, .quantity = quantity,
+                                                        .unitPrice = Money::fromWhole(1000)});
+        request.now = tick();
+        return runTask(sales::InvoiceService(container).save(request)).invoiceId;
+    };
+    const QString oils = invoice(oil, QStringLiteral("Oil"), 3);
+    const QString rices = invoice(rice, QStringLiteral("Rice"), 4);
+    at(12);
+    sell(oil, 2);
+    at(14);
+    runTask(sales::InvoiceRecords(container).deleteInvoice(oils, tick()));
+    runTask(finance::LedgerCorrections(container).deleteInvoice(rices, tick()));
+    ASSERT_EQ(product(oil).quantity, 95);
+    ASSERT_EQ(product(rice).quantity, 50);
+    at(15);
+    expectViews({
+        {"Oil's 3 left on the invoice's day", oil, kAdmin, StockPeriodMode::Day, bookingDec(10),
+         {100, 0, 0, 0, 0, -3, 97}},
+        {"and stayed out", oil, kAdmin, StockPeriodMode::Day, bookingDec(11), heldFlat(97)},
+        {"the till's sale", oil, kAdmin, StockPeriodMode::Day, bookingDec(12), {97, 0, 2, 0, 0, 0, 95}},
+        {"the deletion's day", oil, kAdmin, StockPeriodMode::Day, bookingDec(14), heldFlat(95)},
+        {"December", oil, kAdmin, StockPeriodMode::Month, bookingDec(15), {100, 0, 2, 0, 0, -3, 95}},
+        {"Rice's invoice no longer counts", rice, kAdmin, StockPeriodMode::Day, bookingDec(10),
+         {50, 0, 0, 0, 0, -4, 46}},
+        {"Rice out until the deletion", rice, kAdmin, StockPeriodMode::Day, bookingDec(13), heldFlat(46)},
+        {"Rice's 4 back with the deletion", rice, kAdmin, StockPeriodMode::Day, bookingDec(14),
+         {46, 0, 0, 0, 0, 4, 50}},
+        {"Rice in December", rice, kAdmin, StockPeriodMode::Month, bookingDec(15), heldFlat(50)},
+    });
+}
+
+// A completed order corrected after renames moves the two rows its approval
+// moved, never rows found by their names again: the branch's Rice is named
+// "Rice (town)" after its request was approved, and the main Soap "Soap bar"
+// after the branch's return reached it, a new main "Soap" made since.
+TEST_P(StockBookingsTest, ACorrectionMovesTheRowsItsApprovalMoved) {
+    const QString rice = QStringLiteral("rice"), riceCopy = QStringLiteral("rice-br1");
+    const QString soap = QStringLiteral("soap"), soapCopy = QStringLiteral("soap-br1");
+    storeProduct({.id = rice, .name = "Rice", .quantity = 100});
+    storeProduct({.id = riceCopy, .name = "Rice", .quantity = 10, .branch = QStringLiteral("br1")});
+    storeProduct({.id = soap, .name = "Soap", .quantity = 100});
+    storeProduct({.id = soapCopy, .name = "Soap", .quantity = 20, .branch = QStringLiteral("br1")});
+    at(10);
+    const QString sent = askForRice(rice, 4);
+    runTask(BranchOrderReviewService(container).updateStatus(sent, QStringLiteral("completed"), {}, tick()));
+    branchReturn(soapCopy, QStringLiteral("Soap"), 3);
+    const QString returned = QStringLiteral("ret-1");
+    at(11);
+    runTask(ProductCatalogue(container).rename(riceCopy, QStringLiteral("Rice (town)"), QString(), tick()));
+    runTask(ProductCatalogue(container).rename(soap, QStringLiteral("Soap bar"), QString(), tick()));
+    const QString newSoap = formProduct(QStringLiteral("Soap"), 40);
+    at(12);
+    runTask(OrderCorrectionService(container).correct(sent, {{lineOf(sent), 6}}, tick()));
+    runTask(OrderCorrectionService(container).correct(returned, {{lineOf(returned), 5}}, tick()));
+    EXPECT_EQ(product(rice).quantity, 94);
+    EXPECT_EQ(product(riceCopy).quantity, 16);
+    EXPECT_EQ(product(soap).quantity, 105);
+    EXPECT_EQ(product(soapCopy).quantity, 15);
+    EXPECT_EQ(product(newSoap).quantity, 40);
+    at(13);
+    expectViews({
+        {"the branch's Rice takes 2 more", riceCopy, kBranch, StockPeriodMode::Day, bookingDec(12),
+         {14, 2, 0, 0, 0, 0, 16}},
+        {"the main Soap takes 2 more back", soap, kAdmin, StockPeriodMode::Day, bookingDec(12),
+         {103, 0, 0, 0, 2, 0, 105}},
+        {"the new Soap takes none", newSoap, kAdmin, StockPeriodMode::Day, bookingDec(12), heldFlat(40)},
+    });
+}
+
+// Another device's supplier receipt of 12 Beans on the 10th, downloaded on the
+// 14th with the row it filled: the goods came in on the 10th, the day the
+// server says the receipt was made, whatever this device's clock says.
+TEST_P(StockBookingsTest, ADownloadedSupplierReceiptCountsOnTheDayItWasMade) {
+    using json = nlohmann::ordered_json;
+    const QString beans = QStringLiteral("beans");
+    storeProduct({.id = beans, .name = "Beans", .quantity = 20});
+    const QDateTime made = businessTime(bookingDec(10), 9);
+    at(14);
+    download({{QStringLiteral("suppliers"), {json{{"id", "sup-1"}, {"business_id", "b1"}, {"name", "Farm"}}}},
+              {QStringLiteral("supplier_invoices"),
+               {json{{"id", "si-1"}, {"business_id", "b1"}, {"supplier_id", "sup-1"}, {"invoice_number", "F-1"},
+                     {"invoice_date", "2025-12-10"}, {"total_amount", 6000}, {"paid_amount", 0},
+                     {"status", "unpaid"}, {"created_at", iso(made)}, {"updated_at", iso(made)}}}},
+              {QStringLiteral("supplier_invoice_items"),
+               {json{{"id", "sii-1"}, {"supplier_invoice_id", "si-1"}, {"product_id", "beans"},
+                     {"product_name", "Beans"}, {"quantity", 12}, {"unit_cost", 500}, {"total_cost", 6000}}}},
+              {QStringLiteral("products"), {serverProduct(beans, QStringLiteral("Beans"), 32, made)}}});
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(product(beans).quantity, 32);
+    at(15);
+    expectViews({
+        {"the receipt's day", beans, kAdmin, StockPeriodMode::Day, bookingDec(10), {20, 12, 0, 0, 0, 0, 32}},
+        {"the day it came here", beans, kAdmin, StockPeriodMode::Day, bookingDec(14), heldFlat(32)},
     });
 }
 

@@ -69,7 +69,10 @@
 #include "services/sales/receipt_service.h"
 #include "services/sync/sync_download.h"
 #include "services/sync/sync_notifier.h"
+#include "services/sync/connectivity.h"
 #include "services/purchasing/supplier_invoices.h"
+#include "core/providers/session_provider.h"
+#include "core/providers/secure_store.h"
 
 #include "data/local/tables/price_tiers_table.h"
 #include "data/local/tables/products_table.h"
@@ -77,6 +80,8 @@
 #include "raw_sales_figures.h"
 #include "reports_fixture.h"
 #include "session_builder.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +169,7 @@ enum class Step {
                              // another, downloaded in one answer in any order
     OlderCopy,               // a row's copy older than this device's last change, by an ordinary synchronisation
                              // or by the sync button's full one
+    NewDevice,               // a new device of the shop signs in and downloads what the server holds
 };
 
 const char* nameOf(Step step) {
@@ -176,7 +182,7 @@ const char* nameOf(Step step) {
         "ProductCreated", "ProductDownloaded", "RemovedAndMadeAgain", "RenameBack", "OtherDeviceAdjustment",
         "LinesWithoutTheirOrder", "FirstSupplierInvoice", "RequestFromElsewhere", "EarlierListDelete",
         "ApprovalBeyondAsked", "UnreservedRequest", "BranchRename", "OrderCorrected", "ReturnFromElsewhere",
-        "OrdersFromElsewhere", "OlderCopy"};
+        "OrdersFromElsewhere", "OlderCopy", "NewDevice"};
     return names[int(step)];
 }
 
@@ -194,19 +200,18 @@ const std::vector<std::pair<Step, int>> kWeights = {
     {Step::OtherDeviceAdjustment, 2}, {Step::LinesWithoutTheirOrder, 2}, {Step::FirstSupplierInvoice, 1},
     {Step::RequestFromElsewhere, 2}, {Step::EarlierListDelete, 1}, {Step::ApprovalBeyondAsked, 1},
     {Step::UnreservedRequest, 1}, {Step::BranchRename, 1}, {Step::OrderCorrected, 2}, {Step::ReturnFromElsewhere, 1},
-    {Step::OrdersFromElsewhere, 1}, {Step::OlderCopy, 1},
+    {Step::OrdersFromElsewhere, 1}, {Step::OlderCopy, 1}, {Step::NewDevice, 1},
 };
 
 // The kinds of step a run leaves out (unless VX_MODEL_ALL_KINDS is set or
 // VX_MODEL_ALSO names them): a kind that finds a fault not yet mended waits
 // here, with the fault it finds, until it is.
 const std::set<Step> kLeftOut = {
-    // What a sale's or an invoice's lines no longer move while the rows keep
-    // their stock (the lines of a sale downloaded recounted, an invoice of an
-    // earlier day deleted from the list of invoices) is booked on the day of
-    // the row's last update, not on the document's own day: the days between
+    // What a downloaded sale's lines no longer move while the rows keep their
+    // stock (its lines recounted, its order unchanged) is booked on the day
+    // of the row's last update, not on the sale's own day: the days between
     // close at a stock the row never held.
-    Step::LinesWithoutTheirOrder, Step::EarlierListDelete,
+    Step::LinesWithoutTheirOrder,
 };
 
 }  // namespace
@@ -450,9 +455,18 @@ protected:
 
     // A product row as the server holds it.
     json productAsServed(const QString& id) {
-        return runTask(db->run([id](db::Executor& ex) {
+        json row = runTask(db->run([id](db::Executor& ex) {
             return rowsAsServed(ex, QStringLiteral("products"), QStringLiteral("id = '%1'").arg(id));
         }))[0];
+        madeWhenTheServerSays(row);
+        return row;
+    }
+    // A row another device made was made when the server says (the device
+    // keeps its own time of the download instead).
+    void madeWhenTheServerSays(json& row) const {
+        if (const auto made = madeElsewhere_.find(QString::fromStdString(row.value("id", std::string())));
+            made != madeElsewhere_.end())
+            row["created_at"] = made->second;
     }
 
     // A new row another device made at `at`, like the row `like` (its prices
@@ -469,6 +483,7 @@ protected:
         row["is_deleted"] = false;
         row["created_at"] = at;
         row["updated_at"] = at;
+        madeElsewhere_[id] = at;
         return row;
     }
 
@@ -760,16 +775,14 @@ protected:
             const QString id = oneOf(sales);
             note(id);
             runTask(finance::LedgerCorrections(container).deleteOrder(id, at));
-            bookDocument(QStringLiteral("o:") + id, {});
+            documentUndone(QStringLiteral("o:") + id, businessDay(at));
         } else {
             const std::vector<QString> invoices = liveInvoices(days);
             if (invoices.empty()) return;
             const QString id = oneOf(invoices);
             note(id);
             runTask(finance::LedgerCorrections(container).deleteInvoice(id, at));
-            // Deleted from the ledger, its goods come back to the rows, and
-            // its day no longer counts them out.
-            bookDocument(QStringLiteral("i:") + id, {});
+            documentUndone(QStringLiteral("i:") + id, businessDay(at));
         }
     }
 
@@ -1018,10 +1031,10 @@ protected:
     // steps, bounded).
     static constexpr qint64 kKeptDocuments = 300;
     // `older`: a product row the server holds in place of the device's.
-    void fullResync(const json& older = json()) {
+    // `mayPrune`: the server drops what kKeptDocuments says (`pruned`).
+    json serverTables(bool mayPrune, std::vector<QString>& pruned, const json& older = json()) {
         const QString today = businessDay(clock->now()).toString(Qt::ISODate);
-        std::vector<QString> pruned;  // the documents the server no longer holds
-        json tables = runTask(db->run([today, &pruned, &older](db::Executor& ex) {
+        json tables = runTask(db->run([today, mayPrune, &pruned, &older](db::Executor& ex) {
             const QString earlier =
                 QStringLiteral("business_id = 'b1' AND strftime('%Y-%m-%d', created_at + 10800, 'unixepoch') < '%1'")
                     .arg(today);
@@ -1029,7 +1042,7 @@ protected:
                 ex.query(QStringLiteral("SELECT (SELECT COUNT(*) FROM orders) + (SELECT COUNT(*) FROM invoices)"))
                     .front()
                     .at(0));
-            const bool prune = held > kKeptDocuments;
+            const bool prune = mayPrune && held > kKeptDocuments;
             // The ids of a table's rows (of those `rows` names) that the server
             // no longer holds, as an SQL list.
             const auto gone = [&](const char* table, const QString& rows = QString()) {
@@ -1083,12 +1096,102 @@ protected:
                                  .arg(received));
             return t;
         }));
-        download(tables, true);
-        // They no longer count; the goods stay where they moved them.
+        for (json& row : tables["products"])
+            if (older.is_null() || row["id"] != older["id"]) madeWhenTheServerSays(row);
+        return tables;
+    }
+
+    // A new device of the shop (a new till, a second computer) signs in and
+    // downloads everything the server holds. What it can tell, it shows as
+    // this device does: each sale, invoice and supplier receipt on the row
+    // it names, on its own day, and every row's stock now. (A change without
+    // a document made before it joined, and a branch order's days of
+    // reservation and review, it cannot tell; those it does not check.)
+    void newDevice() {
+        std::vector<QString> pruned;
+        const json tables = serverTables(false, pruned);
+        const QString path = documentsPath() + QStringLiteral("/new-device.sqlite");
+        auto other = std::make_shared<db::AppDatabase>(db::DatabaseConnection::forFile(path));
+        auto online = std::make_shared<Connectivity>();
+        std::map<QString, std::vector<stock::StockRow>> periods;
+        const QDate today = businessDay(clock->now());
+        std::vector<stock::StockPeriod> views{stock::StockPeriod::of(stock::StockPeriodMode::Month, today),
+                                              stock::StockPeriod::of(stock::StockPeriodMode::Month, today.addMonths(-1))};
+        for (int back = 0; back < 7; ++back)
+            views.push_back(stock::StockPeriod::of(stock::StockPeriodMode::Day, today.addDays(-back)));
+        {
+            ProviderContainer device;
+            device.overrideWith(db::dbProvider, other);
+            device.overrideWith(secureStoreProvider, std::shared_ptr<SecureStore>(keychain));
+            device.overrideWith(apiClientProvider, api);
+            device.overrideWith(isOnlineProvider, online);
+            device.overrideWith(clockProvider, std::shared_ptr<Clock>(clock));
+            SessionNotifier& session = device.read(sessionNotifierProvider);
+            ASSERT_TRUE(test::waitUntil([&] { return !session.isLoading(); }));
+            runTask(session.save(test::anAdmin()));
+            server.tables.clear();
+            for (const auto& [table, served] : tables.items())
+                server.tables[QString::fromStdString(table)] = std::vector<json>(served.begin(), served.end());
+            online->setOnline(true);
+            SyncNotifier& engine = device.read(syncProvider);
+            engine.offlineRecheckMs = 0;
+            EXPECT_TRUE(test::waitUntil([&] { return !engine.isBusy(); }));
+            runTask(engine.fullSync());
+            EXPECT_TRUE(test::waitUntil([&] { return !engine.isBusy(); }));
+            online->setOnline(false);
+            EXPECT_EQ(engine.state().status, SyncStatus::done) << engine.state().error.value_or(QString()).toStdString();
+            server.tables.clear();
+            server.appliedChanges.clear();
+            server.clearRequests();
+            const QDateTime now = clock->now();
+            for (const stock::StockPeriod& period : views) {
+                periods[period.label] = runTask(other->run([&, period](db::Executor& ex) {
+                    return stock::StockReport::compute(
+                        ex, test::anAdmin(),
+                        ex.select(other->products(), stock::StockReport::productQuery(other->products(), test::anAdmin())),
+                        period, now);
+                }));
+            }
+            for (int round = 0; round < 4; ++round) runTask(other->run([](db::Executor&) {}));
+        }
+        other.reset();
+        for (const char* end : {"", "-wal", "-shm"}) QFile::remove(path + QLatin1String(end));
+        // Every live shelf of the head office, by its row.
+        for (const stock::StockPeriod& period : views) {
+            SCOPED_TRACE("the new device's stock report of " + period.label.toStdString());
+            std::map<QString, stock::StockRow> shown;
+            for (const stock::StockRow& row : periods[period.label]) shown[row.product.id] = row;
+            for (const auto& [key, shelf] : shelves_) {
+                if (!shelf.live || !shelf.listed || shelf.branch || shelf.row.isEmpty()) continue;
+                const auto found = shown.find(shelf.row);
+                if (found == shown.end()) {
+                    ADD_FAILURE() << "no row " << shelf.row.toStdString() << " for " << key.toStdString();
+                    continue;
+                }
+                const Figures f = figuresOf(key, period.start.date(), period.end.date());
+                EXPECT_EQ(found->second.stockIn, f.in) << "received, " << shelf.row.toStdString();
+                EXPECT_EQ(found->second.stockOut, f.out) << "sold, " << shelf.row.toStdString();
+                if (period.isDay(today)) EXPECT_EQ(found->second.closing, f.closing) << "held, " << shelf.row.toStdString();
+            }
+        }
+    }
+
+    void fullResync(const json& older = json()) {
+        std::vector<QString> pruned;  // the documents the server no longer holds
+        download(serverTables(true, pruned, older), true);
+        // They no longer count; the goods stay where they moved them. (Nor
+        // does the server send their earlier copies again.)
         for (const QString& document : pruned) {
             documentLeft(document);
             boxes_.erase(document.mid(2));
             settled_.erase(document.mid(2));
+            const std::string id = document.mid(2).toStdString();
+            std::erase_if(copies_, [&](const json& copy) {
+                for (const char* table : {"orders", "invoices"})
+                    if (copy.contains(table) && !copy[table].empty() && copy[table][0].value("id", std::string()) == id)
+                        return true;
+                return false;
+            });
         }
     }
 
@@ -1757,7 +1860,7 @@ protected:
                 const QString id = oneOf(inOrder(pendingReturns_));
                 const PendingReturn pendingReturn = pendingReturns_[id];
                 const QDateTime approved = next();
-                const std::optional<QString> to = headOfficeShelfNamed(pendingReturn.name);
+                const std::optional<QString> to = returnShelfFor(pendingReturn.name, pendingReturn.shelf);
                 json copy = documentAsServed(id);
                 if (to && copy.contains("orders") && canTake(pendingReturn.shelf, pendingReturn.units, approved)) {
                     copy["orders"][0]["status"] = "completed";
@@ -1924,6 +2027,7 @@ protected:
         case Step::ReturnFromElsewhere: return ordersFromElsewhere(false);
         case Step::OrdersFromElsewhere: return ordersFromElsewhere(true);
         case Step::OlderCopy: return olderCopy(chance(50));
+        case Step::NewDevice: return newDevice();
         case Step::Purchase: return purchase();
         case Step::Adjustment: return adjustment();
         case Step::ProductForm: return productForm();
@@ -2160,6 +2264,16 @@ protected:
         for (const Booking& b : moves) adjust(b.shelf, b.day, netOf(b));
     }
 
+    // A document deleted from the ledger: it no longer counts, the goods it
+    // moved stayed where it moved them until `day`, when they come back.
+    void documentUndone(const QString& document, const QDate& day) {
+        const auto found = documents_.find(document);
+        if (found == documents_.end()) return;
+        const std::vector<Booking> moves = found->second;
+        documentLeft(document);
+        for (const Booking& b : moves) adjust(b.shelf, day, -netOf(b));
+    }
+
     // A sale's or an invoice's lines as a download left them (the
     // synchronisation's rules decide between copies; the lines, as they
     // stand, say what it decided), where the shelves did not follow: the sale
@@ -2258,11 +2372,21 @@ protected:
         if (given > 0) settled_[id] = {box.shelf, to, given, false, ++sequence_};
     }
 
+    // The head office's shelf a branch's return goes to: the one of the name
+    // the return's line carries, else of the name the branch's shelf carries
+    // now.
+    std::optional<QString> returnShelfFor(const QString& lineName, const QString& branch) const {
+        if (const auto named = headOfficeShelfNamed(lineName)) return named;
+        const auto shelf = shelves_.find(branch);
+        if (shelf == shelves_.end() || shelf->second.name == lineName) return std::nullopt;
+        return headOfficeShelfNamed(shelf->second.name);
+    }
+
     // A branch's return approved on `day`: the goods leave the branch's
-    // shelf for the head office's shelf of the name the return's line
-    // carries; without one, they stay where they are, and nothing moves.
+    // shelf for the head office's shelf returnShelfFor() finds; without one,
+    // they stay where they are, and nothing moves.
     void settleReturn(const QString& id, const QString& branch, const QString& name, qint64 units, const QDate& day) {
-        if (const std::optional<QString> headOffice = headOfficeShelfNamed(name)) {
+        if (const std::optional<QString> headOffice = returnShelfFor(name, branch)) {
             bookDocument(QStringLiteral("o:") + id,
                          {{branch, day, Column::Returned, units}, {*headOffice, day, Column::Returned, units}});
             settled_[id] = {*headOffice, branch, units, true, ++sequence_};
@@ -2831,6 +2955,7 @@ protected:
     // The names each goods carried before its present one, by id.
     std::map<QString, std::vector<QString>> namesCarried_;
     std::vector<json> copies_;
+    std::map<QString, std::string> madeElsewhere_;  // rows other devices made: when, as the server says
     QString detail_;
     int manufactured_ = 0;
     int downloaded_ = 0;
