@@ -1882,7 +1882,12 @@ protected:
             std::vector<QString> adjusted;
             for (const QString& shelf : inOrder(shelves_))
                 if (change.count(shelf)) adjusted.push_back(shelf);
-            if (!goods_.empty()) adjusted.push_back(oneOf(goods_).id);
+            // (A row comes once in an answer, with its latest change: one
+            // change of each.)
+            if (!goods_.empty()) {
+                const QString another = oneOf(goods_).id;
+                if (std::find(adjusted.begin(), adjusted.end(), another) == adjusted.end()) adjusted.push_back(another);
+            }
             for (const QString& shelf : adjusted) {
                 if (!chance(60)) continue;
                 const QDateTime when = next();
