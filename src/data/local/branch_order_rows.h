@@ -40,9 +40,9 @@ std::optional<QString> requestReceivingRow(Executor& ex, const QString& business
 std::optional<QString> returnReceivingRow(Executor& ex, const QString& businessId, const QString& lineName,
                                           const QString& presentName);
 
-// The row on the other side that a booked branch order's line (`document`
-// "o:" and the order's id; the line's own row) moved its goods to or from,
-// while that row is live: a correction moves the same two rows.
-std::optional<QString> bookedSideOf(Executor& ex, const QString& document, const QString& lineRowId);
+// The row on the other side that a booked branch order's line (the line's
+// own row) moved its goods to or from, while that row is live: a correction
+// moves the same two rows.
+std::optional<QString> bookedSideOf(Executor& ex, const QString& orderId, const QString& lineRowId);
 
 }  // namespace vx::db

@@ -108,12 +108,6 @@ const QString kChangesTableSql = QStringLiteral(
     "CREATE TEMP TABLE IF NOT EXISTS \"stock_move_changes\" (\"product_id\" TEXT, \"business_id\" TEXT, "
     "\"branch_id\" TEXT, \"stock_date\" TEXT, \"kind\" TEXT, \"quantity\" INTEGER);");
 
-// What the documents that no longer move anything had moved: each row's
-// net, per day.
-const QString kGoneTableSql = QStringLiteral(
-    "CREATE TEMP TABLE IF NOT EXISTS \"stock_gone_moves\" (\"product_id\" TEXT, \"stock_date\" TEXT, "
-    "\"quantity\" INTEGER);");
-
 // The records a flush wrote.
 const QString kWrittenTableSql =
     QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"stock_written_records\" (\"id\" TEXT PRIMARY KEY);");
@@ -259,6 +253,7 @@ void branchOrderMoves(Executor& ex, bool upgrade) {
             .arg(orders, bookingDayOf(QStringLiteral("d.created_at")), bookingDayOf(QStringLiteral("d.updated_at")));
     const auto bookLine = [&](const ResultRow& r) {
         const QString document = readText(r.at(0));
+        const QString orderId = document.mid(2);
         const QString productId = readText(r.at(1));
         const QString presentName = readText(r.at(12));
         const QString lineName = isNull(r.at(2)) ? presentName : readText(r.at(2));
@@ -306,7 +301,7 @@ void branchOrderMoves(Executor& ex, bool upgrade) {
             const qint64 received = (completed ? quantity : 0) - (wasApproved ? booked : 0);
             if (received == 0 || !orderBranch || upgrade) return;
             // The row its approval delivered to, else the review's.
-            std::optional<QString> row = bookedSideOf(ex, document, productId);
+            std::optional<QString> row = bookedSideOf(ex, orderId, productId);
             if (!row) {
                 row = requestReceivingRow(ex, businessId, *orderBranch, lineName, presentName);
                 if (row) add(QStringLiteral("side"), *row, productId, 1);
@@ -321,7 +316,7 @@ void branchOrderMoves(Executor& ex, bool upgrade) {
         if (!upgrade && onBranchRow) {
             // The main row its approval took the goods back to, else the
             // review's.
-            other = bookedSideOf(ex, document, productId);
+            other = bookedSideOf(ex, orderId, productId);
             if (!other) {
                 other = returnReceivingRow(ex, businessId, lineName, presentName);
                 // No main row: the branch row stands in, and nothing moved.
@@ -355,6 +350,9 @@ void branchOrderMoves(Executor& ex, bool upgrade) {
 // gives the change of each row.
 struct Booked {
     qint64 net = 0;  // what the row's stock gained by them
+    // What the documents that no longer move anything (deleted, or gone from
+    // the file) had moved on the row: the net of each day, in their order.
+    std::vector<std::pair<QString, qint64>> gone;
 };
 
 QHash<QString, Booked> bookDocuments(Executor& ex, bool upgrade = false) {
@@ -385,21 +383,21 @@ QHash<QString, Booked> bookDocuments(Executor& ex, bool upgrade = false) {
     ex.execute(QStringLiteral("INSERT OR IGNORE INTO temp.\"stock_written_records\" SELECT business_id || ':' || "
                               "COALESCE(branch_id, 'main') || ':' || product_id || ':' || stock_date FROM "
                               "temp.\"stock_move_changes\";"));
-    // What the documents that no longer move anything (deleted, or gone from
-    // the file) had moved, per row and day: where their rows' stock did not
-    // follow, the goods stay where they moved them, on those days.
-    ex.execute(kGoneTableSql);
-    ex.execute(QStringLiteral("DELETE FROM temp.\"stock_gone_moves\";"));
-    ex.execute(QStringLiteral(
+    // What the documents that no longer move anything had moved, per row and
+    // day (read before their moves are forgotten).
+    ex.forEachRow(QStringLiteral(
         "WITH live AS (SELECT \"document\" FROM temp.\"stock_new_moves\" WHERE kind NOT IN (%1) GROUP BY "
         "\"document\", product_id, stock_date, kind HAVING SUM(quantity) <> 0), "
         "c AS (SELECT m.product_id AS product_id, m.stock_date AS stock_date, m.kind AS kind, m.quantity AS quantity, "
         "p.branch_id AS branch_id FROM \"stock_pending_documents\" pd CROSS JOIN \"stock_document_moves\" m ON "
         "m.\"document\" = pd.\"document\" JOIN products p ON p.id = m.product_id WHERE m.kind NOT IN (%1) AND "
         "pd.\"document\" NOT IN (SELECT \"document\" FROM live)) "
-        "INSERT INTO temp.\"stock_gone_moves\" (product_id, stock_date, quantity) SELECT c.product_id, c.stock_date, "
-        "SUM(%2) FROM c GROUP BY c.product_id, c.stock_date HAVING SUM(%2) <> 0;")
-                   .arg(kMarkKinds, kindNetSql(QStringLiteral("c"))));
+        "SELECT c.product_id, c.stock_date, SUM(%2) FROM c GROUP BY c.product_id, c.stock_date HAVING SUM(%2) <> 0 "
+        "ORDER BY c.product_id, c.stock_date;")
+                      .arg(kMarkKinds, kindNetSql(QStringLiteral("c"))),
+                  {}, [&](ResultRow&& r) {
+                      booked[readText(r.at(0))].gone.emplace_back(readText(r.at(1)), readInteger(r.at(2)));
+                  });
     ex.execute(QStringLiteral("DELETE FROM \"stock_document_moves\" WHERE \"document\" IN (SELECT \"document\" FROM "
                               "\"stock_pending_documents\");"));
     ex.execute(QStringLiteral(
@@ -510,26 +508,16 @@ qint64 flushStockBookings(Executor& ex, bool announce) {
     // where it moved them, on its days, as changes of those days: what the
     // row's stock did since (the deleted goods given back, another copy of
     // the row) is the row's own change, on its day.
-    ex.execute(kGoneTableSql);
-    QHash<QString, std::vector<std::pair<QString, qint64>>> gone;
-    ex.forEachRow(QStringLiteral("SELECT product_id, stock_date, quantity FROM temp.\"stock_gone_moves\" ORDER BY "
-                                 "product_id, stock_date"),
-                  {}, [&](ResultRow&& r) {
-                      gone[readText(r.at(0))].emplace_back(readText(r.at(1)), readInteger(r.at(2)));
-                  });
-    ex.execute(QStringLiteral("DELETE FROM temp.\"stock_gone_moves\";"));
     {
         std::vector<Residual> split;
         for (Residual& r : residuals) {
             // (The days' changes may add up to none.)
-            if (const auto days = gone.constFind(r.productId); days != gone.constEnd()) {
-                for (const auto& [day, net] : *days) {
-                    Residual part = r;
-                    part.day = day;
-                    part.change = net;
-                    r.change -= net;
-                    split.push_back(std::move(part));
-                }
+            for (const auto& [day, net] : booked.value(r.productId).gone) {
+                Residual part = r;
+                part.day = day;
+                part.change = net;
+                r.change -= net;
+                split.push_back(std::move(part));
             }
             if (r.change != 0) split.push_back(std::move(r));
         }
@@ -578,9 +566,6 @@ void bookEveryDocument(Executor& ex) {
     ex.execute(QStringLiteral("INSERT OR IGNORE INTO \"stock_pending_documents\" SELECT 'o:' || id FROM orders UNION "
                               "ALL SELECT 'i:' || id FROM invoices UNION ALL SELECT 's:' || id FROM supplier_invoices;"));
     bookDocuments(ex, true);
-    // (Nothing went: every document is booked afresh.)
-    ex.execute(kGoneTableSql);
-    ex.execute(QStringLiteral("DELETE FROM temp.\"stock_gone_moves\";"));
     // What the earlier program counted on rows by the names its branch
     // orders' lines carry, on the order's day, beside what the records it
     // left hold: a branch's goods of an approved request on the branch's

@@ -56,12 +56,12 @@
 // ledger, dropped by the server) no longer counts, while its goods stay
 // where it moved them: what it had moved is booked as adjusted on its days,
 // and what the row's stock did since (the ledger's deletion gives the goods
-// back) is the row's own change, below. Then each noted row's change of stock that those
-// bookings do not explain is booked as adjusted, on the business day of the
-// row's update (a downloaded row's own, so that another device's change
-// counts on the day it was made), also where the row's stock did not change
-// (a document that came after its row: the row's change was booked on that
-// day then); except where the download said when it counts
+// back) is the row's own change, below. Then each noted row's change of
+// stock that those bookings do not explain is booked as adjusted, on the
+// business day of the row's update (a downloaded row's own, so that another
+// device's change counts on the day it was made), also where the row's stock
+// did not change (a document that came after its row: the row's change was
+// booked on that day then); except where the download said when it counts
 // (prepareDownloadedProduct): a new row's first stock on the day the server
 // says it was made, a copy older than this device's own change of the row
 // that brings another stock (the sync button's) on the day it is written

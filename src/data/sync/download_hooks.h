@@ -38,8 +38,9 @@ void prepareDownloadedInvoice(Executor& ex, const InvoicesTable& invoices, const
 // records (data/local/stock_bookings.h) on the day it moved: a row new to the
 // device on the day the server says it was made ("created_at"), a copy older
 // than this device's own change of the row (as a full resynchronisation
-// writes) whose stock differs on the day it is written here. Noted for the booking before the
-// transaction commits; the row's columns are its conversions'.
+// writes) whose stock differs on the day it is written here. Noted for the
+// booking before the transaction commits; the row's columns are its
+// conversions'.
 void prepareDownloadedProduct(Executor& ex, const ProductsTable& products, const nlohmann::ordered_json& row,
                               ProductsCompanion& product, const QDateTime& now);
 

@@ -16,19 +16,18 @@ db::Product BranchStockRows::mainSide(const db::Order& order, const db::OrderIte
                                      const db::Product& named) const {
     if (!order.isReturn || !named.branchId) return named;
     // Once approved, the row the approval took the goods back to.
-    std::optional<QString> id = db::bookedSideOf(ex_, QStringLiteral("o:") + order.id, item.productId);
+    std::optional<QString> id = db::bookedSideOf(ex_, order.id, item.productId);
     if (!id) id = db::returnReceivingRow(ex_, session_.businessId, item.productName, named.name);
-    const std::optional<db::Product> main = id ? byId(*id) : std::nullopt;
-    return main.value_or(named);
+    return byIdOrNone(id).value_or(named);
 }
 
 std::optional<db::Product> BranchStockRows::branchSide(const db::Order& order, const db::OrderItem& item,
                                                        const db::Product& named, const QString& branchId) const {
     if (order.isReturn) return byIdOrNone(db::branchRowOfName(ex_, session_.businessId, branchId, named.name));
     // Once approved, the row the approval delivered to.
-    std::optional<QString> id = db::bookedSideOf(ex_, QStringLiteral("o:") + order.id, item.productId);
+    std::optional<QString> id = db::bookedSideOf(ex_, order.id, item.productId);
     if (!id) id = db::requestReceivingRow(ex_, session_.businessId, branchId, item.productName, named.name);
-    return id ? byId(*id) : std::nullopt;
+    return byIdOrNone(id);
 }
 
 std::optional<db::Product> BranchStockRows::byIdOrNone(const std::optional<QString>& id) const {

@@ -150,6 +150,23 @@ public:
         return sent ? sent->orderId : QString();
     }
 
+    // The head office's Rice and Soap (100 each) and the branch's rows of
+    // their names (10 and 20): "rice", "rice-br1", "soap", "soap-br1".
+    void storeRiceAndSoapOfBothSides() {
+        storeProduct({.id = QStringLiteral("rice"), .name = "Rice", .quantity = 100});
+        storeProduct({.id = QStringLiteral("rice-br1"), .name = "Rice", .quantity = 10,
+                      .branch = QStringLiteral("br1")});
+        storeProduct({.id = QStringLiteral("soap"), .name = "Soap", .quantity = 100});
+        storeProduct({.id = QStringLiteral("soap-br1"), .name = "Soap", .quantity = 20,
+                      .branch = QStringLiteral("br1")});
+    }
+
+    // A completed request corrected to 6 units, a completed return to 5.
+    void correctToSixAndFive(const QString& request, const QString& giveBack) {
+        runTask(OrderCorrectionService(container).correct(request, {{lineOf(request), 6}}, tick()));
+        runTask(OrderCorrectionService(container).correct(giveBack, {{lineOf(giveBack), 5}}, tick()));
+    }
+
     // The id of an order's one line.
     QString lineOf(const QString& order) {
         const auto items = runTask(db->run([order](db::Executor& ex) {
@@ -686,10 +703,7 @@ TEST_P(StockBookingsTest, GoodsBeyondAReservationLeaveOnTheApprovalsDay) {
 TEST_P(StockBookingsTest, ACorrectionMovesItsDifferenceOnBothRowsOnItsDay) {
     const QString rice = QStringLiteral("rice"), riceCopy = QStringLiteral("rice-br1");
     const QString soap = QStringLiteral("soap"), soapCopy = QStringLiteral("soap-br1");
-    storeProduct({.id = rice, .name = "Rice", .quantity = 100});
-    storeProduct({.id = riceCopy, .name = "Rice", .quantity = 10, .branch = QStringLiteral("br1")});
-    storeProduct({.id = soap, .name = "Soap", .quantity = 100});
-    storeProduct({.id = soapCopy, .name = "Soap", .quantity = 20, .branch = QStringLiteral("br1")});
+    storeRiceAndSoapOfBothSides();
     at(10);
     const QString sent = askForRice(rice, 4);
     at(11);
@@ -697,8 +711,7 @@ TEST_P(StockBookingsTest, ACorrectionMovesItsDifferenceOnBothRowsOnItsDay) {
     branchReturn(soapCopy, QStringLiteral("Soap"), 3);
     const QString returned = QStringLiteral("ret-1");
     at(14);
-    runTask(OrderCorrectionService(container).correct(sent, {{lineOf(sent), 6}}, tick()));
-    runTask(OrderCorrectionService(container).correct(returned, {{lineOf(returned), 5}}, tick()));
+    correctToSixAndFive(sent, returned);
     ASSERT_EQ(product(rice).quantity, 94);
     ASSERT_EQ(product(riceCopy).quantity, 16);
     ASSERT_EQ(product(soap).quantity, 105);
@@ -861,10 +874,7 @@ TEST_P(StockBookingsTest, AnInvoiceDeletedFromTheListKeepsItsGoodsOutFromItsDay)
 TEST_P(StockBookingsTest, ACorrectionMovesTheRowsItsApprovalMoved) {
     const QString rice = QStringLiteral("rice"), riceCopy = QStringLiteral("rice-br1");
     const QString soap = QStringLiteral("soap"), soapCopy = QStringLiteral("soap-br1");
-    storeProduct({.id = rice, .name = "Rice", .quantity = 100});
-    storeProduct({.id = riceCopy, .name = "Rice", .quantity = 10, .branch = QStringLiteral("br1")});
-    storeProduct({.id = soap, .name = "Soap", .quantity = 100});
-    storeProduct({.id = soapCopy, .name = "Soap", .quantity = 20, .branch = QStringLiteral("br1")});
+    storeRiceAndSoapOfBothSides();
     at(10);
     const QString sent = askForRice(rice, 4);
     runTask(BranchOrderReviewService(container).updateStatus(sent, QStringLiteral("completed"), {}, tick()));
@@ -875,8 +885,7 @@ TEST_P(StockBookingsTest, ACorrectionMovesTheRowsItsApprovalMoved) {
     runTask(ProductCatalogue(container).rename(soap, QStringLiteral("Soap bar"), QString(), tick()));
     const QString newSoap = formProduct(QStringLiteral("Soap"), 40);
     at(12);
-    runTask(OrderCorrectionService(container).correct(sent, {{lineOf(sent), 6}}, tick()));
-    runTask(OrderCorrectionService(container).correct(returned, {{lineOf(returned), 5}}, tick()));
+    correctToSixAndFive(sent, returned);
     EXPECT_EQ(product(rice).quantity, 94);
     EXPECT_EQ(product(riceCopy).quantity, 16);
     EXPECT_EQ(product(soap).quantity, 105);

@@ -497,13 +497,15 @@ protected:
     // The server answers with the tables and the application's own
     // synchronisation brings them (its outbox sent first); a full one
     // replaces the business's rows.
-    void download(const json& tables, bool full = false) {
+    void download(const json& tables, bool full = false) { downloadTo(container, *connectivity, tables, full); }
+    // The same on a device of its own (its container, its connectivity).
+    void downloadTo(ProviderContainer& device, Connectivity& online, const json& tables, bool full) {
         server.tables.clear();
         for (const auto& [table, rows] : tables.items())
             server.tables[QString::fromStdString(table)] = std::vector<json>(rows.begin(), rows.end());
-        SyncNotifier& engine = container.read(syncProvider);
+        SyncNotifier& engine = device.read(syncProvider);
         engine.offlineRecheckMs = 0;
-        connectivity->setOnline(true);
+        online.setOnline(true);
         EXPECT_TRUE(test::waitUntil([&] { return !engine.isBusy(); }));
         if (full) {
             runTask(engine.fullSync());
@@ -511,7 +513,7 @@ protected:
             runTask(engine.sync());
         }
         EXPECT_TRUE(test::waitUntil([&] { return !engine.isBusy(); }));
-        connectivity->setOnline(false);
+        online.setOnline(false);
         EXPECT_EQ(engine.state().status, SyncStatus::done)
             << engine.state().error.value_or(QString()).toStdString() << "\n" << tables.dump();
         server.tables.clear();
@@ -1129,28 +1131,11 @@ protected:
             SessionNotifier& session = device.read(sessionNotifierProvider);
             ASSERT_TRUE(test::waitUntil([&] { return !session.isLoading(); }));
             runTask(session.save(test::anAdmin()));
-            server.tables.clear();
-            for (const auto& [table, served] : tables.items())
-                server.tables[QString::fromStdString(table)] = std::vector<json>(served.begin(), served.end());
-            online->setOnline(true);
-            SyncNotifier& engine = device.read(syncProvider);
-            engine.offlineRecheckMs = 0;
-            EXPECT_TRUE(test::waitUntil([&] { return !engine.isBusy(); }));
-            runTask(engine.fullSync());
-            EXPECT_TRUE(test::waitUntil([&] { return !engine.isBusy(); }));
-            online->setOnline(false);
-            EXPECT_EQ(engine.state().status, SyncStatus::done) << engine.state().error.value_or(QString()).toStdString();
-            server.tables.clear();
-            server.appliedChanges.clear();
-            server.clearRequests();
-            const QDateTime now = clock->now();
+            downloadTo(device, *online, tables, true);
             for (const stock::StockPeriod& period : views) {
-                periods[period.label] = runTask(other->run([&, period](db::Executor& ex) {
-                    return stock::StockReport::compute(
-                        ex, test::anAdmin(),
-                        ex.select(other->products(), stock::StockReport::productQuery(other->products(), test::anAdmin())),
-                        period, now);
-                }));
+                ViewRead read{test::anAdmin(), period};
+                runTask(other->run([&](db::Executor& ex) { readView(ex, other->products(), clock->now(), read); }));
+                periods[period.label] = std::move(read.shown);
             }
             for (int round = 0; round < 4; ++round) runTask(other->run([](db::Executor&) {}));
         }
