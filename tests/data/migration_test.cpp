@@ -438,6 +438,48 @@ TEST_F(MigrationTest, AnUpgradedFileCountsEachDocumentOnceOnItsRow) {
               (std::map<QString, QString>{{"2026-03-04", "in 0 to branches 0 returned 4 adjusted 0"}}));
 }
 
+// Another device's request, downloaded by the earlier program while pending
+// and again once approved: its records kept the reservation among the row's
+// changes of the first download's day and the same units back on the later
+// one's (its count of the approved goods took their place). The request's
+// booking explains both: the goods leave once, on the day it asked, and the
+// days between keep the stock the shelf held. Rice 100: 5 asked on the 12th
+// (reserved at once), downloaded pending on the 13th, a stock edit of -2 on
+// the 14th, approved on the 14th and downloaded so on the 15th.
+TEST_F(MigrationTest, AnUpgradedFileCountsADownloadedRequestOnceOnTheDayItAsked) {
+    writeVersion31(QStringLiteral(
+                       "INSERT INTO products (id, business_id, branch_id, name, quantity, created_at, updated_at) "
+                       "VALUES ('rice', 'b1', NULL, 'Rice', 93, %1, %5), ('rice-br', 'b1', 'br1', 'Rice', 5, %5, "
+                       "%5);"
+                       "INSERT INTO orders (id, business_id, branch_id, order_number, status, is_return, "
+                       "stock_reserved, created_at, updated_at) VALUES ('req', 'b1', 'br1', 'BORD-1', 'completed', 0, "
+                       "0, %2, %4);"
+                       "INSERT INTO order_items (id, order_id, product_id, product_name, quantity) VALUES ('l1', "
+                       "'req', 'rice', 'Rice', 5);"
+                       "INSERT INTO product_stock_days (id, business_id, branch_id, product_id, stock_date, "
+                       "opening_stock, closing_stock, adjusted_stock) VALUES ('b1:main:rice:2026-03-13', 'b1', NULL, "
+                       "'rice', '2026-03-13', 100, 95, -5), ('b1:main:rice:2026-03-14', 'b1', NULL, 'rice', "
+                       "'2026-03-14', 95, 93, -2), ('b1:main:rice:2026-03-15', 'b1', NULL, 'rice', '2026-03-15', 93, "
+                       "93, 5);")
+                       .arg(at(1) - 86400 * 30)
+                       .arg(at(12))
+                       .arg(at(13))
+                       .arg(at(14))
+                       .arg(at(15)));
+    open();
+    const std::map<QString, QString> days = dayFigures(QStringLiteral("rice"));
+    EXPECT_EQ(days.at(QStringLiteral("2026-03-12")), QStringLiteral("in 0 out 0 to branches 5 returned 0 adjusted 0"));
+    EXPECT_EQ(days.at(QStringLiteral("2026-03-14")), QStringLiteral("in 0 out 0 to branches 0 returned 0 adjusted -2"));
+    for (const char* day : {"2026-03-13", "2026-03-15"})
+        if (days.count(QLatin1String(day)))
+            EXPECT_EQ(days.at(QLatin1String(day)), QStringLiteral("in 0 out 0 to branches 0 returned 0 adjusted 0"))
+                << day;
+    const std::pair<const char*, qint64> held[] = {
+        {"2026-03-12", 100}, {"2026-03-13", 95}, {"2026-03-14", 95}, {"2026-03-15", 93}, {"2026-03-16", 93}};
+    for (const auto& [day, stock] : held)
+        EXPECT_EQ(stockBefore(QStringLiteral("rice"), QLatin1String(day)), stock) << "the stock before " << day;
+}
+
 // A file of version 32 kept a branch request's reservation among its row's
 // adjustments: the upgrade moves it to the branch deliveries of the same day
 // (the day keeps its stock), so that the approval afterwards gives back to

@@ -623,6 +623,38 @@ void bookEveryDocument(Executor& ex) {
                                   "'~' AND d.adjusted_stock <= -?3 ORDER BY d.id LIMIT 1)"),
                    {key, readText(r.at(1)), quantity});
     }
+    // Another device's request, downloaded pending and again approved: the
+    // earlier program kept its reservation among the row's changes of the
+    // first download's day (between the day it asked and the review's) and
+    // the same units back on the later download's (its count of the
+    // approved goods took their place). The request's booking explains both:
+    // no change any more, so that the goods leave once, on the day it asked,
+    // and the days between keep the stock the shelf held.
+    const std::vector<ResultRow> approved = ex.query(
+        QStringLiteral("SELECT p.business_id || ':main:' || p.id || ':', %1, %2, SUM(oi.quantity) FROM orders o JOIN "
+                       "order_items oi ON oi.order_id = o.id JOIN products p ON p.id = oi.product_id AND "
+                       "p.business_id = o.business_id AND p.branch_id IS NULL WHERE o.is_deleted = 0 AND o.status = "
+                       "'completed' AND o.is_return = 0 AND substr(o.order_number, 1, 5) IS 'BORD-' GROUP BY o.id, p.id")
+            .arg(bookingDayOf(QStringLiteral("o.created_at")), bookingDayOf(QStringLiteral("o.updated_at"))));
+    for (const ResultRow& r : approved) {
+        const QString key = readText(r.at(0));
+        const qint64 quantity = readInteger(r.at(3));
+        if (quantity <= 0) continue;
+        const std::vector<ResultRow> reserved = ex.query(
+            QStringLiteral("SELECT id FROM product_stock_days WHERE id >= ?1 || ?2 AND id <= ?1 || ?3 AND "
+                           "adjusted_stock <= -?4 ORDER BY id LIMIT 1"),
+            {key, readText(r.at(1)), readText(r.at(2)), quantity});
+        if (reserved.empty()) continue;
+        const std::vector<ResultRow> back = ex.query(
+            QStringLiteral("SELECT id FROM product_stock_days WHERE id > ?1 AND id >= ?2 || ?3 AND id < ?2 || '~' AND "
+                           "adjusted_stock >= ?4 ORDER BY id LIMIT 1"),
+            {readText(reserved.front().at(0)), key, readText(r.at(2)), quantity});
+        if (back.empty()) continue;
+        ex.execute(QStringLiteral("UPDATE product_stock_days SET adjusted_stock = adjusted_stock + ?2 WHERE id = ?1"),
+                   {readText(reserved.front().at(0)), quantity});
+        ex.execute(QStringLiteral("UPDATE product_stock_days SET adjusted_stock = adjusted_stock - ?2 WHERE id = ?1"),
+                   {readText(back.front().at(0)), quantity});
+    }
     ex.execute(QStringLiteral("DELETE FROM \"stock_pending_rows\";"));
     ex.execute(kWrittenTableSql);
     ex.execute(QStringLiteral("DELETE FROM temp.\"stock_written_records\";"));
