@@ -6,6 +6,9 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QUuid>
+#include <cstring>
+#include <mutex>
+#include <random>
 
 #include <stdexcept>
 #include <string>
@@ -60,7 +63,37 @@ QCoro::Task<void> announce(ProviderContainer& container, Announcement announceme
     }
 }
 
-QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+namespace {
+std::mutex idDrawsMutex;
+std::optional<std::mt19937_64> idDraws;
+}  // namespace
+
+QString newId() {
+    {
+        const std::lock_guard lock(idDrawsMutex);
+        if (idDraws) {
+            QByteArray bytes(16, '\0');
+            for (int at = 0; at < 16; at += 8) {
+                const quint64 drawn = (*idDraws)();
+                std::memcpy(bytes.data() + at, &drawn, sizeof drawn);
+            }
+            // (A version 4 UUID, as the random ones are.)
+            bytes[6] = char((bytes[6] & 0x0f) | 0x40);
+            bytes[8] = char((bytes[8] & 0x3f) | 0x80);
+            return QUuid::fromRfc4122(bytes).toString(QUuid::WithoutBraces);
+        }
+    }
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+void drawIdsFrom(std::optional<quint64> seed) {
+    const std::lock_guard lock(idDrawsMutex);
+    if (seed) {
+        idDraws.emplace(*seed);
+    } else {
+        idDraws.reset();
+    }
+}
 
 std::optional<QString> trimmedOrNone(const QString& text) {
     QString t = text.trimmed();

@@ -39,8 +39,11 @@ void requireAdmin(const AppSession& session, const QString& refusal);
 // in the transaction that writes, so a right withdrawn meanwhile counts.
 void requirePermission(db::Executor& ex, const AppSession& session, const char* key, const QString& refusal);
 
-// A new row id: a random UUID without braces.
+// A new row id: a random UUID without braces. A test may have them drawn
+// from a seed of its own instead (`drawIdsFrom`; none: random again), so
+// that a run of one seed makes the same ids, in the same order, every time.
 QString newId();
+void drawIdsFrom(std::optional<quint64> seed);
 
 // The text trimmed; none when nothing is left (a column left NULL).
 std::optional<QString> trimmedOrNone(const QString& text);

@@ -50,6 +50,7 @@
 #include "services/finance/pos_order_correction.h"
 #include "services/kit/price_tier_resolver.h"
 #include "services/kit/product_kinds.h"
+#include "services/kit/service_kit.h"
 #include "data/local/stock_days.h"
 #include "services/manufacturing/manufacturing_orders.h"
 #include "services/manufacturing/manufacturing_stock.h"
@@ -291,6 +292,7 @@ protected:
         readers_.clear();
         alongsideReader_.reset();
         ReportsFixture::TearDown();
+        kit::drawIdsFrom(std::nullopt);
         if (savedZone_) {
             qputenv("TZ", *savedZone_);
         } else {
@@ -2964,6 +2966,9 @@ TEST_F(KeptFiguresModelTest, EveryKeptFigureIsThatOfTheRowsAfterEveryStep) {
     const QStringList without = QString::fromLatin1(qgetenv("VX_MODEL_WITHOUT")).split(u',', Qt::SkipEmptyParts);
     rng_.seed(seed);
     viewRng_.seed(seed ^ 0x5eed5eedULL);
+    // The rows' ids too: their order decides which row a list or a look-up
+    // meets first, so a seed replays only with the same ids.
+    kit::drawIdsFrom(seed ^ 0x1d5eedULL);
     // A long run checks every view of the stock report after every tenth step.
     everyViewEvery_ = envNumber("VX_MODEL_EVERY_VIEW", steps > 2000 ? 10 : 0);
     // ... reading them side by side (VX_MODEL_READERS connections; 0 reads
