@@ -218,7 +218,7 @@ SavedPurchase writePurchase(db::Executor& ex, const PurchaseWrite& w) {
     // The invoice goes last, once its items are queued.
     kit::insertQueued(ex, w.session, invoices, invoice,
                       {invoices.id(), invoices.businessId(), invoices.supplierId(), invoices.invoiceNumber(),
-                       invoices.invoiceDate(), invoices.totalAmount(), invoices.status()},
+                       invoices.invoiceDate(), invoices.totalAmount(), invoices.status(), invoices.createdAt()},
                       w.invoiceId);
     return saved;
 }

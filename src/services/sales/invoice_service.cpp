@@ -110,7 +110,7 @@ InvoiceNumbers writeInvoice(db::Executor& ex, const InvoiceWrite& w) {
                       {invoices.id(), invoices.businessId(), invoices.branchId(), invoices.userId(),
                        invoices.invoiceNumber(), invoices.customerId(), invoices.issueDate(), invoices.dueDate(),
                        invoices.totalAmount(), invoices.discountAmount(), invoices.grandTotal(),
-                       invoices.paymentMethod(), invoices.status()},
+                       invoices.paymentMethod(), invoices.status(), invoices.createdAt()},
                       saved.invoiceId);
 
     for (const SavedInvoiceLine& line : saved.lines) {

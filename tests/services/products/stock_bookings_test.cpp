@@ -17,7 +17,15 @@
 #include "services/sales/invoice_records.h"
 #include "services/sales/invoice_service.h"
 #include "services/finance/ledger_corrections.h"
+#include "services/purchasing/purchase_service.h"
+#include "services/sync/api_client.h"
+#include "services/sync/connectivity.h"
 #include "services/sync/sync_notifier.h"
+
+#include "core/platform/clock.h"
+#include "core/providers/secure_store.h"
+#include "data/local/app_database.h"
+#include "data/local/database_connection.h"
 
 #include "data/local/stock_days.h"
 #include "data/local/tables/price_tiers_table.h"
@@ -929,6 +937,279 @@ TEST_P(StockBookingsTest, ADownloadedSupplierReceiptCountsOnTheDayItWasMade) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, StockBookingsTest, ::testing::ValuesIn(test::kStockZones), test::CaseName());
+
+// A shop's week on three devices that share one server, then a fourth: the
+// head office's till (this test's device), the head office's office computer
+// and the branch's till, each with a file of its own, synchronising now and
+// then (the office not at all for three days); at the end a new till signs
+// in and downloads it all. Every device shows the week as worked out by hand
+// here, every day and the month, at the head office and at the branch.
+//
+//   Rice 100, Soap 50 at the head office; the branch's Rice 10.
+//   Mon  8  the till sells 3 Rice                          Rice 97
+//   Tue  9  the office receives 20 Soap                    Soap 70
+//           the branch asks for 5 Rice (set aside)         Rice 92
+//   Wed 10  the till approves 4 of them (1 comes back)     Rice 93, branch 14
+//   Thu 11  the office, offline, invoices 2 Soap           Soap 68
+//   Fri 12  the branch returns 2 Rice (pending)
+//   Sat 13  the office approves the return                 Rice 95, branch 12
+//   Sun 14  the till counts Soap: 60                       Soap 60
+class ShopWeekRoadTest : public StockBookingsTest {
+protected:
+    struct Device {
+        QString name;
+        std::shared_ptr<db::AppDatabase> db;
+        std::shared_ptr<Connectivity> online;
+        std::unique_ptr<ProviderContainer> container;
+    };
+
+    void TearDown() override {
+        for (std::unique_ptr<Device>& device : devices_) {
+            if (device->container && device->container->exists(syncProvider)) {
+                SyncNotifier& engine = device->container->read(syncProvider);
+                test::waitUntil([&] { return !engine.isBusy(); });
+            }
+            device->container.reset();
+            device->db.reset();
+        }
+        StockBookingsTest::TearDown();
+    }
+
+    // Another device of the shop, with its own file, signed in as `session`.
+    Device& another(const QString& name, const AppSession& session) {
+        auto device = std::make_unique<Device>();
+        device->name = name;
+        device->db = std::make_shared<db::AppDatabase>(
+            db::DatabaseConnection::forFile(documentsPath() + QStringLiteral("/%1.sqlite").arg(name)));
+        device->online = std::make_shared<Connectivity>();
+        device->container = std::make_unique<ProviderContainer>();
+        ProviderContainer& c = *device->container;
+        c.overrideWith(db::dbProvider, device->db);
+        c.overrideWith(secureStoreProvider, std::shared_ptr<SecureStore>(keychain));
+        c.overrideWith(apiClientProvider, api);
+        c.overrideWith(isOnlineProvider, device->online);
+        c.overrideWith(clockProvider, std::shared_ptr<Clock>(clock));
+        SessionNotifier& notifier = c.read(sessionNotifierProvider);
+        EXPECT_TRUE(test::waitUntil([&] { return !notifier.isLoading(); }));
+        runTask(notifier.save(session));
+        devices_.push_back(std::move(device));
+        return *devices_.back();
+    }
+
+    // One synchronisation of a device: online for it alone.
+    void synchronise(ProviderContainer& c, Connectivity& online, const char* who) {
+        SCOPED_TRACE(who);
+        online.setOnline(true);
+        SyncNotifier& engine = c.read(syncProvider);
+        ASSERT_TRUE(test::waitUntil([&] { return !engine.isBusy(); }));
+        runTask(engine.sync());
+        EXPECT_EQ(engine.state().status, SyncStatus::done) << engine.state().error.value_or(QString()).toStdString();
+        ASSERT_TRUE(test::waitUntil([&] { return !engine.isBusy(); }));
+        online.setOnline(false);
+    }
+    void synchronise(Device& device) { synchronise(*device.container, *device.online, qPrintable(device.name)); }
+    void synchroniseTill() { synchronise(container, *connectivity, "the till"); }
+
+    static QString lineOn(db::AppDatabase& on, const QString& order) {
+        const auto items = runTask(on.run([order](db::Executor& ex) {
+            return ex.query(QStringLiteral("SELECT id FROM order_items WHERE order_id = ?1"), {order});
+        }));
+        return items.size() == 1 ? db::readText(items.at(0).at(0)) : QString();
+    }
+    static db::Product productOn(db::AppDatabase& on, const QString& id) {
+        db::Query q;
+        q.where = on.products().id().equals(id);
+        return runTask(on.getSingle(on.products(), q));
+    }
+
+    BookedFigures figuresOn(db::AppDatabase& on, const QString& id, BookingViewer viewer, StockPeriodMode mode,
+                            const QDate& date) {
+        const AppSession session = viewer == BookingViewer::Admin
+                                       ? test::anAdmin()
+                                       : test::anEmployee().branch(QStringLiteral("br1"));
+        const stock::StockPeriod period = stock::StockPeriod::of(mode, date);
+        for (const stock::StockRow& r : runTask(stock::StockReport::load(on, session, period, clock->now()))) {
+            if (r.product.id == id)
+                return {r.opening, r.stockIn, r.stockOut, r.branchDeliveries, r.returned, r.adjusted, r.closing};
+        }
+        ADD_FAILURE() << "no row of " << id.toStdString() << " in " << period.label.toStdString();
+        return {};
+    }
+
+    std::vector<std::unique_ptr<Device>> devices_;
+};
+
+TEST_P(ShopWeekRoadTest, EveryDeviceShowsTheWeekAsTheShelvesHeldIt) {
+    server.keepsChanges = true;
+    const QDateTime seeded = businessTime(bookingDec(1), 8);
+    server.tables[QStringLiteral("products")] = {
+        serverProduct(QStringLiteral("rice"), QStringLiteral("Rice"), 100, seeded),
+        serverProduct(QStringLiteral("soap"), QStringLiteral("Soap"), 50, seeded),
+        serverProduct(QStringLiteral("rice-br1"), QStringLiteral("Rice"), 10, seeded, QStringLiteral("br1"))};
+    server.tables[QStringLiteral("customers")] = {
+        json{{"id", "c-bea"}, {"business_id", "b1"}, {"name", "Bea"}, {"updated_at", iso(seeded)}}};
+
+    at(8, 9);
+    Device& office = another(QStringLiteral("office"), test::anAdmin());
+    Device& branch = another(QStringLiteral("branch-till"), test::anAdmin().branch(QStringLiteral("br1")));
+    synchroniseTill();
+    synchronise(office);
+    synchronise(branch);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(productOn(*office.db, QStringLiteral("rice")).quantity, 100);
+
+    // Monday: the till sells 3 Rice.
+    at(8, 11);
+    sell(QStringLiteral("rice"), 3);
+    at(8, 12);
+    synchroniseTill();
+
+    // Tuesday: the office receives 20 Soap; the branch asks for 5 Rice.
+    at(9, 9);
+    synchronise(office);
+    runTask(purchasing::PurchaseService(*office.container)
+                .save({.supplierName = QStringLiteral("Millers"),
+                       .invoiceNumber = QStringLiteral("SUP-9"),
+                       .invoiceDate = bookingDec(9),
+                       .lines = {{.name = QStringLiteral("Soap"), .quantity = 20, .unitCost = Money::fromWhole(300)}},
+                       .now = tick()}));
+    at(9, 10);
+    synchronise(branch);
+    const std::optional<SubmittedBranchOrder> request = runTask(BranchRequestService(*branch.container)
+                                                                     .submit({{.name = QStringLiteral("Rice"),
+                                                                               .productId = QStringLiteral("rice"),
+                                                                               .qty = 5}},
+                                                                             QString(), tick()));
+    ASSERT_TRUE(request.has_value());
+    at(9, 11);
+    synchronise(branch);
+    at(9, 12);
+    synchronise(office);
+
+    // Wednesday: the till approves 4 of the 5.
+    at(10, 10);
+    synchroniseTill();
+    const QString requestLine = lineOn(*db, request->orderId);
+    ASSERT_FALSE(requestLine.isEmpty());
+    runTask(BranchOrderReviewService(container).updateStatus(request->orderId, QStringLiteral("completed"),
+                                                             {{requestLine, 4}}, tick()));
+    at(10, 11);
+    synchroniseTill();
+
+    // Thursday: the office, not synchronised since Tuesday, invoices 2 Soap.
+    at(11, 14);
+    {
+        sales::InvoiceRequest invoice;
+        invoice.customerId = QStringLiteral("c-bea");
+        invoice.issueDate = bookingDec(11);
+        invoice.dueDate = bookingDec(25);
+        invoice.paymentMethod = QStringLiteral("Cash");
+        invoice.lines.push_back(sales::InvoiceLineInput{.productId = QStringLiteral("soap"),
+                                                        .description = QStringLiteral("Soap"),
+                                                        .quantity = 2,
+                                                        .unitPrice = Money::fromWhole(800)});
+        invoice.now = tick();
+        runTask(sales::InvoiceService(*office.container).save(invoice));
+    }
+
+    // Friday: the office is back; the branch returns 2 Rice.
+    at(12, 9);
+    synchronise(office);
+    at(12, 10);
+    synchronise(branch);
+    ASSERT_EQ(productOn(*branch.db, QStringLiteral("rice-br1")).quantity, 14);
+    const std::optional<SubmittedBranchOrder> giveBack = runTask(BranchReturnService(*branch.container)
+                                                                      .submit({{.name = QStringLiteral("Rice"),
+                                                                                .productId = QStringLiteral("rice-br1"),
+                                                                                .qty = 2}},
+                                                                              QString(), tick()));
+    ASSERT_TRUE(giveBack.has_value());
+    at(12, 11);
+    synchronise(branch);
+
+    // Saturday: the office approves the return.
+    at(13, 10);
+    synchronise(office);
+    runTask(BranchOrderReviewService(*office.container)
+                .updateStatus(giveBack->orderId, QStringLiteral("completed"), {}, tick()));
+    at(13, 11);
+    synchronise(office);
+
+    // Sunday: the till counts 60 Soap; everyone synchronises.
+    at(14, 9);
+    synchroniseTill();
+    runTask(stock::StockAdjustment(container).apply(product(QStringLiteral("soap")), stock::AdjustMode::Set, 60,
+                                                    tick()));
+    at(14, 10);
+    synchroniseTill();
+    at(14, 11);
+    synchronise(office);
+    at(14, 12);
+    synchronise(branch);
+    synchroniseTill();
+    // A new till signs in at the head office and downloads it all.
+    at(14, 18);
+    Device& newTill = another(QStringLiteral("new-till"), test::anAdmin());
+    synchronise(newTill);
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The week by hand: Dec 7 (the day before) to 14, then December.
+    const std::map<int, BookedFigures> rice = {
+        {7, heldFlat(100)},           {8, {100, 0, 3, 0, 0, 0, 97}}, {9, {97, 0, 0, 5, 0, 0, 92}},
+        {10, {92, 0, 0, -1, 0, 0, 93}}, {11, heldFlat(93)},            {12, heldFlat(93)},
+        {13, {93, 0, 0, 0, 2, 0, 95}}, {14, heldFlat(95)}};
+    const std::map<int, BookedFigures> soap = {
+        {7, heldFlat(50)},  {8, heldFlat(50)},  {9, {50, 20, 0, 0, 0, 0, 70}}, {10, heldFlat(70)},
+        {11, {70, 0, 2, 0, 0, 0, 68}}, {12, heldFlat(68)}, {13, heldFlat(68)}, {14, {68, 0, 0, 0, 0, -8, 60}}};
+    const std::map<int, BookedFigures> branchRice = {
+        {7, heldFlat(10)}, {8, heldFlat(10)}, {9, heldFlat(10)}, {10, {10, 4, 0, 0, 0, 0, 14}},
+        {11, heldFlat(14)}, {12, heldFlat(14)}, {13, {14, 0, 0, 0, 2, 0, 12}}, {14, heldFlat(12)}};
+    // A till that joins afterwards sees the documents alone: the count of
+    // Soap, which no document records, falls into the stock Soap was made
+    // with (42 from the documents back from today's 60); the request, first
+    // seen approved with 4, leaves with 4 on the day it asked.
+    const std::map<int, BookedFigures> soapSeenLater = {
+        {7, heldFlat(42)},  {8, heldFlat(42)},  {9, {42, 20, 0, 0, 0, 0, 62}}, {10, heldFlat(62)},
+        {11, {62, 0, 2, 0, 0, 0, 60}}, {12, heldFlat(60)}, {13, heldFlat(60)}, {14, heldFlat(60)}};
+    std::map<int, BookedFigures> riceSeenLater = rice;
+    riceSeenLater[9] = {97, 0, 0, 4, 0, 0, 93};
+    riceSeenLater[10] = heldFlat(93);
+    struct Shelf {
+        const char* what;
+        QString id;
+        BookingViewer viewer;
+        const std::map<int, BookedFigures>& days;
+        BookedFigures december;
+        qint64 held;
+    };
+    const std::vector<Shelf> shelves = {
+        {"Rice", QStringLiteral("rice"), kAdmin, rice, {100, 0, 3, 4, 2, 0, 95}, 95},
+        {"Soap", QStringLiteral("soap"), kAdmin, soap, {50, 20, 2, 0, 0, -8, 60}, 60},
+        {"the branch's Rice", QStringLiteral("rice-br1"), kBranch, branchRice, {10, 4, 0, 0, 2, 0, 12}, 12}};
+    const std::vector<Shelf> shelvesSeenLater = {
+        {"Rice", QStringLiteral("rice"), kAdmin, riceSeenLater, {100, 0, 3, 4, 2, 0, 95}, 95},
+        {"Soap", QStringLiteral("soap"), kAdmin, soapSeenLater, {42, 20, 2, 0, 0, 0, 60}, 60},
+        shelves[2]};
+    const std::vector<std::tuple<const char*, db::AppDatabase*, const std::vector<Shelf>*>> everyDevice{
+        {"the till", db.get(), &shelves},
+        {"the office", office.db.get(), &shelves},
+        {"the branch's till", branch.db.get(), &shelves},
+        {"the new till", newTill.db.get(), &shelvesSeenLater}};
+    for (const auto& [who, on, seen] : everyDevice) {
+        SCOPED_TRACE(std::string("on ") + who);
+        for (const Shelf& shelf : *seen) {
+            SCOPED_TRACE(shelf.what);
+            EXPECT_EQ(productOn(*on, shelf.id).quantity, shelf.held);
+            for (const auto& [day, want] : shelf.days)
+                EXPECT_EQ(figuresOn(*on, shelf.id, shelf.viewer, StockPeriodMode::Day, bookingDec(day)), want)
+                    << "December " << day;
+            EXPECT_EQ(figuresOn(*on, shelf.id, shelf.viewer, StockPeriodMode::Month, bookingDec(14)), shelf.december)
+                << "December";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, ShopWeekRoadTest, ::testing::ValuesIn(test::kStockZones), test::CaseName());
 
 }  // namespace
 }  // namespace vx

@@ -215,7 +215,7 @@ TEST_F(PurchaseServiceTest, ANewSupplierNewAndRestockedProductsAndTheirQueueRows
         {"products", "update", saved.lines[0].productId, {}},
         {"supplier_invoice_items", "create", saved.lines[2].itemId, {}},
         {"supplier_invoices", "create", saved.invoiceId,
-         {"id", "business_id", "supplier_id", "invoice_number", "invoice_date", "total_amount", "status"}}};
+         {"id", "business_id", "supplier_id", "invoice_number", "invoice_date", "total_amount", "status", "created_at"}}};
     ASSERT_EQ(queued.size(), std::size(expectedQueue));
     for (std::size_t i = 0; i < queued.size(); ++i) {
         SCOPED_TRACE(i);
@@ -258,6 +258,7 @@ TEST_F(PurchaseServiceTest, ANewSupplierNewAndRestockedProductsAndTheirQueueRows
     EXPECT_EQ(invoice["invoice_date"], "2026-04-30");
     EXPECT_EQ(invoice["total_amount"], 6310.0);
     EXPECT_EQ(invoice["status"], "unpaid");
+    EXPECT_EQ(invoice["created_at"], db::payloadTimeText(kPurchaseTime).toStdString());
 }
 
 // Only a live supplier of the business with exactly the trimmed name is reused,

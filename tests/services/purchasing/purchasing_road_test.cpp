@@ -200,7 +200,7 @@ TEST_F(PurchasingRoadTest, APurchaseItsPaymentsItsCorrectionAndAnExpenseReachThe
               (Keys{"id", "business_id", "quantity", "cost_price", "updated_at"}));
     EXPECT_EQ(received[3]["payload"]["quantity"], 25);
     EXPECT_EQ(payloadKeysOf(received[5]["payload"]),
-              (Keys{"id", "business_id", "supplier_id", "invoice_number", "invoice_date", "total_amount", "status"}));
+              (Keys{"id", "business_id", "supplier_id", "invoice_number", "invoice_date", "total_amount", "status", "created_at"}));
     EXPECT_EQ(received[5]["payload"]["total_amount"], 101000.0);
     EXPECT_EQ(received[5]["payload"]["status"], "unpaid");
 

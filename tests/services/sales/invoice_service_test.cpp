@@ -178,7 +178,7 @@ TEST_F(InvoiceSaveTest, StoresThePartlyPaidInvoiceItsItemsStockAndIncomeWithThei
     } expected[] = {
         {"create", "invoices", saved.invoiceId,
          {"id", "business_id", "branch_id", "user_id", "invoice_number", "customer_id", "issue_date", "due_date",
-          "total_amount", "discount_amount", "grand_total", "payment_method", "status"}},
+          "total_amount", "discount_amount", "grand_total", "payment_method", "status", "created_at"}},
         {"create", "invoice_items", saved.lines[0].itemId,
          {"id", "invoice_id", "product_id", "description", "quantity", "unit_price", "total", "expiry_date",
           "batch_number"}},
@@ -208,6 +208,8 @@ TEST_F(InvoiceSaveTest, StoresThePartlyPaidInvoiceItsItemsStockAndIncomeWithThei
     EXPECT_EQ(invoicePayload["grand_total"], 11000.0);
     EXPECT_EQ(invoicePayload["branch_id"], "br-1");
     EXPECT_EQ(invoicePayload["due_date"], "2026-04-10");
+    // (When it was made, so that every device counts its goods on that day.)
+    EXPECT_EQ(invoicePayload["created_at"], db::payloadTimeText(kSaveTime).toStdString());
     const json widgetStock = json::parse(queued[4].payload.toStdString());
     EXPECT_EQ(widgetStock["quantity"], 0);
     EXPECT_EQ(widgetStock["updated_at"], db::payloadTimeText(kSaveTime).toStdString());
