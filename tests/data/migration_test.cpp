@@ -449,11 +449,11 @@ TEST_F(MigrationTest, AnUpgradedFileCountsEachDocumentOnceOnItsRow) {
 TEST_F(MigrationTest, AnUpgradedFileCountsADownloadedRequestOnceOnTheDayItAsked) {
     writeVersion31(QStringLiteral(
                        "INSERT INTO products (id, business_id, branch_id, name, quantity, created_at, updated_at) "
-                       "VALUES ('rice', 'b1', NULL, 'Rice', 93, %1, %5), ('rice-br', 'b1', 'br1', 'Rice', 5, %5, "
-                       "%5);"
+                       "VALUES ('rice', 'b1', NULL, 'Rice', 93, %1, %4), ('rice-br', 'b1', 'br1', 'Rice', 5, %4, "
+                       "%4);"
                        "INSERT INTO orders (id, business_id, branch_id, order_number, status, is_return, "
                        "stock_reserved, created_at, updated_at) VALUES ('req', 'b1', 'br1', 'BORD-1', 'completed', 0, "
-                       "0, %2, %4);"
+                       "0, %2, %3);"
                        "INSERT INTO order_items (id, order_id, product_id, product_name, quantity) VALUES ('l1', "
                        "'req', 'rice', 'Rice', 5);"
                        "INSERT INTO product_stock_days (id, business_id, branch_id, product_id, stock_date, "
@@ -463,7 +463,6 @@ TEST_F(MigrationTest, AnUpgradedFileCountsADownloadedRequestOnceOnTheDayItAsked)
                        "93, 5);")
                        .arg(at(1) - 86400 * 30)
                        .arg(at(12))
-                       .arg(at(13))
                        .arg(at(14))
                        .arg(at(15)));
     open();

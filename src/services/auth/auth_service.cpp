@@ -6,13 +6,13 @@
 #include "data/local/tables/sync_queue_table.h"
 #include "data/local/tables/users_table.h"
 #include "services/sync/api_client.h"
-#include "services/kit/service_kit.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCryptographicHash>
 #include "core/utils/logging.h"
 #include <QRegularExpression>
 #include <QDateTime>
+#include <QUuid>
 
 #include <sodium.h>
 
@@ -33,6 +33,8 @@ QString legacyHash(const QString& password) {
 void ensureSodium() {
     if (sodium_init() < 0) throw Exception(QStringLiteral("The password library could not be started"));
 }
+
+QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 std::string utf8(const QString& s) { return s.toStdString(); }
 
@@ -258,9 +260,9 @@ QCoro::Task<AppSession> AuthService::registerOffline(Registration r) {
     if (co_await db_->run(std::move(exists))) throw Exception(QStringLiteral("Email already registered"));
 
     const QDateTime registeredAt = clock_->now();
-    const QString businessId = kit::newId();
-    const QString branchId = kit::newId();
-    const QString userId = kit::newId();
+    const QString businessId = newId();
+    const QString branchId = newId();
+    const QString userId = newId();
 
     nlohmann::ordered_json payload = nlohmann::ordered_json::object();
     payload["offline_id"] = utf8(userId);
