@@ -1769,8 +1769,10 @@ protected:
         // The times of the answer's changes, in order, from up to two days
         // back, none before a row's last change here.
         QDateTime since = now.addDays(-below(3)).addSecs(-60 * below(300));
+        // (A removed row too: a review or a correction of a request reserved
+        // on it still changes it here.)
         for (const auto& [key, shelf] : shelves_)
-            if (shelf.live && !shelf.row.isEmpty()) since = std::max(since, product(shelf.row).updatedAt.addSecs(60));
+            if (!shelf.row.isEmpty()) since = std::max(since, product(shelf.row).updatedAt.addSecs(60));
         // (Nor before the pending orders it may approve were last changed here.)
         for (const QString& at : ids(QStringLiteral("SELECT CAST(updated_at AS TEXT) FROM orders WHERE business_id = "
                                                     "'b1' AND status = 'pending' AND is_deleted = 0")))
