@@ -56,8 +56,8 @@ std::optional<QString> returnReceivingRow(Executor& ex, const QString& businessI
 std::optional<QString> bookedSideOf(Executor& ex, const QString& orderId, const QString& lineRowId) {
     return firstId(ex,
                    QStringLiteral("SELECT m.product_id FROM \"stock_document_moves\" m JOIN products p ON p.id = "
-                                  "m.product_id AND p.is_deleted = 0 WHERE m.\"document\" = 'o:' || ?1 AND m.kind = 'side' AND "
-                                  "m.stock_date = ?2 LIMIT 1"),
+                                  "m.product_id AND p.is_deleted = 0 WHERE m.\"document\" = 'o:' || ?1 AND m.kind = "
+                                  "'side' AND m.stock_date = ?2 LIMIT 1"),
                    {orderId, lineRowId});
 }
 

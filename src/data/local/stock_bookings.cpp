@@ -634,7 +634,8 @@ void bookEveryDocument(Executor& ex) {
         QStringLiteral("SELECT p.business_id || ':main:' || p.id || ':', %1, %2, SUM(oi.quantity) FROM orders o JOIN "
                        "order_items oi ON oi.order_id = o.id JOIN products p ON p.id = oi.product_id AND "
                        "p.business_id = o.business_id AND p.branch_id IS NULL WHERE o.is_deleted = 0 AND o.status = "
-                       "'completed' AND o.is_return = 0 AND substr(o.order_number, 1, 5) IS 'BORD-' GROUP BY o.id, p.id")
+                       "'completed' AND o.is_return = 0 AND substr(o.order_number, 1, 5) IS 'BORD-' "
+                       "GROUP BY o.id, p.id")
             .arg(bookingDayOf(QStringLiteral("o.created_at")), bookingDayOf(QStringLiteral("o.updated_at"))));
     for (const ResultRow& r : approved) {
         const QString key = readText(r.at(0));

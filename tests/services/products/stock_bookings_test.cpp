@@ -90,11 +90,16 @@ public:
     }
 
     BookedFigures figures(const QString& id, BookingViewer viewer, stock::StockPeriodMode mode, const QDate& date) {
+        return figuresOn(*db, id, viewer, mode, date);
+    }
+    // The same on a device's database of its own.
+    BookedFigures figuresOn(db::AppDatabase& on, const QString& id, BookingViewer viewer, stock::StockPeriodMode mode,
+                            const QDate& date) {
         const AppSession session = viewer == BookingViewer::Admin
                                        ? test::anAdmin()
                                        : test::anEmployee().branch(QStringLiteral("br1"));
         const stock::StockPeriod period = stock::StockPeriod::of(mode, date);
-        for (const stock::StockRow& r : runTask(stock::StockReport::load(*db, session, period, clock->now()))) {
+        for (const stock::StockRow& r : runTask(stock::StockReport::load(on, session, period, clock->now()))) {
             if (r.product.id == id)
                 return {r.opening, r.stockIn, r.stockOut, r.branchDeliveries, r.returned, r.adjusted, r.closing};
         }
@@ -1010,30 +1015,10 @@ protected:
     void synchronise(Device& device) { synchronise(*device.container, *device.online, qPrintable(device.name)); }
     void synchroniseTill() { synchronise(container, *connectivity, "the till"); }
 
-    static QString lineOn(db::AppDatabase& on, const QString& order) {
-        const auto items = runTask(on.run([order](db::Executor& ex) {
-            return ex.query(QStringLiteral("SELECT id FROM order_items WHERE order_id = ?1"), {order});
-        }));
-        return items.size() == 1 ? db::readText(items.at(0).at(0)) : QString();
-    }
     static db::Product productOn(db::AppDatabase& on, const QString& id) {
         db::Query q;
         q.where = on.products().id().equals(id);
         return runTask(on.getSingle(on.products(), q));
-    }
-
-    BookedFigures figuresOn(db::AppDatabase& on, const QString& id, BookingViewer viewer, StockPeriodMode mode,
-                            const QDate& date) {
-        const AppSession session = viewer == BookingViewer::Admin
-                                       ? test::anAdmin()
-                                       : test::anEmployee().branch(QStringLiteral("br1"));
-        const stock::StockPeriod period = stock::StockPeriod::of(mode, date);
-        for (const stock::StockRow& r : runTask(stock::StockReport::load(on, session, period, clock->now()))) {
-            if (r.product.id == id)
-                return {r.opening, r.stockIn, r.stockOut, r.branchDeliveries, r.returned, r.adjusted, r.closing};
-        }
-        ADD_FAILURE() << "no row of " << id.toStdString() << " in " << period.label.toStdString();
-        return {};
     }
 
     std::vector<std::unique_ptr<Device>> devices_;
@@ -1089,7 +1074,7 @@ TEST_P(ShopWeekRoadTest, EveryDeviceShowsTheWeekAsTheShelvesHeldIt) {
     // Wednesday: the till approves 4 of the 5.
     at(10, 10);
     synchroniseTill();
-    const QString requestLine = lineOn(*db, request->orderId);
+    const QString requestLine = lineOf(request->orderId);
     ASSERT_FALSE(requestLine.isEmpty());
     runTask(BranchOrderReviewService(container).updateStatus(request->orderId, QStringLiteral("completed"),
                                                              {{requestLine, 4}}, tick()));
