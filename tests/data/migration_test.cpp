@@ -17,6 +17,8 @@
 
 #include <QFile>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -55,6 +57,22 @@ protected:
     qint64 stockBefore(const QString& product, const QString& day);
     // 09:00 UTC on a day of March 2026, in seconds.
     static qint64 at(int day);
+
+    // The upgrade of the file, run on a connection of its own as the first
+    // start runs it, counted in steps of SQLite's virtual machine: the
+    // whole, and (`tell`: with a listener of its progress) each share told
+    // (in thousandths) with the steps taken by the end of the statement
+    // that ran as it was told.
+    struct CountedUpgrade {
+        qint64 steps = 0;
+        std::vector<std::pair<int, qint64>> told;
+    };
+    CountedUpgrade upgradeCounted(bool tell);
+    // A shop's file of version 31: `products` main rows and a branch copy of
+    // each (one main row in ten renamed once), `orders` till orders of three
+    // lines, one every three hours, a request approved and a return of three
+    // lines each.
+    void writeShopOfVersion31(int orders, int products);
 };
 
 class UpgradeFrom : public MigrationTest, public ::testing::WithParamInterface<int> {};
@@ -278,6 +296,83 @@ void MigrationTest::writeVersion31(const QString& rows) {
     file.exec(rows);
 }
 
+MigrationTest::CountedUpgrade MigrationTest::upgradeCounted(bool tell) {
+    db.reset();
+    sqlite3* handle = nullptr;
+    EXPECT_EQ(sqlite3_open(databasePath().toUtf8().constData(), &handle), SQLITE_OK);
+    addSqlFunctions(handle);
+    // The steps taken by the end of each statement run, in order; each
+    // statement's count read as it ends, never reset (the progress of the
+    // upgrade is asked at every so many steps of a statement's count).
+    struct Ends {
+        std::map<void*, qint64> counted;
+        std::vector<qint64> after;
+        qint64 steps = 0;
+    } ends;
+    sqlite3_trace_v2(
+        handle, SQLITE_TRACE_PROFILE,
+        [](unsigned, void* self, void* stmt, void*) {
+            auto& e = *static_cast<Ends*>(self);
+            const qint64 now = sqlite3_stmt_status(static_cast<sqlite3_stmt*>(stmt), SQLITE_STMTSTATUS_VM_STEP, 0);
+            qint64& before = e.counted[stmt];
+            // (A statement made anew where a finished one was starts at 0.)
+            e.steps += now >= before ? now - before : now;
+            before = now;
+            e.after.push_back(e.steps);
+            return 0;
+        },
+        &ends);
+    CountedUpgrade counted;
+    std::vector<std::pair<int, std::size_t>> told;  // each share, and the statements ended by then
+    {
+        Executor ex(handle);
+        const SchemaTables tables;
+        if (tell) {
+            openSchema(ex, tables, [&](int share) { told.emplace_back(share, ends.after.size()); });
+        } else {
+            openSchema(ex, tables);
+        }
+        EXPECT_EQ(ex.userVersion(), kSchemaVersion);
+    }
+    sqlite3_close(handle);
+    counted.steps = ends.steps;
+    for (const auto& [share, ended] : told)
+        counted.told.emplace_back(share, ended < ends.after.size() ? ends.after[ended] : ends.steps);
+    return counted;
+}
+
+void MigrationTest::writeShopOfVersion31(int orders, int products) {
+    db.reset();
+    QFile::remove(databasePath());
+    writeVersion31(QStringLiteral(
+                       "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1 - 1) "
+                       "INSERT INTO products (id, business_id, branch_id, name, quantity, created_at, updated_at) "
+                       "SELECT 'p' || i, 'b1', NULL, 'Product ' || i, 1000, %3, %3 FROM n UNION ALL SELECT 'q' || i, "
+                       "'b1', 'br1', 'Product ' || i, 100, %3, %3 FROM n;"
+                       "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 10 FROM n WHERE i + 10 < %1) "
+                       "INSERT INTO product_former_names (business_id, product_id, name_key, until) SELECT 'b1', "
+                       "'p' || i, product_fold_key(NULL, 'Old ' || i), %4 FROM n;"
+                       "WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k < %2 - 1) "
+                       "INSERT INTO orders (id, business_id, order_number, status, created_at, updated_at) SELECT "
+                       "'o' || k, 'b1', 'POS-' || k, 'completed', %4 - k * 10800, %4 - k * 10800 FROM n;"
+                       "WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k < %2 - 1), "
+                       "m(l) AS (SELECT 0 UNION ALL SELECT l + 1 FROM m WHERE l < 2) "
+                       "INSERT INTO order_items (id, order_id, product_id, product_name, quantity) SELECT "
+                       "'o' || k || '-' || l, 'o' || k, 'p' || ((k * 7 + l * 13) % %1), 'Product ' || ((k * 7 + l * "
+                       "13) % %1), 1 FROM n CROSS JOIN m;"
+                       "INSERT INTO orders (id, business_id, branch_id, order_number, status, is_return, created_at, "
+                       "updated_at) VALUES ('req', 'b1', 'br1', 'BORD-1', 'completed', 0, %3, %3), ('ret', 'b1', "
+                       "'br1', 'RET-1', 'completed', 1, %3, %3);"
+                       "INSERT INTO order_items (id, order_id, product_id, product_name, quantity) VALUES ('r1', "
+                       "'req', 'p1', 'Product 1', 2), ('r2', 'req', 'p2', 'Old 10', 2), ('r3', 'req', 'p3', "
+                       "'Product 3', 2), ('t1', 'ret', 'q1', 'Product 1', 1), ('t2', 'ret', 'q20', 'Old 20', 1), "
+                       "('t3', 'ret', 'q3', 'Product 3', 1);")
+                       .arg(products)
+                       .arg(orders)
+                       .arg(at(1))
+                       .arg(at(2)));
+}
+
 std::map<QString, QString> MigrationTest::dayFigures(const QString& product) {
     return runTask(db->run([product](Executor& ex) {
         std::map<QString, QString> days;
@@ -477,6 +572,106 @@ TEST_F(MigrationTest, AnUpgradedFileCountsADownloadedRequestOnceOnTheDayItAsked)
         {"2026-03-12", 100}, {"2026-03-13", 95}, {"2026-03-14", 95}, {"2026-03-15", 93}, {"2026-03-16", 93}};
     for (const auto& [day, stock] : held)
         EXPECT_EQ(stockBefore(QStringLiteral("rice"), QLatin1String(day)), stock) << "the stock before " << day;
+}
+
+// What the upgrade from 31 does grows with what the file holds, never with
+// its orders times its products: the steps SQLite takes for 300 more till
+// orders are about as many on a file of 400 products as on one of 100 (the
+// earlier statements of the rule of former names ran every order line
+// against every product row: some hours at a million orders).
+TEST_F(MigrationTest, TheUpgradeFrom31GrowsWithTheOrdersAndTheProductsNotTheirProduct) {
+    std::map<std::pair<int, int>, qint64> steps;
+    for (const int products : {100, 400}) {
+        for (const int orders : {100, 400}) {
+            writeShopOfVersion31(orders, products);
+            steps[{orders, products}] = upgradeCounted(false).steps;
+        }
+    }
+    const qint64 onFew = steps[{400, 100}] - steps[{100, 100}];
+    const qint64 onMany = steps[{400, 400}] - steps[{100, 400}];
+    EXPECT_GT(onFew, 0);
+    EXPECT_LT(double(onMany), 1.25 * double(onFew)) << ::testing::PrintToString(steps);
+}
+
+// The share of an upgrade told to the window follows the work done (the
+// steps SQLite took, of all it took): never ahead of what was done by the
+// end of the statement that ran as it was told, and near the whole before
+// the end, on files of a shop's proportions, small and larger. (The earlier
+// estimate of the steps took the bookings for half of what they take, and
+// the former names' rule for none: the share stood at its last before a
+// tenth of the work was done.)
+TEST_F(MigrationTest, TheShareOfAnUpgradeToldFollowsTheWorkDone) {
+    for (const auto& [orders, products] : std::vector<std::pair<int, int>>{{300, 100}, {1200, 400}, {3000, 100}}) {
+        SCOPED_TRACE(::testing::PrintToString(std::pair{orders, products}));
+        writeShopOfVersion31(orders, products);
+        const CountedUpgrade counted = upgradeCounted(true);
+        ASSERT_GE(counted.told.size(), 4u);
+        EXPECT_EQ(counted.told.front().first, 0);
+        EXPECT_EQ(counted.told.back().first, kUpgradeDone);
+        for (const auto& [share, steps] : counted.told) {
+            EXPECT_LE(double(share) / kUpgradeDone, double(steps) / double(counted.steps) + 0.1)
+                << share << " told at " << steps << " steps of " << counted.steps;
+        }
+        EXPECT_GE(counted.told[counted.told.size() - 2].first, 600);
+    }
+}
+
+// A request this device approved was never downloaded pending and again
+// approved: the records of its days are the shop's own changes, and stay.
+// Rice 100: 5 asked on the 12th (reserved at once: the earlier program kept
+// the 95 as the day's change, and put the request's count in its place at
+// the approval), counted down on the 13th, approved here on the 14th (its
+// outbox kept the approval it sent), counted up on the 16th.
+TEST_F(MigrationTest, AnUpgradedFileKeepsTheCountsBesideARequestApprovedHere) {
+    struct Case {
+        qint64 down, up;
+    };
+    for (const Case& c : {Case{5, 5}, Case{7, 6}}) {
+        SCOPED_TRACE(::testing::PrintToString(std::pair{c.down, c.up}));
+        db.reset();
+        QFile::remove(databasePath());
+        writeVersion31(QStringLiteral(
+                           "INSERT INTO products (id, business_id, branch_id, name, quantity, created_at, updated_at) "
+                           "VALUES ('rice', 'b1', NULL, 'Rice', %5, %1, %4), ('rice-br', 'b1', 'br1', 'Rice', 5, "
+                           "%3, %3);"
+                           "INSERT INTO orders (id, business_id, branch_id, order_number, status, is_return, "
+                           "stock_reserved, created_at, updated_at) VALUES ('req', 'b1', 'br1', 'BORD-1', "
+                           "'completed', 0, 0, %2, %3);"
+                           "INSERT INTO order_items (id, order_id, product_id, product_name, quantity) VALUES ('l1', "
+                           "'req', 'rice', 'Rice', 5);"
+                           "INSERT INTO product_stock_days (id, business_id, branch_id, product_id, stock_date, "
+                           "opening_stock, closing_stock, adjusted_stock) VALUES ('b1:main:rice:2026-03-12', 'b1', "
+                           "NULL, 'rice', '2026-03-12', 100, 95, 0), ('b1:main:rice:2026-03-13', 'b1', NULL, 'rice', "
+                           "'2026-03-13', 95, %6, -%7), ('b1:main:rice:2026-03-16', 'b1', NULL, 'rice', "
+                           "'2026-03-16', %6, %5, %8);"
+                           "INSERT INTO sync_queue (business_id, user_id, table_name, record_id, action_type, payload, "
+                           "synced, created_at) VALUES ('b1', 'u1', 'orders', 'req', 'create', '{\"id\":\"req\","
+                           "\"status\":\"pending\"}', 1, %2), ('b1', 'u1', 'orders', 'req', 'update', "
+                           "'{\"id\":\"req\",\"status\":\"completed\",\"stock_reserved\":false}', 1, %3);")
+                           .arg(at(1) - 86400 * 30)
+                           .arg(at(12))
+                           .arg(at(14))
+                           .arg(at(16))
+                           .arg(95 - c.down + c.up)
+                           .arg(95 - c.down)
+                           .arg(c.down)
+                           .arg(c.up));
+        open();
+        const std::map<QString, QString> days = dayFigures(QStringLiteral("rice"));
+        EXPECT_EQ(days.at(QStringLiteral("2026-03-12")),
+                  QStringLiteral("in 0 out 0 to branches 5 returned 0 adjusted 0"));
+        EXPECT_EQ(days.at(QStringLiteral("2026-03-13")),
+                  QStringLiteral("in 0 out 0 to branches 0 returned 0 adjusted -%1").arg(c.down));
+        EXPECT_EQ(days.at(QStringLiteral("2026-03-16")),
+                  QStringLiteral("in 0 out 0 to branches 0 returned 0 adjusted %1").arg(c.up));
+        const std::pair<const char*, qint64> held[] = {{"2026-03-12", 100},
+                                                       {"2026-03-13", 95},
+                                                       {"2026-03-14", 95 - c.down},
+                                                       {"2026-03-16", 95 - c.down},
+                                                       {"2026-03-17", 95 - c.down + c.up}};
+        for (const auto& [day, stock] : held)
+            EXPECT_EQ(stockBefore(QStringLiteral("rice"), QLatin1String(day)), stock) << "the stock before " << day;
+    }
 }
 
 // A file of version 32 kept a branch request's reservation among its row's

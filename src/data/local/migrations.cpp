@@ -165,15 +165,17 @@ void tryAdd(Executor& ex, const UpgradeAction& action) {
 constexpr int kStepsPerLook = 10000;
 
 // The looks an upgrade takes, about, for each row of the documents and
-// their lines, by part: booking every document (the upgrade to 32), working
-// out the sales totals anew (both measured on files of 2,000 and 20,000 till
-// orders, 0.0163 to 0.0171). The text indexes' part is SQLite's own work,
-// which takes few steps of its machine. A file whose rows cost more or less
-// than that only makes the share told run slower, or stay short of the whole
-// until the end.
+// their lines, by part: booking every document (the upgrade to 32: measured
+// on files of 300 to 1,000,000 till orders of three lines spread over their
+// days, 0.032 to 0.038; 0.021 where a file's lines fall on few days, and so
+// share their daily records), working out the sales totals anew (measured
+// on files of 2,000 and 20,000 till orders, 0.0163 to 0.0171). The text
+// indexes' part is SQLite's own work, which takes few steps of its machine.
+// A file whose rows cost more or less than that only makes the share told
+// run slower, or stay short of the whole until the end.
 // The version whose upgrade books every document the file holds.
 constexpr int kBookedDocumentsVersion = 32;
-constexpr double kLooksPerRowBooking = 0.017;
+constexpr double kLooksPerRowBooking = 0.037;
 constexpr double kLooksPerRowTotals = 0.017;
 
 // The rows of the documents and their lines the file holds.
@@ -229,6 +231,54 @@ private:
     double expected_;
     double looks_ = 0;
     int told_ = 0;
+};
+
+}  // namespace
+
+namespace {
+
+// The upgrade to 32: the indexes by which the bookings find a document's
+// lines first (a supplier invoice's, by invoice, came with that version:
+// without it, each receipt line was looked for among every product row of
+// its business), then every document booked.
+void bookDocumentsOfAnEarlierFile(Executor& ex) {
+    const QStringList& names = schemaIndexNames();
+    const QStringList& statements = schemaIndexSql();
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (names[i] == QLatin1String("supplier_invoice_items_invoice")) ex.execute(statements[i]);
+    bookStockOfDocuments(ex);
+}
+
+// The pages an upgrade of a file that holds rows keeps in memory, at most,
+// of the file and of its temporary tables each (SQLite takes them as it
+// needs them): its bookings and its indexes read the documents, their lines
+// and the daily records in orders of their own, and its temporary tables of
+// a million lines' moves spill to disk beyond it. The connection's own
+// shares are set back afterwards.
+constexpr int kUpgradeCacheKib = 256 * 1024;
+
+class UpgradeCache {
+public:
+    explicit UpgradeCache(Executor& ex) : ex_(ex) {
+        for (const char* schema : {"main", "temp"}) {
+            const QString name = QLatin1String(schema);
+            kept_.emplace_back(name, readInteger(ex_.query(QStringLiteral("PRAGMA %1.cache_size;").arg(name)).front().at(0)));
+            ex_.execute(QStringLiteral("PRAGMA %1.cache_size = -%2;").arg(name).arg(kUpgradeCacheKib));
+        }
+    }
+    ~UpgradeCache() {
+        try {
+            for (const auto& [schema, size] : kept_)
+                ex_.execute(QStringLiteral("PRAGMA %1.cache_size = %2;").arg(schema).arg(size));
+        } catch (...) {
+        }
+    }
+    UpgradeCache(const UpgradeCache&) = delete;
+    UpgradeCache& operator=(const UpgradeCache&) = delete;
+
+private:
+    Executor& ex_;
+    std::vector<std::pair<QString, qint64>> kept_;
 };
 
 }  // namespace
@@ -298,7 +348,7 @@ std::vector<UpgradeStep> upgradeSteps(const SchemaTables& t) {
         {32,
          {add(t.productStockDays(), "stock_in"), add(t.productStockDays(), "stock_out"),
           add(t.productStockDays(), "branch_deliveries"), add(t.productStockDays(), "returned")},
-         &bookStockOfDocuments},
+         &bookDocumentsOfAnEarlierFile},
         // A branch request's reservation booked among its row's deliveries,
         // and the time a downloaded row's stock counts at.
         {33, {}, &upgradeBranchOrderBookings},
@@ -518,6 +568,8 @@ static void bringSchemaUpToDate(Executor& ex, const SchemaTables& tables, const 
         // A file that holds rows is told of as it is brought up to date (a
         // new one takes no time).
         std::optional<UpgradeMeter> meter;
+        std::optional<UpgradeCache> cache;
+        if (stored != 0 || holdsAnyTable(ex, tables)) cache.emplace(ex);
         if (progress && (stored != 0 || holdsAnyTable(ex, tables))) {
             const bool upgraded = stored > 0 && stored < kSchemaVersion;
             const double perRow = (upgraded && stored < kBookedDocumentsVersion ? kLooksPerRowBooking : 0) +

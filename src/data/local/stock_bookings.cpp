@@ -562,10 +562,102 @@ qint64 flushStockBookings(Executor& ex, bool announce) {
     return written + static_cast<qint64>(touched.size());
 }
 
+namespace {
+
+// The branch orders of a file being upgraded, found by one reading of its
+// orders: the upgrade's statements join their lines and rows alone, never
+// every order line against every product row (a shop's sales are counted
+// in millions, its branch orders in thousands at most). `approved_here`: a
+// request that this device approved (its outbox kept the approval it sent),
+// not one whose approval came by a download.
+void noteUpgradedBranchOrders(Executor& ex) {
+    ex.execute(QStringLiteral(
+        "CREATE TEMP TABLE IF NOT EXISTS \"stock_upgrade_orders\" (\"id\" TEXT PRIMARY KEY, \"business_id\" TEXT, "
+        "\"branch_id\" TEXT, \"status\" TEXT, \"is_return\" INTEGER, \"reserved\" INTEGER, \"created_at\" INTEGER, "
+        "\"updated_at\" INTEGER, \"approved_here\" INTEGER NOT NULL DEFAULT 0);"));
+    ex.execute(QStringLiteral("DELETE FROM temp.\"stock_upgrade_orders\";"));
+    ex.execute(QStringLiteral(
+        "INSERT INTO temp.\"stock_upgrade_orders\" (id, business_id, branch_id, status, is_return, reserved, "
+        "created_at, updated_at) SELECT id, business_id, branch_id, status, is_return = 1, stock_reserved = 1, "
+        "created_at, updated_at FROM orders WHERE is_deleted = 0 AND (is_return = 1 OR substr(order_number, 1, 5) "
+        "IS 'BORD-');"));
+    // (The outbox read once, each of its order updates looked up among
+    // these: CROSS JOIN keeps that order.)
+    ex.execute(QStringLiteral(
+        "UPDATE temp.\"stock_upgrade_orders\" SET approved_here = 1 WHERE id IN (SELECT c.id FROM sync_queue q "
+        "CROSS JOIN temp.\"stock_upgrade_orders\" c ON c.id = q.record_id WHERE q.table_name = 'orders' AND "
+        "q.action_type = 'update' AND c.status = 'completed' AND c.is_return = 0 AND json_valid(q.payload) AND "
+        "json_extract(q.payload, '$.status') = 'completed');"));
+}
+
+void forgetUpgradedBranchOrders(Executor& ex) {
+    for (const char* table : {"stock_upgrade_orders", "stock_upgrade_lines", "stock_upgrade_names"})
+        ex.execute(QStringLiteral("DROP TABLE IF EXISTS temp.\"%1\";").arg(QLatin1String(table)));
+}
+
+// What the earlier program counted on rows by the names its branch orders'
+// lines carry (see bookEveryDocument), into temp.stock_new_moves.
+void bookUpgradedNamedRows(Executor& ex) {
+    // The completed ones' lines, each with the key of the name it carries.
+    ex.execute(QStringLiteral(
+        "CREATE TEMP TABLE IF NOT EXISTS \"stock_upgrade_lines\" (\"order_id\" TEXT, \"business_id\" TEXT, "
+        "\"branch_id\" TEXT, \"is_return\" INTEGER, \"created_at\" INTEGER, \"product_id\" TEXT, \"name_key\" TEXT, "
+        "\"quantity\" INTEGER);"));
+    ex.execute(QStringLiteral("DELETE FROM temp.\"stock_upgrade_lines\";"));
+    ex.execute(QStringLiteral(
+        "INSERT INTO temp.\"stock_upgrade_lines\" SELECT c.id, c.business_id, c.branch_id, c.is_return, "
+        "c.created_at, oi.product_id, product_fold_key(NULL, oi.product_name), oi.quantity FROM "
+        "temp.\"stock_upgrade_orders\" c CROSS JOIN order_items oi ON oi.order_id = c.id WHERE c.status = "
+        "'completed' AND (c.is_return = 1 OR c.branch_id IS NOT NULL);"));
+    if (ex.query(QStringLiteral("SELECT 1 FROM temp.\"stock_upgrade_lines\" LIMIT 1;")).empty()) return;
+    // The rows that carry those names now (until: none), or carried them
+    // until a time (their former names): the products and the former names
+    // read once each, their keys looked up among the lines'.
+    ex.execute(QStringLiteral(
+        "CREATE TEMP TABLE IF NOT EXISTS \"stock_upgrade_names\" (\"name_key\" TEXT, \"business_id\" TEXT, "
+        "\"product_id\" TEXT, \"until\" INTEGER);"));
+    ex.execute(QStringLiteral("DELETE FROM temp.\"stock_upgrade_names\";"));
+    ex.execute(QStringLiteral(
+        "INSERT INTO temp.\"stock_upgrade_names\" SELECT k, business_id, id, NULL FROM (SELECT product_fold_key(NULL, "
+        "name) AS k, business_id, id FROM products WHERE is_deleted = 0) WHERE k IN (SELECT name_key FROM "
+        "temp.\"stock_upgrade_lines\");"));
+    // (A file older than the former names has none.)
+    if (!ex.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'product_former_names'")).empty()) {
+        ex.execute(QStringLiteral(
+            "INSERT INTO temp.\"stock_upgrade_names\" SELECT name_key, business_id, product_id, until FROM "
+            "product_former_names WHERE name_key IN (SELECT name_key FROM temp.\"stock_upgrade_lines\");"));
+    }
+    // A branch's goods of an approved request on the branch's row, a
+    // return's on a main row; never the row the line names.
+    const QString side = QStringLiteral(
+        "p.is_deleted = 0 AND p.id IS NOT l.product_id AND CASE WHEN l.is_return = 1 THEN p.branch_id IS NULL ELSE "
+        "p.branch_id IS l.branch_id END");
+    const QString select = kInsertNew + QStringLiteral(
+        "SELECT 'upgrade', p.id, %1, CASE WHEN l.is_return = 1 THEN 'returned' ELSE 'in' END, SUM(l.quantity), "
+        "p.business_id, p.branch_id, l.branch_id FROM %2 WHERE %3 GROUP BY p.id, l.order_id")
+                               .arg(bookingDayOf(QStringLiteral("l.created_at")));
+    // Of the name a row carries now.
+    ex.execute(select.arg(QStringLiteral("temp.\"stock_upgrade_lines\" l JOIN temp.\"stock_upgrade_names\" n ON "
+                                         "n.name_key = l.name_key AND n.until IS NULL CROSS JOIN products p ON p.id "
+                                         "= n.product_id"),
+                          QStringLiteral("p.business_id = l.business_id AND ") + side));
+    // Of a name it carried when the order was made and left later (each
+    // line once on a row, however many times the row carried the name).
+    ex.execute(select.arg(QStringLiteral("(SELECT DISTINCT l.rowid AS line, n.product_id AS product_id FROM "
+                                         "temp.\"stock_upgrade_lines\" l JOIN temp.\"stock_upgrade_names\" n ON "
+                                         "n.name_key = l.name_key AND n.business_id = l.business_id AND n.until >= "
+                                         "l.created_at) m CROSS JOIN temp.\"stock_upgrade_lines\" l ON l.rowid = "
+                                         "m.line CROSS JOIN products p ON p.id = m.product_id"),
+                          QStringLiteral("product_fold_key(NULL, p.name) IS NOT l.name_key AND ") + side));
+}
+
+}  // namespace
+
 void bookEveryDocument(Executor& ex) {
     ex.execute(QStringLiteral("INSERT OR IGNORE INTO \"stock_pending_documents\" SELECT 'o:' || id FROM orders UNION "
                               "ALL SELECT 'i:' || id FROM invoices UNION ALL SELECT 's:' || id FROM supplier_invoices;"));
     bookDocuments(ex, true);
+    noteUpgradedBranchOrders(ex);
     // What the earlier program counted on rows by the names its branch
     // orders' lines carry, on the order's day, beside what the records it
     // left hold: a branch's goods of an approved request on the branch's
@@ -576,32 +668,7 @@ void bookEveryDocument(Executor& ex) {
     // showed.)
     ex.execute(kNewMovesTableSql);
     ex.execute(QStringLiteral("DELETE FROM temp.\"stock_new_moves\";"));
-    const QString namedRows = QStringLiteral(
-        "(o.is_deleted = 0 AND o.status = 'completed' AND p.is_deleted = 0 AND p.id IS NOT oi.product_id AND "
-        "((o.is_return = 1 AND p.branch_id IS NULL) OR (o.is_return = 0 AND substr(o.order_number, 1, 5) IS 'BORD-' "
-        "AND p.branch_id IS o.branch_id AND o.branch_id IS NOT NULL)))");
-    // (A file older than the former names has none.)
-    const bool formerNames =
-        !ex.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'product_former_names'")).empty();
-    ex.execute(kInsertNew +
-               QStringLiteral(
-                   "SELECT 'upgrade', p.id, %1, CASE WHEN o.is_return = 1 THEN 'returned' ELSE 'in' END, "
-                   "SUM(oi.quantity), p.business_id, p.branch_id, o.branch_id FROM orders o JOIN order_items oi ON "
-                   "oi.order_id = o.id JOIN products p ON p.business_id = o.business_id AND "
-                   "product_fold_key(NULL, p.name) = product_fold_key(NULL, oi.product_name) WHERE %2 "
-                   "GROUP BY p.id, o.id")
-                   .arg(bookingDayOf(QStringLiteral("o.created_at")), namedRows));
-    if (formerNames) {
-        ex.execute(kInsertNew +
-               QStringLiteral(
-                   "SELECT 'upgrade', p.id, %1, CASE WHEN o.is_return = 1 THEN 'returned' ELSE 'in' END, "
-                   "SUM(oi.quantity), p.business_id, p.branch_id, o.branch_id FROM orders o JOIN order_items oi ON "
-                   "oi.order_id = o.id JOIN products p ON p.id IN (SELECT f.product_id FROM product_former_names f "
-                   "WHERE f.business_id = o.business_id AND f.name_key = product_fold_key(NULL, oi.product_name) AND "
-                   "f.until >= o.created_at) AND product_fold_key(NULL, p.name) IS NOT product_fold_key(NULL, "
-                   "oi.product_name) WHERE %2 GROUP BY p.id, o.id")
-                   .arg(bookingDayOf(QStringLiteral("o.created_at")), namedRows));
-    }
+    bookUpgradedNamedRows(ex);
     ex.execute(addToRecordsSql(QStringLiteral("temp.\"stock_new_moves\"")));
     ex.execute(QStringLiteral("DELETE FROM temp.\"stock_new_moves\";"));
     // A request still pending: the earlier program kept its reservation
@@ -610,10 +677,10 @@ void bookEveryDocument(Executor& ex) {
     // any more, so that the goods leave once.
     const std::vector<ResultRow> reserved = ex.query(QStringLiteral(
         "SELECT p.business_id || ':' || COALESCE(p.branch_id, 'main') || ':' || p.id || ':', %1, SUM(oi.quantity) "
-        "FROM orders o JOIN order_items oi ON oi.order_id = o.id JOIN products p ON p.id = oi.product_id AND "
-        "p.business_id = o.business_id WHERE o.is_deleted = 0 AND o.status = 'pending' AND o.stock_reserved = 1 AND "
-        "o.is_return = 0 AND substr(o.order_number, 1, 5) IS 'BORD-' GROUP BY o.id, p.id")
-                                                         .arg(bookingDayOf(QStringLiteral("o.created_at"))));
+        "FROM temp.\"stock_upgrade_orders\" c CROSS JOIN order_items oi ON oi.order_id = c.id CROSS JOIN products p "
+        "ON p.id = oi.product_id WHERE p.business_id = c.business_id AND c.status = 'pending' AND c.reserved = 1 AND "
+        "c.is_return = 0 GROUP BY c.id, p.id")
+                                                         .arg(bookingDayOf(QStringLiteral("c.created_at"))));
     for (const ResultRow& r : reserved) {
         const QString key = readText(r.at(0));
         const qint64 quantity = readInteger(r.at(2));
@@ -629,14 +696,16 @@ void bookEveryDocument(Executor& ex) {
     // the same units back on the later download's (its count of the
     // approved goods took their place). The request's booking explains both:
     // no change any more, so that the goods leave once, on the day it asked,
-    // and the days between keep the stock the shelf held.
+    // and the days between keep the stock the shelf held. A request this
+    // device approved was never downloaded so: its records are the shop's
+    // own changes (counts, adjustments), and stay.
     const std::vector<ResultRow> approved = ex.query(
-        QStringLiteral("SELECT p.business_id || ':main:' || p.id || ':', %1, %2, SUM(oi.quantity) FROM orders o JOIN "
-                       "order_items oi ON oi.order_id = o.id JOIN products p ON p.id = oi.product_id AND "
-                       "p.business_id = o.business_id AND p.branch_id IS NULL WHERE o.is_deleted = 0 AND o.status = "
-                       "'completed' AND o.is_return = 0 AND substr(o.order_number, 1, 5) IS 'BORD-' "
-                       "GROUP BY o.id, p.id")
-            .arg(bookingDayOf(QStringLiteral("o.created_at")), bookingDayOf(QStringLiteral("o.updated_at"))));
+        QStringLiteral("SELECT p.business_id || ':main:' || p.id || ':', %1, %2, SUM(oi.quantity) FROM "
+                       "temp.\"stock_upgrade_orders\" c CROSS JOIN order_items oi ON oi.order_id = c.id CROSS JOIN "
+                       "products p ON p.id = oi.product_id WHERE p.business_id = c.business_id AND p.branch_id IS "
+                       "NULL AND c.status = 'completed' AND c.is_return = 0 AND c.approved_here = 0 GROUP BY c.id, "
+                       "p.id")
+            .arg(bookingDayOf(QStringLiteral("c.created_at")), bookingDayOf(QStringLiteral("c.updated_at"))));
     for (const ResultRow& r : approved) {
         const QString key = readText(r.at(0));
         const qint64 quantity = readInteger(r.at(3));
@@ -656,6 +725,7 @@ void bookEveryDocument(Executor& ex) {
         ex.execute(QStringLiteral("UPDATE product_stock_days SET adjusted_stock = adjusted_stock - ?2 WHERE id = ?1"),
                    {readText(back.front().at(0)), quantity});
     }
+    forgetUpgradedBranchOrders(ex);
     ex.execute(QStringLiteral("DELETE FROM \"stock_pending_rows\";"));
     ex.execute(kWrittenTableSql);
     ex.execute(QStringLiteral("DELETE FROM temp.\"stock_written_records\";"));
