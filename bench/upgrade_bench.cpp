@@ -43,6 +43,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
@@ -227,6 +228,11 @@ void BM_UpgradeFrom31(benchmark::State& state) {
         state.PauseTiming();
         QFile::remove(copy);
         if (!QFile::copy(source, copy)) state.SkipWithError("the file could not be copied");
+        // (On the disk before the clock starts, as a shop's file is.)
+        {
+            QFile written(copy);
+            if (written.open(QIODevice::ReadWrite)) ::fsync(written.handle());
+        }
         std::vector<std::pair<int, double>> told;  // each percent, and when
         QElapsedTimer clock;
         state.ResumeTiming();

@@ -249,38 +249,6 @@ void bookDocumentsOfAnEarlierFile(Executor& ex) {
     bookStockOfDocuments(ex);
 }
 
-// The pages an upgrade of a file that holds rows keeps in memory, at most,
-// of the file and of its temporary tables each (SQLite takes them as it
-// needs them): its bookings and its indexes read the documents, their lines
-// and the daily records in orders of their own, and its temporary tables of
-// a million lines' moves spill to disk beyond it. The connection's own
-// shares are set back afterwards.
-constexpr int kUpgradeCacheKib = 256 * 1024;
-
-class UpgradeCache {
-public:
-    explicit UpgradeCache(Executor& ex) : ex_(ex) {
-        for (const char* schema : {"main", "temp"}) {
-            const QString name = QLatin1String(schema);
-            kept_.emplace_back(name, readInteger(ex_.query(QStringLiteral("PRAGMA %1.cache_size;").arg(name)).front().at(0)));
-            ex_.execute(QStringLiteral("PRAGMA %1.cache_size = -%2;").arg(name).arg(kUpgradeCacheKib));
-        }
-    }
-    ~UpgradeCache() {
-        try {
-            for (const auto& [schema, size] : kept_)
-                ex_.execute(QStringLiteral("PRAGMA %1.cache_size = %2;").arg(schema).arg(size));
-        } catch (...) {
-        }
-    }
-    UpgradeCache(const UpgradeCache&) = delete;
-    UpgradeCache& operator=(const UpgradeCache&) = delete;
-
-private:
-    Executor& ex_;
-    std::vector<std::pair<QString, qint64>> kept_;
-};
-
 }  // namespace
 
 std::vector<UpgradeStep> upgradeSteps(const SchemaTables& t) {
@@ -568,8 +536,6 @@ static void bringSchemaUpToDate(Executor& ex, const SchemaTables& tables, const 
         // A file that holds rows is told of as it is brought up to date (a
         // new one takes no time).
         std::optional<UpgradeMeter> meter;
-        std::optional<UpgradeCache> cache;
-        if (stored != 0 || holdsAnyTable(ex, tables)) cache.emplace(ex);
         if (progress && (stored != 0 || holdsAnyTable(ex, tables))) {
             const bool upgraded = stored > 0 && stored < kSchemaVersion;
             const double perRow = (upgraded && stored < kBookedDocumentsVersion ? kLooksPerRowBooking : 0) +
