@@ -15,13 +15,16 @@
 // row's creation and of each pending request's reservation, as that
 // version's program recorded them. Its sales totals and the ledger's text
 // indexes are kept by the commit of the rows' one transaction, as they were
-// by that version's triggers. About a minute and a half to build at full
-// size.
+// by that version's triggers. About two and a half minutes to build at full
+// size on a loaded machine (810 MB).
 //
-// Each run upgrades a fresh copy, through the application's connection as
-// its first start does, and prints when each tenth of the share told to the
-// window came, beside the whole. The figures are checked: every sale's and
-// invoice's goods booked out, every receipt's in, the file at this version.
+// Each run upgrades a fresh copy (on the disk before the clock starts),
+// through the application's connection as its first start does, and prints
+// when each tenth of the share told to the window came, beside the whole.
+// The figures are checked: every sale's and invoice's goods booked out,
+// every receipt's in, the file at this version. With VX_BENCH_SLOW_MS=<ms>
+// the upgrade runs first on a connection of its own with the same settings,
+// printing each statement that took that long and the looks of its meter.
 //
 // Run: scripts/bench upgrade_bench (Release build; see the README).
 #include "data/local/app_database.h"

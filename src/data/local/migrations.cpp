@@ -240,12 +240,17 @@ namespace {
 // The upgrade to 32: the indexes by which the bookings find a document's
 // lines first (a supplier invoice's, by invoice, came with that version:
 // without it, each receipt line was looked for among every product row of
-// its business), then every document booked.
+// its business), then every document booked. The daily records' indexes by
+// day go while the bookings write a record of nearly every line, in their
+// rows' order: made again afterwards with the schema's others, from the
+// records sorted once.
 void bookDocumentsOfAnEarlierFile(Executor& ex) {
     const QStringList& names = schemaIndexNames();
     const QStringList& statements = schemaIndexSql();
     for (qsizetype i = 0; i < names.size(); ++i)
         if (names[i] == QLatin1String("supplier_invoice_items_invoice")) ex.execute(statements[i]);
+    for (const char* index : {"product_stock_days_business_date", "product_stock_days_changes"})
+        ex.execute(QStringLiteral("DROP INDEX IF EXISTS \"%1\";").arg(QLatin1String(index)));
     bookStockOfDocuments(ex);
 }
 

@@ -108,7 +108,13 @@ qint64 flushStockBookings(Executor& ex, bool announce = true);
 // carry (or carried when the order was made): booked so too, every past day
 // keeps the stock it showed. A request still pending is the exception: the
 // earlier program kept its reservation among the row's changes, which its
-// booking now explains, so that change is taken out of the records.
+// booking now explains, so that change is taken out of the records; and so
+// is a request whose approval a download brought after another had brought
+// it pending (its reservation out on the first one's day, back on the
+// later one's). A request this device approved (its outbox keeps the
+// approval it sent) keeps the records of its days: the shop's own changes.
+// The upgrade's statements join the branch orders' lines alone, never every
+// line of the file against every product row.
 void bookEveryDocument(Executor& ex);
 
 // The upgrade of an earlier file: the tables and triggers, then every
