@@ -1722,6 +1722,7 @@ protected:
         const db::Product row = product(shelves_[shelf].row);
         note(row.id + QStringLiteral(" to ") + name);
         runTask(ProductCatalogue(container).rename(row.id, name, row.description.value_or(QString()), later()));
+        branchNamesLeft_[shelf].push_back(shelves_[shelf].name);
         shelves_[shelf].name = name;
     }
 
@@ -2368,17 +2369,24 @@ protected:
 
     // The head office's shelf a branch's return goes to: the one of the name
     // the return's line carries, else of the name the branch's shelf carries
-    // now.
+    // now, else of a name it carried before (the latest first).
     std::optional<QString> returnShelfFor(const QString& lineName, const QString& branch) const {
         if (const auto named = headOfficeShelfNamed(lineName)) return named;
         const auto shelf = shelves_.find(branch);
-        if (shelf == shelves_.end() || shelf->second.name == lineName) return std::nullopt;
-        return headOfficeShelfNamed(shelf->second.name);
+        if (shelf == shelves_.end()) return std::nullopt;
+        if (shelf->second.name != lineName) {
+            if (const auto named = headOfficeShelfNamed(shelf->second.name)) return named;
+        }
+        if (const auto left = branchNamesLeft_.find(branch); left != branchNamesLeft_.end()) {
+            for (auto it = left->second.rbegin(); it != left->second.rend(); ++it)
+                if (const auto named = headOfficeShelfNamed(*it)) return named;
+        }
+        return std::nullopt;
     }
 
     // A branch's return approved on `day`: the goods leave the branch's
-    // shelf for the head office's shelf returnShelfFor() finds; without one,
-    // they stay where they are, and nothing moves.
+    // shelf for the head office's shelf returnShelfFor() finds (without one
+    // the approval is refused before it gets here).
     void settleReturn(const QString& id, const QString& branch, const QString& name, qint64 units, const QDate& day) {
         if (const std::optional<QString> headOffice = returnShelfFor(name, branch)) {
             bookDocument(QStringLiteral("o:") + id,
@@ -2934,6 +2942,8 @@ protected:
     std::map<QString, QDate> receiptDays_;
     // The head office's shelves that left each name, in the order they left it.
     std::map<QString, std::vector<QString>> leftName_;
+    // The names each branch shelf left, in the order it left them.
+    std::map<QString, std::vector<QString>> branchNamesLeft_;
     // Branch requests another device made, downloaded and still pending here.
     std::vector<QString> remoteRequests_;
     // The branch's returns waiting for approval: from which shelf, by which
