@@ -8,6 +8,7 @@
 #include "data/local/stock_days.h"
 #include "data/sync/sent_changes.h"
 #include "data/sync/stock_bases.h"
+#include "data/sync/sync_conversions.h"
 #include "services/sync/sync_download.h"
 
 #include "core/utils/logging.h"
@@ -555,11 +556,15 @@ QCoro::Task<void> SyncNotifier::recordOutcomes(
         if (row.recordId) sent.push_back({row.tableRef, *row.recordId});
         if (row.recordId && row.tableRef == QLatin1String("products")) {
             const json payload = json::parse(row.payload.toStdString(), nullptr, false);
-            std::optional<qint64> quantity;
+            db::SentStock change{.productId = *row.recordId};
             if (payload.is_object() && payload.contains("quantity") && payload["quantity"].is_number())
-                quantity = payload["quantity"].is_number_float() ? qint64(payload["quantity"].get<double>())
-                                                                : payload["quantity"].get<qint64>();
-            sentStock.push_back({*row.recordId, quantity});
+                change.quantity = payload["quantity"].is_number_float() ? qint64(payload["quantity"].get<double>())
+                                                                       : payload["quantity"].get<qint64>();
+            if (payload.is_object() && payload.contains("updated_at") && payload["updated_at"].is_string()) {
+                const QDateTime stamp = parseIsoDateTime(payload["updated_at"].get<std::string>());
+                if (stamp.isValid()) change.stamp = stamp;
+            }
+            sentStock.push_back(std::move(change));
         }
     }
     auto write = [queue, outcomes, now, sent = std::move(sent), sentStock = std::move(sentStock)](db::Executor& ex) {
