@@ -336,9 +336,12 @@ QCoro::Task<void> SyncNotifier::run(bool full) {
             // download is brought into the rows and their unsent changes
             // first (data/sync/stock_bases.h), so that the upload sends the
             // server's stock with this device's own change.
-            const std::optional<QDateTime> since = full ? std::exchange(sinceBeforeFull_, std::nullopt) : state_.lastSync;
+            // The download after the upload then asks for what changed since
+            // that one asked (a full one for everything).
+            std::optional<QDateTime> since = full ? std::exchange(sinceBeforeFull_, std::nullopt) : state_.lastSync;
             if (co_await productChangesWaiting()) {
-                co_await download(false, since);
+                const QDateTime askedBefore = clock->now();
+                if (co_await download(false, since)) since = askedBefore;
                 throwIfStopping();
             }
             co_await upload();
@@ -347,7 +350,7 @@ QCoro::Task<void> SyncNotifier::run(bool full) {
             setState(state_.copyWith(downloading));
             // The next download starts from the moment this one asked.
             const QDateTime asked = clock->now();
-            const bool downloaded = co_await download(full, state_.lastSync);
+            const bool downloaded = co_await download(full, full ? std::nullopt : since);
             if (downloaded) downloadedSince = asked;
         }
     } catch (...) {
