@@ -331,13 +331,13 @@ QCoro::Task<void> SyncNotifier::run(bool full) {
             }
         }
         if (token) {
-            // A change of a product row goes with what the other devices
+            // An update of a product row goes with what the other devices
             // changed of the row meanwhile: what changed since the last
             // download is brought into the rows and their unsent changes
             // first (data/sync/stock_bases.h), so that the upload sends the
-            // server's stock with this device's own change.
-            // The download after the upload then asks for what changed since
-            // that one asked (a full one for everything).
+            // server's stock with this device's own change. The download
+            // after the upload then asks for what changed since that one
+            // asked (a full one for everything).
             std::optional<QDateTime> since = full ? std::exchange(sinceBeforeFull_, std::nullopt) : state_.lastSync;
             if (co_await productChangesWaiting()) {
                 const QDateTime askedBefore = clock->now();
