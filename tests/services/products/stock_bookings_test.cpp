@@ -944,6 +944,57 @@ TEST_P(StockBookingsTest, ADownloadedSupplierReceiptCountsOnTheDayItWasMade) {
     });
 }
 
+// Another till's sale of 4 Soap on the 10th, downloaded with the row it
+// lowered; the till counts 2 more on the 12th; on the 13th the server sends
+// the sale's line alone, recounted to 5 (or to 3), the row as it was. The
+// row held what it held every day: the sale's day shows the recount and its
+// giving back, and no day after it changes.
+TEST_P(StockBookingsTest, ASalesLinesRecountedAloneChangeNoDaysStock) {
+    struct Case {
+        const char* name;
+        qint64 recounted;
+        BookedFigures saleDay;
+    };
+    const std::vector<Case> cases = {
+        {"one more", 5, {100, 0, 5, 0, 0, 1, 96}},
+        {"one fewer", 3, {100, 0, 3, 0, 0, -1, 96}},
+    };
+    char letter = 'a';
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string suffix(1, letter++);
+        const QString soap = QStringLiteral("soap-") + QString::fromStdString(suffix);
+        const std::string sale = "sale-" + suffix, line = sale + "-1";
+        at(9);
+        storeProduct({.id = soap, .name = QStringLiteral("Soap ") + QString::fromStdString(suffix), .quantity = 100});
+        at(10, 12);
+        const QDateTime sold = businessTime(bookingDec(10), 9);
+        const json item{{"id", line}, {"order_id", sale}, {"product_id", soap.toStdString()},
+                        {"product_name", "Soap"}, {"quantity", 4}, {"unit_price", 1000}};
+        download({{QStringLiteral("orders"),
+                   {json{{"id", sale}, {"business_id", "b1"}, {"order_number", "POS-" + sale}, {"status", "completed"},
+                         {"payment_status", "paid"}, {"created_at", iso(sold)}, {"updated_at", iso(sold)}}}},
+                  {QStringLiteral("order_items"), {item}},
+                  {QStringLiteral("products"), {serverProduct(soap, QStringLiteral("Soap"), 96, sold)}}});
+        if (HasFatalFailure()) return;
+        at(12);
+        runTask(stock::StockAdjustment(container).apply(product(soap), stock::AdjustMode::Add, 2, tick()));
+        at(13);
+        json recounted = item;
+        recounted["quantity"] = c.recounted;
+        download({{QStringLiteral("order_items"), {recounted}}});
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(product(soap).quantity, 98);
+        at(14);
+        expectViews({
+            {"the sale's day", soap, kAdmin, StockPeriodMode::Day, bookingDec(10), c.saleDay},
+            {"the day after", soap, kAdmin, StockPeriodMode::Day, bookingDec(11), heldFlat(96)},
+            {"the till's count", soap, kAdmin, StockPeriodMode::Day, bookingDec(12), {96, 0, 0, 0, 0, 2, 98}},
+            {"the recount's day", soap, kAdmin, StockPeriodMode::Day, bookingDec(13), heldFlat(98)},
+        });
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Zones, StockBookingsTest, ::testing::ValuesIn(test::kStockZones), test::CaseName());
 
 // A shop's week on three devices that share one server, then a fourth: the
