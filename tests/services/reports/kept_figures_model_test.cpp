@@ -207,13 +207,7 @@ const std::vector<std::pair<Step, int>> kWeights = {
 // The kinds of step a run leaves out (unless VX_MODEL_ALL_KINDS is set or
 // VX_MODEL_ALSO names them): a kind that finds a fault not yet mended waits
 // here, with the fault it finds, until it is.
-const std::set<Step> kLeftOut = {
-    // What a downloaded sale's lines no longer move while the rows keep their
-    // stock (its lines recounted, its order unchanged) is booked on the day
-    // of the row's last update, not on the sale's own day: the days between
-    // close at a stock the row never held.
-    Step::LinesWithoutTheirOrder,
-};
+const std::set<Step> kLeftOut = {};
 
 }  // namespace
 }  // namespace vx
