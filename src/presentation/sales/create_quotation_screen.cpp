@@ -87,7 +87,7 @@ CreateQuotationScreen::CreateQuotationScreen(ProviderContainer& container, QWidg
     auto* toRow = new QHBoxLayout();
     toRow->addWidget(themedLabel(shownCaption(tr("To:")), "cardText", body));
     toRow->addStretch(1);
-    toRow->addWidget(themedLabel(tr("Valid until: "), "bodySmall", body));
+    toRow->addWidget(themedLabel(shownCaption(tr("Valid until:")), "bodySmall", body));
     validUntil_ = quotationDateButton(body, QStringLiteral("quotationValidUntil"), tr("Valid until"));
     validUntil_->setStyleSheet(QStringLiteral("QToolButton { color: #1976d2; font-size: 12px; }"));
     toRow->addWidget(validUntil_);
