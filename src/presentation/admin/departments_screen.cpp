@@ -2,6 +2,7 @@
 
 #include "presentation/admin/admin_widgets.h"
 #include "presentation/admin/departments_controller.h"
+#include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/theme/app_theme.h"
@@ -206,7 +207,7 @@ DepartmentsScreen::DepartmentsScreen(ProviderContainer& container, QWidget* pare
     search_->setObjectName(QStringLiteral("departmentSearch"));
     search_->setPlaceholderText(QStringLiteral("Search users or departments..."));
     search_->setAccessibleName(QStringLiteral("Search users or departments"));
-    search_->addAction(appIcon(AppIcon::Search, kDepartmentGrey, 18), QLineEdit::LeadingPosition);
+    addFieldIcon(search_, appIcon(AppIcon::Search, kDepartmentGrey, 18), tr("Search"));
     search_->setClearButtonEnabled(true);
     top->addWidget(search_, 1);
     auto* add = departmentButton(QStringLiteral("Add Department"), "addDepartment", true, this);

@@ -1,6 +1,7 @@
 #include "presentation/admin/permissions_screen.h"
 
 #include "presentation/admin/admin_widgets.h"
+#include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/widgets/app_icons.h"
@@ -229,7 +230,7 @@ PermissionsScreen::PermissionsScreen(ProviderContainer& container, QWidget* pare
     search_->setPlaceholderText(tr("Search target..."));
     search_->setAccessibleName(tr("Search target"));
     search_->setClearButtonEnabled(true);
-    search_->addAction(appIcon(AppIcon::Search, kMatrixMuted, 18), QLineEdit::LeadingPosition);
+    addFieldIcon(search_, appIcon(AppIcon::Search, kMatrixMuted, 18), tr("Search"));
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { controller_->setSearch(text); });
     header_->addWidget(search_, 1);
     badge_ = new QLabel(this);

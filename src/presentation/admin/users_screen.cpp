@@ -3,13 +3,14 @@
 #include "core/providers/session_provider.h"
 #include "presentation/admin/user_dialogs.h"
 #include "presentation/kit/app/screen_task.h"
+#include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/elided_label.h"
+#include "presentation/kit/widgets/page_scroll_area.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QListView>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -102,20 +103,23 @@ UsersScreen::UsersScreen(ProviderContainer& container, QWidget* parent) : QWidge
     layout->addLayout(header);
 
     stack_ = new QStackedWidget(this);
-    list_ = new QListView(stack_);
-    list_->setObjectName(QStringLiteral("usersList"));
-    list_->setAccessibleName(tr("Users"));
-    list_->setModel(model_);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setUniformItemSizes(true);
-    list_->setSpacing(2);
+    scroll_ = new PageScrollArea(stack_);
+    scroll_->setObjectName(QStringLiteral("usersList"));
+    rowsPage_ = new QWidget(scroll_);
+    rowsPage_->setObjectName(QStringLiteral("usersRows"));
+    rowsPage_->setAccessibleName(tr("Users"));
+    setAccessibleRole(rowsPage_, QAccessible::List);
+    rows_ = new QVBoxLayout(rowsPage_);
+    rows_->setContentsMargins(0, 0, 0, 0);
+    rows_->setSpacing(4);
+    rows_->addStretch(1);
+    scroll_->setWidget(rowsPage_);
     state_ = new QLabel(stack_);
     state_->setObjectName(QStringLiteral("usersState"));
     state_->setAlignment(Qt::AlignCenter);
     state_->setWordWrap(true);
     state_->setStyleSheet(QStringLiteral("color: #6b7280;"));
-    stack_->addWidget(list_);
+    stack_->addWidget(scroll_);
     stack_->addWidget(state_);
     layout->addWidget(stack_, 1);
 
@@ -145,19 +149,31 @@ void UsersScreen::refresh() {
         state_->setText(tr("No users yet"));
         stack_->setCurrentWidget(state_);
     } else {
-        for (int row = 0; row < model_->rowCount(); ++row) list_->setIndexWidget(model_->index(row, 0), rowWidget(row));
-        stack_->setCurrentWidget(list_);
+        // The cards of the list before go, with their buttons; the new ones
+        // come in the rows' order, which is the order Tab takes.
+        while (rows_->count() > 1) {
+            QLayoutItem* item = rows_->takeAt(0);
+            if (QWidget* card = item->widget()) {
+                card->hide();
+                card->deleteLater();
+            }
+            delete item;
+        }
+        for (int row = 0; row < model_->rowCount(); ++row) rows_->insertWidget(row, rowWidget(row, rowsPage_));
+        stack_->setCurrentWidget(scroll_);
     }
 }
 
-QWidget* UsersScreen::rowWidget(int row) {
+QWidget* UsersScreen::rowWidget(int row, QWidget* parent) {
     const QModelIndex index = model_->index(row, 0);
-    auto* card = new QWidget();
+    auto* card = new QWidget(parent);
     card->setObjectName(QStringLiteral("userRow"));
+    card->setAccessibleName(index.data(Qt::AccessibleTextRole).toString());
+    setAccessibleRole(card, QAccessible::ListItem);
     card->setAttribute(Qt::WA_StyledBackground);
     card->setStyleSheet(QStringLiteral("#userRow { background: white; border: 1px solid #e5e7eb; border-radius: 10px; }"));
     auto* layout = new QHBoxLayout(card);
-    layout->setContentsMargins(10, 6, 10, 6);
+    layout->setContentsMargins(10, 8, 10, 8);
 
     auto* avatar = new QLabel(index.data(UsersListModel::InitialRole).toString(), card);
     avatar->setObjectName(QStringLiteral("userAvatar"));
@@ -168,6 +184,7 @@ QWidget* UsersScreen::rowWidget(int row) {
 
     auto* text = new QVBoxLayout();
     text->setSpacing(1);
+    text->addStretch(1);  // the lines stay together, centred beside the avatar
     auto* name = new ElidedLabel(card);
     name->setObjectName(QStringLiteral("userName"));
     name->setFullText(index.data(Qt::DisplayRole).toString());
@@ -197,6 +214,7 @@ QWidget* UsersScreen::rowWidget(int row) {
         if (!department.isEmpty()) addDetail(AppIcon::People, department, QStringLiteral("userDepartment"));
         text->addLayout(line);
     }
+    text->addStretch(1);
     layout->addLayout(text, 1);
 
     auto* badge = new QLabel(index.data(UsersListModel::RoleTextRole).toString(), card);
@@ -234,7 +252,8 @@ QWidget* UsersScreen::rowWidget(int row) {
 }
 
 QList<QToolButton*> UsersScreen::rowActions(int row) const {
-    QWidget* card = list_->indexWidget(model_->index(row, 0));
+    if (row < 0 || row >= rows_->count() - 1 || stack_->currentWidget() != scroll_) return {};
+    QWidget* card = rows_->itemAt(row)->widget();
     if (!card) return {};
     return card->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly);
 }

@@ -7,8 +7,9 @@
 #include <QWidget>
 
 class QLabel;
-class QListView;
 class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
 class QStackedWidget;
 class QToolButton;
 
@@ -43,14 +44,19 @@ private:
 
 // "User Management": the business's active users with their branch,
 // department and role; an administrator adds users and opens, from each
-// row, the profile and the role, branch and department assignments.
+// row, the profile and the role, branch and department assignments. Each
+// user is a card of its own in the page's column, named by the user, with
+// the row's buttons inside it: Tab reaches them in the order of the rows and
+// a screen reader finds them under their card.
 class UsersScreen : public QWidget {
     Q_OBJECT
 public:
     explicit UsersScreen(ProviderContainer& container, QWidget* parent = nullptr);
 
     UsersController& controller() const { return *controller_; }
-    QListView* list() const { return list_; }
+    UsersListModel* model() const { return model_; }
+    // The column of the rows' cards.
+    QWidget* rowsPage() const { return rowsPage_; }
     QPushButton* addButton() const { return add_; }
     QLabel* stateLabel() const { return state_; }
     // The action buttons of the row at `row`, in their order; empty for a
@@ -63,14 +69,16 @@ public:
 
 private:
     void refresh();
-    QWidget* rowWidget(int row);
+    QWidget* rowWidget(int row, QWidget* parent);
 
     ProviderContainer& container_;
     UsersController* controller_ = nullptr;
     UsersListModel* model_ = nullptr;
     QPushButton* add_ = nullptr;
     QStackedWidget* stack_ = nullptr;
-    QListView* list_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* rowsPage_ = nullptr;
+    QVBoxLayout* rows_ = nullptr;
     QLabel* state_ = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/theme/app_theme.h"
+#include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/widgets/choice_box.h"
@@ -359,7 +360,7 @@ QWidget* FinanceRegisterScreen::buildForm(QWidget* parent) {
         editor->setPlaceholderText(label);
         editors_[std::size_t(i)] = editor;
         if (departmentField && *departmentField == i) {
-            editor->addAction(appIcon(AppIcon::Office, color, 18), QLineEdit::LeadingPosition);
+            addFieldIcon(editor, appIcon(AppIcon::Office, color, 18), label);
             departmentStack_ = new QStackedWidget;
             department_ = new ChoiceBox(departmentStack_);
             department_->setObjectName(QStringLiteral("financeDepartment"));
@@ -379,7 +380,8 @@ QWidget* FinanceRegisterScreen::buildForm(QWidget* parent) {
             lines->addWidget(financeField(label, departmentStack_, form));
             continue;
         }
-        editor->addAction(appIcon(financeFieldIcon(i), QColor(0x64, 0x74, 0x8b), 18), QLineEdit::LeadingPosition);
+        // The field's mark is named by the field it marks.
+        addFieldIcon(editor, appIcon(financeFieldIcon(i), QColor(0x64, 0x74, 0x8b), 18), label);
         if (i == finance::kAmountField) {
             editor->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
             auto* amountBox = new QWidget;

@@ -288,7 +288,7 @@ TransactionsScreen::TransactionsScreen(ProviderContainer& container, LedgerEntry
     search_ = new QLineEdit(this);
     search_->setPlaceholderText(tr("Search by doc no, customer, branch..."));
     search_->setAccessibleName(tr("Search transactions"));
-    search_->addAction(appIcon(AppIcon::Search, QColor(0x66, 0x66, 0x66), 16), QLineEdit::LeadingPosition);
+    addFieldIcon(search_, appIcon(AppIcon::Search, QColor(0x66, 0x66, 0x66), 16), tr("Search"));
     search_->setMaximumWidth(280);
     // The run keeps its search: the field shows it, so that no filter is hidden.
     search_->setText(controller_->search());

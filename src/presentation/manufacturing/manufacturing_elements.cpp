@@ -2,6 +2,7 @@
 
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/theme/app_theme.h"
+#include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/choice_box.h"
@@ -45,7 +46,7 @@ PageHeader::PageHeader(const QString& title, const QString& subtitle, const QStr
     search_->setObjectName(QStringLiteral("pageSearch"));
     search_->setPlaceholderText(tr("Search by reference or product..."));
     search_->setAccessibleName(tr("Search by reference or product"));
-    search_->addAction(appIcon(AppIcon::Search, QColor(0x64748B), 18), QLineEdit::LeadingPosition);
+    addFieldIcon(search_, appIcon(AppIcon::Search, QColor(0x64748B), 18), tr("Search"));
     search_->setClearButtonEnabled(true);
     connect(search_, &QLineEdit::textChanged, this, &PageHeader::searchChanged);
     column->addWidget(search_);

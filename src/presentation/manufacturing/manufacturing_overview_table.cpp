@@ -2,6 +2,7 @@
 
 #include "core/utils/formatters.h"
 #include "presentation/kit/theme/app_theme.h"
+#include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/choice_box.h"
 #include "presentation/kit/widgets/reading_order.h"
@@ -42,7 +43,7 @@ OverviewTable::OverviewTable(ProviderContainer& container, OpenProductDetail ope
     search_->setObjectName(QStringLiteral("overviewSearch"));
     search_->setPlaceholderText(tr("Search products..."));
     search_->setAccessibleName(tr("Search products"));
-    search_->addAction(appIcon(AppIcon::Search, QColor(0x64748B), 18), QLineEdit::LeadingPosition);
+    addFieldIcon(search_, appIcon(AppIcon::Search, QColor(0x64748B), 18), tr("Search"));
     filters->addWidget(search_, 1);
     status_ = new ChoiceBox(list_);
     status_->setObjectName(QStringLiteral("latestStatus"));

@@ -293,9 +293,15 @@ void BranchOrderReviewSheet::rebuildItems() {
             rowLayout->addWidget(widgets.error, 0, Qt::AlignRight);
         }
         auto* second = new QHBoxLayout();
-        auto* requested = new QLabel(tr("Requested: ") + QString::number(entry.item.quantity), row);
-        requested->setStyleSheet(QStringLiteral("color: #757575;"));
-        second->addWidget(requested, 1);
+        // The stored quantity is what was asked until the order is approved,
+        // and what was approved (and corrected since) afterwards: it is named
+        // for what it is, never called the request once the approval wrote it.
+        const bool approved = controller_->order().status == QLatin1String("completed");
+        auto* stored = new QLabel((approved ? tr("Approved: ") : tr("Requested: ")) + QString::number(entry.item.quantity),
+                                  row);
+        stored->setObjectName(QStringLiteral("reviewStoredQuantity"));
+        stored->setStyleSheet(QStringLiteral("color: #757575;"));
+        second->addWidget(stored, 1);
         if (entry.price > Money()) {
             widgets.amount = new QLabel(row);
             widgets.amount->setTextFormat(Qt::RichText);  // the line's amount in bold

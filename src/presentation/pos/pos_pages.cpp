@@ -22,8 +22,9 @@ std::vector<PageDefinition> posPages() {
          .build = [](const PageContext& c) -> QWidget* {
              return new OrderDetailScreen(c.container, c.match.argument(QStringLiteral("orderId")).value_or(QString()));
          }},
+        // A page of the inventory (its back control leads there), titled as its area.
         {.path = "/branches/orders", .screen = "BranchOrdersScreen", .permissionKey = kSalesView,
-         .title = "Business Management", .parent = "/products", .backLabel = "Inventory",
+         .title = "Inventory", .parent = "/products", .backLabel = "Inventory",
          .build = [](const PageContext& c) -> QWidget* { return new BranchOrdersScreen(c.container); }},
     };
 }

@@ -322,7 +322,7 @@ PosScreen::PosScreen(ProviderContainer& container, PrintTarget* target, PrinterS
     cart->addLayout(totalRow);
 
     auto* discountRow = new QHBoxLayout;
-    auto* discountCaption = themedLabel(tr("Discount:"), "body", cartPanel_);
+    auto* discountCaption = themedLabel(shownCaption(tr("Discount:")), "body", cartPanel_);
     discountRow->addWidget(discountCaption);
     discount_ = new QLineEdit(controller_->discountText(), cartPanel_);
     discount_->setPlaceholderText(QStringLiteral("0"));
@@ -337,7 +337,7 @@ PosScreen::PosScreen(ProviderContainer& container, PrintTarget* target, PrinterS
     cart->addWidget(discountError_);
 
     auto* afterRow = new QHBoxLayout;
-    afterDiscountCaption_ = themedLabel(tr("After Discount:"), "body", cartPanel_);
+    afterDiscountCaption_ = themedLabel(shownCaption(tr("After Discount:")), "body", cartPanel_);
     afterRow->addWidget(afterDiscountCaption_);
     afterRow->addStretch(1);
     afterDiscount_ = themedLabel(QString(), "success", cartPanel_);

@@ -1,5 +1,6 @@
 #include "presentation/pos/product_search_field.h"
 
+#include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "services/pos/branch_order_products.h"
 
@@ -90,7 +91,7 @@ ProductSearchField::ProductSearchField(const QString& label, const QString& stoc
     setObjectName(QStringLiteral("productSearchField"));
     setLabel(label);
     setPlaceholderText(tr("Type product name or SKU"));
-    lineEdit()->addAction(appIcon(AppIcon::Search, QColor(0x75, 0x75, 0x75), 18), QLineEdit::LeadingPosition);
+    addFieldIcon(lineEdit(), appIcon(AppIcon::Search, QColor(0x75, 0x75, 0x75), 18), tr("Search"));
     setMaxOptions(kMaxProductOptions);
     setPopupMaximumSize(QSize(360, 280));
     setFilter([this](const QString& text, int limit) { return matchOrderProducts(products_, text, limit); });

@@ -2,6 +2,7 @@
 
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/router/app_pages.h"
+#include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/keyboard.h"
 #include "presentation/kit/widgets/page_scroll_area.h"
@@ -405,7 +406,7 @@ NewInventoryAreaScreen::NewInventoryAreaScreen(ProviderContainer& container, con
         auto* field = new QLineEdit(entry_);
         field->setPlaceholderText(labels[i]);
         field->setAccessibleName(labels[i]);
-        if (i == 0) field->addAction(appIcon(planningIcon(area_.icon), area_.accent, 18), QLineEdit::LeadingPosition);
+        if (i == 0) addFieldIcon(field, appIcon(planningIcon(area_.icon), area_.accent, 18), labels[i]);
         form->addWidget(planText(labels[i], QStringLiteral("color: #475569; font-size: 9pt;"), entry_));
         form->addWidget(field);
     }

@@ -1,6 +1,7 @@
 #include "presentation/products/price_list_screen.h"
 
 #include "presentation/kit/app/screen_task.h"
+#include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/choice_box.h"
 
@@ -136,7 +137,7 @@ PriceListScreen::PriceListScreen(ProviderContainer& container, QWidget* parent)
     search_->setFixedWidth(200);
     search_->setPlaceholderText(tr("Search products..."));
     search_->setAccessibleName(tr("Search products"));
-    search_->addAction(appIcon(AppIcon::Search, QColor(0x75, 0x75, 0x75), 18), QLineEdit::LeadingPosition);
+    addFieldIcon(search_, appIcon(AppIcon::Search, QColor(0x75, 0x75, 0x75), 18), tr("Search"));
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { controller_->setSearch(text); });
     controlsRow->addWidget(branch_);
     controlsRow->addWidget(search_);

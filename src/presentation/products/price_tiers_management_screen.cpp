@@ -1,6 +1,7 @@
 #include "presentation/products/price_tiers_management_screen.h"
 
 #include "presentation/kit/app/screen_task.h"
+#include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/confirm_dialog.h"
 #include "presentation/kit/widgets/keyboard.h"
@@ -198,7 +199,7 @@ PriceTiersManagementScreen::PriceTiersManagementScreen(ProviderContainer& contai
     search_ = new QLineEdit(this);
     search_->setPlaceholderText(tr("Search by name, product, or branch..."));
     search_->setAccessibleName(tr("Search price tiers"));
-    search_->addAction(appIcon(AppIcon::Search, QColor(0x75, 0x75, 0x75), 18), QLineEdit::LeadingPosition);
+    addFieldIcon(search_, appIcon(AppIcon::Search, QColor(0x75, 0x75, 0x75), 18), tr("Search"));
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { controller_->setSearch(text); });
     root->addWidget(search_);
 

@@ -216,7 +216,7 @@ ProductListScreen::ProductListScreen(ProviderContainer& container, QWidget* pare
     search_ = new QLineEdit(this);
     search_->setPlaceholderText(tr("Search products..."));
     search_->setAccessibleName(tr("Search products"));
-    search_->addAction(appIcon(AppIcon::Search, QColor(0x66, 0x66, 0x66), 16), QLineEdit::LeadingPosition);
+    addFieldIcon(search_, appIcon(AppIcon::Search, QColor(0x66, 0x66, 0x66), 16), tr("Search"));
     search_->setMaximumWidth(260);
     search_->setMinimumWidth(120);
     connect(search_, &QLineEdit::textChanged, controller_, &ProductListController::setSearch);

@@ -1,6 +1,7 @@
 #include "presentation/products/product_stock_screen.h"
 
 #include "core/utils/detached_task.h"
+#include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/theme/app_theme.h"
@@ -385,7 +386,7 @@ ProductStockScreen::ProductStockScreen(ProviderContainer& container, QWidget* pa
     search_->setPlaceholderText(ProductStockText::tr("Search products..."));
     search_->setAccessibleName(ProductStockText::tr("Search products"));
     search_->setClearButtonEnabled(true);
-    search_->addAction(appIcon(AppIcon::Search, QColor(0x75, 0x75, 0x75), 18), QLineEdit::LeadingPosition);
+    addFieldIcon(search_, appIcon(AppIcon::Search, QColor(0x75, 0x75, 0x75), 18), tr("Search"));
     connect(search_, &QLineEdit::textChanged, controller_, &ProductStockController::setSearch);
     headerRow->addWidget(search_);
     headerRow->addStretch(1);

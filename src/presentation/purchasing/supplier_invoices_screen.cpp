@@ -1,5 +1,6 @@
 #include "presentation/purchasing/supplier_invoices_screen.h"
 
+#include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/busy_button.h"
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/router/app_pages.h"
@@ -147,7 +148,7 @@ SupplierInvoicesScreen::SupplierInvoicesScreen(ProviderContainer& container, QWi
     search_->setPlaceholderText(tr("Search invoices by number, supplier, or amount..."));
     search_->setAccessibleName(tr("Search invoices"));
     search_->setClearButtonEnabled(true);
-    search_->addAction(appIcon(AppIcon::Search, QColor(0x64, 0x74, 0x8b), 18), QLineEdit::LeadingPosition);
+    addFieldIcon(search_, appIcon(AppIcon::Search, QColor(0x64, 0x74, 0x8b), 18), tr("Search"));
     connect(search_, &QLineEdit::textChanged, controller_, &SupplierInvoicesController::setSearchText);
     root->addWidget(search_);
 

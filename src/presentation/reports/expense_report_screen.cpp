@@ -3,10 +3,10 @@
 #include "presentation/kit/app/screen_task.h"
 #include "presentation/kit/print/system_print_target.h"
 #include "presentation/kit/theme/app_theme.h"
+#include "presentation/kit/widgets/date_picker.h"
 #include "presentation/kit/widgets/reading_order.h"
 #include "presentation/reports/statements_widgets.h"
 
-#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace vx {
@@ -45,29 +46,56 @@ QString expenseRedBold(int px) {
 }  // namespace
 
 ExpenseRangeDialog::ExpenseRangeDialog(const reports::ExpenseRange& range, QDate first, QDate last, QWidget* parent)
-    : QDialog(parent) {
+    : QDialog(parent), range_(range), first_(first), last_(std::max(first, last)) {
     setWindowTitle(tr("Select expense date range"));
     setAccessibleName(tr("Select expense date range"));
+    range_.from = std::clamp(range_.from.isValid() ? range_.from : first_, first_, last_);
+    range_.to = std::clamp(range_.to.isValid() ? range_.to : range_.from, range_.from, last_);
     auto* form = new QFormLayout(this);
-    auto makeField = [&](QDate value, const QString& name) {
-        auto* field = new QDateEdit(value, this);
-        field->setCalendarPopup(true);
-        field->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        field->setDateRange(first, last);
-        field->setAccessibleName(name);
-        return field;
+    auto makeButton = [this](const char* objectName) {
+        auto* button = new QPushButton(this);
+        button->setObjectName(QString::fromLatin1(objectName));
+        button->setProperty("variant", QStringLiteral("outlined"));
+        return button;
     };
-    from_ = makeField(range.from, tr("From"));
-    to_ = makeField(range.to, tr("To"));
-    form->addRow(tr("From"), from_);
-    form->addRow(tr("To"), to_);
+    fromButton_ = makeButton("expenseRangeFrom");
+    toButton_ = makeButton("expenseRangeTo");
+    form->addRow(tr("From"), fromButton_);
+    form->addRow(tr("To"), toButton_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setAccessibleName(tr("OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setAccessibleName(tr("Cancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(fromButton_, &QPushButton::clicked, this, &ExpenseRangeDialog::pickFrom);
+    connect(toButton_, &QPushButton::clicked, this, &ExpenseRangeDialog::pickTo);
     form->addRow(buttons);
+    showRange();
 }
 
-reports::ExpenseRange ExpenseRangeDialog::range() const { return {from_->date(), to_->date()}; }
+void ExpenseRangeDialog::pickFrom() {
+    const std::optional<QDate> day = pickDate(this, range_.from, first_, last_);
+    if (!day) return;
+    range_.from = *day;
+    range_.to = std::max(range_.to, range_.from);
+    showRange();
+}
+
+void ExpenseRangeDialog::pickTo() {
+    const std::optional<QDate> day = pickDate(this, range_.to, range_.from, last_);
+    if (!day) return;
+    range_.to = *day;
+    showRange();
+}
+
+void ExpenseRangeDialog::showRange() {
+    const QString from = range_.from.toString(QStringLiteral("dd/MM/yyyy"));
+    const QString to = range_.to.toString(QStringLiteral("dd/MM/yyyy"));
+    fromButton_->setText(shownFigure(from));
+    fromButton_->setAccessibleName(tr("From %1").arg(from));
+    toButton_->setText(shownFigure(to));
+    toButton_->setAccessibleName(tr("To %1").arg(to));
+}
 
 ExpenseReportScreen::ExpenseReportScreen(ProviderContainer& container, QDate today, PrintTarget* target,
                                          QWidget* parent)

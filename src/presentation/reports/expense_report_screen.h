@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 
-class QDateEdit;
 class QPushButton;
 
 namespace vx {
@@ -19,19 +18,31 @@ class PrintTarget;
 class ReportExportButton;
 class ReportPages;
 
-// The range of days of the expense report, picked as its first and last day.
+// The range of days of the expense report, picked as its first and last day:
+// each a button that opens the shared date picker (pickDate), the first day
+// from `first`, the last from the first day picked, both up to `last`. A
+// first day picked after the last moves the last to it.
 class ExpenseRangeDialog : public QDialog {
     Q_OBJECT
 public:
     ExpenseRangeDialog(const reports::ExpenseRange& range, QDate first, QDate last, QWidget* parent = nullptr);
 
-    QDateEdit* fromField() const { return from_; }
-    QDateEdit* toField() const { return to_; }
-    reports::ExpenseRange range() const;
+    QPushButton* fromButton() const { return fromButton_; }
+    QPushButton* toButton() const { return toButton_; }
+    reports::ExpenseRange range() const { return range_; }
+
+    // Opens the picker of the first or the last day; a day picked there is taken.
+    void pickFrom();
+    void pickTo();
 
 private:
-    QDateEdit* from_ = nullptr;
-    QDateEdit* to_ = nullptr;
+    void showRange();
+
+    reports::ExpenseRange range_;
+    QDate first_;
+    QDate last_;
+    QPushButton* fromButton_ = nullptr;
+    QPushButton* toButton_ = nullptr;
 };
 
 // The business expenses of a range of days (the current month at first):

@@ -95,7 +95,7 @@ CreateInvoiceScreen::CreateInvoiceScreen(ProviderContainer& container, PrintTarg
     }
 
     auto* toRow = new QHBoxLayout();
-    toRow->addWidget(themedLabel(tr("To:"), "body", body));
+    toRow->addWidget(themedLabel(shownCaption(tr("To:")), "body", body));
     toRow->addStretch(1);
     toRow->addWidget(themedLabel(tr("Invoice No: Will be generated after save"), "muted", body));
     form->addLayout(toRow);
@@ -162,7 +162,8 @@ CreateInvoiceScreen::CreateInvoiceScreen(ProviderContainer& container, PrintTarg
         return cell;
     };
     int row = 0;
-    auto caption = [totals](const QString& text) { return themedLabel(text, "muted", totals); };
+    // A caption's colon stands beside its figure in either direction.
+    auto caption = [totals](const QString& text) { return themedLabel(shownCaption(text), "muted", totals); };
     subtotal_ = valueLabel(QStringLiteral("invoiceSubtotal"));
     grid->addWidget(caption(tr("Subtotal:")), row, 0);
     grid->addWidget(subtotal_, row++, 1);

@@ -85,9 +85,9 @@ CreateQuotationScreen::CreateQuotationScreen(ProviderContainer& container, QWidg
     }
 
     auto* toRow = new QHBoxLayout();
-    toRow->addWidget(themedLabel(tr("To:"), "cardText", body));
+    toRow->addWidget(themedLabel(shownCaption(tr("To:")), "cardText", body));
     toRow->addStretch(1);
-    toRow->addWidget(themedLabel(tr("Valid until: "), "bodySmall", body));
+    toRow->addWidget(themedLabel(shownCaption(tr("Valid until:")), "bodySmall", body));
     validUntil_ = quotationDateButton(body, QStringLiteral("quotationValidUntil"), tr("Valid until"));
     validUntil_->setStyleSheet(QStringLiteral("QToolButton { color: #1976d2; font-size: 12px; }"));
     toRow->addWidget(validUntil_);
@@ -114,7 +114,7 @@ CreateQuotationScreen::CreateQuotationScreen(ProviderContainer& container, QWidg
         return label;
     };
     subtotal_ = valueLabel(QStringLiteral("quotationSubtotal"));
-    grid->addWidget(themedLabel(tr("Subtotal:"), "cardText", totals), 0, 0);
+    grid->addWidget(themedLabel(shownCaption(tr("Subtotal:")), "cardText", totals), 0, 0);
     grid->addWidget(subtotal_, 0, 1);
     auto* discountRow = new QHBoxLayout();
     discountRow->setSpacing(6);
@@ -134,11 +134,11 @@ CreateQuotationScreen::CreateQuotationScreen(ProviderContainer& container, QWidg
     discountError_->setAlignment(Qt::AlignRight);
     discountError_->setWordWrap(true);
     discountCell->addWidget(discountError_);
-    grid->addWidget(themedLabel(tr("Discount:"), "cardText", totals), 1, 0, Qt::AlignTop);
+    grid->addWidget(themedLabel(shownCaption(tr("Discount:")), "cardText", totals), 1, 0, Qt::AlignTop);
     grid->addLayout(discountCell, 1, 1);
     grid->addWidget(salesFormDivider(totals), 2, 0, 1, 2);
     total_ = valueLabel(QStringLiteral("quotationTotal"));
-    grid->addWidget(themedLabel(tr("Total:"), "cardText", totals), 3, 0);
+    grid->addWidget(themedLabel(shownCaption(tr("Total:")), "cardText", totals), 3, 0);
     grid->addWidget(total_, 3, 1);
     form->addWidget(totals);
     connect(discount_, &QLineEdit::textEdited, this, [this](const QString& t) { controller_->setDiscountText(t); });

@@ -4,6 +4,7 @@
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/print/system_print_target.h"
 #include "presentation/kit/theme/app_theme.h"
+#include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/cell_halves.h"
 #include "presentation/kit/widgets/confirm_dialog.h"
@@ -244,7 +245,7 @@ CustomersScreen::CustomersScreen(ProviderContainer& container, PrintTarget* targ
     search_ = new QLineEdit(this);
     search_->setPlaceholderText(tr("Search customers..."));
     search_->setAccessibleName(tr("Search customers"));
-    search_->addAction(appIcon(AppIcon::Search, QColor(0x66, 0x66, 0x66), 16), QLineEdit::LeadingPosition);
+    addFieldIcon(search_, appIcon(AppIcon::Search, QColor(0x66, 0x66, 0x66), 16), tr("Search"));
     search_->setClearButtonEnabled(true);
     connect(search_, &QLineEdit::textChanged, controller_, &CustomersController::setSearch);
     top->addWidget(search_, 1);

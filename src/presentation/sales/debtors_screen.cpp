@@ -7,6 +7,7 @@
 #include "presentation/kit/print/system_print_target.h"
 #include "presentation/kit/router/app_pages.h"
 #include "presentation/kit/theme/app_theme.h"
+#include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/app_icons.h"
 #include "presentation/kit/widgets/keyboard.h"
 #include "presentation/kit/widgets/paged_table.h"
@@ -196,7 +197,7 @@ DebtorsScreen::DebtorsScreen(ProviderContainer& container, PrintTarget* target, 
     search_->setPlaceholderText(tr("Search debtors..."));
     search_->setAccessibleName(tr("Search debtors"));
     search_->setClearButtonEnabled(true);
-    search_->addAction(appIcon(AppIcon::Search, QColor(0x6b, 0x72, 0x80), 16), QLineEdit::LeadingPosition);
+    addFieldIcon(search_, appIcon(AppIcon::Search, QColor(0x6b, 0x72, 0x80), 16), tr("Search"));
     root->addWidget(search_);
 
     stack_ = new QStackedWidget(this);

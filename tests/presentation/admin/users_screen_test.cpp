@@ -9,18 +9,21 @@
 #include "presentation/kit/widgets/choice_box.h"
 #include "presentation/kit/widgets/message_bar.h"
 
+#include "accessibility_support.h"
 #include "app_test.h"
 #include "session_builder.h"
 #include "widget_support.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 namespace vx {
@@ -50,6 +53,7 @@ protected:
         runTask(db->insert(db->users(), db::UsersCompanion::insert(id, "b1", name, email, "hash", o)));
     }
     static bool loaded(UsersScreen& screen) { return !screen.controller().loading(); }
+    static UsersListModel* modelOf(UsersScreen& screen) { return screen.findChild<UsersListModel*>(); }
     static QStringList tooltipsOf(const QList<QToolButton*>& buttons) {
         QStringList tips;
         for (QToolButton* b : buttons) tips << b->toolTip();
@@ -61,11 +65,11 @@ TEST_F(UsersScreenTest, AnAdministratorSeesTheUsersAndTheirActions) {
     UsersScreen screen(container);
     screen.resize(1200, 700);
     screen.show();
-    ASSERT_TRUE(waitUntil([&] { return loaded(screen) && screen.list()->model()->rowCount() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return loaded(screen) && modelOf(screen)->rowCount() == 2; }));
     EXPECT_TRUE(screen.addButton()->isVisible());
-    EXPECT_EQ(screen.list()->model()->index(0, 0).data().toString(), "Ann Okello");
-    EXPECT_EQ(screen.list()->model()->index(0, 0).data(UsersListModel::BranchRole).toString(), "Kampala Road");
-    EXPECT_EQ(screen.list()->model()->index(1, 0).data(UsersListModel::RoleTextRole).toString(), "Employee");
+    EXPECT_EQ(modelOf(screen)->index(0, 0).data().toString(), "Ann Okello");
+    EXPECT_EQ(modelOf(screen)->index(0, 0).data(UsersListModel::BranchRole).toString(), "Kampala Road");
+    EXPECT_EQ(modelOf(screen)->index(1, 0).data(UsersListModel::RoleTextRole).toString(), "Employee");
     // No custom role for an administrator's row.
     EXPECT_EQ(tooltipsOf(screen.rowActions(0)),
               (QStringList{"Edit profile & access", "Assign to Branch", "Assign Department"}));
@@ -88,11 +92,60 @@ TEST_F(UsersScreenTest, AnAdministratorSeesTheUsersAndTheirActions) {
     profile->reject();
 }
 
+// A person with the keyboard and a screen reader reach every row's buttons:
+// Tab from "Add User" goes through them row by row, each named by what it
+// does and whose row it is, and each is found under the screen in the
+// accessible tree, inside its user's card.
+TEST_F(UsersScreenTest, TabAndAScreenReaderReachEveryRowsButtons) {
+    UsersScreen screen(container);
+    screen.resize(1200, 700);
+    screen.show();
+    screen.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return loaded(screen) && screen.rowActions(1).size() == 4; }));
+    const QStringList ann{"Edit profile & access: Ann Okello", "Assign to Branch: Ann Okello",
+                          "Assign Department: Ann Okello"};
+    const QStringList eve{"Edit profile & access: Eve Nakato", "Assign to Branch: Eve Nakato",
+                          "Assign Department: Eve Nakato", "Assign Custom Role: Eve Nakato"};
+    screen.addButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(screen.addButton()->hasFocus());
+    std::vector<QString> expected;
+    for (const QString& name : ann + eve) expected.push_back(name);
+    EXPECT_EQ(test::namesAlongTab(7), expected);
+    // Back the other way to the first row's first button.
+    const std::vector<QString> back = test::namesAlongTab(6, true);
+    EXPECT_EQ(back.back(), ann.front());
+
+    for (int row = 0; row < 2; ++row) {
+        for (QToolButton* button : screen.rowActions(row)) {
+            SCOPED_TRACE(button->accessibleName().toStdString());
+            EXPECT_TRUE(test::reachedInTree(&screen, button));
+            EXPECT_TRUE(test::reachedInTree(button->parentWidget(), button));
+        }
+        QWidget* card = screen.rowActions(row).front()->parentWidget();
+        EXPECT_EQ(test::accessibleView(card).name,
+                  modelOf(screen)->index(row, 0).data(Qt::AccessibleTextRole).toString());
+        EXPECT_EQ(test::accessibleView(card).role, QAccessible::ListItem);
+        EXPECT_EQ(test::accessibleView(card->parentWidget()).role, QAccessible::List);
+    }
+    EXPECT_TRUE(test::unnamedButtons(&screen).empty());
+    // Space on a focused button opens its dialog.
+    QToolButton* branch = screen.rowActions(1)[1];
+    branch->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(branch, Qt::Key_Space);
+    UserAssignmentDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        dialog = screen.findChild<UserAssignmentDialog*>();
+        return dialog && dialog->isVisible();
+    }));
+    EXPECT_EQ(dialog->windowTitle(), "Assign Eve Nakato to Branch");
+    dialog->reject();
+}
+
 TEST_F(UsersScreenTest, AnotherViewerSeesTheListOnly) {
     runTask(container.read(sessionNotifierProvider).save(test::anEmployee().build()));
     UsersScreen screen(container);
     screen.show();
-    ASSERT_TRUE(waitUntil([&] { return loaded(screen) && screen.list()->model()->rowCount() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return loaded(screen) && modelOf(screen)->rowCount() == 2; }));
     EXPECT_FALSE(screen.addButton()->isVisible());
     EXPECT_TRUE(screen.rowActions(1).isEmpty());
     EXPECT_EQ(screen.openAddUser(), nullptr);
@@ -125,14 +178,14 @@ TEST_F(UsersScreenTest, TheAddUserDialogWantsABranchThenCreatesTheUser) {
     QPointer<AddUserDialog> guard(dialog);
     dialog->createButton()->click();
     ASSERT_TRUE(waitUntil([&] { return guard.isNull() || !guard->isVisible(); }));
-    ASSERT_TRUE(waitUntil([&] { return loaded(screen) && screen.list()->model()->rowCount() == 3; }));
-    EXPECT_EQ(screen.list()->model()->index(1, 0).data(UsersListModel::EmailRole).toString(), "bob@acme.test");
+    ASSERT_TRUE(waitUntil([&] { return loaded(screen) && modelOf(screen)->rowCount() == 3; }));
+    EXPECT_EQ(modelOf(screen)->index(1, 0).data(UsersListModel::EmailRole).toString(), "bob@acme.test");
 }
 
 TEST_F(UsersScreenTest, TheBranchDialogRemovesAUserFromTheBranchWithAGreenMessage) {
     UsersScreen screen(container);
     screen.show();
-    ASSERT_TRUE(waitUntil([&] { return loaded(screen) && screen.list()->model()->rowCount() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return loaded(screen) && modelOf(screen)->rowCount() == 2; }));
     UserAssignmentDialog* dialog = screen.openAssignment(int(UserAssignmentDialog::Kind::Branch), 0);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), "Assign Ann Okello to Branch");
@@ -147,7 +200,7 @@ TEST_F(UsersScreenTest, TheBranchDialogRemovesAUserFromTheBranchWithAGreenMessag
     }));
     EXPECT_EQ(bar->kind(), MessageKind::success);
     ASSERT_TRUE(waitUntil([&] {
-        return loaded(screen) && screen.list()->model()->index(0, 0).data(UsersListModel::BranchRole).toString().isEmpty();
+        return loaded(screen) && modelOf(screen)->index(0, 0).data(UsersListModel::BranchRole).toString().isEmpty();
     }));
 
     // With no business role, the role dialog cannot assign.
@@ -167,7 +220,7 @@ TEST_F(UsersScreenTest, TheProfileSavesOnlyAfterTheGrantsWereRead) {
                        db::PermissionGrantsCompanion::insert("g1", "b1", "user", "u2", "sales.view", allowed)));
     UsersScreen screen(container);
     screen.show();
-    ASSERT_TRUE(waitUntil([&] { return loaded(screen) && screen.list()->model()->rowCount() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return loaded(screen) && modelOf(screen)->rowCount() == 2; }));
 
     UserProfileDialog* profile = screen.openProfile(1);
     ASSERT_NE(profile, nullptr);

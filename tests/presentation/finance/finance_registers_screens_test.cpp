@@ -363,6 +363,33 @@ TEST_F(FinanceScreensTest, OnlyFinancialReportingOffersTheProfitAndLossReport) {
     EXPECT_EQ(openRegister("unknown-register")->controller().financeRegister().id, "payment-requisitions");
 }
 
+// A screen reader meets no button without a name on a register's page: each
+// field's mark is a picture named by its field, with nothing to press and no
+// stop of Tab.
+TEST_F(FinanceScreensTest, EveryButtonAScreenReaderMeetsOnARegisterHasAName) {
+    // The department's field shows as a list: its mark is not shown.
+    const std::pair<const char*, int> registers[] = {{"financial-reporting", 4}, {"payment-requisitions", 3}};
+    for (const auto& [id, shownMarks] : registers) {
+        SCOPED_TRACE(id);
+        auto screen = openRegister(id);
+        test::processEvents();
+        for (const test::AccessibleNode& unnamed : test::unnamedButtons(screen.get()))
+            ADD_FAILURE() << "a button without a name: "
+                          << (unnamed.object ? unnamed.object->metaObject()->className() : "(no object)");
+        int marks = 0;
+        for (const test::AccessibleNode& node : test::accessibleTree(screen.get())) {
+            if (node.role != QAccessible::Graphic || !node.object) continue;
+            auto* mark = qobject_cast<QWidget*>(node.object);
+            if (!mark || !qobject_cast<QLineEdit*>(mark->parentWidget())) continue;
+            ++marks;
+            EXPECT_EQ(node.name, mark->parentWidget()->accessibleName());
+            EXPECT_EQ(mark->focusPolicy(), Qt::NoFocus);
+            EXPECT_FALSE(test::doAccessibleAction(mark, QAccessibleActionInterface::pressAction()));
+        }
+        EXPECT_EQ(marks, shownMarks);
+    }
+}
+
 TEST_F(FinanceScreensTest, TheLayoutFollowsTheWindowWidth) {
     auto screen = openRegister("general-ledger");
     const struct {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTimeZone>
@@ -49,6 +50,35 @@ TEST(ReadingOrder, FiguresSignsAndDatesReadAsInEnglishInARightToLeftPage) {
         // Left to right the text is the formatter's own.
         EXPECT_EQ(shownFigure(c.text, Qt::LeftToRight), c.text);
     }
+}
+
+// A caption before its figure, on a right-to-left page: as a plain label
+// draws it, its colon stands at its left end, beside the figure on its left,
+// as an Arabic caption's does; its words keep their English order, and a
+// screen reader reads it as it is written. Left to right nothing changes.
+TEST(ReadingOrder, ACaptionsColonStandsBesideItsFigureInARightToLeftPage) {
+    const struct {
+        QString caption;
+        QString drawnRightToLeft;
+    } cases[] = {
+        {QStringLiteral("Subtotal:"), QStringLiteral(":Subtotal")},
+        {QStringLiteral("Total:"), QStringLiteral(":Total")},
+        {QStringLiteral("Balance:"), QStringLiteral(":Balance")},
+        {QStringLiteral("After Discount:"), QStringLiteral(":After Discount")},
+        {QStringLiteral("Discount (UGX):"), QStringLiteral(":Discount (UGX)")},
+        {QStringLiteral("Amount Paid (KES):"), QStringLiteral(":Amount Paid (KES)")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption.toStdString());
+        QLabel plain(c.caption);
+        // The fault itself: the English caption keeps its colon at its right end.
+        EXPECT_EQ(test::drawnLeftToRight(plain), c.caption);
+        QLabel shown(shownCaption(c.caption, Qt::RightToLeft));
+        EXPECT_EQ(test::drawnLeftToRight(shown), c.drawnRightToLeft);
+        EXPECT_EQ(withoutIsolates(shown.text()), c.caption);
+        EXPECT_EQ(shownCaption(c.caption, Qt::LeftToRight), c.caption);
+    }
+    EXPECT_EQ(shownCaption(QString(), Qt::RightToLeft), QString());
 }
 
 TEST(ReadingOrder, TextsThatReadTheSameBothWaysAndLabelsInTheirOwnDirection) {

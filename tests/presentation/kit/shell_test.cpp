@@ -70,6 +70,8 @@ TEST(ShellPaths, TitleBackLabelParentAndDestinationPerPath) {
         {"settings", "/settings", "Settings", "Back", "/dashboard", 4},
         {"deposit ledgers, reached from the reports", "/reports", "Reports", "Reports", "/analytics", 0},
         {"users", "/users", "Business Management", "Business Management", "/branches", 0},
+        // The branches' orders are a page of the inventory, reached from it.
+        {"branch orders", "/branches/orders", "Inventory", "Inventory", "/products", 0},
     };
     for (const PathCase& c : cases) {
         SCOPED_TRACE(c.name);

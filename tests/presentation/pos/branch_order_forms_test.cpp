@@ -12,6 +12,7 @@
 #include "services/auth/permissions.h"
 
 #include "../../services/pos/pos_rows.h"
+#include "accessibility_support.h"
 #include "app_test.h"
 #include "session_builder.h"
 #include "widget_support.h"
@@ -67,6 +68,11 @@ protected:
                     << control->metaObject()->className() << " " << control->objectName().toStdString();
             }
         }
+        // Nor does a screen reader meet a button without a name: the search
+        // field's magnifier is a picture named "Search".
+        for (const test::AccessibleNode& unnamed : test::unnamedButtons(&root))
+            ADD_FAILURE() << "a button without a name: "
+                          << (unnamed.object ? unnamed.object->metaObject()->className() : "(no object)");
     }
 
     // Opens the dialog, finds the product by typing, chooses it with Enter

@@ -105,6 +105,21 @@ TEST_F(BranchOrdersScreenTest, TheMainBranchApprovesARequest) {
     clock->advance(std::chrono::seconds(1));
     ASSERT_TRUE(waitUntil([&] { return screen.badgeText().isEmpty() && list.page() == 3; }));
     EXPECT_EQ(list.model()->orderAt(0).status, QStringLiteral("completed"));
+
+    // Opened again, the approved order says what was approved: 9 of the 10
+    // asked, never "Requested: 9".
+    int approvedRow = -1;
+    for (int row = 0; row < list.model()->rowCount(); ++row)
+        if (list.model()->orderAt(row).id == QStringLiteral("o1")) approvedRow = row;
+    ASSERT_GE(approvedRow, 0);
+    BranchOrderReviewSheet* again = openSheet(screen, list, approvedRow);
+    ASSERT_TRUE(again);
+    QStringList lines;
+    for (QLabel* label : again->findChildren<QLabel*>())
+        if (label->text().contains(QStringLiteral(": 9")) || label->text().startsWith(QStringLiteral("Requested")))
+            lines << label->text();
+    EXPECT_EQ(lines, QStringList{QStringLiteral("Approved: 9")});
+    again->close();
 }
 
 TEST_F(BranchOrdersScreenTest, ABranchCancelsItsOwnRequestAndSeesTheFormsLayout) {

@@ -12,6 +12,7 @@
 #include "presentation/kit/widgets/choice_box.h"
 #include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/keyboard.h"
+#include "presentation/kit/widgets/reading_order.h"
 
 #include "../../services/pos/pos_rows.h"
 #include "accessibility_support.h"
@@ -410,6 +411,46 @@ TEST_F(PosScreenTest, ANarrowWindowStacksTheCartBelowTheProducts) {
     test::saveScreenshot(screen, QStringLiteral("pos_narrow"));
     screen.resize(1000, 900);
     EXPECT_TRUE(screen.isWide());
+    screen.controller().clearCart();
+}
+
+// In Arabic the till runs right to left: its captions "Discount:" and
+// "After Discount:" draw their colon at their left end, beside the field and
+// the figure on their left, and are read as written.
+TEST_F(PosScreenTest, InArabicTheCaptionsColonsStandBesideTheirFigures) {
+    const test::RightToLeftScope rightToLeft;
+    PosScreen screen(container, &target, settings.get());
+    screen.resize(1280, 800);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] {
+        return screen.productView()->model()->rowCount() == 3 && screen.controller().pricesReady();
+    }));
+    screen.tapProductAt(1);
+    ASSERT_TRUE(waitUntil([&] { return screen.controller().cartUnits() == 1; }));
+    screen.discountField()->setFocus();
+    screen.discountField()->selectAll();
+    QTest::keyClicks(screen.discountField(), QStringLiteral("100"));
+    QTest::keyClick(screen.discountField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return screen.afterDiscount()->isVisible(); }));
+
+    QStringList captions;
+    for (QLabel* label : screen.findChildren<QLabel*>()) {
+        const QString written = withoutIsolates(label->text());
+        if (!written.endsWith(QLatin1Char(':'))) continue;
+        SCOPED_TRACE(written.toStdString());
+        captions << written;
+        EXPECT_EQ(test::drawnLeftToRight(*label), QLatin1Char(':') + written.chopped(1));
+        EXPECT_EQ(test::accessibleView(label).name, written);
+        // The field or the figure is on the colon's side.
+        EXPECT_TRUE(label->isVisible());
+    }
+    captions.sort();
+    EXPECT_EQ(captions, (QStringList{"After Discount:", "Discount:"}));
+    test::processEvents();
+    test::saveScreenshot(screen, QStringLiteral("pos_arabic_1280"));
+    screen.resize(480, 900);
+    test::processEvents();
+    test::saveScreenshot(screen, QStringLiteral("pos_arabic_480"));
     screen.controller().clearCart();
 }
 

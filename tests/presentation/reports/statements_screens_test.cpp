@@ -10,6 +10,9 @@
 #include "core/utils/formatters.h"
 #include "presentation/kit/app/window_messages.h"
 
+#include "presentation/kit/widgets/date_picker.h"
+
+#include "accessibility_support.h"
 #include "app_test.h"
 #include "recording_print_target.h"
 #include "session_builder.h"
@@ -21,7 +24,10 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QProgressBar>
+#include <QCalendarWidget>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 namespace vx {
 namespace {
@@ -141,6 +147,74 @@ TEST_F(StatementsScreensTest, TheExpenseReportOpensOnTheMonthAndReadsAPickedRang
     screen.exportPdf();
     ASSERT_EQ(target.dialogJobs.size(), 1u);
     EXPECT_EQ(target.dialogJobs[0].jobName, "Expense Reports");
+}
+
+// The range is picked by keys alone: Space on the range opens its dialog,
+// whose days are buttons in the Tab order, each opening the date picker that
+// every screen uses (its arrows, days and buttons named and in the Tab
+// order); no calendar of the dialog's own pops up outside the tree.
+TEST_F(StatementsScreensTest, TheExpenseRangeIsPickedByKeysWithTheSharedDatePicker) {
+    test::RecordingPrintTarget target;
+    ExpenseReportScreen screen(container, QDate(2025, 3, 15), &target);
+    screen.show();
+    screen.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return showsBody(screen.pages()) && screen.rangeButton()->isEnabled(); }));
+
+    std::vector<QString> stops;
+    bool unnamed = true;
+    bool noOwnCalendar = false;
+    QString pickerTitle;
+    QDate pickerFirst;
+    QString fromAfter;
+    // In the range dialog: its stops, then Space on "From" and on "To".
+    const auto inRange = [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog) return;
+        test::saveScreenshot(*dialog, QStringLiteral("expense_range_dialog"));
+        for (QWidget* stop : test::tabStops(dialog)) stops.push_back(test::accessibleView(stop).name);
+        unnamed = !test::unnamedButtons(dialog).empty();
+        noOwnCalendar = dialog->findChildren<QCalendarWidget*>().isEmpty();
+        auto* from = dialog->findChild<QPushButton*>(QStringLiteral("expenseRangeFrom"));
+        auto* to = dialog->findChild<QPushButton*>(QStringLiteral("expenseRangeTo"));
+        if (!from || !to) {
+            dialog->close();
+            return;
+        }
+        // In the picker: a day of February, and OK.
+        const auto pickFebruary = [&] {
+            auto* picker = qobject_cast<DatePickerDialog*>(QApplication::activeModalWidget());
+            if (!picker) return;
+            pickerTitle = picker->windowTitle();
+            picker->calendar()->setSelectedDate(QDate(2025, 2, 10));
+            picker->accept();
+        };
+        from->setFocus(Qt::TabFocusReason);
+        QTimer::singleShot(0, dialog, pickFebruary);
+        QTest::keyClick(from, Qt::Key_Space);
+        fromAfter = test::accessibleView(from).name;
+        // The last day is picked from the first day on.
+        const auto firstOffered = [&] {
+            auto* picker = qobject_cast<DatePickerDialog*>(QApplication::activeModalWidget());
+            if (!picker) return;
+            pickerFirst = picker->calendar()->minimumDate();
+            picker->reject();
+        };
+        to->setFocus(Qt::TabFocusReason);
+        QTimer::singleShot(0, dialog, firstOffered);
+        QTest::keyClick(to, Qt::Key_Space);
+        static_cast<QDialog*>(dialog)->accept();
+    };
+    screen.rangeButton()->setFocus(Qt::TabFocusReason);
+    QTimer::singleShot(0, &screen, inRange);
+    QTest::keyClick(screen.rangeButton(), Qt::Key_Space);
+
+    EXPECT_EQ(stops, (std::vector<QString>{"From 01/03/2025", "To 31/03/2025", "OK", "Cancel"}));
+    EXPECT_FALSE(unnamed);
+    EXPECT_TRUE(noOwnCalendar);
+    EXPECT_EQ(pickerTitle, "Select date");
+    EXPECT_EQ(fromAfter, "From 10/02/2025");
+    EXPECT_EQ(pickerFirst, QDate(2025, 2, 10));
+    ASSERT_TRUE(waitUntil([&] { return screen.rangeButton()->text() == "10/02/2025 - 31/03/2025"; }));
 }
 
 }  // namespace

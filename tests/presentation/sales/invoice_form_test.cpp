@@ -12,11 +12,14 @@
 #include "data/local/tables/invoices_table.h"
 #include "data/local/tables/products_table.h"
 #include "presentation/kit/app/window_messages.h"
+#include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/field_error.h"
 #include "presentation/kit/widgets/message_bar.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "presentation/kit/widgets/suggestion_field.h"
 #include "presentation/sales/sales_lines_table.h"
 
+#include "accessibility_support.h"
 #include "app_test.h"
 #include "manual_clock.h"
 #include "pdf_pages.h"
@@ -34,6 +37,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -346,6 +350,54 @@ TEST_F(InvoiceScreenTest, TheScreenEditsAndSavesThroughItsControls) {
         return m.first == MessageKind::success && m.second == created;
     }));
     EXPECT_EQ(container.read(appRouterProvider).location(), QStringLiteral("/invoices/list"));
+}
+
+// In Arabic the page runs right to left, its captions on the right of their
+// figures: each caption's colon stands at its left end, beside its figure,
+// as an Arabic caption's does, and a screen reader reads the caption as it
+// is written. Left to right each ends in its colon, as before.
+TEST_F(InvoiceScreenTest, EachCaptionsColonStandsBesideItsFigureInBothDirections) {
+    installAccessibility();  // as the window does
+    container.read(appCurrencyProvider).set(AppCurrency::of(QStringLiteral("KES")));
+    const QStringList expected{"To:", "Subtotal:", "Discount (KES):", "Total:", "Amount Paid (KES):",
+                               "Payment Method:", "Balance:"};
+    const auto check = [&](CreateInvoiceScreen& screen, bool rightToLeft) {
+        QStringList captions;
+        for (QLabel* label : screen.findChildren<QLabel*>()) {
+            const QString written = withoutIsolates(label->text());
+            if (!written.endsWith(QLatin1Char(':'))) continue;
+            SCOPED_TRACE(written.toStdString());
+            captions << written;
+            const QString drawn = test::drawnLeftToRight(*label);
+            EXPECT_EQ(drawn, rightToLeft ? QLatin1Char(':') + written.chopped(1) : written);
+            EXPECT_EQ(test::accessibleView(label).name, written);
+        }
+        EXPECT_EQ(QSet<QString>(captions.begin(), captions.end()), QSet<QString>(expected.begin(), expected.end()));
+        // The figure stands on the colon's side of its caption.
+        for (QLabel* label : screen.findChildren<QLabel*>()) {
+            if (withoutIsolates(label->text()) != QStringLiteral("Subtotal:")) continue;
+            const int caption = label->mapTo(&screen, label->rect().center()).x();
+            const int figure = screen.subtotalLabel()->mapTo(&screen, screen.subtotalLabel()->rect().center()).x();
+            EXPECT_EQ(figure < caption, rightToLeft);
+        }
+    };
+    {
+        auto screen = show(1280);
+        check(*screen, false);
+    }
+    const test::RightToLeftScope rightToLeft;
+    storeCustomer("c1", "Acme Ltd");
+    test::storeLineProduct(*db, {.id = "p1", .name = "Apple", .stock = 10, .basePrice = 1500});
+    auto screen = show(1280);
+    screen->customerField()->choose(0);
+    screen->linesTable()->row(0)->productField()->choose(0);
+    ASSERT_TRUE(waitUntil([&] { return screen->controller().lines().line(0).priceText == QStringLiteral("1500"); }));
+    check(*screen, true);
+    QCoreApplication::processEvents();
+    test::saveScreenshot(*screen, QStringLiteral("create_invoice_arabic_1280"));
+    screen->resize(480, 900);
+    QCoreApplication::processEvents();
+    test::saveScreenshot(*screen, QStringLiteral("create_invoice_arabic_480"));
 }
 
 // Enter in a field of the form saves nothing and prints nothing; the save

@@ -13,12 +13,15 @@
 #include "data/local/tables/sync_queue_table.h"
 #include "presentation/kit/app/window_messages.h"
 #include "presentation/kit/router/app_pages.h"
+#include "presentation/kit/widgets/accessibility.h"
 #include "presentation/kit/widgets/message_bar.h"
+#include "presentation/kit/widgets/reading_order.h"
 #include "presentation/kit/widgets/suggestion_field.h"
 #include "presentation/sales/quotations_controller.h"
 #include "presentation/sales/quotations_screen.h"
 #include "presentation/sales/sales_lines_table.h"
 
+#include "accessibility_support.h"
 #include "app_test.h"
 #include "manual_clock.h"
 #include "sales_form_support.h"
@@ -249,6 +252,32 @@ protected:
         return screen;
     }
 };
+
+// In Arabic the quotation's captions, as the invoice's, draw their colon at
+// their left end, beside their figures, and are read as written.
+TEST_F(QuotationScreenTest, InArabicEachCaptionsColonStandsBesideItsFigure) {
+    installAccessibility();  // as the window does
+    const test::RightToLeftScope rightToLeft;
+    auto screen = show(1280);
+    QStringList captions;
+    for (QLabel* label : screen->findChildren<QLabel*>()) {
+        const QString written = withoutIsolates(label->text()).trimmed();
+        if (!written.endsWith(QLatin1Char(':'))) continue;
+        SCOPED_TRACE(written.toStdString());
+        captions << written;
+        EXPECT_EQ(test::drawnLeftToRight(*label), QLatin1Char(':') + written.chopped(1));
+        EXPECT_EQ(test::accessibleView(label).name, written);
+        if (written == QStringLiteral("Total:"))
+            EXPECT_LT(screen->totalLabel()->mapTo(screen.get(), QPoint()).x(), label->mapTo(screen.get(), QPoint()).x());
+    }
+    captions.sort();
+    EXPECT_EQ(captions, (QStringList{"Discount:", "Subtotal:", "To:", "Total:", "Valid until:"}));
+    QCoreApplication::processEvents();
+    test::saveScreenshot(*screen, QStringLiteral("create_quotation_arabic_1280"));
+    screen->resize(480, 900);
+    QCoreApplication::processEvents();
+    test::saveScreenshot(*screen, QStringLiteral("create_quotation_arabic_480"));
+}
 
 TEST_F(QuotationScreenTest, SavesThroughItsControlsAndTheListShowsTheQuotation) {
     storeCustomer("c1", "Acme Ltd");

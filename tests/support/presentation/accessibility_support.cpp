@@ -20,6 +20,46 @@ AccessibleView accessibleView(QObject* object) {
     return view;
 }
 
+namespace {
+
+void walkAccessible(QAccessibleInterface* node, int depth, std::vector<AccessibleNode>& found) {
+    if (!node || !node->isValid() || depth > 40) return;
+    if (node->state().invisible) return;
+    found.push_back({node->object(), node->text(QAccessible::Name), node->role()});
+    for (int i = 0; i < node->childCount(); ++i) walkAccessible(node->child(i), depth + 1, found);
+}
+
+}  // namespace
+
+std::vector<AccessibleNode> accessibleTree(QObject* root) {
+    std::vector<AccessibleNode> found;
+    walkAccessible(root ? QAccessible::queryAccessibleInterface(root) : nullptr, 0, found);
+    return found;
+}
+
+bool reachedInTree(QObject* root, const QObject* target) {
+    for (const AccessibleNode& node : accessibleTree(root))
+        if (node.object && node.object == target) return true;
+    return false;
+}
+
+std::vector<AccessibleNode> unnamedButtons(QObject* root) {
+    std::vector<AccessibleNode> unnamed;
+    for (const AccessibleNode& node : accessibleTree(root)) {
+        switch (node.role) {
+        case QAccessible::PushButton:
+        case QAccessible::ButtonMenu:
+        case QAccessible::ButtonDropDown:
+        case QAccessible::CheckBox:
+        case QAccessible::RadioButton:
+            if (node.name.trimmed().isEmpty()) unnamed.push_back(node);
+            break;
+        default: break;
+        }
+    }
+    return unnamed;
+}
+
 std::vector<QWidget*> tabStops(QWidget* root) {
     std::vector<QWidget*> stops;
     for (QWidget* w = root->nextInFocusChain(); w && w != root; w = w->nextInFocusChain()) {

@@ -25,6 +25,25 @@ struct AccessibleView {
 };
 AccessibleView accessibleView(QObject* object);
 
+// What a screen reader finds going down from `root` through the accessible
+// children, depth first, `root` first: each node's object (none for an entry
+// Qt makes of no object, such as a table's cell), name and role. Nodes of
+// objects hidden from view are left out, with what is under them.
+struct AccessibleNode {
+    QObject* object = nullptr;
+    QString name;
+    QAccessible::Role role = QAccessible::NoRole;
+};
+std::vector<AccessibleNode> accessibleTree(QObject* root);
+
+// Whether `target` is among the nodes of accessibleTree(root).
+bool reachedInTree(QObject* root, const QObject* target);
+
+// The nodes under `root` that a screen reader would call a button (a push
+// button, a button with a menu, a check box, a radio button) and that have
+// no name to say.
+std::vector<AccessibleNode> unnamedButtons(QObject* root);
+
 // Does what a screen reader does with the action of that name ("Toggle",
 // "Press") on the object; false when the object offers no such action.
 bool doAccessibleAction(QObject* object, const QString& action);

@@ -105,4 +105,9 @@ QString drawnLeftToRight(const QString& text, Qt::LayoutDirection direction) {
     return read;
 }
 
+QString drawnLeftToRight(const QLabel& label) {
+    const QString text = label.text();
+    return drawnLeftToRight(text, text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
 }  // namespace vx::test

@@ -66,4 +66,9 @@ QList<QLabel*> labelsWithText(QWidget& root, const QString& text);
 // paragraph reads "96-".
 QString drawnLeftToRight(const QString& text, Qt::LayoutDirection direction);
 
+// The label's text as the label draws it: a plain label lays its text out in
+// the direction of the text's own first strong letter (left to right when it
+// has none), whatever the page's direction.
+QString drawnLeftToRight(const QLabel& label);
+
 }  // namespace vx::test

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTextDocument>
+#include <QToolButton>
 
 namespace vx {
 
@@ -61,6 +62,7 @@ public:
 
     QStringList actionNames() const override {
         QStringList names = QAccessibleWidget::actionNames();
+        if (role() == QAccessible::Graphic) return names;  // a picture, nothing to press
         if (QAbstractButton* b = button()) {
             names.prepend(pressAction());
             if (b->isCheckable() && role() != QAccessible::PageTab) names.append(toggleAction());
@@ -70,7 +72,8 @@ public:
 
     void doAction(const QString& name) override {
         QAbstractButton* b = button();
-        if (b && b->isEnabled() && (name == pressAction() || name == toggleAction())) {
+        if (b && b->isEnabled() && role() != QAccessible::Graphic &&
+            (name == pressAction() || name == toggleAction())) {
             b->click();
             return;
         }
@@ -299,6 +302,17 @@ void setAccessibleRole(QWidget* widget, QAccessible::Role role) {
     installAccessibility();
     widget->setProperty(kRoleProperty, int(role));
     dropEarlierInterface(widget);
+}
+
+QAction* addFieldIcon(QLineEdit* field, const QIcon& icon, const QString& name) {
+    QAction* mark = field->addAction(icon, QLineEdit::LeadingPosition);
+    for (QToolButton* shown : field->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
+        if (shown->defaultAction() != mark) continue;
+        shown->setFocusPolicy(Qt::NoFocus);
+        shown->setAccessibleName(name);
+        setAccessibleRole(shown, QAccessible::Graphic);
+    }
+    return mark;
 }
 
 void nameByCaption(QWidget* field, QLabel* caption) {

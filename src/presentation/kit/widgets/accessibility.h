@@ -4,7 +4,10 @@
 
 #include <functional>
 
+class QAction;
+class QIcon;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QWidget;
 
@@ -30,6 +33,13 @@ void installAccessibility();
 // clicks it and a checkable one reports its checked state. Best called as
 // the widget is made, before anything has asked for its interface.
 void setAccessibleRole(QWidget* widget, QAccessible::Role role);
+
+// Puts `icon` at the leading end of `field` as the mark of what it holds (a
+// magnifier in a search field, a person in a name field): to assistive
+// technology a picture named `name`, with nothing to press; no stop of Tab.
+// (Qt makes each of a field's icons a button of its own, which would be
+// read as a button without a name.) Returns the icon's action.
+QAction* addFieldIcon(QLineEdit* field, const QIcon& icon, const QString& name);
 
 // Names `field` by the caption above it: the caption's text becomes the
 // field's accessible name and the caption its buddy.

@@ -35,6 +35,13 @@ QString shownLabel(const QString& label, Qt::LayoutDirection direction) {
     return isolated(kFirstStrongIsolate, label);
 }
 
+QString shownCaption(const QString& caption) { return shownCaption(caption, QGuiApplication::layoutDirection()); }
+
+QString shownCaption(const QString& caption, Qt::LayoutDirection direction) {
+    if (direction != Qt::RightToLeft || caption.isEmpty()) return caption;
+    return kRightToLeftMark + caption;
+}
+
 QString shownCell(const QString& text) { return shownCell(text, QGuiApplication::layoutDirection()); }
 
 QString shownCell(const QString& text, Qt::LayoutDirection direction) {
@@ -56,7 +63,7 @@ QString shownCell(const QString& text, Qt::LayoutDirection direction) {
 
 QString withoutIsolates(const QString& shown) {
     QString text = shown;
-    text.remove(kLeftToRightIsolate).remove(kFirstStrongIsolate).remove(kPopDirectionalIsolate);
+    text.remove(kLeftToRightIsolate).remove(kFirstStrongIsolate).remove(kPopDirectionalIsolate).remove(kRightToLeftMark);
     return text;
 }
 

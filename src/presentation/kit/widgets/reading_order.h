@@ -18,10 +18,11 @@ namespace vx {
 class ProviderContainer;
 
 // U+2066 LEFT-TO-RIGHT ISOLATE, U+2068 FIRST STRONG ISOLATE and U+2069 POP
-// DIRECTIONAL ISOLATE.
+// DIRECTIONAL ISOLATE; U+200F RIGHT-TO-LEFT MARK.
 inline constexpr QChar kLeftToRightIsolate = QChar(0x2066);
 inline constexpr QChar kFirstStrongIsolate = QChar(0x2068);
 inline constexpr QChar kPopDirectionalIsolate = QChar(0x2069);
+inline constexpr QChar kRightToLeftMark = QChar(0x200F);
 
 // A figure, a signed number, an amount or a date as a widget shows it: laid
 // out right to left (`direction`, by default the application's), the text
@@ -39,6 +40,18 @@ QString shownFigure(const QString& figure, Qt::LayoutDirection direction);
 QString shownLabel(const QString& label);
 QString shownLabel(const QString& label, Qt::LayoutDirection direction);
 
+// A caption that ends in a colon before its figure or field ("Total:",
+// "Discount (UGX):"), as its label shows it: laid out right to left, the
+// text after a right-to-left mark, which draws nothing. A plain label runs
+// in the direction of its text's first letter, so an English caption would
+// keep its colon at its right end, away from the figure on its left; after
+// the mark the caption runs right to left as the page does, its words in
+// their English order and its colon at its left end, beside the figure, as
+// an Arabic caption reads (":Total"); it also keeps to the page's leading
+// side. Left to right, the text itself.
+QString shownCaption(const QString& caption);
+QString shownCaption(const QString& caption, Qt::LayoutDirection direction);
+
 // A text that may hold figures, as a table cell shows it: one with a digit
 // and no right-to-left letter ("-96", "UGX -1,500", "05 Mar 2024",
 // "INV-0001") through shownFigure(), so that it reads as in English; any
@@ -47,7 +60,8 @@ QString shownLabel(const QString& label, Qt::LayoutDirection direction);
 QString shownCell(const QString& text);
 QString shownCell(const QString& text, Qt::LayoutDirection direction);
 
-// The text without the isolates that shownFigure() and shownLabel() add.
+// The text without the isolates that shownFigure() and shownLabel() add and
+// the mark that shownCaption() adds.
 QString withoutIsolates(const QString& shown);
 
 // A figure as an item model gives it for `role`: shown (shownFigure()) for
