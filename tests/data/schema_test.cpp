@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace vx::db {
 namespace {
 
@@ -51,13 +53,15 @@ TEST_F(SchemaTest, NewFileHoldsTheFiftyOneTablesOfTheCheckedInSqlInCreationOrder
     // lines by product (the till's also by the name they name), a
     // customer's orders by time, the daily stock records by day, a product's
     // former names and the trigger that keeps them, the daily records that
-    // hold a change, the daily records by day with their movements; then the triggers that keep the sales
+    // hold a change, the daily records by day with their movements, a
+    // supplier invoice's lines, and a business's branch requests and returns
+    // by time; then the triggers that keep the sales
     // totals and the text indexes of the orders and the transactions, and no
     // views.
     const auto others = file.rows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type IN ('index', "
                                                  "'trigger', 'view') AND name NOT LIKE 'sqlite_autoindex_%' "
                                                  "ORDER BY rowid"));
-    ASSERT_EQ(others.size(), 42u + 16u + 21u + 6u);
+    ASSERT_EQ(others.size(), 43u + 16u + 21u + 6u);
     EXPECT_EQ(others[0][0], QStringLiteral("sync_queue_unsent"));
     EXPECT_EQ(others[0][1], QStringLiteral("CREATE INDEX \"sync_queue_unsent\" ON \"sync_queue\" (\"business_id\", "
                                            "\"created_at\") WHERE \"synced\" = 0"));
@@ -147,13 +151,20 @@ TEST_F(SchemaTest, NewFileHoldsTheFiftyOneTablesOfTheCheckedInSqlInCreationOrder
                                             "\"returned\", \"adjusted_stock\")"));
     EXPECT_EQ(others[40][1], QStringLiteral("CREATE INDEX \"supplier_invoice_items_invoice\" ON "
                                             "\"supplier_invoice_items\" (\"supplier_invoice_id\")"));
-    EXPECT_EQ(others[41][1], QStringLiteral("CREATE INDEX \"product_stock_days_closing\" ON \"product_stock_days\" "
-                                            "(\"id\", \"closing_stock\")"));
+    EXPECT_EQ(others[41][1], QStringLiteral("CREATE INDEX \"orders_business_requests\" ON \"orders\" "
+                                            "(\"business_id\", \"created_at\") WHERE order_number LIKE 'BORD-%' AND "
+                                            "is_return = 0"));
+    EXPECT_EQ(others[42][1], QStringLiteral("CREATE INDEX \"orders_business_returns\" ON \"orders\" "
+                                            "(\"business_id\", \"created_at\") WHERE (is_return = 1 OR order_number "
+                                            "LIKE 'RET-%')"));
+    // No second copy of the daily records' ids beside their own index.
+    EXPECT_TRUE(std::none_of(others.begin(), others.end(),
+                             [](const QStringList& row) { return row[0] == QLatin1String("product_stock_days_closing"); }));
     // Each source table of the sales figures marks the days an insert, an
     // update of a figure's column or a delete touches, and the day of a row
     // that an insert replaces.
     QStringList triggers;
-    for (size_t i = 42; i < others.size(); ++i) triggers << others[i][0];
+    for (size_t i = 43; i < others.size(); ++i) triggers << others[i][0];
     QStringList expectedTriggers;
     for (const char* table : {"orders", "order_items", "invoices", "invoice_items"}) {
         for (const char* event : {"insert", "update", "delete", "replace"}) {
@@ -191,7 +202,7 @@ TEST_F(SchemaTest, NewFileHoldsTheFiftyOneTablesOfTheCheckedInSqlInCreationOrder
     EXPECT_EQ(indexes[5][0], QStringLiteral("transaction_texts"));
     // A new order is noted, to be added whole at the commit, unless it
     // replaced a stored order as it was.
-    EXPECT_EQ(others[42][1],
+    EXPECT_EQ(others[43][1],
               QStringLiteral("CREATE TRIGGER \"sales_totals_orders_insert\" AFTER INSERT ON \"orders\" BEGIN INSERT "
                              "INTO sales_new_documents (id, kind, document_id, business_id) SELECT 'order:' || NEW.id, "
                              "'order', NEW.id, NEW.business_id WHERE NOT EXISTS (SELECT 1 FROM sales_new_documents n "
@@ -248,6 +259,33 @@ TEST_F(SchemaTest, AWholeFileAtTheCurrentVersionIsOnlyRead) {
     other.exec(QStringLiteral("COMMIT"));
     EXPECT_EQ(other.rows(QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master")).front().front(), before);
     EXPECT_EQ(other.userVersion(), kSchemaVersion);
+}
+
+// A file of this version written while each daily record's id was kept again
+// with its closing stock (in an index of its own) loses that copy at its next
+// start, and keeps its version; a newer program's file keeps what that
+// program made.
+TEST_F(SchemaTest, TheDailyRecordsSecondIdsGoFromAFileOfThisVersionAtItsNextStart) {
+    const QString copy = QStringLiteral("CREATE INDEX product_stock_days_closing ON product_stock_days (id, "
+                                        "closing_stock);");
+    const QString held =
+        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'product_stock_days_closing'");
+    for (const int version : {kSchemaVersion, kSchemaVersion + 1}) {
+        SCOPED_TRACE(version);
+        open();
+        db.reset();
+        {
+            RawFile file(databasePath());
+            file.exec(copy + QStringLiteral("PRAGMA user_version = %1;").arg(version));
+        }
+        open();
+        db.reset();
+        RawFile file(databasePath());
+        EXPECT_EQ(file.rows(held).front().front(), version == kSchemaVersion ? QStringLiteral("0") : QStringLiteral("1"));
+        EXPECT_EQ(file.userVersion(), version);
+        file.exec(QStringLiteral("DROP INDEX IF EXISTS product_stock_days_closing; PRAGMA user_version = %1;")
+                      .arg(kSchemaVersion));
+    }
 }
 
 // The creation runs in one transaction: one that fails half-way leaves the

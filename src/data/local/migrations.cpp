@@ -94,7 +94,16 @@ const QStringList& schemaIndexNames() {
                                    QStringLiteral("product_stock_days_changes"),
                                    QStringLiteral("product_stock_days_business_moves"),
                                    QStringLiteral("supplier_invoice_items_invoice"),
-                                   QStringLiteral("product_stock_days_closing")};
+                                   QStringLiteral("orders_business_requests"),
+                                   QStringLiteral("orders_business_returns")};
+    return names;
+}
+
+// Indexes of earlier files that the file no longer keeps: each daily stock
+// record's id again with its closing stock, a tenth of a large shop's file
+// (the dashboard's low stock reads the records by their own ids).
+const QStringList& droppedIndexNames() {
+    static const QStringList names{QStringLiteral("product_stock_days_closing")};
     return names;
 }
 
@@ -120,6 +129,11 @@ bool isWhole(Executor& ex, const SchemaTables& tables) {
         if (!present.contains(name)) return false;
     for (const QString& name : stockBookingsNames())
         if (!present.contains(name)) return false;
+    // (A newer program's file keeps what that program made.)
+    if (ex.userVersion() <= kSchemaVersion) {
+        for (const QString& index : droppedIndexNames())
+            if (present.contains(index)) return false;
+    }
     return true;
 }
 
@@ -462,7 +476,9 @@ const QStringList& schemaIndexSql() {
                        "(\"id\", \"adjusted_stock\") WHERE \"adjusted_stock\" <> 0;"),
         // A business's daily records by day with every movement: the stock
         // report's summary sums what the days after its period booked, of
-        // every row, from the index alone.
+        // every row, from the index alone (from the records themselves, which
+        // a day's bookings write in the order of their rows, a view two weeks
+        // back took several times as long at a million orders).
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"product_stock_days_business_moves\" ON \"product_stock_days\" "
                        "(\"business_id\", \"stock_date\", \"product_id\", \"branch_id\", \"stock_in\", "
                        "\"stock_out\", \"branch_deliveries\", \"returned\", \"adjusted_stock\");"),
@@ -471,11 +487,14 @@ const QStringList& schemaIndexSql() {
         // the business for each one.
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"supplier_invoice_items_invoice\" ON \"supplier_invoice_items\" "
                        "(\"supplier_invoice_id\");"),
-        // Each row's latest daily record's closing stock, found by its id
-        // alone: the dashboard's low stock reads it for every product row,
-        // without the record's own page.
-        QStringLiteral("CREATE INDEX IF NOT EXISTS \"product_stock_days_closing\" ON \"product_stock_days\" "
-                       "(\"id\", \"closing_stock\");"),
+        // A business's branch requests and its branch returns by time, each
+        // apart from the till's sales: their lists and the count of pending
+        // requests read them alone (the conditions are those of their
+        // statements), never every sale of the history.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"orders_business_requests\" ON \"orders\" (\"business_id\", "
+                       "\"created_at\") WHERE order_number LIKE 'BORD-%' AND is_return = 0;"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"orders_business_returns\" ON \"orders\" (\"business_id\", "
+                       "\"created_at\") WHERE (is_return = 1 OR order_number LIKE 'RET-%');"),
     };
     return statements;
 }
@@ -484,6 +503,7 @@ void createSchema(Executor& ex, const SchemaTables& tables) {
     for (const TableInfo* table : tables.allSchemaEntities()) ex.execute(table->createTableSql());
     // Its place taken by transactions_customer_created (version 29).
     ex.execute(QStringLiteral("DROP INDEX IF EXISTS \"transactions_customer\";"));
+    for (const QString& index : droppedIndexNames()) ex.execute(QStringLiteral("DROP INDEX IF EXISTS \"%1\";").arg(index));
     for (const QString& index : schemaIndexSql()) ex.execute(index);
     for (const QString& trigger : salesTotalsTriggerSql()) ex.execute(trigger);
     for (const QString& statement : stockBookingsSql()) ex.execute(statement);
