@@ -121,21 +121,16 @@ void readExpensesAndBalances(db::Executor& ex, const DashboardScope& scope, Dash
 
 // The product rows at or below their minimum stock. A row's closing stock is
 // that of its latest daily record (by its date, found through the records'
-// ids, which end in the date), else its stock. The rows are looked up in the
-// order of their records' ids (their keys sorted first), so that the lookups
-// walk the records' index from one end to the other instead of jumping about
-// it: at a large shop, a page of it read once serves the rows next to each
-// other.
+// ids, which end in the date), else its stock.
 void readLowStock(db::Executor& ex, const DashboardScope& scope, DashboardFigures& out) {
     static const QString sql =
-        QStringLiteral("WITH r AS MATERIALIZED (SELECT p.name AS name, p.id AS id, p.min_stock AS min_stock, "
-                       "p.cost_price AS cost_price, p.quantity AS quantity, p.business_id || ':' || "
-                       "COALESCE(p.branch_id, 'main') || ':' || p.id || ':' AS record_key FROM products p "
-                       "WHERE %2 AND p.is_deleted = 0 ORDER BY record_key) "
-                       "SELECT name, closing, min_stock, %1 * closing FROM (SELECT r.name, r.id, r.min_stock, "
-                       "r.cost_price, COALESCE((SELECT d.closing_stock FROM product_stock_days d WHERE "
-                       "d.id > r.record_key AND d.id < r.record_key || '~' ORDER BY d.id DESC LIMIT 1), r.quantity) "
-                       "AS closing FROM r) WHERE closing <= min_stock ORDER BY closing, name, id")
+        QStringLiteral("SELECT name, closing, min_stock, %1 * closing FROM (SELECT p.name, p.id, p.min_stock, "
+                       "p.cost_price, COALESCE((SELECT d.closing_stock FROM product_stock_days d WHERE "
+                       "d.id > p.business_id || ':' || COALESCE(p.branch_id, 'main') || ':' || p.id || ':' AND "
+                       "d.id < p.business_id || ':' || COALESCE(p.branch_id, 'main') || ':' || p.id || ':~' "
+                       "ORDER BY d.id DESC LIMIT 1), p.quantity) AS closing "
+                       "FROM products p WHERE %2 AND p.is_deleted = 0) WHERE closing <= min_stock "
+                       "ORDER BY closing, name, id")
             .arg(kit::unitsSql(QStringLiteral("cost_price")), inScope(QStringLiteral("p")));
     ex.forEachRow(sql, scopeArgs(scope), [&out](db::ResultRow&& row) {
         out.lowStock.push_back({db::readText(row.at(0)), db::readInteger(row.at(1)), db::readInteger(row.at(2)),
