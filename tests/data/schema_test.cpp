@@ -51,11 +51,12 @@ TEST_F(SchemaTest, NewFileHoldsTheFiftyOneTablesOfTheCheckedInSqlInCreationOrder
     // of the sales totals, the listed products by their lower-cased name, the
     // live customers by time, and the till's, the invoices' and the receipts'
     // lines by product (the till's also by the name they name), a
-    // customer's orders by time, the daily stock records by day, a product's
+    // customer's orders by time, a product's
     // former names and the trigger that keeps them, the daily records that
     // hold a change, the daily records by day with their movements, a
-    // supplier invoice's lines, and a business's branch requests and returns
-    // by time; then the triggers that keep the sales
+    // supplier invoice's lines, each daily record's closing stock by its id,
+    // and a business's branch requests and returns by time; then the
+    // triggers that keep the sales
     // totals and the text indexes of the orders and the transactions, and no
     // views.
     const auto others = file.rows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type IN ('index', "
@@ -138,28 +139,30 @@ TEST_F(SchemaTest, NewFileHoldsTheFiftyOneTablesOfTheCheckedInSqlInCreationOrder
                                             "\"takings\", \"last_at\", \"name\")"));
     EXPECT_EQ(others[34][1], QStringLiteral("CREATE INDEX \"orders_customer_created\" ON \"orders\" (\"customer_id\", "
                                             "\"created_at\")"));
-    EXPECT_EQ(others[35][1], QStringLiteral("CREATE INDEX \"product_stock_days_business_date\" ON "
-                                            "\"product_stock_days\" (\"business_id\", \"stock_date\")"));
-    EXPECT_EQ(others[36][1], QStringLiteral("CREATE INDEX \"product_former_names_product\" ON "
+    EXPECT_EQ(others[35][1], QStringLiteral("CREATE INDEX \"product_former_names_product\" ON "
                                             "\"product_former_names\" (\"business_id\", \"product_id\")"));
-    EXPECT_EQ(others[37][0], QStringLiteral("products_former_name"));
-    EXPECT_EQ(others[38][1], QStringLiteral("CREATE INDEX \"product_stock_days_changes\" ON \"product_stock_days\" "
+    EXPECT_EQ(others[36][0], QStringLiteral("products_former_name"));
+    EXPECT_EQ(others[37][1], QStringLiteral("CREATE INDEX \"product_stock_days_changes\" ON \"product_stock_days\" "
                                             "(\"id\", \"adjusted_stock\") WHERE \"adjusted_stock\" <> 0"));
-    EXPECT_EQ(others[39][1], QStringLiteral("CREATE INDEX \"product_stock_days_business_moves\" ON "
+    EXPECT_EQ(others[38][1], QStringLiteral("CREATE INDEX \"product_stock_days_business_moves\" ON "
                                             "\"product_stock_days\" (\"business_id\", \"stock_date\", \"product_id\", "
                                             "\"branch_id\", \"stock_in\", \"stock_out\", \"branch_deliveries\", "
                                             "\"returned\", \"adjusted_stock\")"));
-    EXPECT_EQ(others[40][1], QStringLiteral("CREATE INDEX \"supplier_invoice_items_invoice\" ON "
+    EXPECT_EQ(others[39][1], QStringLiteral("CREATE INDEX \"supplier_invoice_items_invoice\" ON "
                                             "\"supplier_invoice_items\" (\"supplier_invoice_id\")"));
+    EXPECT_EQ(others[40][1], QStringLiteral("CREATE INDEX \"product_stock_days_closing\" ON \"product_stock_days\" "
+                                            "(\"id\", \"closing_stock\")"));
     EXPECT_EQ(others[41][1], QStringLiteral("CREATE INDEX \"orders_business_requests\" ON \"orders\" "
                                             "(\"business_id\", \"created_at\") WHERE order_number LIKE 'BORD-%' AND "
                                             "is_return = 0"));
     EXPECT_EQ(others[42][1], QStringLiteral("CREATE INDEX \"orders_business_returns\" ON \"orders\" "
                                             "(\"business_id\", \"created_at\") WHERE (is_return = 1 OR order_number "
                                             "LIKE 'RET-%')"));
-    // No second copy of the daily records' ids beside their own index.
-    EXPECT_TRUE(std::none_of(others.begin(), others.end(),
-                             [](const QStringList& row) { return row[0] == QLatin1String("product_stock_days_closing"); }));
+    // No copy of the daily records' business and day beside the index that
+    // begins with them.
+    EXPECT_TRUE(std::none_of(others.begin(), others.end(), [](const QStringList& row) {
+        return row[0] == QLatin1String("product_stock_days_business_date");
+    }));
     // Each source table of the sales figures marks the days an insert, an
     // update of a figure's column or a delete touches, and the day of a row
     // that an insert replaces.
@@ -261,15 +264,15 @@ TEST_F(SchemaTest, AWholeFileAtTheCurrentVersionIsOnlyRead) {
     EXPECT_EQ(other.userVersion(), kSchemaVersion);
 }
 
-// A file of this version written while each daily record's id was kept again
-// with its closing stock (in an index of its own) loses that copy at its next
-// start, and keeps its version; a newer program's file keeps what that
-// program made.
-TEST_F(SchemaTest, TheDailyRecordsSecondIdsGoFromAFileOfThisVersionAtItsNextStart) {
-    const QString copy = QStringLiteral("CREATE INDEX product_stock_days_closing ON product_stock_days (id, "
-                                        "closing_stock);");
+// A file of this version written while the daily records were kept by
+// business and day apart from the index of their movements by day (which
+// begins the same) loses that copy at its next start, and keeps its version;
+// a newer program's file keeps what that program made.
+TEST_F(SchemaTest, TheDailyRecordsCopyByDayGoesFromAFileOfThisVersionAtItsNextStart) {
+    const QString copy = QStringLiteral(
+        "CREATE INDEX product_stock_days_business_date ON product_stock_days (business_id, stock_date);");
     const QString held =
-        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'product_stock_days_closing'");
+        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'product_stock_days_business_date'");
     for (const int version : {kSchemaVersion, kSchemaVersion + 1}) {
         SCOPED_TRACE(version);
         open();
@@ -283,7 +286,7 @@ TEST_F(SchemaTest, TheDailyRecordsSecondIdsGoFromAFileOfThisVersionAtItsNextStar
         RawFile file(databasePath());
         EXPECT_EQ(file.rows(held).front().front(), version == kSchemaVersion ? QStringLiteral("0") : QStringLiteral("1"));
         EXPECT_EQ(file.userVersion(), version);
-        file.exec(QStringLiteral("DROP INDEX IF EXISTS product_stock_days_closing; PRAGMA user_version = %1;")
+        file.exec(QStringLiteral("DROP INDEX IF EXISTS product_stock_days_business_date; PRAGMA user_version = %1;")
                       .arg(kSchemaVersion));
     }
 }
