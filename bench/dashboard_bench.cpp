@@ -447,6 +447,47 @@ void BM_SalesTotalsWorkedOutWhole(benchmark::State& state) {
 }
 BENCHMARK(BM_SalesTotalsWorkedOutWhole)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(1));
 
+// The size of the fixture's file as built (its rows written through the
+// application's connection, whose step before each commit books the daily
+// stock records), and what of it the daily records and their bookings take:
+// the tables and indexes that came with them (SQLite's dbstat, whole pages).
+// Without them the file holds what the version before the bookings held of
+// the same rows (it kept no record of rows written so), the "before" figure.
+// Nothing is timed; the sizes are of the pages in use.
+void BM_FileSize(benchmark::State& state) {
+    Dashboard dashboard;
+    struct Sizes {
+        double file = 0, records = 0, moves = 0;
+        std::vector<std::pair<QString, double>> parts;
+    };
+    const Sizes sizes = await(dashboard.db->run([](db::Executor& ex) {
+        Sizes out;
+        const auto mb = [](const db::SqlValue& v) { return double(db::readInteger(v)) / 1e6; };
+        // (The pages in use: a copy of a file built before an index was
+        // given up holds its pages as free ones until a VACUUM.)
+        out.file = mb(ex.query(QStringLiteral("SELECT (page_count - freelist_count) * page_size FROM "
+                                              "pragma_page_count(), pragma_freelist_count(), pragma_page_size()"))
+                          .front()
+                          .at(0));
+        for (const db::ResultRow& r : ex.query(QStringLiteral(
+                 "SELECT s.name, SUM(s.pgsize), m.tbl_name FROM dbstat s JOIN sqlite_master m ON m.name = s.name "
+                 "WHERE m.tbl_name IN ('product_stock_days', 'stock_document_moves', 'stock_pending_documents', "
+                 "'stock_pending_rows') GROUP BY s.name ORDER BY 2 DESC"))) {
+            const double part = mb(r.at(1));
+            (db::readText(r.at(2)) == QLatin1String("product_stock_days") ? out.records : out.moves) += part;
+            out.parts.emplace_back(db::readText(r.at(0)), part);
+        }
+        return out;
+    }));
+    for (auto _ : state) benchmark::DoNotOptimize(sizes.file);
+    state.counters["file_mb"] = sizes.file;
+    state.counters["records_mb"] = sizes.records;
+    state.counters["moves_mb"] = sizes.moves;
+    state.counters["before_bookings_mb"] = sizes.file - sizes.records - sizes.moves;
+    for (const auto& [name, part] : sizes.parts) std::fprintf(stderr, "  %s: %.1f MB\n", qPrintable(name), part);
+}
+BENCHMARK(BM_FileSize)->Iterations(1);
+
 // The dashboard's page of the year 2025 (364 days of sales, the ten products
 // sold most) rebuilt on the window's thread from figures already read, as a
 // change of the period to one read before does, and painted: how long the

@@ -8,12 +8,16 @@
 // customer's figures (what the exports read) through their services against
 // one hand-written aggregate each. Before the first timed run each aggregate
 // is checked to give the services' figures.
+#include "presentation/sales/create_invoice_screen.h"
+#include "presentation/sales/invoice_form_controller.h"
+#include "presentation/sales/sales_lines_controller.h"
 #include "presentation/sales/customers_controller.h"
 #include "presentation/kit/widgets/paged_table.h"
 #include "presentation/sales/customers_screen.h"
 #include "presentation/sales/debtors_controller.h"
 #include "services/sales/customer_summaries.h"
 #include "services/sales/debtors.h"
+#include "services/print/print_service.h"
 #include "services/sales/invoice_service.h"
 
 #include "list_screen_timing.h"
@@ -162,6 +166,61 @@ void BM_HandWrittenInvoiceSaveOfTenLines(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HandWrittenInvoiceSaveOfTenLines)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(200));
+
+// A printer that takes every job at once (the print dialog answered).
+class AcceptingPrinter : public PrintTarget {
+public:
+    bool printDirect(const DirectPrintJob&) override { return true; }
+    bool offerPrintDialog(const QString&) override { return true; }
+    bool printWithDialog(const DialogPrintJob&) override { return true; }
+};
+
+// An invoice of 20 lines saved from its screen, as a person presses Save:
+// from the press until the form has moved on to the invoices' list (the
+// save, the invoice's print prepared and handed to the printer), and the
+// longest stretch the window's thread was held meanwhile (aim: 50 ms).
+void BM_InvoiceSavedOnScreen(benchmark::State& state) {
+    constexpr int kScreenLines = 20;
+    SignedInShop shop;
+    AcceptingPrinter printer;
+    ThreadHold hold;
+    double longest = 0, longestCpu = 0, closing = 0;
+    int save = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto screen = std::make_unique<CreateInvoiceScreen>(shop.container, &printer);
+        screen->resize(1200, 900);
+        screen->show();
+        while (!screen->loaded()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        InvoiceFormController& form = screen->controller();
+        form.selectCustomer(0);
+        SalesLinesController& lines = form.lines();
+        for (int line = 0; line < kScreenLines; ++line) {
+            if (line > 0) lines.addLine();
+            const int product = (save * kScreenLines + line) % int(lines.products().size() / 2);
+            bench::awaitVoid(lines.pickProduct(line, product));
+        }
+        ++save;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        hold.reset();
+        bench::awaitVoid(screen->save());
+        state.PauseTiming();
+        longest = std::max(longest, hold.longestMs());
+        longestCpu = std::max(longestCpu, hold.longestCpuMs());
+        // The form goes once the list takes its place.
+        QElapsedTimer gone;
+        gone.start();
+        screen.reset();
+        closing = std::max(closing, double(gone.nsecsElapsed()) / 1e6);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["held_ms"] = longest;
+    state.counters["held_cpu_ms"] = longestCpu;
+    state.counters["form_gone_ms"] = closing;
+}
+BENCHMARK(BM_InvoiceSavedOnScreen)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(10));
 
 // --- The debtors and the customers' figures ---------------------------------------
 

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace vx::db {
 namespace {
 
@@ -49,15 +51,18 @@ TEST_F(SchemaTest, NewFileHoldsTheFiftyTwoTablesOfTheCheckedInSqlInCreationOrder
     // of the sales totals, the listed products by their lower-cased name, the
     // live customers by time, and the till's, the invoices' and the receipts'
     // lines by product (the till's also by the name they name), a
-    // customer's orders by time, the daily stock records by day, a product's
+    // customer's orders by time, a product's
     // former names and the trigger that keeps them, the daily records that
-    // hold a change, the daily records by day with their movements; then the triggers that keep the sales
+    // hold a change, the daily records by day with their movements, a
+    // supplier invoice's lines, each daily record's closing stock by its id,
+    // and a business's branch requests and returns by time; then the
+    // triggers that keep the sales
     // totals and the text indexes of the orders and the transactions, and no
     // views.
     const auto others = file.rows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type IN ('index', "
                                                  "'trigger', 'view') AND name NOT LIKE 'sqlite_autoindex_%' "
                                                  "ORDER BY rowid"));
-    ASSERT_EQ(others.size(), 42u + 16u + 24u + 2u + 6u);
+    ASSERT_EQ(others.size(), 43u + 16u + 24u + 2u + 6u);
     EXPECT_EQ(others[0][0], QStringLiteral("sync_queue_unsent"));
     EXPECT_EQ(others[0][1], QStringLiteral("CREATE INDEX \"sync_queue_unsent\" ON \"sync_queue\" (\"business_id\", "
                                            "\"created_at\") WHERE \"synced\" = 0"));
@@ -134,26 +139,35 @@ TEST_F(SchemaTest, NewFileHoldsTheFiftyTwoTablesOfTheCheckedInSqlInCreationOrder
                                             "\"takings\", \"last_at\", \"name\")"));
     EXPECT_EQ(others[34][1], QStringLiteral("CREATE INDEX \"orders_customer_created\" ON \"orders\" (\"customer_id\", "
                                             "\"created_at\")"));
-    EXPECT_EQ(others[35][1], QStringLiteral("CREATE INDEX \"product_stock_days_business_date\" ON "
-                                            "\"product_stock_days\" (\"business_id\", \"stock_date\")"));
-    EXPECT_EQ(others[36][1], QStringLiteral("CREATE INDEX \"product_former_names_product\" ON "
+    EXPECT_EQ(others[35][1], QStringLiteral("CREATE INDEX \"product_former_names_product\" ON "
                                             "\"product_former_names\" (\"business_id\", \"product_id\")"));
-    EXPECT_EQ(others[37][0], QStringLiteral("products_former_name"));
-    EXPECT_EQ(others[38][1], QStringLiteral("CREATE INDEX \"product_stock_days_changes\" ON \"product_stock_days\" "
+    EXPECT_EQ(others[36][0], QStringLiteral("products_former_name"));
+    EXPECT_EQ(others[37][1], QStringLiteral("CREATE INDEX \"product_stock_days_changes\" ON \"product_stock_days\" "
                                             "(\"id\", \"adjusted_stock\") WHERE \"adjusted_stock\" <> 0"));
-    EXPECT_EQ(others[39][1], QStringLiteral("CREATE INDEX \"product_stock_days_business_moves\" ON "
+    EXPECT_EQ(others[38][1], QStringLiteral("CREATE INDEX \"product_stock_days_business_moves\" ON "
                                             "\"product_stock_days\" (\"business_id\", \"stock_date\", \"product_id\", "
                                             "\"branch_id\", \"stock_in\", \"stock_out\", \"branch_deliveries\", "
                                             "\"returned\", \"adjusted_stock\")"));
-    EXPECT_EQ(others[40][1], QStringLiteral("CREATE INDEX \"supplier_invoice_items_invoice\" ON "
+    EXPECT_EQ(others[39][1], QStringLiteral("CREATE INDEX \"supplier_invoice_items_invoice\" ON "
                                             "\"supplier_invoice_items\" (\"supplier_invoice_id\")"));
-    EXPECT_EQ(others[41][1], QStringLiteral("CREATE INDEX \"product_stock_days_closing\" ON \"product_stock_days\" "
+    EXPECT_EQ(others[40][1], QStringLiteral("CREATE INDEX \"product_stock_days_closing\" ON \"product_stock_days\" "
                                             "(\"id\", \"closing_stock\")"));
+    EXPECT_EQ(others[41][1], QStringLiteral("CREATE INDEX \"orders_business_requests\" ON \"orders\" "
+                                            "(\"business_id\", \"created_at\") WHERE order_number LIKE 'BORD-%' AND "
+                                            "is_return = 0"));
+    EXPECT_EQ(others[42][1], QStringLiteral("CREATE INDEX \"orders_business_returns\" ON \"orders\" "
+                                            "(\"business_id\", \"created_at\") WHERE (is_return = 1 OR order_number "
+                                            "LIKE 'RET-%')"));
+    // No copy of the daily records' business and day beside the index that
+    // begins with them.
+    EXPECT_TRUE(std::none_of(others.begin(), others.end(), [](const QStringList& row) {
+        return row[0] == QLatin1String("product_stock_days_business_date");
+    }));
     // Each source table of the sales figures marks the days an insert, an
     // update of a figure's column or a delete touches, and the day of a row
     // that an insert replaces.
     QStringList triggers;
-    for (size_t i = 42; i < others.size(); ++i) triggers << others[i][0];
+    for (size_t i = 43; i < others.size(); ++i) triggers << others[i][0];
     QStringList expectedTriggers;
     for (const char* table : {"orders", "order_items", "invoices", "invoice_items"}) {
         for (const char* event : {"insert", "update", "delete", "replace"}) {
@@ -195,7 +209,7 @@ TEST_F(SchemaTest, NewFileHoldsTheFiftyTwoTablesOfTheCheckedInSqlInCreationOrder
     EXPECT_EQ(indexes[5][0], QStringLiteral("transaction_texts"));
     // A new order is noted, to be added whole at the commit, unless it
     // replaced a stored order as it was.
-    EXPECT_EQ(others[42][1],
+    EXPECT_EQ(others[43][1],
               QStringLiteral("CREATE TRIGGER \"sales_totals_orders_insert\" AFTER INSERT ON \"orders\" BEGIN INSERT "
                              "INTO sales_new_documents (id, kind, document_id, business_id) SELECT 'order:' || NEW.id, "
                              "'order', NEW.id, NEW.business_id WHERE NOT EXISTS (SELECT 1 FROM sales_new_documents n "
@@ -252,6 +266,33 @@ TEST_F(SchemaTest, AWholeFileAtTheCurrentVersionIsOnlyRead) {
     other.exec(QStringLiteral("COMMIT"));
     EXPECT_EQ(other.rows(QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master")).front().front(), before);
     EXPECT_EQ(other.userVersion(), kSchemaVersion);
+}
+
+// A file of this version written while the daily records were kept by
+// business and day apart from the index of their movements by day (which
+// begins the same) loses that copy at its next start, and keeps its version;
+// a newer program's file keeps what that program made.
+TEST_F(SchemaTest, TheDailyRecordsCopyByDayGoesFromAFileOfThisVersionAtItsNextStart) {
+    const QString copy = QStringLiteral(
+        "CREATE INDEX product_stock_days_business_date ON product_stock_days (business_id, stock_date);");
+    const QString held =
+        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'product_stock_days_business_date'");
+    for (const int version : {kSchemaVersion, kSchemaVersion + 1}) {
+        SCOPED_TRACE(version);
+        open();
+        db.reset();
+        {
+            RawFile file(databasePath());
+            file.exec(copy + QStringLiteral("PRAGMA user_version = %1;").arg(version));
+        }
+        open();
+        db.reset();
+        RawFile file(databasePath());
+        EXPECT_EQ(file.rows(held).front().front(), version == kSchemaVersion ? QStringLiteral("0") : QStringLiteral("1"));
+        EXPECT_EQ(file.userVersion(), version);
+        file.exec(QStringLiteral("DROP INDEX IF EXISTS product_stock_days_business_date; PRAGMA user_version = %1;")
+                      .arg(kSchemaVersion));
+    }
 }
 
 // The creation runs in one transaction: one that fails half-way leaves the

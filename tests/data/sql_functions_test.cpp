@@ -4,7 +4,11 @@
 #include "core/utils/search_folding.h"
 #include "data/local/sql_value.h"
 
+#include <QFile>
 #include <QStringList>
+
+#include <gmock/gmock.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <variant>
@@ -185,6 +189,68 @@ TEST_F(SqlFunctionsTest, NewestNameTakesTheNewestRowsNameAndOfEqualTimesTheGreat
             EXPECT_EQ(got, c.expected) << order;
         }
     }
+}
+
+// The indexes and a trigger of the products and the till's lines are built on
+// these functions, so a program that opens the file without them cannot check
+// it (nor write those rows): the loadable extension built from the same
+// sources (tools/sql_extension) gives the sqlite3 shell, or any program on
+// SQLite, the same functions.
+TEST_F(SqlFunctionsTest, TheLoadableExtensionLetsPlainSqliteCheckAndWriteTheFile) {
+    runTask(db->run([](Executor& ex) {
+        ex.execute(QStringLiteral(
+            "INSERT INTO products (id, business_id, branch_id, name, sku, quantity) VALUES ('p1', 'b1', NULL, "
+            "' Éclair ', 'EC-1', 5), ('p2', 'b1', NULL, 'ISTANBUL Tea', NULL, 3)"));
+        ex.execute(QStringLiteral("INSERT INTO orders (id, business_id, order_number, status) VALUES ('o1', 'b1', "
+                                  "'POS-1', 'completed')"));
+        ex.execute(QStringLiteral("INSERT INTO order_items (id, order_id, product_id, product_name, quantity) "
+                                  "VALUES ('i1', 'o1', 'p2', 'İstanbul tea', 1)"));
+        ex.execute(QStringLiteral("UPDATE products SET name = 'Istanbul Tea' WHERE id = 'p2'"));
+    }));
+    db.reset();
+
+    // What a plain connection answers: the check's result, else its error.
+    const auto check = [](sqlite3* handle, const char* sql) {
+        sqlite3_stmt* statement = nullptr;
+        QString answer;
+        if (sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr) != SQLITE_OK) {
+            answer = QString::fromUtf8(sqlite3_errmsg(handle));
+        } else {
+            int rc = SQLITE_ROW;
+            QStringList rows;
+            while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+                rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+            answer = rc == SQLITE_DONE ? rows.join(u'\n') : QString::fromUtf8(sqlite3_errmsg(handle));
+        }
+        sqlite3_finalize(statement);
+        return answer;
+    };
+    const QByteArray path = QFile::encodeName(databasePath());
+    const char* const writeRows =
+        "INSERT INTO products (id, business_id, name, sku) VALUES ('p3', 'b1', 'Soap', 'SO-1')";
+
+    sqlite3* plain = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.constData(), &plain, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    EXPECT_THAT(check(plain, "PRAGMA integrity_check").toStdString(), testing::HasSubstr("product_fold_key"));
+    EXPECT_THAT(check(plain, writeRows).toStdString(), testing::HasSubstr("product_fold_key"));
+    sqlite3_close(plain);
+
+    ASSERT_EQ(sqlite3_open_v2(path.constData(), &plain, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_db_config(plain, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 1, nullptr);
+    char* error = nullptr;
+    // The default entry point, as the shell's ".load <path>" finds it.
+    ASSERT_EQ(sqlite3_load_extension(plain, VX_SQL_EXTENSION, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    EXPECT_EQ(check(plain, "PRAGMA integrity_check"), QStringLiteral("ok"));
+    EXPECT_EQ(check(plain, writeRows), QString());
+    EXPECT_EQ(check(plain, "PRAGMA integrity_check"), QStringLiteral("ok"));
+    // The same functions: the keys of the application's rules.
+    EXPECT_EQ(check(plain, "SELECT group_concat(id) FROM products WHERE product_fold_key(sku, name) IN ('sec-1', "
+                           "'nistanbul tea')"),
+              QStringLiteral("p1,p2"));
+    EXPECT_EQ(check(plain, "SELECT folded_contains('KREDİ KARTI', 'kartı') || folded_text('NAKİT') || "
+                           "hex(folded_order('Ab'))"),
+              QStringLiteral("1nakit00610062"));
+    sqlite3_close(plain);
 }
 
 }  // namespace

@@ -89,13 +89,23 @@ const QStringList& schemaIndexNames() {
                                    QStringLiteral("supplier_invoice_items_product"),
                                    QStringLiteral("sales_product_months_product"),
                                    QStringLiteral("orders_customer_created"),
-                                   QStringLiteral("product_stock_days_business_date"),
                                    QStringLiteral("product_former_names_product"),
                                    QStringLiteral("products_former_name"),
                                    QStringLiteral("product_stock_days_changes"),
                                    QStringLiteral("product_stock_days_business_moves"),
                                    QStringLiteral("supplier_invoice_items_invoice"),
-                                   QStringLiteral("product_stock_days_closing")};
+                                   QStringLiteral("product_stock_days_closing"),
+                                   QStringLiteral("orders_business_requests"),
+                                   QStringLiteral("orders_business_returns")};
+    return names;
+}
+
+// Indexes of earlier files that the file no longer keeps: the daily stock
+// records by business and day, a twentieth of a large shop's file, whose
+// place the index of the records by day with their movements takes (it
+// begins the same).
+const QStringList& droppedIndexNames() {
+    static const QStringList names{QStringLiteral("product_stock_days_business_date")};
     return names;
 }
 
@@ -123,6 +133,11 @@ bool isWhole(Executor& ex, const SchemaTables& tables) {
         if (!present.contains(name)) return false;
     for (const QString& name : stockBasesNames())
         if (!present.contains(name)) return false;
+    // (A newer program's file keeps what that program made.)
+    if (ex.userVersion() <= kSchemaVersion) {
+        for (const QString& index : droppedIndexNames())
+            if (present.contains(index)) return false;
+    }
     return true;
 }
 
@@ -467,10 +482,6 @@ const QStringList& schemaIndexSql() {
         // that names a few customers finds their orders of its dates alone.
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"orders_customer_created\" ON \"orders\" (\"customer_id\", "
                        "\"created_at\");"),
-        // A business's daily stock records by day: the stock report reads
-        // the changes recorded on a period's days and on the days after it.
-        QStringLiteral("CREATE INDEX IF NOT EXISTS \"product_stock_days_business_date\" ON \"product_stock_days\" "
-                       "(\"business_id\", \"stock_date\");"),
         // A product row's former names, and the trigger that keeps them:
         // a rename (by whatever writer) keeps the name left and when.
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"product_former_names_product\" ON \"product_former_names\" "
@@ -487,8 +498,11 @@ const QStringList& schemaIndexSql() {
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"product_stock_days_changes\" ON \"product_stock_days\" "
                        "(\"id\", \"adjusted_stock\") WHERE \"adjusted_stock\" <> 0;"),
         // A business's daily records by day with every movement: the stock
-        // report's summary sums what the days after its period booked, of
-        // every row, from the index alone.
+        // report reads the records of a day (today's), and its summary sums
+        // what the days after its period booked, of every row, from the index
+        // alone (from the records themselves, which a day's bookings write in
+        // the order of their rows, a view two weeks back took several times as
+        // long at a million orders).
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"product_stock_days_business_moves\" ON \"product_stock_days\" "
                        "(\"business_id\", \"stock_date\", \"product_id\", \"branch_id\", \"stock_in\", "
                        "\"stock_out\", \"branch_deliveries\", \"returned\", \"adjusted_stock\");"),
@@ -502,6 +516,14 @@ const QStringList& schemaIndexSql() {
         // without the record's own page.
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"product_stock_days_closing\" ON \"product_stock_days\" "
                        "(\"id\", \"closing_stock\");"),
+        // A business's branch requests and its branch returns by time, each
+        // apart from the till's sales: their lists and the count of pending
+        // requests read them alone (the conditions are those of their
+        // statements), never every sale of the history.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"orders_business_requests\" ON \"orders\" (\"business_id\", "
+                       "\"created_at\") WHERE order_number LIKE 'BORD-%' AND is_return = 0;"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"orders_business_returns\" ON \"orders\" (\"business_id\", "
+                       "\"created_at\") WHERE (is_return = 1 OR order_number LIKE 'RET-%');"),
     };
     return statements;
 }
@@ -510,6 +532,7 @@ void createSchema(Executor& ex, const SchemaTables& tables) {
     for (const TableInfo* table : tables.allSchemaEntities()) ex.execute(table->createTableSql());
     // Its place taken by transactions_customer_created (version 29).
     ex.execute(QStringLiteral("DROP INDEX IF EXISTS \"transactions_customer\";"));
+    for (const QString& index : droppedIndexNames()) ex.execute(QStringLiteral("DROP INDEX IF EXISTS \"%1\";").arg(index));
     for (const QString& index : schemaIndexSql()) ex.execute(index);
     for (const QString& trigger : salesTotalsTriggerSql()) ex.execute(trigger);
     createStockBookings(ex);

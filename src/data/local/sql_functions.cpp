@@ -4,7 +4,14 @@
 
 #include <QString>
 
+#ifdef VX_SQLITE_LOADABLE_EXTENSION
+// Built into the loadable extension as well (tools/sql_extension): there
+// SQLite's routines are those of the program that loads it.
+#include <sqlite3ext.h>
+SQLITE_EXTENSION_INIT3
+#else
 #include <sqlite3.h>
+#endif
 
 #include <string>
 #include <string_view>

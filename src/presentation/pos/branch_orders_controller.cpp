@@ -210,6 +210,16 @@ QCoro::Task<void> BranchOrdersController::refreshReturns() {
     emit changed();
 }
 
+void BranchOrdersController::orderReviewed() {
+    recount();
+    auto follow = [](QPointer<BranchOrdersController> self, ProviderContainer* container) -> QCoro::Task<void> {
+        co_await container->read(syncProvider).sync();
+        if (self) self->recount();
+    };
+    runDetached(follow(QPointer<BranchOrdersController>(this), &container_),
+                QStringLiteral("The synchronisation after a branch order's review"));
+}
+
 void BranchOrdersController::requestSubmitted() {
     watchRequests();
     emit changed();

@@ -70,6 +70,11 @@ public:
     QCoro::Task<void> refreshAll();
     // Synchronises, then reads the returns again.
     QCoro::Task<void> refreshReturns();
+    // An order was changed in its review, here or (found so) on another
+    // device: the lists follow the write as it commits, and what the
+    // synchronisation downloads, through their watches; the pending count is
+    // read again now and after a synchronisation, which nobody waits for.
+    void orderReviewed();
     // A form's order was stored: its list is read again.
     void requestSubmitted();
     void returnSubmitted();

@@ -359,9 +359,9 @@ BranchOrdersScreen::BranchOrdersScreen(ProviderContainer& container, QWidget* pa
     layout->addWidget(tabs_, 1);
 
     connect(requests_, &BranchOrderListPanel::orderActivated, this,
-            [this](const db::Order& order) { openReview(order, false); });
+            [this](const db::Order& order) { openReview(order); });
     connect(returns_, &BranchOrderListPanel::orderActivated, this,
-            [this](const db::Order& order) { openReview(order, true); });
+            [this](const db::Order& order) { openReview(order); });
     connect(controller_, &BranchOrdersController::changed, this, &BranchOrdersScreen::refresh);
     refresh();
 }
@@ -464,26 +464,12 @@ void BranchOrdersScreen::onRequestSubmitted() {
 
 void BranchOrdersScreen::onReturnSubmitted() { controller_->returnSubmitted(); }
 
-void BranchOrdersScreen::openReview(const db::Order& order, bool fromReturns) {
+void BranchOrdersScreen::openReview(const db::Order& order) {
     auto* sheet = new BranchOrderReviewSheet(container_, order, controller_->isMain(), controller_->session(),
                                              controller_->canCreate(), this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<BranchOrdersScreen> self(this);
-    auto refreshList = [self, fromReturns] {
-        if (!self) return;
-        self->runAction([fromReturns](BranchOrdersController& c) {
-            return fromReturns ? c.refreshReturns() : c.refreshAll();
-        });
-    };
-    connect(sheet, &BranchOrderReviewSheet::orderChanged, this, refreshList);
+    connect(sheet, &BranchOrderReviewSheet::orderChanged, controller_, &BranchOrdersController::orderReviewed);
     sheet->open();
-}
-
-void BranchOrdersScreen::runAction(std::function<QCoro::Task<void>(BranchOrdersController&)> action) {
-    QPointer<BranchOrdersController> c(controller_);
-    runScreenTask(this, [c, action = std::move(action)](ScreenScope&) -> QCoro::Task<void> {
-        if (c) co_await action(*c);
-    });
 }
 
 }  // namespace vx

@@ -66,9 +66,9 @@ public:
     // The badge's text; empty when hidden.
     QString badgeText() const;
 
-    // Opens the review of the order as a modal sheet; its changes end in the
-    // refresh of the list it was opened from.
-    void openReview(const db::Order& order, bool fromReturns);
+    // Opens the review of the order as a modal sheet; its lists follow its
+    // changes as they commit (BranchOrdersController::orderReviewed).
+    void openReview(const db::Order& order);
 
     // The forms' submissions: a request shows the Orders tab, a return stays.
     void onRequestSubmitted();
@@ -80,7 +80,6 @@ protected:
 private:
     void refresh();
     void rebuildForms();
-    void runAction(std::function<QCoro::Task<void>(BranchOrdersController&)> action);
 
     ProviderContainer& container_;
     BranchOrdersController* controller_ = nullptr;

@@ -122,6 +122,41 @@ TEST_F(BranchOrdersScreenTest, TheMainBranchApprovesARequest) {
     again->close();
 }
 
+// An approval shows in the list and the bell as it commits: neither waits
+// for the synchronisation that follows it (offline here, waiting for the
+// clock), and the list is not read again from nothing once it is over.
+TEST_F(BranchOrdersScreenTest, AnApprovalShowsAtOnceWithoutWaitingForTheSynchronisation) {
+    signIn(test::anAdmin());
+    test::storePosProduct(*db, QStringLiteral("p1"), QStringLiteral("Widget"), 90);
+    storeOrder("o1", "BORD-1741000000000", "pending", false, "br-2", "u2", 1, true);
+    storeItem("i1", "o1", "p1", "Widget", 10);
+
+    BranchOrdersScreen screen(container);
+    screen.resize(1000, 700);
+    screen.show();
+    BranchOrderListPanel& list = *screen.requestsList();
+    ASSERT_TRUE(waitUntil([&] { return list.page() == 3 && screen.badgeText() == QStringLiteral("1"); }));
+    BranchOrderReviewSheet* sheet = openSheet(screen, list, 0);
+    ASSERT_TRUE(sheet && sheet->approveButton());
+    QPointer<BranchOrderReviewSheet> guard(sheet);
+    QTest::mouseClick(sheet->approveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !guard || !guard->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] {
+        return screen.badgeText().isEmpty() && list.model()->rowCount() == 1 &&
+               list.model()->orderAt(0).status == QStringLiteral("completed");
+    })) << "the bell still reads " << screen.badgeText().toStdString();
+
+    // The synchronisation ends: the list stays as it is shown.
+    bool reloaded = false;
+    QObject::connect(screen.controller(), &BranchOrdersController::changed, &screen,
+                     [&] { reloaded = reloaded || screen.controller()->requests().loading; });
+    clock->advance(std::chrono::seconds(1));
+    clock->advance(std::chrono::seconds(1));
+    waitUntil([&] { return reloaded; }, std::chrono::milliseconds(300));
+    EXPECT_FALSE(reloaded);
+    EXPECT_EQ(list.model()->orderAt(0).status, QStringLiteral("completed"));
+}
+
 TEST_F(BranchOrdersScreenTest, ABranchCancelsItsOwnRequestAndSeesTheFormsLayout) {
     // An administrator of a branch that is not main works as a branch user.
     signIn(test::anAdmin().branch(QStringLiteral("br-2")));

@@ -13,7 +13,10 @@
 #include "session_builder.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <atomic>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -163,6 +166,52 @@ TEST_F(BranchOrderListsTest, PendingCountOnlyForTheMainBranchAndOnlyPendingReque
         SCOPED_TRACE(c.who);
         EXPECT_EQ(runTask(pendingRequestCount(*db, c.session)), c.count);
     }
+}
+
+// The lists and the pending count read the branch orders alone (through
+// their own indexes), never every sale of the shop's history: told by
+// SQLite's count of the steps its statements took, which a thousand more
+// sales at the till must leave as it was.
+TEST_F(BranchOrderListsTest, TheListsAndTheCountReadTheBranchOrdersAloneWhateverTheSales) {
+    storeMixedOrders();
+    storeBranch(QStringLiteral("br-1"), QStringLiteral("Main"), true);
+    const auto steps = [this](const std::function<void()>& read) {
+        static std::atomic<qint64> taken{0};
+        taken = 0;
+        runTask(db->run([](db::Executor& ex) {
+            for (sqlite3_stmt* s = sqlite3_next_stmt(ex.handle(), nullptr); s; s = sqlite3_next_stmt(ex.handle(), s))
+                sqlite3_stmt_status(s, SQLITE_STMTSTATUS_VM_STEP, 1);
+            sqlite3_trace_v2(
+                ex.handle(), SQLITE_TRACE_PROFILE,
+                [](unsigned, void*, void* stmt, void*) {
+                    taken += sqlite3_stmt_status(static_cast<sqlite3_stmt*>(stmt), SQLITE_STMTSTATUS_VM_STEP, 1);
+                    return 0;
+                },
+                nullptr);
+        }));
+        read();
+        runTask(db->run([](db::Executor& ex) { sqlite3_trace_v2(ex.handle(), 0, nullptr, nullptr); }));
+        return taken.load();
+    };
+    const AppSession admin = test::anAdmin();
+    const AppSession branch = test::anEmployee().branch(QStringLiteral("br-2"));
+    const auto reads = [&] {
+        std::vector<qint64> cost;
+        for (const AppSession& who : {admin, branch}) {
+            cost.push_back(steps([&] { EXPECT_FALSE(requestIds(who).isEmpty()); }));
+            cost.push_back(steps([&] { EXPECT_FALSE(returnIds(who).isEmpty()); }));
+        }
+        cost.push_back(steps([&] { EXPECT_EQ(runTask(pendingRequestCount(*db, admin)), 3); }));
+        return cost;
+    };
+    const std::vector<qint64> before = reads();
+    runTask(db->transaction([](db::Executor& ex) {
+        ex.execute(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) INSERT INTO orders (id, "
+            "business_id, branch_id, order_number, status, created_at) SELECT 'sale-' || i, 'b1', 'br-2', 'POS-' || "
+            "i, 'completed', 1740819600 + i FROM n"));
+    }));
+    EXPECT_EQ(reads(), before);
 }
 
 TEST_F(BranchOrderListsTest, MainBranchRule) {

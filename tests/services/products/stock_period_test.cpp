@@ -462,7 +462,7 @@ TEST_P(StockPeriodTest, AWindowReadsItsOwnRowsRecordsAndKeepsRowsOfOneNameApart)
             }));
             const QString steps = plan.join(QStringLiteral("; "));
             EXPECT_TRUE(steps.contains(QStringLiteral("sqlite_autoindex_product_stock_days_1"))) << steps.toStdString();
-            EXPECT_FALSE(steps.contains(QStringLiteral("product_stock_days_business_date"))) << steps.toStdString();
+            EXPECT_FALSE(steps.contains(QStringLiteral("product_stock_days_business_"))) << steps.toStdString();
         }
         EXPECT_GT(byRecords, 0);
     }
