@@ -979,7 +979,11 @@ std::string writerName(const Table& t) { return "write" + upperCamel(t.sqlName) 
 // The statement of the stamp column, which reads the time given once.
 std::string stampStatement(const Column& c) {
     if (c.download.conversion == Conversion::TimeIfGiven) return "if (stamp) c." + c.field + " = *stamp;";
-    return "c." + c.field + " = stamp.value_or(run.now());";
+    // A row that names no update time keeps the local row's (a new row takes
+    // the time it was made, where the server names it): a time made up here
+    // never outranks a change made on another device.
+    return "c." + c.field + " = stamp ? *stamp : run.unstampedTime(ex, table.sqlName(), asText(row, \"id\"), "
+           "asGivenTime(row, \"created_at\"));";
 }
 
 std::string joinQuoted(const std::vector<std::string>& words) {
@@ -1069,7 +1073,10 @@ std::string syncSource(const std::vector<Table>& ordered, const std::vector<cons
         }
         if (!t->downloadHook.empty()) {
             // The hook's work is not done for a row that the download leaves alone.
-            o << "    if (!run.admits(ex, table.sqlName(), c.id.value())) return;\n"
+            o << "    if (!run.admits(ex, table.sqlName(), c.id.value())) {\n"
+              << "        run.leaveWaiting(ex, table, c, " << (stamp ? "stamp.has_value()" : "false") << ");\n"
+              << "        return;\n"
+              << "    }\n"
               << "    " << t->downloadHook << "(ex, table, row, c, run.now());\n";
         }
         if (stamp) {

@@ -3,6 +3,7 @@
 #include "data/local/document_texts.h"
 #include "data/local/sales_totals.h"
 #include "data/local/stock_bookings.h"
+#include "data/sync/stock_bases.h"
 
 #include "data/local/tables/business_roles_table.h"
 #include "data/local/tables/customers_table.h"
@@ -119,6 +120,8 @@ bool isWhole(Executor& ex, const SchemaTables& tables) {
     for (const QString& name : documentTextsNames())
         if (!present.contains(name)) return false;
     for (const QString& name : stockBookingsNames())
+        if (!present.contains(name)) return false;
+    for (const QString& name : stockBasesNames())
         if (!present.contains(name)) return false;
     return true;
 }
@@ -487,6 +490,7 @@ void createSchema(Executor& ex, const SchemaTables& tables) {
     for (const QString& index : schemaIndexSql()) ex.execute(index);
     for (const QString& trigger : salesTotalsTriggerSql()) ex.execute(trigger);
     for (const QString& statement : stockBookingsSql()) ex.execute(statement);
+    for (const QString& statement : stockBasesSql()) ex.execute(statement);
     ensureDocumentTexts(ex);
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/local/sales_totals.h"
 #include "data/local/tables/sync_tables.h"
+#include "data/sync/stock_bases.h"
 
 #include <cstring>
 
@@ -76,6 +77,20 @@ bool DownloadRun::admits(Executor& ex, const char* table, const QString& id) {
 }
 
 bool DownloadRun::leadsRows(const char* table) { return followed(table); }
+
+void DownloadRun::rebaseWaiting(Executor& ex, const QString& id, std::optional<qint64> stock,
+                                const std::optional<QDateTime>& stamp) {
+    rebaseWaitingProduct(ex, id, stock, stamp);
+}
+
+QDateTime DownloadRun::unstampedTime(Executor& ex, const char* table, const QString& id,
+                                     const std::optional<QDateTime>& created) {
+    const std::vector<ResultRow> local = ex.query(
+        QStringLiteral("SELECT \"updated_at\" FROM \"%1\" WHERE \"id\" = ?1;").arg(QString::fromUtf8(table)), {id});
+    if (!local.empty() && !isNull(local.front().at(0))) return readDateTime(local.front().at(0));
+    if (created) return *created;
+    return now_;
+}
 
 void DownloadRun::noteWritten(const char* table, const QString& id) {
     const auto recent = recent_.find(table);

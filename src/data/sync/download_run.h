@@ -171,6 +171,29 @@ public:
     // parent and comes first waits for it.
     bool mayLeave(Executor& ex, const char* table, const QString& id);
 
+    // The server's copy of a row that the download leaves as it is because
+    // its change waits in the outbox (admits). A product row's copy is
+    // brought into the row and its unsent changes (data/sync/stock_bases.h:
+    // the others' change of its stock, the update time); `stamped`: the
+    // server named the copy's update time.
+    template <class T>
+    void leaveWaiting(Executor& ex, const T& table, const typename T::Companion& row, bool stamped) {
+        if constexpr (requires { row.quantity.value(); row.updatedAt.value(); }) {
+            if (std::strcmp(table.sqlName(), "products") != 0) return;
+            rebaseWaiting(ex, row.id.value(),
+                          row.quantity.present() ? std::optional<qint64>(row.quantity.value()) : std::nullopt,
+                          stamped && row.updatedAt.present() ? std::optional<QDateTime>(row.updatedAt.value())
+                                                             : std::nullopt);
+        }
+    }
+
+    // The update time of a row whose copy names none: the local row's, so
+    // that a time made up here never outranks a change made on another
+    // device; for a row new to the device the time the server says it was
+    // made (`created`), else the download's time.
+    QDateTime unstampedTime(Executor& ex, const char* table, const QString& id,
+                            const std::optional<QDateTime>& created);
+
     // Writes one converted row: an insert, or an update of the present
     // columns of the row with the same id, unless that row is to stay as it
     // is (above). `stamp` names the row's update time column when the server
@@ -180,7 +203,10 @@ public:
         if (stopRequested()) throw DownloadStopped();
         const QString& id = row.id.value();
         if (replacing_) keep(ex, table.sqlName(), id);
-        if (!admits(ex, table.sqlName(), id)) return;
+        if (!admits(ex, table.sqlName(), id)) {
+            leaveWaiting(ex, table, row, stamp != nullptr);
+            return;
+        }
         if (replacing_) {
             ex.insertOnConflictUpdate(table, row);
             return;
@@ -208,6 +234,8 @@ public:
     }
 
 private:
+    void rebaseWaiting(Executor& ex, const QString& id, std::optional<qint64> stock,
+                       const std::optional<QDateTime>& stamp);
     // Whether rows of another table follow the rows of `table` (an SQL name).
     static bool leadsRows(const char* table);
     template <class Companion>

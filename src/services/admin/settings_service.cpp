@@ -16,6 +16,7 @@
 #include "data/local/tables/products_table.h"
 #include "data/local/tables/sync_queue_table.h"
 #include "data/local/tables/sync_tables.h"
+#include "data/sync/stock_bases.h"
 #include "data/local/tables/users_table.h"
 #include "services/auth/permission_keys.h"
 #include "services/kit/service_kit.h"
@@ -90,6 +91,8 @@ qint64 writeStockReset(db::Executor& ex, const StockResetWrite& w) {
         db::ProductsCompanion changed;
         changed.quantity = 0;
         kit::updateQueued(ex, w.session, products, product.id, changed, w.now);
+        // The shelves emptied: set outright, whatever other devices changed before.
+        db::noteStockSet(ex, product.id, w.now);
     }
     return static_cast<qint64>(rows.size());
 }

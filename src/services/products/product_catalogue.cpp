@@ -10,6 +10,7 @@
 #include "services/kit/product_kinds.h"
 #include "services/kit/service_kit.h"
 #include "data/local/stock_days.h"
+#include "data/sync/stock_bases.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
@@ -116,12 +117,19 @@ QString writeProductForm(db::Executor& ex, const CatalogueSave& s) {
     // A quantity changed in the form, and a new row's first stock, are
     // booked on the day of the change, or of the row's creation.
     if (s.loaded) {
+        // A stock changed in the form is a count: it stands against what
+        // other devices changed before it.
+        db::Query stored;
+        stored.where = products.id().equals(id);
+        const std::optional<db::Product> before = ex.getSingleOrNull(products, stored);
+        const bool counted = before && before->quantity != row.quantity;
         kit::saveQueued(ex, s.session, products, companionOf(row),
                         {products.id(), products.businessId(), products.name(), products.basePrice(),
                          products.costPrice(), products.quantity(), products.minStock(), products.sku(),
                          products.barcode(), products.itemPurpose(), products.isSellable(), products.description(),
                          products.branchId(), products.updatedAt()},
                         id, SyncAction::Update);
+        if (counted) db::noteStockSet(ex, id, row.updatedAt);
     } else {
         // A new product is sent whole: the columns the form does not fill
         // go as the new row holds them.

@@ -3,6 +3,7 @@
 #include "core/utils/exceptions.h"
 #include "services/kit/service_kit.h"
 #include "data/local/stock_days.h"
+#include "data/sync/stock_bases.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>
@@ -51,6 +52,9 @@ QCoro::Task<qint64> StockAdjustment::apply(db::Product product, AdjustMode mode,
         db::ProductsCompanion changed;
         changed.quantity = quantity;
         kit::updateQueued(ex, session, products, stored->id, changed, now);
+        // A figure set is a count: it stands against what other devices
+        // changed before it (adding and removing move the stock as theirs do).
+        if (mode == AdjustMode::Set) db::noteStockSet(ex, stored->id, now);
         return quantity;
     };
     QCoro::Task<qint64> writing = kit::writeAndAnnounce(

@@ -7,6 +7,7 @@
 #include "data/local/unsent_counts.h"
 #include "data/local/stock_days.h"
 #include "data/sync/sent_changes.h"
+#include "data/sync/stock_bases.h"
 #include "services/sync/sync_download.h"
 
 #include "core/utils/logging.h"
@@ -268,6 +269,9 @@ QCoro::Task<void> SyncNotifier::fullSync() {
         }
     };
     co_await db_.transaction(std::move(prepare));
+    // The download before the upload (run) still asks for what changed since
+    // the last synchronisation.
+    sinceBeforeFull_ = state_.lastSync;
     SyncState::Change forget{.clearLastSync = true};
     setState(state_.copyWith(forget));
     co_await run(true);
@@ -326,13 +330,23 @@ QCoro::Task<void> SyncNotifier::run(bool full) {
             }
         }
         if (token) {
+            // A change of a product row goes with what the other devices
+            // changed of the row meanwhile: what changed since the last
+            // download is brought into the rows and their unsent changes
+            // first (data/sync/stock_bases.h), so that the upload sends the
+            // server's stock with this device's own change.
+            const std::optional<QDateTime> since = full ? std::exchange(sinceBeforeFull_, std::nullopt) : state_.lastSync;
+            if (co_await productChangesWaiting()) {
+                co_await download(false, since);
+                throwIfStopping();
+            }
             co_await upload();
             throwIfStopping();
             SyncState::Change downloading{.status = SyncStatus::downloading};
             setState(state_.copyWith(downloading));
             // The next download starts from the moment this one asked.
             const QDateTime asked = clock->now();
-            const bool downloaded = co_await download(full);
+            const bool downloaded = co_await download(full, state_.lastSync);
             if (downloaded) downloadedSince = asked;
         }
     } catch (...) {
@@ -533,12 +547,22 @@ QCoro::Task<void> SyncNotifier::recordOutcomes(
     // downloads to come leave the device's rows of their documents as they
     // are beside answers no newer than them, after a restart too.
     std::vector<db::DownloadRun::SentChange> sent;
+    // The stock that each change of a product row sent: the row's base.
+    std::vector<db::SentStock> sentStock;
     for (const auto& [row, failure] : outcomes) {
         if (failure) continue;
         sentIds.push_back(row.id);
         if (row.recordId) sent.push_back({row.tableRef, *row.recordId});
+        if (row.recordId && row.tableRef == QLatin1String("products")) {
+            const json payload = json::parse(row.payload.toStdString(), nullptr, false);
+            std::optional<qint64> quantity;
+            if (payload.is_object() && payload.contains("quantity") && payload["quantity"].is_number())
+                quantity = payload["quantity"].is_number_float() ? qint64(payload["quantity"].get<double>())
+                                                                : payload["quantity"].get<qint64>();
+            sentStock.push_back({*row.recordId, quantity});
+        }
     }
-    auto write = [queue, outcomes, now, sent = std::move(sent)](db::Executor& ex) {
+    auto write = [queue, outcomes, now, sent = std::move(sent), sentStock = std::move(sentStock)](db::Executor& ex) {
         db::noteSentChanges(ex, sent, now);
         for (const auto& [row, failure] : outcomes) {
             db::SyncQueueCompanion change;
@@ -556,6 +580,7 @@ QCoro::Task<void> SyncNotifier::recordOutcomes(
             }
             ex.update(queue, queue.id().equals(row.id), change);
         }
+        db::noteStockSent(ex, sentStock);
     };
     co_await db_.transaction(std::move(write));
     co_await passwords_.forget(std::move(sentIds));
@@ -563,13 +588,22 @@ QCoro::Task<void> SyncNotifier::recordOutcomes(
 
 // --- Download ----------------------------------------------------------------------------
 
-QCoro::Task<bool> SyncNotifier::download(bool full) {
+QCoro::Task<bool> SyncNotifier::productChangesWaiting() {
+    const auto session = currentSession();
+    if (!session) co_return false;
+    auto read = [businessId = session->businessId](db::Executor& ex) {
+        return db::productChangesWaiting(ex, businessId);
+    };
+    co_return co_await db_.run(std::move(read));
+}
+
+QCoro::Task<bool> SyncNotifier::download(bool full, std::optional<QDateTime> since) {
     const auto session = currentSession();
     if (!session) co_return false;
     std::map<QString, QString> query;
-    if (state_.lastSync) {
+    if (since) {
         query[QStringLiteral("since")] =
-            state_.lastSync->toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("Z");
+            since->toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("Z");
     }
     // The answer goes to a file of its own as it arrives (only its owner may
     // read it; it goes when the download ends), then the database worker
@@ -616,6 +650,9 @@ QCoro::Task<bool> SyncNotifier::download(bool full) {
         // Thrown, every row written rolls back.
         if (full && !result.outcome.ok()) throw Exception(tableFailure(result.outcome));
         if (full) run->finishReplacing(ex);
+        // The bases of rows whose changes have all gone (a write of the
+        // download's own noted some).
+        db::forgetSentStockBases(ex);
         // The changes sent so far have their answer: the next download asks
         // for the rows changed since this one was asked.
         if (result.outcome.ok()) db::noteSentChangesAnswered(ex);

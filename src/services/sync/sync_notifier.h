@@ -259,8 +259,11 @@ private:
     QCoro::Task<bool> needsSignIn();
     QCoro::Task<void> upload();
     QCoro::Task<void> uploadRegistration(db::SyncQueueData row);
-    // False when there was nothing to download for (no session).
-    QCoro::Task<bool> download(bool full);
+    // False when there was nothing to download for (no session). Asks for
+    // the rows changed since `since` (none: every row).
+    QCoro::Task<bool> download(bool full, std::optional<QDateTime> since);
+    // Whether a change of a product row of the session's business waits.
+    QCoro::Task<bool> productChangesWaiting();
     QCoro::Task<void> markSent(db::SyncQueueData row);
     QCoro::Task<void> recordFailure(db::SyncQueueData row, std::optional<QString> error);
     QCoro::Task<void> recordOutcomes(
@@ -278,6 +281,9 @@ private:
     std::exception_ptr registrationFailure_;
     // What the server refused in this run.
     SyncState::Refusals refusedInRun_;
+    // The time of the last synchronisation that a full one cleared: the
+    // download before its upload asks for what changed since.
+    std::optional<QDateTime> sinceBeforeFull_;
 
     // Set by shutDown; read by the download's writing on the database worker.
     std::shared_ptr<std::atomic<bool>> stopping_ = std::make_shared<std::atomic<bool>>(false);

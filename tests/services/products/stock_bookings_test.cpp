@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -1195,6 +1196,337 @@ TEST_P(ShopWeekRoadTest, EveryDeviceShowsTheWeekAsTheShelvesHeldIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, ShopWeekRoadTest, ::testing::ValuesIn(test::kStockZones), test::CaseName());
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+// Devices that change one row between their synchronisations, each with a file
+// of its own, reaching each other only through the synchronisation against a
+// server that keeps the last copy of a row it is sent (and marks a removed
+// product removed): each device's change counts, and once every device has
+// synchronised twice more, every device and the server hold the shelves'
+// stock. The till is this test's own device.
+//
+//   Rice 100 at the head office (seeded 1 Dec), the branch's Rice 10.
+class SharedRowRoadTest : public ShopWeekRoadTest {
+protected:
+    using json = nlohmann::ordered_json;
+
+    void SetUp() override {
+        ShopWeekRoadTest::SetUp();
+        server.keepsChanges = true;
+        server.marksRemoved = {QStringLiteral("products")};
+        const QDateTime seeded = businessTime(bookingDec(1), 8);
+        server.tables[QStringLiteral("products")] = {
+            serverProduct(QStringLiteral("rice"), QStringLiteral("Rice"), 100, seeded),
+            serverProduct(QStringLiteral("rice-br1"), QStringLiteral("Rice"), 10, seeded, QStringLiteral("br1"))};
+        server.tables[QStringLiteral("customers")] = {
+            json{{"id", "c-bea"}, {"business_id", "b1"}, {"name", "Bea"}, {"updated_at", iso(seeded)}}};
+        at(8, 9);
+    }
+
+    // Another device of the head office (or of the branch), synchronised once.
+    Device& joined(const QString& name, const AppSession& session) {
+        Device& device = another(name, session);
+        synchronise(device);
+        return device;
+    }
+
+    // A till sale of `quantity` units of the row on a device.
+    void sellOn(ProviderContainer& c, db::AppDatabase& on, const QString& id, qint64 quantity) {
+        runTask(on.run([id](db::Executor& ex) {
+            db::PriceTiersCompanion tier;
+            tier.minQty = 1;
+            tier.price = Money::fromWhole(1000);
+            tier.isActive = true;
+            ex.insertOnConflictUpdate(db::PriceTiersTable(),
+                                      db::PriceTiersCompanion::insert(QStringLiteral("t-") + id, QStringLiteral("b1"),
+                                                                      id, QStringLiteral("Retail"), tier));
+        }));
+        CartNotifier& cart = c.read(cartProvider);
+        for (qint64 i = 0; i < quantity; ++i)
+            runTask(cart.add(productOn(on, id), PriceTierResolver(on), QStringLiteral("b1"), std::nullopt, &on));
+        tick();
+        const std::optional<CompletedSale> sale = runTask(CheckoutService(c).checkout(
+            {.customerId = QStringLiteral("c-bea"), .customerName = QStringLiteral("Bea"),
+             .paymentMethod = QStringLiteral("Cash")}));
+        ASSERT_TRUE(sale.has_value());
+    }
+    void sellOn(Device& device, const QString& id, qint64 quantity) {
+        sellOn(*device.container, *device.db, id, quantity);
+    }
+    void sellOnTill(const QString& id, qint64 quantity) { sellOn(container, *db, id, quantity); }
+
+    // Every device synchronises twice more, in turn, with nothing new written.
+    void settle(const std::vector<Device*>& others) {
+        for (int round = 0; round < 2; ++round) {
+            tick();
+            synchroniseTill();
+            for (Device* device : others) synchronise(*device);
+        }
+    }
+
+    // The server's copy of a row of a table.
+    json serverRow(const char* table, const QString& id) {
+        for (const json& row : server.tables[QString::fromLatin1(table)])
+            if (row.value("id", json()) == id.toStdString()) return row;
+        ADD_FAILURE() << "the server holds no " << table << " row " << id.toStdString();
+        return json::object();
+    }
+
+    // The row on every device and on the server: its stock, its name, and
+    // whether it is removed.
+    void expectRowEverywhere(const QString& id, qint64 stock, const std::vector<Device*>& others,
+                             const QString& name = QStringLiteral("Rice"), bool removed = false) {
+        std::vector<std::pair<std::string, db::AppDatabase*>> devices{{"the till", db.get()}};
+        for (Device* device : others) devices.emplace_back(device->name.toStdString(), device->db.get());
+        for (const auto& [who, on] : devices) {
+            SCOPED_TRACE("on " + who);
+            const db::Product row = productOn(*on, id);
+            EXPECT_EQ(row.quantity, stock);
+            EXPECT_EQ(row.name, name);
+            EXPECT_EQ(row.isDeleted, removed);
+        }
+        SCOPED_TRACE("on the server");
+        const json row = serverRow("products", id);
+        EXPECT_EQ(row.value("quantity", json()), json(stock));
+        EXPECT_EQ(row.value("name", json()), json(name.toStdString()));
+        EXPECT_EQ(row.value("is_deleted", json(false)), json(removed));
+    }
+
+    // Two tills of the head office each sell Rice while offline (`first` on
+    // this one, `second` on the other), then synchronise in turn: both sales
+    // count on every device, on the server and in the report of the day.
+    void twoTillsSell(qint64 stock, qint64 first, qint64 second) {
+        server.tables[QStringLiteral("products")][0]["quantity"] = stock;
+        synchroniseTill();
+        Device& other = joined(QStringLiteral("second-till"), test::anAdmin());
+        ASSERT_FALSE(HasFatalFailure());
+
+        at(8, 11);
+        sellOnTill(QStringLiteral("rice"), first);
+        sellOn(other, QStringLiteral("rice"), second);
+        at(8, 12);
+        synchroniseTill();
+        synchronise(other);
+        settle({&other});
+        ASSERT_FALSE(HasFatalFailure());
+
+        const qint64 shelf = stock - first - second;
+        expectRowEverywhere(QStringLiteral("rice"), shelf, {&other});
+        at(9);
+        // (The report's days never close below 0.)
+        const BookedFigures day{stock, 0, first + second, 0, 0, 0, std::max<qint64>(shelf, 0)};
+        EXPECT_EQ(figures(QStringLiteral("rice"), kAdmin, StockPeriodMode::Day, bookingDec(8)), day);
+        EXPECT_EQ(figuresOn(*other.db, QStringLiteral("rice"), kAdmin, StockPeriodMode::Day, bookingDec(8)), day);
+    }
+
+    // The branch asks for 5 Rice while the head office's till sells 3, both
+    // before either has the other's change: the main row holds 92 everywhere.
+    void requestAndSale(bool branchFirst) {
+        synchroniseTill();
+        Device& branch = joined(QStringLiteral("branch"), test::anAdmin().branch(QStringLiteral("br1")));
+        ASSERT_FALSE(HasFatalFailure());
+
+        at(9, 10);
+        sellOnTill(QStringLiteral("rice"), 3);
+        const std::optional<SubmittedBranchOrder> request = runTask(
+            BranchRequestService(*branch.container)
+                .submit({{.name = QStringLiteral("Rice"), .productId = QStringLiteral("rice"), .qty = 5}}, QString(),
+                        tick()));
+        ASSERT_TRUE(request.has_value());
+        at(10, 10);
+        if (branchFirst) synchronise(branch);
+        synchroniseTill();
+        if (!branchFirst) synchronise(branch);
+        settle({&branch});
+        ASSERT_FALSE(HasFatalFailure());
+
+        expectRowEverywhere(QStringLiteral("rice"), 92, {&branch});
+        at(11);
+        const BookedFigures day{100, 0, 3, 5, 0, 0, 92};
+        EXPECT_EQ(figures(QStringLiteral("rice"), kAdmin, StockPeriodMode::Day, bookingDec(9)), day);
+        EXPECT_EQ(figuresOn(*branch.db, QStringLiteral("rice"), kAdmin, StockPeriodMode::Day, bookingDec(9)), day);
+    }
+
+    // The office renames Rice while the till sells 3 of it: the new name and
+    // the sale both stand everywhere.
+    void renameAndSale(bool tillFirst) {
+        synchroniseTill();
+        Device& office = joined(QStringLiteral("office"), test::anAdmin());
+        ASSERT_FALSE(HasFatalFailure());
+
+        at(9, 10);
+        runTask(ProductCatalogue(*office.container)
+                    .rename(QStringLiteral("rice"), QStringLiteral("Rice (long grain)"), QString(), tick()));
+        at(9, 11);
+        sellOnTill(QStringLiteral("rice"), 3);
+        at(9, 12);
+        if (tillFirst) synchroniseTill();
+        synchronise(office);
+        if (!tillFirst) synchroniseTill();
+        settle({&office});
+        ASSERT_FALSE(HasFatalFailure());
+
+        expectRowEverywhere(QStringLiteral("rice"), 97, {&office}, QStringLiteral("Rice (long grain)"));
+    }
+
+    // A count of 50 Rice in the product form on the office and a sale of 3
+    // on the till (after the count or before it); which sends first.
+    void countAndSale(bool saleAfterCount, bool countSentFirst, qint64 held) {
+        synchroniseTill();
+        Device& office = joined(QStringLiteral("office"), test::anAdmin());
+        ASSERT_FALSE(HasFatalFailure());
+
+        const auto count = [&] {
+            const db::Product rice = productOn(*office.db, QStringLiteral("rice"));
+            ProductFormTexts texts = productFormTextsOf(rice);
+            texts.quantity = QStringLiteral("50");
+            runTask(ProductCatalogue(*office.container).save(rice, texts, tick()));
+        };
+        at(9, 10);
+        if (saleAfterCount) count();
+        at(9, 11);
+        sellOnTill(QStringLiteral("rice"), 3);
+        at(9, 12);
+        if (!saleAfterCount) count();
+        at(9, 13);
+        if (countSentFirst) synchronise(office);
+        synchroniseTill();
+        if (!countSentFirst) synchronise(office);
+        settle({&office});
+        ASSERT_FALSE(HasFatalFailure());
+
+        expectRowEverywhere(QStringLiteral("rice"), held, {&office});
+    }
+};
+
+// Two tills of the head office sell 3 and 2 of 100 Rice while offline: 95.
+TEST_P(SharedRowRoadTest, TwoTillsSellingOfflineBothCount) { twoTillsSell(100, 3, 2); }
+
+// Each of the two tills sold the last unit: the row shows the one sold
+// beyond the stock (-1) everywhere, and the report both sales.
+TEST_P(SharedRowRoadTest, TwoTillsEachSellingTheLastUnitShowTheUnitSoldBeyond) { twoTillsSell(1, 1, 1); }
+
+// The branch's request and the till's sale, whichever sends first.
+TEST_P(SharedRowRoadTest, ABranchRequestAndASaleBothCountWhenTheBranchSendsFirst) { requestAndSale(true); }
+TEST_P(SharedRowRoadTest, ABranchRequestAndASaleBothCountWhenTheTillSendsFirst) { requestAndSale(false); }
+
+// The office sells 1 Rice and removes the product while the till, offline,
+// sells 3 of it; the till sends first: the product stays removed everywhere,
+// with both sales' stock.
+TEST_P(SharedRowRoadTest, ARemovedProductStaysRemovedWithAnotherDevicesSale) {
+    synchroniseTill();
+    Device& office = joined(QStringLiteral("office"), test::anAdmin());
+    ASSERT_FALSE(HasFatalFailure());
+
+    at(9, 10);
+    sellOn(office, QStringLiteral("rice"), 1);
+    runTask(ProductCatalogue(*office.container).remove(QStringLiteral("rice")));
+    at(9, 11);
+    sellOnTill(QStringLiteral("rice"), 3);
+    at(9, 12);
+    synchroniseTill();
+    synchronise(office);
+    settle({&office});
+    ASSERT_FALSE(HasFatalFailure());
+
+    expectRowEverywhere(QStringLiteral("rice"), 96, {&office}, QStringLiteral("Rice"), true);
+}
+
+// A rename and a sale of the same row, whichever sends first.
+TEST_P(SharedRowRoadTest, ARenameAndASaleBothStandWhenTheTillSendsFirst) { renameAndSale(true); }
+TEST_P(SharedRowRoadTest, ARenameAndASaleBothStandWhenTheOfficeSendsFirst) { renameAndSale(false); }
+
+// A count stands, and a sale made after it counts on it, whichever sends
+// first; a sale made before the count is in the count.
+TEST_P(SharedRowRoadTest, ACountSentFirstTakesTheSaleMadeAfterIt) { countAndSale(true, true, 47); }
+TEST_P(SharedRowRoadTest, ACountSentLastTakesTheSaleMadeAfterIt) { countAndSale(true, false, 47); }
+TEST_P(SharedRowRoadTest, ACountSentLastStandsAgainstTheSaleMadeBeforeIt) { countAndSale(false, false, 50); }
+
+// The branch sells 2 of its Rice offline; later the head office's till
+// approves 4 of the branch's request into that row and sends first: once all
+// have synchronised, every device holds the branch's 12 (and the main row's
+// 96), though the branch's change is the older one.
+TEST_P(SharedRowRoadTest, AnOlderChangeSentLaterLeavesNoDeviceBehind) {
+    synchroniseTill();
+    Device& branch = joined(QStringLiteral("branch"), test::anAdmin().branch(QStringLiteral("br1")));
+    ASSERT_FALSE(HasFatalFailure());
+    at(9, 9);
+    const std::optional<SubmittedBranchOrder> request = runTask(
+        BranchRequestService(*branch.container)
+            .submit({{.name = QStringLiteral("Rice"), .productId = QStringLiteral("rice"), .qty = 4}}, QString(),
+                    tick()));
+    ASSERT_TRUE(request.has_value());
+    synchronise(branch);
+    synchroniseTill();
+
+    at(10, 9);
+    sellOn(branch, QStringLiteral("rice-br1"), 2);
+    at(10, 12);
+    const QString line = lineOf(request->orderId);
+    ASSERT_FALSE(line.isEmpty());
+    runTask(BranchOrderReviewService(container).updateStatus(request->orderId, QStringLiteral("completed"), {{line, 4}},
+                                                             tick()));
+    synchroniseTill();
+    at(11, 9);
+    synchronise(branch);
+    settle({&branch});
+    ASSERT_FALSE(HasFatalFailure());
+
+    expectRowEverywhere(QStringLiteral("rice-br1"), 12, {&branch});
+    expectRowEverywhere(QStringLiteral("rice"), 96, {&branch});
+}
+
+// A customer that the server sends without an update time; the office,
+// offline, invoices 10,000 to the customer while the till runs the sync
+// button: once the office has sent it, every device holds the balance, the
+// till too (its sync button made up no time that outranks the invoice).
+TEST_P(SharedRowRoadTest, ARowWithoutAnUpdateTimeTakesAnotherDevicesLaterChange) {
+    server.tables[QStringLiteral("customers")].push_back(
+        json{{"id", "c-cy"}, {"business_id", "b1"}, {"name", "Cy"}, {"balance", 0}});
+    synchroniseTill();
+    Device& office = joined(QStringLiteral("office"), test::anAdmin());
+    ASSERT_FALSE(HasFatalFailure());
+
+    at(9, 10);
+    sales::InvoiceRequest invoice;
+    invoice.customerId = QStringLiteral("c-cy");
+    invoice.issueDate = bookingDec(9);
+    invoice.dueDate = bookingDec(30);
+    invoice.paymentMethod = QStringLiteral("Credit");
+    invoice.lines.push_back(sales::InvoiceLineInput{.productId = QStringLiteral("rice"),
+                                                    .description = QStringLiteral("Rice"),
+                                                    .quantity = 10,
+                                                    .unitPrice = Money::fromWhole(1000)});
+    invoice.now = tick();
+    runTask(sales::InvoiceService(*office.container).save(invoice));
+    at(9, 11);
+    connectivity->setOnline(true);
+    runTask(container.read(syncProvider).fullSync());
+    connectivity->setOnline(false);
+    at(9, 12);
+    synchronise(office);
+    settle({&office});
+    ASSERT_FALSE(HasFatalFailure());
+
+    const auto balanceOn = [](db::AppDatabase& on) {
+        return runTask(on.run([](db::Executor& ex) {
+            return db::readMoney(
+                ex.query(QStringLiteral("SELECT balance FROM customers WHERE id = 'c-cy'")).at(0).at(0));
+        }));
+    };
+    const Money owed = balanceOn(*office.db);
+    EXPECT_FALSE(owed.isZero());
+    EXPECT_EQ(balanceOn(*db), owed);
+    EXPECT_EQ(serverRow("customers", QStringLiteral("c-cy")).value("balance", json()), owed.toJson());
+    expectRowEverywhere(QStringLiteral("rice"), 90, {&office});
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, SharedRowRoadTest, ::testing::ValuesIn(test::kStockZones), test::CaseName());
 
 }  // namespace
 }  // namespace vx

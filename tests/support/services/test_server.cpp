@@ -224,7 +224,11 @@ void TestServer::keep(const json& change) {
     const json id = payload.value("id", json());
     auto row = std::find_if(rows.begin(), rows.end(), [&](const json& r) { return r.value("id", json()) == id; });
     if (change.value("action_type", json("")) == "delete") {
-        if (row != rows.end()) rows.erase(row);
+        if (row != rows.end() && marksRemoved.count(q(change.value("table_name", json(""))))) {
+            (*row)["is_deleted"] = true;
+        } else if (row != rows.end()) {
+            rows.erase(row);
+        }
     } else if (row == rows.end()) {
         rows.push_back(payload);
     } else {

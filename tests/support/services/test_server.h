@@ -79,6 +79,10 @@ public:
     // creation adds its payload as a row (or merges it into the row of its
     // id), an update merges its payload's keys, a deletion removes the row.
     bool keepsChanges = false;
+    // Tables (by their upload names) whose rows a kept deletion marks removed
+    // ("is_deleted": true), as a server that keeps removed rows does, rather
+    // than removing them.
+    std::set<QString> marksRemoved;
 
     // --- Tokens ------------------------------------------------------------------
     // Issues a fresh token pair, as a sign-in would.
