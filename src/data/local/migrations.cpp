@@ -489,7 +489,7 @@ void createSchema(Executor& ex, const SchemaTables& tables) {
     ex.execute(QStringLiteral("DROP INDEX IF EXISTS \"transactions_customer\";"));
     for (const QString& index : schemaIndexSql()) ex.execute(index);
     for (const QString& trigger : salesTotalsTriggerSql()) ex.execute(trigger);
-    for (const QString& statement : stockBookingsSql()) ex.execute(statement);
+    createStockBookings(ex);
     for (const QString& statement : stockBasesSql()) ex.execute(statement);
     ensureDocumentTexts(ex);
 }

@@ -60,6 +60,8 @@ const WatchedSource kWatched[] = {
     {"invoice_items", "i", "invoice_id", "invoice_id product_id quantity"},
     {"supplier_invoices", "s", "id", "id business_id created_at"},
     {"supplier_invoice_items", "s", "supplier_invoice_id", "supplier_invoice_id product_id quantity"},
+    // A manufacturing order's journal of stock moves ('m').
+    {"manufacturing_stock_moves", "m", "order_id", "order_id product_id movement_type quantity moved_at"},
 };
 
 QStringList triggersSql() {
@@ -116,6 +118,36 @@ const QString kInsertNew = QStringLiteral(
     "INSERT INTO temp.\"stock_new_moves\" (\"document\", \"product_id\", \"stock_date\", \"kind\", \"quantity\", "
     "\"business_id\", \"branch_id\", \"order_branch\") ");
 
+// What a manufacturing order's stock move `m` changed of its product's
+// stock, as the manufacturing engine changes it: by its quantity rounded up to
+// a whole number (a product of decimals, 0.1 x 10, is not a unit more), taken
+// away or added by its kind; a kind of move unknown here moves nothing.
+QString manufacturingNetSql(const QString& m) {
+    const QString x = QStringLiteral("(%1.quantity - 1e-9 * MAX(1.0, %1.quantity))").arg(m);
+    const QString whole = QStringLiteral("(CASE WHEN %1 > 0 THEN CAST(%1 AS INTEGER) + (%1 > CAST(%1 AS INTEGER)) "
+                                         "ELSE 0 END)")
+                              .arg(x);
+    return QStringLiteral(
+               "(CASE WHEN %1.movement_type IN ('component_consumption', 'component_adjustment_consumption', "
+               "'finished_product_scrap', 'unbuild_finished_output') THEN -%2 WHEN %1.movement_type IN "
+               "('production_output', 'component_adjustment_restore', 'unbuild_component_restore') THEN %2 ELSE 0 END)")
+        .arg(m, whole);
+}
+
+// The stock moves of the manufacturing orders that `documents` (a select of
+// document keys 'm:' || order id) names, each as its product row's
+// adjustment on the business day it moved (moved_at), per order, row and
+// day, in the columns of temp.stock_new_moves.
+QString manufacturingMovesSql(const QString& documents) {
+    return QStringLiteral(
+               "SELECT d.\"document\" AS document, m.product_id AS product_id, %1 AS stock_date, 'adjusted' AS kind, "
+               "SUM(%2) AS quantity, p.business_id, p.branch_id, NULL "
+               "FROM (%3) d JOIN manufacturing_stock_moves m ON m.order_id = substr(d.\"document\", 3) "
+               "JOIN products p ON p.id = m.product_id AND p.business_id = m.business_id "
+               "WHERE substr(d.\"document\", 1, 2) = 'm:' GROUP BY d.\"document\", m.product_id, %1")
+        .arg(bookingDayOf(QStringLiteral("m.moved_at")), manufacturingNetSql(QStringLiteral("m")), documents);
+}
+
 // The noted orders' lines on the rows they name, per order and row.
 QString orderLinesSql(const QString& condition) {
     return QStringLiteral(
@@ -133,19 +165,28 @@ QString orderLinesSql(const QString& condition) {
 // ('side': the row a line's goods went to or came from on the other side,
 // kept as product_id, the line's own row as stock_date; it stays as long as
 // the order's bookings do, so that a correction moves the same two rows.)
-const QString kMarkKinds = QStringLiteral("'asked', 'approved', 'side'");
+// And the mark of any order or invoice seen deleted ('gone'), so that one
+// first seen deleted is booked as the device that wrote it booked it once.
+const QString kMarkKinds = QStringLiteral("'asked', 'approved', 'side', 'gone'");
 // The marks made again each time an order is booked.
-const QString kRemadeMarkKinds = QStringLiteral("'asked', 'approved'");
+const QString kRemadeMarkKinds = QStringLiteral("'asked', 'approved', 'gone'");
+
+// Whether a noted order (`o`) or invoice (`i`) is deleted, as a booking reads
+// it: never while documents first seen deleted are booked as they stood
+// before their deletion (`asLive`).
+QString deletedSql(const char* alias, bool asLive) {
+    return asLive ? QStringLiteral("0") : QStringLiteral("%1.is_deleted").arg(QLatin1String(alias));
+}
 
 const QString kBranchOrder =
     QStringLiteral("(o.is_return = 1 OR substr(o.order_number, 1, 5) IS 'BORD-')");
 
-QStringList newMovesSql() {
+QStringList newMovesSql(bool asLive) {
     const QString g = QStringLiteral("WITH g AS (%1) ");
     QStringList sql;
     // Sales at the till.
-    sql << kInsertNew + g.arg(orderLinesSql(QStringLiteral("o.is_deleted = 0 AND o.status = 'completed' AND NOT "
-                                                           "%1").arg(kBranchOrder))) +
+    sql << kInsertNew + g.arg(orderLinesSql(QStringLiteral("%1 = 0 AND o.status = 'completed' AND NOT %2")
+                                                .arg(deletedSql("o", asLive), kBranchOrder))) +
                QStringLiteral("SELECT document, product_id, asked, 'out', q, business_id, branch_id, NULL FROM g");
     // Live invoices.
     sql << kInsertNew +
@@ -154,9 +195,9 @@ QStringList newMovesSql() {
                               "JOIN invoices i ON i.id = substr(pd.\"document\", 3) "
                               "JOIN invoice_items ii ON ii.invoice_id = i.id "
                               "JOIN products p ON p.id = ii.product_id AND p.business_id = i.business_id "
-                              "WHERE substr(pd.\"document\", 1, 2) = 'i:' AND i.is_deleted = 0 "
+                              "WHERE substr(pd.\"document\", 1, 2) = 'i:' AND %2 = 0 "
                               "GROUP BY pd.\"document\", ii.product_id")
-                   .arg(bookingDayOf(QStringLiteral("i.created_at")));
+                   .arg(bookingDayOf(QStringLiteral("i.created_at")), deletedSql("i", asLive));
     // Supplier receipts.
     sql << kInsertNew +
                QStringLiteral("SELECT pd.\"document\", sii.product_id, %1, 'in', CAST(SUM(sii.quantity) AS INTEGER), "
@@ -167,6 +208,8 @@ QStringList newMovesSql() {
                               "WHERE substr(pd.\"document\", 1, 2) = 's:' "
                               "GROUP BY pd.\"document\", sii.product_id")
                    .arg(bookingDayOf(QStringLiteral("si.created_at")));
+    // Manufacturing orders.
+    sql << kInsertNew + manufacturingMovesSql(QStringLiteral("SELECT \"document\" FROM \"stock_pending_documents\""));
     return sql;
 }
 
@@ -213,13 +256,13 @@ QString addToRecordsSql(const QString& source) {
 // order approved (its mark 'approved'). `upgrade`: a file whose earlier
 // program counted a branch order's goods on the day it was made, and the
 // other side by names (bookEveryDocument books that side).
-void branchOrderMoves(Executor& ex, bool upgrade) {
+void branchOrderMoves(Executor& ex, bool upgrade, bool asLive) {
     static const QString kBranchOrders = QStringLiteral(
         "SELECT pd.\"document\" AS document, o.id AS id, o.business_id AS business_id, o.branch_id AS branch_id, "
-        "o.is_return AS is_return, o.status AS status, o.is_deleted AS deleted, o.stock_reserved AS reserved, "
+        "o.is_return AS is_return, o.status AS status, %2 AS deleted, o.stock_reserved AS reserved, "
         "o.created_at AS created_at, o.updated_at AS updated_at FROM \"stock_pending_documents\" pd JOIN orders o "
         "ON o.id = substr(pd.\"document\", 3) WHERE substr(pd.\"document\", 1, 2) = 'o:' AND %1");
-    const QString orders = kBranchOrders.arg(kBranchOrder);
+    const QString orders = kBranchOrders.arg(kBranchOrder, deletedSql("o", asLive));
     // What was booked for them before stays booked.
     // (The marks, of no row, are made again below.)
     ex.execute(kInsertNew + QStringLiteral("SELECT m.\"document\", m.product_id, m.stock_date, m.kind, m.quantity, "
@@ -346,25 +389,40 @@ void branchOrderMoves(Executor& ex, bool upgrade) {
     }
 }
 
-// Works out the noted documents' movements and books what changed of them;
-// gives the change of each row.
+// What the bookings of the noted documents changed of a row.
 struct Booked {
     qint64 net = 0;  // what the row's stock gained by them
     // What the documents that no longer move anything (deleted, or gone from
     // the file) had moved on the row: the net of each day, in their order.
     std::vector<std::pair<QString, qint64>> gone;
+    // What the sales and invoices booked before moved beyond that since
+    // (their lines recounted): the net of each day, in their order.
+    std::vector<std::pair<QString, qint64>> recounted;
 };
 
-QHash<QString, Booked> bookDocuments(Executor& ex, bool upgrade = false) {
+// Whether the noted document `pd` is an order or an invoice deleted.
+const QString kNotedDeletedSql = QStringLiteral(
+    "((substr(pd.\"document\", 1, 2) = 'o:' AND EXISTS (SELECT 1 FROM orders o WHERE o.id = substr(pd.\"document\", "
+    "3) AND o.is_deleted = 1)) OR (substr(pd.\"document\", 1, 2) = 'i:' AND EXISTS (SELECT 1 FROM invoices i WHERE "
+    "i.id = substr(pd.\"document\", 3) AND i.is_deleted = 1)))");
+
+// One booking of the noted documents (see bookDocuments); `asLive`: each
+// read as it stood before its deletion.
+QHash<QString, Booked> bookNoted(Executor& ex, bool upgrade, bool asLive) {
     QHash<QString, Booked> booked;
-    if (ex.query(QStringLiteral("SELECT 1 FROM \"stock_pending_documents\" LIMIT 1;")).empty()) return booked;
     ex.execute(kNewMovesTableSql);
     ex.execute(kChangesTableSql);
     ex.execute(kWrittenTableSql);
     ex.execute(QStringLiteral("DELETE FROM temp.\"stock_new_moves\";"));
     ex.execute(QStringLiteral("DELETE FROM temp.\"stock_move_changes\";"));
-    for (const QString& sql : newMovesSql()) ex.execute(sql);
-    branchOrderMoves(ex, upgrade);
+    for (const QString& sql : newMovesSql(asLive)) ex.execute(sql);
+    branchOrderMoves(ex, upgrade, asLive);
+    // Each order and invoice seen deleted keeps its mark of it.
+    if (!asLive) {
+        ex.execute(kInsertNew + QStringLiteral("SELECT pd.\"document\", '', '', 'gone', 1, NULL, NULL, NULL FROM "
+                                               "\"stock_pending_documents\" pd WHERE %1")
+                                    .arg(kNotedDeletedSql));
+    }
     // (A branch order's marks move no stock.)
     ex.execute(QStringLiteral(
         "INSERT INTO temp.\"stock_move_changes\" (product_id, business_id, branch_id, stock_date, kind, quantity) "
@@ -398,6 +456,23 @@ QHash<QString, Booked> bookDocuments(Executor& ex, bool upgrade = false) {
                   {}, [&](ResultRow&& r) {
                       booked[readText(r.at(0))].gone.emplace_back(readText(r.at(1)), readInteger(r.at(2)));
                   });
+    // What the sales and invoices booked before, and counting still, move
+    // now beyond what they moved (their lines recounted), per row and day.
+    ex.forEachRow(QStringLiteral(
+        "WITH seen AS (SELECT DISTINCT m.\"document\" FROM \"stock_pending_documents\" pd CROSS JOIN "
+        "\"stock_document_moves\" m ON m.\"document\" = pd.\"document\" WHERE m.kind = 'out'), "
+        "counting AS (SELECT \"document\" FROM temp.\"stock_new_moves\" WHERE kind = 'out' GROUP BY \"document\" "
+        "HAVING SUM(quantity) <> 0), "
+        "c AS (SELECT n.product_id AS product_id, n.stock_date AS stock_date, n.quantity AS quantity FROM "
+        "temp.\"stock_new_moves\" n WHERE n.kind = 'out' AND n.\"document\" IN (SELECT \"document\" FROM seen) "
+        "UNION ALL SELECT m.product_id, m.stock_date, -m.quantity FROM seen CROSS JOIN \"stock_document_moves\" m ON "
+        "m.\"document\" = seen.\"document\" WHERE m.kind = 'out' AND m.\"document\" IN (SELECT \"document\" FROM "
+        "counting)) "
+        "SELECT product_id, stock_date, -SUM(quantity) FROM c GROUP BY product_id, stock_date HAVING SUM(quantity) <> 0 "
+        "ORDER BY product_id, stock_date;"),
+                  {}, [&](ResultRow&& r) {
+                      booked[readText(r.at(0))].recounted.emplace_back(readText(r.at(1)), readInteger(r.at(2)));
+                  });
     ex.execute(QStringLiteral("DELETE FROM \"stock_document_moves\" WHERE \"document\" IN (SELECT \"document\" FROM "
                               "\"stock_pending_documents\");"));
     ex.execute(QStringLiteral(
@@ -406,6 +481,52 @@ QHash<QString, Booked> bookDocuments(Executor& ex, bool upgrade = false) {
         "\"document\", product_id, stock_date, kind HAVING SUM(quantity) <> 0;"));
     ex.execute(QStringLiteral("DELETE FROM \"stock_pending_documents\";"));
     ex.execute(QStringLiteral("DELETE FROM temp.\"stock_new_moves\";"));
+    return booked;
+}
+
+// Works out the noted documents' movements and books what changed of them;
+// gives the change of each row. An order or an invoice first seen deleted
+// (made and deleted on another device between two downloads: nothing was
+// booked of it, nor marked) is booked first as it stood before its deletion,
+// and then as deleted, as on the device that wrote it: its goods stay where
+// it moved them, on its days.
+QHash<QString, Booked> bookDocuments(Executor& ex, bool upgrade = false) {
+    if (ex.query(QStringLiteral("SELECT 1 FROM \"stock_pending_documents\" LIMIT 1;")).empty()) return {};
+    QHash<QString, Booked> booked;
+    if (!upgrade) {
+        ex.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"stock_first_seen_gone\" (\"document\" TEXT "
+                                  "PRIMARY KEY) WITHOUT ROWID;"));
+        ex.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"stock_later_documents\" (\"document\" TEXT "
+                                  "PRIMARY KEY) WITHOUT ROWID;"));
+        ex.execute(QStringLiteral("DELETE FROM temp.\"stock_first_seen_gone\";"));
+        const qint64 firstSeenGone = ex.execute(
+            QStringLiteral("INSERT INTO temp.\"stock_first_seen_gone\" SELECT pd.\"document\" FROM "
+                           "\"stock_pending_documents\" pd WHERE %1 AND NOT EXISTS (SELECT 1 FROM "
+                           "\"stock_document_moves\" m WHERE m.\"document\" = pd.\"document\");")
+                .arg(kNotedDeletedSql));
+        if (firstSeenGone > 0) {
+            // Those alone first, the others set aside meanwhile.
+            ex.execute(QStringLiteral("DELETE FROM temp.\"stock_later_documents\";"));
+            ex.execute(QStringLiteral("INSERT INTO temp.\"stock_later_documents\" SELECT \"document\" FROM "
+                                      "\"stock_pending_documents\" WHERE \"document\" NOT IN (SELECT \"document\" "
+                                      "FROM temp.\"stock_first_seen_gone\");"));
+            ex.execute(QStringLiteral("DELETE FROM \"stock_pending_documents\" WHERE \"document\" NOT IN (SELECT "
+                                      "\"document\" FROM temp.\"stock_first_seen_gone\");"));
+            booked = bookNoted(ex, upgrade, true);
+            ex.execute(QStringLiteral("INSERT INTO \"stock_pending_documents\" SELECT \"document\" FROM "
+                                      "temp.\"stock_first_seen_gone\" UNION SELECT \"document\" FROM "
+                                      "temp.\"stock_later_documents\";"));
+            ex.execute(QStringLiteral("DELETE FROM temp.\"stock_later_documents\";"));
+        }
+        ex.execute(QStringLiteral("DELETE FROM temp.\"stock_first_seen_gone\";"));
+    }
+    const QHash<QString, Booked> then = bookNoted(ex, upgrade, false);
+    for (auto it = then.cbegin(); it != then.cend(); ++it) {
+        Booked& row = booked[it.key()];
+        row.net += it->net;
+        row.gone.insert(row.gone.end(), it->gone.begin(), it->gone.end());
+        row.recounted.insert(row.recounted.end(), it->recounted.begin(), it->recounted.end());
+    }
     return booked;
 }
 
@@ -418,6 +539,34 @@ const QStringList& stockBookingsSql() {
         return all;
     }();
     return statements;
+}
+
+void createStockBookings(Executor& ex) {
+    for (const QString& table : {kMovesTableSql, kPendingDocumentsSql, kPendingRowsSql}) ex.execute(table);
+    // A file whose bookings knew neither manufacturing nor the mark of a
+    // deletion (its triggers of the stock moves not there yet): its records
+    // count what its manufacturing orders moved among the rows' changes, and
+    // its deleted documents' goods where they were booked. Both marked as
+    // booked, so that a later change of them books only what differs.
+    const auto exists = [&](const char* type, const char* name) {
+        return !ex.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = ?1 AND name = ?2"),
+                         {QString::fromLatin1(type), QString::fromLatin1(name)})
+                    .empty();
+    };
+    if (!exists("trigger", "stock_pending_manufacturing_stock_moves_insert")) {
+        if (exists("table", "manufacturing_stock_moves")) {
+            ex.execute(QStringLiteral("INSERT OR IGNORE INTO \"stock_document_moves\" (\"document\", product_id, "
+                                      "stock_date, kind, quantity) SELECT document, product_id, stock_date, kind, "
+                                      "quantity FROM (%1) WHERE quantity <> 0;")
+                           .arg(manufacturingMovesSql(QStringLiteral(
+                               "SELECT DISTINCT 'm:' || order_id AS \"document\" FROM manufacturing_stock_moves"))));
+        }
+        ex.execute(QStringLiteral(
+            "INSERT OR IGNORE INTO \"stock_document_moves\" (\"document\", product_id, stock_date, kind, quantity) "
+            "SELECT 'o:' || id, '', '', 'gone', 1 FROM orders WHERE is_deleted = 1 UNION ALL SELECT 'i:' || id, '', "
+            "'', 'gone', 1 FROM invoices WHERE is_deleted = 1;"));
+    }
+    for (const QString& statement : stockBookingsSql()) ex.execute(statement);
 }
 
 const QStringList& stockBookingsNames() {
@@ -463,7 +612,11 @@ qint64 flushStockBookings(Executor& ex, bool announce) {
         "UNION SELECT 'i:' || ii.invoice_id FROM \"stock_pending_rows\" r CROSS JOIN invoice_items ii ON "
         "ii.product_id = r.product_id WHERE r.\"before\" IS NULL "
         "UNION SELECT 's:' || sii.supplier_invoice_id FROM \"stock_pending_rows\" r CROSS JOIN "
-        "supplier_invoice_items sii ON sii.product_id = r.product_id WHERE r.\"before\" IS NULL;"));
+        "supplier_invoice_items sii ON sii.product_id = r.product_id WHERE r.\"before\" IS NULL "
+        // (The stock moves read once, and only when a row is new.)
+        "UNION SELECT 'm:' || msm.order_id FROM manufacturing_stock_moves msm WHERE EXISTS (SELECT 1 FROM "
+        "\"stock_pending_rows\" WHERE \"before\" IS NULL) AND msm.product_id IN (SELECT product_id FROM "
+        "\"stock_pending_rows\" WHERE \"before\" IS NULL);"));
     QHash<QString, Booked> booked = bookDocuments(ex);
 
     // Each noted row's change of stock that the documents' movements do not
@@ -473,6 +626,7 @@ qint64 flushStockBookings(Executor& ex, bool announce) {
         std::optional<QString> branchId;
         QString day;
         qint64 change = 0;
+        bool stockKept = false;  // the row's stock as it was before the transaction
     };
     std::vector<Residual> residuals;
     QStringList touched;
@@ -500,6 +654,7 @@ qint64 flushStockBookings(Executor& ex, bool announce) {
             // A row made here is updated as it is made.
             res.day = readText(r.at(5));
             res.change = readInteger(r.at(2)) - before - booked.value(res.productId).net;
+            res.stockKept = !isNew && readInteger(r.at(2)) == before;
             touched << res.productId;
             residuals.push_back(std::move(res));
         });
@@ -507,7 +662,7 @@ qint64 flushStockBookings(Executor& ex, bool announce) {
     // A document that went (deleted, or gone from the file) leaves its goods
     // where it moved them, on its days, as changes of those days: what the
     // row's stock did since (the deleted goods given back, another copy of
-    // the row) is the row's own change, on its day.
+    // the row) is the row's own change, on its day. And a recount below.
     {
         std::vector<Residual> split;
         for (Residual& r : residuals) {
@@ -518,6 +673,19 @@ qint64 flushStockBookings(Executor& ex, bool announce) {
                 part.change = net;
                 r.change -= net;
                 split.push_back(std::move(part));
+            }
+            // A sale or an invoice recounted (its lines downloaded alone)
+            // while the row keeps its stock: the row held what it held on
+            // every day, so what the recount moves is given back on its own
+            // days, not on the row's.
+            if (r.stockKept) {
+                for (const auto& [day, net] : booked.value(r.productId).recounted) {
+                    Residual part = r;
+                    part.day = day;
+                    part.change = -net;
+                    r.change += net;
+                    split.push_back(std::move(part));
+                }
             }
             if (r.change != 0) split.push_back(std::move(r));
         }
@@ -705,7 +873,7 @@ void upgradeBranchOrderBookings(Executor& ex) {
 }
 
 void bookStockOfDocuments(Executor& ex) {
-    for (const QString& statement : stockBookingsSql()) ex.execute(statement);
+    createStockBookings(ex);
     bookEveryDocument(ex);
 }
 

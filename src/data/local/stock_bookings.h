@@ -14,15 +14,17 @@
 //   returned           a branch return: the goods the branch row gave back,
 //                      and those the main row took back
 //   adjusted_stock     every other change of the row's stock: its creation, an
-//                      adjustment, the product form, the reset, manufacturing,
-//                      another device's change
+//                      adjustment, the product form, the reset, a
+//                      manufacturing order's stock moves, another device's
+//                      change
 // What they add to the row's stock (stockNetSql): in - out - deliveries +
 // adjusted, and the returned goods added to a main row, taken from a branch row.
 // Summed over every day, a row's records give its stock.
 //
 // Triggers of plain SQL (so that any writer's change is noted) note each
 // document whose lines or status a write changes (orders, invoices, supplier
-// invoices: stock_pending_documents) and each product row whose stock it
+// invoices, a manufacturing order's stock moves: stock_pending_documents) and
+// each product row whose stock it
 // changes, with its stock before (stock_pending_rows). Before the transaction
 // commits (flushStockBookings, the executor's step before the commit) each
 // noted document's movements are worked out and what differs from those
@@ -50,13 +52,25 @@
 //                                 column, on the day of the correction: the
 //                                 two rows its approval moved (the mark
 //                                 'side' keeps the other row of each line)
+//   a manufacturing order         adjusted, each stock move on its product's
+//                                 row, on the day it moved (moved_at): by its
+//                                 quantity rounded up to a whole number, taken
+//                                 (components consumed, goods scrapped or
+//                                 unbuilt) or added (goods made, components
+//                                 given back), as the manufacturing engine
+//                                 changed the stock (the finished goods of a
+//                                 bag change, which no move records, are the
+//                                 row's own change)
 // A branch order's goods booked before stay where they were booked: only
 // what changed since is booked, by the marks kept of what was seen of it
 // (asked, approved). A document that went (deleted from its list or the
 // ledger, dropped by the server) no longer counts, while its goods stay
 // where it moved them: what it had moved is booked as adjusted on its days,
 // and what the row's stock did since (the ledger's deletion gives the goods
-// back) is the row's own change, below. Then each noted row's change of
+// back) is the row's own change, below. An order or an invoice first seen
+// deleted (another device made it and deleted it between two downloads; the
+// mark 'gone' keeps each one seen deleted) is booked as the device that wrote
+// it booked it: first as it stood, then as deleted. Then each noted row's change of
 // stock that those bookings do not explain is booked as adjusted, on the
 // business day of the row's update (a downloaded row's own, so that another
 // device's change counts on the day it was made), also where the row's stock
@@ -83,6 +97,12 @@ namespace vx::db {
 // The tables and triggers, each "... IF NOT EXISTS", and their names.
 const QStringList& stockBookingsSql();
 const QStringList& stockBookingsNames();
+
+// Creates them where missing. In a file whose bookings did not watch the
+// manufacturing orders' stock moves yet (its records counted them among the
+// rows' changes) each order's moves are first marked as booked, and each
+// deleted order and invoice as seen deleted, so that neither is booked again.
+void createStockBookings(Executor& ex);
 
 // What a daily record `d` adds to its row's stock.
 QString stockNetSql(const QString& alias = QStringLiteral("d"));

@@ -17,6 +17,9 @@
 #include "services/sales/invoice_records.h"
 #include "services/sales/invoice_service.h"
 #include "services/finance/ledger_corrections.h"
+#include "services/manufacturing/manufacturing_orders.h"
+#include "services/manufacturing/manufacturing_stock.h"
+#include "services/kit/product_kinds.h"
 #include "services/purchasing/purchase_service.h"
 #include "services/sync/api_client.h"
 #include "services/sync/connectivity.h"
@@ -942,6 +945,57 @@ TEST_P(StockBookingsTest, ADownloadedSupplierReceiptCountsOnTheDayItWasMade) {
     });
 }
 
+// Another till's sale of 4 Soap on the 10th, downloaded with the row it
+// lowered; the till counts 2 more on the 12th; on the 13th the server sends
+// the sale's line alone, recounted to 5 (or to 3), the row as it was. The
+// row held what it held every day: the sale's day shows the recount and its
+// giving back, and no day after it changes.
+TEST_P(StockBookingsTest, ASalesLinesRecountedAloneChangeNoDaysStock) {
+    struct Case {
+        const char* name;
+        qint64 recounted;
+        BookedFigures saleDay;
+    };
+    const std::vector<Case> cases = {
+        {"one more", 5, {100, 0, 5, 0, 0, 1, 96}},
+        {"one fewer", 3, {100, 0, 3, 0, 0, -1, 96}},
+    };
+    char letter = 'a';
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string suffix(1, letter++);
+        const QString soap = QStringLiteral("soap-") + QString::fromStdString(suffix);
+        const std::string sale = "sale-" + suffix, line = sale + "-1";
+        at(9);
+        storeProduct({.id = soap, .name = QStringLiteral("Soap ") + QString::fromStdString(suffix), .quantity = 100});
+        at(10, 12);
+        const QDateTime sold = businessTime(bookingDec(10), 9);
+        const json item{{"id", line}, {"order_id", sale}, {"product_id", soap.toStdString()},
+                        {"product_name", "Soap"}, {"quantity", 4}, {"unit_price", 1000}};
+        download({{QStringLiteral("orders"),
+                   {json{{"id", sale}, {"business_id", "b1"}, {"order_number", "POS-" + sale}, {"status", "completed"},
+                         {"payment_status", "paid"}, {"created_at", iso(sold)}, {"updated_at", iso(sold)}}}},
+                  {QStringLiteral("order_items"), {item}},
+                  {QStringLiteral("products"), {serverProduct(soap, QStringLiteral("Soap"), 96, sold)}}});
+        if (HasFatalFailure()) return;
+        at(12);
+        runTask(stock::StockAdjustment(container).apply(product(soap), stock::AdjustMode::Add, 2, tick()));
+        at(13);
+        json recounted = item;
+        recounted["quantity"] = c.recounted;
+        download({{QStringLiteral("order_items"), {recounted}}});
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(product(soap).quantity, 98);
+        at(14);
+        expectViews({
+            {"the sale's day", soap, kAdmin, StockPeriodMode::Day, bookingDec(10), c.saleDay},
+            {"the day after", soap, kAdmin, StockPeriodMode::Day, bookingDec(11), heldFlat(96)},
+            {"the till's count", soap, kAdmin, StockPeriodMode::Day, bookingDec(12), {96, 0, 0, 0, 0, 2, 98}},
+            {"the recount's day", soap, kAdmin, StockPeriodMode::Day, bookingDec(13), heldFlat(98)},
+        });
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Zones, StockBookingsTest, ::testing::ValuesIn(test::kStockZones), test::CaseName());
 
 // A shop's week on three devices that share one server, then a fourth: the
@@ -1196,6 +1250,161 @@ TEST_P(ShopWeekRoadTest, EveryDeviceShowsTheWeekAsTheShelvesHeldIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, ShopWeekRoadTest, ::testing::ValuesIn(test::kStockZones), test::CaseName());
+
+// Documents another device wrote, reaching this device (the till) days later
+// through the server: each counts on its own days, as on the device that
+// wrote it (the office).
+class DocumentsFromAnotherDeviceTest : public ShopWeekRoadTest {
+protected:
+    // The shop's rows on the server, and the office; both synchronised on
+    // the 8th.
+    Device& openShop(std::vector<json> products, std::vector<json> more = {}) {
+        server.keepsChanges = true;
+        server.tables[QStringLiteral("products")] = std::move(products);
+        server.tables[QStringLiteral("customers")] = {
+            json{{"id", "c-bea"}, {"business_id", "b1"}, {"name", "Bea"}, {"updated_at", iso(businessTime(bookingDec(1), 8))}}};
+        for (json& row : more) server.tables[QString::fromStdString(row["table"].get<std::string>())].push_back(row["row"]);
+        at(8, 9);
+        Device& office = another(QStringLiteral("office"), test::anAdmin());
+        synchroniseTill();
+        synchronise(office);
+        return office;
+    }
+
+    void expectDays(const char* who, db::AppDatabase& on, const QString& id,
+                    const std::map<int, BookedFigures>& days, const BookedFigures& december) {
+        SCOPED_TRACE(who);
+        for (const auto& [day, want] : days)
+            EXPECT_EQ(figuresOn(on, id, kAdmin, StockPeriodMode::Day, bookingDec(day)), want) << "December " << day;
+        EXPECT_EQ(figuresOn(on, id, kAdmin, StockPeriodMode::Month, bookingDec(14)), december) << "December";
+    }
+};
+
+// The office invoices 4 Oil (of 80) on the 9th and sends it; on the 10th it
+// deletes it from the ledger (the goods come back) or from the list of
+// invoices (they stay out), and sends that. The till, last synchronised on
+// the 8th, gets the invoice deleted on the 11th: it shows the days as the
+// office does, the goods out on the 9th (as an adjustment: the invoice no
+// longer counts) and back on the 10th where the ledger gave them back.
+TEST_P(DocumentsFromAnotherDeviceTest, AnInvoiceMadeAndDeletedBetweenTwoDownloadsLeavesItsGoodsOnItsDays) {
+    struct Case {
+        const char* name;
+        QString oil;
+        bool fromLedger;
+        qint64 held;
+        std::map<int, BookedFigures> days;
+        BookedFigures december;
+    };
+    const std::vector<Case> cases = {
+        {"deleted from the ledger", QStringLiteral("oil-a"), true, 80,
+         {{8, heldFlat(80)}, {9, {80, 0, 0, 0, 0, -4, 76}}, {10, {76, 0, 0, 0, 0, 4, 80}}, {11, heldFlat(80)}},
+         heldFlat(80)},
+        {"deleted from the list", QStringLiteral("oil-b"), false, 76,
+         {{8, heldFlat(80)}, {9, {80, 0, 0, 0, 0, -4, 76}}, {10, heldFlat(76)}, {11, heldFlat(76)}},
+         {80, 0, 0, 0, 0, -4, 76}},
+    };
+    std::vector<json> products;
+    for (const Case& c : cases) products.push_back(serverProduct(c.oil, c.oil, 80, businessTime(bookingDec(1), 8)));
+    Device& office = openShop(std::move(products));
+    if (HasFatalFailure()) return;
+    at(9, 11);
+    std::vector<QString> invoices;
+    for (const Case& c : cases) {
+        sales::InvoiceRequest invoice;
+        invoice.customerId = QStringLiteral("c-bea");
+        invoice.issueDate = bookingDec(9);
+        invoice.dueDate = bookingDec(25);
+        invoice.paymentMethod = QStringLiteral("Cash");
+        invoice.lines.push_back(sales::InvoiceLineInput{
+            .productId = c.oil, .description = c.oil, .quantity = 4, .unitPrice = Money::fromWhole(900)});
+        invoice.now = tick();
+        invoices.push_back(runTask(sales::InvoiceService(*office.container).save(invoice)).invoiceId);
+    }
+    at(9, 12);
+    synchronise(office);
+    at(10, 10);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        if (cases[i].fromLedger) {
+            runTask(finance::LedgerCorrections(*office.container).deleteInvoice(invoices[i], tick()));
+        } else {
+            runTask(sales::InvoiceRecords(*office.container).deleteInvoice(invoices[i], tick()));
+        }
+    }
+    at(10, 11);
+    synchronise(office);
+    at(11, 10);
+    synchroniseTill();
+    ASSERT_FALSE(HasFatalFailure());
+    at(12, 10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [who, on] : {std::pair<const char*, db::AppDatabase*>{"the office", office.db.get()},
+                                      std::pair<const char*, db::AppDatabase*>{"the till", db.get()}}) {
+            EXPECT_EQ(productOn(*on, c.oil).quantity, c.held) << who;
+            expectDays(who, *on, c.oil, c.days, c.december);
+        }
+    }
+}
+
+// The office makes 5 Bread of 5 Rice: the order's components taken on the
+// 10th, the bread made on the 11th; on the 13th it counts one Rice more and
+// two Bread fewer, and sends it all. The till, last synchronised on the 8th,
+// downloads it on the 14th: the Rice leaves on the 10th and the Bread comes
+// on the 11th, as on the office, and only the counts are the 13th's.
+TEST_P(DocumentsFromAnotherDeviceTest, AnotherDevicesManufacturingCountsOnItsOwnDays) {
+    const QString rice = QStringLiteral("rice"), bread = QStringLiteral("bread");
+    const QDateTime seeded = businessTime(bookingDec(1), 8);
+    // (The report lists the shop's goods, raw materials left out: Rice is sold as it is too.)
+    json riceRow = serverProduct(rice, QStringLiteral("Rice"), 100, seeded);
+    json breadRow = serverProduct(bread, QStringLiteral("Bread"), 0, seeded);
+    breadRow["category_id"] = kit::markersOf(kit::ProductKind::Finished).category.toStdString();
+    Device& office = openShop(
+        {riceRow, breadRow},
+        {json{{"table", "manufacturing_components"},
+              {"row", json{{"id", "bom-rice"}, {"business_id", "b1"}, {"finished_product_id", "bread"},
+                           {"component_product_id", "rice"}, {"quantity", 1}, {"unit", "Kg"},
+                           {"created_at", iso(seeded)}, {"updated_at", iso(seeded)}}}}});
+    if (HasFatalFailure()) return;
+    at(10, 10);
+    manufacturing::NewOrder order;
+    order.productId = bread;
+    order.reference = QStringLiteral("MO/00001");
+    order.quantity = 5;
+    const QString id = runTask(manufacturing::ManufacturingOrders(*office.container).create(order, tick())).id;
+    ASSERT_TRUE(runTask(manufacturing::ManufacturingStock(*office.container).approve(id, tick())).applied);
+    at(11, 10);
+    ASSERT_TRUE(runTask(manufacturing::ManufacturingStock(*office.container).complete(id, tick())).applied);
+    at(13, 10);
+    runTask(stock::StockAdjustment(*office.container).apply(productOn(*office.db, rice), stock::AdjustMode::Add, 1, tick()));
+    runTask(stock::StockAdjustment(*office.container)
+                .apply(productOn(*office.db, bread), stock::AdjustMode::Subtract, 2, tick()));
+    at(13, 11);
+    synchronise(office);
+    at(14, 10);
+    synchroniseTill();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::map<int, BookedFigures> riceDays = {{9, heldFlat(100)},
+                                                   {10, {100, 0, 0, 0, 0, -5, 95}},
+                                                   {11, heldFlat(95)},
+                                                   {12, heldFlat(95)},
+                                                   {13, {95, 0, 0, 0, 0, 1, 96}},
+                                                   {14, heldFlat(96)}};
+    const std::map<int, BookedFigures> breadDays = {{10, heldFlat(0)},
+                                                    {11, {0, 0, 0, 0, 0, 5, 5}},
+                                                    {12, heldFlat(5)},
+                                                    {13, {5, 0, 0, 0, 0, -2, 3}},
+                                                    {14, heldFlat(3)}};
+    for (const auto& [who, on] : {std::pair<const char*, db::AppDatabase*>{"the office", office.db.get()},
+                                  std::pair<const char*, db::AppDatabase*>{"the till", db.get()}}) {
+        EXPECT_EQ(productOn(*on, rice).quantity, 96) << who;
+        EXPECT_EQ(productOn(*on, bread).quantity, 3) << who;
+        expectDays(who, *on, rice, riceDays, {100, 0, 0, 0, 0, -4, 96});
+        expectDays(who, *on, bread, breadDays, {0, 0, 0, 0, 0, 3, 3});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, DocumentsFromAnotherDeviceTest, ::testing::ValuesIn(test::kStockZones),
+                         test::CaseName());
 
 }  // namespace
 }  // namespace vx

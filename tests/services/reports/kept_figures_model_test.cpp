@@ -224,11 +224,6 @@ const std::vector<std::pair<Step, int>> kWeights = {
 // VX_MODEL_ALSO names them): a kind that finds a fault not yet mended waits
 // here, with the fault it finds, until it is.
 const std::set<Step> kLeftOut = {
-    // What a downloaded sale's lines no longer move while the rows keep their
-    // stock (its lines recounted, its order unchanged) is booked on the day
-    // of the row's last update, not on the sale's own day: the days between
-    // close at a stock the row never held.
-    Step::LinesWithoutTheirOrder,
     // A row's stock travels as one whole number and the newer copy wins: a
     // change another device made before this device's last change of the
     // row (or sent after it) is lost, on every device.
@@ -240,8 +235,6 @@ const std::set<Step> kLeftOut = {
     Step::RequestFromElsewhere,
     Step::ReturnFromElsewhere,
     Step::OrdersFromElsewhere,
-    // A document made and deleted on another device leaves nothing on its days.
-    Step::DocumentGoneElsewhere,
     // A branch order's line corrected to 0 comes back from the server as 1.
     Step::CorrectedToNone,
 };
@@ -2579,6 +2572,8 @@ protected:
         for (const auto& [table, rows] : tables.items())
             server.tables[QString::fromStdString(table)] = std::vector<json>(rows.begin(), rows.end());
         server.keepsChanges = true;
+        // (As the business's server does, it keeps a removed row, marked removed.)
+        server.marksRemoved = {QStringLiteral("products")};
         for (int n = 2; n <= count; ++n) devices.push_back(anotherDevice(n));
         // The requests every device holds pending, which one device may approve.
         std::vector<QString> approvable;
@@ -2696,6 +2691,7 @@ protected:
             EXPECT_EQ(rowsOn(*devices[k]), here) << devices[k]->name.toStdString() << " against this device";
         for (auto& d : devices) closeDevice(*d);
         server.keepsChanges = false;
+        server.marksRemoved.clear();
         server.tables.clear();
         server.appliedChanges.clear();
         server.clearRequests();
