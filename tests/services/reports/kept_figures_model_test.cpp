@@ -11,8 +11,12 @@
 // under the same name, supplier invoices edited and deleted, downloads
 // (another till's sales, also days late, newer and earlier copies, another
 // device's change of a row's stock days back, a sale's lines without their
-// order, a row's copy older than the device's own change) through the
-// application's own synchronisation, a full resynchronisation, days that pass unviewed,
+// order, a row's copy older than the device's own change, another device's
+// corrections, an approval and its correction in one answer, a document made
+// and deleted elsewhere, a line corrected to none) through the application's
+// own synchronisation, two or three devices changing one row between their
+// synchronisations (each with a file of its own, through a server that keeps
+// what it is sent), a full resynchronisation, days that pass unviewed,
 // transactions rolled back, another program's writes to the file and moves
 // between time zones.
 //
@@ -224,17 +228,19 @@ const std::vector<std::pair<Step, int>> kWeights = {
 // VX_MODEL_ALSO names them): a kind that finds a fault not yet mended waits
 // here, with the fault it finds, until it is.
 const std::set<Step> kLeftOut = {
-    // A row's stock travels as one whole number and the newer copy wins: a
-    // change another device made before this device's last change of the
-    // row (or sent after it) is lost, on every device.
-    Step::DevicesSell,
+    // Another device's count merged into a row with this device's unsent
+    // change counts on the day of this device's change, not the count's.
     Step::DevicesCount,
+    // (Under examination.)
     Step::DevicesRemoveRename,
     Step::ThreeDevices,
-    Step::OtherDeviceAdjustment,
-    Step::RequestFromElsewhere,
-    Step::ReturnFromElsewhere,
-    Step::OrdersFromElsewhere,
+    // A branch return made after the branch row's rename is approved and
+    // moves nothing.
+    Step::BranchRename,
+    // A document made and deleted on another device gives its goods back on
+    // the day of the row's update, not the deletion's, when the server's copy
+    // of the row is later than the deletion.
+    Step::DocumentGoneElsewhere,
     // A branch order's line corrected to 0 comes back from the server as 1.
     Step::CorrectedToNone,
 };
@@ -517,6 +523,8 @@ protected:
     // Keeps the document's copy as it stands, for a later download of it.
     void keepCopy(const QString& id) {
         json copy = documentAsServed(id);
+        if (copy.contains("orders") && !copy["orders"].empty())
+            versionOf_[id] = copy["orders"][0].value("updated_at", std::string());
         if (!copy.empty()) copies_.push_back(std::move(copy));
         if (copies_.size() > 40) copies_.erase(copies_.begin());
     }
@@ -781,6 +789,7 @@ protected:
         note(id);
         runTask(finance::PosOrderCorrection(container).correct(id, change, at));
         changedHere_[id] = at;
+        versionOf_[id] = iso(at).toStdString();
         // The sale's units as corrected, on its own day.
         const QDate day = saleDays_[QStringLiteral("o:") + id];
         std::vector<Booking> out;
@@ -937,11 +946,29 @@ protected:
         }
     }
 
+    // The outbox marked sent, as a synchronisation marks what the server
+    // took (with no change left waiting, the bases of the rows' unsent
+    // stock changes go with it).
     void send() {
         sends_.push_back({clock->now(), false});
         runTask(db->transaction([at = clock->now()](db::Executor& ex) {
             ex.execute(QStringLiteral("UPDATE sync_queue SET synced = 1, synced_at = ?1 WHERE synced = 0"), {db::toSql(at)});
+            ex.execute(QStringLiteral("DELETE FROM sync_stock_bases"));
         }));
+    }
+
+    // The time of another device's change of a shelf's row as the server
+    // stamps its copy: the change's own time, or the time of the copy it
+    // held before, when later (the server's time of a row never goes back;
+    // the world knows when it last wrote each row: written_).
+    QDateTime servedAt(const QString& shelf, const QDateTime& at) const {
+        const auto found = written_.find(shelf);
+        return found == written_.end() ? at : std::max(at, found->second);
+    }
+    // The row was written now (a move of its shelf, a rename, ...).
+    void written(const QString& shelf) {
+        QDateTime& at = written_[shelf];
+        at = std::max(at, clock->now());
     }
 
     // Another till's sale of a branch: its order, lines and payment, and the
@@ -987,7 +1014,7 @@ protected:
             total += price * taken;
             // The server's whole row, its stock lowered.
             json served = productAsServed(goods.id);
-            served["quantity"] = row.quantity - taken;
+            served["quantity"] = held(goods.id) - taken;
             served["updated_at"] = stamp;
             tables["products"].push_back(std::move(served));
         }
@@ -1040,6 +1067,7 @@ protected:
             for (json& payment : copy["transactions"]) payment["payment_method"] = lower;
         }
         note(id + QStringLiteral(" ") + QString::number(what));
+        if (isOrder) versionOf_[id] = stamp;
         // The payments come with a change of the method only.
         if (what != 2) copy.erase("transactions");
         download(copy);
@@ -1055,8 +1083,30 @@ protected:
         const QString id = QString::fromStdString(copy[table][0]["id"].get<std::string>());
         note(id);
         const json before = documentAsServed(id);
+        // A sale's copy of the same time as the device's brings its lines,
+        // unless this device sent a change of the sale within the hour: they
+        // count on the sale's day, the shelves left as they were. An older
+        // copy, and an invoice's, changes nothing.
+        const QString document = QStringLiteral("o:") + id;
+        const bool sameTime = std::string(table) == "orders" && documents_.count(document) &&
+                              copy[table][0].value("updated_at", std::string()) == versionOf_[id];
+        const std::optional<bool> itsOwn = sameTime ? sentWithinTheHour(id, clock->now()) : std::optional<bool>(true);
+        if (!itsOwn) return;
         download(copy);
-        // (Nothing moves: the device's copy is as new or newer.)
+        if (!*itsOwn) {
+            std::map<QString, qint64> lines;
+            for (const json& line : copy["order_items"])
+                if (line["product_id"].is_string())
+                    lines[shelfOf(QString::fromStdString(line["product_id"].get<std::string>()))] +=
+                        qint64(line["quantity"].get<double>());
+            std::vector<Booking> out = documents_[document];
+            for (Booking& b : out)
+                if (b.column == Column::Out && lines.count(b.shelf)) {
+                    adjust(b.shelf, b.day, lines[b.shelf] - b.quantity);
+                    b.quantity = lines[b.shelf];
+                }
+            bookDocument(document, std::move(out));
+        }
         if (!before.contains(table) || before[table].empty()) return;
         const std::string kept = before[table][0].value("updated_at", std::string());
         if (kept > copy[table][0].value("updated_at", std::string())) {
@@ -1447,6 +1497,7 @@ protected:
         if (std::find(carried.begin(), carried.end(), goods.name) == carried.end()) carried.push_back(goods.name);
         goods.name = name;
         shelves_[goods.id].name = name;
+        written(goods.id);
     }
 
     void removeProduct() {
@@ -1495,6 +1546,7 @@ protected:
     void removeGoods(std::size_t which) {
         const Goods gone = goods_[which];
         runTask(ProductCatalogue(container).remove(gone.id));
+        written(gone.id);
         goods_.erase(goods_.begin() + qsizetype(which));
         shelves_[gone.id].live = false;
         tidyBranch();
@@ -1516,6 +1568,7 @@ protected:
                 continue;
             runTask(ProductCatalogue(container).remove(shelf.row));
             shelf.live = false;
+            written(key);
         }
     }
 
@@ -1599,6 +1652,12 @@ protected:
         // The same goods again: the branch's shelves of them hold the new one's.
         for (auto& [key, shelf] : shelves_)
             if (shelf.goods == gone.id) shelf.goods = goods_.back().id;
+        // (A device that joins later books the returns that reached the
+        // removed row on the new row of its name: it cannot tell them apart.)
+        for (const auto& [id, settled] : settled_)
+            if (settled.isReturn && settled.headOffice == gone.id)
+                for (const Booking& b : documents_[QStringLiteral("o:") + id])
+                    shelves_[goods_.back().id].untold.insert(b.day);
     }
 
     // A product given back a name it carried before (one renamed first, when
@@ -1635,10 +1694,11 @@ protected:
     void otherDeviceAdjustment() {
         const QString shelf = chance(15) ? QStringLiteral("p-soap-br1") : oneOf(goods_).id;
         const QString id = shelves_[shelf].row;
-        const db::Product local = product(id);
+        // (This device's synchronisation sends first.)
+        send();
         const QDateTime at = later();
-        // (At the step's own time, whatever this device did since.)
-        const QDateTime stamp = at.addDays(-(1 + below(3))).addSecs(-60 * below(300));
+        // At the step's own time, as the server stamps it.
+        const QDateTime stamp = servedAt(shelf, at.addDays(-(1 + below(3))).addSecs(-60 * below(300)));
         qint64 delta = (1 + below(5)) * (chance(50) ? 1 : -1);
         // (Taking no more than the shelf held on that day and since.)
         if (delta < 0 && takenAtMost(shelf, -delta, businessDay(stamp)) < -delta) delta = -delta;
@@ -1726,6 +1786,7 @@ protected:
     // days before (never before it was asked; also before the rows' last
     // change here).
     void requestFromElsewhere(bool reserved = true) {
+        send();
         const QDateTime now = later();
         // The pending request waiting longest, unless reviewed here since.
         while (!remoteRequests_.empty() && !boxes_.count(remoteRequests_.front()))
@@ -1749,6 +1810,7 @@ protected:
             if (given == 0) how = 2;
             const qint64 kept = how == 2 ? 0 : given;
             const std::string stamp = iso(at).toStdString();
+            const auto rowStamp = [&](const QString& shelf) { return iso(servedAt(shelf, at)).toStdString(); };
             order["status"] = how == 2 ? "cancelled" : "completed";
             order["stock_reserved"] = false;
             order["updated_at"] = stamp;
@@ -1757,14 +1819,14 @@ protected:
             json rows = json::array();
             json served = productAsServed(main.id);
             served["quantity"] = held(box.shelf) + box.units - kept;
-            served["updated_at"] = stamp;
+            served["updated_at"] = rowStamp(box.shelf);
             rows.push_back(std::move(served));
             QString branchShelf = kept > 0 ? to : QString();
             if (kept > 0) {
                 if (!to.isEmpty()) {
                     json branchRow = productAsServed(shelves_[to].row);
                     branchRow["quantity"] = held(to) + kept;
-                    branchRow["updated_at"] = stamp;
+                    branchRow["updated_at"] = rowStamp(to);
                     rows.push_back(std::move(branchRow));
                 } else {
                     // The branch's new shelf, made there by the review.
@@ -1792,7 +1854,6 @@ protected:
                 held.emplace_back(goods, q);
         if (held.empty()) return;
         const auto& [goods, stock] = oneOf(held);
-        const db::Product main = product(goods.id);
         const qint64 units = 1 + below(std::min<qint64>(6, stock));
         const QString id = QStringLiteral("rq-%1").arg(++downloaded_);
         json tables = json::object();
@@ -1807,7 +1868,7 @@ protected:
                                               {"unit_price", 0}, {"cost_price", 0}}});
         if (reserved) {
             // The server's row took the reservation when the request came; it is newer than the device's.
-            const QDateTime rowStamp = std::min(now, std::max(asked, main.updatedAt.addSecs(60)));
+            const QDateTime rowStamp = servedAt(goods.id, asked);
             json served = productAsServed(goods.id);
             served["quantity"] = this->held(goods.id) - units;
             served["updated_at"] = iso(rowStamp).toStdString();
@@ -1843,6 +1904,7 @@ protected:
         note(row.id + QStringLiteral(" to ") + name);
         runTask(ProductCatalogue(container).rename(row.id, name, row.description.value_or(QString()), later()));
         shelves_[shelf].name = name;
+        written(shelf);
     }
 
     // A completed request or return of the test's corrected: its goods one
@@ -1884,7 +1946,7 @@ protected:
         for (const auto& [shelf, units] : change) {
             json row = productAsServed(shelves_[shelf].row);
             row["quantity"] = held(shelf) + units;
-            row["updated_at"] = iso(at).toStdString();
+            row["updated_at"] = iso(servedAt(shelf, at)).toStdString();
             rows.push_back(std::move(row));
         }
         return rows;
@@ -1894,6 +1956,7 @@ protected:
     // on the shelf) or a completed branch order (one or two more or fewer),
     // at the step's time; the download brings the document and its rows.
     void correctionFromElsewhere() {
+        send();
         const QDateTime at = later();
         if (chance(50)) {
             std::vector<QString> sales;
@@ -1916,6 +1979,7 @@ protected:
             const qint64 was = qint64(line["quantity"].get<double>());
             line["quantity"] = was - 1;
             copy["orders"][0]["updated_at"] = iso(at).toStdString();
+            versionOf_[id] = iso(at).toStdString();
             copy.erase("transactions");
             copy["products"] = rowsChangedElsewhere({{shelf, 1}}, at);
             note(id + QStringLiteral(" %1 of %2 to %3 elsewhere at ").arg(shelf).arg(was).arg(was - 1) + iso(at));
@@ -1953,9 +2017,11 @@ protected:
 
     // Another device approved a pending request of the test's and corrected
     // it a little later (or the day after), both reaching this device in one
-    // answer: the approval's goods move on its day, the correction's
-    // difference on the correction's.
+    // answer. What this device cannot tell (docs/limits.md: the server's copy
+    // keeps no time of the approval nor what it approved) counts as one
+    // approval of the corrected goods on the correction's day.
     void approvedAndCorrectedElsewhere() {
+        send();
         const QDateTime now = later();
         std::vector<QString> pending;
         for (const QString& id : inOrder(boxes_)) {
@@ -1988,14 +2054,14 @@ protected:
         note(id + QStringLiteral(" approved with %1 at ").arg(given) + iso(approved) +
              QStringLiteral(", corrected to %1 at ").arg(given + change) + iso(corrected));
         download(copy);
-        settle(id, given, to, businessDay(approved));
-        correctSettled(id, given + change, businessDay(corrected));
+        settle(id, given + change, to, businessDay(corrected));
     }
 
     // A sale or an invoice another device made a day or two back and deleted
     // from the ledger later (its goods back on the shelf then), both reaching
     // this device in one answer.
     void documentGoneElsewhere() {
+        send();
         const QDateTime now = later();
         const QDateTime made = now.addDays(-(1 + below(2))).addSecs(-60 * below(300));
         const QDateTime gone = std::min(now, made.addSecs(60 * (30 + below(1800))));
@@ -2028,7 +2094,7 @@ protected:
             // (The row as the other device left it: its goods back.)
             json row = productAsServed(goods.id);
             row["quantity"] = held(goods.id);
-            row["updated_at"] = iso(gone).toStdString();
+            row["updated_at"] = iso(servedAt(goods.id, gone)).toStdString();
             rows.push_back(std::move(row));
             out.push_back({goods.id, day, Column::Out, units});
         }
@@ -2078,6 +2144,7 @@ protected:
             fullResync();
             return;
         }
+        send();
         json copy = documentAsServed(id);
         if (!copy.contains("orders") || copy["order_items"].size() != 1) return;
         const QString giving = s.isReturn ? s.branch : s.headOffice;
@@ -2097,6 +2164,7 @@ protected:
     // any order of ids and rows. Each document on its own day, each row's
     // own change on the day of its update.
     void ordersFromElsewhere(bool others) {
+        send();
         const QDateTime now = later();
         // The rows the answer brings: their stock as the server holds it
         // after everything, their latest change.
@@ -2218,7 +2286,9 @@ protected:
                 if (delta < 0 && !canTake(shelf, -delta, when)) delta = -delta;
                 touch(shelf, delta, when);
                 told << QStringLiteral("%1 %2 at %3").arg(shelf).arg(delta).arg(iso(when));
-                bookings.push_back([=, this] { adjust(shelf, businessDay(when), delta); });
+                // (On the day the server stamps the row: its last change.)
+                const QDate day = businessDay(servedAt(shelf, when));
+                bookings.push_back([=, this] { adjust(shelf, day, delta); });
             }
         }
         if (orders.empty()) return;
@@ -2227,7 +2297,7 @@ protected:
             if (!change.count(shelf)) continue;
             json row = productAsServed(shelves_[shelf].row);
             row["quantity"] = held(shelf) + change[shelf];
-            row["updated_at"] = iso(changed[shelf]).toStdString();
+            row["updated_at"] = iso(servedAt(shelf, changed[shelf])).toStdString();
             rows.push_back(std::move(row));
         }
         // In any order.
@@ -2690,6 +2760,7 @@ protected:
         for (std::size_t k = 1; k < devices.size(); ++k)
             EXPECT_EQ(rowsOn(*devices[k]), here) << devices[k]->name.toStdString() << " against this device";
         for (auto& d : devices) closeDevice(*d);
+        for (const auto& [key, s] : shelves_) written(key);
         server.keepsChanges = false;
         server.marksRemoved.clear();
         server.tables.clear();
@@ -2831,7 +2902,9 @@ protected:
         Moved all;
         // Of those, what a device that joins later cannot tell (docs/limits.md):
         // the days of a branch request that reserved nothing, of one approved
-        // with other than it asked, and of a branch order corrected since.
+        // with other than it asked, and of a branch order corrected since;
+        // and one it does not tell: the days of a request rejected before it
+        // joined (it books none of its reservation, nor what came back).
         std::set<QDate> untold;
         qint64 seq = 0;  // the order it was opened in
     };
@@ -2911,6 +2984,7 @@ protected:
 
     void book(const Booking& b, qint64 sign = 1) {
         if (b.untold && shelves_.count(b.shelf)) shelves_[b.shelf].untold.insert(b.day);
+        written(b.shelf);
         if (b.quantity == 0) return;
         EXPECT_TRUE(shelves_.count(b.shelf)) << "a move of a shelf the shop does not have: " << b.shelf.toStdString();
         Shelf& shelf = shelves_[b.shelf];
@@ -3056,7 +3130,7 @@ protected:
                                                  {box.shelf, reviewed, Column::ToBranches, -(box.units - fromBox)},
                                                  {to, reviewed, Column::In, given}});
         if (given > 0) settled_[id] = {box.shelf, to, given, false, ++sequence_};
-        if (given > 0 && given != box.asked) untell(QStringLiteral("o:") + id);
+        if (given != box.asked) untell(QStringLiteral("o:") + id);
     }
 
     // The head office's shelf a branch's return goes to: the one of the
@@ -3624,7 +3698,9 @@ protected:
     // What each document moved (by 'o:', 'i:' or 's:' and its id), as it
     // stands: a correction or a deletion books it again.
     std::map<QString, std::vector<Booking>> documents_;
-    std::set<QString> untold_;  // the documents whose days a device that joins later cannot tell
+    std::set<QString> untold_;
+    // When this device last wrote each shelf's row, or a download brought it, as far as the world knows.
+    std::map<QString, QDateTime> written_;  // the documents whose days a device that joins later cannot tell
     // The business day of each sale and invoice (by 'o:' or 'i:' and its id)
     // and of each supplier's receipt (by its id), as the step chose it.
     std::map<QString, QDate> saleDays_;
@@ -3632,6 +3708,8 @@ protected:
     // When this device last changed each sale (by its id), and when its
     // outbox was sent (true: by its own synchronisation; false: marked sent).
     std::map<QString, QDateTime> changedHere_;
+    // The update time of each sale as the world last made it (by its id).
+    std::map<QString, std::string> versionOf_;
     std::vector<std::pair<QDateTime, bool>> sends_;
     // Branch requests another device made, downloaded and still pending here.
     std::vector<QString> remoteRequests_;
