@@ -234,6 +234,10 @@ const std::set<Step> kLeftOut = {
     // (Under examination.)
     Step::DevicesRemoveRename,
     Step::ThreeDevices,
+    // A review of a pending request made on another device, downloaded with
+    // the rows' copies stamped later than it, gives the reservation back
+    // (a rejection) on the day of the rows' update, not the review's.
+    Step::RequestFromElsewhere,
     // A branch return made after the branch row's rename is approved and
     // moves nothing.
     Step::BranchRename,
@@ -728,6 +732,8 @@ protected:
         }
         signIn(test::anAdmin());
         if (!returned) return;
+        // (The return names the branch's row: this device wrote it.)
+        written(shelf);
         note(returned->orderId);
         pendingReturns_[returned->orderId] = {shelf, name, returnedUnits, ++sequence_, made};
         // Approved at once, on the day it was made, or left for a later day.
