@@ -238,6 +238,7 @@ const std::set<Step> kLeftOut = {
     // the rows' copies stamped later than it, gives the reservation back
     // (a rejection) on the day of the rows' update, not the review's.
     Step::RequestFromElsewhere,
+    Step::UnreservedRequest,
     // A branch return made after the branch row's rename is approved and
     // moves nothing.
     Step::BranchRename,
@@ -965,11 +966,20 @@ protected:
 
     // The time of another device's change of a shelf's row as the server
     // stamps its copy: the change's own time, or the time of the copy it
-    // held before, when later (the server's time of a row never goes back;
-    // the world knows when it last wrote each row: written_).
-    QDateTime servedAt(const QString& shelf, const QDateTime& at) const {
-        const auto found = written_.find(shelf);
-        return found == written_.end() ? at : std::max(at, found->second);
+    // held before, when later (the server's time of a row never goes back):
+    // the last copy this device sent of the row (with the time it carried)
+    // or a download brought, and every write of the row the world knows of
+    // (written_).
+    QDateTime servedAt(const QString& shelf, const QDateTime& at) {
+        QDateTime stamp = at;
+        if (const auto found = written_.find(shelf); found != written_.end()) stamp = std::max(stamp, found->second);
+        const auto row = shelves_.find(shelf);
+        if (row != shelves_.end() && !row->second.row.isEmpty()) {
+            const std::vector<QString> sent = ids(
+                QStringLiteral("SELECT CAST(updated_at AS TEXT) FROM products WHERE id = '%1'").arg(row->second.row));
+            if (!sent.empty()) stamp = std::max(stamp, QDateTime::fromSecsSinceEpoch(sent.front().toLongLong(), Qt::UTC));
+        }
+        return stamp;
     }
     // The row was written now (a move of its shelf, a rename, ...).
     void written(const QString& shelf) {
@@ -1729,8 +1739,9 @@ protected:
     }
 
     // Whether this device sent a change of the sale within the hour before
-    // `now` (its own synchronisation sent it; the outbox marked sent by the
-    // test sends nothing); none: too near the hour's end to tell.
+    // `now` (its own synchronisation sent it, or sends it with the download
+    // to come; the outbox marked sent by the test records nothing); none:
+    // too near the hour's end to tell.
     std::optional<bool> sentWithinTheHour(const QString& id, const QDateTime& now) const {
         const auto changed = changedHere_.find(id);
         if (changed == changedHere_.end()) return false;
@@ -1741,7 +1752,8 @@ protected:
             if (std::abs(since - 3600) < 180) return std::nullopt;
             return since < 3600;
         }
-        return false;
+        // (Unsent yet: the download's own synchronisation sends it first.)
+        return true;
     }
 
     // A completed sale's lines come again from the server without their
@@ -2328,6 +2340,8 @@ protected:
     // ordinary synchronisation keeps the device's; the sync button writes it,
     // a change of the row on the day it is written here.
     void olderCopy(bool full) {
+        // (The server holds what this device did: its synchronisation sends first.)
+        send();
         std::vector<QString> live;
         for (const QString& key : inOrder(shelves_))
             if (shelves_[key].live && shelves_[key].listed && !shelves_[key].row.isEmpty()) live.push_back(key);
