@@ -82,7 +82,7 @@ TEST_P(UpgradeFrom, KeepsItsRowsAndEndsWithEveryCurrentColumn) {
     // again, must not run its own upgrade steps a second time.
     EXPECT_EQ(file.userVersion(), std::max(version, kSchemaVersion));
     const auto current = currentColumns();
-    ASSERT_EQ(current.size(), 51u);
+    ASSERT_EQ(current.size(), 52u);
     std::set<QString> tables;
     for (const QString& t : file.tables()) tables.insert(t);
     for (const auto& [table, columns] : current) {

@@ -22,9 +22,9 @@ class SchemaTest : public test::DatabaseTest {};
 
 // current.sql holds the schema as it must be; the code that creates a new
 // file is checked against it, not against itself.
-TEST_F(SchemaTest, NewFileHoldsTheFiftyOneTablesOfTheCheckedInSqlInCreationOrderAtVersion33) {
+TEST_F(SchemaTest, NewFileHoldsTheFiftyTwoTablesOfTheCheckedInSqlInCreationOrderAtVersion33) {
     const QStringList expected = fixtures::creationStatements(fixtures::schemaSql(QStringLiteral("current.sql")));
-    ASSERT_EQ(expected.size(), 51);
+    ASSERT_EQ(expected.size(), 52);
 
     open();
     RawFile file(databasePath());
@@ -32,7 +32,7 @@ TEST_F(SchemaTest, NewFileHoldsTheFiftyOneTablesOfTheCheckedInSqlInCreationOrder
     const auto tables = file.rows(QStringLiteral(
         "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' AND name NOT LIKE "
         "'%_texts%' AND name NOT LIKE 'stock\\_%' ESCAPE '\\' ORDER BY rowid"));
-    ASSERT_EQ(tables.size(), 51u);
+    ASSERT_EQ(tables.size(), 52u);
     for (qsizetype i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(tables[size_t(i)][0].toStdString());
         EXPECT_EQ(tables[size_t(i)][1], expected[i]);
@@ -57,7 +57,7 @@ TEST_F(SchemaTest, NewFileHoldsTheFiftyOneTablesOfTheCheckedInSqlInCreationOrder
     const auto others = file.rows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type IN ('index', "
                                                  "'trigger', 'view') AND name NOT LIKE 'sqlite_autoindex_%' "
                                                  "ORDER BY rowid"));
-    ASSERT_EQ(others.size(), 42u + 16u + 21u + 6u);
+    ASSERT_EQ(others.size(), 42u + 16u + 21u + 2u + 6u);
     EXPECT_EQ(others[0][0], QStringLiteral("sync_queue_unsent"));
     EXPECT_EQ(others[0][1], QStringLiteral("CREATE INDEX \"sync_queue_unsent\" ON \"sync_queue\" (\"business_id\", "
                                            "\"created_at\") WHERE \"synced\" = 0"));
@@ -167,6 +167,9 @@ TEST_F(SchemaTest, NewFileHoldsTheFiftyOneTablesOfTheCheckedInSqlInCreationOrder
         for (const char* event : {"insert", "update", "delete"})
             expectedTriggers << QStringLiteral("stock_pending_%1_%2").arg(QLatin1String(table), QLatin1String(event));
     }
+    // The outbox's unsent rows by record, and the trigger that notes the
+    // stock a product row's unsent changes started from.
+    expectedTriggers << QStringLiteral("sync_queue_unsent_record") << QStringLiteral("products_stock_base");
     for (const char* index : {"order_texts", "transaction_texts"}) {
         for (const char* event : {"insert", "delete", "update"})
             expectedTriggers << QStringLiteral("%1_%2").arg(QLatin1String(index), QLatin1String(event));
@@ -275,7 +278,7 @@ TEST_F(SchemaTest, ACreationThatFailsHalfWayLeavesNothingBehind) {
     }
     open();
     RawFile file(databasePath());
-    EXPECT_EQ(file.tables().size(), 52 + 9 + 3);  // (and the text indexes' nine, the stock bookings' three)
+    EXPECT_EQ(file.tables().size(), 53 + 9 + 3);  // (and the text indexes' nine, the stock bookings' three)
     EXPECT_EQ(file.userVersion(), kSchemaVersion);
 }
 
@@ -308,7 +311,7 @@ TEST_F(SchemaTest, AReaderOfTheFileDuringItsCreationLeavesItWhole) {
     reader.exec(QStringLiteral("COMMIT"));
     EXPECT_TRUE(creating);
     EXPECT_EQ(runTask(std::move(counting)), 0);
-    EXPECT_EQ(probe.tables().size(), 51 + 9 + 3);  // (and the text indexes' nine, the stock bookings' three)
+    EXPECT_EQ(probe.tables().size(), 52 + 9 + 3);  // (and the text indexes' nine, the stock bookings' three)
     EXPECT_EQ(probe.userVersion(), kSchemaVersion);
 }
 

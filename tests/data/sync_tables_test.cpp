@@ -44,7 +44,8 @@ TEST(SyncTables, EveryTableIsDownloadedButThoseThatStayOnTheDevice) {
     for (const TableInfo* table : tables.allSchemaEntities()) {
         if (!downloaded.contains(table->actualTableName())) local << table->actualTableName();
     }
-    EXPECT_EQ(local, (QSet<QString>{"departments", "product_stock_days", "product_former_names", "sync_queue", "sync_sent_changes", "sales_days", "sales_day_costs",
+    EXPECT_EQ(local, (QSet<QString>{"departments", "product_stock_days", "product_former_names", "sync_queue",
+                                    "sync_sent_changes", "sync_stock_bases", "sales_days", "sales_day_costs",
                                     "sales_product_costs", "sales_dirty_days", "sales_new_documents",
                                     "sales_product_months", "sales_totals_state"}));
 }

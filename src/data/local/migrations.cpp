@@ -3,7 +3,7 @@
 #include "data/local/document_texts.h"
 #include "data/local/sales_totals.h"
 #include "data/local/stock_bookings.h"
-#include "data/sync/stock_bases.h"
+#include "data/local/stock_bases.h"
 
 #include "data/local/tables/business_roles_table.h"
 #include "data/local/tables/customers_table.h"

@@ -15,7 +15,9 @@
 // one that crossed a change made meanwhile). So a downloaded row leaves the
 // local row as it is
 //  - when a change of that row still waits in the outbox (an unsent queue
-//    row of its table and record id): the server has not got it yet;
+//    row of its table and record id): the server has not got it yet (a
+//    product row's copy is brought into the row's stock and update time and
+//    into its unsent changes: leaveWaiting, data/sync/stock_bases.h);
 //  - when both carry an update time (`updated_at`) and the local row's is
 //    later than the downloaded row's; for a document whose rows follow it
 //    (below), also when the two times are the same: the answer's copy is no

@@ -37,37 +37,10 @@ std::optional<qint64> wholeNumberOf(const json& value) {
 
 }  // namespace
 
-const QStringList& stockBasesSql() {
-    // A row's first change of stock since it was last sent or downloaded
-    // notes the stock before it. An entry left by a write that queued
-    // nothing (a download's) is stale once no change of the row waits: the
-    // stock before this change is the base then.
-    static const QStringList statements{QStringLiteral(
-        "CREATE TRIGGER IF NOT EXISTS \"products_stock_base\" AFTER UPDATE OF \"quantity\" ON \"products\" WHEN "
-        "OLD.\"quantity\" IS NOT NEW.\"quantity\" BEGIN DELETE FROM \"sync_stock_bases\" WHERE \"id\" = OLD.\"id\" "
-        "AND NOT EXISTS (SELECT 1 FROM \"sync_queue\" WHERE \"synced\" = 0 AND \"table_name\" = 'products' AND "
-        "\"record_id\" = OLD.\"id\"); INSERT OR IGNORE INTO \"sync_stock_bases\" (\"id\", \"base\") VALUES "
-        "(OLD.\"id\", OLD.\"quantity\"); END;")};
-    return statements;
-}
-
-const QStringList& stockBasesNames() {
-    static const QStringList names{QStringLiteral("products_stock_base")};
-    return names;
-}
-
-void noteStockSet(Executor& ex, const QString& productId, const QDateTime& at) {
-    // A count that leaves the stock as it was notes the base too: the stock.
-    static const QString sql = QStringLiteral(
-        "INSERT INTO \"sync_stock_bases\" (\"id\", \"base\", \"set_at\") SELECT \"id\", \"quantity\", ?2 FROM "
-        "\"products\" WHERE \"id\" = ?1 ON CONFLICT (\"id\") DO UPDATE SET \"set_at\" = excluded.\"set_at\";");
-    ex.execute(sql, {productId, toSql(at)});
-}
-
 bool productChangesWaiting(Executor& ex, const QString& businessId) {
     static const QString sql = QStringLiteral(
         "SELECT 1 FROM \"sync_queue\" WHERE \"synced\" = 0 AND \"business_id\" = ?1 AND \"table_name\" = "
-        "'products' AND \"record_id\" IS NOT NULL LIMIT 1;");
+        "'products' AND \"action_type\" = 'update' AND \"record_id\" IS NOT NULL LIMIT 1;");
     return !ex.query(sql, {businessId}).empty();
 }
 
@@ -90,21 +63,29 @@ void rebaseWaitingProduct(Executor& ex, const QString& productId, std::optional<
     }
     if (changes.empty()) return;
 
+    const std::vector<ResultRow> entry = ex.query(
+        QStringLiteral("SELECT \"base\", \"set_at\", \"base_at\" FROM \"sync_stock_bases\" WHERE \"id\" = ?1;"),
+        {productId});
+    // A copy older than the row that held the base lags behind what this
+    // device had (its own change sent, or a later copy): nothing in it is new.
+    if (!entry.empty() && serverStamp && !isNull(entry.front().at(2)) &&
+        serverStamp->toSecsSinceEpoch() < readInteger(entry.front().at(2))) {
+        return;
+    }
     // What the others changed since the base, unless the device counted the
     // stock after the server's copy was made.
     qint64 moved = 0;
     if (carriesStock && serverStock) {
-        const std::vector<ResultRow> entry = ex.query(
-            QStringLiteral("SELECT \"base\", \"set_at\" FROM \"sync_stock_bases\" WHERE \"id\" = ?1;"), {productId});
         // No entry: the row's stock has not changed since it was last sent
         // or downloaded (a change that sends the stock as it was).
         const qint64 base = entry.empty() ? readInteger(local.front().at(0)) : readInteger(entry.front().at(0));
         const bool counted = !entry.empty() && !isNull(entry.front().at(1)) &&
                              !(serverStamp && serverStamp->toSecsSinceEpoch() > readInteger(entry.front().at(1)));
         if (!counted) moved = *serverStock - base;
-        ex.execute(QStringLiteral("INSERT INTO \"sync_stock_bases\" (\"id\", \"base\") VALUES (?1, ?2) ON CONFLICT "
-                                  "(\"id\") DO UPDATE SET \"base\" = excluded.\"base\";"),
-                   {productId, *serverStock});
+        ex.execute(QStringLiteral("INSERT INTO \"sync_stock_bases\" (\"id\", \"base\", \"base_at\") VALUES (?1, ?2, "
+                                  "?3) ON CONFLICT (\"id\") DO UPDATE SET \"base\" = excluded.\"base\", \"base_at\" = "
+                                  "excluded.\"base_at\";"),
+                   {productId, *serverStock, serverStamp ? toSql(*serverStamp) : SqlValue()});
     }
     const bool lift = serverStamp && serverStamp->toSecsSinceEpoch() > readInteger(local.front().at(1));
     if (moved != 0 || lift) {
@@ -137,17 +118,18 @@ void rebaseWaitingProduct(Executor& ex, const QString& productId, std::optional<
 }
 
 void noteStockSent(Executor& ex, const std::vector<SentStock>& sent) {
-    std::map<QString, std::optional<qint64>> lastSent;
+    std::map<QString, const SentStock*> lastSent;
     for (const SentStock& change : sent) {
-        std::optional<qint64>& last = lastSent[change.productId];
-        if (change.quantity) last = change.quantity;
+        const SentStock*& last = lastSent[change.productId];
+        if (!last || change.quantity) last = &change;
     }
-    for (const auto& [productId, quantity] : lastSent) {
+    for (const auto& [productId, last] : lastSent) {
         if (!waits(ex, productId)) {
             ex.execute(QStringLiteral("DELETE FROM \"sync_stock_bases\" WHERE \"id\" = ?1;"), {productId});
-        } else if (quantity) {
-            ex.execute(QStringLiteral("UPDATE \"sync_stock_bases\" SET \"base\" = ?2 WHERE \"id\" = ?1;"),
-                       {productId, *quantity});
+        } else if (last->quantity) {
+            ex.execute(QStringLiteral("UPDATE \"sync_stock_bases\" SET \"base\" = ?2, \"base_at\" = ?3 WHERE \"id\" = "
+                                      "?1;"),
+                       {productId, *last->quantity, last->stamp ? toSql(*last->stamp) : SqlValue()});
         }
     }
 }

@@ -11,17 +11,15 @@
 //
 // - A trigger of the products table notes the base at the first change of a
 //   row's stock after the row was last sent or downloaded, whoever writes it:
-//   the stock before that change.
-// - A write that sets the stock outright (a count: the product form's stock,
-//   a stock adjustment that sets a figure, the reset of the stock) says so
-//   (noteStockSet): from then on what another device changed before the count
-//   no longer counts on this row.
+//   the stock before that change; a write that sets the stock outright (a
+//   count) says so (data/local/stock_bases.h).
 // - A download that meets the server's copy of a row whose change waits in the
 //   outbox (rebaseWaitingProduct) brings the other devices' change into it: the
 //   row's stock and the stock of each of its unsent changes move by the
 //   server's stock less the base, and the base becomes the server's stock.
 //   Where the device counted the stock after the server's copy was made, the
-//   count stands instead. The row's update time, and that of each unsent
+//   count stands instead. A copy older than the row that held the base lags
+//   behind what the device had, and brings nothing. The row's update time, and that of each unsent
 //   change, becomes at least the server copy's, so that the server's update
 //   time never goes back through this device's changes. Nothing else of the
 //   row changes while its change waits.
@@ -34,25 +32,18 @@
 // movements add up to it, until a count or a delivery sets it right.
 
 #include "data/local/executor.h"
+#include "data/local/stock_bases.h"
 
 #include <QDateTime>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 #include <vector>
 
 namespace vx::db {
 
-// The trigger that notes a row's base, "... IF NOT EXISTS", and its name.
-const QStringList& stockBasesSql();
-const QStringList& stockBasesNames();
-
-// The write that has just set the stock of the product row outright (at
-// `at`), in the caller's transaction: a count.
-void noteStockSet(Executor& ex, const QString& productId, const QDateTime& at);
-
-// Whether a change of a product row of the business waits in the outbox.
+// Whether an update of a product row of the business waits in the outbox (a
+// new row's creation has no server copy to meet).
 bool productChangesWaiting(Executor& ex, const QString& businessId);
 
 // The server's copy of the product row `productId`, whose change waits in the
@@ -61,11 +52,12 @@ bool productChangesWaiting(Executor& ex, const QString& businessId);
 void rebaseWaitingProduct(Executor& ex, const QString& productId, std::optional<qint64> serverStock,
                           const std::optional<QDateTime>& serverStamp);
 
-// A change of a product row just marked sent: the row's id and the stock
-// that it sent (none: it sent no stock).
+// A change of a product row just marked sent: the row's id, the stock that
+// it sent (none: it sent no stock) and the update time it sent.
 struct SentStock {
     QString productId;
     std::optional<qint64> quantity;
+    std::optional<QDateTime> stamp;
 };
 
 // The changes of product rows just marked sent, in the order sent, in the

@@ -16,7 +16,7 @@
 #include "data/local/tables/products_table.h"
 #include "data/local/tables/sync_queue_table.h"
 #include "data/local/tables/sync_tables.h"
-#include "data/sync/stock_bases.h"
+#include "data/local/stock_bases.h"
 #include "data/local/tables/users_table.h"
 #include "services/auth/permission_keys.h"
 #include "services/kit/service_kit.h"

@@ -10,7 +10,7 @@
 #include "services/kit/product_kinds.h"
 #include "services/kit/service_kit.h"
 #include "data/local/stock_days.h"
-#include "data/sync/stock_bases.h"
+#include "data/local/stock_bases.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>

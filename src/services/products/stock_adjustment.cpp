@@ -3,7 +3,7 @@
 #include "core/utils/exceptions.h"
 #include "services/kit/service_kit.h"
 #include "data/local/stock_days.h"
-#include "data/sync/stock_bases.h"
+#include "data/local/stock_bases.h"
 #include "services/sync/sync_notifier.h"
 
 #include <QCoreApplication>

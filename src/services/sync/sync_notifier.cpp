@@ -8,6 +8,7 @@
 #include "data/local/stock_days.h"
 #include "data/sync/sent_changes.h"
 #include "data/sync/stock_bases.h"
+#include "data/sync/sync_conversions.h"
 #include "services/sync/sync_download.h"
 
 #include "core/utils/logging.h"
@@ -330,14 +331,17 @@ QCoro::Task<void> SyncNotifier::run(bool full) {
             }
         }
         if (token) {
-            // A change of a product row goes with what the other devices
+            // An update of a product row goes with what the other devices
             // changed of the row meanwhile: what changed since the last
             // download is brought into the rows and their unsent changes
             // first (data/sync/stock_bases.h), so that the upload sends the
-            // server's stock with this device's own change.
-            const std::optional<QDateTime> since = full ? std::exchange(sinceBeforeFull_, std::nullopt) : state_.lastSync;
+            // server's stock with this device's own change. The download
+            // after the upload then asks for what changed since that one
+            // asked (a full one for everything).
+            std::optional<QDateTime> since = full ? std::exchange(sinceBeforeFull_, std::nullopt) : state_.lastSync;
             if (co_await productChangesWaiting()) {
-                co_await download(false, since);
+                const QDateTime askedBefore = clock->now();
+                if (co_await download(false, since)) since = askedBefore;
                 throwIfStopping();
             }
             co_await upload();
@@ -346,7 +350,7 @@ QCoro::Task<void> SyncNotifier::run(bool full) {
             setState(state_.copyWith(downloading));
             // The next download starts from the moment this one asked.
             const QDateTime asked = clock->now();
-            const bool downloaded = co_await download(full, state_.lastSync);
+            const bool downloaded = co_await download(full, full ? std::nullopt : since);
             if (downloaded) downloadedSince = asked;
         }
     } catch (...) {
@@ -555,11 +559,15 @@ QCoro::Task<void> SyncNotifier::recordOutcomes(
         if (row.recordId) sent.push_back({row.tableRef, *row.recordId});
         if (row.recordId && row.tableRef == QLatin1String("products")) {
             const json payload = json::parse(row.payload.toStdString(), nullptr, false);
-            std::optional<qint64> quantity;
+            db::SentStock change{.productId = *row.recordId};
             if (payload.is_object() && payload.contains("quantity") && payload["quantity"].is_number())
-                quantity = payload["quantity"].is_number_float() ? qint64(payload["quantity"].get<double>())
-                                                                : payload["quantity"].get<qint64>();
-            sentStock.push_back({*row.recordId, quantity});
+                change.quantity = payload["quantity"].is_number_float() ? qint64(payload["quantity"].get<double>())
+                                                                       : payload["quantity"].get<qint64>();
+            if (payload.is_object() && payload.contains("updated_at") && payload["updated_at"].is_string()) {
+                const QDateTime stamp = parseIsoDateTime(payload["updated_at"].get<std::string>());
+                if (stamp.isValid()) change.stamp = stamp;
+            }
+            sentStock.push_back(std::move(change));
         }
     }
     auto write = [queue, outcomes, now, sent = std::move(sent), sentStock = std::move(sentStock)](db::Executor& ex) {

@@ -262,7 +262,7 @@ private:
     // False when there was nothing to download for (no session). Asks for
     // the rows changed since `since` (none: every row).
     QCoro::Task<bool> download(bool full, std::optional<QDateTime> since);
-    // Whether a change of a product row of the session's business waits.
+    // Whether an update of a product row of the session's business waits.
     QCoro::Task<bool> productChangesWaiting();
     QCoro::Task<void> markSent(db::SyncQueueData row);
     QCoro::Task<void> recordFailure(db::SyncQueueData row, std::optional<QString> error);

@@ -197,6 +197,53 @@ TEST_F(SyncTest, TwoCallsAtOnceMakeOneRun) {
     EXPECT_EQ(server.requestsTo(QStringLiteral("/api/sync/download")).size(), 1u);
 }
 
+// An update of a product row that the server holds (a sale's stock) goes
+// after one more download of what changed since the last synchronisation,
+// which brings the other devices' changes into it first, and the download
+// after the upload asks for what changed since that one; a run without such
+// an update downloads once.
+TEST_F(SyncTest, AProductRowsUpdateCostsOneMoreDownloadOfWhatChanged) {
+    signIn();
+    runTask(engine->sync());
+    ASSERT_EQ(engine->state().status, SyncStatus::done);
+    const auto paths = [&] {
+        QStringList sent;
+        for (const TestServer::Recorded& r : server.requests()) {
+            if (r.path == QLatin1String("/api/sync/download"))
+                sent << (r.query.count(QStringLiteral("since")) ? QStringLiteral("download since") : r.path);
+            else
+                sent << r.path;
+        }
+        return sent;
+    };
+
+    clock.advance(std::chrono::minutes(5));
+    server.clearRequests();
+    const auto products = db->products();
+    runTask(db->transaction([products](db::Executor& ex) {
+        const db::ProductsCompanion sold{.id = QStringLiteral("p1"), .businessId = QStringLiteral("b1"),
+                                         .quantity = qint64(97)};
+        SyncNotifier::queueIn(ex, SyncContext{QStringLiteral("b1"), QStringLiteral("u1")}, products,
+                              SyncAction::Update,
+                              products.payloadOf(sold, {products.id(), products.businessId(), products.quantity()}),
+                              QStringLiteral("p1"));
+    }));
+    const QDateTime before = clock.now();
+    clock.advance(std::chrono::minutes(5));
+    runTask(engine->sync());
+    EXPECT_EQ(engine->state().status, SyncStatus::done);
+    EXPECT_EQ(paths(), (QStringList{"download since", "/api/sync/upload", "download since"}));
+    const auto downloads = server.requestsTo(QStringLiteral("/api/sync/download"));
+    ASSERT_EQ(downloads.size(), 2u);
+    EXPECT_LT(downloads[0].query.at(QStringLiteral("since")), downloads[1].query.at(QStringLiteral("since")));
+    EXPECT_LT(before.toUTC().toString(Qt::ISODate), downloads[1].query.at(QStringLiteral("since")));
+
+    server.clearRequests();
+    queueRows(1);
+    runTask(engine->sync());
+    EXPECT_EQ(paths(), (QStringList{"/api/sync/upload", "download since"}));
+}
+
 TEST_F(SyncTest, UploadSendsChunksOfAHundredInQueueOrder) {
     signIn();
     queueRows(250);
