@@ -546,6 +546,62 @@ TEST_F(MigrationTest, TheUpgradeTo33CountsAReservationAmongTheBranchDeliveries) 
                     .empty());
 }
 
+// A file of version 33 whose bookings did not watch the manufacturing
+// orders' stock moves: its records counted an order's 5 Rice taken on the 3rd
+// among the row's changes, and an invoice of 4 Rice of the 2nd deleted from
+// the ledger on the 4th as its goods out on the 2nd and back on the 4th. At
+// the next start neither is booked again: a bag change on the 6th books its
+// own move alone, and the deleted invoice's line written again books nothing.
+TEST_F(MigrationTest, AFileWhoseBookingsKnewNoManufacturingKeepsWhatItsRecordsCounted) {
+    open();
+    db.reset();
+    const auto at = [](int day) { return QDateTime(QDate(2026, 3, day), QTime(9, 0), Qt::UTC).toSecsSinceEpoch(); };
+    {
+        RawFile file(databasePath());
+        addSqlFunctions(file.handle());
+        file.exec(QStringLiteral(
+                      "DROP TRIGGER stock_pending_manufacturing_stock_moves_insert; DROP TRIGGER "
+                      "stock_pending_manufacturing_stock_moves_update; DROP TRIGGER "
+                      "stock_pending_manufacturing_stock_moves_delete;"
+                      "INSERT INTO products (id, business_id, branch_id, name, quantity, created_at, updated_at) "
+                      "VALUES ('rice', 'b1', NULL, 'Rice', 95, %1, %3);"
+                      "INSERT INTO manufacturing_stock_moves (id, business_id, order_id, product_id, movement_type, "
+                      "quantity, moved_at) VALUES ('mv-1', 'b1', 'mo-1', 'rice', 'component_consumption', 5, %2);"
+                      "INSERT INTO invoices (id, business_id, invoice_number, issue_date, is_deleted, created_at, "
+                      "updated_at) VALUES ('inv-1', 'b1', 'INV-1', '2026-03-02', 1, %4, %5);"
+                      "INSERT INTO invoice_items (id, invoice_id, product_id, description, quantity) VALUES ('ii-1', "
+                      "'inv-1', 'rice', 'Rice', 4);"
+                      "DELETE FROM product_stock_days; DELETE FROM stock_document_moves;"
+                      "INSERT INTO product_stock_days (id, business_id, branch_id, product_id, stock_date, "
+                      "opening_stock, closing_stock, adjusted_stock) VALUES ('b1:main:rice:2026-03-02', 'b1', NULL, "
+                      "'rice', '2026-03-02', 100, 96, -4), ('b1:main:rice:2026-03-03', 'b1', NULL, 'rice', "
+                      "'2026-03-03', 96, 91, -5), ('b1:main:rice:2026-03-04', 'b1', NULL, 'rice', '2026-03-04', 91, "
+                      "95, 4);"
+                      "DELETE FROM stock_pending_rows; DELETE FROM stock_pending_documents;")
+                      .arg(at(1))
+                      .arg(at(3))
+                      .arg(at(4))
+                      .arg(at(2))
+                      .arg(at(4)));
+    }
+    open();
+    runTask(db->run([&](Executor& ex) {
+        ex.transaction([&] {
+            ex.execute(QStringLiteral("INSERT INTO manufacturing_stock_moves (id, business_id, order_id, product_id, "
+                                      "movement_type, quantity, moved_at) VALUES ('mv-2', 'b1', 'mo-1', 'rice', "
+                                      "'component_adjustment_consumption', 2, ?1)"),
+                       {at(6)});
+            ex.execute(QStringLiteral("UPDATE products SET quantity = 93, updated_at = ?1 WHERE id = 'rice'"), {at(6)});
+        });
+        ex.transaction([&] { ex.execute(QStringLiteral("UPDATE invoice_items SET quantity = 3 WHERE id = 'ii-1'")); });
+    }));
+    EXPECT_EQ(dayFigures(QStringLiteral("rice")),
+              (std::map<QString, QString>{{"2026-03-02", "in 0 out 0 to branches 0 returned 0 adjusted -4"},
+                                          {"2026-03-03", "in 0 out 0 to branches 0 returned 0 adjusted -5"},
+                                          {"2026-03-04", "in 0 out 0 to branches 0 returned 0 adjusted 4"},
+                                          {"2026-03-06", "in 0 out 0 to branches 0 returned 0 adjusted -2"}}));
+}
+
 // A file whose triggers kept its sales totals keeps them; one that lost a
 // trigger has them worked out again from its rows, and so has one of version
 // 29, whose triggers watched fewer columns than the figures read and lost a

@@ -57,7 +57,7 @@ TEST_F(SchemaTest, NewFileHoldsTheFiftyTwoTablesOfTheCheckedInSqlInCreationOrder
     const auto others = file.rows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type IN ('index', "
                                                  "'trigger', 'view') AND name NOT LIKE 'sqlite_autoindex_%' "
                                                  "ORDER BY rowid"));
-    ASSERT_EQ(others.size(), 42u + 16u + 21u + 2u + 6u);
+    ASSERT_EQ(others.size(), 42u + 16u + 24u + 2u + 6u);
     EXPECT_EQ(others[0][0], QStringLiteral("sync_queue_unsent"));
     EXPECT_EQ(others[0][1], QStringLiteral("CREATE INDEX \"sync_queue_unsent\" ON \"sync_queue\" (\"business_id\", "
                                            "\"created_at\") WHERE \"synced\" = 0"));
@@ -163,7 +163,8 @@ TEST_F(SchemaTest, NewFileHoldsTheFiftyTwoTablesOfTheCheckedInSqlInCreationOrder
     // Each source of the stock's movements notes the documents and the rows
     // a write changes, booked before the commit.
     for (const char* table :
-         {"orders", "order_items", "invoices", "invoice_items", "supplier_invoices", "supplier_invoice_items", "products"}) {
+         {"orders", "order_items", "invoices", "invoice_items", "supplier_invoices", "supplier_invoice_items",
+          "manufacturing_stock_moves", "products"}) {
         for (const char* event : {"insert", "update", "delete"})
             expectedTriggers << QStringLiteral("stock_pending_%1_%2").arg(QLatin1String(table), QLatin1String(event));
     }

@@ -612,11 +612,14 @@ qint64 flushStockBookings(Executor& ex, bool announce) {
         "UNION SELECT 'i:' || ii.invoice_id FROM \"stock_pending_rows\" r CROSS JOIN invoice_items ii ON "
         "ii.product_id = r.product_id WHERE r.\"before\" IS NULL "
         "UNION SELECT 's:' || sii.supplier_invoice_id FROM \"stock_pending_rows\" r CROSS JOIN "
-        "supplier_invoice_items sii ON sii.product_id = r.product_id WHERE r.\"before\" IS NULL "
-        // (The stock moves read once, and only when a row is new.)
-        "UNION SELECT 'm:' || msm.order_id FROM manufacturing_stock_moves msm WHERE EXISTS (SELECT 1 FROM "
-        "\"stock_pending_rows\" WHERE \"before\" IS NULL) AND msm.product_id IN (SELECT product_id FROM "
-        "\"stock_pending_rows\" WHERE \"before\" IS NULL);"));
+        "supplier_invoice_items sii ON sii.product_id = r.product_id WHERE r.\"before\" IS NULL;"));
+    // (The manufacturing orders' stock moves, read once, when a row is new.)
+    if (!ex.query(QStringLiteral("SELECT 1 FROM \"stock_pending_rows\" WHERE \"before\" IS NULL LIMIT 1;")).empty()) {
+        ex.execute(QStringLiteral(
+            "INSERT OR IGNORE INTO \"stock_pending_documents\" SELECT DISTINCT 'm:' || order_id FROM "
+            "manufacturing_stock_moves WHERE product_id IN (SELECT product_id FROM \"stock_pending_rows\" WHERE "
+            "\"before\" IS NULL);"));
+    }
     QHash<QString, Booked> booked = bookDocuments(ex);
 
     // Each noted row's change of stock that the documents' movements do not

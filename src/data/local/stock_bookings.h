@@ -70,16 +70,18 @@
 // back) is the row's own change, below. An order or an invoice first seen
 // deleted (another device made it and deleted it between two downloads; the
 // mark 'gone' keeps each one seen deleted) is booked as the device that wrote
-// it booked it: first as it stood, then as deleted. Then each noted row's change of
-// stock that those bookings do not explain is booked as adjusted, on the
-// business day of the row's update (a downloaded row's own, so that another
-// device's change counts on the day it was made), also where the row's stock
-// did not change (a document that came after its row: the row's change was
-// booked on that day then); except where the download said when it counts
-// (prepareDownloadedProduct): a new row's first stock on the day the server
-// says it was made, a copy older than this device's own change of the row
-// that brings another stock (the sync button's) on the day it is written
-// here.
+// it booked it: first as it stood, then as deleted. Then each noted row's
+// change of stock that those bookings do not explain is booked as adjusted,
+// on the business day of the row's update (a downloaded row's own, so that
+// another device's change counts on the day it was made), also where the
+// row's stock did not change (a document that came after its row: the row's
+// change was booked on that day then); except where the download said when
+// it counts (prepareDownloadedProduct): a new row's first stock on the day the
+// server says it was made, a copy older than this device's own change of the
+// row that brings another stock (the sync button's) on the day it is written
+// here; and except a sale or an invoice booked before whose lines a download
+// recounts while the row keeps its stock: what the recount moves is given
+// back on the days it moved, so that no day's stock changes.
 //
 // Stays on the device: neither the records nor these tables are queued or
 // downloaded.

@@ -234,9 +234,13 @@ TEST_P(StockPeriodTest, OnlyCompletedLiveOrdersOfThePeriodCount) {
 
     const StockRow row = rowOf("p1");
     EXPECT_EQ(row.stockOut, 1);  // the unpaid sale at midnight
+    // The deleted sale, first seen deleted, counts no more than one deleted
+    // here: its goods stay out on its day, as an adjustment (the row's stock
+    // of its deletion on the row's own day).
+    EXPECT_EQ(row.adjusted, -1);
     // The stock of 100 is after tomorrow's sale too: today closed with one more.
     EXPECT_EQ(row.closing, 101);
-    EXPECT_EQ(row.opening, 102);
+    EXPECT_EQ(row.opening, 103);
 }
 
 // A branch order counts on the rows its review moves, on each row's own
@@ -304,12 +308,15 @@ TEST_P(StockPeriodTest, InvoiceSalesCountWithTillSalesOnTheRowTheyLowered) {
     invoiceItem("inv-other", reportAt(kToday, 12), QStringLiteral("p1"), 7, false, QStringLiteral("b2"));
     invoiceItem("inv-service", reportAt(kToday, 12), std::nullopt, 9);
 
-    // 20 left = 27 at the start - 3 at the till - 4 on the invoice.
+    // 20 left = 32 at the start - 3 at the till - 4 on the invoice - 5 of
+    // the deleted invoice, first seen deleted: its goods stay out on its
+    // day, as an adjustment.
     const StockRow admin = rowOf("p1");
     EXPECT_EQ(admin.stockOut, 7);
-    EXPECT_EQ(admin.opening, 27);
+    EXPECT_EQ(admin.adjusted, -5);
+    EXPECT_EQ(admin.opening, 32);
     EXPECT_EQ(admin.closing, 20);
-    EXPECT_EQ(dayRecord(mainId("p1", kToday))->openingStock, 27);
+    EXPECT_EQ(dayRecord(mainId("p1", kToday))->openingStock, 32);
 
     const AppSession clerk = test::anEmployee().branch(QStringLiteral("br-2"));
     const StockRow branch = rowOf("copy", StockPeriodMode::Day, kToday, clerk);
