@@ -213,8 +213,8 @@ TEST(SyncConversions, AsIntegerAndAsQuantity) {
     };
     const Case cases[] = {
         {"missing", kMissing, 0, 1},
-        {"zero", "0", 0, 1},
-        {"text zero", R"("0")", 0, 1},
+        {"zero", "0", 0, 0},
+        {"text zero", R"("0")", 0, 0},
         {"whole number", "3", 3, 3},
         {"decimal cut towards zero", "7.9", 7, 7},
         {"negative decimal cut towards zero", "-2.9", -2, -2},

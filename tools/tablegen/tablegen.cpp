@@ -966,7 +966,12 @@ std::string conversionStatement(const Column& c, const std::string& hook) {
     case Conversion::AlwaysTrue: return target + "true;";
     case Conversion::Time: return target + "asTime(row, " + key + ", run.now());";
     case Conversion::OptionalTime: return target + "asOptionalTime(row, " + key + ", run.now());";
-    case Conversion::TimeIfGiven: return "if (auto time = asGivenTime(row, " + key + ")) c." + c.field + " = *time;";
+    case Conversion::TimeIfGiven:
+        // A new row without a time takes the download's (the application's
+        // clock), never the column's default (SQLite's clock).
+        return "if (auto time = asGivenTime(row, " + key + ")) {\n        c." + c.field +
+               " = *time;\n    } else if (!holdsRow(ex, table.sqlName(), c.id.value())) {\n        c." + c.field +
+               " = run.now();\n    }";
     case Conversion::NotWritten: return "// " + c.sqlName + ": not written";
     case Conversion::Hook: return "// " + c.sqlName + ": written by " + hook;
     case Conversion::Unstated: break;

@@ -11,8 +11,10 @@
 // named row's present name. A return's goods leave the branch's row its line
 // names and go to the main row of the name the line carries, else of the
 // named row's present name (each also found by a former name, the row that
-// carried it last); when no main row answers, the branch row stands in. A
-// line naming a main row returns from the branch's row of that row's name.
+// carried it last), else of a name the branch's row carried before it was
+// renamed (the latest first), else of the branch row's SKU; when no main row
+// answers, the return moves nothing and its review is refused. A line naming
+// a main row returns from the branch's row of that row's name.
 // Names are compared exactly; of two live rows of one name the first by id.
 
 #include "data/local/executor.h"
@@ -35,10 +37,10 @@ std::optional<QString> branchRowOfName(Executor& ex, const QString& businessId, 
 std::optional<QString> requestReceivingRow(Executor& ex, const QString& businessId, const QString& branchId,
                                            const QString& lineName, const QString& presentName);
 
-// The main row that takes back the goods of a return whose line names a
-// branch row (none: the branch row stands in).
-std::optional<QString> returnReceivingRow(Executor& ex, const QString& businessId, const QString& lineName,
-                                          const QString& presentName);
+// The main row that takes back the goods of a return whose line names the
+// branch row `branchRowId` (none: no main row answers for it).
+std::optional<QString> returnReceivingRow(Executor& ex, const QString& businessId, const QString& branchRowId,
+                                          const QString& lineName, const QString& presentName);
 
 // The row on the other side that a booked branch order's line (the line's
 // own row) moved its goods to or from, while that row is live: a correction

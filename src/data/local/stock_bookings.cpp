@@ -361,8 +361,8 @@ void branchOrderMoves(Executor& ex, bool upgrade, bool asLive) {
             // review's.
             other = bookedSideOf(ex, orderId, productId);
             if (!other) {
-                other = returnReceivingRow(ex, businessId, lineName, presentName);
-                // No main row: the branch row stands in, and nothing moved.
+                other = returnReceivingRow(ex, businessId, productId, lineName, presentName);
+                // No main row (a review refuses it): nothing moved.
                 if (!other) return;
                 add(QStringLiteral("side"), *other, productId, 1);
             }

@@ -300,8 +300,11 @@ std::optional<qint64> asOptionalInteger(const json& row, const char* key) {
 }
 
 qint64 asQuantity(const json& row, const char* key) {
-    const qint64 n = asInteger(row, key);
-    return n == 0 ? 1 : n;
+    const json* v = given(row, key);
+    if (!v) return 1;
+    if (v->is_number()) return asInteger(row, key);
+    if (v->is_string()) return parseWholeNumber(QString::fromStdString(v->get<std::string>())).value_or(1);
+    return 1;
 }
 
 bool asFlag(const json& row, const char* key, bool def) {

@@ -61,8 +61,10 @@ qint64 asInteger(const nlohmann::ordered_json& row, const char* key);
 // Missing: none. Otherwise as asInteger, so an unreadable text gives 0.
 std::optional<qint64> asOptionalInteger(const nlohmann::ordered_json& row, const char* key);
 
-// As asInteger, but 0 is stored as 1 (so missing or unreadable gives 1); a
-// negative value stays as it is.
+// As asInteger where the value reads as a whole number (0 and a negative
+// value included: a line corrected to none stays none); missing, or a value
+// that asInteger would read as 0 for want of a number ("abc", "2.5", a flag),
+// gives 1.
 qint64 asQuantity(const nlohmann::ordered_json& row, const char* key);
 
 // A flag itself; a number true unless 0; a text true only when exactly "true",

@@ -1,6 +1,7 @@
 #include "data/sync/table_sync.h"
 
 #include "core/utils/exceptions.h"
+#include "data/local/executor.h"
 
 namespace vx::db {
 
@@ -9,6 +10,12 @@ namespace {
 QString kindOf(const nlohmann::ordered_json& value) { return QString::fromUtf8(value.type_name()); }
 
 }  // namespace
+
+bool holdsRow(Executor& ex, const char* table, const QString& id) {
+    return !ex.query(QStringLiteral("SELECT 1 FROM \"%1\" WHERE \"id\" = ?1 LIMIT 1;").arg(QString::fromUtf8(table)),
+                     {id})
+                .empty();
+}
 
 void checkServerRows(const nlohmann::ordered_json& rows) {
     if (!rows.is_array()) throw Exception(QStringLiteral("Expected an array of rows, but found %1").arg(kindOf(rows)));

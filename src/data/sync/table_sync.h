@@ -4,6 +4,7 @@
 // generated sync_tables.h lists it: the download's writer of each answer key,
 // and the tables whose rows belong to one business.
 
+#include <QString>
 #include <QtGlobal>
 
 #include <nlohmann/json.hpp>
@@ -51,6 +52,11 @@ struct FollowingTable {
     const char* column;
     const char* parent;
 };
+
+// Whether the device holds the row of `table` (an SQL name) with this id: a
+// writer gives a new row the download's time where the server names none
+// and the column is to keep an existing row's value.
+bool holdsRow(Executor& ex, const char* table, const QString& id);
 
 // The checks of the loop that every writer shares.
 void checkServerRows(const nlohmann::ordered_json& rows);

@@ -55,8 +55,11 @@ QCoro::Task<ProductFormController::SaveOutcome> ProductFormController::save() {
     ProductCatalogue catalogue(container);
     const QDateTime now = container.read(clockProvider).now();
     bool taken = false;
+    std::optional<QString> skuTaken;
     try {
         co_await catalogue.save(loaded_, texts_, now);
+    } catch (const ProductSkuTaken& e) {
+        skuTaken = e.message();
     } catch (const Exception& e) {
         if (e.message() != ProductCatalogue::barcodeTakenMessage()) {
             if (self) {
@@ -72,6 +75,15 @@ QCoro::Task<ProductFormController::SaveOutcome> ProductFormController::save() {
             emit self->changed();
         }
         throw;
+    }
+    if (skuTaken) {
+        // Said under the SKU field, as the checks' messages are.
+        if (self) {
+            self->errors_.sku = *skuTaken;
+            self->saving_ = false;
+            emit self->changed();
+        }
+        co_return SaveOutcome::Refused;
     }
     if (taken) {
         if (self) {

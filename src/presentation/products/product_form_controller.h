@@ -41,7 +41,8 @@ public:
     // Reads the product of an edit and fills the texts; a new form stays as it is.
     QCoro::Task<void> load();
     // Checks the texts, then writes and queues the product and goes back to
-    // the product list. Refused by the checks or a taken barcode, nothing is
+    // the product list. Refused by the checks, a taken barcode or a SKU of
+    // another product (its message then in errors().sku), nothing is
     // written; a failure of the write reaches the caller. Either way the
     // form keeps its texts and leaves its busy state.
     QCoro::Task<SaveOutcome> save();

@@ -111,7 +111,7 @@ ProductFormScreen::ProductFormScreen(ProviderContainer& container, std::optional
     barcode_ = productFormLine(form);
     barcode_->setPlaceholderText(tr("Scan or type the number printed below the barcode"));
     barcode_->setToolTip(barcode_->placeholderText());
-    grid->addWidget(captioned(tr("SKU"), sku_, form), 0, 0);
+    grid->addWidget(captioned(tr("SKU"), sku_, form, &skuError_), 0, 0);
     grid->addWidget(captioned(tr("Barcode / GTIN"), barcode_, form), 0, 1);
 
     purpose_ = new QComboBox(form);
@@ -212,6 +212,7 @@ void ProductFormScreen::refresh() {
     sellableNote_->setText(t.isSellable ? tr("Shown in POS") : tr("Inventory only; hidden from POS"));
     const ProductFormErrors& errors = controller_->errors();
     nameError_->setMessage(shownError(errors.name));
+    skuError_->setMessage(shownError(errors.sku));
     basePriceError_->setMessage(shownError(errors.basePrice));
     costPriceError_->setMessage(shownError(errors.costPrice));
     quantityError_->setMessage(shownError(errors.quantity));
@@ -256,8 +257,8 @@ QCoro::Task<void> ProductFormScreen::submit() {
                 container.read(windowMessagesProvider)
                     .show(MessageKind::error, ProductCatalogue::barcodeTakenMessage(), 4000);
             } else if (outcome == ProductFormController::SaveOutcome::Refused && self) {
-                FieldError::focusFirst({self->nameError_, self->basePriceError_, self->costPriceError_,
-                                        self->quantityError_, self->minStockError_});
+                FieldError::focusFirst({self->nameError_, self->skuError_, self->basePriceError_,
+                                        self->costPriceError_, self->quantityError_, self->minStockError_});
             }
         },
         options);

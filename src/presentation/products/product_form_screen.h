@@ -45,6 +45,7 @@ public:
     // The edit form's way to the product's price tiers; null for a new product.
     QPushButton* tiersButton() const { return tiers_; }
     FieldError* nameError() const { return nameError_; }
+    FieldError* skuError() const { return skuError_; }
     FieldError* basePriceError() const { return basePriceError_; }
     FieldError* costPriceError() const { return costPriceError_; }
     FieldError* quantityError() const { return quantityError_; }
@@ -77,6 +78,7 @@ private:
     BusyButton* save_ = nullptr;
     QPushButton* tiers_ = nullptr;
     FieldError* nameError_ = nullptr;
+    FieldError* skuError_ = nullptr;
     FieldError* basePriceError_ = nullptr;
     FieldError* costPriceError_ = nullptr;
     FieldError* quantityError_ = nullptr;

@@ -69,8 +69,14 @@ void approveItems(db::Executor& ex, const ReviewWrite& w, const db::Order& order
         if (!named) continue;
 
         // The source: the main row, or for a return of a branch row the main
-        // row of the name the line carries, when there is one.
-        const db::Product source = products.mainSide(order, item, *named);
+        // row it stands for. Without one the goods returned could go nowhere:
+        // the approval is refused, and the return stays pending.
+        const std::optional<db::Product> mainRow = products.mainSide(order, item, *named);
+        if (!mainRow) {
+            if (q < 1) continue;
+            throw Exception(BranchOrderReviewService::noMainRowMessage(named->name));
+        }
+        const db::Product& source = *mainRow;
         qint64 sourceQuantity = 0;
         if (order.isReturn) {
             sourceQuantity = source.quantity + q;
@@ -82,8 +88,6 @@ void approveItems(db::Executor& ex, const ReviewWrite& w, const db::Order& order
         products.setStock(source, sourceQuantity, false);
 
         if (!branchId) continue;
-        // Read after the source's write: for a return of a branch row without
-        // a main row, the copy is that same row.
         // The branch row that asked: a request's goods go to the row of the
         // name it asked by, whatever the main row is called by now.
         const std::optional<db::Product> copy = products.branchSide(order, item, *named, *branchId);
@@ -153,6 +157,10 @@ QString BranchOrderReviewService::changedElsewhere() { return ReviewText::tr("Th
 
 QString BranchOrderReviewService::quantityMessage(const QString& productName) {
     return ReviewText::tr("The quantity of %1 must be a whole number from 0 to 999,999.").arg(productName);
+}
+
+QString BranchOrderReviewService::noMainRowMessage(const QString& name) {
+    return ReviewText::tr("%1 has no product at the main branch to take it back.").arg(name);
 }
 
 QString BranchOrderReviewService::shortMessage(const QString& name, qint64 held) {

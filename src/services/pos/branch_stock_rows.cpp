@@ -12,13 +12,13 @@ std::optional<db::Product> BranchStockRows::byId(const QString& id) const {
     return ex_.getSingleOrNull(table_, q);
 }
 
-db::Product BranchStockRows::mainSide(const db::Order& order, const db::OrderItem& item,
-                                     const db::Product& named) const {
+std::optional<db::Product> BranchStockRows::mainSide(const db::Order& order, const db::OrderItem& item,
+                                                     const db::Product& named) const {
     if (!order.isReturn || !named.branchId) return named;
     // Once approved, the row the approval took the goods back to.
     std::optional<QString> id = db::bookedSideOf(ex_, order.id, item.productId);
-    if (!id) id = db::returnReceivingRow(ex_, session_.businessId, item.productName, named.name);
-    return byIdOrNone(id).value_or(named);
+    if (!id) id = db::returnReceivingRow(ex_, session_.businessId, named.id, item.productName, named.name);
+    return byIdOrNone(id);
 }
 
 std::optional<db::Product> BranchStockRows::branchSide(const db::Order& order, const db::OrderItem& item,

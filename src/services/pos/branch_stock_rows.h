@@ -29,12 +29,14 @@ public:
 
     // The rows a branch order's line moves (data/local/branch_order_rows.h),
     // `named` the row the line names: the head office's side, the named row
-    // or, for a return of a branch row, the main row of the name the line
-    // carries when there is one; and the branch's side, its row that receives
-    // a request's goods or gives a return's (none: a request makes it). Once
-    // approved, an order's other side is the row its approval moved, while
-    // that row is live: a correction moves the same two rows.
-    db::Product mainSide(const db::Order& order, const db::OrderItem& item, const db::Product& named) const;
+    // or, for a return of a branch row, the main row that the branch row
+    // stands for (none when no main row answers: the return cannot move);
+    // and the branch's side, its row that receives a request's goods or gives
+    // a return's (none: a request makes it). Once approved, an order's other
+    // side is the row its approval moved, while that row is live: a
+    // correction moves the same two rows.
+    std::optional<db::Product> mainSide(const db::Order& order, const db::OrderItem& item,
+                                        const db::Product& named) const;
     std::optional<db::Product> branchSide(const db::Order& order, const db::OrderItem& item, const db::Product& named,
                                           const QString& branchId) const;
 

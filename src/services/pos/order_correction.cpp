@@ -39,15 +39,15 @@ void correctItem(db::Executor& ex, const CorrectionWrite& w, const pos::BranchSt
     const std::optional<db::Product> named = products.byId(item.productId);
     if (!named) return;
     // The rows of the review: the named row, or for a return of a branch row
-    // the main row of the name the line carries, when there is one.
-    const db::Product source = products.mainSide(order, item, *named);
+    // the main row it stands for; without one nothing could move.
+    const std::optional<db::Product> mainRow = products.mainSide(order, item, *named);
+    if (!mainRow) throw Exception(BranchOrderReviewService::noMainRowMessage(named->name));
+    const db::Product& source = *mainRow;
     const qint64 sourceQuantity = order.isReturn ? source.quantity + delta : source.quantity - delta;
     if (sourceQuantity < 0) throw Exception(OrderCorrectionService::mainShortMessage(source.name, source.quantity));
     products.setStock(source, sourceQuantity, false);
 
     if (order.branchId && !order.branchId->isEmpty()) {
-        // Read after the source's write: for a return of a branch row
-        // without a main row, the copy is that same row.
         const std::optional<db::Product> copy = products.branchSide(order, item, *named, *order.branchId);
         const qint64 branchDelta = order.isReturn ? -delta : delta;
         if (copy) {

@@ -35,6 +35,8 @@ public:
     // "completed"; BranchOrderReviewService::quantityMessage() for a quantity
     // below 0 or above 999,999; mainShortMessage() or branchShortMessage()
     // when a row would fall below 0 (or the branch has no copy to take from);
+    // BranchOrderReviewService::noMainRowMessage() for a returned branch row
+    // that no main row answers for;
     // the kit's stock ceiling message when a row would rise past 999,999; any
     // failure of the database.
     QCoro::Task<void> correct(QString orderId, std::map<QString, qint64> quantities, QDateTime now);

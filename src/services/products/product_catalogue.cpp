@@ -114,6 +114,24 @@ QString writeProductForm(db::Executor& ex, const CatalogueSave& s) {
         if (!ex.select(products, taken).empty()) throw Exception(ProductCatalogue::barcodeTakenMessage());
     }
 
+    // A SKU names one product: a second one of it would fold into the first's
+    // line of the list. Its rows elsewhere (the head office's and the
+    // branches' rows of one product share SKU and name) may hold it; a SKU
+    // the row holds already is not looked at again.
+    if (row.sku) {
+        const db::SqlValue heldBefore = db::toSql(s.loaded ? s.loaded->sku.value_or(QString()) : QString());
+        const db::SqlValue place = row.branchId ? db::toSql(*row.branchId) : db::SqlValue{};
+        const std::vector<db::ResultRow> holders = ex.query(
+            QStringLiteral("SELECT name FROM products WHERE business_id = ?1 AND is_deleted = 0 AND %1 AND id <> ?2 "
+                           "AND product_fold_key(sku, name) = product_fold_key(?3, '') AND product_fold_key(?3, '') "
+                           "IS NOT product_fold_key(?4, '') AND (branch_id IS ?5 OR product_fold_key(NULL, name) IS NOT "
+                           "product_fold_key(NULL, ?6)) ORDER BY branch_id IS NOT ?5, name LIMIT 1")
+                .arg(kit::notKindConditionSql(kit::ProductKind::RawMaterial)),
+            {db::toSql(s.session.businessId), db::toSql(id), db::toSql(*row.sku), heldBefore, place,
+             db::toSql(row.name)});
+        if (!holders.empty()) throw ProductSkuTaken(skuTakenMessage(db::readText(holders.front().at(0))));
+    }
+
     // A quantity changed in the form, and a new row's first stock, are
     // booked on the day of the change, or of the row's creation.
     if (s.loaded) {
@@ -173,12 +191,14 @@ const std::vector<ItemPurpose>& itemPurposes() {
     return purposes;
 }
 
+QString skuTakenMessage(const QString& holder) { return CatalogueText::tr("Already the SKU of %1").arg(holder); }
+
 QString productNameRequiredMessage() { return CatalogueText::tr("Required"); }
 
 QString productNameTooLongMessage() { return CatalogueText::tr("At most %1 characters").arg(kMaxNameLength); }
 
 QString ProductFormErrors::first() const {
-    for (const QString* message : {&name, &basePrice, &costPrice, &quantity, &minStock}) {
+    for (const QString* message : {&name, &sku, &basePrice, &costPrice, &quantity, &minStock}) {
         if (!message->isEmpty()) return *message;
     }
     return {};
@@ -237,13 +257,14 @@ kit::KeysetList productLines(const AppSession& session, const QString& search) {
     list.order = {QStringLiteral("folded_order(name)"), QStringLiteral("name"), QStringLiteral("rowid")};
     list.orderOfKey = {QStringLiteral("folded_order(%1)"), QStringLiteral("%1"), QStringLiteral("%2")};
 
-    // A row shows as its product's line when no other row of its key ranks
-    // above it: the higher rank, then the later update; of equal ones the
-    // first by name, then by branch, stock and as stored.
+    // A row shows as its product's line when no row of its key in another
+    // place ranks above it: the higher rank, then the later update; of equal
+    // ones the first by name, then by branch, stock and as stored. (Two rows
+    // of one key in one place are two products: each has its line.)
     const QString outranked =
         QStringLiteral("NOT EXISTS (SELECT 1 FROM products q INDEXED BY products_business_line WHERE %1 AND "
                        "product_fold_key(q.sku, q.name) = product_fold_key(products.sku, products.name) AND "
-                       "(%2 > %3 OR (%2 = %3 AND (q.name, COALESCE(q.branch_id, ''), q.quantity, q.rowid) < "
+                       "q.branch_id IS NOT products.branch_id AND (%2 > %3 OR (%2 = %3 AND (q.name, COALESCE(q.branch_id, ''), q.quantity, q.rowid) < "
                        "(products.name, COALESCE(products.branch_id, ''), products.quantity, products.rowid))))")
             .arg(otherRows, foldRankSql(QStringLiteral("q.")), foldRankSql(QStringLiteral("products.")));
     if (search.isEmpty()) {

@@ -5,6 +5,7 @@
 // its search, its rename and its deletion.
 
 #include "core/providers/app_session.h"
+#include "core/utils/exceptions.h"
 #include "core/providers/provider_container.h"
 #include "data/local/app_database.h"
 #include "data/local/tables/products_table.h"
@@ -41,6 +42,7 @@ struct ProductFormTexts {
 // What the form's checks say under each field; empty when a field passes.
 struct ProductFormErrors {
     QString name;       // "Required" for a name empty after trimming, or one too long
+    QString sku;        // skuTakenMessage() when the save finds the SKU another product's
     QString basePrice;  // the amount reader's message (required, not negative)
     QString costPrice;  // the amount reader's message (blank reads 0)
     QString quantity;   // the quantity reader's message (0..999,999; blank reads 0)
@@ -66,6 +68,16 @@ ProductFormErrors checkProductForm(const ProductFormTexts& texts);
 ProductFormTexts productFormTextsOf(const db::Product& row);
 // An amount as the price fields show it: exact, with at least one decimal.
 QString priceFieldText(Money value);
+
+// A refused save: the SKU typed is another product's (ProductCatalogue::save).
+class ProductSkuTaken : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// "Already the SKU of <name>": the SKU field's message for a SKU that names
+// another product.
+QString skuTakenMessage(const QString& holder);
 
 // "Required": a product's name may not be blank.
 QString productNameRequiredMessage();
@@ -97,10 +109,13 @@ struct ProductListRow {
 // its business's, not deleted, no raw material; a non-administrator with a
 // branch sees the main rows and that branch's. One line per product: rows
 // with the same key (the trimmed, lower-cased SKU, or the trimmed,
-// lower-cased name without one; the two kinds of key never meet) fold into
-// the one of highest rank (a main row, then a branch copy in stock, then one
-// without stock), the later update on equal ranks, the first by name (then
-// by branch, stock and as stored) on equal times. The lines are ordered by
+// lower-cased name without one; the two kinds of key never meet) in
+// different places (the head office, each branch) are one product's rows and
+// fold into the one of highest rank (a main row, then a branch copy in
+// stock, then one without stock), the later update on equal ranks, the first
+// by name (then by branch, stock and as stored) on equal times; two rows of
+// one key in the same place (two main rows, say, made on two devices) are
+// two products, and neither hides the other. The lines are ordered by
 // the lower-cased name, character code by character code (equal ones by
 // name, then as stored). A search keeps the lines whose lower-cased name, SKU
 // or supplier's name ("-" for none) contains the lower-cased text (not
@@ -128,8 +143,15 @@ public:
     // of the session's branch is created and queued "create" with every
     // column. Gives the product's id. Throws: without a session; the check's
     // first message when the form does not pass; barcodeTakenMessage() when
-    // another live product of the business has the trimmed barcode; any
-    // failure of the database (nothing is then written).
+    // another live product of the business has the trimmed barcode;
+    // ProductSkuTaken (skuTakenMessage()) when the SKU, new to the row, is
+    // that of another live listed product of the business (compared as the
+    // list folds it: trimmed, in any case) in the row's own place (the
+    // head office's rows, or one branch's), or in another place under
+    // another name: a SKU names one product, whose rows at the head office
+    // and at the branches share it and its name, so that no product folds
+    // into another's line of the product list; any failure of the database
+    // (nothing is then written).
     QCoro::Task<QString> save(std::optional<db::Product> loaded, ProductFormTexts texts, QDateTime now);
 
     // Sets the name (trimmed) and description (trimmed, none when empty) of

@@ -210,6 +210,34 @@ TEST_F(ProductScreensTest, ARefusedFormKeepsItsContentsAndSaysWhy) {
     EXPECT_NE(location(), QStringLiteral("/products/list"));
 }
 
+// A SKU of another product is said under the SKU field, which takes the
+// focus; nothing is written until the SKU is one of its own.
+TEST_F(ProductScreensTest, ASkuOfAnotherProductIsRefusedUnderTheSkuField) {
+    store(QStringLiteral("oil"), QStringLiteral("Oil"), QStringLiteral("OIL-1"));
+    ProductFormScreen screen(container, std::nullopt);
+    screen.resize(800, 700);
+    screen.show();
+    EXPECT_FALSE(screen.skuError()->hasMessage());
+
+    screen.nameField()->setText(QStringLiteral("Vinegar"));
+    screen.skuField()->setText(QStringLiteral(" oil-1 "));
+    screen.basePriceField()->setText(QStringLiteral("10"));
+    runTask(screen.submit());
+    EXPECT_EQ(screen.skuError()->text(), QStringLiteral("Already the SKU of Oil"));
+    EXPECT_EQ(screen.focusWidget(), screen.skuField());
+    EXPECT_TRUE(screen.saveButton()->isEnabled());
+    EXPECT_EQ(products().size(), 1u);
+    EXPECT_TRUE(queue().empty());
+    EXPECT_TRUE(messages.empty());
+    EXPECT_NE(location(), QStringLiteral("/products/list"));
+
+    screen.skuField()->setText(QStringLiteral("VIN-1"));
+    runTask(screen.submit());
+    EXPECT_FALSE(screen.skuError()->hasMessage());
+    EXPECT_TRUE(waitUntil([&] { return location() == QStringLiteral("/products/list"); }));
+    EXPECT_EQ(products().size(), 2u);
+}
+
 TEST_F(ProductScreensTest, TheProductNameTakesTheSharedNameLengthWithItsCounter) {
     ProductFormScreen screen(container, std::nullopt);
     screen.show();

@@ -18,6 +18,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace vx {
@@ -174,10 +175,86 @@ TEST_P(ReturnApprovalTest, MovesTheQuantityFromTheBranchToTheMainRow) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReturnApprovalTest,
                          ::testing::Values(ReturnCase{"ItemNamesTheMainRow", true, false, 43, 5},
-                                           ReturnCase{"ItemNamesTheBranchRow", true, true, 43, 5},
-                                           // The branch row stands in for the main row: it gains and gives.
-                                           ReturnCase{"NoMainRow", false, true, 0, 8}),
+                                           ReturnCase{"ItemNamesTheBranchRow", true, true, 43, 5}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// The main row that a returned branch row stands for: the one of the name the
+// line carries, else of the row's present name, else of a name the row
+// carried before the branch renamed it (the latest first), else of its SKU.
+// Without one the approval is refused and the return stays as it was: goods
+// returned never stay where they were under a "completed" return.
+struct ReturnTarget {
+    const char* label;
+    std::vector<const char*> branchNames;  // the branch row's names, the first given, the last its present one
+    std::optional<QString> branchSku;
+    const char* lineName;
+    std::vector<std::tuple<const char*, const char*, const char*>> mains;  // id, name, SKU ("": none)
+    std::vector<const char*> before;  // SQL run before the approval
+    const char* receiving;            // the main row that takes the goods back; nullptr: refused
+};
+
+void PrintTo(const ReturnTarget& c, std::ostream* os) { *os << c.label; }
+
+class ReturnTargetTest : public BranchOrderReviewTest, public ::testing::WithParamInterface<ReturnTarget> {};
+
+TEST_P(ReturnTargetTest, TheGoodsGoToTheMainRowTheBranchRowStandsFor) {
+    const ReturnTarget& c = GetParam();
+    storePosProduct(*db, QStringLiteral("p-branch"), QString::fromUtf8(c.branchNames.front()), 6, 0.0, kBranch);
+    execute(QStringLiteral("UPDATE products SET updated_at = 1700000000 WHERE id = 'p-branch'"));
+    if (c.branchSku) execute(QStringLiteral("UPDATE products SET sku = '%1' WHERE id = 'p-branch'").arg(*c.branchSku));
+    for (std::size_t i = 1; i < c.branchNames.size(); ++i) {
+        execute(QStringLiteral("UPDATE products SET name = '%1', updated_at = %2 WHERE id = 'p-branch'")
+                    .arg(QString::fromUtf8(c.branchNames[i]))
+                    .arg(1700000000 + qint64(i) * 60));
+    }
+    for (const auto& [id, name, sku] : c.mains) {
+        storePosProduct(*db, QString::fromUtf8(id), QString::fromUtf8(name), 20);
+        if (*sku) execute(QStringLiteral("UPDATE products SET sku = '%1' WHERE id = '%2'").arg(sku, id));
+    }
+    for (const char* sql : c.before) execute(QString::fromUtf8(sql));
+    storeOrder(true, false);
+    storeItem(QStringLiteral("i1"), QStringLiteral("p-branch"), QString::fromUtf8(c.lineName), 2);
+
+    const std::optional<QString> refusal = refusalOf(QStringLiteral("completed"));
+
+    if (!c.receiving) {
+        EXPECT_EQ(refusal, BranchOrderReviewService::noMainRowMessage(QString::fromUtf8(c.branchNames.back())));
+        EXPECT_EQ(order().status, QStringLiteral("pending"));
+        EXPECT_EQ(stockOf(QStringLiteral("p-branch")), 6);
+        for (const auto& [id, name, sku] : c.mains) EXPECT_EQ(stockOf(QString::fromUtf8(id)), 20) << id;
+        EXPECT_TRUE(queueRows().empty());
+        return;
+    }
+    EXPECT_EQ(refusal, std::nullopt);
+    EXPECT_EQ(order().status, QStringLiteral("completed"));
+    EXPECT_EQ(stockOf(QStringLiteral("p-branch")), 4);
+    for (const auto& [id, name, sku] : c.mains) {
+        EXPECT_EQ(stockOf(QString::fromUtf8(id)), std::string(id) == c.receiving ? 22 : 20) << id;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReturnTargetTest,
+    ::testing::Values(
+        ReturnTarget{"the_name_the_line_carries_before_the_rows_present_name",
+                     {"Oil", "Olive Oil"}, std::nullopt, "Oil",
+                     {{"m-olive", "Olive Oil", ""}, {"m-oil", "Oil", ""}}, {}, "m-oil"},
+        ReturnTarget{"the_rows_present_name", {"Oil (old)", "Oil"}, std::nullopt, "Oil (town)",
+                     {{"m-oil", "Oil", ""}, {"m-old", "Oil (old)", ""}}, {}, "m-oil"},
+        ReturnTarget{"renamed_at_the_branch_the_name_it_carried", {"Oil", "Oil (town)"}, std::nullopt,
+                     "Oil (town)", {{"m-salt", "Salt", ""}, {"m-oil", "Oil", ""}}, {}, "m-oil"},
+        ReturnTarget{"renamed_twice_the_name_it_carried_last", {"Oil", "Oil 2", "Oil (town)"}, std::nullopt,
+                     "Oil (town)", {{"m-oil", "Oil", ""}, {"m-oil2", "Oil 2", ""}}, {}, "m-oil2"},
+        ReturnTarget{"renamed_on_both_sides",
+                     {"Oil", "Oil (town)"}, std::nullopt, "Oil (town)", {{"m-oil", "Oil", ""}},
+                     {"UPDATE products SET name = 'Olive oil', updated_at = 1800000000 WHERE id = 'm-oil'"}, "m-oil"},
+        ReturnTarget{"its_sku", {"Oil (town)"}, QStringLiteral("oil-1 "), "Oil (town)",
+                     {{"m-vinegar", "Vinegar", "VIN-1"}, {"m-oil", "Oil", "OIL-1"}}, {}, "m-oil"},
+        ReturnTarget{"none_answers", {"Oil", "Oil (town)"}, QStringLiteral("OIL-1"), "Oil (town)",
+                     {{"m-salt", "Salt", "SALT-1"}}, {}, nullptr},
+        ReturnTarget{"a_deleted_main_row_answers_for_none", {"Oil", "Oil (town)"}, std::nullopt, "Oil (town)",
+                     {{"m-oil", "Oil", ""}}, {"UPDATE products SET is_deleted = 1 WHERE id = 'm-oil'"}, nullptr}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // --- Rejection and cancellation ------------------------------------------------------
 

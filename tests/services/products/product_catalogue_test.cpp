@@ -334,6 +334,102 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// A SKU names one product: the form refuses one that another product of the
+// business holds where it would fold into that product's line, and lets a
+// product's rows at the head office and at a branch share it.
+struct SkuCase {
+    const char* label;
+    StoredProduct other;
+    const char* name;  // the name saved, new at the head office (a branch row where `atBranch`)
+    const char* typed;
+    bool atBranch;
+    const char* holder;  // the product named in the refusal; nullptr: saved
+};
+
+void PrintTo(const SkuCase& c, std::ostream* os) { *os << c.label; }
+
+class ProductSkuTest : public ProductCatalogueTest, public ::testing::WithParamInterface<SkuCase> {};
+
+TEST_P(ProductSkuTest, ASkuOfAnotherProductInTheSamePlaceOrUnderAnotherNameIsRefused) {
+    const SkuCase& c = GetParam();
+    store(c.other);
+    if (c.atBranch) signIn(test::anEmployee().branch(QStringLiteral("br-1")));
+    ProductFormTexts texts = named(QString::fromUtf8(c.name));
+    texts.sku = QString::fromUtf8(c.typed);
+
+    const std::optional<QString> refusal = refusalOf(texts);
+
+    if (c.holder) {
+        EXPECT_EQ(refusal, skuTakenMessage(QString::fromUtf8(c.holder)));
+        EXPECT_EQ(refusal, QStringLiteral("Already the SKU of %1").arg(QString::fromUtf8(c.holder)));
+        EXPECT_EQ(runTask(db->count(db->products())), 1);
+        EXPECT_TRUE(queue().empty());
+    } else {
+        EXPECT_EQ(refusal, std::nullopt);
+        EXPECT_EQ(runTask(db->count(db->products())), 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProductSkuTest,
+    ::testing::Values(
+        SkuCase{"another main product", {.id = "x", .name = "Oil", .sku = QStringLiteral("OIL-1")}, "Vinegar",
+                " oil-1 ", false, "Oil"},
+        SkuCase{"a second main row of the same name", {.id = "x", .name = "Oil", .sku = QStringLiteral("OIL-1")},
+                "Oil", "OIL-1", false, "Oil"},
+        SkuCase{"the branch's row of another product",
+                {.id = "x", .name = "Olive", .branch = QStringLiteral("br-1"), .sku = QStringLiteral("OIL-1")},
+                "Oil", "OIL-1", false, "Olive"},
+        SkuCase{"another product of the branch",
+                {.id = "x", .name = "Oil", .branch = QStringLiteral("br-1"), .sku = QStringLiteral("OIL-1")},
+                "Vinegar", "OIL-1", true, "Oil"},
+        SkuCase{"the main row of the branch's product",
+                {.id = "x", .name = "Oil", .sku = QStringLiteral("OIL-1")}, "Oil", "OIL-1", true, nullptr},
+        SkuCase{"a branch's row of the same product",
+                {.id = "x", .name = "Oil", .branch = QStringLiteral("br-2"), .sku = QStringLiteral("OIL-1")},
+                "Oil", "OIL-1", false, nullptr},
+        SkuCase{"a deleted product", {.id = "x", .name = "Oil", .sku = QStringLiteral("OIL-1"), .deleted = true},
+                "Vinegar", "OIL-1", false, nullptr},
+        SkuCase{"another business",
+                {.id = "x", .name = "Oil", .sku = QStringLiteral("OIL-1"), .business = QStringLiteral("b2")},
+                "Vinegar", "OIL-1", false, nullptr},
+        SkuCase{"a raw material, which the list never shows",
+                {.id = "x", .name = "Oil", .sku = QStringLiteral("OIL-1"),
+                 .category = QStringLiteral("__raw_material__")},
+                "Vinegar", "OIL-1", false, nullptr},
+        SkuCase{"another code", {.id = "x", .name = "Oil", .sku = QStringLiteral("OIL-1")}, "Vinegar", "OIL-2",
+                false, nullptr},
+        SkuCase{"blank", {.id = "x", .name = "Oil", .sku = QStringLiteral(" ")}, "Vinegar", "  ", false, nullptr}),
+    [](const ::testing::TestParamInfo<SkuCase>& info) {
+        std::string name = info.param.label;
+        for (char& ch : name) {
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        }
+        return name;
+    });
+
+// An edit that keeps the row's SKU is saved, also beside another product of
+// it (two devices may each have made one); an edit to another product's SKU
+// is refused.
+TEST_F(ProductCatalogueTest, AnEditIsRefusedOnlyForASkuNewToTheRow) {
+    store({.id = QStringLiteral("a"), .name = QStringLiteral("Oil"), .sku = QStringLiteral("OIL-1")});
+    store({.id = QStringLiteral("b"), .name = QStringLiteral("Oil"), .sku = QStringLiteral("oil-1")});
+    store({.id = QStringLiteral("c"), .name = QStringLiteral("Salt"), .sku = QStringLiteral("SALT")});
+
+    const std::optional<db::Product> oil = runTask(ProductCatalogue(container).load(QStringLiteral("b")));
+    ProductFormTexts texts = productFormTextsOf(*oil);
+    texts.sku = QStringLiteral(" OIL-1 ");
+    texts.quantity = QStringLiteral("9");
+    EXPECT_EQ(refusalOf(texts, oil), std::nullopt);
+    EXPECT_EQ(product(QStringLiteral("b"))->quantity, 9);
+
+    const std::optional<db::Product> salt = runTask(ProductCatalogue(container).load(QStringLiteral("c")));
+    texts = productFormTextsOf(*salt);
+    texts.sku = QStringLiteral("oil-1");
+    EXPECT_EQ(refusalOf(texts, salt), skuTakenMessage(QStringLiteral("Oil")));
+    EXPECT_EQ(product(QStringLiteral("c"))->sku, std::optional<QString>(QStringLiteral("SALT")));
+}
+
 TEST_F(ProductCatalogueTest, AFailingQueueWriteUndoesTheProductsWrite) {
     runTask(db->run([](db::Executor& ex) {
         ex.execute(QStringLiteral("CREATE TRIGGER refuse_queue BEFORE INSERT ON sync_queue "
@@ -391,9 +487,32 @@ INSTANTIATE_TEST_SUITE_P(
                   {.id = "first", .name = "Pen", .branch = QStringLiteral("br-1"), .sku = QStringLiteral("s")}},
                  QStringLiteral("first")},
         FoldCase{"blank_sku_keyed_by_name",
-                 {{.id = "a", .name = "Pen", .sku = QStringLiteral("  ")}, {.id = "b", .name = " pen "}},
+                 {{.id = "a", .name = "Pen", .branch = QStringLiteral("br-1"), .sku = QStringLiteral("  ")},
+                  {.id = "b", .name = " pen "}},
                  QStringLiteral("b")}),
     [](const ::testing::TestParamInfo<FoldCase>& info) { return std::string(info.param.label); });
+
+// Two rows of one key in one place (two main rows of one SKU, made on two
+// devices and downloaded, or two of one name) are two products: each shows,
+// while the rows of one product at the head office and the branches fold.
+TEST_F(ProductCatalogueTest, NoProductHidesBehindAnotherOfItsKeyInTheSamePlace) {
+    store({.id = "oil", .name = "Oil", .sku = QStringLiteral("OIL-1"), .quantity = 20});
+    store({.id = "oil-2", .name = "Vinegar", .sku = QStringLiteral(" oil-1"), .quantity = 4, .updatedAt = kLater});
+    store({.id = "oil-br", .name = "Oil", .branch = QStringLiteral("br-1"), .sku = QStringLiteral("OIL-1"),
+           .quantity = 6, .updatedAt = kLater});
+    store({.id = "pen", .name = "Pen"});
+    store({.id = "pen-2", .name = "PEN"});
+    store({.id = "cup", .name = "Cup", .branch = QStringLiteral("br-1")});
+    store({.id = "cup-2", .name = "cup", .branch = QStringLiteral("br-1"), .quantity = 3});
+
+    EXPECT_EQ(listedIds(test::anAdmin()), (std::vector<QString>{"cup", "cup-2", "oil", "pen-2", "pen", "oil-2"}));
+    EXPECT_EQ(listedIds(test::anEmployee().branch(QStringLiteral("br-1"))),
+              (std::vector<QString>{"cup", "cup-2", "oil", "pen-2", "pen", "oil-2"}));
+    EXPECT_EQ(list(test::anAdmin(), QStringLiteral("OIL-1")).size(), 2u);
+
+    runTask(ProductCatalogue(container).remove(QStringLiteral("oil")));
+    EXPECT_EQ(listedIds(test::anAdmin()), (std::vector<QString>{"cup", "cup-2", "pen-2", "pen", "oil-2"}));
+}
 
 TEST_F(ProductCatalogueTest, TheListHidesRawMaterialsDeletedRowsOtherBusinessesAndOtherBranches) {
     store({.id = "main", .name = "Main"});

@@ -3177,8 +3177,8 @@ protected:
     }
 
     // A branch's return approved on `day`: the goods leave the branch's
-    // shelf for the head office's shelf returnShelfFor() finds; without one,
-    // they stay where they are, and nothing moves.
+    // shelf for the head office's shelf returnShelfFor() finds (without one
+    // the approval is refused before it gets here).
     void settleReturn(const QString& id, const QString& branch, const QString& name, qint64 units, const QDate& day) {
         Q_UNUSED(name);
         if (const std::optional<QString> headOffice = returnShelfFor(branch)) {

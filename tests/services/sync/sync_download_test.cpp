@@ -334,7 +334,7 @@ TEST_P(SyncDownloadTest, UpdateKeepsTheColumnsTheMappingLeavesOut) {
          "products",
          R"({"id": "p", "name": "New", "image": "srv.png", "shelf_location": "Z9", "created_at": 5})",
          "SELECT name || '|' || image || '|' || shelf_location || '|' || created_at FROM products",
-         "New|img.png|A3|1000"},
+         "New|img.png|A3|0"},
         {"order item discount",
          "INSERT INTO order_items (id, order_id, product_id, product_name, discount) "
          "VALUES ('i', 'o', 'p', 'Soda', 250.0)",
@@ -344,23 +344,23 @@ TEST_P(SyncDownloadTest, UpdateKeepsTheColumnsTheMappingLeavesOut) {
          "INSERT INTO suppliers (id, business_id, name, is_synced) VALUES ('s', 'b1', 'Old', 0)", "suppliers",
          R"({"id": "s", "name": "New", "is_synced": true})", "SELECT name || '|' || is_synced FROM suppliers",
          "New|0"},
-        {"business active flag and creation time",
+        {"business active flag (its creation time the server's)",
          "INSERT INTO businesses (id, name, is_active, created_at) VALUES ('b', 'Old', 0, 1000)", "businesses",
          R"({"id": "b", "name": "New", "is_active": true, "created_at": "2024-01-01T00:00:00Z"})",
-         "SELECT name || '|' || is_active || '|' || created_at FROM businesses", "New|0|1000"},
-        {"user hash, last sign-in and creation time",
+         "SELECT name || '|' || is_active || '|' || created_at FROM businesses", "New|0|1704067200"},
+        {"user hash and last sign-in (its creation time the server's)",
          "INSERT INTO users (id, business_id, name, email, password_hash, last_login_at, created_at) "
          "VALUES ('u', 'b1', 'Old', 'u@x.test', 'local-hash', 2000, 1000)",
          "users",
          R"({"id": "u", "name": "New", "email": "u@x.test", "password_hash": "server-hash",
              "last_login_at": "2024-01-01T00:00:00Z", "created_at": "2024-01-01T00:00:00Z"})",
          "SELECT name || '|' || password_hash || '|' || last_login_at || '|' || created_at FROM users",
-         "New|local-hash|2000|1000"},
-        {"transaction creation time",
+         "New|local-hash|2000|1704067200"},
+        {"transaction creation time, the server's",
          "INSERT INTO transactions (id, business_id, transaction_number, type, transaction_date, created_at) "
          "VALUES ('t', 'b1', 'T-1', 'sale', '2024-01-01', 1000)",
          "transactions", R"({"id": "t", "type": "refund", "created_at": "2024-01-01T00:00:00Z"})",
-         "SELECT type || '|' || created_at FROM transactions", "refund|1000"},
+         "SELECT type || '|' || created_at FROM transactions", "refund|1704067200"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -402,16 +402,45 @@ TEST_P(SyncDownloadTest, InsertGivesDefaultsToTheColumnsTheMappingLeavesOut) {
     }
 }
 
+// Every table's creation time: the server's where it gives one (a payment
+// made on another device counts on its own day); where it gives none, an
+// existing row keeps its own and a new one takes the download's time, from
+// the application's clock, never the database's.
 TEST_P(SyncDownloadTest, CreationTimeIsKeptWhenTheServerNamesNone) {
     const qint64 old = 1000000000;  // 2001-09-09T01:46:40Z
     const qint64 later = 1577836800;  // 2020-01-01T00:00:00Z
-    for (const char* key : {"permission_grants", "business_roles", "orders", "invoices", "manufacturing_components",
-                            "manufacturing_orders", "manufacturing_order_components", "manufacturing_records",
-                            "finance_petty_cash"}) {
+    const std::pair<const char*, const char*> keys[] = {
+        {"businesses", "businesses"},
+        {"branches", "branches"},
+        {"permission_grants", "permission_grants"},
+        {"business_roles", "business_roles"},
+        {"categories", "categories"},
+        {"suppliers", "suppliers"},
+        {"users", "users"},
+        {"products", "products"},
+        {"manufacturing_components", "manufacturing_components"},
+        {"manufacturing_orders", "manufacturing_orders"},
+        {"manufacturing_order_components", "manufacturing_order_components"},
+        {"manufacturing_records", "manufacturing_records"},
+        {"price_tiers", "price_tiers"},
+        {"customers", "customers"},
+        {"orders", "orders"},
+        {"invoices", "invoices"},
+        {"expense_types", "expense_types"},
+        {"business_expenses", "expenses"},
+        {"transactions", "transactions"},
+        {"quotations", "quotations"},
+        {"supplier_invoices", "supplier_invoices"},
+        {"deposits", "deposits"},
+        {"finance_petty_cash", "finance_petty_cash"},
+        {"finance_general_ledger", "finance_general_ledger"},
+    };
+    for (const auto& [key, name] : keys) {
         SCOPED_TRACE(key);
-        const QString table = QString::fromUtf8(key);
+        const QString table = QString::fromUtf8(name);
         const QString createdOf = QStringLiteral("SELECT created_at FROM %1 WHERE id = '%2'").arg(table);
-        const auto write = [&](json row) {
+        const auto write = [&, key = key](json row) {
+            row["email"] = row["id"].get<std::string>() + "@x.test";  // (a user's address is its own)
             json tables = json::object();
             tables[key] = json::array({std::move(row)});
             ASSERT_TRUE(download(tables).ok());
@@ -428,11 +457,13 @@ TEST_P(SyncDownloadTest, CreationTimeIsKeptWhenTheServerNamesNone) {
         write({{"id", "r"}, {"created_at", later * 1000}});
         EXPECT_EQ(value(createdOf.arg(QStringLiteral("r"))), QString::number(later)) << "given";
 
-        const qint64 before = QDateTime::currentSecsSinceEpoch();
+        const QString downloaded = QString::number(now.toSecsSinceEpoch());
         write({{"id", "n"}});
-        const qint64 created = value(createdOf.arg(QStringLiteral("n"))).toLongLong();
-        EXPECT_GE(created, before) << "a new row takes the time of its insert";
-        EXPECT_LE(created, QDateTime::currentSecsSinceEpoch());
+        EXPECT_EQ(value(createdOf.arg(QStringLiteral("n"))), downloaded) << "a new row takes the download's time";
+        now = now.addDays(3);
+        write({{"id", "n"}});
+        now = now.addDays(-3);
+        EXPECT_EQ(value(createdOf.arg(QStringLiteral("n"))), downloaded) << "and keeps it";
     }
 }
 
@@ -456,14 +487,14 @@ TEST_P(SyncDownloadTest, DownloadedRowsAreMarkedSynced) {
     }
 }
 
-TEST_P(SyncDownloadTest, QuantitiesOfItemsNeverBecomeZeroButStockDoes) {
+TEST_P(SyncDownloadTest, QuantitiesOfItemsStayAsGivenAndAMissingOneIsOne) {
     struct Sent {
         const char* json;  // nullptr: the key is missing
         qint64 asQuantity;
         qint64 asStock;
     };
     const Sent values[] = {
-        {"0", 1, 0},       {R"("0")", 1, 0}, {nullptr, 1, 0}, {R"("abc")", 1, 0},
+        {"0", 0, 0},       {R"("0")", 0, 0}, {nullptr, 1, 0}, {R"("abc")", 1, 0},
         {R"("2.5")", 1, 0}, {R"("3")", 3, 3}, {"2.9", 2, 2},   {"-2", -2, -2},
     };
     struct Target {

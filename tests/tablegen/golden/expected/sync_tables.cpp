@@ -40,7 +40,11 @@ void writeGadgetsRow(Executor& ex, const SchemaTables& tables, const json& row, 
     c.weight = asNumber(row, "weight");
     c.price = asMoney(row, "price");
     c.isOn = asFlag(row, "is_on", true);
-    if (auto time = asGivenTime(row, "made_at")) c.madeAt = *time;
+    if (auto time = asGivenTime(row, "made_at")) {
+        c.madeAt = *time;
+    } else if (!holdsRow(ex, table.sqlName(), c.id.value())) {
+        c.madeAt = run.now();
+    }
     c.soldAt = asOptionalTime(row, "sold_at", run.now());
     // code: written by prepareDownloadedGadget
     c.kindName = asOptionalText(row, "type_name").value_or(QStringLiteral("plain"));
