@@ -229,9 +229,12 @@ const std::vector<std::pair<Step, int>> kWeights = {
 // here, with the fault it finds, until it is.
 const std::set<Step> kLeftOut = {
     // Another device's count merged into a row with this device's unsent
-    // change counts on the day of this device's change, not the count's.
+    // change counts on the day of this device's change, not the count's; a
+    // review after the devices' counts makes no branch row where the world
+    // expects one (VX_MODEL_SEED=11, 400 steps, step 274).
     Step::DevicesCount,
-    // (Under examination.)
+    // A new price set in the product form on one device undoes another
+    // device's rename of the row sent before it (the form sends every field).
     Step::DevicesRemoveRename,
     Step::ThreeDevices,
     // A review of a pending request made on another device, downloaded with
@@ -239,15 +242,10 @@ const std::set<Step> kLeftOut = {
     // (a rejection) on the day of the rows' update, not the review's.
     Step::RequestFromElsewhere,
     Step::UnreservedRequest,
-    // A branch return made after the branch row's rename is approved and
-    // moves nothing.
-    Step::BranchRename,
     // A document made and deleted on another device gives its goods back on
     // the day of the row's update, not the deletion's, when the server's copy
     // of the row is later than the deletion.
     Step::DocumentGoneElsewhere,
-    // A branch order's line corrected to 0 comes back from the server as 1.
-    Step::CorrectedToNone,
 };
 
 }  // namespace
@@ -1679,10 +1677,10 @@ protected:
         // The same goods again: the branch's shelves of them hold the new one's.
         for (auto& [key, shelf] : shelves_)
             if (shelf.goods == gone.id) shelf.goods = goods_.back().id;
-        // (A device that joins later books the returns that reached the
+        // (A device that joins later books the returns that reached a
         // removed row on the new row of its name: it cannot tell them apart.)
         for (const auto& [id, settled] : settled_)
-            if (settled.isReturn && settled.headOffice == gone.id)
+            if (settled.isReturn && !shelves_[settled.headOffice].live)
                 for (const Booking& b : documents_[QStringLiteral("o:") + id])
                     shelves_[goods_.back().id].untold.insert(b.day);
     }
