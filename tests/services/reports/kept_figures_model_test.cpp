@@ -1248,13 +1248,13 @@ protected:
         other.reset();
         for (const char* end : {"", "-wal", "-shm"}) QFile::remove(path + QLatin1String(end));
         // (A return whose head-office row was renamed since it was approved
-        // the new device books on no row: the former names of a row stay on
-        // the device that renamed it. Left to the lead; its days are not
-        // checked.)
-        std::map<QString, std::set<QDate>> renamedSince;
+        // the new device books on no row, or on another row that answers to
+        // the branch row's name: the former names of a row stay on the device
+        // that renamed it. Left to the lead; its days are not checked.)
+        std::set<QDate> renamed;
         for (const auto& [id, settled] : settled_)
             if (settled.isReturn && shelves_[settled.headOffice].name != settled.name)
-                for (const Booking& b : documents_[QStringLiteral("o:") + id]) renamedSince[settled.headOffice].insert(b.day);
+                for (const Booking& b : documents_[QStringLiteral("o:") + id]) renamed.insert(b.day);
         // Every live shelf of the head office, by its row.
         for (const stock::StockPeriod& period : views) {
             SCOPED_TRACE("the new device's stock report of " + period.label.toStdString());
@@ -1271,7 +1271,6 @@ protected:
                 // (Of a period that holds a day of a branch order it cannot
                 // tell, the branch deliveries and returns are left out.)
                 const auto untold = shelf.untold.lower_bound(period.start.date());
-                const std::set<QDate>& renamed = renamedSince[key];
                 const auto renamedDay = renamed.lower_bound(period.start.date());
                 const bool told = (untold == shelf.untold.end() || *untold >= period.end.date()) &&
                                   (renamedDay == renamed.end() || *renamedDay >= period.end.date());
@@ -1925,6 +1924,10 @@ protected:
         // (Two of the branch's shelves never share a name; nor while a
         // request of its goods waits, which names them as asked.)
         if (branchShelfNamed(name)) return;
+        // (Nor to a name the head office gives other goods: a return names
+        // the head office's row by name alone.)
+        for (const auto& [key, other] : shelves_)
+            if (other.live && !other.branch && other.name == name && key != shelves_[shelf].goods) return;
         for (const auto& [id, box] : boxes_)
             if (box.shelf == shelves_[shelf].goods) return;
         const db::Product row = product(shelves_[shelf].row);
