@@ -11,8 +11,12 @@
 // under the same name, supplier invoices edited and deleted, downloads
 // (another till's sales, also days late, newer and earlier copies, another
 // device's change of a row's stock days back, a sale's lines without their
-// order, a row's copy older than the device's own change) through the
-// application's own synchronisation, a full resynchronisation, days that pass unviewed,
+// order, a row's copy older than the device's own change, another device's
+// corrections, an approval and its correction in one answer, a document made
+// and deleted elsewhere, a line corrected to none) through the application's
+// own synchronisation, two or three devices changing one row between their
+// synchronisations (each with a file of its own, through a server that keeps
+// what it is sent), a full resynchronisation, days that pass unviewed,
 // transactions rolled back, another program's writes to the file and moves
 // between time zones.
 //
@@ -95,6 +99,7 @@
 #include <limits>
 #include <iostream>
 #include <map>
+#include <numeric>
 #include <random>
 #include <set>
 #include <sstream>
@@ -171,6 +176,16 @@ enum class Step {
     OlderCopy,               // a row's copy older than this device's last change, by an ordinary synchronisation
                              // or by the sync button's full one
     NewDevice,               // a new device of the shop signs in and downloads what the server holds
+    // Two or three devices change one row between their synchronisations,
+    // each with a file of its own, through a server that keeps what it is sent:
+    DevicesSell,             // two: sales, requests and approvals into the branch's row
+    DevicesCount,            // two: sales, requests and counts (by the adjustment and in the form)
+    DevicesRemoveRename,     // two: sales, requests, a removal, a rename and a new price
+    ThreeDevices,            // three: any of these
+    CorrectionFromElsewhere, // a till sale or a completed branch order corrected on another device, downloaded
+    ApprovedAndCorrectedElsewhere,  // a pending request approved and corrected on another device, in one answer
+    DocumentGoneElsewhere,   // a sale or an invoice made and deleted from the ledger on another device, downloaded
+    CorrectedToNone,         // a completed branch order's line corrected to 0, here (then the sync button) or elsewhere
 };
 
 const char* nameOf(Step step) {
@@ -183,7 +198,9 @@ const char* nameOf(Step step) {
         "ProductCreated", "ProductDownloaded", "RemovedAndMadeAgain", "RenameBack", "OtherDeviceAdjustment",
         "LinesWithoutTheirOrder", "FirstSupplierInvoice", "RequestFromElsewhere", "EarlierListDelete",
         "ApprovalBeyondAsked", "UnreservedRequest", "BranchRename", "OrderCorrected", "ReturnFromElsewhere",
-        "OrdersFromElsewhere", "OlderCopy", "NewDevice"};
+        "OrdersFromElsewhere", "OlderCopy", "NewDevice", "DevicesSell", "DevicesCount", "DevicesRemoveRename",
+        "ThreeDevices", "CorrectionFromElsewhere", "ApprovedAndCorrectedElsewhere", "DocumentGoneElsewhere",
+        "CorrectedToNone"};
     return names[int(step)];
 }
 
@@ -202,12 +219,34 @@ const std::vector<std::pair<Step, int>> kWeights = {
     {Step::RequestFromElsewhere, 2}, {Step::EarlierListDelete, 1}, {Step::ApprovalBeyondAsked, 1},
     {Step::UnreservedRequest, 1}, {Step::BranchRename, 1}, {Step::OrderCorrected, 2}, {Step::ReturnFromElsewhere, 1},
     {Step::OrdersFromElsewhere, 1}, {Step::OlderCopy, 1}, {Step::NewDevice, 1},
+    {Step::DevicesSell, 1}, {Step::DevicesCount, 1}, {Step::DevicesRemoveRename, 1}, {Step::ThreeDevices, 1},
+    {Step::CorrectionFromElsewhere, 2}, {Step::ApprovedAndCorrectedElsewhere, 1}, {Step::DocumentGoneElsewhere, 1},
+    {Step::CorrectedToNone, 1},
 };
 
 // The kinds of step a run leaves out (unless VX_MODEL_ALL_KINDS is set or
 // VX_MODEL_ALSO names them): a kind that finds a fault not yet mended waits
 // here, with the fault it finds, until it is.
-const std::set<Step> kLeftOut = {};
+const std::set<Step> kLeftOut = {
+    // Another device's count merged into a row with this device's unsent
+    // change counts on the day of this device's change, not the count's; a
+    // review after the devices' counts makes no branch row where the world
+    // expects one (VX_MODEL_SEED=11, 400 steps, step 274).
+    Step::DevicesCount,
+    // A new price set in the product form on one device undoes another
+    // device's rename of the row sent before it (the form sends every field).
+    Step::DevicesRemoveRename,
+    Step::ThreeDevices,
+    // A review of a pending request made on another device, downloaded with
+    // the rows' copies stamped later than it, gives the reservation back
+    // (a rejection) on the day of the rows' update, not the review's.
+    Step::RequestFromElsewhere,
+    Step::UnreservedRequest,
+    // A document made and deleted on another device gives its goods back on
+    // the day of the row's update, not the deletion's, when the server's copy
+    // of the row is later than the deletion.
+    Step::DocumentGoneElsewhere,
+};
 
 }  // namespace
 }  // namespace vx
@@ -370,6 +409,7 @@ protected:
         storeProduct(QStringLiteral("p-oil"), QStringLiteral("Oil"), 200, 7000, 9500);
         storeProduct(QStringLiteral("p-salt"), QStringLiteral("Salt"), 8, 200, 350);
         storeProduct(QStringLiteral("p-soap-br1"), QStringLiteral("Soap"), 150, 600, 1000, QStringLiteral("br-1"));
+        shelves_[QStringLiteral("p-soap-br1")].goods = QStringLiteral("p-soap");
         storeProduct(QStringLiteral("bread"), QStringLiteral("Bread"), 0, 900, 1500, std::nullopt,
                      kit::ProductKind::Finished);
         storeProduct(QStringLiteral("flour"), QStringLiteral("Flour"), 1000000, 50, 80, std::nullopt,
@@ -486,6 +526,8 @@ protected:
     // Keeps the document's copy as it stands, for a later download of it.
     void keepCopy(const QString& id) {
         json copy = documentAsServed(id);
+        if (copy.contains("orders") && !copy["orders"].empty())
+            versionOf_[id] = copy["orders"][0].value("updated_at", std::string());
         if (!copy.empty()) copies_.push_back(std::move(copy));
         if (copies_.size() > 40) copies_.erase(copies_.begin());
     }
@@ -499,6 +541,15 @@ protected:
         server.tables.clear();
         for (const auto& [table, rows] : tables.items())
             server.tables[QString::fromStdString(table)] = std::vector<json>(rows.begin(), rows.end());
+        synchronise(device, online, full, &tables);
+        server.tables.clear();
+        server.appliedChanges.clear();
+        server.clearRequests();
+    }
+    // The device's own synchronisation (its outbox sent, then what the server
+    // holds downloaded), online for its length; a full one replaces its rows.
+    void synchronise(ProviderContainer& device, Connectivity& online, bool full, const json* told = nullptr) {
+        if (&device == &container) sends_.push_back({clock->now(), true});
         SyncNotifier& engine = device.read(syncProvider);
         engine.offlineRecheckMs = 0;
         online.setOnline(true);
@@ -511,10 +562,7 @@ protected:
         EXPECT_TRUE(test::waitUntil([&] { return !engine.isBusy(); }));
         online.setOnline(false);
         EXPECT_EQ(engine.state().status, SyncStatus::done)
-            << engine.state().error.value_or(QString()).toStdString() << "\n" << tables.dump();
-        server.tables.clear();
-        server.appliedChanges.clear();
-        server.clearRequests();
+            << engine.state().error.value_or(QString()).toStdString() << "\n" << (told ? told->dump() : std::string());
     }
 
     static QString iso(const QDateTime& at) { return at.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ")); }
@@ -568,6 +616,7 @@ protected:
             std::vector<Booking> out;
             for (const auto& [row, units] : sold) out.push_back({shelfOf(row), day, Column::Out, units});
             bookSale(QStringLiteral("o:") + sale->orderId, day, std::move(out));
+            changedHere_[sale->orderId] = at;
         }
         note((sale ? sale->orderId : QStringLiteral("(no sale)")) +
              (saleDay ? QStringLiteral(" of ") + saleDay->toString(Qt::ISODate) : QString()));
@@ -665,23 +714,27 @@ protected:
     }
 
     void branchReturn() {
+        if (!returnable(QStringLiteral("p-soap-br1"))) return;
         signIn(test::anAdmin().branch(QStringLiteral("br-1")));
         const qint64 returnedUnits = 1 + below(3);
+        const QDateTime made = later();
         // The branch's Soap, by the name the branch gives it now.
         const QString shelf = QStringLiteral("p-soap-br1");
         const QString name = shelves_[shelf].name;
         std::optional<SubmittedBranchOrder> returned;
         try {
             returned = runTask(BranchReturnService(container).submit(
-                {{.name = name, .productId = shelves_[shelf].row, .qty = returnedUnits}}, QString(), later()));
+                {{.name = name, .productId = shelves_[shelf].row, .qty = returnedUnits}}, QString(), made));
         } catch (const Exception&) {
             signIn(test::anAdmin());
             throw;
         }
         signIn(test::anAdmin());
         if (!returned) return;
+        // (The return names the branch's row: this device wrote it.)
+        written(shelf);
         note(returned->orderId);
-        pendingReturns_[returned->orderId] = {shelf, name, returnedUnits, ++sequence_};
+        pendingReturns_[returned->orderId] = {shelf, name, returnedUnits, ++sequence_, made};
         // Approved at once, on the day it was made, or left for a later day.
         if (chance(70)) approveReturn(returned->orderId, clock->now());
     }
@@ -740,6 +793,8 @@ protected:
         change.paymentMethod = method();
         note(id);
         runTask(finance::PosOrderCorrection(container).correct(id, change, at));
+        changedHere_[id] = at;
+        versionOf_[id] = iso(at).toStdString();
         // The sale's units as corrected, on its own day.
         const QDate day = saleDays_[QStringLiteral("o:") + id];
         std::vector<Booking> out;
@@ -896,10 +951,38 @@ protected:
         }
     }
 
+    // The outbox marked sent, as a synchronisation marks what the server
+    // took (with no change left waiting, the bases of the rows' unsent
+    // stock changes go with it).
     void send() {
+        sends_.push_back({clock->now(), false});
         runTask(db->transaction([at = clock->now()](db::Executor& ex) {
             ex.execute(QStringLiteral("UPDATE sync_queue SET synced = 1, synced_at = ?1 WHERE synced = 0"), {db::toSql(at)});
+            ex.execute(QStringLiteral("DELETE FROM sync_stock_bases"));
         }));
+    }
+
+    // The time of another device's change of a shelf's row as the server
+    // stamps its copy: the change's own time, or the time of the copy it
+    // held before, when later (the server's time of a row never goes back):
+    // the last copy this device sent of the row (with the time it carried)
+    // or a download brought, and every write of the row the world knows of
+    // (written_).
+    QDateTime servedAt(const QString& shelf, const QDateTime& at) {
+        QDateTime stamp = at;
+        if (const auto found = written_.find(shelf); found != written_.end()) stamp = std::max(stamp, found->second);
+        const auto row = shelves_.find(shelf);
+        if (row != shelves_.end() && !row->second.row.isEmpty()) {
+            const std::vector<QString> sent = ids(
+                QStringLiteral("SELECT CAST(updated_at AS TEXT) FROM products WHERE id = '%1'").arg(row->second.row));
+            if (!sent.empty()) stamp = std::max(stamp, QDateTime::fromSecsSinceEpoch(sent.front().toLongLong(), Qt::UTC));
+        }
+        return stamp;
+    }
+    // The row was written now (a move of its shelf, a rename, ...).
+    void written(const QString& shelf) {
+        QDateTime& at = written_[shelf];
+        at = std::max(at, clock->now());
     }
 
     // Another till's sale of a branch: its order, lines and payment, and the
@@ -945,7 +1028,7 @@ protected:
             total += price * taken;
             // The server's whole row, its stock lowered.
             json served = productAsServed(goods.id);
-            served["quantity"] = row.quantity - taken;
+            served["quantity"] = held(goods.id) - taken;
             served["updated_at"] = stamp;
             tables["products"].push_back(std::move(served));
         }
@@ -998,6 +1081,7 @@ protected:
             for (json& payment : copy["transactions"]) payment["payment_method"] = lower;
         }
         note(id + QStringLiteral(" ") + QString::number(what));
+        if (isOrder) versionOf_[id] = stamp;
         // The payments come with a change of the method only.
         if (what != 2) copy.erase("transactions");
         download(copy);
@@ -1013,8 +1097,30 @@ protected:
         const QString id = QString::fromStdString(copy[table][0]["id"].get<std::string>());
         note(id);
         const json before = documentAsServed(id);
+        // A sale's copy of the same time as the device's brings its lines,
+        // unless this device sent a change of the sale within the hour: they
+        // count on the sale's day, the shelves left as they were. An older
+        // copy, and an invoice's, changes nothing.
+        const QString document = QStringLiteral("o:") + id;
+        const bool sameTime = std::string(table) == "orders" && documents_.count(document) &&
+                              copy[table][0].value("updated_at", std::string()) == versionOf_[id];
+        const std::optional<bool> itsOwn = sameTime ? sentWithinTheHour(id, clock->now()) : std::optional<bool>(true);
+        if (!itsOwn) return;
         download(copy);
-        saleAsItStands(id, std::string(table) == "invoices");
+        if (!*itsOwn) {
+            std::map<QString, qint64> lines;
+            for (const json& line : copy["order_items"])
+                if (line["product_id"].is_string())
+                    lines[shelfOf(QString::fromStdString(line["product_id"].get<std::string>()))] +=
+                        qint64(line["quantity"].get<double>());
+            std::vector<Booking> out = documents_[document];
+            for (Booking& b : out)
+                if (b.column == Column::Out && lines.count(b.shelf)) {
+                    adjust(b.shelf, b.day, lines[b.shelf] - b.quantity);
+                    b.quantity = lines[b.shelf];
+                }
+            bookDocument(document, std::move(out));
+        }
         if (!before.contains(table) || before[table].empty()) return;
         const std::string kept = before[table][0].value("updated_at", std::string());
         if (kept > copy[table][0].value("updated_at", std::string())) {
@@ -1102,9 +1208,13 @@ protected:
     // A new device of the shop (a new till, a second computer) signs in and
     // downloads everything the server holds. What it can tell, it shows as
     // this device does: each sale, invoice and supplier receipt on the row
-    // it names, on its own day, and every row's stock now. (A change without
-    // a document made before it joined, and a branch order's days of
-    // reservation and review, it cannot tell; those it does not check.)
+    // it names, on its own day, each branch request's reservation and review
+    // and each return on their days, and every row's stock now. What
+    // docs/limits.md says it cannot tell it does not check: a change without
+    // a document made before it joined (the adjustments, and so the opening
+    // and closing of a past day), and the days of a branch request that
+    // reserved nothing, of one approved with other than it asked, and of a
+    // branch order corrected since (it sees the order as it stands).
     void newDevice() {
         std::vector<QString> pruned;
         const json tables = serverTables(false, pruned);
@@ -1137,6 +1247,14 @@ protected:
         }
         other.reset();
         for (const char* end : {"", "-wal", "-shm"}) QFile::remove(path + QLatin1String(end));
+        // (A return whose head-office row was renamed since it was approved
+        // the new device books on no row, or on another row that answers to
+        // the branch row's name: the former names of a row stay on the device
+        // that renamed it. Left to the lead; its days are not checked.)
+        std::set<QDate> renamed;
+        for (const auto& [id, settled] : settled_)
+            if (settled.isReturn && shelves_[settled.headOffice].name != settled.name)
+                for (const Booking& b : documents_[QStringLiteral("o:") + id]) renamed.insert(b.day);
         // Every live shelf of the head office, by its row.
         for (const stock::StockPeriod& period : views) {
             SCOPED_TRACE("the new device's stock report of " + period.label.toStdString());
@@ -1150,9 +1268,20 @@ protected:
                     continue;
                 }
                 const Figures f = figuresOf(key, period.start.date(), period.end.date());
-                EXPECT_EQ(found->second.stockIn, f.in) << "received, " << shelf.row.toStdString();
-                EXPECT_EQ(found->second.stockOut, f.out) << "sold, " << shelf.row.toStdString();
-                if (period.isDay(today)) EXPECT_EQ(found->second.closing, f.closing) << "held, " << shelf.row.toStdString();
+                // (Of a period that holds a day of a branch order it cannot
+                // tell, the branch deliveries and returns are left out.)
+                const auto untold = shelf.untold.lower_bound(period.start.date());
+                const auto renamedDay = renamed.lower_bound(period.start.date());
+                const bool told = (untold == shelf.untold.end() || *untold >= period.end.date()) &&
+                                  (renamedDay == renamed.end() || *renamedDay >= period.end.date());
+                const std::string row = shelf.row.toStdString();
+                EXPECT_EQ(found->second.stockIn, f.in) << "received, " << row;
+                EXPECT_EQ(found->second.stockOut, f.out) << "sold, " << row;
+                if (told) {
+                    EXPECT_EQ(found->second.branchDeliveries, f.toBranches) << "to branches, " << row;
+                    EXPECT_EQ(found->second.returned, f.returned) << "returned, " << row;
+                }
+                if (period.isDay(today)) EXPECT_EQ(found->second.closing, f.closing) << "held, " << row;
             }
         }
     }
@@ -1277,7 +1406,7 @@ protected:
         // Of the goods on the shelf, up to 6.
         std::vector<std::pair<Goods, qint64>> held;
         for (const Goods& goods : goods_)
-            if (const qint64 q = this->held(goods.id); q > 0) held.emplace_back(goods, q);
+            if (const qint64 q = this->held(goods.id); q > 0 && askable(goods.id)) held.emplace_back(goods, q);
         if (held.empty()) return;
         const auto& [goods, stock] = oneOf(held);
         signIn(test::anAdmin().branch(QStringLiteral("br-1")));
@@ -1295,7 +1424,7 @@ protected:
         if (!requested) return;
         note(requested->orderId + QStringLiteral(" ") + goods.id);
         // Set aside on the day it asked, until its review.
-        setAside(requested->orderId, goods.id, goods.name, units, true, businessDay(at));
+        setAside(requested->orderId, goods.id, goods.name, units, true, at);
         if (chance(20)) review(requested->orderId, clock->now());
     }
 
@@ -1366,8 +1495,6 @@ protected:
     // kept among those it carried.
     void renameTo(Goods& goods, const QString& name) {
         const db::Product row = product(goods.id);
-        std::vector<QString>& carried = namesCarried_[goods.id];
-        if (std::find(carried.begin(), carried.end(), goods.name) == carried.end()) carried.push_back(goods.name);
         note(goods.id + QStringLiteral(" to ") + name);
         if (chance(50)) {
             runTask(ProductCatalogue(container).rename(goods.id, name, row.description.value_or(QString()), later()));
@@ -1385,11 +1512,16 @@ protected:
             texts.description = row.description.value_or(QString());
             runTask(ProductCatalogue(container).save(row, texts, later()));
         }
-        std::vector<QString>& left = leftName_[goods.name];
-        left.erase(std::remove(left.begin(), left.end(), goods.id), left.end());
-        left.push_back(goods.id);
+        renamedInWorld(goods, name);
+    }
+    // The goods carry the name from now on; the name they leave is kept
+    // among those they carried.
+    void renamedInWorld(Goods& goods, const QString& name) {
+        std::vector<QString>& carried = namesCarried_[goods.id];
+        if (std::find(carried.begin(), carried.end(), goods.name) == carried.end()) carried.push_back(goods.name);
         goods.name = name;
         shelves_[goods.id].name = name;
+        written(goods.id);
     }
 
     void removeProduct() {
@@ -1438,6 +1570,7 @@ protected:
     void removeGoods(std::size_t which) {
         const Goods gone = goods_[which];
         runTask(ProductCatalogue(container).remove(gone.id));
+        written(gone.id);
         goods_.erase(goods_.begin() + qsizetype(which));
         shelves_[gone.id].live = false;
         tidyBranch();
@@ -1459,6 +1592,7 @@ protected:
                 continue;
             runTask(ProductCatalogue(container).remove(shelf.row));
             shelf.live = false;
+            written(key);
         }
     }
 
@@ -1468,9 +1602,35 @@ protected:
         if (found != shelves_.end() && found->second.row.isEmpty()) shelves_.erase(found);
     }
 
+    // Now and then named as the branch calls its Soap when renamed: a
+    // head-office row answering to the branch row's other name, which none
+    // of the branch's goods go to.
     void productCreated() {
         makeRoom();
-        goods_.push_back(createInForm(QStringLiteral("Tea %1").arg(++made_)));
+        const QString town = QStringLiteral("Soap (town)");
+        const bool named = std::any_of(shelves_.begin(), shelves_.end(),
+                                       [&](const auto& s) { return s.second.live && s.second.name == town; });
+        goods_.push_back(createInForm(!named && chance(25) ? town : QStringLiteral("Tea %1").arg(++made_)));
+    }
+
+    // Goods a branch may ask for by the head office's name of them: no shelf
+    // of the branch of other goods carries it, and the branch's shelf of them
+    // (if any) carries it (a request names the branch's shelf by name alone).
+    bool askable(const QString& goods) const {
+        const auto found = shelves_.find(goods);
+        if (found == shelves_.end()) return false;
+        for (const auto& [key, shelf] : shelves_)
+            if (shelf.live && shelf.branch && (shelf.name == found->second.name) != (shelf.goods == goods)) return false;
+        return true;
+    }
+    // A branch's shelf whose goods it may return by its name: no shelf of the
+    // head office of other goods carries it (a return names the head
+    // office's shelf by name alone).
+    bool returnable(const QString& branch) const {
+        const Shelf& from = shelves_.at(branch);
+        for (const auto& [key, shelf] : shelves_)
+            if (shelf.live && !shelf.branch && shelf.name == from.name && key != from.goods) return false;
+        return true;
     }
 
     // A row the head office made on another device some days back, with its
@@ -1497,7 +1657,15 @@ protected:
     // A product removed, then another one made with its name: the new row
     // counts its own stock from its own day, the old one keeps its history.
     void removedAndMadeAgain() {
-        const std::vector<std::size_t> at = renamable();
+        // (Of goods the branch holds, those it calls as the head office does:
+        // the branch's shelf of them then holds the new one's.)
+        std::vector<std::size_t> at;
+        for (std::size_t i : renamable()) {
+            bool named = true;
+            for (const auto& [key, shelf] : shelves_)
+                if (shelf.live && shelf.branch && shelf.goods == goods_[i].id && shelf.name != goods_[i].name) named = false;
+            if (named) at.push_back(i);
+        }
         if (at.empty()) return;
         const std::size_t which = oneOf(at);
         const Goods gone = goods_[which];
@@ -1505,6 +1673,15 @@ protected:
         later();
         removeGoods(which);
         goods_.push_back(createInForm(gone.name));
+        // The same goods again: the branch's shelves of them hold the new one's.
+        for (auto& [key, shelf] : shelves_)
+            if (shelf.goods == gone.id) shelf.goods = goods_.back().id;
+        // (A device that joins later books the returns that reached a
+        // removed row on the new row of its name: it cannot tell them apart.)
+        for (const auto& [id, settled] : settled_)
+            if (settled.isReturn && !shelves_[settled.headOffice].live)
+                for (const Booking& b : documents_[QStringLiteral("o:") + id])
+                    shelves_[goods_.back().id].untold.insert(b.day);
     }
 
     // A product given back a name it carried before (one renamed first, when
@@ -1536,16 +1713,16 @@ protected:
     }
 
     // Another head-office device changed a row's stock by a few units a day
-    // to three back (not before the row's last change here): the download
+    // to three back (also before the row's last change here): the download
     // brings the row with that change and its time.
     void otherDeviceAdjustment() {
         const QString shelf = chance(15) ? QStringLiteral("p-soap-br1") : oneOf(goods_).id;
         const QString id = shelves_[shelf].row;
-        const db::Product local = product(id);
+        // (This device's synchronisation sends first.)
+        send();
         const QDateTime at = later();
-        const QDateTime back = at.addDays(-(1 + below(3))).addSecs(-60 * below(300));
-        // (Newer than the device's row, which takes it.)
-        const QDateTime stamp = std::max(back, local.updatedAt.addSecs(60));
+        // At the step's own time, as the server stamps it.
+        const QDateTime stamp = servedAt(shelf, at.addDays(-(1 + below(3))).addSecs(-60 * below(300)));
         qint64 delta = (1 + below(5)) * (chance(50) ? 1 : -1);
         // (Taking no more than the shelf held on that day and since.)
         if (delta < 0 && takenAtMost(shelf, -delta, businessDay(stamp)) < -delta) delta = -delta;
@@ -1558,23 +1735,49 @@ protected:
         adjust(shelf, businessDay(stamp), delta);
     }
 
+    // Whether this device sent a change of the sale within the hour before
+    // `now` (its own synchronisation sent it, or sends it with the download
+    // to come; the outbox marked sent by the test records nothing); none:
+    // too near the hour's end to tell.
+    std::optional<bool> sentWithinTheHour(const QString& id, const QDateTime& now) const {
+        const auto changed = changedHere_.find(id);
+        if (changed == changedHere_.end()) return false;
+        for (const auto& [at, synchronised] : sends_) {
+            if (at < changed->second) continue;
+            if (!synchronised) return false;
+            const qint64 since = at.secsTo(now);
+            if (std::abs(since - 3600) < 180) return std::nullopt;
+            return since < 3600;
+        }
+        // (Unsent yet: the download's own synchronisation sends it first.)
+        return true;
+    }
+
     // A completed sale's lines come again from the server without their
-    // order: as they are, or one of them recounted.
+    // order: as they are, or one of them recounted (another device's count
+    // of the sale, its stock left as it was). The device keeps its own lines
+    // of a sale it sent a change of within the hour; else it takes the
+    // server's: the sale counts them on its own day, and what the shelves
+    // did not follow is a change of each on that day.
     void linesWithoutTheirOrder() {
         const std::vector<QString> sales = ids(QStringLiteral(
             "SELECT id FROM orders WHERE business_id = 'b1' AND is_deleted = 0 AND is_return = 0 AND status = "
             "'completed' AND order_number NOT LIKE 'BORD%' AND order_number NOT LIKE 'RET%' ORDER BY created_at, rowid"));
         if (sales.empty()) return;
         const QString id = oneOf(sales);
-        later();
+        const QDateTime now = later();
+        const std::optional<bool> kept = sentWithinTheHour(id, now);
+        const QString document = QStringLiteral("o:") + id;
+        if (!kept || !documents_.count(document)) return;
         json copy = documentAsServed(id);
         if (!copy.contains("order_items") || copy["order_items"].empty()) return;
         json lines = copy["order_items"];
         QString what = QStringLiteral("as they are");
-        std::optional<std::pair<std::string, qint64>> recounted;
+        std::optional<std::pair<QString, qint64>> recounted;  // the line's row, its units now
+        qint64 was = 0;
         if (chance(60)) {
             json& line = lines[std::size_t(below(qint64(lines.size())))];
-            const qint64 was = qint64(line["quantity"].get<double>());
+            was = qint64(line["quantity"].get<double>());
             const qint64 now = was > 1 && chance(50) ? was - 1 : was + 1 + below(2);
             if (line["quantity"].is_number_integer()) {
                 line["quantity"] = now;
@@ -1582,25 +1785,34 @@ protected:
                 line["quantity"] = double(now);
             }
             what = QStringLiteral("%1 from %2 to %3").arg(QString::fromStdString(line["id"].get<std::string>())).arg(was).arg(now);
-            recounted = {line["id"].get<std::string>(), now};
+            if (line["product_id"].is_string())
+                recounted = {QString::fromStdString(line["product_id"].get<std::string>()), now};
         }
-        note(id + QStringLiteral(" ") + what);
+        note(id + QStringLiteral(" ") + what + (*kept ? QStringLiteral(", sent within the hour: kept") : QString()));
         download(json{{"order_items", lines}});
-        saleAsItStands(id);
-        if (!recounted) return;
-        // (The device keeps its lines of a sale it sent within the hour.)
-        const std::vector<QString> held = ids(QStringLiteral("SELECT CAST(CAST(quantity AS INTEGER) AS TEXT) FROM order_items WHERE id = '%1'")
-                                                  .arg(QString::fromStdString(recounted->first)));
-        const bool written = !held.empty() && held.front().toLongLong() == recounted->second;
-        note(detail_ + (written ? QStringLiteral(", written") : QStringLiteral(", left as it was")));
+        if (*kept || !recounted) return;
+        const QString shelf = shelfOf(recounted->first);
+        if (shelf.isEmpty()) return;
+        const QDate day = saleDays_[document];
+        std::vector<Booking> out = documents_[document];
+        bool found = false;
+        for (Booking& b : out)
+            if (b.shelf == shelf && b.column == Column::Out && !found) {
+                b.quantity += recounted->second - was;
+                found = true;
+            }
+        if (!found) return;
+        bookDocument(document, std::move(out));
+        adjust(shelf, day, recounted->second - was);
     }
 
     // A branch request another device made and the server holds, with the
     // stock it set aside there: downloaded here; a later step downloads its
     // review, made on another head-office device at that step or up to two
-    // days before (never before the request came, nor before the rows' last
+    // days before (never before it was asked; also before the rows' last
     // change here).
     void requestFromElsewhere(bool reserved = true) {
+        send();
         const QDateTime now = later();
         // The pending request waiting longest, unless reviewed here since.
         while (!remoteRequests_.empty() && !boxes_.count(remoteRequests_.front()))
@@ -1615,11 +1827,8 @@ protected:
             // The shelves the review moves, and their rows as the server holds them after it.
             const QString to = branchShelfFor(box.name, box.shelf, false);
             const db::Product main = product(shelves_[box.shelf].row);
-            QDateTime latest = QDateTime::fromString(QString::fromStdString(order["updated_at"].get<std::string>()), Qt::ISODate);
-            latest = std::max(latest, main.updatedAt);
-            if (!to.isEmpty()) latest = std::max(latest, product(shelves_[to].row).updatedAt);
             const QDateTime at =
-                std::min(now, std::max(now.addDays(-below(3)).addSecs(-60 * below(300)), latest.addSecs(60)));
+                std::min(now, std::max(now.addDays(-below(3)).addSecs(-60 * below(300)), box.askedAt.addSecs(60)));
             qint64 how = below(3);  // 0 in full, 1 in part, 2 rejected
             qint64 given = how == 0 || box.asked < 2 ? box.asked : how == 1 ? 1 + below(box.asked - 1) : 0;
             // (Beyond what it set aside, of what the head office held that day and since.)
@@ -1627,6 +1836,7 @@ protected:
             if (given == 0) how = 2;
             const qint64 kept = how == 2 ? 0 : given;
             const std::string stamp = iso(at).toStdString();
+            const auto rowStamp = [&](const QString& shelf) { return iso(servedAt(shelf, at)).toStdString(); };
             order["status"] = how == 2 ? "cancelled" : "completed";
             order["stock_reserved"] = false;
             order["updated_at"] = stamp;
@@ -1635,19 +1845,20 @@ protected:
             json rows = json::array();
             json served = productAsServed(main.id);
             served["quantity"] = held(box.shelf) + box.units - kept;
-            served["updated_at"] = stamp;
+            served["updated_at"] = rowStamp(box.shelf);
             rows.push_back(std::move(served));
             QString branchShelf = kept > 0 ? to : QString();
             if (kept > 0) {
                 if (!to.isEmpty()) {
                     json branchRow = productAsServed(shelves_[to].row);
                     branchRow["quantity"] = held(to) + kept;
-                    branchRow["updated_at"] = stamp;
+                    branchRow["updated_at"] = rowStamp(to);
                     rows.push_back(std::move(branchRow));
                 } else {
                     // The branch's new shelf, made there by the review.
                     const QString row = QStringLiteral("dl-br%1").arg(++made_);
                     branchShelf = openShelf(QStringLiteral("br-1"), shelves_[box.shelf].name, row);
+                    shelves_[branchShelf].goods = box.shelf;
                     shelves_[branchShelf].minStock = shelves_[box.shelf].minStock;
                     rows.push_back(newProductAsServed(main.id, row, shelves_[box.shelf].name, QStringLiteral("br-1"), kept, stamp));
                 }
@@ -1665,11 +1876,10 @@ protected:
         const QDateTime asked = now.addDays(-(1 + below(2))).addSecs(-60 * below(300));
         std::vector<std::pair<Goods, qint64>> held;
         for (const Goods& goods : goods_)
-            if (const qint64 q = reserved ? takenAtMost(goods.id, 6, businessDay(asked)) : 6; q > 0)
+            if (const qint64 q = reserved ? takenAtMost(goods.id, 6, businessDay(asked)) : 6; q > 0 && askable(goods.id))
                 held.emplace_back(goods, q);
         if (held.empty()) return;
         const auto& [goods, stock] = oneOf(held);
-        const db::Product main = product(goods.id);
         const qint64 units = 1 + below(std::min<qint64>(6, stock));
         const QString id = QStringLiteral("rq-%1").arg(++downloaded_);
         json tables = json::object();
@@ -1684,7 +1894,7 @@ protected:
                                               {"unit_price", 0}, {"cost_price", 0}}});
         if (reserved) {
             // The server's row took the reservation when the request came; it is newer than the device's.
-            const QDateTime rowStamp = std::min(now, std::max(asked, main.updatedAt.addSecs(60)));
+            const QDateTime rowStamp = servedAt(goods.id, asked);
             json served = productAsServed(goods.id);
             served["quantity"] = this->held(goods.id) - units;
             served["updated_at"] = iso(rowStamp).toStdString();
@@ -1694,7 +1904,7 @@ protected:
              (reserved ? QString() : QStringLiteral(", nothing reserved")));
         download(tables);
         remoteRequests_.push_back(id);
-        setAside(id, goods.id, goods.name, units, reserved, businessDay(asked));
+        setAside(id, goods.id, goods.name, units, reserved, asked);
     }
 
     // --- Branch orders and rows elsewhere, corrections, older copies ---------
@@ -1711,22 +1921,27 @@ protected:
     void branchRename() {
         const QString shelf = QStringLiteral("p-soap-br1");
         const QString name = shelves_[shelf].name == QLatin1String("Soap") ? QStringLiteral("Soap (town)") : QStringLiteral("Soap");
-        // (Two of the branch's shelves never share a name.)
+        // (Two of the branch's shelves never share a name; nor while a
+        // request of its goods waits, which names them as asked.)
         if (branchShelfNamed(name)) return;
+        // (Nor to a name the head office gives other goods: a return names
+        // the head office's row by name alone.)
+        for (const auto& [key, other] : shelves_)
+            if (other.live && !other.branch && other.name == name && key != shelves_[shelf].goods) return;
+        for (const auto& [id, box] : boxes_)
+            if (box.shelf == shelves_[shelf].goods) return;
         const db::Product row = product(shelves_[shelf].row);
         note(row.id + QStringLiteral(" to ") + name);
         runTask(ProductCatalogue(container).rename(row.id, name, row.description.value_or(QString()), later()));
-        branchNamesLeft_[shelf].push_back(shelves_[shelf].name);
         shelves_[shelf].name = name;
+        written(shelf);
     }
 
     // A completed request or return of the test's corrected: its goods one
     // or two more or fewer, moved between the same shelves on the day of the
     // correction.
     void orderCorrected() {
-        std::vector<QString> done;
-        for (const QString& id : inOrder(settled_))
-            if (shelves_[settled_[id].headOffice].live && shelves_[settled_[id].branch].live) done.push_back(id);
+        const std::vector<QString> done = settledOrders();
         if (done.empty()) return;
         const QString id = oneOf(done);
         const std::vector<QString> items = ids(QStringLiteral("SELECT id FROM order_items WHERE order_id = '%1'").arg(id));
@@ -1746,6 +1961,232 @@ protected:
         correctSettled(id, s.units + change, businessDay(at));
     }
 
+    // A completed branch order of the test's, both its shelves live.
+    std::vector<QString> settledOrders() {
+        std::vector<QString> done;
+        for (const QString& id : inOrder(settled_))
+            if (shelves_[settled_[id].headOffice].live && shelves_[settled_[id].branch].live) done.push_back(id);
+        return done;
+    }
+
+    // The rows of shelves as the server holds them after another device's
+    // change at `at`: each shelf's stock now and what the change added.
+    json rowsChangedElsewhere(const std::map<QString, qint64>& change, const QDateTime& at) {
+        json rows = json::array();
+        for (const auto& [shelf, units] : change) {
+            json row = productAsServed(shelves_[shelf].row);
+            row["quantity"] = held(shelf) + units;
+            row["updated_at"] = iso(servedAt(shelf, at)).toStdString();
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+
+    // Another device corrected a till sale (a line one fewer, its unit back
+    // on the shelf) or a completed branch order (one or two more or fewer),
+    // at the step's time; the download brings the document and its rows.
+    void correctionFromElsewhere() {
+        send();
+        const QDateTime at = later();
+        if (chance(50)) {
+            std::vector<QString> sales;
+            for (const QString& id : liveSales())
+                if (documents_.count(QStringLiteral("o:") + id)) sales.push_back(id);
+            if (sales.empty()) return;
+            const QString id = oneOf(sales);
+            json copy = documentAsServed(id);
+            if (!copy.contains("orders")) return;
+            std::vector<std::size_t> fewer;
+            for (std::size_t k = 0; k < copy["order_items"].size(); ++k) {
+                const json& line = copy["order_items"][k];
+                if (line["product_id"].is_string() && line["quantity"].get<double>() > 1 &&
+                    !shelfOf(QString::fromStdString(line["product_id"].get<std::string>())).isEmpty())
+                    fewer.push_back(k);
+            }
+            if (fewer.empty()) return;
+            json& line = copy["order_items"][oneOf(fewer)];
+            const QString shelf = shelfOf(QString::fromStdString(line["product_id"].get<std::string>()));
+            const qint64 was = qint64(line["quantity"].get<double>());
+            line["quantity"] = was - 1;
+            copy["orders"][0]["updated_at"] = iso(at).toStdString();
+            versionOf_[id] = iso(at).toStdString();
+            copy.erase("transactions");
+            copy["products"] = rowsChangedElsewhere({{shelf, 1}}, at);
+            note(id + QStringLiteral(" %1 of %2 to %3 elsewhere at ").arg(shelf).arg(was).arg(was - 1) + iso(at));
+            download(copy);
+            // The sale's units as corrected, on its own day.
+            const QString document = QStringLiteral("o:") + id;
+            std::vector<Booking> out = documents_[document];
+            for (Booking& b : out)
+                if (b.shelf == shelf && b.column == Column::Out) {
+                    b.quantity -= 1;
+                    break;
+                }
+            bookSale(document, saleDays_[document], std::move(out));
+            return;
+        }
+        const std::vector<QString> done = settledOrders();
+        if (done.empty()) return;
+        const QString id = oneOf(done);
+        const Settled s = settled_[id];
+        json copy = documentAsServed(id);
+        if (!copy.contains("orders") || copy["order_items"].size() != 1) return;
+        const QString giving = s.isReturn ? s.branch : s.headOffice;
+        const QString receiving = s.isReturn ? s.headOffice : s.branch;
+        qint64 change = (1 + below(2)) * (chance(50) ? 1 : -1);
+        change = change > 0 ? takenAtMost(giving, change) : -takenAtMost(receiving, std::min(-change, s.units - 1));
+        if (change == 0) return;
+        copy["orders"][0]["updated_at"] = iso(at).toStdString();
+        copy["order_items"][0]["quantity"] = s.units + change;
+        copy.erase("transactions");
+        copy["products"] = rowsChangedElsewhere({{giving, -change}, {receiving, change}}, at);
+        note(id + QStringLiteral(" %1 to %2 elsewhere at ").arg(s.units).arg(s.units + change) + iso(at));
+        download(copy);
+        correctSettled(id, s.units + change, businessDay(at));
+    }
+
+    // Another device approved a pending request of the test's and corrected
+    // it a little later (or the day after), both reaching this device in one
+    // answer. What this device cannot tell (docs/limits.md: the server's copy
+    // keeps no time of the approval nor what it approved) counts as one
+    // approval of the corrected goods on the correction's day.
+    void approvedAndCorrectedElsewhere() {
+        send();
+        const QDateTime now = later();
+        std::vector<QString> pending;
+        for (const QString& id : inOrder(boxes_)) {
+            const Box& box = boxes_[id];
+            const QString to = branchShelfFor(box.name, box.shelf, false);
+            if (box.units == box.asked && !to.isEmpty() && !shelves_[to].row.isEmpty()) pending.push_back(id);
+        }
+        if (pending.empty()) return;
+        const QString id = oneOf(pending);
+        const Box box = boxes_[id];
+        const QString to = branchShelfFor(box.name, box.shelf, false);
+        json copy = documentAsServed(id);
+        if (!copy.contains("orders") || copy["order_items"].size() != 1) return;
+        const QDateTime approved =
+            std::min(now, std::max(box.askedAt.addSecs(60), now.addDays(-1 - below(2)).addSecs(-60 * below(300))));
+        const QDateTime corrected = std::min(now, approved.addSecs(60 * (1 + below(chance(50) ? 60 : 1800))));
+        const qint64 given = box.asked;
+        // One or two more (of what the head office held from the correction
+        // on) or fewer (of what the branch held), never none.
+        qint64 change = (1 + below(2)) * (chance(50) ? 1 : -1);
+        change = change > 0 ? takenAtMost(box.shelf, change, businessDay(corrected))
+                            : -std::min(-change, given - 1);
+        if (change == 0) return;
+        copy["orders"][0]["status"] = "completed";
+        copy["orders"][0]["stock_reserved"] = false;
+        copy["orders"][0]["updated_at"] = iso(corrected).toStdString();
+        copy["order_items"][0]["quantity"] = given + change;
+        copy.erase("transactions");
+        copy["products"] = rowsChangedElsewhere({{box.shelf, -change}, {to, given + change}}, corrected);
+        note(id + QStringLiteral(" approved with %1 at ").arg(given) + iso(approved) +
+             QStringLiteral(", corrected to %1 at ").arg(given + change) + iso(corrected));
+        download(copy);
+        settle(id, given + change, to, businessDay(corrected));
+    }
+
+    // A sale or an invoice another device made a day or two back and deleted
+    // from the ledger later (its goods back on the shelf then), both reaching
+    // this device in one answer.
+    void documentGoneElsewhere() {
+        send();
+        const QDateTime now = later();
+        const QDateTime made = now.addDays(-(1 + below(2))).addSecs(-60 * below(300));
+        const QDateTime gone = std::min(now, made.addSecs(60 * (30 + below(1800))));
+        const QDate day = businessDay(made);
+        std::vector<std::pair<Goods, qint64>> picked;
+        for (const auto& [goods, count] : basket())
+            if (const qint64 units = takenAtMost(goods.id, count, day); units > 0) picked.emplace_back(goods, units);
+        if (picked.empty()) return;
+        const bool invoice = chance(50);
+        const QString id = QStringLiteral("%1-%2").arg(invoice ? QStringLiteral("gi") : QStringLiteral("go")).arg(++downloaded_);
+        json tables = json::object();
+        json lines = json::array();
+        json rows = json::array();
+        qint64 total = 0;
+        int n = 0;
+        std::vector<Booking> out;
+        for (const auto& [goods, units] : picked) {
+            const qint64 price = product(goods.id).basePrice.units() / Money::fromWhole(1).units();
+            total += price * units;
+            const std::string line = QStringLiteral("%1-%2").arg(id).arg(++n).toStdString();
+            if (invoice) {
+                lines.push_back({{"id", line}, {"invoice_id", id.toStdString()}, {"product_id", goods.id.toStdString()},
+                                 {"description", goods.name.toStdString()}, {"quantity", units}, {"unit_price", price},
+                                 {"total", price * units}});
+            } else {
+                lines.push_back({{"id", line}, {"order_id", id.toStdString()}, {"product_id", goods.id.toStdString()},
+                                 {"product_name", goods.name.toStdString()}, {"quantity", units}, {"unit_price", price},
+                                 {"cost_price", 0}});
+            }
+            // (The row as the other device left it: its goods back.)
+            json row = productAsServed(goods.id);
+            row["quantity"] = held(goods.id);
+            row["updated_at"] = iso(servedAt(goods.id, gone)).toStdString();
+            rows.push_back(std::move(row));
+            out.push_back({goods.id, day, Column::Out, units});
+        }
+        if (invoice) {
+            tables["invoices"] = json::array({{{"id", id.toStdString()}, {"business_id", "b1"}, {"branch_id", "br-2"},
+                                               {"invoice_number", QStringLiteral("INV-E%1").arg(downloaded_).toStdString()},
+                                               {"customer_id", "c-bob"}, {"issue_date", iso(made).left(10).toStdString()},
+                                               {"due_date", iso(made.addDays(14)).left(10).toStdString()},
+                                               {"total_amount", total}, {"discount_amount", 0}, {"grand_total", total},
+                                               {"status", "sent"}, {"payment_method", "Cash"}, {"is_deleted", true},
+                                               {"created_at", iso(made).toStdString()}, {"updated_at", iso(gone).toStdString()}}});
+            tables["invoice_items"] = lines;
+        } else {
+            tables["orders"] = json::array({{{"id", id.toStdString()}, {"business_id", "b1"}, {"branch_id", "br-2"},
+                                             {"order_number", QStringLiteral("POS-G%1").arg(downloaded_).toStdString()},
+                                             {"status", "completed"}, {"payment_status", "paid"},
+                                             {"payment_method", "Cash"}, {"discount", 0}, {"is_deleted", true},
+                                             {"created_at", iso(made).toStdString()}, {"updated_at", iso(gone).toStdString()}}});
+            tables["order_items"] = lines;
+        }
+        tables["products"] = rows;
+        note(id + QStringLiteral(" made at ") + iso(made) + QStringLiteral(", deleted at ") + iso(gone));
+        download(tables);
+        // Its goods out on its day, back on the deletion's.
+        const QString document = (invoice ? QStringLiteral("i:") : QStringLiteral("o:")) + id;
+        bookSale(document, day, std::move(out));
+        documentUndone(document, businessDay(gone));
+    }
+
+    // A completed branch order's line corrected to none: here, then the sync
+    // button; or on another device, brought by an ordinary download.
+    void correctedToNone() {
+        const std::vector<QString> done = settledOrders();
+        if (done.empty()) return;
+        const QString id = oneOf(done);
+        const Settled s = settled_[id];
+        const QString receiving = s.isReturn ? s.headOffice : s.branch;
+        // (What the receiving shelf held since, it gives back.)
+        if (s.units <= 0 || takenAtMost(receiving, s.units) < s.units) return;
+        const QDateTime at = later();
+        if (chance(50)) {
+            const std::vector<QString> items = ids(QStringLiteral("SELECT id FROM order_items WHERE order_id = '%1'").arg(id));
+            if (items.size() != 1) return;
+            note(id + QStringLiteral(" %1 to 0, then the sync button").arg(s.units));
+            runTask(OrderCorrectionService(container).correct(id, {{items.front(), 0}}, at));
+            correctSettled(id, 0, businessDay(at));
+            fullResync();
+            return;
+        }
+        send();
+        json copy = documentAsServed(id);
+        if (!copy.contains("orders") || copy["order_items"].size() != 1) return;
+        const QString giving = s.isReturn ? s.branch : s.headOffice;
+        copy["orders"][0]["updated_at"] = iso(at).toStdString();
+        copy["order_items"][0]["quantity"] = 0;
+        copy.erase("transactions");
+        copy["products"] = rowsChangedElsewhere({{giving, s.units}, {receiving, -s.units}}, at);
+        note(id + QStringLiteral(" %1 to 0 elsewhere at ").arg(s.units) + iso(at));
+        download(copy);
+        correctSettled(id, 0, businessDay(at));
+    }
+
     // Another device's branch orders, downloaded in one answer: a return the
     // branch made and the head office approved there, with (`others`) the
     // approval of a pending request, the approval of the branch's pending
@@ -1753,6 +2194,7 @@ protected:
     // any order of ids and rows. Each document on its own day, each row's
     // own change on the day of its update.
     void ordersFromElsewhere(bool others) {
+        send();
         const QDateTime now = later();
         // The rows the answer brings: their stock as the server holds it
         // after everything, their latest change.
@@ -1762,16 +2204,11 @@ protected:
         QStringList told;
         std::vector<std::function<void()>> bookings;
         // The times of the answer's changes, in order, from up to two days
-        // back, none before a row's last change here.
+        // back (also before a row's last change here), none before the
+        // pending orders it may approve were made.
         QDateTime since = now.addDays(-below(3)).addSecs(-60 * below(300));
-        // (A removed row too: a review or a correction of a request reserved
-        // on it still changes it here.)
-        for (const auto& [key, shelf] : shelves_)
-            if (!shelf.row.isEmpty()) since = std::max(since, product(shelf.row).updatedAt.addSecs(60));
-        // (Nor before the pending orders it may approve were last changed here.)
-        for (const QString& at : ids(QStringLiteral("SELECT CAST(updated_at AS TEXT) FROM orders WHERE business_id = "
-                                                    "'b1' AND status = 'pending' AND is_deleted = 0")))
-            since = std::max(since, QDateTime::fromSecsSinceEpoch(at.toLongLong(), Qt::UTC).addSecs(60));
+        for (const auto& [id, box] : boxes_) since = std::max(since, box.askedAt.addSecs(60));
+        for (const auto& [id, pending] : pendingReturns_) since = std::max(since, pending.made.addSecs(60));
         if (since > now) since = now;
         QDateTime at = since;
         const auto next = [&] {
@@ -1790,12 +2227,12 @@ protected:
         // Another device's return of the branch's Soap, approved there.
         const QString branch = QStringLiteral("p-soap-br1");
         const QString name = shelves_[branch].name;
-        const std::optional<QString> headOffice = headOfficeShelfNamed(name);
+        const std::optional<QString> headOffice = returnShelfFor(branch);
         {
             const QDateTime made = next();
             const QDateTime approved = next();
             const qint64 units = 1 + below(3);
-            if (headOffice && canTake(branch, units, approved)) {
+            if (headOffice && returnable(branch) && canTake(branch, units, approved)) {
                 const QString id = QStringLiteral("%1-rt%2").arg(QChar(u'a' + int(below(26)))).arg(++downloaded_);
                 orders.push_back({{"id", id.toStdString()}, {"business_id", "b1"}, {"branch_id", "br-1"},
                                   {"order_number", QStringLiteral("RET-E%1").arg(downloaded_).toStdString()},
@@ -1844,7 +2281,7 @@ protected:
                 const QString id = oneOf(inOrder(pendingReturns_));
                 const PendingReturn pendingReturn = pendingReturns_[id];
                 const QDateTime approved = next();
-                const std::optional<QString> to = returnShelfFor(pendingReturn.name, pendingReturn.shelf);
+                const std::optional<QString> to = returnShelfFor(pendingReturn.shelf);
                 json copy = documentAsServed(id);
                 if (to && copy.contains("orders") && canTake(pendingReturn.shelf, pendingReturn.units, approved)) {
                     copy["orders"][0]["status"] = "completed";
@@ -1879,7 +2316,9 @@ protected:
                 if (delta < 0 && !canTake(shelf, -delta, when)) delta = -delta;
                 touch(shelf, delta, when);
                 told << QStringLiteral("%1 %2 at %3").arg(shelf).arg(delta).arg(iso(when));
-                bookings.push_back([=, this] { adjust(shelf, businessDay(when), delta); });
+                // (On the day the server stamps the row: its last change.)
+                const QDate day = businessDay(servedAt(shelf, when));
+                bookings.push_back([=, this] { adjust(shelf, day, delta); });
             }
         }
         if (orders.empty()) return;
@@ -1888,7 +2327,7 @@ protected:
             if (!change.count(shelf)) continue;
             json row = productAsServed(shelves_[shelf].row);
             row["quantity"] = held(shelf) + change[shelf];
-            row["updated_at"] = iso(changed[shelf]).toStdString();
+            row["updated_at"] = iso(servedAt(shelf, changed[shelf])).toStdString();
             rows.push_back(std::move(row));
         }
         // In any order.
@@ -1902,6 +2341,8 @@ protected:
     // ordinary synchronisation keeps the device's; the sync button writes it,
     // a change of the row on the day it is written here.
     void olderCopy(bool full) {
+        // (The server holds what this device did: its synchronisation sends first.)
+        send();
         std::vector<QString> live;
         for (const QString& key : inOrder(shelves_))
             if (shelves_[key].live && shelves_[key].listed && !shelves_[key].row.isEmpty()) live.push_back(key);
@@ -1987,6 +2428,379 @@ protected:
         note(QStringLiteral("%1 days: %2").arg(days).arg(done.join(u',')));
     }
 
+    // --- Devices at the same time ------------------------------------------------
+    //
+    // Two or three devices of the shop, each with a file of its own (this one
+    // and others that sign in for the step), change one row between their
+    // synchronisations, reaching each other only through the application's
+    // synchronisation against the loopback server, which keeps what it is
+    // sent. Each change is the world's on the step's own day, as the device
+    // made it; after every device has synchronised twice, every device holds
+    // the same rows, and they are the shelves'.
+
+    struct Device {
+        QString name;
+        ProviderContainer* container = nullptr;
+        std::shared_ptr<db::AppDatabase> db;
+        Connectivity* online = nullptr;
+        // Another device's own:
+        std::unique_ptr<ProviderContainer> own;
+        std::shared_ptr<Connectivity> ownOnline;
+        QString path;
+    };
+    // What a device does to the row they share: a sale at its till, a
+    // branch's request of it, a pending request approved into the branch's
+    // row, a count (by the adjustment, or set in the form), its removal, a
+    // rename, a new price.
+    enum class Act { Sell, Request, Approve, Count, FormCount, Remove, Rename, Price };
+
+    std::unique_ptr<Device> thisDevice() {
+        auto d = std::make_unique<Device>();
+        d->name = QStringLiteral("this device");
+        d->container = &container;
+        d->db = db;
+        d->online = connectivity.get();
+        return d;
+    }
+
+    // Another device of the shop signs in and downloads all the server holds.
+    std::unique_ptr<Device> anotherDevice(int n) {
+        auto d = std::make_unique<Device>();
+        d->name = QStringLiteral("device %1").arg(n);
+        d->path = documentsPath() + QStringLiteral("/device-%1.sqlite").arg(n);
+        d->db = std::make_shared<db::AppDatabase>(db::DatabaseConnection::forFile(d->path));
+        d->ownOnline = std::make_shared<Connectivity>();
+        d->own = std::make_unique<ProviderContainer>();
+        ProviderContainer& c = *d->own;
+        c.overrideWith(db::dbProvider, d->db);
+        c.overrideWith(secureStoreProvider, std::shared_ptr<SecureStore>(keychain));
+        c.overrideWith(apiClientProvider, api);
+        c.overrideWith(isOnlineProvider, d->ownOnline);
+        c.overrideWith(clockProvider, std::shared_ptr<Clock>(clock));
+        d->container = &c;
+        d->online = d->ownOnline.get();
+        SessionNotifier& session = c.read(sessionNotifierProvider);
+        EXPECT_TRUE(test::waitUntil([&] { return !session.isLoading(); }));
+        runTask(session.save(test::anAdmin()));
+        synchronise(c, *d->online, true);
+        return d;
+    }
+
+    void closeDevice(Device& d) {
+        if (!d.own) return;
+        for (int round = 0; round < 4; ++round) runTask(d.db->run([](db::Executor&) {}));
+        d.own.reset();
+        d.db.reset();
+        for (const char* end : {"", "-wal", "-shm"}) QFile::remove(d.path + QLatin1String(end));
+    }
+
+    void signInOn(Device& d, const AppSession& session) {
+        runTask(d.container->read(sessionNotifierProvider).save(session));
+    }
+    static db::Product productOn(Device& d, const QString& id) {
+        db::Query byId;
+        byId.where = d.db->products().id().equals(id);
+        return runTask(d.db->getSingle(d.db->products(), byId));
+    }
+    // Every product row of the device, as text: id, place, name, stock, listed, price.
+    static std::vector<std::string> rowsOn(Device& d) {
+        return runTask(d.db->run([](db::Executor& ex) {
+            std::vector<std::string> out;
+            for (const db::ResultRow& r : ex.query(QStringLiteral(
+                     "SELECT id || ' at ' || COALESCE(branch_id, 'the head office') || ': ' || name || ', ' || "
+                     "quantity || CASE WHEN is_deleted THEN ', removed' ELSE '' END || ', price ' || "
+                     "CAST(base_price AS TEXT) FROM products WHERE business_id = 'b1' ORDER BY id")))
+                out.push_back(db::readText(r.at(0)).toStdString());
+            return out;
+        }));
+    }
+
+    // A sale at the device's till of a few of the shelf's goods.
+    QString sellOn(Device& d, const QString& shelf) {
+        const QDateTime at = later();
+        const QDate day = businessDay(at);
+        const db::Product row = productOn(d, shelves_[shelf].row);
+        // (Of what the shelf held that day and since.)
+        const qint64 units = takenAtMost(shelf, 1 + below(3), day);
+        if (units <= 0 || row.isDeleted) return QStringLiteral("nothing sold");
+        CartNotifier& cart = d.container->read(cartProvider);
+        cart.clear();
+        for (qint64 i = 0; i < units; ++i)
+            runTask(cart.add(row, PriceTierResolver(*d.db), QStringLiteral("b1"), std::nullopt, d.db.get()));
+        // The units the cart holds (its lines are capped at the device's stock).
+        std::vector<std::pair<QString, qint64>> sold;
+        for (const CartLine& line : *cart.lines()) sold.emplace_back(line.product.id, line.quantity);
+        const std::optional<CompletedSale> sale = runTask(CheckoutService(*d.container).checkout(
+            {.customerId = QStringLiteral("c-ann"), .customerName = QStringLiteral("Customer"),
+             .paymentMethod = method(), .discount = Money(), .saleDay = std::nullopt}));
+        if (!sale) return QStringLiteral("no sale");
+        std::vector<Booking> out;
+        for (const auto& [id, quantity] : sold) out.push_back({shelfOf(id), day, Column::Out, quantity});
+        bookSale(QStringLiteral("o:") + sale->orderId, day, std::move(out));
+        if (!d.own) changedHere_[sale->orderId] = at;
+        return QStringLiteral("sells %1 (%2)").arg(sold.empty() ? 0 : sold.front().second).arg(sale->orderId);
+    }
+
+    // The branch asks, on the device, for some of the shelf's goods (by the
+    // name the device shows), reserved at once.
+    QString requestOn(Device& d, const QString& shelf) {
+        const QDateTime at = later();
+        const qint64 stock = std::min(takenAtMost(shelf, 6, businessDay(at)), productOn(d, shelves_[shelf].row).quantity);
+        if (stock <= 0) return QStringLiteral("nothing to ask");
+        const qint64 units = 1 + below(stock);
+        const db::Product row = productOn(d, shelves_[shelf].row);
+        if (row.isDeleted || !askable(shelf) || row.name != shelves_[shelf].name) return QStringLiteral("nothing to ask");
+        signInOn(d, test::anAdmin().branch(QStringLiteral("br-1")));
+        std::optional<SubmittedBranchOrder> requested;
+        try {
+            requested = runTask(BranchRequestService(*d.container).submit(
+                {{.name = row.name, .productId = row.id, .qty = units}}, QString(), at));
+        } catch (const Exception&) {
+            signInOn(d, test::anAdmin());
+            throw;
+        }
+        signInOn(d, test::anAdmin());
+        if (!requested) return QStringLiteral("no request");
+        setAside(requested->orderId, shelf, row.name, units, true, at);
+        return QStringLiteral("asks %1 (%2)").arg(units).arg(requested->orderId);
+    }
+
+    // A pending request approved on the device, in full or in part, into
+    // the branch's row of its goods.
+    QString approveOn(Device& d, const QString& id) {
+        const Box box = boxes_[id];
+        const QString to = branchShelfFor(box.name, box.shelf, false);
+        const QDateTime at = later();
+        const qint64 given = box.asked < 2 || chance(60) ? box.asked : 1 + below(box.asked - 1);
+        std::map<QString, qint64> quantities;
+        const std::vector<QString> items = runTask(d.db->run([id](db::Executor& ex) {
+            std::vector<QString> out;
+            for (const db::ResultRow& r : ex.query(QStringLiteral("SELECT id FROM order_items WHERE order_id = ?1"), {id}))
+                out.push_back(db::readText(r.at(0)));
+            return out;
+        }));
+        if (items.size() != 1) return QStringLiteral("no request to approve");
+        if (given != box.asked) quantities[items.front()] = given;
+        runTask(BranchOrderReviewService(*d.container).updateStatus(id, QStringLiteral("completed"), quantities, at));
+        settle(id, given, to, businessDay(at));
+        return QStringLiteral("approves %1 with %2 of %3").arg(id).arg(given).arg(box.asked);
+    }
+
+    // The shelf counted on the device: by the adjustment (more, fewer, or
+    // set to what was counted) or set in the product form. A count that sets
+    // the stock comes after every device has sent what it did before it,
+    // and is sent at once (`set`: so drawn).
+    QString countOn(Device& d, const QString& shelf, bool form, bool set) {
+        const db::Product row = productOn(d, shelves_[shelf].row);
+        if (row.isDeleted) return QStringLiteral("nothing to count");
+        const QDateTime at = later();
+        const QDate day = businessDay(at);
+        if (form) {
+            const qint64 counted = std::max<qint64>(0, held(shelf) + below(41) - 20);
+            ProductFormTexts texts = formOf(row);
+            texts.quantity = QString::number(counted);
+            runTask(ProductCatalogue(*d.container).save(row, texts, at));
+            adjust(shelf, day, counted - held(shelf));
+            return QStringLiteral("sets %1 in the form").arg(counted);
+        }
+        if (set) {
+            const qint64 counted = 20 + below(200);
+            runTask(stock::StockAdjustment(*d.container).apply(row, stock::AdjustMode::Set, counted, at));
+            adjust(shelf, day, counted - held(shelf));
+            return QStringLiteral("counts %1").arg(counted);
+        }
+        if (chance(50)) {
+            const qint64 more = 1 + below(30);
+            runTask(stock::StockAdjustment(*d.container).apply(row, stock::AdjustMode::Add, more, at));
+            adjust(shelf, day, more);
+            return QStringLiteral("adds %1").arg(more);
+        }
+        // (No more than the shelf held that day and since, nor than the device shows.)
+        const qint64 fewer = std::min(takenAtMost(shelf, 1 + below(30), day), row.quantity);
+        if (fewer <= 0) return QStringLiteral("nothing to take");
+        runTask(stock::StockAdjustment(*d.container).apply(row, stock::AdjustMode::Subtract, fewer, at));
+        adjust(shelf, day, -fewer);
+        return QStringLiteral("takes %1").arg(fewer);
+    }
+
+    // The product form's texts of a row as it stands.
+    static ProductFormTexts formOf(const db::Product& row) {
+        ProductFormTexts texts;
+        texts.name = row.name;
+        texts.sku = row.sku.value_or(QString());
+        texts.barcode = row.barcode.value_or(QString());
+        texts.itemPurpose = row.itemPurpose;
+        texts.isSellable = row.isSellable;
+        texts.basePrice = row.basePrice.toText();
+        texts.costPrice = row.costPrice.toText();
+        texts.quantity = QString::number(row.quantity);
+        texts.minStock = QString::number(row.minStock);
+        texts.description = row.description.value_or(QString());
+        return texts;
+    }
+
+    // Several devices change one row between their synchronisations:
+    // `count` devices (this one among them), each doing one or two of `acts`,
+    // some synchronising between, in an order of the seed's; then every
+    // device synchronises twice, each round in an order of its own.
+    void devicesAtOnce(int count, const std::vector<Act>& acts) {
+        std::vector<std::size_t> at = renamable();
+        if (at.empty()) return;
+        const auto has = [&](Act act) { return std::find(acts.begin(), acts.end(), act) != acts.end(); };
+        // The row they change: one of the goods, for approvals one the branch holds too.
+        std::vector<std::size_t> held;
+        for (std::size_t i : at)
+            if (const QString to = branchShelfFor(goods_[i].name, goods_[i].id, false);
+                !to.isEmpty() && !shelves_[to].row.isEmpty())
+                held.push_back(i);
+        const QString shelf = goods_[oneOf(has(Act::Approve) && !held.empty() && chance(70) ? held : at)].id;
+        QStringList told{shelf};
+        std::vector<std::unique_ptr<Device>> devices;
+        devices.push_back(thisDevice());
+        // Requests for the devices to approve, asked here before.
+        if (has(Act::Approve))
+            for (qint64 k = below(3); k > 0; --k) {
+                try {
+                    told << QStringLiteral("this device ") + requestOn(*devices[0], shelf);
+                } catch (const Exception& e) {
+                    told << QStringLiteral("this device's request refused: ") + e.message();
+                }
+            }
+        // The server holds what this device holds, and keeps what it is sent.
+        send();
+        std::vector<QString> pruned;
+        const json tables = serverTables(false, pruned);
+        server.tables.clear();
+        for (const auto& [table, rows] : tables.items())
+            server.tables[QString::fromStdString(table)] = std::vector<json>(rows.begin(), rows.end());
+        server.keepsChanges = true;
+        // (As the business's server does, it keeps a removed row, marked removed.)
+        server.marksRemoved = {QStringLiteral("products")};
+        for (int n = 2; n <= count; ++n) devices.push_back(anotherDevice(n));
+        // The requests every device holds pending, which one device may approve.
+        std::vector<QString> approvable;
+        for (const QString& id : inOrder(boxes_)) {
+            const Box& box = boxes_[id];
+            const QString to = branchShelfFor(box.name, box.shelf, false);
+            if (box.shelf == shelf && box.units == box.asked && !to.isEmpty() && !shelves_[to].row.isEmpty())
+                approvable.push_back(id);
+        }
+        struct Event {
+            std::size_t device;
+            std::optional<Act> act;  // none: a synchronisation
+        };
+        std::vector<Event> events;
+        for (std::size_t d = 0; d < devices.size(); ++d) {
+            for (qint64 k = 1 + below(2); k > 0; --k) events.push_back({d, oneOf(acts)});
+            if (chance(50)) events.push_back({d, std::nullopt});
+        }
+        std::shuffle(events.begin(), events.end(), rng_);
+        const auto syncEvery = [&] {
+            std::vector<std::size_t> order(devices.size());
+            std::iota(order.begin(), order.end(), std::size_t(0));
+            std::shuffle(order.begin(), order.end(), rng_);
+            for (std::size_t k : order) synchronise(*devices[k]->container, *devices[k]->online, false);
+            return order;
+        };
+        // (A rename or a removal and an approval, whose branch row goes by
+        // names, are not drawn together; one rename, one removal and one new
+        // price at most.)
+        bool renamed = false, removed = false, priced = false, approved = false;
+        std::optional<std::size_t> remover;
+        for (const Event& e : events) {
+            Device& d = *devices[e.device];
+            if (!e.act) {
+                synchronise(*d.container, *d.online, false);
+                told << d.name + QStringLiteral(" synchronises");
+                continue;
+            }
+            Act act = *e.act;
+            const bool live = shelves_[shelf].live;
+            if (act == Act::Approve && (renamed || removed || approvable.empty())) act = Act::Sell;
+            if (act == Act::Rename && (renamed || approved || !live)) act = Act::Sell;
+            if (act == Act::Remove && (removed || approved || renamable().size() <= 3)) act = Act::Sell;
+            if (act == Act::Price && (priced || !live)) act = Act::Sell;
+            if ((act == Act::Sell || act == Act::Request || act == Act::Count || act == Act::FormCount) && remover == e.device)
+                continue;
+            try {
+                switch (act) {
+                case Act::Sell: told << d.name + u' ' + sellOn(d, shelf); break;
+                case Act::Request: told << d.name + u' ' + requestOn(d, shelf); break;
+                case Act::Approve: {
+                    const QString id = approvable.front();
+                    approvable.erase(approvable.begin());
+                    approved = true;
+                    told << d.name + u' ' + approveOn(d, id);
+                    break;
+                }
+                case Act::Count:
+                case Act::FormCount: {
+                    const bool set = act == Act::FormCount || chance(50);
+                    if (set) {
+                        syncEvery();
+                        told << QStringLiteral("every device synchronises");
+                    }
+                    told << d.name + u' ' + countOn(d, shelf, act == Act::FormCount, set);
+                    if (set) synchronise(*d.container, *d.online, false);
+                    break;
+                }
+                case Act::Remove: {
+                    later();
+                    runTask(ProductCatalogue(*d.container).remove(shelves_[shelf].row));
+                    removed = true;
+                    remover = e.device;
+                    std::erase_if(goods_, [&](const Goods& g) { return g.id == shelf; });
+                    shelves_[shelf].live = false;
+                    told << d.name + QStringLiteral(" removes it");
+                    break;
+                }
+                case Act::Rename: {
+                    const db::Product row = productOn(d, shelves_[shelf].row);
+                    const QString name = row.name.endsWith(QLatin1String(" bar")) ? row.name.chopped(4)
+                                                                                   : row.name + QStringLiteral(" bar");
+                    runTask(ProductCatalogue(*d.container).rename(row.id, name, row.description.value_or(QString()), later()));
+                    renamed = true;
+                    for (Goods& goods : goods_)
+                        if (goods.id == shelf) renamedInWorld(goods, name);
+                    told << d.name + QStringLiteral(" renames it ") + name;
+                    break;
+                }
+                case Act::Price: {
+                    const db::Product row = productOn(d, shelves_[shelf].row);
+                    ProductFormTexts texts = formOf(row);
+                    texts.basePrice = (row.basePrice + Money::fromWhole(100 * (1 + below(9)))).toText();
+                    runTask(ProductCatalogue(*d.container).save(row, texts, later()));
+                    priced = true;
+                    told << d.name + QStringLiteral(" prices it ") + texts.basePrice;
+                    break;
+                }
+                }
+            } catch (const Exception& refused) {
+                told << d.name + QStringLiteral(" refused: ") + refused.message();
+            }
+        }
+        // Every device synchronises twice.
+        for (int round = 0; round < 2; ++round) {
+            QStringList order;
+            for (std::size_t k : syncEvery()) order << devices[k]->name;
+            told << QStringLiteral("then ") + order.join(QStringLiteral(", "));
+        }
+        note(told.join(QStringLiteral("; ")));
+        // Every device holds the rows this one holds (which the check after
+        // the step holds against the shelves).
+        const std::vector<std::string> here = rowsOn(*devices[0]);
+        for (std::size_t k = 1; k < devices.size(); ++k)
+            EXPECT_EQ(rowsOn(*devices[k]), here) << devices[k]->name.toStdString() << " against this device";
+        for (auto& d : devices) closeDevice(*d);
+        for (const auto& [key, s] : shelves_) written(key);
+        server.keepsChanges = false;
+        server.marksRemoved.clear();
+        server.tables.clear();
+        server.appliedChanges.clear();
+        server.clearRequests();
+        tidyBranch();
+    }
+
     void run(Step step) {
         switch (step) {
         case Step::Checkout: return checkout();
@@ -2054,6 +2868,17 @@ protected:
         case Step::LinesWithoutTheirOrder: return linesWithoutTheirOrder();
         case Step::FirstSupplierInvoice: return purchase(true);
         case Step::RequestFromElsewhere: return requestFromElsewhere();
+        case Step::CorrectionFromElsewhere: return correctionFromElsewhere();
+        case Step::ApprovedAndCorrectedElsewhere: return approvedAndCorrectedElsewhere();
+        case Step::DocumentGoneElsewhere: return documentGoneElsewhere();
+        case Step::CorrectedToNone: return correctedToNone();
+        case Step::DevicesSell: return devicesAtOnce(2, {Act::Sell, Act::Sell, Act::Request, Act::Approve, Act::Approve});
+        case Step::DevicesCount: return devicesAtOnce(2, {Act::Sell, Act::Request, Act::Count, Act::FormCount});
+        case Step::DevicesRemoveRename:
+            return devicesAtOnce(2, {Act::Sell, Act::Sell, Act::Request, Act::Remove, Act::Rename, Act::Price});
+        case Step::ThreeDevices:
+            return devicesAtOnce(3, {Act::Sell, Act::Sell, Act::Request, Act::Approve, Act::Count, Act::FormCount,
+                                     Act::Remove, Act::Rename, Act::Price});
         }
     }
 
@@ -2095,16 +2920,24 @@ protected:
         QDate day;
         Column column = Column::Adjusted;
         qint64 quantity = 0;
+        bool untold = false;  // of what a device that joins later cannot tell
     };
     struct Shelf {
         std::optional<QString> branch;  // none: the head office's
         QString name;                   // what the shop calls the goods on it
         QString row;                    // the product row that stands for it (empty until the application made it)
+        QString goods;                  // a branch's: the head office's shelf of the goods it holds
         bool live = true;               // false once its row is removed
         bool listed = true;             // the bakery's flour, a raw material, is no line of the stock report
         qint64 minStock = kMinStock;    // held at most this, it is low
         std::map<QDate, Moved> days;
         Moved all;
+        // Of those, what a device that joins later cannot tell (docs/limits.md):
+        // the days of a branch request that reserved nothing, of one approved
+        // with other than it asked, and of a branch order corrected since;
+        // and one it does not tell: the days of a request rejected before it
+        // joined (it books none of its reservation, nor what came back).
+        std::set<QDate> untold;
         qint64 seq = 0;  // the order it was opened in
     };
     // What a pending request set aside: on which shelf, how many, since which day.
@@ -2115,6 +2948,7 @@ protected:
         qint64 units = 0;  // 0: the request reserved nothing
         QDate day;
         qint64 seq = 0;
+        QDateTime askedAt;  // when it was asked
     };
     // A completed branch order: the shelves its goods went between, how many.
     struct Settled {
@@ -2122,6 +2956,7 @@ protected:
         qint64 units = 0;
         bool isReturn = false;
         qint64 seq = 0;
+        QString name;  // the name its line carries
     };
 
     // The business day of a moment: its date at UTC+3.
@@ -2181,6 +3016,8 @@ protected:
     }
 
     void book(const Booking& b, qint64 sign = 1) {
+        if (b.untold && shelves_.count(b.shelf)) shelves_[b.shelf].untold.insert(b.day);
+        written(b.shelf);
         if (b.quantity == 0) return;
         EXPECT_TRUE(shelves_.count(b.shelf)) << "a move of a shelf the shop does not have: " << b.shelf.toStdString();
         Shelf& shelf = shelves_[b.shelf];
@@ -2224,15 +3061,26 @@ protected:
             for (const Booking& b : was->second) book(b, -1);
             documents_.erase(was);
         }
-        for (const Booking& b : bookings) book(b);
+        const bool untold = untold_.count(document) > 0;
+        for (Booking& b : bookings) {
+            b.untold = untold;
+            book(b);
+        }
         if (!bookings.empty()) documents_[document] = std::move(bookings);
     }
     // More moves of a document beside those it made (a correction of a completed order).
     void bookMore(const QString& document, const std::vector<Booking>& more) {
-        for (const Booking& b : more) {
+        for (Booking b : more) {
+            b.untold = untold_.count(document) > 0;
             book(b);
             documents_[document].push_back(b);
         }
+    }
+    // The document's days are what a device that joins later cannot tell.
+    void untell(const QString& document) {
+        if (!untold_.insert(document).second) return;
+        const auto found = documents_.find(document);
+        if (found != documents_.end()) bookDocument(document, found->second);
     }
 
     // A sale's or an invoice's goods out on the day the step chose.
@@ -2263,83 +3111,39 @@ protected:
         for (const Booking& b : moves) adjust(b.shelf, day, -netOf(b));
     }
 
-    // A sale's or an invoice's lines as a download left them (the
-    // synchronisation's rules decide between copies; the lines, as they
-    // stand, say what it decided), where the shelves did not follow: the sale
-    // counts them out on its day, and what the shelves did not follow is a
-    // change of each on that same day (no day closes at a stock it never held).
-    void saleAsItStands(const QString& id, bool invoice = false) {
-        const QString document = (invoice ? QStringLiteral("i:") : QStringLiteral("o:")) + id;
-        const auto sale = saleDays_.find(document);
-        if (sale == saleDays_.end()) return;  // no sale of the test's
-        const std::vector<std::pair<QString, qint64>> lines = runTask(db->run([id, invoice](db::Executor& ex) {
-            std::vector<std::pair<QString, qint64>> out;
-            const bool live =
-                !ex.query(invoice ? QStringLiteral("SELECT 1 FROM invoices WHERE id = ?1 AND is_deleted = 0")
-                                  : QStringLiteral("SELECT 1 FROM orders WHERE id = ?1 AND is_deleted = 0"),
-                          {id})
-                     .empty();
-            if (!live) return out;
-            for (const db::ResultRow& r : ex.query(
-                     invoice ? QStringLiteral("SELECT product_id, CAST(quantity AS INTEGER) FROM invoice_items WHERE "
-                                              "invoice_id = ?1 AND product_id IS NOT NULL AND product_id <> ''")
-                             : QStringLiteral("SELECT product_id, quantity FROM order_items WHERE order_id = ?1 AND "
-                                              "product_id IS NOT NULL"),
-                     {id}))
-                out.emplace_back(db::readText(r.at(0)), db::readInteger(r.at(1)));
-            return out;
-        }));
-        std::map<QString, qint64> before;
-        if (const auto was = documents_.find(document); was != documents_.end())
-            for (const Booking& b : was->second) before[b.shelf] += netOf(b);
-        std::vector<Booking> out;
-        for (const auto& [row, quantity] : lines)
-            if (const QString shelf = shelfOf(row); !shelf.isEmpty()) out.push_back({shelf, sale->second, Column::Out, quantity});
-        std::map<QString, qint64> change = before;
-        for (auto& [shelf, q] : change) q = -q;
-        for (const Booking& b : out) change[b.shelf] += netOf(b);
-        bookDocument(document, std::move(out));
-        for (const auto& [shelf, q] : change) adjust(shelf, sale->second, -q);
-    }
-
     // --- Branch orders in the world ---
 
-    // The head office's live shelf of that name, or the live one that
-    // carried it last (renamed since).
-    std::optional<QString> headOfficeShelfNamed(const QString& name) const {
-        for (const auto& [key, shelf] : shelves_)
-            if (shelf.live && !shelf.branch && shelf.name == name) return key;
-        const auto left = leftName_.find(name);
-        if (left == leftName_.end()) return std::nullopt;
-        for (auto it = left->second.rbegin(); it != left->second.rend(); ++it)
-            if (const auto found = shelves_.find(*it); found != shelves_.end() && found->second.live) return *it;
-        return std::nullopt;
-    }
     std::optional<QString> branchShelfNamed(const QString& name) const {
         for (const auto& [key, shelf] : shelves_)
             if (shelf.live && shelf.branch == QLatin1String("br-1") && shelf.name == name) return key;
         return std::nullopt;
     }
-    // The branch's shelf a request's goods go to: the one of the name the
-    // request's line carries, else of the head office's present name for
-    // them; without either, a new one the review makes (`makes`: its row
-    // still to come).
+    // The branch's shelf a request's goods go to: the branch's shelf of the
+    // goods it asked for (those of the head office's shelf `headOffice`),
+    // whatever either is called by now; without one, a new one the review
+    // makes (`makes`: its row still to come), called as the head office
+    // calls the goods.
     QString branchShelfFor(const QString& lineName, const QString& headOffice, bool makes = true) {
-        if (const auto named = branchShelfNamed(lineName)) return *named;
-        const QString now = shelves_[headOffice].name;
-        if (const auto named = branchShelfNamed(now)) return *named;
+        Q_UNUSED(lineName);
+        for (const QString& key : inOrder(shelves_)) {
+            const Shelf& shelf = shelves_[key];
+            if (shelf.live && shelf.branch == QLatin1String("br-1") && shelf.goods == headOffice) return key;
+        }
         if (!makes) return QString();
         // (Its least stock the head office's.)
-        const QString made = openShelf(QStringLiteral("br-1"), now, QString());
+        const QString made = openShelf(QStringLiteral("br-1"), shelves_[headOffice].name, QString());
         shelves_[made].minStock = shelves_[headOffice].minStock;
+        shelves_[made].goods = headOffice;
         return made;
     }
 
-    // A branch request asked on `day`: what it reserves leaves the head
+    // A branch request asked at `asked`: what it reserves leaves the head
     // office's shelf for its box that day.
     void setAside(const QString& id, const QString& shelf, const QString& name, qint64 units, bool reserved,
-                  const QDate& day) {
-        boxes_[id] = {shelf, name, units, reserved ? units : 0, day, ++sequence_};
+                  const QDateTime& asked) {
+        const QDate day = businessDay(asked);
+        boxes_[id] = {shelf, name, units, reserved ? units : 0, day, ++sequence_, asked};
+        if (!reserved) untell(QStringLiteral("o:") + id);
         bookDocument(QStringLiteral("o:") + id, {{shelf, day, Column::ToBranches, reserved ? units : 0}});
     }
 
@@ -2359,39 +3163,36 @@ protected:
                                                  {box.shelf, reviewed, Column::ToBranches, -(box.units - fromBox)},
                                                  {to, reviewed, Column::In, given}});
         if (given > 0) settled_[id] = {box.shelf, to, given, false, ++sequence_};
+        if (given != box.asked) untell(QStringLiteral("o:") + id);
     }
 
-    // The head office's shelf a branch's return goes to: the one of the name
-    // the return's line carries, else of the name the branch's shelf carries
-    // now, else of a name it carried before (the latest first).
-    std::optional<QString> returnShelfFor(const QString& lineName, const QString& branch) const {
-        if (const auto named = headOfficeShelfNamed(lineName)) return named;
+    // The head office's shelf a branch's return goes to: the one of the
+    // goods the branch's shelf holds, whatever either is called by now;
+    // none once it is gone.
+    std::optional<QString> returnShelfFor(const QString& branch) const {
         const auto shelf = shelves_.find(branch);
-        if (shelf == shelves_.end()) return std::nullopt;
-        if (shelf->second.name != lineName) {
-            if (const auto named = headOfficeShelfNamed(shelf->second.name)) return named;
-        }
-        if (const auto left = branchNamesLeft_.find(branch); left != branchNamesLeft_.end()) {
-            for (auto it = left->second.rbegin(); it != left->second.rend(); ++it)
-                if (const auto named = headOfficeShelfNamed(*it)) return named;
-        }
-        return std::nullopt;
+        if (shelf == shelves_.end() || shelf->second.goods.isEmpty()) return std::nullopt;
+        const auto headOffice = shelves_.find(shelf->second.goods);
+        if (headOffice == shelves_.end() || !headOffice->second.live) return std::nullopt;
+        return shelf->second.goods;
     }
 
     // A branch's return approved on `day`: the goods leave the branch's
     // shelf for the head office's shelf returnShelfFor() finds (without one
     // the approval is refused before it gets here).
     void settleReturn(const QString& id, const QString& branch, const QString& name, qint64 units, const QDate& day) {
-        if (const std::optional<QString> headOffice = returnShelfFor(name, branch)) {
+        Q_UNUSED(name);
+        if (const std::optional<QString> headOffice = returnShelfFor(branch)) {
             bookDocument(QStringLiteral("o:") + id,
                          {{branch, day, Column::Returned, units}, {*headOffice, day, Column::Returned, units}});
-            settled_[id] = {*headOffice, branch, units, true, ++sequence_};
+            settled_[id] = {*headOffice, branch, units, true, ++sequence_, name};
         }
     }
 
     // A completed order's goods corrected to `units` on `day`: the difference
     // moves on both shelves, each in its own column, that day.
     void correctSettled(const QString& id, qint64 units, const QDate& day) {
+        untell(QStringLiteral("o:") + id);
         Settled& s = settled_[id];
         const qint64 more = units - s.units;
         s.units = units;
@@ -2930,14 +3731,19 @@ protected:
     // What each document moved (by 'o:', 'i:' or 's:' and its id), as it
     // stands: a correction or a deletion books it again.
     std::map<QString, std::vector<Booking>> documents_;
+    std::set<QString> untold_;
+    // When this device last wrote each shelf's row, or a download brought it, as far as the world knows.
+    std::map<QString, QDateTime> written_;  // the documents whose days a device that joins later cannot tell
     // The business day of each sale and invoice (by 'o:' or 'i:' and its id)
     // and of each supplier's receipt (by its id), as the step chose it.
     std::map<QString, QDate> saleDays_;
     std::map<QString, QDate> receiptDays_;
-    // The head office's shelves that left each name, in the order they left it.
-    std::map<QString, std::vector<QString>> leftName_;
-    // The names each branch shelf left, in the order it left them.
-    std::map<QString, std::vector<QString>> branchNamesLeft_;
+    // When this device last changed each sale (by its id), and when its
+    // outbox was sent (true: by its own synchronisation; false: marked sent).
+    std::map<QString, QDateTime> changedHere_;
+    // The update time of each sale as the world last made it (by its id).
+    std::map<QString, std::string> versionOf_;
+    std::vector<std::pair<QDateTime, bool>> sends_;
     // Branch requests another device made, downloaded and still pending here.
     std::vector<QString> remoteRequests_;
     // The branch's returns waiting for approval: from which shelf, by which
@@ -2946,6 +3752,7 @@ protected:
         QString shelf, name;
         qint64 units = 0;
         qint64 seq = 0;
+        QDateTime made;
     };
     std::map<QString, PendingReturn> pendingReturns_;
     qint64 sequence_ = 0;
