@@ -48,7 +48,10 @@ void writeGadgetsRow(Executor& ex, const SchemaTables& tables, const json& row, 
     c.soldAt = asOptionalTime(row, "sold_at", run.now());
     // code: written by prepareDownloadedGadget
     c.kindName = asOptionalText(row, "type_name").value_or(QStringLiteral("plain"));
-    if (!run.admits(ex, table.sqlName(), c.id.value())) return;
+    if (!run.admits(ex, table.sqlName(), c.id.value())) {
+        run.leaveWaiting(ex, table, c, false);
+        return;
+    }
     prepareDownloadedGadget(ex, table, row, c, run.now());
     run.upsert(ex, table, c);
 }
@@ -65,7 +68,7 @@ void writeGadgetPartsRow(Executor& ex, const SchemaTables& tables, const json& r
     c.fitted = asFlag(row, "fitted");
     c.isSynced = true;
     c.checkedAt = asTime(row, "checked_at", run.now());
-    c.updatedAt = stamp.value_or(run.now());
+    c.updatedAt = stamp ? *stamp : run.unstampedTime(ex, table.sqlName(), asText(row, "id"), asGivenTime(row, "created_at"));
     // note: not written
     run.upsert(ex, table, c, stamp ? "updated_at" : nullptr);
 }
