@@ -25,7 +25,9 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTableView>
+#include <QTimer>
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
@@ -178,16 +180,20 @@ public:
 // An invoice of 20 lines saved from its screen, as a person presses Save:
 // from the press until the form has moved on to the invoices' list (the
 // save, the invoice's print prepared and handed to the printer), and the
-// longest stretch the window's thread was held meanwhile (aim: 50 ms).
+// longest stretch the window's thread was held meanwhile; then the form
+// hidden and destroyed in a turn of the event loop, as the application's
+// stack does when the list takes its place, and the longest turn from the
+// press until the form has gone (aim: 50 ms). Beside it, in each iteration,
+// a second form of 20 lines destroyed whole in one turn, rows and all: what
+// the save left to the list's turn before the saved form shed its rows.
 void BM_InvoiceSavedOnScreen(benchmark::State& state) {
     constexpr int kScreenLines = 20;
     SignedInShop shop;
     AcceptingPrinter printer;
     ThreadHold hold;
-    double longest = 0, longestCpu = 0, closing = 0;
+    double longest = 0, longestCpu = 0, closing = 0, longestTurn = 0, whole = 0;
     int save = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+    auto filledForm = [&] {
         auto screen = std::make_unique<CreateInvoiceScreen>(shop.container, &printer);
         screen->resize(1200, 900);
         screen->show();
@@ -201,24 +207,46 @@ void BM_InvoiceSavedOnScreen(benchmark::State& state) {
             bench::awaitVoid(lines.pickProduct(line, product));
         }
         ++save;
+        // Each added line rebuilt the rows; the application's event loop
+        // destroys the rows they replaced as it turns, as here.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
+        return screen;
+    };
+    // Hidden at once, destroyed in the next turn; the turn's length.
+    auto destroyInATurn = [](std::unique_ptr<CreateInvoiceScreen> screen) {
+        screen->hide();
+        QPointer<CreateInvoiceScreen> going(screen.release());
+        double turn = 0;
+        QTimer::singleShot(0, going.data(), [&going, &turn] {
+            QElapsedTimer clock;
+            clock.start();
+            delete going.data();
+            turn = double(clock.nsecsElapsed()) / 1e6;
+        });
+        while (going) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        return turn;
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        whole = std::max(whole, destroyInATurn(filledForm()));
+        auto screen = filledForm();
         state.ResumeTiming();
         hold.reset();
         bench::awaitVoid(screen->save());
         state.PauseTiming();
         longest = std::max(longest, hold.longestMs());
         longestCpu = std::max(longestCpu, hold.longestCpuMs());
-        // The form goes once the list takes its place.
-        QElapsedTimer gone;
-        gone.start();
-        screen.reset();
-        closing = std::max(closing, double(gone.nsecsElapsed()) / 1e6);
+        closing = std::max(closing, destroyInATurn(std::move(screen)));
+        longestTurn = std::max(longestTurn, hold.longestMs());
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
     state.counters["held_ms"] = longest;
     state.counters["held_cpu_ms"] = longestCpu;
     state.counters["form_gone_ms"] = closing;
+    state.counters["longest_turn_ms"] = longestTurn;
+    state.counters["whole_form_gone_ms"] = whole;
 }
 BENCHMARK(BM_InvoiceSavedOnScreen)->Unit(benchmark::kMillisecond)->Iterations(vx::bench::iterations(10));
 
