@@ -114,8 +114,8 @@ TEST_F(BranchOrderReviewTest, ApprovedRequestSettlesTheReservationAndFillsTheBra
     EXPECT_EQ(payloadKeys(item), (std::vector<std::string>{"id", "order_id", "quantity", "requested_quantity",
                                                             "approved_quantity", "updated_at"}));
     EXPECT_EQ(item["quantity"], json(6));
-    EXPECT_EQ(item["requested_quantity"], json(10));
-    EXPECT_EQ(item["approved_quantity"], json(6));
+    EXPECT_EQ(item.value("requested_quantity", json()), json(10));
+    EXPECT_EQ(item.value("approved_quantity", json()), json(6));
     EXPECT_EQ(item["updated_at"], at);
     const json main = queuedPayload(queued[1]);
     EXPECT_EQ(payloadKeys(main), (std::vector<std::string>{"id", "business_id", "quantity", "updated_at"}));
@@ -136,7 +136,7 @@ TEST_F(BranchOrderReviewTest, ApprovedRequestSettlesTheReservationAndFillsTheBra
     EXPECT_EQ(payloadKeys(settledPayload),
               (std::vector<std::string>{"id", "business_id", "status", "stock_reserved", "reviewed_at", "updated_at"}));
     EXPECT_EQ(settledPayload["status"], "completed");
-    EXPECT_EQ(settledPayload["reviewed_at"], at);
+    EXPECT_EQ(settledPayload.value("reviewed_at", json()), json(at));
     EXPECT_EQ(settledPayload["stock_reserved"], json(false));
 }
 

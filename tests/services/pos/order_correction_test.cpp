@@ -134,10 +134,10 @@ TEST_F(OrderCorrectionTest, QueuesMainRowCopyItemThenOrderWithTheirKeys) {
         const auto item = queuedPayload(rows[before + 2]);
         EXPECT_EQ(item["quantity"], 4);
         if (c.reviewRecorded) {
-            EXPECT_EQ(item["requested_quantity"], 7);
-            EXPECT_EQ(item["approved_quantity"], 6);
+            EXPECT_EQ(item.value("requested_quantity", nlohmann::ordered_json()), 7);
+            EXPECT_EQ(item.value("approved_quantity", nlohmann::ordered_json()), 6);
             const auto order = queuedPayload(rows[before + 3]);
-            EXPECT_EQ(order["reviewed_at"], reviewedAt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString());
+            EXPECT_EQ(order.value("reviewed_at", std::string()), reviewedAt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString());
         }
         execute(QStringLiteral("DELETE FROM sync_queue"));
     }
