@@ -166,7 +166,7 @@ TEST_P(UpgradeFrom, KeepsItsRowsAndEndsWithEveryCurrentColumn) {
         EXPECT_EQ(sold, (std::map<QString, qint64>{{QStringLiteral("p1"), 4}, {QStringLiteral("p2"), 1}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, UpgradeFrom, ::testing::Values(1, 2, 4, 5, 10, 12, 13, 17, 19, 24, 26, 27, 34),
+INSTANTIATE_TEST_SUITE_P(Fixtures, UpgradeFrom, ::testing::Values(1, 2, 4, 5, 10, 12, 13, 17, 19, 24, 26, 27, 35),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "Version" + std::to_string(info.param);
                          });
@@ -868,7 +868,8 @@ TEST_F(MigrationTest, ColumnsAddedToAnOldTableFollowItsOwnInTheOrderOfTheSteps) 
         QStringList added;
     };
     const Case cases[] = {
-        {5, "orders", {"stock_reserved"}},
+        {5, "orders", {"stock_reserved", "reviewed_at"}},
+        {27, "order_items", {"requested_quantity", "approved_quantity"}},
         {12, "supplier_invoice_items", {"batch_number"}},
         {19,
          "manufacturing_orders",
@@ -917,13 +918,13 @@ TEST_F(MigrationTest, AHalfCreatedFileIsCompletedAtTheNextStart) {
                                                                               "DROP TABLE deposits; DROP TABLE expenses;")},
         {"the current version, tables and the index missing",
          fixtures::schemaSql(QStringLiteral("current.sql")) +
-             QStringLiteral("PRAGMA user_version = 33; DROP TABLE sync_queue; DROP TABLE departments; "
+             QStringLiteral("PRAGMA user_version = 34; DROP TABLE sync_queue; DROP TABLE departments; "
                             "DROP TABLE finance_petty_cash;")},
         {"the current version, written before the changes sent were kept",
          fixtures::schemaSql(QStringLiteral("current.sql")) +
              QStringLiteral("PRAGMA user_version = %1; DROP TABLE sync_sent_changes;").arg(kSchemaVersion)},
         {"a newer version, a table missing",
-         fixtures::schemaSql(QStringLiteral("v34.sql")) + QStringLiteral("DROP TABLE deposits;"), 34},
+         fixtures::schemaSql(QStringLiteral("v35.sql")) + QStringLiteral("DROP TABLE deposits;"), 35},
     };
     const auto current = currentColumns();
     for (const Case& c : cases) {

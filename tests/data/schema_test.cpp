@@ -30,7 +30,7 @@ TEST_F(SchemaTest, NewFileHoldsTheFiftyTwoTablesOfTheCheckedInSqlInCreationOrder
 
     open();
     RawFile file(databasePath());
-    EXPECT_EQ(file.userVersion(), 33);
+    EXPECT_EQ(file.userVersion(), 34);
     const auto tables = file.rows(QStringLiteral(
         "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' AND name NOT LIKE "
         "'%_texts%' AND name NOT LIKE 'stock\\_%' ESCAPE '\\' ORDER BY rowid"));

@@ -333,6 +333,12 @@ std::vector<UpgradeStep> upgradeSteps(const SchemaTables& t) {
         // replaced: replaced by the current ones (and the totals worked out
         // again, kSalesTotalsVersion).
         {30, {}, &replaceSalesTotalsTriggers},
+        // A branch order's review: its time, and each line's asked and
+        // approved quantities before any correction (none in the orders
+        // the file holds: booked as before). Before the bookings' steps
+        // below, which read them.
+        {34, {add(t.orders(), "reviewed_at"), add(t.orderItems(), "requested_quantity"),
+              add(t.orderItems(), "approved_quantity")}},
         // The daily records' movements, booked as they are written: the
         // documents the file holds are booked once, each on its own day
         // (the records' changes recorded before stay as they were).

@@ -12,7 +12,7 @@ namespace vx::db {
 class SchemaTables;
 
 // The version of the schema this program writes.
-inline constexpr int kSchemaVersion = 33;
+inline constexpr int kSchemaVersion = 34;
 // The first version whose files keep their sales totals by the current
 // triggers: an upgrade from it works them out again only when a trigger is
 // missing. (A change to what the totals hold, or to what their triggers

@@ -260,7 +260,8 @@ void branchOrderMoves(Executor& ex, bool upgrade, bool asLive) {
     static const QString kBranchOrders = QStringLiteral(
         "SELECT pd.\"document\" AS document, o.id AS id, o.business_id AS business_id, o.branch_id AS branch_id, "
         "o.is_return AS is_return, o.status AS status, %2 AS deleted, o.stock_reserved AS reserved, "
-        "o.created_at AS created_at, o.updated_at AS updated_at FROM \"stock_pending_documents\" pd JOIN orders o "
+        "o.created_at AS created_at, o.updated_at AS updated_at, o.reviewed_at AS reviewed_at FROM "
+        "\"stock_pending_documents\" pd JOIN orders o "
         "ON o.id = substr(pd.\"document\", 3) WHERE substr(pd.\"document\", 1, 2) = 'o:' AND %1");
     const QString orders = kBranchOrders.arg(kBranchOrder, deletedSql("o", asLive));
     // What was booked for them before stays booked.
@@ -280,7 +281,9 @@ void branchOrderMoves(Executor& ex, bool upgrade, bool asLive) {
     const QString linesSql =
         QStringLiteral(
             "WITH d AS (%1), "
-            "l AS (SELECT d.document, oi.product_id, MIN(oi.product_name) AS line_name, SUM(oi.quantity) AS q FROM d "
+            "l AS (SELECT d.document, oi.product_id, MIN(oi.product_name) AS line_name, SUM(oi.quantity) AS q, "
+            "CASE WHEN COUNT(oi.requested_quantity) = COUNT(*) THEN SUM(oi.requested_quantity) END AS requested, "
+            "CASE WHEN COUNT(oi.approved_quantity) = COUNT(*) THEN SUM(oi.approved_quantity) END AS approved FROM d "
             "JOIN order_items oi ON oi.order_id = d.id GROUP BY d.document, oi.product_id), "
             "b AS (SELECT d.document, m.product_id, SUM(m.quantity) AS q FROM d CROSS JOIN \"stock_document_moves\" m ON "
             "m.\"document\" = d.document AND m.kind = CASE WHEN d.is_return = 1 THEN 'returned' ELSE 'deliveries' "
@@ -289,11 +292,15 @@ void branchOrderMoves(Executor& ex, bool upgrade, bool asLive) {
             "SELECT k.document, k.product_id, l.line_name, COALESCE(l.q, 0), COALESCE(b.q, 0), d.is_return, "
             "d.status, d.deleted, d.reserved, %2, %3, d.branch_id, p.name, p.business_id, p.branch_id, EXISTS "
             "(SELECT 1 FROM \"stock_document_moves\" a WHERE a.\"document\" = k.document AND a.kind = 'approved'), "
-            "EXISTS (SELECT 1 FROM \"stock_document_moves\" a WHERE a.\"document\" = k.document) "
+            "EXISTS (SELECT 1 FROM \"stock_document_moves\" a WHERE a.\"document\" = k.document), "
+            "l.requested, l.approved, %4, EXISTS (SELECT 1 FROM \"stock_document_moves\" a WHERE a.\"document\" = "
+            "k.document AND a.product_id = k.product_id AND a.kind = CASE WHEN d.is_return = 1 THEN 'returned' ELSE "
+            "'deliveries' END) "
             "FROM k JOIN d ON d.document = k.document JOIN products p ON p.id = k.product_id AND p.business_id = "
             "d.business_id LEFT JOIN l ON l.document = k.document AND l.product_id = k.product_id LEFT JOIN b ON "
             "b.document = k.document AND b.product_id = k.product_id ORDER BY k.document, k.product_id")
-            .arg(orders, bookingDayOf(QStringLiteral("d.created_at")), bookingDayOf(QStringLiteral("d.updated_at")));
+            .arg(orders, bookingDayOf(QStringLiteral("d.created_at")), bookingDayOf(QStringLiteral("d.updated_at")),
+                 bookingDayOf(QStringLiteral("d.reviewed_at")));
     const auto bookLine = [&](const ResultRow& r) {
         const QString document = readText(r.at(0));
         const QString orderId = document.mid(2);
@@ -314,8 +321,23 @@ void branchOrderMoves(Executor& ex, bool upgrade, bool asLive) {
         const bool onBranchRow = !isNull(r.at(14));
         const bool wasApproved = readInteger(r.at(15)) != 0;
         const bool seen = readInteger(r.at(16)) != 0;
+        const auto optionalInteger = [&](int at) {
+            return isNull(r.at(at)) ? std::optional<qint64>() : std::optional<qint64>(readInteger(r.at(at)));
+        };
+        const std::optional<qint64> requested = optionalInteger(17);
+        const std::optional<qint64> approved = optionalInteger(18);
+        const std::optional<QString> reviewDay =
+            isNull(r.at(19)) ? std::optional<QString>() : std::optional<QString>(readText(r.at(19)));
+        const bool lineBooked = readInteger(r.at(20)) != 0;
         const bool completed = live && status == QLatin1String("completed");
         const bool pending = live && status == QLatin1String("pending");
+        // An approval first booked here with what it gave and when (a
+        // correction may have come with it in one download): the approval's
+        // goods on the review's day, the correction's difference on the
+        // day of the correction (the order's update).
+        const bool approvalKnown = completed && !upgrade && approved && reviewDay &&
+                                   (isReturn ? !lineBooked : !wasApproved);
+        const qint64 corrected = approvalKnown ? quantity - *approved : 0;
 
         // What the line's goods are now, on the row it names: a reservation
         // while pending, the goods once approved.
@@ -331,8 +353,17 @@ void branchOrderMoves(Executor& ex, bool upgrade, bool asLive) {
         const auto add = [&](const QString& kind, const QString& row, const QString& on, qint64 q) {
             if (q != 0) moves.push_back(Move{document, row, on, kind, q});
         };
-        if (!isReturn) {
+        if (!isReturn && approvalKnown) {
+            // The reservation of what it asked on the day it asked (first
+            // seen approved), what the review changed of that on its day.
+            const qint64 reservation = firstSeenApproved ? requested.value_or(*approved) : 0;
+            add(QStringLiteral("deliveries"), productId, asked, reservation);
+            add(QStringLiteral("deliveries"), productId, *reviewDay, *approved - booked - reservation);
+            add(QStringLiteral("deliveries"), productId, reviewed, corrected);
+        } else if (!isReturn) {
             add(QStringLiteral("deliveries"), productId, day, delta);
+        }
+        if (!isReturn) {
             if (completed) {
                 marks.insert({document, reviewed, QStringLiteral("approved")});
             } else if (pending) {
@@ -349,10 +380,15 @@ void branchOrderMoves(Executor& ex, bool upgrade, bool asLive) {
                 row = requestReceivingRow(ex, businessId, *orderBranch, lineName, presentName);
                 if (row) add(QStringLiteral("side"), *row, productId, 1);
             }
-            if (row) add(QStringLiteral("received"), *row, reviewed, received);
+            if (row && approvalKnown) {
+                add(QStringLiteral("received"), *row, *reviewDay, received - corrected);
+                add(QStringLiteral("received"), *row, reviewed, corrected);
+            } else if (row) {
+                add(QStringLiteral("received"), *row, reviewed, received);
+            }
             return;
         }
-        if (delta == 0) return;
+        if (delta == 0 && corrected == 0) return;
         // A return: the branch's row gives, the main row takes back.
         // (On an upgrade bookEveryDocument books the other side.)
         std::optional<QString> other;
@@ -368,6 +404,15 @@ void branchOrderMoves(Executor& ex, bool upgrade, bool asLive) {
             }
         } else if (!upgrade && orderBranch) {
             other = branchRowOfName(ex, businessId, *orderBranch, presentName);
+        }
+        if (approvalKnown) {
+            add(QStringLiteral("returned"), productId, *reviewDay, delta - corrected);
+            add(QStringLiteral("returned"), productId, reviewed, corrected);
+            if (other) {
+                add(QStringLiteral("restocked"), *other, *reviewDay, delta - corrected);
+                add(QStringLiteral("restocked"), *other, reviewed, corrected);
+            }
+            return;
         }
         add(QStringLiteral("returned"), productId, day, delta);
         if (other) add(QStringLiteral("restocked"), *other, day, delta);

@@ -44,7 +44,8 @@
 //                                 carries (branch_order_rows.h). A request
 //                                 first seen approved (another device's
 //                                 request and review in one download) reserved
-//                                 as it asked.
+//                                 what it asked (the line's requested_quantity,
+//                                 else its quantity) on the day it asked.
 //   a branch return, approved     returned, on the branch row its line names
 //                                 and on the main row of the name the line
 //                                 carries, on the day of the approval
@@ -52,6 +53,14 @@
 //                                 column, on the day of the correction: the
 //                                 two rows its approval moved (the mark
 //                                 'side' keeps the other row of each line)
+// The day of the review is the order's update, as the review writes it. An
+// approval first booked with a correction already made (both in
+// one download) is booked as the two were made, where the order keeps its
+// review (reviewed_at, each line's approved_quantity): the approval's goods
+// (approved_quantity) on the day of the review, the correction's difference
+// (quantity - approved_quantity) on the day of the order's update. An order
+// reviewed by an earlier version, which kept neither, counts its present
+// lines as approved on the day of its update.
 //   a manufacturing order         adjusted, each stock move on its product's
 //                                 row, on the day it moved (moved_at): by its
 //                                 quantity rounded up to a whole number, taken

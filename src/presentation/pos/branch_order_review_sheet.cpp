@@ -296,9 +296,19 @@ void BranchOrderReviewSheet::rebuildItems() {
         // The stored quantity is what was asked until the order is approved,
         // and what was approved (and corrected since) afterwards: it is named
         // for what it is, never called the request once the approval wrote it.
+        // An approved line that kept what was asked shows that, and what was
+        // approved beside it where they differ.
         const bool approved = controller_->order().status == QLatin1String("completed");
-        auto* stored = new QLabel((approved ? tr("Approved: ") : tr("Requested: ")) + QString::number(entry.item.quantity),
-                                  row);
+        const std::optional<qint64> asked = approved ? entry.item.requestedQuantity : std::nullopt;
+        QString storedText;
+        if (asked) {
+            storedText = tr("Requested: ") + QString::number(*asked);
+            if (*asked != entry.item.quantity)
+                storedText += QStringLiteral("  ·  ") + tr("Approved: ") + QString::number(entry.item.quantity);
+        } else {
+            storedText = (approved ? tr("Approved: ") : tr("Requested: ")) + QString::number(entry.item.quantity);
+        }
+        auto* stored = new QLabel(storedText, row);
         stored->setObjectName(QStringLiteral("reviewStoredQuantity"));
         stored->setStyleSheet(QStringLiteral("color: #757575;"));
         second->addWidget(stored, 1);

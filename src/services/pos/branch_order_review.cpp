@@ -60,6 +60,11 @@ void approveItems(db::Executor& ex, const ReviewWrite& w, const db::Order& order
         const qint64 q = quantityOf(item);
         db::OrderItemsCompanion received;
         received.quantity = q;
+        // What was asked and what the approval gave stay with the line (a
+        // later correction changes its quantity alone), so that every device
+        // books the approval's goods on its day, the correction's on its own.
+        received.requestedQuantity = std::optional<qint64>(item.quantity);
+        received.approvedQuantity = std::optional<qint64>(q);
         // An item goes to the server with its order.
         db::OrderItemsCompanion sentWith;
         sentWith.orderId = item.orderId;
@@ -148,6 +153,7 @@ void writeReview(db::Executor& ex, const ReviewWrite& w) {
     db::OrdersCompanion changed;
     changed.status = w.approve ? QStringLiteral("completed") : QStringLiteral("cancelled");
     changed.stockReserved = false;
+    changed.reviewedAt = std::optional<QDateTime>(w.now);
     kit::updateQueued(ex, w.session, orders, order->id, changed, w.now);
 }
 

@@ -68,6 +68,9 @@ void correctItem(db::Executor& ex, const CorrectionWrite& w, const pos::BranchSt
     // An item goes to the server with its order.
     db::OrderItemsCompanion sentWith;
     sentWith.orderId = item.orderId;
+    // What was asked and approved stays as the review left it.
+    if (item.requestedQuantity) sentWith.requestedQuantity = item.requestedQuantity;
+    if (item.approvedQuantity) sentWith.approvedQuantity = item.approvedQuantity;
     kit::updateQueued(ex, w.session, itemsTable, item.id, changed, sentWith, w.now);
 }
 
@@ -101,8 +104,10 @@ void writeCorrection(db::Executor& ex, const CorrectionWrite& w) {
         correctItem(ex, w, products, *order, item, next);
     }
 
-    // The order itself changes only its time.
-    kit::updateQueued(ex, w.session, orders, order->id, db::OrdersCompanion{}, w.now);
+    // The order itself changes only its time; its review's stays.
+    db::OrdersCompanion sentWith;
+    if (order->reviewedAt) sentWith.reviewedAt = order->reviewedAt;
+    kit::updateQueued(ex, w.session, orders, order->id, db::OrdersCompanion{}, sentWith, w.now);
 }
 
 }  // namespace

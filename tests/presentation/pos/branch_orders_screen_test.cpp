@@ -106,8 +106,8 @@ TEST_F(BranchOrdersScreenTest, TheMainBranchApprovesARequest) {
     ASSERT_TRUE(waitUntil([&] { return screen.badgeText().isEmpty() && list.page() == 3; }));
     EXPECT_EQ(list.model()->orderAt(0).status, QStringLiteral("completed"));
 
-    // Opened again, the approved order says what was approved: 9 of the 10
-    // asked, never "Requested: 9".
+    // Opened again, the approved order says what was asked and, beside it,
+    // what was approved: 9 of the 10, never "Requested: 9".
     int approvedRow = -1;
     for (int row = 0; row < list.model()->rowCount(); ++row)
         if (list.model()->orderAt(row).id == QStringLiteral("o1")) approvedRow = row;
@@ -116,9 +116,8 @@ TEST_F(BranchOrdersScreenTest, TheMainBranchApprovesARequest) {
     ASSERT_TRUE(again);
     QStringList lines;
     for (QLabel* label : again->findChildren<QLabel*>())
-        if (label->text().contains(QStringLiteral(": 9")) || label->text().startsWith(QStringLiteral("Requested")))
-            lines << label->text();
-    EXPECT_EQ(lines, QStringList{QStringLiteral("Approved: 9")});
+        if (label->objectName() == QStringLiteral("reviewStoredQuantity")) lines << label->text();
+    EXPECT_EQ(lines, QStringList{QStringLiteral("Requested: 10  ·  Approved: 9")});
     again->close();
 }
 

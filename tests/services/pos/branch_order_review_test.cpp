@@ -92,6 +92,7 @@ TEST_F(BranchOrderReviewTest, ApprovedRequestSettlesTheReservationAndFillsTheBra
     EXPECT_EQ(settled.status, QStringLiteral("completed"));
     EXPECT_FALSE(settled.stockReserved);
     EXPECT_EQ(settled.updatedAt, kReviewedAt);
+    EXPECT_EQ(settled.reviewedAt, kReviewedAt);
     EXPECT_EQ(settled.paymentStatus, QStringLiteral("unpaid"));
 
     const auto queued = queueRows();
@@ -109,8 +110,12 @@ TEST_F(BranchOrderReviewTest, ApprovedRequestSettlesTheReservationAndFillsTheBra
     }
     const std::string at = kReviewedAt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString();
     const json item = queuedPayload(queued[0]);
-    EXPECT_EQ(payloadKeys(item), (std::vector<std::string>{"id", "order_id", "quantity", "updated_at"}));
+    // What was asked and what the approval gave travel with the line.
+    EXPECT_EQ(payloadKeys(item), (std::vector<std::string>{"id", "order_id", "quantity", "requested_quantity",
+                                                            "approved_quantity", "updated_at"}));
     EXPECT_EQ(item["quantity"], json(6));
+    EXPECT_EQ(item.value("requested_quantity", json()), json(10));
+    EXPECT_EQ(item.value("approved_quantity", json()), json(6));
     EXPECT_EQ(item["updated_at"], at);
     const json main = queuedPayload(queued[1]);
     EXPECT_EQ(payloadKeys(main), (std::vector<std::string>{"id", "business_id", "quantity", "updated_at"}));
@@ -129,8 +134,9 @@ TEST_F(BranchOrderReviewTest, ApprovedRequestSettlesTheReservationAndFillsTheBra
     EXPECT_EQ(branchCopy["quantity"], json(9));
     const json settledPayload = queuedPayload(queued[9]);
     EXPECT_EQ(payloadKeys(settledPayload),
-              (std::vector<std::string>{"id", "business_id", "status", "stock_reserved", "updated_at"}));
+              (std::vector<std::string>{"id", "business_id", "status", "stock_reserved", "reviewed_at", "updated_at"}));
     EXPECT_EQ(settledPayload["status"], "completed");
+    EXPECT_EQ(settledPayload.value("reviewed_at", json()), json(at));
     EXPECT_EQ(settledPayload["stock_reserved"], json(false));
 }
 

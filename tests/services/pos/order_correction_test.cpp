@@ -83,30 +83,64 @@ TEST_F(OrderCorrectionTest, MovesMainRowAndBranchCopyByTheDifference) {
     }
 }
 
+// A correction sends what its review recorded (the time, what was asked and
+// approved) with its change, so that the server's copy keeps them; an order
+// reviewed by an earlier version, which recorded none, sends none.
 TEST_F(OrderCorrectionTest, QueuesMainRowCopyItemThenOrderWithTheirKeys) {
-    storePosProduct(*db, QStringLiteral("p-main"), QStringLiteral("Widget"), 50);
-    storePosProduct(*db, QStringLiteral("p-copy"), QStringLiteral("Widget"), 20, 0.0, kOrderBranch);
-    storeCompleted(false, 6);
-    const std::size_t before = queueRows().size();
-
-    correct({{QStringLiteral("i1"), 4}});
-
-    const auto rows = queueRows();
-    ASSERT_EQ(rows.size(), before + 4);
     using Keys = std::vector<std::string>;
-    const std::vector<std::pair<QString, Keys>> expected = {
-        {QStringLiteral("p-main"), Keys{"id", "business_id", "quantity", "updated_at"}},
-        {QStringLiteral("p-copy"), Keys{"id", "business_id", "branch_id", "quantity", "updated_at"}},
-        {QStringLiteral("i1"), Keys{"id", "order_id", "quantity", "updated_at"}},
-        {QStringLiteral("o1"), Keys{"id", "business_id", "updated_at"}},
+    struct Case {
+        const char* name;
+        bool reviewRecorded;
+        Keys item, order;
     };
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const db::SyncQueueData& row = rows[before + i];
-        EXPECT_EQ(row.recordId, expected[i].first);
-        EXPECT_EQ(row.actionType, QStringLiteral("update"));
-        EXPECT_EQ(payloadKeys(queuedPayload(row)), expected[i].second);
+    const std::vector<Case> cases = {
+        {"reviewed here", true, Keys{"id", "order_id", "quantity", "requested_quantity", "approved_quantity", "updated_at"},
+         Keys{"id", "business_id", "reviewed_at", "updated_at"}},
+        {"reviewed by an earlier version", false, Keys{"id", "order_id", "quantity", "updated_at"},
+         Keys{"id", "business_id", "updated_at"}},
+    };
+    const QDateTime reviewedAt(QDate(2025, 11, 5), QTime(8, 0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        execute(QStringLiteral("DELETE FROM products"));
+        execute(QStringLiteral("DELETE FROM orders"));
+        execute(QStringLiteral("DELETE FROM order_items"));
+        storePosProduct(*db, QStringLiteral("p-main"), QStringLiteral("Widget"), 50);
+        storePosProduct(*db, QStringLiteral("p-copy"), QStringLiteral("Widget"), 20, 0.0, kOrderBranch);
+        storeCompleted(false, 6);
+        if (c.reviewRecorded) {
+            execute(QStringLiteral("UPDATE order_items SET requested_quantity = 7, approved_quantity = 6"));
+            execute(QStringLiteral("UPDATE orders SET reviewed_at = %1").arg(reviewedAt.toSecsSinceEpoch()));
+        }
+        const std::size_t before = queueRows().size();
+
+        correct({{QStringLiteral("i1"), 4}});
+
+        const auto rows = queueRows();
+        ASSERT_EQ(rows.size(), before + 4);
+        const std::vector<std::pair<QString, Keys>> expected = {
+            {QStringLiteral("p-main"), Keys{"id", "business_id", "quantity", "updated_at"}},
+            {QStringLiteral("p-copy"), Keys{"id", "business_id", "branch_id", "quantity", "updated_at"}},
+            {QStringLiteral("i1"), c.item},
+            {QStringLiteral("o1"), c.order},
+        };
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const db::SyncQueueData& row = rows[before + i];
+            EXPECT_EQ(row.recordId, expected[i].first);
+            EXPECT_EQ(row.actionType, QStringLiteral("update"));
+            EXPECT_EQ(payloadKeys(queuedPayload(row)), expected[i].second);
+        }
+        EXPECT_EQ(queuedPayload(rows[before + 1])["quantity"], 18);
+        const auto item = queuedPayload(rows[before + 2]);
+        EXPECT_EQ(item["quantity"], 4);
+        if (c.reviewRecorded) {
+            EXPECT_EQ(item.value("requested_quantity", nlohmann::ordered_json()), 7);
+            EXPECT_EQ(item.value("approved_quantity", nlohmann::ordered_json()), 6);
+            const auto order = queuedPayload(rows[before + 3]);
+            EXPECT_EQ(order.value("reviewed_at", std::string()), reviewedAt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString());
+        }
+        execute(QStringLiteral("DELETE FROM sync_queue"));
     }
-    EXPECT_EQ(queuedPayload(rows[before + 1])["quantity"], 18);
 }
 
 TEST_F(OrderCorrectionTest, RefusalsLeaveEveryRowAndTheQueueAsTheyWere) {

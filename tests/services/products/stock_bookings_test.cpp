@@ -1207,13 +1207,11 @@ TEST_P(ShopWeekRoadTest, EveryDeviceShowsTheWeekAsTheShelvesHeldIt) {
     // A till that joins afterwards sees the documents alone: the count of
     // Soap, which no document records, falls into the stock Soap was made
     // with (42 from the documents back from today's 60); the request, first
-    // seen approved with 4, leaves with 4 on the day it asked.
+    // seen approved, reserves the 5 it asked on the day it asked and gives
+    // 1 back on the approval's day, as on the till that approved it.
     const std::map<int, BookedFigures> soapSeenLater = {
         {7, heldFlat(42)},  {8, heldFlat(42)},  {9, {42, 20, 0, 0, 0, 0, 62}}, {10, heldFlat(62)},
         {11, {62, 0, 2, 0, 0, 0, 60}}, {12, heldFlat(60)}, {13, heldFlat(60)}, {14, heldFlat(60)}};
-    std::map<int, BookedFigures> riceSeenLater = rice;
-    riceSeenLater[9] = {97, 0, 0, 4, 0, 0, 93};
-    riceSeenLater[10] = heldFlat(93);
     struct Shelf {
         const char* what;
         QString id;
@@ -1227,7 +1225,7 @@ TEST_P(ShopWeekRoadTest, EveryDeviceShowsTheWeekAsTheShelvesHeldIt) {
         {"Soap", QStringLiteral("soap"), kAdmin, soap, {50, 20, 2, 0, 0, -8, 60}, 60},
         {"the branch's Rice", QStringLiteral("rice-br1"), kBranch, branchRice, {10, 4, 0, 0, 2, 0, 12}, 12}};
     const std::vector<Shelf> shelvesSeenLater = {
-        {"Rice", QStringLiteral("rice"), kAdmin, riceSeenLater, {100, 0, 3, 4, 2, 0, 95}, 95},
+        shelves[0],
         {"Soap", QStringLiteral("soap"), kAdmin, soapSeenLater, {42, 20, 2, 0, 0, 0, 60}, 60},
         shelves[2]};
     const std::vector<std::tuple<const char*, db::AppDatabase*, const std::vector<Shelf>*>> everyDevice{
@@ -1400,6 +1398,99 @@ TEST_P(DocumentsFromAnotherDeviceTest, AnotherDevicesManufacturingCountsOnItsOwn
         EXPECT_EQ(productOn(*on, bread).quantity, 3) << who;
         expectDays(who, *on, rice, riceDays, {100, 0, 0, 0, 0, -4, 96});
         expectDays(who, *on, bread, breadDays, {0, 0, 0, 0, 0, 3, 3});
+    }
+}
+
+// The branch asks for 5 Rice (of 100; the branch holds 10) and returns 3
+// of its 10 Soap (the head office holds 50) on the 8th. The office approves
+// 4 of the Rice and the return on the 9th, and corrects them to 6 and 1 on
+// the 10th, sending each the same day. The till and the branch's till, last
+// synchronised on the 8th, get the approval and the correction in one
+// answer on the 12th: the approval's goods move on the 9th, the
+// correction's difference on the 10th, as on the office.
+TEST_P(DocumentsFromAnotherDeviceTest, AnApprovalDownloadedWithItsCorrectionMovesOnEachOnesDay) {
+    const QDateTime seeded = businessTime(bookingDec(1), 8);
+    Device& office = openShop({serverProduct(QStringLiteral("rice"), QStringLiteral("Rice"), 100, seeded),
+                               serverProduct(QStringLiteral("rice-br1"), QStringLiteral("Rice"), 10, seeded,
+                                             QStringLiteral("br1")),
+                               serverProduct(QStringLiteral("soap"), QStringLiteral("Soap"), 50, seeded),
+                               serverProduct(QStringLiteral("soap-br1"), QStringLiteral("Soap"), 10, seeded,
+                                             QStringLiteral("br1"))});
+    if (HasFatalFailure()) return;
+    Device& branch = another(QStringLiteral("branch-till"), test::anAdmin().branch(QStringLiteral("br1")));
+    at(8, 10);
+    synchronise(branch);
+    const std::optional<SubmittedBranchOrder> request = runTask(BranchRequestService(*branch.container)
+                                                                     .submit({{.name = QStringLiteral("Rice"),
+                                                                               .productId = QStringLiteral("rice"),
+                                                                               .qty = 5}},
+                                                                             QString(), tick()));
+    const std::optional<SubmittedBranchOrder> giveBack = runTask(BranchReturnService(*branch.container)
+                                                                      .submit({{.name = QStringLiteral("Soap"),
+                                                                                .productId = QStringLiteral("soap-br1"),
+                                                                                .qty = 3}},
+                                                                              QString(), tick()));
+    ASSERT_TRUE(request.has_value() && giveBack.has_value());
+    at(8, 11);
+    synchronise(branch);
+    at(8, 12);
+    synchronise(office);
+    synchroniseTill();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString requestLine = lineOf(request->orderId), returnLine = lineOf(giveBack->orderId);
+
+    at(9, 10);
+    runTask(BranchOrderReviewService(*office.container)
+                .updateStatus(request->orderId, QStringLiteral("completed"), {{requestLine, 4}}, tick()));
+    runTask(BranchOrderReviewService(*office.container)
+                .updateStatus(giveBack->orderId, QStringLiteral("completed"), {}, tick()));
+    at(9, 11);
+    synchronise(office);
+    at(10, 10);
+    runTask(OrderCorrectionService(*office.container).correct(request->orderId, {{requestLine, 6}}, tick()));
+    runTask(OrderCorrectionService(*office.container).correct(giveBack->orderId, {{returnLine, 1}}, tick()));
+    at(10, 11);
+    synchronise(office);
+    at(12, 10);
+    synchroniseTill();
+    synchronise(branch);
+    ASSERT_FALSE(HasFatalFailure());
+
+    struct Shelf {
+        const char* what;
+        QString id;
+        BookingViewer viewer;
+        std::map<int, BookedFigures> days;
+        BookedFigures december;
+        qint64 held;
+    };
+    const std::vector<Shelf> shelves = {
+        {"Rice", QStringLiteral("rice"), kAdmin,
+         {{8, {100, 0, 0, 5, 0, 0, 95}}, {9, {95, 0, 0, -1, 0, 0, 96}}, {10, {96, 0, 0, 2, 0, 0, 94}},
+          {11, heldFlat(94)}, {12, heldFlat(94)}},
+         {100, 0, 0, 6, 0, 0, 94}, 94},
+        {"the branch's Rice", QStringLiteral("rice-br1"), kBranch,
+         {{8, heldFlat(10)}, {9, {10, 4, 0, 0, 0, 0, 14}}, {10, {14, 2, 0, 0, 0, 0, 16}}, {12, heldFlat(16)}},
+         {10, 6, 0, 0, 0, 0, 16}, 16},
+        {"Soap", QStringLiteral("soap"), kAdmin,
+         {{8, heldFlat(50)}, {9, {50, 0, 0, 0, 3, 0, 53}}, {10, {53, 0, 0, 0, -2, 0, 51}}, {12, heldFlat(51)}},
+         {50, 0, 0, 0, 1, 0, 51}, 51},
+        {"the branch's Soap", QStringLiteral("soap-br1"), kBranch,
+         {{8, heldFlat(10)}, {9, {10, 0, 0, 0, 3, 0, 7}}, {10, {7, 0, 0, 0, -2, 0, 9}}, {12, heldFlat(9)}},
+         {10, 0, 0, 0, 1, 0, 9}, 9}};
+    for (const auto& [who, on] : {std::pair<const char*, db::AppDatabase*>{"the office", office.db.get()},
+                                  std::pair<const char*, db::AppDatabase*>{"the till", db.get()},
+                                  std::pair<const char*, db::AppDatabase*>{"the branch's till", branch.db.get()}}) {
+        SCOPED_TRACE(who);
+        for (const Shelf& shelf : shelves) {
+            SCOPED_TRACE(shelf.what);
+            EXPECT_EQ(productOn(*on, shelf.id).quantity, shelf.held);
+            for (const auto& [day, want] : shelf.days)
+                EXPECT_EQ(figuresOn(*on, shelf.id, shelf.viewer, StockPeriodMode::Day, bookingDec(day)), want)
+                    << "December " << day;
+            EXPECT_EQ(figuresOn(*on, shelf.id, shelf.viewer, StockPeriodMode::Month, bookingDec(14)), shelf.december)
+                << "December";
+        }
     }
 }
 
