@@ -134,20 +134,48 @@ QString writeProductForm(db::Executor& ex, const CatalogueSave& s) {
 
     // A quantity changed in the form, and a new row's first stock, are
     // booked on the day of the change, or of the row's creation.
-    if (s.loaded) {
+    db::Query stored;
+    stored.where = products.id().equals(id);
+    const std::optional<db::Product> before = s.loaded ? ex.getSingleOrNull(products, stored) : std::nullopt;
+    if (s.loaded && before) {
+        // An edit sends the columns the person changed in the form and no
+        // other: a column left as it was loaded keeps what another device
+        // set on it since (a rename sent before this price stays).
+        const db::Product& was = *s.loaded;
+        db::ProductsCompanion changed;
+        bool any = false;
+        auto note = [&any](const auto& now, const auto& then, auto& field) {
+            if (now == then) return;
+            field = now;
+            any = true;
+        };
+        note(row.name, was.name, changed.name);
+        note(row.description, was.description, changed.description);
+        note(row.sku, was.sku, changed.sku);
+        note(row.barcode, was.barcode, changed.barcode);
+        note(row.itemPurpose, was.itemPurpose, changed.itemPurpose);
+        note(row.isSellable, was.isSellable, changed.isSellable);
+        note(row.basePrice, was.basePrice, changed.basePrice);
+        note(row.costPrice, was.costPrice, changed.costPrice);
+        note(row.quantity, was.quantity, changed.quantity);
+        note(row.minStock, was.minStock, changed.minStock);
+        // A form saved as it was loaded changes nothing and sends nothing.
+        if (!any) return id;
         // A stock changed in the form is a count: it stands against what
         // other devices changed before it.
-        db::Query stored;
-        stored.where = products.id().equals(id);
-        const std::optional<db::Product> before = ex.getSingleOrNull(products, stored);
-        const bool counted = before && before->quantity != row.quantity;
+        const bool counted = row.quantity != was.quantity && before->quantity != row.quantity;
+        changed.isSynced = false;
+        kit::updateQueued(ex, s.session, products, id, changed, s.now);
+        if (counted) db::noteStockSet(ex, id, s.now);
+    } else if (s.loaded) {
+        // The row has gone since the form read it: it is written again
+        // whole under its id, and the form's columns go to the server.
         kit::saveQueued(ex, s.session, products, companionOf(row),
                         {products.id(), products.businessId(), products.name(), products.basePrice(),
                          products.costPrice(), products.quantity(), products.minStock(), products.sku(),
                          products.barcode(), products.itemPurpose(), products.isSellable(), products.description(),
                          products.branchId(), products.updatedAt()},
                         id, SyncAction::Update);
-        if (counted) db::noteStockSet(ex, id, row.updatedAt);
     } else {
         // A new product is sent whole: the columns the form does not fill
         // go as the new row holds them.

@@ -217,11 +217,24 @@ TEST_F(ProductCatalogueTest, AnEditKeepsTheRowsBranchCreationAndHiddenColumnsAnd
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_EQ(queued[0].actionType, QStringLiteral("update"));
     const json payload = json::parse(queued[0].payload.toStdString());
-    EXPECT_EQ(keysOf(payload), (Keys{"id", "business_id", "name", "base_price", "cost_price", "quantity", "min_stock",
-                                     "sku", "barcode", "item_purpose", "is_sellable", "description", "branch_id",
-                                     "updated_at"}));
-    EXPECT_TRUE(payload["branch_id"].is_null());
+    // The columns changed and no other: the row's branch, its SKU and its
+    // barcode, left as they were, are not sent.
+    EXPECT_EQ(keysOf(payload), (Keys{"id", "business_id", "name", "description", "item_purpose", "is_sellable",
+                                     "base_price", "quantity", "min_stock", "updated_at"}));
     EXPECT_EQ(payload["description"], "Sacks");
+}
+
+// A form saved as it was loaded changes nothing: the row keeps its update
+// time and nothing is queued.
+TEST_F(ProductCatalogueTest, AFormSavedUnchangedWritesAndQueuesNothing) {
+    store({.id = QStringLiteral("p1"), .name = QStringLiteral("Flour"), .sku = QStringLiteral("FL-1")});
+    const std::optional<db::Product> loaded = product(QStringLiteral("p1"));
+    ASSERT_TRUE(loaded);
+
+    EXPECT_EQ(save(productFormTextsOf(*loaded), loaded), QStringLiteral("p1"));
+
+    EXPECT_EQ(product(QStringLiteral("p1"))->updatedAt, kCreated);
+    EXPECT_TRUE(queue().empty());
 }
 
 TEST_F(ProductCatalogueTest, TheLoadSeesOnlyLiveRowsOfTheSessionsBusiness) {

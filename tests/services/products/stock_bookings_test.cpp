@@ -1741,6 +1741,35 @@ TEST_P(SharedRowRoadTest, ARemovedProductStaysRemovedWithAnotherDevicesSale) {
 TEST_P(SharedRowRoadTest, ARenameAndASaleBothStandWhenTheTillSendsFirst) { renameAndSale(true); }
 TEST_P(SharedRowRoadTest, ARenameAndASaleBothStandWhenTheOfficeSendsFirst) { renameAndSale(false); }
 
+// The office renames Rice and sends; the till, which had not downloaded the
+// rename, sets a new price in the product form and sends: the new name and
+// the new price both stand on every device and on the server.
+TEST_P(SharedRowRoadTest, ARenameSentBeforeAPriceSetInTheFormOnAnotherDeviceStands) {
+    synchroniseTill();
+    Device& office = joined(QStringLiteral("office"), test::anAdmin());
+    ASSERT_FALSE(HasFatalFailure());
+
+    at(9, 10);
+    runTask(ProductCatalogue(*office.container)
+                .rename(QStringLiteral("rice"), QStringLiteral("Rice (long grain)"), QString(), tick()));
+    synchronise(office);
+    at(9, 11);
+    const db::Product rice = productOn(*db, QStringLiteral("rice"));
+    ProductFormTexts texts = productFormTextsOf(rice);
+    texts.basePrice = QStringLiteral("1250");
+    runTask(ProductCatalogue(container).save(rice, texts, tick()));
+    at(9, 12);
+    synchroniseTill();
+    synchronise(office);
+    settle({&office});
+    ASSERT_FALSE(HasFatalFailure());
+
+    expectRowEverywhere(QStringLiteral("rice"), 100, {&office}, QStringLiteral("Rice (long grain)"));
+    for (db::AppDatabase* on : {db.get(), office.db.get()})
+        EXPECT_EQ(productOn(*on, QStringLiteral("rice")).basePrice, Money::fromWhole(1250));
+    EXPECT_EQ(serverRow("products", QStringLiteral("rice")).value("base_price", json()), json(1250));
+}
+
 // A count stands, and a sale made after it counts on it, whichever sends
 // first; a sale made before the count is in the count.
 TEST_P(SharedRowRoadTest, ACountSentFirstTakesTheSaleMadeAfterIt) { countAndSale(true, true, 47); }

@@ -233,10 +233,6 @@ const std::set<Step> kLeftOut = {
     // review after the devices' counts makes no branch row where the world
     // expects one (VX_MODEL_SEED=11, 400 steps, step 274).
     Step::DevicesCount,
-    // A new price set in the product form on one device undoes another
-    // device's rename of the row sent before it (the form sends every field).
-    Step::DevicesRemoveRename,
-    Step::ThreeDevices,
     // A review of a pending request made on another device, downloaded with
     // the rows' copies stamped later than it, gives the reservation back
     // (a rejection) on the day of the rows' update, not the review's.
