@@ -440,6 +440,10 @@ struct Booked {
     // What the documents that no longer move anything (deleted, or gone from
     // the file) had moved on the row: the net of each day, in their order.
     std::vector<std::pair<QString, qint64>> gone;
+    // What the documents that no longer move anything had moved on the row,
+    // of those deleted and still in the file, by the business day of each
+    // one's deletion (its update): what a deletion gave back counts then.
+    std::vector<std::pair<QString, qint64>> deleted;
     // What the sales and invoices booked before moved beyond that since
     // (their lines recounted): the net of each day, in their order.
     std::vector<std::pair<QString, qint64>> recounted;
@@ -500,6 +504,24 @@ QHash<QString, Booked> bookNoted(Executor& ex, bool upgrade, bool asLive) {
                       .arg(kMarkKinds, kindNetSql(QStringLiteral("c"))),
                   {}, [&](ResultRow&& r) {
                       booked[readText(r.at(0))].gone.emplace_back(readText(r.at(1)), readInteger(r.at(2)));
+                  });
+    // The same of the deleted ones, by the day of each one's deletion (an
+    // upgrade books no row's change).
+    if (!upgrade) ex.forEachRow(QStringLiteral(
+        "WITH live AS (SELECT \"document\" FROM temp.\"stock_new_moves\" WHERE kind NOT IN (%1) GROUP BY "
+        "\"document\", product_id, stock_date, kind HAVING SUM(quantity) <> 0), "
+        "c AS (SELECT m.product_id AS product_id, m.kind AS kind, m.quantity AS quantity, p.branch_id AS branch_id, "
+        "CASE substr(pd.\"document\", 1, 2) WHEN 'o:' THEN (SELECT o.updated_at FROM orders o WHERE o.id = "
+        "substr(pd.\"document\", 3) AND o.is_deleted = 1) WHEN 'i:' THEN (SELECT i.updated_at FROM invoices i WHERE "
+        "i.id = substr(pd.\"document\", 3) AND i.is_deleted = 1) END AS deleted_at "
+        "FROM \"stock_pending_documents\" pd CROSS JOIN \"stock_document_moves\" m ON m.\"document\" = "
+        "pd.\"document\" JOIN products p ON p.id = m.product_id WHERE m.kind NOT IN (%1) AND pd.\"document\" NOT "
+        "IN (SELECT \"document\" FROM live)) "
+        "SELECT c.product_id, %3, SUM(%2) FROM c WHERE c.deleted_at IS NOT NULL GROUP BY c.product_id, %3 HAVING "
+        "SUM(%2) <> 0 ORDER BY c.product_id, %3;")
+                      .arg(kMarkKinds, kindNetSql(QStringLiteral("c")), bookingDayOf(QStringLiteral("c.deleted_at"))),
+                  {}, [&](ResultRow&& r) {
+                      booked[readText(r.at(0))].deleted.emplace_back(readText(r.at(1)), readInteger(r.at(2)));
                   });
     // What the sales and invoices booked before, and counting still, move
     // now beyond what they moved (their lines recounted), per row and day.
@@ -570,6 +592,7 @@ QHash<QString, Booked> bookDocuments(Executor& ex, bool upgrade = false) {
         Booked& row = booked[it.key()];
         row.net += it->net;
         row.gone.insert(row.gone.end(), it->gone.begin(), it->gone.end());
+        row.deleted.insert(row.deleted.end(), it->deleted.begin(), it->deleted.end());
         row.recounted.insert(row.recounted.end(), it->recounted.begin(), it->recounted.end());
     }
     return booked;
@@ -720,6 +743,20 @@ qint64 flushStockBookings(Executor& ex, bool announce) {
                 part.day = day;
                 part.change = net;
                 r.change -= net;
+                split.push_back(std::move(part));
+            }
+            // What a deletion gave back (the ledger's) counts on the day of
+            // the deletion, not on that of a copy of the row later than it
+            // (another change of the row since): as much of the row's change
+            // as goes the way of the goods the deleted document had moved,
+            // up to them.
+            for (const auto& [day, net] : booked.value(r.productId).deleted) {
+                const qint64 back = -net;
+                if (back == 0 || r.change == 0 || (back > 0) != (r.change > 0) || r.day <= day) continue;
+                Residual part = r;
+                part.day = day;
+                part.change = back > 0 ? std::min(back, r.change) : std::max(back, r.change);
+                r.change -= part.change;
                 split.push_back(std::move(part));
             }
             // A sale or an invoice recounted (its lines downloaded alone)

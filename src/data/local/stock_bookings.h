@@ -76,7 +76,10 @@
 // ledger, dropped by the server) no longer counts, while its goods stay
 // where it moved them: what it had moved is booked as adjusted on its days,
 // and what the row's stock did since (the ledger's deletion gives the goods
-// back) is the row's own change, below. An order or an invoice first seen
+// back) is the row's own change, below, save that of a document deleted
+// (still in the file) as much of that change as gives back what it had moved
+// counts on the day of its deletion (its update) where the row's copy is of a
+// later day. An order or an invoice first seen
 // deleted (another device made it and deleted it between two downloads; the
 // mark 'gone' keeps each one seen deleted) is booked as the device that wrote
 // it booked it: first as it stood, then as deleted. Then each noted row's

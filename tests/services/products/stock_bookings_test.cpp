@@ -1283,21 +1283,27 @@ protected:
 // invoices (they stay out), and sends that. The till, last synchronised on
 // the 8th, gets the invoice deleted on the 11th: it shows the days as the
 // office does, the goods out on the 9th (as an adjustment: the invoice no
-// longer counts) and back on the 10th where the ledger gave them back.
+// longer counts) and back on the 10th where the ledger gave them back, also
+// where the office renamed the row on the 11th (the row's copy is later than
+// the deletion).
 TEST_P(DocumentsFromAnotherDeviceTest, AnInvoiceMadeAndDeletedBetweenTwoDownloadsLeavesItsGoodsOnItsDays) {
     struct Case {
         const char* name;
         QString oil;
         bool fromLedger;
+        bool renamedAfter;
         qint64 held;
         std::map<int, BookedFigures> days;
         BookedFigures december;
     };
     const std::vector<Case> cases = {
-        {"deleted from the ledger", QStringLiteral("oil-a"), true, 80,
+        {"deleted from the ledger", QStringLiteral("oil-a"), true, false, 80,
          {{8, heldFlat(80)}, {9, {80, 0, 0, 0, 0, -4, 76}}, {10, {76, 0, 0, 0, 0, 4, 80}}, {11, heldFlat(80)}},
          heldFlat(80)},
-        {"deleted from the list", QStringLiteral("oil-b"), false, 76,
+        {"deleted from the ledger, the row renamed since", QStringLiteral("oil-c"), true, true, 80,
+         {{8, heldFlat(80)}, {9, {80, 0, 0, 0, 0, -4, 76}}, {10, {76, 0, 0, 0, 0, 4, 80}}, {11, heldFlat(80)}},
+         heldFlat(80)},
+        {"deleted from the list", QStringLiteral("oil-b"), false, false, 76,
          {{8, heldFlat(80)}, {9, {80, 0, 0, 0, 0, -4, 76}}, {10, heldFlat(76)}, {11, heldFlat(76)}},
          {80, 0, 0, 0, 0, -4, 76}},
     };
@@ -1329,6 +1335,13 @@ TEST_P(DocumentsFromAnotherDeviceTest, AnInvoiceMadeAndDeletedBetweenTwoDownload
         }
     }
     at(10, 11);
+    synchronise(office);
+    at(11, 8);
+    for (const Case& c : cases) {
+        if (c.renamedAfter)
+            runTask(ProductCatalogue(*office.container).rename(c.oil, c.oil + QStringLiteral(" bar"), QString(), tick()));
+    }
+    at(11, 9);
     synchronise(office);
     at(11, 10);
     synchroniseTill();

@@ -238,9 +238,11 @@ const std::set<Step> kLeftOut = {
     // (a rejection) on the day of the rows' update, not the review's.
     Step::RequestFromElsewhere,
     Step::UnreservedRequest,
-    // A document made and deleted on another device gives its goods back on
-    // the day of the row's update, not the deletion's, when the server's copy
-    // of the row is later than the deletion.
+    // Its own fault is mended (a deletion's goods count on the deletion's
+    // day); taken back, the default seed goes on to a new device that shows
+    // a return corrected elsewhere 3 fewer on its day than the world expects
+    // (VX_MODEL_SEED=20261021, step 30, NewDevice after CorrectionFromElsewhere
+    // at step 21).
     Step::DocumentGoneElsewhere,
 };
 
